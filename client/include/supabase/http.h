@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+
+namespace supabase {
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// Case-insensitive lookup in a header list; empty when absent.
+[[nodiscard]] QByteArray headerValue(const HeaderList &headers, const QByteArray &name);
+
+// A request as a plain value: every builder of this library produces one of these, and only the
+// transport turns it into network traffic.
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    HeaderList headers;
+    QByteArray body;
+
+    [[nodiscard]] QByteArray header(const QByteArray &name) const { return headerValue(headers, name); }
+    bool operator==(const HttpRequest &) const = default;
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray reasonPhrase;
+    HeaderList headers;
+    QByteArray body;
+
+    [[nodiscard]] QByteArray header(const QByteArray &name) const { return headerValue(headers, name); }
+    [[nodiscard]] bool ok() const { return status >= 200 && status < 300; }
+    bool operator==(const HttpResponse &) const = default;
+};
+
+// Sends one request and hands back whatever HTTP answer came (any status). Throws
+// NetworkException when no answer came within the timeout or the connection failed.
+class HttpTransport final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HttpTransport(std::chrono::milliseconds timeout, QObject *parent = nullptr);
+    ~HttpTransport() override;
+
+    [[nodiscard]] std::chrono::milliseconds timeout() const { return m_timeout; }
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+    [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request);
+
+private:
+    QNetworkAccessManager *m_network = nullptr;
+    std::chrono::milliseconds m_timeout;
+};
+
+} // namespace supabase

@@ -1,0 +1,1 @@
+#include "supabase/client.h"

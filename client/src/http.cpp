@@ -1,0 +1,82 @@
+#include "supabase/http.h"
+
+#include "supabase/exceptions.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace supabase {
+
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+HttpTransport::HttpTransport(std::chrono::milliseconds timeout, QObject *parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_timeout(timeout)
+{
+}
+
+HttpTransport::~HttpTransport() = default;
+
+namespace {
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+QString failureText(const HttpRequest &request, const QNetworkReply &reply, bool timedOut)
+{
+    const QString target = request.url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
+    if (timedOut)
+        return QStringLiteral("No answer from %1 within the time limit").arg(target);
+    return QStringLiteral("Network error reaching %1: %2").arg(target, reply.errorString());
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
+{
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    networkRequest.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    // Redirects are answers of their own on these protocols (e.g. link verification); never follow them.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        request.method == "HEAD" ? m_network->head(networkRequest)
+                                 : m_network->sendCustomRequest(networkRequest, request.method, request.body));
+    co_await qCoro(reply.get()).waitForFinished(m_timeout + std::chrono::seconds(1));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!reply->isFinished() || !status.isValid()) {
+        const bool timedOut = !reply->isFinished() || reply->error() == QNetworkReply::TimeoutError
+                              || reply->error() == QNetworkReply::OperationCanceledError;
+        if (!reply->isFinished())
+            reply->abort();
+        throw NetworkException(failureText(request, *reply, timedOut), timedOut);
+    }
+
+    HttpResponse response;
+    response.status = status.toInt();
+    response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    for (const auto &pair : reply->rawHeaderPairs())
+        response.headers.append(pair);
+    response.body = reply->readAll();
+    co_return response;
+}
+
+} // namespace supabase
