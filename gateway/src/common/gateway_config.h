@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace korvan::gateway {
+
+// Everything the gateway learns at start from the stack folder: ports and keys from stack.env, secrets from
+// secrets.env (never logged). Missing secrets stop the start: nothing is built in.
+struct GatewayConfig {
+    QString stackDir;
+    QString webRoot;            // static files of the public phone pages
+    QString storageRoot;        // object bytes, one file per object id
+    quint16 port = 0;
+    quint16 pgPort = 0;
+    QString publicUrl;          // SUPABASE_URL, the address clients use; links point here
+    QByteArray anonKey;         // SUPABASE_PUBLISHABLE_KEY
+    QByteArray serviceKey;      // SUPABASE_SERVICE_KEY
+    QByteArray jwtSecret;       // KORVAN_JWT_SECRET
+    QByteArray dbPassword;      // KORVAN_DB_PASSWORD
+    int poolSize = 8;
+    qint64 maxBodyBytes = 50 * 1024 * 1024;
+    qint64 jwtExpirySeconds = 3600;
+
+    [[nodiscard]] QByteArray conninfo() const;
+};
+
+// Reads KEY=VALUE lines; blank lines and '#' comments are skipped, surrounding quotes removed.
+[[nodiscard]] QHash<QString, QString> readEnvFile(const QString &path);
+
+// Throws std::runtime_error naming the missing setting.
+[[nodiscard]] GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot);
+
+} // namespace korvan::gateway

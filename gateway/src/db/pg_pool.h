@@ -1,0 +1,66 @@
+#pragma once
+
+#include "db/pg_connection.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace korvan::gateway {
+
+class PgPool;
+
+// A connection borrowed from the pool; it goes back when the lease dies, or is replaced when broken or left
+// inside a transaction.
+class PgLease final
+{
+public:
+    PgLease() = default;
+    PgLease(PgPool *pool, PgConnection *connection);
+    PgLease(PgLease &&other) noexcept;
+    PgLease &operator=(PgLease &&other) noexcept;
+    PgLease(const PgLease &) = delete;
+    PgLease &operator=(const PgLease &) = delete;
+    ~PgLease();
+
+    PgConnection *operator->() const { return m_connection; }
+    [[nodiscard]] PgConnection *get() const { return m_connection; }
+
+private:
+    void release();
+
+    PgPool *m_pool = nullptr;
+    PgConnection *m_connection = nullptr;
+};
+
+class PgPool final : public QObject
+{
+    Q_OBJECT
+public:
+    PgPool(QByteArray conninfo, int size, QObject *parent = nullptr);
+    ~PgPool() override;
+
+    // Waits for a free connection when all are busy; throws std::runtime_error when none can be opened.
+    QCoro::Task<PgLease> acquire();
+    [[nodiscard]] const QByteArray &conninfo() const { return m_conninfo; }
+
+Q_SIGNALS:
+    void connectionReturned();
+
+private:
+    friend class PgLease;
+    void giveBack(PgConnection *connection);
+    PgConnection *openConnection();
+
+    QByteArray m_conninfo;
+    int m_size;
+    int m_open = 0;
+    std::vector<PgConnection *> m_idle;
+};
+
+} // namespace korvan::gateway

@@ -1,0 +1,93 @@
+#include "db/transaction.h"
+
+#include <stdexcept>
+
+namespace korvan::gateway {
+
+std::vector<PgStatement> beginStatements(const DbIdentity &identity)
+{
+    return {
+        {"BEGIN", {}},
+        {"SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+         "set_config('request.jwt.claims', $2, true)",
+         {identity.role, identity.claimsJson}},
+    };
+}
+
+Transaction::Transaction(PgLease lease)
+    : m_lease(std::move(lease))
+    , m_open(true)
+{
+}
+
+Transaction::~Transaction()
+{
+    // An abandoned transaction is not rolled back here (that would need the event loop); the pool sees
+    // the connection still in a transaction and discards it.
+}
+
+QCoro::Task<Transaction> Transaction::begin(PgPool &pool, DbIdentity identity)
+{
+    PgLease lease = co_await pool.acquire();
+    const std::vector<PgResult> results = co_await lease->pipeline(beginStatements(identity));
+    for (const PgResult &result : results) {
+        if (!result.ok()) {
+            co_await lease->exec({"ROLLBACK", {}});
+            throw std::runtime_error("cannot open transaction: " + result.error().message.toStdString());
+        }
+    }
+    co_return Transaction(std::move(lease));
+}
+
+QCoro::Task<PgResult> Transaction::exec(PgStatement statement)
+{
+    co_return co_await m_lease->exec(std::move(statement));
+}
+
+QCoro::Task<PgResult> Transaction::commit()
+{
+    m_open = false;
+    PgResult result = co_await m_lease->exec({"COMMIT", {}});
+    m_lease = PgLease();
+    co_return result;
+}
+
+QCoro::Task<> Transaction::rollback()
+{
+    if (!m_open)
+        co_return;
+    m_open = false;
+    co_await m_lease->exec({"ROLLBACK", {}});
+    m_lease = PgLease();
+}
+
+QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
+                                                   std::vector<PgStatement> statements, bool rollbackAfter)
+{
+    PgLease lease = co_await pool.acquire();
+    std::vector<PgStatement> batch = beginStatements(identity);
+    const size_t prefix = batch.size();
+    for (PgStatement &statement : statements)
+        batch.push_back(std::move(statement));
+    batch.push_back({rollbackAfter ? "ROLLBACK" : "COMMIT", {}});
+
+    std::vector<PgResult> results = co_await lease->pipeline(std::move(batch));
+    // After a failure the server skips the rest, COMMIT included, and the block stays open until ROLLBACK.
+    if (!lease->isIdleOutsideTransaction() && !lease->isBroken())
+        co_await lease->exec({"ROLLBACK", {}});
+
+    for (size_t i = 0; i < prefix; ++i) {
+        if (!results[i].ok()) {
+            // Report the failure of the opening statements in place of every requested one.
+            co_return std::vector<PgResult>(results.size() - prefix - 1, results[i]);
+        }
+    }
+    std::vector<PgResult> own(std::make_move_iterator(results.begin() + prefix),
+                              std::make_move_iterator(results.end() - 1));
+    // A failed COMMIT (deferred constraint) is reported on the last statement.
+    if (!results.back().ok() && !own.empty() && own.back().ok() && !rollbackAfter)
+        own.back() = results.back();
+    co_return own;
+}
+
+} // namespace korvan::gateway

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "db/pg_pool.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+
+#include <vector>
+
+namespace korvan::gateway {
+
+// Who the database sees: the role the request runs under and the JWT claims the policies read through
+// auth.uid(), auth.role() and auth.jwt().
+struct DbIdentity {
+    QByteArray role;
+    QByteArray claimsJson = "{}";
+};
+
+// The statements that open a request's transaction under an identity.
+[[nodiscard]] std::vector<PgStatement> beginStatements(const DbIdentity &identity);
+
+// One interactive transaction under an identity, for work that needs a result before the next statement
+// (storage writes a file between two statements). Rolls back unless committed.
+class Transaction final
+{
+public:
+    // Throws std::runtime_error when the transaction cannot be opened.
+    static QCoro::Task<Transaction> begin(PgPool &pool, DbIdentity identity);
+
+    Transaction(Transaction &&) noexcept = default;
+    Transaction &operator=(Transaction &&) noexcept = default;
+    ~Transaction();
+
+    QCoro::Task<PgResult> exec(PgStatement statement);
+    // Returns the COMMIT's result: a deferred constraint can still fail here.
+    QCoro::Task<PgResult> commit();
+    QCoro::Task<> rollback();
+
+private:
+    explicit Transaction(PgLease lease);
+
+    PgLease m_lease;
+    bool m_open = false;
+};
+
+// The common case in one round trip: BEGIN, identity, the statements, then COMMIT, or ROLLBACK when a
+// statement failed or when the caller only wanted to look (rollbackAfter).
+QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
+                                                   std::vector<PgStatement> statements,
+                                                   bool rollbackAfter = false);
+
+} // namespace korvan::gateway

@@ -1,0 +1,29 @@
+#include "gateway_app.h"
+
+#include "http/static_files.h"
+
+namespace korvan::gateway {
+
+namespace {
+
+QCoro::Task<HttpResponse> health(GatewayContext *context)
+{
+    PgLease lease = co_await context->pool->acquire();
+    const PgResult result = co_await lease->exec({"SELECT 1", {}});
+    if (!result.ok())
+        co_return HttpResponse::json(503, QByteArray(R"({"status":"database unavailable"})"));
+    co_return HttpResponse::json(200, QByteArray(R"({"status":"ok"})"));
+}
+
+} // namespace
+
+void installServices(HttpServer &server, GatewayContext &context)
+{
+    GatewayContext *shared = &context;
+    server.route(QStringLiteral("/health"), [shared](HttpRequest) { return health(shared); });
+    server.route(QStringLiteral("/"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
+        co_return serveStaticFile(shared->config.webRoot, request);
+    });
+}
+
+} // namespace korvan::gateway

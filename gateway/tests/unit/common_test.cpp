@@ -1,0 +1,81 @@
+#include "common/jwt.h"
+#include "http/http_message.h"
+#include "http/http_server.h"
+#include "http/static_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace korvan::gateway;
+
+TEST(Jwt, SignedTokenVerifiesAndTamperingIsRefused)
+{
+    const QByteArray secret = "0123456789abcdef0123456789abcdef";
+    const QJsonObject claims{{"sub", "u1"}, {"role", "authenticated"}, {"exp", 4102444800.0}};
+    const QByteArray token = signJwt(claims, secret);
+
+    const auto verified = verifyJwt(token, secret);
+    ASSERT_TRUE(std::holds_alternative<QJsonObject>(verified));
+    EXPECT_EQ(std::get<QJsonObject>(verified), claims);
+
+    EXPECT_EQ(std::get<JwtError>(verifyJwt(token, "another secret")).failure, JwtFailure::BadSignature);
+    QByteArray forged = token;
+    forged[forged.indexOf('.') + 2] = forged[forged.indexOf('.') + 2] == 'A' ? 'B' : 'A';
+    EXPECT_TRUE(std::holds_alternative<JwtError>(verifyJwt(forged, secret)));
+    EXPECT_EQ(std::get<JwtError>(verifyJwt("a.b", secret)).failure, JwtFailure::Malformed);
+}
+
+TEST(Jwt, ExpiryHonoursThirtySecondsOfSkew)
+{
+    const QByteArray secret = "s";
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    const auto tokenExpiringAt = [&](qint64 exp) { return signJwt(QJsonObject{{"exp", double(exp)}}, secret); };
+    EXPECT_TRUE(std::holds_alternative<QJsonObject>(verifyJwt(tokenExpiringAt(1'000'000 - 20), secret, now)));
+    EXPECT_EQ(std::get<JwtError>(verifyJwt(tokenExpiringAt(1'000'000 - 31), secret, now)).failure, JwtFailure::Expired);
+}
+
+TEST(HttpRequest, QueryItemsDecodePlusAsBlankAndKeepEncodedPlus)
+{
+    HttpRequest request;
+    request.rawQuery = "created_at=gte.2024-05-01T10:00:00%2B00:00&name=eq.a+b&select=*";
+    const auto items = request.queryItems();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].second, QStringLiteral("gte.2024-05-01T10:00:00+00:00"));
+    EXPECT_EQ(items[1].second, QStringLiteral("eq.a b"));
+    EXPECT_EQ(request.queryValue(u"select"), QStringLiteral("*"));
+}
+
+TEST(HttpServer, SerializedResponseCarriesLengthAndDropsBodyForHead)
+{
+    HttpResponse response = HttpResponse::json(200, QByteArray("[1]"));
+    const QByteArray get = serializeResponse(response, false, false);
+    EXPECT_TRUE(get.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(get.contains("Content-Length: 3\r\n"));
+    EXPECT_TRUE(get.endsWith("\r\n\r\n[1]"));
+    EXPECT_TRUE(serializeResponse(response, true, false).endsWith("\r\n\r\n"));
+    EXPECT_FALSE(serializeResponse(HttpResponse::empty(204), false, false).contains("Content-Length"));
+}
+
+TEST(StaticFiles, PathsStayInsideTheRoot)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("upload"));
+    for (const QString &name : {QStringLiteral("index.html"), QStringLiteral("upload/app.js")}) {
+        QFile file(QDir(root.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    struct Case {
+        QString path;
+        bool served;
+    };
+    const Case cases[] = {
+        {"/", true},           {"/upload/app.js", true}, {"/upload/../index.html", false},
+        {"/./index.html", false}, {"/upload\\app.js", false}, {"//index.html", false}, {"/missing.js", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(staticFilePath(root.path(), c.path).has_value(), c.served) << c.path.toStdString();
+}
