@@ -1,0 +1,338 @@
+#!/usr/bin/env bash
+# The local backend stack: a PostgreSQL 15 cluster with the platform schemas and the project's
+# migrations, and the korvan-gateway in front of it.
+#
+# Usage: scripts/stack.sh start|stop|reset|status|seed|env
+#   start   create the stack on first use (secrets, cluster, database), apply migrations, start
+#           PostgreSQL and the gateway; writes stack.env and app.env in the stack folder
+#   stop    stop the gateway, then PostgreSQL
+#   reset   stop and delete the stack folder
+#   status  what runs, on which ports
+#   seed    demo company, stores and users (idempotent); prints the demo e-mails and password
+#   env     print stack.env (connection facts, no secrets)
+#
+# Settings (environment): KORVAN_STACK_DIR (default <repo>/.stack), KORVAN_BUILD_DIR (default
+# <repo>/build), KORVAN_GATEWAY_BIN (default <build>/gateway/korvan-gateway), KORVAN_DB_TIMEZONE
+# (default Europe/Rome), KORVAN_DEMO_PASSWORD (seed only, default korvan-demo).
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+: "${KORVAN_GATEWAY_BIN:=$KORVAN_BUILD_DIR/gateway/korvan-gateway}"
+: "${KORVAN_DB_TIMEZONE:=Europe/Rome}"
+: "${KORVAN_DEMO_PASSWORD:=korvan-demo}"
+
+DEFAULT_PG_PORT=54329
+DEFAULT_GATEWAY_PORT=54321
+SECRETS_FILE="$KORVAN_STACK_DIR/secrets.env"
+STACK_FILE="$KORVAN_STACK_DIR/stack.env"
+APP_FILE="$KORVAN_STACK_DIR/app.env"
+GATEWAY_PID_FILE="$KORVAN_STACK_DIR/gateway.pid"
+GATEWAY_LOG="$KORVAN_STACK_DIR/gateway.log"
+PG_BIN="$(korvan_pg_bin)"
+
+port_in_use() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# The preferred port when it is free (or already ours), else the next free one above it.
+pick_port() {
+  local port=$1 ours=$2 avoid=$3
+  if [[ $ours == yes ]]; then
+    echo "$port"
+    return
+  fi
+  local tries
+  for ((tries = 0; tries < 200; tries++, port++)); do
+    if [[ $port != "$avoid" ]] && ! port_in_use "$port"; then
+      echo "$port"
+      return
+    fi
+  done
+  korvan_die "no free loopback port found near $1"
+}
+
+# An HS256 JWT of the given role signed with KORVAN_JWT_SECRET, valid ten years. The secret goes
+# through the environment, never the command line.
+make_api_key() {
+  KORVAN_KEY_ROLE="$1" python3 - <<'PY'
+import base64, hashlib, hmac, json, os, time
+
+def b64url(data: bytes) -> str:
+    return base64.urlsafe_b64encode(data).rstrip(b"=").decode()
+
+now = int(time.time())
+header = b64url(json.dumps({"alg": "HS256", "typ": "JWT"}, separators=(",", ":")).encode())
+claims = {"iss": "supabase", "role": os.environ["KORVAN_KEY_ROLE"], "iat": now,
+          "exp": now + 10 * 365 * 24 * 3600}
+payload = b64url(json.dumps(claims, separators=(",", ":")).encode())
+signing_input = f"{header}.{payload}".encode()
+secret = os.environ["KORVAN_JWT_SECRET"].encode()
+print(f"{header}.{payload}.{b64url(hmac.new(secret, signing_input, hashlib.sha256).digest())}")
+PY
+}
+
+ensure_secrets() {
+  if [[ -f $SECRETS_FILE ]]; then
+    korvan_load_env_file "$SECRETS_FILE"
+    return
+  fi
+  KORVAN_JWT_SECRET="$(openssl rand -hex 32)"
+  KORVAN_DB_PASSWORD="$(openssl rand -hex 24)"
+  export KORVAN_JWT_SECRET KORVAN_DB_PASSWORD
+  SUPABASE_ANON_KEY="$(make_api_key anon)"
+  SUPABASE_SERVICE_KEY="$(make_api_key service_role)"
+  export SUPABASE_ANON_KEY SUPABASE_SERVICE_KEY
+  (
+    umask 077
+    cat >"$SECRETS_FILE.tmp" <<ENV
+KORVAN_JWT_SECRET=$KORVAN_JWT_SECRET
+KORVAN_DB_PASSWORD=$KORVAN_DB_PASSWORD
+SUPABASE_ANON_KEY=$SUPABASE_ANON_KEY
+SUPABASE_SERVICE_KEY=$SUPABASE_SERVICE_KEY
+ENV
+  )
+  mv "$SECRETS_FILE.tmp" "$SECRETS_FILE"
+  chmod 600 "$SECRETS_FILE"
+}
+
+# The cluster lives in the stack folder when its owner can reach it and the socket path fits the
+# kernel's limit; otherwise in a private folder under /tmp named after the stack folder.
+choose_pg_home() {
+  local home="$KORVAN_STACK_DIR"
+  if ! korvan_as_pg_owner test -x "$home" || ((${#home} > 80)); then
+    home="/tmp/korvan-pg-$(printf '%s' "$KORVAN_STACK_DIR" | sha256sum | cut -c1-12)"
+  fi
+  KORVAN_PG_DATA="$home/pg"
+  KORVAN_PG_SOCKET_DIR="$home/run"
+  KORVAN_PG_LOG="$home/run/postgresql.log"
+}
+
+pg_running() {
+  [[ -n ${KORVAN_PG_DATA:-} && -f $KORVAN_PG_DATA/PG_VERSION ]] &&
+    korvan_as_pg_owner "$PG_BIN/pg_ctl" status -D "$KORVAN_PG_DATA" >/dev/null 2>&1
+}
+
+gateway_pid() {
+  [[ -f $GATEWAY_PID_FILE ]] || return 1
+  local pid
+  pid="$(<"$GATEWAY_PID_FILE")"
+  [[ $pid =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null &&
+    [[ "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" == *korvan-gateway* ]] || return 1
+  echo "$pid"
+}
+
+write_env_files() {
+  local url="http://127.0.0.1:$KORVAN_GATEWAY_PORT"
+  cat >"$STACK_FILE.tmp" <<ENV
+KORVAN_PG_PORT=$KORVAN_PG_PORT
+KORVAN_GATEWAY_PORT=$KORVAN_GATEWAY_PORT
+SUPABASE_URL=$url
+SUPABASE_PUBLISHABLE_KEY=$SUPABASE_ANON_KEY
+KORVAN_PG_HOST=127.0.0.1
+KORVAN_PG_DATABASE=$KORVAN_DB_NAME
+KORVAN_PG_USER=authenticator
+KORVAN_PG_SOCKET_DIR=$KORVAN_PG_SOCKET_DIR
+KORVAN_PG_DATA=$KORVAN_PG_DATA
+ENV
+  mv "$STACK_FILE.tmp" "$STACK_FILE"
+  cat >"$APP_FILE.tmp" <<ENV
+SUPABASE_URL=$url
+SUPABASE_PUBLISHABLE_KEY=$SUPABASE_ANON_KEY
+ENV
+  mv "$APP_FILE.tmp" "$APP_FILE"
+}
+
+init_cluster() {
+  mkdir -p "$KORVAN_PG_DATA" "$KORVAN_PG_SOCKET_DIR"
+  chmod 700 "$KORVAN_PG_DATA"
+  if [[ $EUID -eq 0 ]]; then
+    chown postgres: "$KORVAN_PG_DATA" "$KORVAN_PG_SOCKET_DIR"
+  fi
+  korvan_as_pg_owner "$PG_BIN/initdb" -D "$KORVAN_PG_DATA" -U postgres --encoding=UTF8 --locale=C.UTF-8 \
+    --auth-local=peer --auth-host=scram-sha-256 >"$KORVAN_STACK_DIR/initdb.log" 2>&1 ||
+    korvan_die "initdb failed, see $KORVAN_STACK_DIR/initdb.log"
+  # Local connections: the OS user running the stack (and the cluster's owner) may act as the
+  # superuser; everyone else, the gateway included, logs in with a password over TCP.
+  local me
+  me="$(id -un)"
+  korvan_as_pg_owner tee "$KORVAN_PG_DATA/pg_hba.conf" >/dev/null <<HBA
+local all all              peer map=korvan
+host  all all 127.0.0.1/32 scram-sha-256
+HBA
+  korvan_as_pg_owner tee "$KORVAN_PG_DATA/pg_ident.conf" >/dev/null <<IDENT
+korvan postgres postgres
+korvan $me postgres
+IDENT
+  echo "include_if_exists 'korvan.conf'" | korvan_as_pg_owner tee -a "$KORVAN_PG_DATA/postgresql.conf" >/dev/null
+}
+
+configure_cluster() {
+  korvan_as_pg_owner tee "$KORVAN_PG_DATA/korvan.conf" >/dev/null <<CONF
+listen_addresses = '127.0.0.1'
+port = $KORVAN_PG_PORT
+unix_socket_directories = '$KORVAN_PG_SOCKET_DIR'
+synchronous_commit = off
+wal_level = logical
+max_replication_slots = 10
+max_wal_senders = 10
+CONF
+}
+
+start_postgres() {
+  if pg_running; then
+    return
+  fi
+  [[ -f $KORVAN_PG_DATA/PG_VERSION ]] || init_cluster
+  configure_cluster
+  korvan_as_pg_owner touch "$KORVAN_PG_LOG"
+  korvan_as_pg_owner "$PG_BIN/pg_ctl" start -D "$KORVAN_PG_DATA" -l "$KORVAN_PG_LOG" -w -t 60 >/dev/null ||
+    korvan_die "PostgreSQL did not start, see $KORVAN_PG_LOG"
+}
+
+prepare_database() {
+  if [[ -z "$(korvan_psql_super -d postgres -At -c "select 1 from pg_database where datname = '$KORVAN_DB_NAME'")" ]]; then
+    korvan_psql_super -d postgres -c "create database $KORVAN_DB_NAME"
+  fi
+  korvan_psql_super -d postgres <<SQL
+alter database $KORVAN_DB_NAME set timezone = $(korvan_sql_literal "$KORVAN_DB_TIMEZONE");
+SQL
+  "$KORVAN_REPO/scripts/migrate.sh"
+  # Sent on standard input so that the password never shows in a process list.
+  korvan_psql_super -d "$KORVAN_DB_NAME" <<SQL
+alter role authenticator with login password $(korvan_sql_literal "$KORVAN_DB_PASSWORD");
+SQL
+}
+
+start_gateway() {
+  if gateway_pid >/dev/null; then
+    return 0
+  fi
+  if [[ ! -x $KORVAN_GATEWAY_BIN ]]; then
+    korvan_note "gateway not built yet ($KORVAN_GATEWAY_BIN); PostgreSQL is running alone"
+    return 0
+  fi
+  nohup "$KORVAN_GATEWAY_BIN" --stack-dir "$KORVAN_STACK_DIR" >>"$GATEWAY_LOG" 2>&1 </dev/null &
+  echo $! >"$GATEWAY_PID_FILE"
+  local waited
+  for ((waited = 0; waited < 300; waited++)); do
+    if curl -fsS -o /dev/null "http://127.0.0.1:$KORVAN_GATEWAY_PORT/health" 2>/dev/null; then
+      echo "gateway up on http://127.0.0.1:$KORVAN_GATEWAY_PORT"
+      return 0
+    fi
+    if ! gateway_pid >/dev/null; then
+      tail -n 20 "$GATEWAY_LOG" >&2 || true
+      korvan_die "the gateway exited, see $GATEWAY_LOG"
+    fi
+    sleep 0.1
+  done
+  korvan_die "the gateway did not answer /health within 30 s, see $GATEWAY_LOG"
+}
+
+cmd_start() {
+  mkdir -p "$KORVAN_STACK_DIR"
+  ensure_secrets
+  choose_pg_home
+  local old_pg='' old_gw=''
+  if [[ -f $STACK_FILE ]]; then
+    old_pg="$(sed -n 's/^KORVAN_PG_PORT=//p' "$STACK_FILE")"
+    old_gw="$(sed -n 's/^KORVAN_GATEWAY_PORT=//p' "$STACK_FILE")"
+  fi
+  local pg_ours=no gw_ours=no
+  pg_running && pg_ours=yes
+  gateway_pid >/dev/null && gw_ours=yes
+  KORVAN_PG_PORT="$(pick_port "${old_pg:-$DEFAULT_PG_PORT}" "$pg_ours" '')"
+  KORVAN_GATEWAY_PORT="$(pick_port "${old_gw:-$DEFAULT_GATEWAY_PORT}" "$gw_ours" "$KORVAN_PG_PORT")"
+  write_env_files
+  start_postgres
+  prepare_database
+  echo "PostgreSQL up on 127.0.0.1:$KORVAN_PG_PORT (stack folder $KORVAN_STACK_DIR)"
+  start_gateway
+}
+
+stop_gateway() {
+  local pid waited
+  if pid="$(gateway_pid)"; then
+    kill -TERM "$pid"
+    for ((waited = 0; waited < 100; waited++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
+  fi
+  rm -f "$GATEWAY_PID_FILE"
+}
+
+cmd_stop() {
+  stop_gateway
+  if korvan_load_env_file "$STACK_FILE" && pg_running; then
+    korvan_as_pg_owner "$PG_BIN/pg_ctl" stop -D "$KORVAN_PG_DATA" -m fast -w >/dev/null
+  fi
+  echo "stack stopped"
+}
+
+cmd_reset() {
+  [[ -d $KORVAN_STACK_DIR ]] || {
+    echo "nothing to reset"
+    return
+  }
+  cmd_stop
+  choose_pg_home
+  if [[ $KORVAN_PG_DATA != "$KORVAN_STACK_DIR"/* ]]; then
+    rm -rf "$(dirname "$KORVAN_PG_DATA")"
+  fi
+  rm -rf "$KORVAN_STACK_DIR"
+  echo "stack folder $KORVAN_STACK_DIR removed"
+}
+
+cmd_status() {
+  if ! korvan_load_env_file "$STACK_FILE"; then
+    echo "no stack in $KORVAN_STACK_DIR"
+    return 1
+  fi
+  local rc=0
+  if pg_running; then
+    echo "postgresql: running on 127.0.0.1:$KORVAN_PG_PORT (data $KORVAN_PG_DATA)"
+  else
+    echo "postgresql: stopped"
+    rc=1
+  fi
+  if gateway_pid >/dev/null; then
+    if curl -fsS -o /dev/null "http://127.0.0.1:$KORVAN_GATEWAY_PORT/health" 2>/dev/null; then
+      echo "gateway: running on $SUPABASE_URL"
+    else
+      echo "gateway: running on $SUPABASE_URL, /health not answering"
+      rc=1
+    fi
+  else
+    echo "gateway: stopped"
+    rc=1
+  fi
+  return $rc
+}
+
+cmd_seed() {
+  korvan_load_stack_env
+  pg_running || korvan_die "PostgreSQL is not running (scripts/stack.sh start)"
+  {
+    printf '\\set demo_password %s\n' "$(korvan_sql_literal "$KORVAN_DEMO_PASSWORD")"
+    cat "$KORVAN_REPO/backend/seed/demo.sql"
+  } | korvan_psql_super -d "$KORVAN_DB_NAME" --single-transaction -f -
+  echo "demo users (password: $KORVAN_DEMO_PASSWORD):"
+  korvan_psql_super -d "$KORVAN_DB_NAME" -At -F' ' -c \
+    "select '  ' || u.email, '(' || m.name || ', ' || m.system_role || ')'
+       from auth.users u join public.staff_members m on m.user_id = u.id
+      where u.email like '%@example.com' order by m.system_role, u.email"
+}
+
+case "${1:-}" in
+  start) cmd_start ;;
+  stop) cmd_stop ;;
+  reset) cmd_reset ;;
+  status) cmd_status ;;
+  seed) cmd_seed ;;
+  env) korvan_load_stack_env && cat "$STACK_FILE" ;;
+  *)
+    sed -n '5,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+    ;;
+esac

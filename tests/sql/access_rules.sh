@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Who reaches which rows of the shared records. Each case runs the way the gateway runs a request:
+# logged in as authenticator, one transaction, the JWT's role and claims set locally; every case
+# is rolled back. Needs a running stack (KORVAN_STACK_DIR, default <repo>/.stack).
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+korvan_load_stack_env
+korvan_load_env_file "$KORVAN_STACK_DIR/secrets.env" || korvan_die "no secrets.env in $KORVAN_STACK_DIR"
+
+new_id() { cat /proc/sys/kernel/random/uuid; }
+OWNER_A=$(new_id) OWNER_B=$(new_id) CLERK_B=$(new_id) NEWCOMER=$(new_id)
+COMPANY_A=$(new_id) COMPANY_B=$(new_id) STORE_A=$(new_id) STORE_B=$(new_id)
+STAFF_A=$(new_id) STAFF_B=$(new_id)
+TAG=$(new_id)
+
+cleanup() {
+  korvan_psql_super -d "$KORVAN_DB_NAME" <<SQL || true
+delete from public.companies where user_id in ('$OWNER_A', '$OWNER_B', '$CLERK_B', '$NEWCOMER');
+delete from auth.users where id in ('$OWNER_A', '$OWNER_B', '$CLERK_B', '$NEWCOMER');
+SQL
+}
+trap cleanup EXIT
+
+korvan_psql_super -d "$KORVAN_DB_NAME" --single-transaction <<SQL
+insert into auth.users (id, aud, role, email) values
+  ('$OWNER_A', 'authenticated', 'authenticated', 'owner-a-$TAG@test.invalid'),
+  ('$OWNER_B', 'authenticated', 'authenticated', 'owner-b-$TAG@test.invalid'),
+  ('$CLERK_B', 'authenticated', 'authenticated', 'clerk-b-$TAG@test.invalid'),
+  ('$NEWCOMER', 'authenticated', 'authenticated', 'newcomer-$TAG@test.invalid');
+insert into public.companies (id, user_id, name) values
+  ('$COMPANY_A', '$OWNER_A', 'Alfa'), ('$COMPANY_B', '$OWNER_B', 'Beta');
+insert into public.stores (id, company_id, name, address) values
+  ('$STORE_A', '$COMPANY_A', 'Alfa Centro', 'Via Uno 1'), ('$STORE_B', '$COMPANY_B', 'Beta Centro', 'Via Due 2');
+insert into public.staff_members (id, company_id, user_id, name, system_role) values
+  ('$STAFF_A', '$COMPANY_A', '$OWNER_A', 'Anna', 'admin'), ('$STAFF_B', '$COMPANY_B', '$CLERK_B', 'Bruno', 'user');
+insert into public.staff_in_stores (staff_member_id, store_id) values
+  ('$STAFF_A', '$STORE_A'), ('$STAFF_B', '$STORE_B');
+SQL
+
+# The request's claims for a caller: anon (no user), blank (authenticated role, claims setting
+# empty) or a user id.
+claims_of() {
+  case $1 in
+    anon) echo '{"role":"anon"}' ;;
+    blank) echo '' ;;
+    *) echo "{\"sub\":\"$1\",\"role\":\"authenticated\"}" ;;
+  esac
+}
+
+# Runs the SQL on standard input as the caller; prints the result rows joined by ',' or
+# "ERROR <sqlstate>".
+run_as() {
+  local caller=$1 role=authenticated
+  [[ $caller == anon ]] && role=anon
+  {
+    echo "begin;"
+    echo "select set_config('role', '$role', true), set_config('request.jwt.claims', '$(claims_of "$caller")', true) \\g /dev/null"
+    cat
+    echo "rollback;"
+  } | PGPASSWORD="$KORVAN_DB_PASSWORD" psql -X -q -At -h 127.0.0.1 -p "$KORVAN_PG_PORT" -U authenticator \
+      -d "$KORVAN_DB_NAME" -v ON_ERROR_STOP=1 -v VERBOSITY=sqlstate -f - 2>&1 |
+    sed -E 's/^psql:[^E]*ERROR: +([0-9A-Z]{5}).*/ERROR \1/' | paste -sd, -
+}
+
+passed=0 failed=0
+check() {
+  local name=$1 caller=$2 expected=$3 actual
+  actual="$(run_as "$caller" || true)"
+  if [[ $actual == "$expected" ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name: expected [$expected], got [$actual]"
+  fi
+}
+
+check "signed-out callers may not read companies" anon "ERROR 42501" <<SQL
+select count(*) from public.companies;
+SQL
+check "blank claims mean no user" blank "t" <<SQL
+select auth.uid() is null and auth.jwt() is null;
+SQL
+check "an owner sees only their company" "$OWNER_A" "Alfa" <<SQL
+select name from public.companies;
+SQL
+check "an owner sees only their company's stores and staff" "$OWNER_A" "Alfa Centro,Anna" <<SQL
+select name from public.stores;
+select name from public.staff_members;
+SQL
+check "a staff member sees the company they work for" "$CLERK_B" "Beta,Beta Centro,1" <<SQL
+select name from public.companies;
+select name from public.stores;
+select count(*) from public.staff_in_stores;
+SQL
+check "a user without company sees nothing" "$NEWCOMER" "0,0,0" <<SQL
+select count(*) from public.companies;
+select count(*) from public.stores;
+select count(*) from public.staff_members;
+SQL
+check "no store may be added to another company" "$OWNER_A" "ERROR 42501" <<SQL
+insert into public.stores (company_id, name, address) values ('$COMPANY_B', 'Intrusa', 'Via Tre 3');
+SQL
+check "another company's rows cannot be changed or deleted" "$OWNER_A" "0,0" <<SQL
+with changed as (update public.companies set name = 'Presa' where id = '$COMPANY_B' returning id)
+select count(*) from changed;
+with removed as (delete from public.stores where id = '$STORE_B' returning id)
+select count(*) from removed;
+SQL
+check "own staff may not be linked to another company's store" "$OWNER_A" "ERROR 42501" <<SQL
+insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_A', '$STORE_B');
+SQL
+check "another company's staff may not be linked to an own store" "$OWNER_A" "ERROR 42501" <<SQL
+insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_B', '$STORE_A');
+SQL
+check "a staff member is linked to a store once" "$OWNER_A" "ERROR 23505" <<SQL
+insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_A', '$STORE_A');
+SQL
+check "a company may not be created for someone else" "$NEWCOMER" "ERROR 42501" <<SQL
+insert into public.companies (user_id, name) values ('$OWNER_A', 'Altrui');
+SQL
+check "onboarding: company, first store, own staff row and its link" "$NEWCOMER" "Nuova,t,t,t" <<SQL
+insert into public.companies (user_id, name) values ('$NEWCOMER', 'Nuova') returning id as company \gset
+select name from public.companies;
+insert into public.stores (company_id, name, address) values (:'company', 'Centro', 'Via Roma 1')
+  returning id as store \gset
+insert into public.staff_members (company_id, user_id, name, system_role)
+  values (:'company', '$NEWCOMER', 'Carla', 'admin') returning id as member \gset
+insert into public.staff_in_stores (staff_member_id, store_id) values (:'member', :'store')
+  on conflict (staff_member_id, store_id) do nothing returning store_id = :'store';
+select has_joined = false and system_role = 'admin' from public.staff_members where id = :'member';
+select assigned_store_ids = array[:'store']::uuid[] from public.staff_members where id = :'member';
+SQL
+check "a member's store ids follow its links" "$OWNER_A" "t,t" <<SQL
+select assigned_store_ids = array['$STORE_A']::uuid[] from public.staff_members where id = '$STAFF_A';
+delete from public.staff_in_stores where staff_member_id = '$STAFF_A';
+select assigned_store_ids = '{}' from public.staff_members where id = '$STAFF_A';
+SQL
+check "providers, locations and store links stay in the company" "$OWNER_A" "TIM,Sede,t,ERROR 42501" <<SQL
+insert into public.providers (company_id, name, roles) values ('$COMPANY_A', 'TIM', '{mobile}')
+  returning id as provider \gset
+select name from public.providers;
+insert into public.provider_locations (provider_id, company_id, name, address, is_main)
+  values (:'provider', '$COMPANY_A', 'Sede', 'Via Quattro 4', true) returning name;
+insert into public.providers_in_stores (provider_id, store_id) values (:'provider', '$STORE_A')
+  returning store_id = '$STORE_A';
+insert into public.providers_in_stores (provider_id, store_id) values (:'provider', '$STORE_B');
+SQL
+
+echo "$passed passed, $failed failed"
+((failed == 0))
