@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <utility>
+
+#include <qcoro/qcorotask.h>
+
+namespace korvan {
+
+// The non-template half of every state holder: Qt cannot declare signals in a template.
+class StateHolder : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] bool isClosed() const { return m_closed; }
+
+    // A closed holder emits nothing more; late results of its coroutines are dropped.
+    virtual void close() { m_closed = true; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool m_closed = false;
+};
+
+// Captured at the start of a coroutine and asked after every co_await: the holder may have been
+// closed or destroyed while the coroutine waited, and then nothing may touch it.
+class HolderGuard final
+{
+public:
+    explicit HolderGuard(StateHolder *holder) : m_holder(holder) {}
+    [[nodiscard]] bool alive() const { return m_holder && !m_holder->isClosed(); }
+    explicit operator bool() const { return alive(); }
+
+private:
+    QPointer<StateHolder> m_holder;
+};
+
+template<typename State>
+class Cubit : public StateHolder
+{
+public:
+    explicit Cubit(State initial, QObject *parent = nullptr)
+        : StateHolder(parent), m_state(std::move(initial)) {}
+
+    [[nodiscard]] const State &state() const { return m_state; }
+
+protected:
+    [[nodiscard]] HolderGuard guard() { return HolderGuard(this); }
+
+    // Named emitState because Qt reserves `emit` as a keyword macro.
+    void emitState(State next)
+    {
+        if (isClosed())
+            return;
+        if (m_emitted && next == m_state)
+            return;
+        m_emitted = true;
+        m_state = std::move(next);
+        Q_EMIT changed();
+    }
+
+private:
+    State m_state;
+    bool m_emitted = false;
+};
+
+// A state holder driven by events: each added event is handled to its end before the next one starts.
+template<typename State, typename Event>
+class Bloc : public Cubit<State>
+{
+public:
+    using Cubit<State>::Cubit;
+
+    void add(Event event)
+    {
+        if (this->isClosed())
+            return;
+        m_queue.push_back(std::move(event));
+        if (!m_draining)
+            drain();
+    }
+
+protected:
+    virtual QCoro::Task<> onEvent(Event event) = 0;
+
+private:
+    QCoro::Task<> drain()
+    {
+        const HolderGuard alive = this->guard();
+        m_draining = true;
+        while (alive && !m_queue.empty()) {
+            Event next = std::move(m_queue.front());
+            m_queue.pop_front();
+            co_await onEvent(std::move(next));
+        }
+        if (alive)
+            m_draining = false;
+    }
+
+    std::deque<Event> m_queue;
+    bool m_draining = false;
+};
+
+} // namespace korvan

@@ -1,0 +1,224 @@
+#include "core/blocs/session/session_cubit.h"
+
+#include "core/blocs/session/session_load_outcome.h"
+#include "core/data/app_exception.h"
+#include "core/data/core_repository.h"
+#include "core/data/preferences_store.h"
+#include "core/logging/log.h"
+
+#include <supabase/client.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kTimeoutMessage = u"Il server di KORVAN non risponde. Controlla la connessione."_s;
+const QString kUnexpectedMessage = u"Si è verificato un errore di connessione imprevisto."_s;
+
+// A time-out of a request inside the load counts like the load's own time-out.
+std::optional<QString> timeoutMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const supabase::NetworkException &e) {
+        if (e.timedOut())
+            return e.message();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// Built outside the coroutines: GCC mis-compiles braced initializer lists inside them.
+QJsonObject joinedMark()
+{
+    return QJsonObject{{u"has_joined"_s, true}};
+}
+
+} // namespace
+
+SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, std::shared_ptr<CoreRepository> repository,
+                           std::shared_ptr<PreferencesStore> preferences, std::chrono::milliseconds loadTimeout,
+                           QObject *parent)
+    : Cubit<SessionState>(SessionState{}, parent)
+    , m_client(std::move(client))
+    , m_repository(std::move(repository))
+    , m_preferences(std::move(preferences))
+    , m_loadTimeout(loadTimeout)
+{
+    initializeSession();
+    connect(&m_client->auth(), &supabase::AuthClient::authStateChanged, this,
+            [this](supabase::AuthChangeEvent event, const std::optional<supabase::Session> &) {
+                if (event == supabase::AuthChangeEvent::signedIn)
+                    initializeSession();
+                else if (event == supabase::AuthChangeEvent::signedOut)
+                    emitState(SessionState::signedOut());
+            });
+}
+
+QCoro::Task<> SessionCubit::initializeSession()
+{
+    const HolderGuard alive = guard();
+    const std::optional<supabase::User> user = m_client->auth().currentUser();
+    if (!user) {
+        emitState(state().copyWith({.status = SessionStatus::unauthenticated}));
+        co_return;
+    }
+    emitState(state().copyWith({.status = SessionStatus::initial}));
+
+    auto outcome = std::make_shared<SessionLoadOutcome>();
+    runLoad(*user, outcome);
+    if (!outcome->finished) {
+        const auto settled = co_await qCoro(outcome.get(), &SessionLoadOutcome::settled, m_loadTimeout);
+        if (!alive)
+            co_return;
+        if (!settled) {
+            // The load goes on: when it completes late, its states replace this error.
+            outcome->abandoned = true;
+            logLine(u"Timeout Inizializzazione: "_s + kTimeoutMessage);
+            emitState(state().copyWith({.status = SessionStatus::error, .errorMessage = kTimeoutMessage}));
+            co_return;
+        }
+    }
+    if (outcome->error)
+        fail(outcome->error);
+}
+
+QCoro::Task<> SessionCubit::runLoad(supabase::User user, std::shared_ptr<SessionLoadOutcome> outcome)
+{
+    const HolderGuard alive = guard();
+    std::exception_ptr failure;
+    try {
+        co_await load(std::move(user));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (outcome->abandoned) {
+        if (failure)
+            logLine(u"Errore Inizializzazione: "_s + errorText(failure));
+        co_return;
+    }
+    outcome->finish(failure);
+}
+
+void SessionCubit::fail(const std::exception_ptr &error)
+{
+    if (const auto message = timeoutMessage(error)) {
+        logLine(u"Timeout Inizializzazione: "_s + *message);
+        emitState(state().copyWith({.status = SessionStatus::error, .errorMessage = *message}));
+        return;
+    }
+    logLine(u"Errore Inizializzazione: "_s + errorText(error));
+    emitState(state().copyWith({.status = SessionStatus::error, .errorMessage = kUnexpectedMessage}));
+}
+
+QCoro::Task<> SessionCubit::load(supabase::User user)
+{
+    const HolderGuard alive = guard();
+    std::optional<StaffMemberModel> staff = co_await m_repository->getStaffMemberByUserId(user.id);
+    if (!alive)
+        co_return;
+
+    std::optional<CompanyModel> company;
+    if (staff) {
+        if (!staff->hasJoined) {
+            co_await m_repository->updateStaffMember(staff->id.value_or(QString()),
+                                                     joinedMark());
+            if (!alive)
+                co_return;
+            staff = staff->copyWith({.hasJoined = true});
+        }
+        company = co_await m_repository->getCompanyById(staff->companyId);
+    } else {
+        company = co_await m_repository->getCompanyByOwnerId(user.id);
+    }
+    if (!alive)
+        co_return;
+
+    if (!company) {
+        emitState(state().copyWith({.status = SessionStatus::onboardingRequired,
+                                    .user = user,
+                                    .onboardingStep = OnboardingStep::company}));
+        co_return;
+    }
+    emitState(state().copyWith({.company = company}));
+
+    const std::vector<StoreModel> stores = co_await m_repository->getStoresByCompanyId(company->id.value_or(QString()));
+    if (!alive)
+        co_return;
+    if (stores.empty()) {
+        emitState(state().copyWith({.status = SessionStatus::onboardingRequired,
+                                    .user = user,
+                                    .company = company,
+                                    .onboardingStep = OnboardingStep::store}));
+        co_return;
+    }
+    emitState(state().copyWith({.currentStore = stores.front()}));
+
+    if (!staff) {
+        // The first store stays current: onboarding links the new staff member to it.
+        emitState(state().copyWith({.status = SessionStatus::onboardingRequired,
+                                    .user = user,
+                                    .company = company,
+                                    .onboardingStep = OnboardingStep::staff}));
+        co_return;
+    }
+
+    const std::optional<QString> remembered = m_preferences->getString(kLastSelectedStoreKey);
+    const auto match = std::find_if(stores.begin(), stores.end(),
+                                    [&remembered](const StoreModel &store) { return remembered && store.id == remembered; });
+    const StoreModel chosen = match != stores.end() ? *match : stores.front();
+    if (chosen.id && remembered != chosen.id)
+        m_preferences->setString(kLastSelectedStoreKey, *chosen.id);
+
+    setIsSingleUserMode(m_preferences->getBool(kSingleUserModeKey).value_or(false));
+    emitState(state().copyWith({.status = SessionStatus::authenticated,
+                                .user = user,
+                                .company = company,
+                                .currentStore = chosen,
+                                .currentStaffMember = staff,
+                                .onboardingStep = OnboardingStep::none}));
+}
+
+void SessionCubit::changeStore(const StoreModel &store)
+{
+    if (!store.id)
+        return;
+    m_preferences->setString(kLastSelectedStoreKey, *store.id);
+    emitState(state().copyWith({.currentStore = store}));
+}
+
+void SessionCubit::updateCurrentStoreLocally(const StoreModel &store)
+{
+    if (state().currentStore && state().currentStore->id == store.id)
+        emitState(state().copyWith({.currentStore = store}));
+}
+
+void SessionCubit::updateCurrentCompany(const CompanyModel &company)
+{
+    emitState(state().copyWith({.company = company}));
+}
+
+void SessionCubit::setIsSingleUserMode(bool value)
+{
+    emitState(state().copyWith({.isSingleUserMode = value}));
+}
+
+void SessionCubit::setIsMobileDevice(bool value)
+{
+    emitState(state().copyWith({.isMobileDevice = value}));
+}
+
+QCoro::Task<> SessionCubit::signOut()
+{
+    co_await m_client->auth().signOut();
+}
+
+} // namespace korvan

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/blocs/cubit.h"
+#include "core/blocs/session/session_state.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+
+namespace supabase { class Client; }
+
+namespace korvan {
+
+class CoreRepository;
+class SessionLoadOutcome;
+class PreferencesStore;
+
+// Holds the signed-in session, loads it whenever a user signs in, and lets the rest of the
+// application change the current store, the company record and the single-user mode.
+class SessionCubit final : public Cubit<SessionState>
+{
+    Q_OBJECT
+public:
+    static constexpr auto kDefaultLoadTimeout = std::chrono::seconds(10);
+    static inline const QString kLastSelectedStoreKey = QStringLiteral("last_selected_store_id");
+    static inline const QString kSingleUserModeKey = QStringLiteral("isSingleUserMode");
+
+    // Starts loading at once and follows the authentication service from then on.
+    SessionCubit(std::shared_ptr<supabase::Client> client, std::shared_ptr<CoreRepository> repository,
+                 std::shared_ptr<PreferencesStore> preferences,
+                 std::chrono::milliseconds loadTimeout = kDefaultLoadTimeout, QObject *parent = nullptr);
+
+    QCoro::Task<> initializeSession();
+    void changeStore(const StoreModel &store);
+    void updateCurrentStoreLocally(const StoreModel &store);
+    void updateCurrentCompany(const CompanyModel &company);
+    void setIsSingleUserMode(bool value);
+    void setIsMobileDevice(bool value);
+    QCoro::Task<> signOut();
+
+private:
+    QCoro::Task<> runLoad(supabase::User user, std::shared_ptr<SessionLoadOutcome> outcome);
+    QCoro::Task<> load(supabase::User user);
+    void fail(const std::exception_ptr &error);
+
+    std::shared_ptr<supabase::Client> m_client;
+    std::shared_ptr<CoreRepository> m_repository;
+    std::shared_ptr<PreferencesStore> m_preferences;
+    std::chrono::milliseconds m_loadTimeout;
+};
+
+} // namespace korvan

@@ -1,0 +1,108 @@
+#include "core/data/row_reader.h"
+
+namespace korvan::row {
+
+namespace {
+
+[[noreturn]] void wrongType(const QString &key, const char *expected)
+{
+    throw RecordFormatError(QStringLiteral("Colonna %1: attesa %2").arg(key, QLatin1String(expected)).toStdString());
+}
+
+bool absent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+} // namespace
+
+QString requiredText(const QJsonObject &row, const QString &key)
+{
+    const QJsonValue value = row.value(key);
+    if (absent(value))
+        throw RecordFormatError(QStringLiteral("Colonna obbligatoria mancante: %1").arg(key).toStdString());
+    if (!value.isString())
+        wrongType(key, "un testo");
+    return value.toString();
+}
+
+QString textOr(const QJsonObject &row, const QString &key, const QString &fallback)
+{
+    return optionalText(row, key).value_or(fallback);
+}
+
+std::optional<QString> optionalText(const QJsonObject &row, const QString &key)
+{
+    const QJsonValue value = row.value(key);
+    if (absent(value))
+        return std::nullopt;
+    if (!value.isString())
+        wrongType(key, "un testo");
+    return value.toString();
+}
+
+bool flagOr(const QJsonObject &row, const QString &key, bool fallback)
+{
+    const QJsonValue value = row.value(key);
+    if (absent(value))
+        return fallback;
+    if (!value.isBool())
+        wrongType(key, "un valore vero o falso");
+    return value.toBool();
+}
+
+std::optional<double> optionalReal(const QJsonObject &row, const QString &key)
+{
+    const QJsonValue value = row.value(key);
+    if (absent(value))
+        return std::nullopt;
+    if (!value.isDouble())
+        wrongType(key, "un numero");
+    return value.toDouble();
+}
+
+std::optional<QDateTime> lenientDateTime(const QJsonObject &row, const QString &key)
+{
+    const QJsonValue value = row.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(value.toString(), Qt::ISODate);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return parsed;
+}
+
+QStringList textList(const QJsonObject &row, const QString &key)
+{
+    QStringList texts;
+    for (const QJsonValue entry : optionalArray(row, key).value_or(QJsonArray())) {
+        if (!entry.isString())
+            wrongType(key, "un elenco di testi");
+        texts.append(entry.toString());
+    }
+    return texts;
+}
+
+std::optional<QJsonArray> optionalArray(const QJsonObject &row, const QString &key)
+{
+    const QJsonValue value = row.value(key);
+    if (absent(value))
+        return std::nullopt;
+    if (!value.isArray())
+        wrongType(key, "un elenco");
+    return value.toArray();
+}
+
+QJsonValue nullable(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue nullable(const std::optional<double> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace korvan::row

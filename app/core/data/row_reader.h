@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace korvan {
+
+// A row that does not have the shape a record needs; the repository reports it as its own failure.
+class RecordFormatError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Readers of one column of a backend row. "Absent" is a missing key or a null value; a value of
+// another type than the record expects is always a RecordFormatError.
+namespace row {
+
+[[nodiscard]] QString requiredText(const QJsonObject &row, const QString &key);
+[[nodiscard]] QString textOr(const QJsonObject &row, const QString &key, const QString &fallback = {});
+[[nodiscard]] std::optional<QString> optionalText(const QJsonObject &row, const QString &key);
+[[nodiscard]] bool flagOr(const QJsonObject &row, const QString &key, bool fallback);
+[[nodiscard]] std::optional<double> optionalReal(const QJsonObject &row, const QString &key);
+// Lenient: an unparsable text gives no date rather than a failure.
+[[nodiscard]] std::optional<QDateTime> lenientDateTime(const QJsonObject &row, const QString &key);
+[[nodiscard]] QStringList textList(const QJsonObject &row, const QString &key);
+// The array under key, absent giving none; anything but an array is a RecordFormatError.
+[[nodiscard]] std::optional<QJsonArray> optionalArray(const QJsonObject &row, const QString &key);
+
+// Embedded link rows: every entry's member object (when not null) read through Record::fromMap, in order.
+template<typename Record>
+[[nodiscard]] std::vector<Record> embeddedRecords(const QJsonObject &row, const QString &key, const QString &member)
+{
+    std::vector<Record> records;
+    for (const QJsonValue entry : optionalArray(row, key).value_or(QJsonArray())) {
+        const QJsonValue inner = entry.toObject().value(member);
+        if (inner.isObject())
+            records.push_back(Record::fromMap(inner.toObject()));
+    }
+    return records;
+}
+
+// Writers: null for none.
+[[nodiscard]] QJsonValue nullable(const std::optional<QString> &value);
+[[nodiscard]] QJsonValue nullable(const std::optional<double> &value);
+
+} // namespace row
+} // namespace korvan

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/company/models/label_format.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace korvan {
+
+// A row of companies: the tenant every other row belongs to.
+struct CompanyModel
+{
+    std::optional<QString> id;
+    std::optional<QDateTime> createdAt;
+    QString userId;
+    QString name;
+    QString address;
+    QString zipCode;
+    QString city;
+    QString province;
+    QString vatId;
+    QString fiscalCode;
+    QString sdi;
+    std::optional<QString> phone = QString();
+    std::optional<QString> email = QString();
+    std::optional<QString> logoUrl;
+    std::optional<QString> ticketDisclaimer;
+    LabelFormat labelFormat = LabelFormat::none;
+    std::optional<double> labelWidth;
+    std::optional<double> labelHeight;
+    bool isLabelVertical = false;
+
+    // The fields copyWith may replace; an absent one keeps the record's value.
+    struct Changes
+    {
+        std::optional<QString> userId, name, address, zipCode, city, province, vatId, fiscalCode, sdi;
+        std::optional<QString> phone, email, logoUrl, ticketDisclaimer;
+        std::optional<LabelFormat> labelFormat;
+        std::optional<double> labelWidth, labelHeight;
+        std::optional<bool> isLabelVertical;
+    };
+
+    [[nodiscard]] static CompanyModel fromMap(const QJsonObject &row);
+    [[nodiscard]] QJsonObject toMap() const;
+    [[nodiscard]] CompanyModel copyWith(const Changes &changes) const;
+
+    bool operator==(const CompanyModel &) const = default;
+};
+
+} // namespace korvan

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace korvan {
+
+// The adhesive labels the company prints; stored as the member's name.
+enum class LabelFormat { none, small_62x29, medium_54x101, large_102x152, custom };
+
+[[nodiscard]] QString labelFormatName(LabelFormat format);
+// Unknown or absent text gives none.
+[[nodiscard]] LabelFormat labelFormatFromString(const std::optional<QString> &text);
+// "SMALL 62X29": the name with blanks for underscores, in capitals.
+[[nodiscard]] QString labelFormatDisplayName(LabelFormat format);
+
+} // namespace korvan

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace korvan {
+
+// A row of provider_locations: a site of a provider, for repair centres the lab devices go to.
+struct ProviderLocationModel
+{
+    std::optional<QString> id;
+    QString providerId;
+    QString companyId;
+    QString name;
+    QString address;
+    QString city;
+    QString zipCode;
+    QString province;
+    std::optional<QString> contactPerson;
+    bool isMain = false;
+
+    struct Changes
+    {
+        std::optional<QString> providerId, companyId;
+        std::optional<bool> isMain;
+    };
+
+    [[nodiscard]] static ProviderLocationModel fromMap(const QJsonObject &row);
+    [[nodiscard]] QJsonObject toMap() const;
+    [[nodiscard]] ProviderLocationModel copyWith(const Changes &changes) const;
+
+    bool operator==(const ProviderLocationModel &) const = default;
+};
+
+} // namespace korvan

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "features/master_data/providers/models/provider_location_model.h"
+#include "features/master_data/providers/models/provider_role.h"
+#include "features/operations/models/operation_type.h"
+
+#include <QColor>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace korvan {
+
+// A row of providers: a mandate, supplier or repair centre of the company.
+struct ProviderModel
+{
+    std::optional<QString> id;
+    QString companyId;
+    QString name;
+    bool isActive = true;
+    std::optional<QString> colorHex;
+    std::optional<QString> businessName;
+    std::optional<QString> vatNumber;
+    std::optional<QString> fiscalCode;
+    std::optional<QString> sdiCode;
+    std::optional<QString> emailPec;
+    std::optional<QString> legalAddress;
+    std::optional<QString> legalCity;
+    std::optional<QString> legalZip;
+    std::optional<QString> legalProvince;
+    QList<ProviderRole> roles;
+    // None when the row was read without its locations.
+    std::optional<QList<ProviderLocationModel>> locations;
+
+    struct Changes
+    {
+        std::optional<QString> companyId, name;
+        // Deferred so that a caller can also clear the colour by returning none.
+        std::optional<std::function<std::optional<QString>()>> colorHex;
+        std::optional<QString> businessName, vatNumber, fiscalCode, sdiCode, emailPec;
+        std::optional<QList<ProviderRole>> roles;
+        std::optional<QList<ProviderLocationModel>> locations;
+    };
+
+    [[nodiscard]] static ProviderModel fromMap(const QJsonObject &row);
+    [[nodiscard]] QJsonObject toMap() const;
+    [[nodiscard]] ProviderModel copyWith(const Changes &changes) const;
+
+    // Opaque blue-grey when no colour is stored.
+    [[nodiscard]] QColor displayColor() const;
+
+    bool operator==(const ProviderModel &) const = default;
+};
+
+namespace ProviderCompatibility {
+// Whether the provider can serve an operation line of that type.
+[[nodiscard]] bool supportsOperationType(const ProviderModel &provider, OperationType type);
+} // namespace ProviderCompatibility
+
+} // namespace korvan

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "features/master_data/staff/models/system_role.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+struct StoreModel;
+
+// A row of staff_members: a person working for the company, with or without a login.
+struct StaffMemberModel
+{
+    std::optional<QString> id;
+    QString companyId;
+    QString userId;
+    QString name;
+    std::optional<QString> email;
+    std::optional<QString> phoneNumber;
+    std::optional<QString> jobTitle;
+    SystemRole systemRole = SystemRole::user;
+    bool isActive = true;
+    bool hasJoined = false;
+    QStringList assignedStoreIds;
+    std::vector<StoreModel> assignedStores;
+
+    struct Changes
+    {
+        std::optional<QString> companyId, userId, name, email, jobTitle;
+        std::optional<SystemRole> systemRole;
+        std::optional<bool> isActive, hasJoined;
+    };
+
+    [[nodiscard]] static StaffMemberModel fromMap(const QJsonObject &row);
+    [[nodiscard]] QJsonObject toMap() const;
+    [[nodiscard]] StaffMemberModel copyWith(const Changes &changes) const;
+
+    // Job titles are free text; these read the usual words of Italian shops out of them.
+    [[nodiscard]] bool isManagerOrTitolare() const;
+    [[nodiscard]] bool canViewRicontattiFocus() const;
+    [[nodiscard]] bool isExcludedFromControlledStaff() const;
+
+    bool operator==(const StaffMemberModel &) const;
+};
+
+} // namespace korvan
+
+// The two records embed each other; the store's definition completes this one.
+#include "features/master_data/store/models/store_model.h"
