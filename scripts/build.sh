@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures (first time with Ninja when available) and builds everything into KORVAN_BUILD_DIR
+# (default <repo>/build). Extra arguments go to the build tool's cmake --build call, e.g.
+# scripts/build.sh --target korvan-gateway.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+generator=()
+if [[ ! -f $KORVAN_BUILD_DIR/CMakeCache.txt ]] && command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
+cmake -S "$KORVAN_REPO" -B "$KORVAN_BUILD_DIR" "${generator[@]}"
+cmake --build "$KORVAN_BUILD_DIR" -j"$(nproc)" "$@"

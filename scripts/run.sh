@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The project's run command: installs what is missing, builds, starts the local stack
+# (KORVAN_STACK_DIR, default <repo>/.stack), loads the demo data and opens the korvan program
+# against it. The stack stops when the program closes, unless KORVAN_KEEP_STACK=1.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export KORVAN_STACK_DIR="${KORVAN_STACK_DIR:-$repo/.stack}"
+export KORVAN_BUILD_DIR="${KORVAN_BUILD_DIR:-$repo/build}"
+
+bash "$repo/scripts/setup.sh"
+bash "$repo/scripts/build.sh"
+if [[ ${KORVAN_KEEP_STACK:-0} != 1 ]]; then
+  trap 'bash "$repo/scripts/stack.sh" stop || true' EXIT
+fi
+bash "$repo/scripts/stack.sh" start
+bash "$repo/scripts/stack.sh" seed
+
+program="$KORVAN_BUILD_DIR/host/korvan"
+if [[ ! -x $program ]]; then
+  echo "korvan: the program is not built yet ($program)" >&2
+  exit 1
+fi
+KORVAN_ENV_FILE="$KORVAN_STACK_DIR/app.env" "$program" "$@"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The project's test command: installs what is missing, builds, starts a local stack of its own
+# (KORVAN_TEST_STACK_DIR, default <repo>/.stack-test, so the demo stack is never touched), runs
+# every CTest test and the client conformance suite when present, and stops the stack again.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export KORVAN_STACK_DIR="${KORVAN_TEST_STACK_DIR:-$repo/.stack-test}"
+export KORVAN_BUILD_DIR="${KORVAN_BUILD_DIR:-$repo/build}"
+
+bash "$repo/scripts/setup.sh"
+bash "$repo/scripts/build.sh"
+
+trap 'bash "$repo/scripts/stack.sh" stop || true' EXIT
+bash "$repo/scripts/stack.sh" start
+
+status=0
+ctest --test-dir "$KORVAN_BUILD_DIR" --output-on-failure -j4 || status=1
+if [[ -f $repo/tests/conformance/run.sh ]]; then
+  bash "$repo/tests/conformance/run.sh" || status=1
+fi
+exit $status
