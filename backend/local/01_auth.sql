@@ -74,28 +74,27 @@ as $$
                   nullif(current_setting('request.jwt.claims', true), ''))::jsonb
 $$;
 
-create function auth.uid() returns uuid
+-- One claim of the request as text, from the legacy per-claim setting or the claims object.
+create function auth.claim(name text) returns text
 language sql stable
 as $$
-  select nullif(coalesce(nullif(current_setting('request.jwt.claim.sub', true), ''),
-                         nullif(current_setting('request.jwt.claims', true), '')::jsonb ->> 'sub'), '')::uuid
+  select nullif(coalesce(nullif(current_setting('request.jwt.claim.' || name, true), ''),
+                         nullif(current_setting('request.jwt.claims', true), '')::jsonb ->> name), '')
 $$;
+
+create function auth.uid() returns uuid
+language sql stable
+as $$ select auth.claim('sub')::uuid $$;
 
 create function auth.role() returns text
 language sql stable
-as $$
-  select nullif(coalesce(nullif(current_setting('request.jwt.claim.role', true), ''),
-                         nullif(current_setting('request.jwt.claims', true), '')::jsonb ->> 'role'), '')::text
-$$;
+as $$ select auth.claim('role') $$;
 
 create function auth.email() returns text
 language sql stable
-as $$
-  select nullif(coalesce(nullif(current_setting('request.jwt.claim.email', true), ''),
-                         nullif(current_setting('request.jwt.claims', true), '')::jsonb ->> 'email'), '')::text
-$$;
+as $$ select auth.claim('email') $$;
 
-grant execute on function auth.jwt(), auth.uid(), auth.role(), auth.email()
+grant execute on function auth.jwt(), auth.claim(text), auth.uid(), auth.role(), auth.email()
   to anon, authenticated, service_role;
 
 reset role;

@@ -37,24 +37,25 @@ insert into public.staff_in_stores (staff_member_id, store_id) values
   ('$STAFF_A', '$STORE_A'), ('$STAFF_B', '$STORE_B');
 SQL
 
-# The request's claims for a caller: anon (no user), blank (authenticated role, claims setting
-# empty) or a user id.
-claims_of() {
+# The role and request claims of a caller: anon (no user), blank (authenticated role, claims
+# setting empty), role:<name> (a platform service's role, no claims) or a user id.
+role_and_claims_of() {
   case $1 in
-    anon) echo '{"role":"anon"}' ;;
-    blank) echo '' ;;
-    *) echo "{\"sub\":\"$1\",\"role\":\"authenticated\"}" ;;
+    anon) echo "anon {\"role\":\"anon\"}" ;;
+    blank) echo "authenticated " ;;
+    role:*) echo "${1#role:} " ;;
+    *) echo "authenticated {\"sub\":\"$1\",\"role\":\"authenticated\"}" ;;
   esac
 }
 
 # Runs the SQL on standard input as the caller; prints the result rows joined by ',' or
 # "ERROR <sqlstate>".
 run_as() {
-  local caller=$1 role=authenticated
-  [[ $caller == anon ]] && role=anon
+  local role claims
+  read -r role claims <<<"$(role_and_claims_of "$1")"
   {
     echo "begin;"
-    echo "select set_config('role', '$role', true), set_config('request.jwt.claims', '$(claims_of "$caller")', true) \\g /dev/null"
+    echo "select set_config('role', '$role', true), set_config('request.jwt.claims', '$claims', true) \\g /dev/null"
     cat
     echo "rollback;"
   } | PGPASSWORD="$KORVAN_DB_PASSWORD" psql -X -q -At -h 127.0.0.1 -p "$KORVAN_PG_PORT" -U authenticator \
@@ -144,6 +145,24 @@ insert into public.provider_locations (provider_id, company_id, name, address, i
 insert into public.providers_in_stores (provider_id, store_id) values (:'provider', '$STORE_A')
   returning store_id = '$STORE_A';
 insert into public.providers_in_stores (provider_id, store_id) values (:'provider', '$STORE_B');
+SQL
+
+check "callers may not read the auth service's tables" "$OWNER_A" "ERROR 42501" <<SQL
+select count(*) from auth.users;
+SQL
+check "the auth service's role keeps users with bcrypt passwords" role:supabase_auth_admin "t" <<SQL
+insert into auth.users (email, encrypted_password)
+  values ('hash-$TAG@test.invalid', extensions.crypt('segreta', extensions.gen_salt('bf'))) returning id as id \gset
+select encrypted_password = extensions.crypt('segreta', encrypted_password) from auth.users where id = :'id';
+SQL
+check "storage objects know their folders, file name and extension" role:supabase_storage_admin \
+  "{company,42}|scan.v2.pdf|pdf|3" <<SQL
+insert into storage.buckets (id, name) values ('check-$TAG', 'check-$TAG');
+insert into storage.objects (bucket_id, name) values ('check-$TAG', 'company/42/scan.v2.pdf')
+  returning storage.foldername(name), storage.filename(name), storage.extension(name), level;
+SQL
+check "no caller may store an object that no policy allows" "$OWNER_A" "ERROR 42501" <<SQL
+insert into storage.objects (bucket_id, name) values ('check-$TAG', 'x.pdf');
 SQL
 
 echo "$passed passed, $failed failed"
