@@ -3,6 +3,7 @@
 # (default <repo>/build). Extra arguments go to the build tool's cmake --build call, e.g.
 # scripts/build.sh --target korvan-gateway.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 generator=()

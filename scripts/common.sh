@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the stack scripts: where things are and how to reach the local database.
 # Sourced, never run.
 
@@ -6,6 +7,7 @@ KORVAN_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 : "${KORVAN_BUILD_DIR:=$KORVAN_REPO/build}"
 export KORVAN_STACK_DIR KORVAN_BUILD_DIR
 
+# shellcheck disable=SC2034 # read by the scripts that source this file
 KORVAN_DB_NAME=korvan
 
 korvan_die() {

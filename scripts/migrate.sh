@@ -5,6 +5,7 @@
 # add a new migration instead.
 # Usage: scripts/migrate.sh        (KORVAN_STACK_DIR selects the stack, default <repo>/.stack)
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 korvan_load_stack_env
 

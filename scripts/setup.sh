@@ -2,6 +2,7 @@
 # Installs the Debian packages listed in scripts/packages.txt (one a line, '#' starts a comment).
 # Does nothing when they are all installed; needs root to install.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mapfile -t wanted < <(sed 's/#.*//' "$KORVAN_REPO/scripts/packages.txt" | tr -s ' \t' '\n' | sed '/^$/d')

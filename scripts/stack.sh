@@ -15,6 +15,7 @@
 # <repo>/build), KORVAN_GATEWAY_BIN (default <build>/gateway/korvan-gateway), KORVAN_DB_TIMEZONE
 # (default Europe/Rome), KORVAN_DEMO_PASSWORD (seed only, default korvan-demo).
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 : "${KORVAN_GATEWAY_BIN:=$KORVAN_BUILD_DIR/gateway/korvan-gateway}"

@@ -3,6 +3,7 @@
 # logged in as authenticator, one transaction, the JWT's role and claims set locally; every case
 # is rolled back. Needs a running stack (KORVAN_STACK_DIR, default <repo>/.stack).
 set -euo pipefail
+# shellcheck source=../../scripts/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 korvan_load_stack_env
 korvan_load_env_file "$KORVAN_STACK_DIR/secrets.env" || korvan_die "no secrets.env in $KORVAN_STACK_DIR"
