@@ -1,0 +1,60 @@
+#include "core/root/korvan_app.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/root/root_providers.h"
+#include "core/screens/session_overview.h"
+#include "core/screens/startup_screens.h"
+
+#include <QStackedLayout>
+
+namespace korvan {
+
+KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
+    : QWidget(parent), m_providers(std::move(providers))
+{
+    setLocale(QLocale(QLocale::Italian, QLocale::Italy));
+    m_stack = new QStackedLayout(this);
+    m_loading = new LoadingScreen(this);
+    m_error = new SessionErrorScreen(this);
+    m_application = new SessionOverview(this);
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_error);
+    m_stack->addWidget(m_application);
+
+    // The first read creates the session holder, which starts loading.
+    m_session = m_providers->read<SessionCubit>();
+    m_session->setIsMobileDevice(false);
+
+    const std::shared_ptr<SessionCubit> session = m_session;
+    connect(m_error, &SessionErrorScreen::retryRequested, this, [session] { session->initializeSession(); });
+    connect(m_session.get(), &StateHolder::changed, this, [this] { render(); });
+    render();
+}
+
+QWidget *KorvanApp::currentScreen() const
+{
+    return m_stack->currentWidget();
+}
+
+void KorvanApp::render()
+{
+    const SessionState &state = m_session->state();
+    switch (state.status) {
+    case SessionStatus::initial:
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    case SessionStatus::error:
+        m_error->setMessage(state.errorMessage);
+        m_stack->setCurrentWidget(m_error);
+        return;
+    case SessionStatus::unauthenticated:
+    case SessionStatus::onboardingRequired:
+    case SessionStatus::authenticated:
+        break;
+    }
+    m_application->show(state);
+    m_stack->setCurrentWidget(m_application);
+    window()->setWindowTitle(kTitle);
+}
+
+} // namespace korvan

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QStackedLayout;
+
+namespace korvan {
+
+class RootProviders;
+class SessionCubit;
+class LoadingScreen;
+class SessionErrorScreen;
+class SessionOverview;
+
+// The root of the UI: the loading screen while the session is initial, the error screen with its
+// retry when the load failed, and otherwise the application.
+class KorvanApp final : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("KORVAN Gestionale");
+
+    explicit KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent = nullptr);
+
+    [[nodiscard]] QWidget *currentScreen() const;
+
+private:
+    void render();
+
+    std::shared_ptr<RootProviders> m_providers;
+    std::shared_ptr<SessionCubit> m_session;
+    QStackedLayout *m_stack = nullptr;
+    LoadingScreen *m_loading = nullptr;
+    SessionErrorScreen *m_error = nullptr;
+    SessionOverview *m_application = nullptr;
+};
+
+} // namespace korvan

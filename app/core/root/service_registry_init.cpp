@@ -1,0 +1,57 @@
+#include "core/root/service_registry_init.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/core_repository.h"
+#include "core/data/preferences_store.h"
+#include "core/di/service_locator.h"
+
+#include <supabase/client.h>
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace korvan {
+
+namespace {
+
+std::shared_ptr<supabase::Client> makeClient(const BackendConfig &config)
+{
+    supabase::ClientOptions options;
+    options.sessionStoragePath = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                                     .filePath(QStringLiteral("auth_session.json"));
+    return std::make_shared<supabase::Client>(QUrl(config.url), config.publishableKey, options);
+}
+
+std::optional<QString> currentStoreIdOfSession()
+{
+    const auto &store = sl().get<SessionCubit>()->state().currentStore;
+    return store ? store->id : std::nullopt;
+}
+
+void registerEntries(const std::shared_ptr<supabase::Client> &client)
+{
+    ServiceLocator &registry = sl();
+    registry.registerSingleton<supabase::Client>(client);
+    registry.registerSingleton<PreferencesStore>(
+        std::make_shared<PreferencesStore>(PreferencesStore::defaultFilePath()));
+    registry.registerLazySingleton<CoreRepository>([] {
+        return std::make_shared<CoreRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession);
+    });
+    registry.registerLazySingleton<SessionCubit>([] {
+        return std::make_shared<SessionCubit>(sl().get<supabase::Client>(), sl().get<CoreRepository>(),
+                                              sl().get<PreferencesStore>());
+    });
+}
+
+} // namespace
+
+QCoro::Task<> init(const DotEnv &env)
+{
+    if (!env.isInitialized())
+        throw DotEnvError("NotInitializedError");
+    const std::shared_ptr<supabase::Client> client = makeClient(resolveBackendConfig(env));
+    co_await client->initialize();
+    registerEntries(client);
+}
+
+} // namespace korvan

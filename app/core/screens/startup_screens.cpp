@@ -1,0 +1,79 @@
+#include "core/screens/startup_screens.h"
+
+#include "core/screens/status_icons.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+namespace {
+
+constexpr int kIconSize = 64;
+
+QVBoxLayout *centredColumn(QWidget *owner)
+{
+    auto *column = new QVBoxLayout(owner);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(16);
+    return column;
+}
+
+QLabel *iconLabel(const QPixmap &pixmap, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(pixmap);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+LoadingScreen::LoadingScreen(QWidget *parent) : QWidget(parent)
+{
+    QVBoxLayout *column = centredColumn(this);
+    column->addWidget(iconLabel(lightningBoltIcon(kIconSize, QColor(0xFF2196F3)), this), 0, Qt::AlignCenter);
+
+    auto *progress = new QProgressBar(this);
+    progress->setRange(0, 0); // no known end: a busy indicator
+    progress->setTextVisible(false);
+    progress->setFixedWidth(160);
+    column->addWidget(progress, 0, Qt::AlignCenter);
+
+    auto *text = new QLabel(QStringLiteral("Inizializzazione sessione..."), this);
+    text->setStyleSheet(QStringLiteral("color: grey; font-weight: bold;"));
+    column->addWidget(text, 0, Qt::AlignCenter);
+}
+
+SessionErrorScreen::SessionErrorScreen(QWidget *parent) : QWidget(parent)
+{
+    QVBoxLayout *column = centredColumn(this);
+    column->addWidget(iconLabel(noNetworkIcon(kIconSize, QColor(Qt::gray)), this), 0, Qt::AlignCenter);
+
+    m_message = new QLabel(kFallbackMessage, this);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    QFont font = m_message->font();
+    font.setPixelSize(16);
+    m_message->setFont(font);
+    column->addWidget(m_message);
+
+    m_retry = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), kRetryLabel, this);
+    column->addWidget(m_retry, 0, Qt::AlignCenter);
+    connect(m_retry, &QPushButton::clicked, this, &SessionErrorScreen::retryRequested);
+}
+
+void SessionErrorScreen::setMessage(const std::optional<QString> &message)
+{
+    m_message->setText(message && !message->isEmpty() ? *message : kFallbackMessage);
+}
+
+QString SessionErrorScreen::message() const
+{
+    return m_message->text();
+}
+
+} // namespace korvan

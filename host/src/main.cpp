@@ -1,0 +1,57 @@
+#include "engine_project.h"
+#include "host_logic.h"
+#include "host_window.h"
+
+#include <QApplication>
+#include <QDir>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+// Under a debugger started from no console, diagnostics still need somewhere to go.
+void attachDebugConsole()
+{
+    if (!AllocConsole())
+        return;
+    FILE *unused = nullptr;
+    if (freopen_s(&unused, "CONOUT$", "w", stdout))
+        _dup2(_fileno(stdout), 1);
+    if (freopen_s(&unused, "CONOUT$", "w", stderr))
+        _dup2(_fileno(stdout), 2);
+    std::ios::sync_with_stdio();
+}
+
+} // namespace
+#endif
+
+int main(int argc, char *argv[])
+{
+#ifdef Q_OS_WIN
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
+        attachDebugConsole();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
+    QApplication application(argc, argv);
+    using namespace korvan::host;
+
+    // The data folder sits beside the program, wherever it was started from.
+    EngineProject project =
+        EngineProject::onDataFolder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
+    project.entryArguments = collectCommandLineArguments(QCoreApplication::arguments());
+
+    HostWindow window(project);
+    if (!window.createTopLevelWindow(QStringLiteral("korvan"), QPoint(10, 10), QSize(1280, 720)))
+        return 1;
+    window.setQuitWhenClosed(true);
+    const int exitCode = application.exec();
+#ifdef Q_OS_WIN
+    CoUninitialize();
+#endif
+    return exitCode == 0 ? 0 : 1;
+}
