@@ -9,7 +9,9 @@ namespace {
 QCoro::Task<HttpResponse> health(GatewayContext *context)
 {
     PgLease lease = co_await context->pool->acquire();
-    const PgResult result = co_await lease->exec({"SELECT 1", {}});
+    // A named statement: GCC 12 destroys a braced temporary inside co_await twice.
+    PgStatement probe{"SELECT 1", {}};
+    const PgResult result = co_await lease->exec(std::move(probe));
     if (!result.ok())
         co_return HttpResponse::json(503, QByteArray(R"({"status":"database unavailable"})"));
     co_return HttpResponse::json(200, QByteArray(R"({"status":"ok"})"));

@@ -26,13 +26,17 @@ Transaction::~Transaction()
     // the connection still in a transaction and discards it.
 }
 
+// Statements passed to co_await are always named locals: GCC 12 destroys a braced temporary inside a
+// co_await expression twice, which corrupts the heap.
+
 QCoro::Task<Transaction> Transaction::begin(PgPool &pool, DbIdentity identity)
 {
     PgLease lease = co_await pool.acquire();
     const std::vector<PgResult> results = co_await lease->pipeline(beginStatements(identity));
     for (const PgResult &result : results) {
         if (!result.ok()) {
-            co_await lease->exec({"ROLLBACK", {}});
+            PgStatement rollback{"ROLLBACK", {}};
+            co_await lease->exec(std::move(rollback));
             throw std::runtime_error("cannot open transaction: " + result.error().message.toStdString());
         }
     }
@@ -47,7 +51,8 @@ QCoro::Task<PgResult> Transaction::exec(PgStatement statement)
 QCoro::Task<PgResult> Transaction::commit()
 {
     m_open = false;
-    PgResult result = co_await m_lease->exec({"COMMIT", {}});
+    PgStatement commit{"COMMIT", {}};
+    PgResult result = co_await m_lease->exec(std::move(commit));
     m_lease = PgLease();
     co_return result;
 }
@@ -57,7 +62,8 @@ QCoro::Task<> Transaction::rollback()
     if (!m_open)
         co_return;
     m_open = false;
-    co_await m_lease->exec({"ROLLBACK", {}});
+    PgStatement rollback{"ROLLBACK", {}};
+    co_await m_lease->exec(std::move(rollback));
     m_lease = PgLease();
 }
 
@@ -73,8 +79,10 @@ QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity ide
 
     std::vector<PgResult> results = co_await lease->pipeline(std::move(batch));
     // After a failure the server skips the rest, COMMIT included, and the block stays open until ROLLBACK.
-    if (!lease->isIdleOutsideTransaction() && !lease->isBroken())
-        co_await lease->exec({"ROLLBACK", {}});
+    if (!lease->isIdleOutsideTransaction() && !lease->isBroken()) {
+        PgStatement rollback{"ROLLBACK", {}};
+        co_await lease->exec(std::move(rollback));
+    }
 
     for (size_t i = 0; i < prefix; ++i) {
         if (!results[i].ok()) {
