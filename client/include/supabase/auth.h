@@ -153,7 +153,7 @@ Q_SIGNALS:
     void authStateChanged(supabase::AuthChangeEvent event, const std::optional<supabase::Session> &session);
 
 private:
-    [[nodiscard]] QCoro::Task<QJsonObject> call(QByteArray method, QString path, QJsonObject body, QString bearer);
+    [[nodiscard]] QCoro::Task<QJsonObject> call(const char *method, QString path, QJsonObject body, QString bearer);
     [[nodiscard]] QCoro::Task<Session> refreshGrant(QString refreshToken);
     void adopt(const Session &session, AuthChangeEvent event);
     void dropSession();

@@ -49,7 +49,7 @@ public:
     [[nodiscard]] RealtimeClient &realtime() { return *m_realtime; }
 
     [[nodiscard]] RealtimeChannel *channel(const QString &name, const ChannelConfig &config = {});
-    [[nodiscard]] QCoro::Task<> removeChannel(RealtimeChannel *channel);
+    QCoro::Task<> removeChannel(RealtimeChannel *channel);
 
     // Facts the builders need.
     [[nodiscard]] const QUrl &url() const { return m_url; }

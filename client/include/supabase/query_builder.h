@@ -108,6 +108,7 @@ public:
     struct State
     {
         QString path;
+        QString schema = QStringLiteral("public");
         QByteArray method = "GET";
         std::optional<QString> columns; // select=
         QList<QPair<QString, QString>> params;

@@ -125,8 +125,8 @@ public:
     void subscribe();
     // Sends a broadcast; with broadcastAck set it waits for the server's reply (throws on error/timeout).
     [[nodiscard]] QCoro::Task<> sendBroadcast(const QString &event, const QJsonObject &payload);
-    // Leaves the topic; status becomes closed.
-    [[nodiscard]] QCoro::Task<> unsubscribe();
+    // Leaves the topic; status becomes closed. May be left unawaited.
+    QCoro::Task<> unsubscribe();
 
 Q_SIGNALS:
     void statusChanged(supabase::ChannelStatus status, const QString &message);
@@ -149,6 +149,7 @@ private:
     };
 
     void rejoin();
+    void onSocketLost();
     void handleFrame(const realtime::Frame &frame);
     void handleJoinReply(const QJsonObject &payload);
     void setStatus(ChannelStatus status, const QString &message = {});
@@ -177,8 +178,11 @@ public:
     // A new channel for topic "realtime:<name>"; owned by this client until removed.
     [[nodiscard]] RealtimeChannel *channel(const QString &name, const ChannelConfig &config = {});
     // Leaves (when joined) and deletes the channel; the socket closes when no channel is left.
-    [[nodiscard]] QCoro::Task<> removeChannel(RealtimeChannel *channel);
+    // May be left unawaited.
+    QCoro::Task<> removeChannel(RealtimeChannel *channel);
     [[nodiscard]] QList<RealtimeChannel *> channels() const;
+    // "<base>:<n>" with n counting per client, so two streams of one table never share a topic.
+    [[nodiscard]] QString uniqueName(const QString &base);
 
     // The token sent on join and pushed to joined channels when it changes (null = the api key).
     void setAuth(const QString &accessToken);
@@ -190,11 +194,13 @@ public:
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
+    // Every phx_reply as it arrives; lets callers await the reply to one of their pushes.
+    void replyArrived(const QString &ref, const QJsonObject &payload);
 
 private:
     friend class RealtimeChannel;
 
-    [[nodiscard]] QString push(const QString &topic, const QString &event, const QJsonObject &payload,
+    QString push(const QString &topic, const QString &event, const QJsonObject &payload,
                                const QString &joinRef = {});
     // Awaits the phx_reply for ref; throws RealtimeException on timeout or socket loss.
     [[nodiscard]] QCoro::Task<QJsonObject> pushAndWait(const QString &topic, const QString &event,
@@ -218,6 +224,7 @@ private:
     int m_reconnectAttempt = 0;
     bool m_wantConnection = false;
     quint64 m_ref = 0;
+    quint64 m_nameCounter = 0;
 };
 
 } // namespace supabase

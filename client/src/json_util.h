@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+
+#include <optional>
+
+namespace supabase::detail {
+
+// Parses any JSON text, scalars included (REST procedures answer with bare numbers or strings).
+[[nodiscard]] std::optional<QJsonValue> parseJson(const QByteArray &text);
+
+[[nodiscard]] QByteArray toJsonBytes(const QJsonValue &value);
+
+} // namespace supabase::detail
