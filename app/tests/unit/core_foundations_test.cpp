@@ -1,0 +1,218 @@
+#include "core/blocs/cubit.h"
+#include "core/config/dot_env.h"
+#include "core/data/preferences_store.h"
+#include "core/di/service_locator.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct CounterState
+{
+    int value = 0;
+    bool operator==(const CounterState &) const = default;
+};
+
+// A holder whose late answer arrives after a timer, like a backend reply.
+class CounterCubit final : public Cubit<CounterState>
+{
+public:
+    CounterCubit() : Cubit<CounterState>(CounterState{}) {}
+    void set(int value) { emitState({value}); }
+    QCoro::Task<> setLater(int value)
+    {
+        const HolderGuard alive = guard();
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(1ms);
+        co_await timer;
+        if (!alive)
+            co_return;
+        emitState({value});
+    }
+};
+
+TEST(StateHolder, DropsAStateEqualToTheCurrentOneExceptTheFirst)
+{
+    CounterCubit cubit;
+    std::vector<int> seen;
+    QObject::connect(&cubit, &StateHolder::changed, &cubit, [&seen, &cubit] { seen.push_back(cubit.state().value); });
+    cubit.set(0); // equal to the initial state, but the very first emission
+    cubit.set(0);
+    cubit.set(1);
+    cubit.set(1);
+    cubit.set(2);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(StateHolder, AClosedHolderIgnoresLateResults)
+{
+    CounterCubit cubit;
+    int changes = 0;
+    QObject::connect(&cubit, &StateHolder::changed, &cubit, [&changes] { ++changes; });
+    QCoro::Task<> pending = cubit.setLater(5);
+    cubit.close();
+    QCoro::waitFor(pending);
+    EXPECT_TRUE(cubit.isClosed());
+    EXPECT_EQ(cubit.state().value, 0);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(StateHolder, ADestroyedHolderIsNotTouchedByItsCoroutine)
+{
+    auto *cubit = new CounterCubit;
+    QCoro::Task<> pending = cubit->setLater(5);
+    delete cubit;
+    QCoro::waitFor(pending); // would crash if the coroutine wrote into the freed holder
+    SUCCEED();
+}
+
+struct Log
+{
+    QStringList lines;
+    bool operator==(const Log &) const = default;
+};
+
+// Events are handled one after the other, even when a handler waits.
+class SlowBloc final : public Bloc<Log, int>
+{
+public:
+    SlowBloc() : Bloc<Log, int>(Log{}) {}
+
+protected:
+    QCoro::Task<> onEvent(int event) override
+    {
+        const HolderGuard alive = guard();
+        Log next = state();
+        next.lines.append(QStringLiteral("start %1").arg(event));
+        emitState(next);
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(std::chrono::milliseconds(event));
+        co_await timer;
+        if (!alive)
+            co_return;
+        next = state();
+        next.lines.append(QStringLiteral("end %1").arg(event));
+        emitState(next);
+    }
+};
+
+TEST(Bloc, HandlesEventsInOrderOneAtATime)
+{
+    SlowBloc bloc;
+    bloc.add(5);
+    bloc.add(1);
+    QCoreApplication::processEvents();
+    while (bloc.state().lines.size() < 4)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(bloc.state().lines, QStringList({"start 5", "end 5", "start 1", "end 1"}));
+}
+
+struct Service
+{
+    int serial;
+};
+
+TEST(ServiceLocator, SingletonLazySingletonAndFactory)
+{
+    ServiceLocator registry;
+    int built = 0;
+    registry.registerSingleton<int>(std::make_shared<int>(7));
+    registry.registerLazySingleton<Service>([&built] { return std::make_shared<Service>(Service{++built}); });
+    registry.registerFactory<QString>([&built] { return std::make_shared<QString>(QString::number(++built)); });
+
+    EXPECT_EQ(*registry.get<int>(), 7);
+    EXPECT_EQ(built, 0); // the lazy singleton waits for its first request
+    const auto first = registry.get<Service>();
+    EXPECT_EQ(registry.get<Service>(), first);
+    EXPECT_NE(registry.get<QString>(), registry.get<QString>());
+    EXPECT_EQ(built, 3);
+    EXPECT_TRUE(registry.isRegistered<QString>());
+    EXPECT_FALSE(registry.isRegistered<double>());
+    EXPECT_THROW((void)registry.get<double>(), ServiceNotRegistered);
+
+    registry.reset();
+    EXPECT_FALSE(registry.isRegistered<int>());
+    EXPECT_EQ(first->serial, 1); // forgetting does not dispose what callers still hold
+}
+
+struct EnvCase
+{
+    const char *text;
+    BackendConfig expected;
+};
+
+class EnvDefaults : public testing::TestWithParam<EnvCase> {};
+
+TEST_P(EnvDefaults, EachMissingOrBlankKeyFallsBackOnItsOwn)
+{
+    DotEnv env;
+    env.loadFromText(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(resolveBackendConfig(env), GetParam().expected);
+}
+
+const BackendConfig kDefaults = buildDefaults();
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EnvDefaults,
+    testing::Values(EnvCase{"SUPABASE_URL=http://x\nSUPABASE_PUBLISHABLE_KEY=k", {"http://x", "k"}},
+                    EnvCase{"SUPABASE_URL=   \nSUPABASE_PUBLISHABLE_KEY=k", {kDefaults.url, "k"}},
+                    EnvCase{"SUPABASE_URL= http://y \n", {"http://y", kDefaults.publishableKey}},
+                    EnvCase{"# nothing here\n", {kDefaults.url, kDefaults.publishableKey}},
+                    EnvCase{"SUPABASE_URL=\"http://q\"\nexport SUPABASE_PUBLISHABLE_KEY='sb'", {"http://q", "sb"}}));
+
+TEST(DotEnv, AMissingOrEmptyFileIsAFailureAndReadingAfterItIsToo)
+{
+    QTemporaryDir dir;
+    DotEnv env;
+    EXPECT_THROW(env.load(dir.filePath(".env")), DotEnvError);
+    QFile empty(dir.filePath("empty.env"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_THROW(env.load(empty.fileName()), DotEnvError);
+    EXPECT_FALSE(env.isInitialized());
+    EXPECT_THROW((void)env.value("SUPABASE_URL"), DotEnvError);
+}
+
+TEST(PreferencesStore, KeepsValuesAcrossInstancesAndTypes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nested/preferences.json");
+    {
+        PreferencesStore store(path);
+        EXPECT_EQ(store.getString("last_selected_store_id"), std::nullopt);
+        store.setString("last_selected_store_id", "s1");
+        store.setBool("isSingleUserMode", true);
+        store.setString("gone", "x");
+        store.remove("gone");
+    }
+    const PreferencesStore reopened(path);
+    EXPECT_EQ(reopened.getString("last_selected_store_id"), "s1");
+    EXPECT_EQ(reopened.getBool("isSingleUserMode"), true);
+    EXPECT_EQ(reopened.getBool("last_selected_store_id"), std::nullopt);
+    EXPECT_EQ(reopened.getString("gone"), std::nullopt);
+}
+
+TEST(PreferencesStore, AFailedWriteKeepsTheOldValue)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PreferencesStore store(dir.filePath("file/preferences.json")); // its folder is a file
+    EXPECT_THROW(store.setString("k", "v"), PreferencesWriteError);
+    EXPECT_EQ(store.getString("k"), std::nullopt);
+}
+
+} // namespace
+} // namespace korvan

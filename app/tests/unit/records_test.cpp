@@ -1,0 +1,251 @@
+#include "core/data/row_reader.h"
+#include "features/company/models/company_model.h"
+#include "features/master_data/providers/models/provider_model.h"
+#include "features/master_data/staff/models/staff_member_model.h"
+#include "features/master_data/store/models/store_model.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+const char *kStoreRow = R"({"id":"s1","name":"Roma","company_id":"c1","address":"Via Po 1","zip_code":"00100",
+                            "city":"Roma","province":"RM"})";
+
+TEST(CompanyModel, RowWithOnlyAnIdReadsAsEmptyCompanyAndWritesEveryColumnButCreatedAt)
+{
+    const CompanyModel company = CompanyModel::fromMap(json(R"({"id":"c1"})"));
+    EXPECT_EQ(company.id, "c1");
+    EXPECT_EQ(company.name, "");
+    EXPECT_EQ(company.phone, "");
+    EXPECT_EQ(company.labelFormat, LabelFormat::none);
+    EXPECT_EQ(company.labelWidth, std::nullopt);
+    EXPECT_FALSE(company.isLabelVertical);
+
+    const QJsonObject row = company.toMap();
+    EXPECT_FALSE(row.contains("created_at"));
+    EXPECT_EQ(row.value("id").toString(), "c1");
+    for (const char *key : {"user_id", "name", "address", "zip_code", "city", "province", "vat_id", "fiscal_code", "sdi",
+                            "phone", "email", "logo_url", "ticket_disclaimer", "label_format", "label_width",
+                            "label_height", "is_label_vertical"})
+        EXPECT_TRUE(row.contains(key)) << key;
+    EXPECT_TRUE(row.value("logo_url").isNull());
+    EXPECT_EQ(row.value("label_format").toString(), "none");
+}
+
+TEST(CompanyModel, ReadsDatesLenientlyAndLabelSizesAsReals)
+{
+    const CompanyModel company = CompanyModel::fromMap(
+        json(R"({"created_at":"2024-05-01T10:00:00.123456+00:00","label_width":62,"label_format":"small_62x29"})"));
+    ASSERT_TRUE(company.createdAt.has_value());
+    EXPECT_EQ(company.createdAt->toUTC().time().hour(), 10);
+    EXPECT_EQ(company.labelWidth, 62.0);
+    EXPECT_EQ(company.labelFormat, LabelFormat::small_62x29);
+    EXPECT_EQ(CompanyModel::fromMap(json(R"({"created_at":"ieri"})")).createdAt, std::nullopt);
+}
+
+TEST(CompanyModel, CopyWithKeepsWhatIsNotGiven)
+{
+    CompanyModel company;
+    company.labelWidth = 54.0;
+    const CompanyModel copy = company.copyWith({.name = QStringLiteral("Nuova"), .labelWidth = std::nullopt});
+    EXPECT_EQ(copy.labelWidth, 54.0);
+    EXPECT_EQ(copy.name, "Nuova");
+    EXPECT_NE(copy, company);
+    EXPECT_EQ(company.copyWith({}), company);
+}
+
+struct FailingRow
+{
+    const char *what;
+    std::function<void(const QJsonObject &)> read;
+    const char *row;
+};
+
+class RequiredColumns : public testing::TestWithParam<FailingRow> {};
+
+TEST_P(RequiredColumns, MissingOrMistypedValuesFailTheRead)
+{
+    EXPECT_THROW(GetParam().read(json(GetParam().row)), RecordFormatError) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RequiredColumns,
+    testing::Values(
+        FailingRow{"store address null", [](const QJsonObject &r) { (void)StoreModel::fromMap(r); },
+                   R"({"id":"s1","name":"Roma","company_id":"c1","address":null,"zip_code":"1","city":"R","province":"RM"})"},
+        FailingRow{"store without id", [](const QJsonObject &r) { (void)StoreModel::fromMap(r); },
+                   R"({"name":"Roma","company_id":"c1","address":"a","zip_code":"1","city":"R","province":"RM"})"},
+        FailingRow{"provider name missing", [](const QJsonObject &r) { (void)ProviderModel::fromMap(r); },
+                   R"({"id":"p1","company_id":"c1"})"},
+        FailingRow{"location without city", [](const QJsonObject &r) { (void)ProviderLocationModel::fromMap(r); },
+                   R"({"id":"l1","provider_id":"p1","company_id":"c1","name":"n","address":"a","zip_code":"1","province":"RM"})"},
+        FailingRow{"company name is a number", [](const QJsonObject &r) { (void)CompanyModel::fromMap(r); },
+                   R"({"id":"c1","name":5})"},
+        FailingRow{"staff flag is a text", [](const QJsonObject &r) { (void)StaffMemberModel::fromMap(r); },
+                   R"({"id":"m1","is_active":"yes"})"}));
+
+TEST(StaffMemberModel, UnknownRoleTextFallsBackToUser)
+{
+    EXPECT_EQ(StaffMemberModel::fromMap(json(R"({"system_role":"Admin"})")).systemRole, SystemRole::user);
+    EXPECT_EQ(StaffMemberModel::fromMap(json(R"({"system_role":"admin"})")).systemRole, SystemRole::admin);
+    EXPECT_EQ(StaffMemberModel::fromMap(json("{}")).systemRole, SystemRole::user);
+}
+
+TEST(StaffMemberModel, DefaultsAndOptionalColumnsOnWrite)
+{
+    const StaffMemberModel member = StaffMemberModel::fromMap(json(R"({"name":"Anna"})"));
+    EXPECT_TRUE(member.isActive);
+    EXPECT_FALSE(member.hasJoined);
+    const QJsonObject row = member.toMap();
+    EXPECT_FALSE(row.contains("id"));
+    EXPECT_FALSE(row.contains("email"));
+    EXPECT_EQ(row.value("system_role").toString(), "user");
+    EXPECT_EQ(row.value("has_joined").toBool(true), false);
+}
+
+TEST(StaffMemberModel, ReadsEmbeddedStoresInOrder)
+{
+    const QJsonObject row{{"store_assignments", QJsonArray{QJsonObject{{"stores", json(kStoreRow)}},
+                                                           QJsonObject{{"stores", QJsonValue::Null}}}}};
+    const StaffMemberModel member = StaffMemberModel::fromMap(row);
+    ASSERT_EQ(member.assignedStores.size(), 1u);
+    EXPECT_EQ(member.assignedStores.front().name, "Roma");
+}
+
+struct TitleCase
+{
+    const char *jobTitle;
+    bool isActive;
+    SystemRole role;
+    bool managerOrTitolare;
+    bool canViewFocus;
+    bool excluded;
+};
+
+class StaffTitles : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(StaffTitles, DerivedPropertiesReadTheJobTitle)
+{
+    StaffMemberModel member;
+    member.jobTitle = QString::fromUtf8(GetParam().jobTitle);
+    member.isActive = GetParam().isActive;
+    member.systemRole = GetParam().role;
+    EXPECT_EQ(member.isManagerOrTitolare(), GetParam().managerOrTitolare);
+    EXPECT_EQ(member.canViewRicontattiFocus(), GetParam().canViewFocus);
+    EXPECT_EQ(member.isExcludedFromControlledStaff(), GetParam().excluded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, StaffTitles,
+                         testing::Values(TitleCase{"  Store MANAGER  ", true, SystemRole::user, true, true, true},
+                                         TitleCase{"Commesso", false, SystemRole::user, false, false, true},
+                                         TitleCase{"Commesso", true, SystemRole::admin, false, true, false},
+                                         TitleCase{"Titolare", true, SystemRole::user, true, true, true},
+                                         TitleCase{"Tester", true, SystemRole::user, false, false, true},
+                                         TitleCase{"", true, SystemRole::manager, false, false, false}));
+
+TEST(StoreModel, SkipsEmbeddedEntriesWithoutTheirRecord)
+{
+    QJsonObject row = json(kStoreRow);
+    row.insert("associated_providers",
+               QJsonArray{QJsonObject{{"provider", QJsonValue::Null}},
+                          QJsonObject{{"provider", json(R"({"id":"p1","company_id":"c1","name":"TIM"})")}}});
+    const StoreModel store = StoreModel::fromMap(row);
+    ASSERT_EQ(store.associatedProviders.size(), 1u);
+    EXPECT_EQ(store.associatedProviders.front().name, "TIM");
+    EXPECT_TRUE(store.associatedStaff.empty());
+    EXPECT_TRUE(store.toMap().value("default_provider_id").isNull());
+    EXPECT_FALSE(store.toMap().contains("associated_providers"));
+}
+
+TEST(ProviderModel, DropsUnknownRolesAndWritesTheRestInOrder)
+{
+    const ProviderModel provider =
+        ProviderModel::fromMap(json(R"({"id":"p1","company_id":"c1","name":"X","roles":["mobile","satellite","energy"]})"));
+    EXPECT_EQ(provider.roles, (QList<ProviderRole>{ProviderRole::mobile, ProviderRole::energy}));
+    EXPECT_EQ(provider.toMap().value("roles").toArray(), (QJsonArray{"mobile", "energy"}));
+}
+
+TEST(ProviderModel, LocationsAreNoneUnlessEmbedded)
+{
+    EXPECT_EQ(ProviderModel::fromMap(json(R"({"id":"p1","company_id":"c1","name":"X"})")).locations, std::nullopt);
+    const auto embedded =
+        ProviderModel::fromMap(json(R"({"id":"p1","company_id":"c1","name":"X","provider_locations":[]})")).locations;
+    ASSERT_TRUE(embedded.has_value());
+    EXPECT_TRUE(embedded->isEmpty());
+}
+
+TEST(ProviderModel, WritesTheIdOnlyWhenItIsNotBlank)
+{
+    ProviderModel provider;
+    provider.id = QStringLiteral("   ");
+    EXPECT_FALSE(provider.toMap().contains("id"));
+    provider.id = QStringLiteral("p1");
+    EXPECT_EQ(provider.toMap().value("id").toString(), "p1");
+}
+
+TEST(ProviderModel, ColourCanBeClearedOnlyThroughItsDeferredArgument)
+{
+    ProviderModel provider;
+    provider.colorHex = QStringLiteral("#4CAF50");
+    EXPECT_EQ(provider.copyWith({.name = QStringLiteral("Y")}).colorHex, "#4CAF50");
+    EXPECT_EQ(provider.copyWith({.colorHex = [] { return std::optional<QString>(); }}).colorHex, std::nullopt);
+    EXPECT_EQ(provider.displayColor(), QColor::fromRgba(0xFF4CAF50));
+    EXPECT_EQ(ProviderModel{}.displayColor(), QColor::fromRgba(0xFF607D8B));
+    provider.colorHex = QString();
+    EXPECT_EQ(provider.displayColor(), QColor::fromRgba(0xFF607D8B));
+}
+
+TEST(ProviderCompatibility, RolesDecideTheOperationTypes)
+{
+    const std::vector<OperationType> all{OperationType::al, OperationType::mnp, OperationType::nip,
+                                         OperationType::unica, OperationType::fwa, OperationType::telepass,
+                                         OperationType::energy, OperationType::fin, OperationType::entertainment,
+                                         OperationType::cb, OperationType::upselling, OperationType::business,
+                                         OperationType::ricontatto, OperationType::altro};
+    const auto supported = [&all](const QList<ProviderRole> &roles) {
+        ProviderModel provider;
+        provider.roles = roles;
+        std::vector<OperationType> types;
+        for (const OperationType type : all)
+            if (ProviderCompatibility::supportsOperationType(provider, type))
+                types.push_back(type);
+        return types;
+    };
+    EXPECT_EQ(supported({ProviderRole::landline}),
+              (std::vector{OperationType::nip, OperationType::unica, OperationType::fwa, OperationType::business,
+                           OperationType::ricontatto, OperationType::altro}));
+    EXPECT_EQ(supported({}), (std::vector{OperationType::ricontatto, OperationType::altro}));
+    EXPECT_EQ(supported({ProviderRole::repairCenter, ProviderRole::insurance}),
+              (std::vector{OperationType::ricontatto, OperationType::altro}));
+}
+
+TEST(Enumerations, LabelsAndStoredNames)
+{
+    EXPECT_EQ(labelFormatDisplayName(LabelFormat::small_62x29), "SMALL 62X29");
+    EXPECT_EQ(labelFormatFromString(QStringLiteral("huge")), LabelFormat::none);
+    EXPECT_EQ(providerRoleLabel(ProviderRole::repairCenter), "Centro Riparazioni");
+    EXPECT_EQ(providerRoleFromString(QStringLiteral("Mobile")), std::nullopt);
+    EXPECT_EQ(allProviderRoles().size(), 10u);
+}
+
+TEST(Records, RoundTripThroughTheirRows)
+{
+    const StoreModel store = StoreModel::fromMap(json(kStoreRow));
+    EXPECT_EQ(StoreModel::fromMap(store.toMap()), store);
+    const ProviderLocationModel location = ProviderLocationModel::fromMap(json(
+        R"({"id":"l1","provider_id":"p1","company_id":"c1","name":"Lab","address":"a","city":"c","zip_code":"1","province":"RM","is_main":true})"));
+    EXPECT_EQ(ProviderLocationModel::fromMap(location.toMap()), location);
+    EXPECT_FALSE(location.copyWith({.isMain = false}).isMain);
+}
+
+} // namespace
+} // namespace korvan
