@@ -1,0 +1,266 @@
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/core_repository.h"
+#include "core/data/preferences_store.h"
+#include "core/root/korvan_app.h"
+#include "core/root/root_providers.h"
+#include "core/screens/session_overview.h"
+#include "core/screens/startup_screens.h"
+
+#include "loopback_proxy.h"
+#include "stack_support.h"
+
+#include <supabase/client.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LoopbackProxy;
+
+const QString kPassword = QStringLiteral("korvan-test-1");
+const QString kUnexpected = QStringLiteral("Si è verificato un errore di connessione imprevisto.");
+
+// The backend as the session sees it: the real stack behind a relay that counts what passes.
+class SessionOnStack : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_facts = testing::reachableStack();
+        if (!m_facts)
+            GTEST_SKIP() << "local stack not reachable";
+        m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
+        if (!m_admin->createUser(testing::uniqueEmail(QStringLiteral("probe")), kPassword))
+            GTEST_SKIP() << "the gateway has no authentication service yet";
+        m_proxy = std::make_unique<LoopbackProxy>(m_facts->url);
+        m_preferences = std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("preferences.json")));
+    }
+
+    // A signed-up account that owns a company, or none.
+    struct Account
+    {
+        QString email;
+        QString userId;
+        QString companyId;
+    };
+
+    Account makeAccount(bool withCompany)
+    {
+        Account account{testing::uniqueEmail(QStringLiteral("session")), {}, {}};
+        account.userId = m_admin->createUser(account.email, kPassword).value_or(QString());
+        if (withCompany)
+            account.companyId = m_admin
+                                    ->insert(QStringLiteral("companies"),
+                                             {{"user_id", account.userId}, {"name", "Ditta " + account.email}})
+                                    .value("id")
+                                    .toString();
+        return account;
+    }
+
+    QString addStore(const Account &account, const QString &name, bool active = true)
+    {
+        return m_admin
+            ->insert(QStringLiteral("stores"),
+                     {{"company_id", account.companyId}, {"name", name}, {"address", "Via Roma 1"}, {"is_active", active}})
+            .value("id")
+            .toString();
+    }
+
+    QString addStaff(const Account &account, bool hasJoined)
+    {
+        return m_admin
+            ->insert(QStringLiteral("staff_members"), {{"company_id", account.companyId},
+                                                       {"user_id", account.userId},
+                                                       {"name", "Operatore"},
+                                                       {"has_joined", hasJoined}})
+            .value("id")
+            .toString();
+    }
+
+    // Signs in through the relay, then creates the holder, which starts its load at once.
+    void startSession(const std::optional<Account> &account)
+    {
+        m_client = std::make_shared<supabase::Client>(m_proxy->url(), m_facts->publishableKey);
+        QCoro::waitFor(m_client->initialize());
+        if (account)
+            (void)QCoro::waitFor(m_client->auth().signInWithPassword(account->email, kPassword));
+        const int beforeLoad = m_proxy->requestCount();
+        auto repository = std::make_shared<CoreRepository>(m_client, [] { return std::optional<QString>(); });
+        m_session = std::make_shared<SessionCubit>(m_client, repository, m_preferences);
+        m_loadStart = beforeLoad;
+        QObject::connect(m_session.get(), &StateHolder::changed, m_session.get(),
+                         [this] { m_states.push_back(m_session->state()); });
+    }
+
+    const SessionState &settle()
+    {
+        EXPECT_TRUE(testing::waitUntil([this] { return m_session->state().status != SessionStatus::initial; }));
+        return m_session->state();
+    }
+
+    [[nodiscard]] QStringList loadRequests() const { return m_proxy->requests().mid(m_loadStart); }
+
+    QTemporaryDir m_dir;
+    std::optional<testing::StackFacts> m_facts;
+    std::unique_ptr<testing::StackAdmin> m_admin;
+    std::unique_ptr<LoopbackProxy> m_proxy;
+    std::shared_ptr<PreferencesStore> m_preferences;
+    std::shared_ptr<supabase::Client> m_client;
+    std::shared_ptr<SessionCubit> m_session;
+    std::vector<SessionState> m_states;
+    int m_loadStart = 0;
+};
+
+TEST_F(SessionOnStack, WithoutAUserTheSessionIsUnauthenticatedWithoutABackendCall)
+{
+    startSession(std::nullopt);
+    EXPECT_EQ(settle(), SessionState::signedOut());
+    EXPECT_TRUE(loadRequests().isEmpty()) << loadRequests().join('\n').toStdString();
+}
+
+TEST_F(SessionOnStack, AUserWhoIsNeitherStaffNorOwnerGoesToTheCompanyStep)
+{
+    startSession(makeAccount(false));
+    const SessionState &state = settle();
+    EXPECT_EQ(state.status, SessionStatus::onboardingRequired);
+    EXPECT_EQ(state.onboardingStep, OnboardingStep::company);
+    EXPECT_FALSE(state.company.has_value());
+    EXPECT_TRUE(state.user.has_value());
+}
+
+TEST_F(SessionOnStack, AnOwnerWithoutStoresGoesToTheStoreStep)
+{
+    const Account owner = makeAccount(true);
+    startSession(owner);
+    const SessionState &state = settle();
+    EXPECT_EQ(state.status, SessionStatus::onboardingRequired);
+    EXPECT_EQ(state.onboardingStep, OnboardingStep::store);
+    ASSERT_TRUE(state.company.has_value());
+    EXPECT_EQ(state.company->id, owner.companyId);
+}
+
+TEST_F(SessionOnStack, AnOwnerWithStoresButNoStaffKeepsTheFirstStoreForTheStaffStep)
+{
+    const Account owner = makeAccount(true);
+    addStore(owner, QStringLiteral("Alfa"));
+    const QString zeta = addStore(owner, QStringLiteral("Zeta"));
+    startSession(owner);
+    const SessionState &state = settle();
+    EXPECT_EQ(state.status, SessionStatus::onboardingRequired);
+    EXPECT_EQ(state.onboardingStep, OnboardingStep::staff);
+    ASSERT_TRUE(state.currentStore.has_value());
+    EXPECT_EQ(state.currentStore->id, zeta); // names descending: Zeta before Alfa
+    EXPECT_FALSE(state.currentStaffMember.has_value());
+}
+
+TEST_F(SessionOnStack, AStaffMemberIsMarkedAsJoinedOnceOnly)
+{
+    const Account owner = makeAccount(true);
+    addStore(owner, QStringLiteral("Roma"));
+    const QString staffId = addStaff(owner, false);
+    startSession(owner);
+    const SessionState &state = settle();
+    ASSERT_EQ(state.status, SessionStatus::authenticated);
+    EXPECT_TRUE(state.currentStaffMember->hasJoined);
+    EXPECT_TRUE(m_admin->select(QStringLiteral("staff_members"), QStringLiteral("id"), staffId)
+                    .first()
+                    .toObject()
+                    .value("has_joined")
+                    .toBool());
+
+    QCoro::waitFor(m_session->initializeSession());
+    EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
+    EXPECT_EQ(loadRequests().filter(QStringLiteral("PATCH /rest/v1/staff_members")).size(), 1);
+}
+
+TEST_F(SessionOnStack, WithoutARememberedStoreTheNameSortingLastIsChosenAndRemembered)
+{
+    const Account owner = makeAccount(true);
+    const QString roma = addStore(owner, QStringLiteral("Roma"));
+    addStore(owner, QStringLiteral("Milano"));
+    addStaff(owner, true);
+    startSession(owner);
+    const SessionState &state = settle();
+    ASSERT_EQ(state.status, SessionStatus::authenticated);
+    EXPECT_EQ(state.currentStore->name, "Roma");
+    EXPECT_EQ(m_preferences->getString(SessionCubit::kLastSelectedStoreKey), roma);
+    EXPECT_EQ(state.onboardingStep, OnboardingStep::none);
+    EXPECT_FALSE(state.isSingleUserMode);
+}
+
+TEST_F(SessionOnStack, ARememberedStoreThatWasDeactivatedIsReplacedByTheFirst)
+{
+    const Account owner = makeAccount(true);
+    const QString roma = addStore(owner, QStringLiteral("Roma"));
+    const QString closed = addStore(owner, QStringLiteral("Torino"), false);
+    addStaff(owner, true);
+    m_preferences->setString(SessionCubit::kLastSelectedStoreKey, closed);
+    m_preferences->setBool(SessionCubit::kSingleUserModeKey, true);
+    startSession(owner);
+    const SessionState &state = settle();
+    ASSERT_EQ(state.status, SessionStatus::authenticated);
+    EXPECT_EQ(state.currentStore->id, roma);
+    EXPECT_EQ(m_preferences->getString(SessionCubit::kLastSelectedStoreKey), roma);
+    EXPECT_TRUE(state.isSingleUserMode);
+}
+
+TEST_F(SessionOnStack, TwoStaffRowsForOneUserFailTheLoad)
+{
+    const Account owner = makeAccount(true);
+    addStore(owner, QStringLiteral("Roma"));
+    addStaff(owner, true);
+    addStaff(owner, true);
+    startSession(owner);
+    const SessionState &state = settle();
+    EXPECT_EQ(state.status, SessionStatus::error);
+    EXPECT_EQ(state.errorMessage, kUnexpected);
+}
+
+// A staff member whose company cannot be read right now must not be sent to found a new one.
+TEST_F(SessionOnStack, AFailedReadOfTheStaffMembersCompanyIsAnErrorNotOnboarding)
+{
+    const Account owner = makeAccount(true);
+    addStore(owner, QStringLiteral("Roma"));
+    addStaff(owner, true);
+    m_proxy->setRules([](const QString &method, const QString &path) {
+        return LoopbackProxy::Rule{0ms, method == "GET" && path.startsWith("/rest/v1/companies") ? 503 : 0};
+    });
+    startSession(owner);
+    const SessionState &state = settle();
+    EXPECT_EQ(state.status, SessionStatus::error);
+    EXPECT_EQ(state.errorMessage, kUnexpected);
+
+    m_proxy->setRules({});
+    QCoro::waitFor(m_session->initializeSession());
+    EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
+}
+
+TEST_F(SessionOnStack, ALateAnswerShowsTheTimeOutFirstAndTheApplicationAfter)
+{
+    const Account owner = makeAccount(true);
+    addStore(owner, QStringLiteral("Roma"));
+    addStaff(owner, true);
+    m_proxy->setRules([](const QString &, const QString &path) {
+        return LoopbackProxy::Rule{path.startsWith("/rest/v1/stores") ? 12s : 0ms, 0};
+    });
+    startSession(owner);
+    auto providers = std::make_shared<RootProviders>();
+    const std::shared_ptr<SessionCubit> session = m_session;
+    providers->provide<SessionCubit>([session] { return session; });
+    KorvanApp app(providers);
+
+    EXPECT_TRUE(qobject_cast<LoadingScreen *>(app.currentScreen()));
+    ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }, 15s));
+    EXPECT_EQ(qobject_cast<SessionErrorScreen *>(app.currentScreen())->message(),
+              "Il server di KORVAN non risponde. Controlla la connessione.");
+    ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionOverview *>(app.currentScreen()); }, 15s));
+    EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
+    EXPECT_TRUE(qobject_cast<SessionOverview *>(app.currentScreen())->text().contains("Roma"));
+}
+
+} // namespace
+} // namespace korvan

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+class QTcpSocket;
+
+namespace korvan::testing {
+
+// A tiny HTTP relay on the loopback interface between the client and the gateway. It counts the
+// requests that pass, and can hold a request back for a while or answer it with a failure itself,
+// which is how a slow or failing backend is played in tests and benchmarks.
+class LoopbackProxy final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Rule
+    {
+        std::chrono::milliseconds delay{0};
+        int failWithStatus = 0; // answered by the relay, never forwarded
+    };
+    using Rules = std::function<Rule(const QString &method, const QString &path)>;
+
+    explicit LoopbackProxy(QUrl upstream, QObject *parent = nullptr);
+
+    void setRules(Rules rules) { m_rules = std::move(rules); }
+    [[nodiscard]] QUrl url() const;
+    [[nodiscard]] int requestCount() const { return m_requests.size(); }
+    // "METHOD path" of every request seen, in order.
+    [[nodiscard]] const QStringList &requests() const { return m_requests; }
+
+private:
+    void accept();
+
+    QUrl m_upstream;
+    QTcpServer m_server;
+    Rules m_rules;
+    QStringList m_requests;
+};
+
+} // namespace korvan::testing
