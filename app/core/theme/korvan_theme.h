@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/theme/app_theme_mode.h"
+
+#include <QColor>
+#include <QFont>
+#include <QMargins>
+#include <QPalette>
+#include <QString>
+
+#include <optional>
+
+class QApplication;
+class QWidget;
+
+namespace korvan {
+
+// The brand colours, the same in both themes.
+inline constexpr QRgb kKorvanPrimary = 0xFF007BFF;
+inline constexpr QRgb kKorvanAccent = 0xFF17A2B8;
+
+// A text style: the face, size, weight and spacing in the font, and its colour when it has one of its own
+// (an invalid colour means the style leaves the colour to its surroundings).
+struct KorvanTextStyle
+{
+    QFont font;
+    QColor color;
+    bool operator==(const KorvanTextStyle &) const = default;
+};
+
+// The fifteen styles of the type scale.
+struct KorvanTextTheme
+{
+    KorvanTextStyle displayLarge, displayMedium, displaySmall;
+    KorvanTextStyle headlineLarge, headlineMedium, headlineSmall;
+    KorvanTextStyle titleLarge, titleMedium, titleSmall;
+    KorvanTextStyle bodyLarge, bodyMedium, bodySmall;
+    KorvanTextStyle labelLarge, labelMedium, labelSmall;
+    bool operator==(const KorvanTextTheme &) const = default;
+};
+
+// The colour scheme; entries left invalid are not defined by the theme and fall back as each reader says.
+struct KorvanColorScheme
+{
+    bool dark = false;
+    QColor primary, onPrimary;
+    QColor secondary, onSecondary;
+    QColor error, onError;
+    QColor surface, onSurface;
+    QColor background, onBackground;
+    QColor surfaceContainerHighest;
+    QColor onSurfaceVariant;
+    bool operator==(const KorvanColorScheme &) const = default;
+};
+
+struct KorvanAppBarTheme
+{
+    QColor background;
+    qreal elevation = 0;
+    QColor iconColor;
+    bool centerTitle = false;
+    KorvanTextStyle title;
+};
+
+struct KorvanCardTheme
+{
+    QColor color;
+    qreal elevation = 0;
+    int margin = 0;
+    int radius = 0;
+};
+
+struct KorvanExpansionTileTheme
+{
+    QColor iconColor, collapsedIconColor;
+    QColor textColor, collapsedTextColor;
+};
+
+struct KorvanListTileTheme
+{
+    int radius = 0;
+    QColor selectedColor;
+    QColor iconColor;
+    KorvanTextStyle title, subtitle;
+    QColor selectedTileColor;
+};
+
+struct KorvanButtonTheme
+{
+    QColor background, foreground;
+    qreal elevation = 0;
+    QMargins padding; // inner spacing: left/right horizontal, top/bottom vertical
+    int radius = 0;
+};
+
+struct KorvanTabBarTheme
+{
+    QColor indicator; // as wide as the label
+    QColor selectedLabel, unselectedLabel;
+};
+
+struct KorvanBottomNavigationTheme
+{
+    QColor background;
+    qreal elevation = 0;
+    QColor selected, unselected;
+};
+
+// One of the two looks of the application. Settings left empty keep Qt's own look for the brightness.
+struct KorvanTheme
+{
+    KorvanColorScheme scheme;
+    QColor pageBackground;
+    QColor hoverColor, splashColor, highlightColor;
+    KorvanTextTheme text;
+    KorvanAppBarTheme appBar;
+    KorvanCardTheme card;
+    QColor drawerBackground;
+    KorvanExpansionTileTheme expansionTile;
+    KorvanListTileTheme listTile;
+    KorvanButtonTheme elevatedButton;
+    std::optional<KorvanTabBarTheme> tabBar;
+    std::optional<KorvanBottomNavigationTheme> bottomNavigation;
+    std::optional<QColor> iconColor;
+    std::optional<QColor> uncheckedControlColor;
+    // What Qt draws with: the palette and the style sheet made from the settings above.
+    QPalette palette;
+    QString styleSheet;
+};
+
+// Each built once, on first use, and then shared; a QGuiApplication must exist by then.
+[[nodiscard]] const KorvanTheme &korvanLightTheme();
+[[nodiscard]] const KorvanTheme &korvanDarkTheme();
+[[nodiscard]] const KorvanTheme &korvanThemeFor(AppThemeMode mode, bool systemIsDark);
+
+// Values of the dynamic property "korvanRole" that the style sheet gives a look of its own.
+inline constexpr auto kKorvanRoleProperty = "korvanRole";
+inline constexpr auto kRoleAppBar = "appBar";
+inline constexpr auto kRoleAppBarTitle = "appBarTitle";
+inline constexpr auto kRoleCard = "card";
+inline constexpr auto kRoleDrawer = "drawer";
+inline constexpr auto kRolePage = "page";
+
+// Puts the theme in force for the whole program, or only for a widget and its children (previews).
+void applyKorvanTheme(QApplication &application, const KorvanTheme &theme);
+void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme);
+// Gives a widget a text style: its font and, when the style has one, its text colour.
+void applyTextStyle(QWidget &widget, const KorvanTextStyle &style);
+
+} // namespace korvan

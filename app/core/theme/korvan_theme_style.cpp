@@ -1,0 +1,166 @@
+#include "core/theme/korvan_theme_style.h"
+
+#include "core/theme/korvan_fonts.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace korvan {
+namespace {
+
+[[nodiscard]] QString css(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+[[nodiscard]] QString cssFont(const KorvanTextStyle &style)
+{
+    return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
+        .arg(style.font.family())
+        .arg(style.font.pixelSize())
+        .arg(style.font.weight());
+}
+
+[[nodiscard]] QColor disabled(const QColor &color)
+{
+    QColor faded = color;
+    faded.setAlphaF(0.38f);
+    return faded;
+}
+
+// Settings that only one of the themes has: the other keeps Qt's own look there.
+[[nodiscard]] QString optionalRules(const KorvanTheme &theme)
+{
+    QString rules;
+    if (theme.tabBar) {
+        rules += QStringLiteral(
+                     "QTabBar::tab { background: transparent; color: %1; padding: 10px 16px;"
+                     " border: none; border-bottom: 2px solid transparent; }\n"
+                     "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %3; }\n")
+                     .arg(css(theme.tabBar->unselectedLabel), css(theme.tabBar->selectedLabel),
+                          css(theme.tabBar->indicator));
+    }
+    if (theme.uncheckedControlColor) {
+        // A widget matched by a rule takes the program's palette, so its label colour is given here too.
+        rules += QStringLiteral(
+                     "QCheckBox, QRadioButton { color: %2; }\n"
+                     "QCheckBox::indicator:unchecked, QRadioButton::indicator:unchecked"
+                     " { border: 2px solid %1; background: transparent; width: 14px; height: 14px; }\n"
+                     "QCheckBox::indicator:unchecked { border-radius: 2px; }\n"
+                     "QRadioButton::indicator:unchecked { border-radius: 9px; }\n")
+                     .arg(css(*theme.uncheckedControlColor), css(theme.text.titleLarge.color));
+    }
+    return rules;
+}
+
+void markTheme(QObject &target, const KorvanTheme &theme)
+{
+    target.setProperty(kThemeDarkProperty, theme.scheme.dark);
+}
+
+} // namespace
+
+QPalette korvanPalette(const KorvanTheme &theme)
+{
+    const QColor primaryText = theme.text.titleLarge.color;
+    const QColor secondaryText = theme.text.bodyMedium.color;
+    QPalette palette(theme.scheme.surface, theme.pageBackground);
+    palette.setColor(QPalette::Window, theme.pageBackground);
+    palette.setColor(QPalette::WindowText, primaryText);
+    palette.setColor(QPalette::Base, theme.scheme.surface);
+    palette.setColor(QPalette::AlternateBase, theme.pageBackground);
+    palette.setColor(QPalette::Text, primaryText);
+    palette.setColor(QPalette::Button, theme.scheme.surface);
+    palette.setColor(QPalette::ButtonText, primaryText);
+    palette.setColor(QPalette::Highlight, theme.scheme.primary);
+    palette.setColor(QPalette::HighlightedText, theme.scheme.onPrimary);
+    palette.setColor(QPalette::Link, theme.scheme.primary);
+    palette.setColor(QPalette::LinkVisited, theme.scheme.primary);
+    palette.setColor(QPalette::PlaceholderText, secondaryText);
+    palette.setColor(QPalette::ToolTipBase, theme.scheme.surface);
+    palette.setColor(QPalette::ToolTipText, primaryText);
+    palette.setColor(QPalette::BrightText, theme.scheme.error);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabled(theme.scheme.onSurface));
+    return palette;
+}
+
+QString korvanStyleSheet(const KorvanTheme &theme)
+{
+    const KorvanButtonTheme &button = theme.elevatedButton;
+    const KorvanListTileTheme &tile = theme.listTile;
+    QString sheet = QStringLiteral(
+        "QMainWindow, QDialog, *[korvanRole=\"page\"] { background-color: %1; }\n"
+        "*[korvanRole=\"appBar\"] { background-color: %2; color: %3; border: none; }\n"
+        "*[korvanRole=\"appBarTitle\"] { color: %4; %5 }\n"
+        "*[korvanRole=\"card\"] { background-color: %6; border: none; border-radius: %7px; margin: %8px; }\n"
+        "*[korvanRole=\"drawer\"] { background-color: %9; border: none; }\n")
+                        .arg(css(theme.pageBackground), css(theme.appBar.background), css(theme.appBar.iconColor),
+                             css(theme.appBar.title.color), cssFont(theme.appBar.title), css(theme.card.color))
+                        .arg(theme.card.radius)
+                        .arg(theme.card.margin)
+                        .arg(css(theme.drawerBackground));
+    sheet += QStringLiteral(
+                 "QPushButton { background-color: %1; color: %2; border: none; border-radius: %3px;"
+                 " padding: %4px %5px; %10 }\n"
+                 "QPushButton:hover { background-color: %6; }\n"
+                 "QPushButton:pressed { background-color: %7; }\n"
+                 "QPushButton:disabled { background-color: %8; color: %9; }\n")
+                 .arg(css(button.background), css(button.foreground))
+                 .arg(button.radius)
+                 .arg(button.padding.top())
+                 .arg(button.padding.left())
+                 .arg(css(button.background.lighter(110)), css(button.background.darker(115)),
+                      css(QColor(theme.scheme.onSurface.red(), theme.scheme.onSurface.green(),
+                                 theme.scheme.onSurface.blue(), 31)),
+                      css(disabled(theme.scheme.onSurface)))
+                 .arg(cssFont(theme.text.labelLarge));
+    // Flat push buttons are the text buttons: no fill, the primary colour, the hover tint.
+    sheet += QStringLiteral(
+                 "QPushButton[flat=\"true\"] { background-color: transparent; color: %1; padding: 8px 12px; }\n"
+                 "QPushButton[flat=\"true\"]:hover { background-color: %2; }\n"
+                 "QPushButton[flat=\"true\"]:pressed { background-color: %3; }\n")
+                 .arg(css(theme.scheme.primary), css(theme.hoverColor), css(theme.splashColor));
+    sheet += QStringLiteral(
+                 "QListView::item { border-radius: %1px; padding: 6px 8px; }\n"
+                 "QListView::item:hover { background-color: %2; }\n"
+                 "QListView::item:selected { background-color: %3; color: %4; }\n"
+                 "QToolTip { background-color: %5; color: %6; border: none; padding: 4px; }\n")
+                 .arg(tile.radius)
+                 .arg(css(theme.hoverColor), css(tile.selectedTileColor), css(tile.selectedColor),
+                      css(theme.scheme.surface), css(theme.text.titleLarge.color));
+    return sheet + optionalRules(theme);
+}
+
+void applyKorvanTheme(QApplication &application, const KorvanTheme &theme)
+{
+    QApplication::setPalette(theme.palette);
+    QApplication::setFont(theme.text.bodyMedium.font);
+    application.setStyleSheet(theme.styleSheet);
+    markTheme(application, theme);
+}
+
+void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme)
+{
+    widget.setPalette(theme.palette);
+    widget.setFont(theme.text.bodyMedium.font);
+    widget.setStyleSheet(theme.styleSheet);
+    markTheme(widget, theme);
+}
+
+void applyTextStyle(QWidget &widget, const KorvanTextStyle &style)
+{
+    widget.setFont(style.font);
+    if (!style.color.isValid())
+        return;
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    palette.setColor(QPalette::Text, style.color);
+    widget.setPalette(palette);
+}
+
+} // namespace korvan

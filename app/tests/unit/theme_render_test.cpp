@@ -1,0 +1,114 @@
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace korvan {
+namespace {
+
+// A page with an app bar and a card, drawn the way a screen would build it.
+struct SamplePage
+{
+    std::unique_ptr<QWidget> page = std::make_unique<QWidget>();
+    QWidget *appBar = nullptr;
+    QLabel *appBarTitle = nullptr;
+    QWidget *card = nullptr;
+    QLabel *cardTitle = nullptr;
+    QPushButton *button = nullptr;
+};
+
+QWidget *withRole(QWidget *widget, const char *role)
+{
+    widget->setProperty(kKorvanRoleProperty, QString::fromLatin1(role));
+    widget->setAttribute(Qt::WA_StyledBackground);
+    return widget;
+}
+
+SamplePage buildSamplePage(const KorvanTheme &theme)
+{
+    SamplePage sample;
+    QWidget *page = withRole(sample.page.get(), kRolePage);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 16);
+
+    sample.appBar = withRole(new QWidget(page), kRoleAppBar);
+    auto *barLayout = new QHBoxLayout(sample.appBar);
+    sample.appBarTitle = new QLabel(QStringLiteral("KORVAN Gestionale"), sample.appBar);
+    withRole(sample.appBarTitle, kRoleAppBarTitle);
+    barLayout->addWidget(sample.appBarTitle);
+    layout->addWidget(sample.appBar);
+
+    sample.card = withRole(new QWidget(page), kRoleCard);
+    auto *cardLayout = new QVBoxLayout(sample.card);
+    cardLayout->setContentsMargins(24, 20, 24, 20);
+    sample.cardTitle = new QLabel(QStringLiteral("Clienti"), sample.card);
+    auto *body = new QLabel(QStringLiteral("Anagrafica dei clienti del tuo business: 1.234,56 €"), sample.card);
+    auto *caption = new QLabel(QStringLiteral("ATTIVITÀ DI OGGI"), sample.card);
+    sample.button = new QPushButton(QStringLiteral("LOGIN"), sample.card);
+    auto *textButton = new QPushButton(QStringLiteral("Password dimenticata?"), sample.card);
+    textButton->setFlat(true);
+    auto *check = new QCheckBox(QStringLiteral("Modalità utente singolo"), sample.card);
+    for (QWidget *w : std::initializer_list<QWidget *>{sample.cardTitle, body, caption, sample.button, textButton, check})
+        cardLayout->addWidget(w);
+    layout->addWidget(sample.card);
+    layout->addStretch();
+
+    applyKorvanTheme(*page, theme);
+    const KorvanTextTheme &text = KorvanThemeContext::of(page).theme().text;
+    applyTextStyle(*sample.cardTitle, text.titleLarge);
+    applyTextStyle(*body, text.bodyMedium);
+    applyTextStyle(*caption, text.titleSmall);
+    page->resize(440, 400);
+    page->ensurePolished();
+    return sample;
+}
+
+struct RenderCase
+{
+    const char *name;
+    const KorvanTheme &(*theme)();
+};
+
+class ThemeRenderTest : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(ThemeRenderTest, PagesDrawInTheThemeColoursAndFace)
+{
+    const KorvanTheme &theme = GetParam().theme();
+    SamplePage sample = buildSamplePage(theme);
+
+    const QImage shot = sample.page->grab().toImage();
+    // Set KORVAN_SNAPSHOT_DIR to look at the pictures.
+    if (const QString dir = qEnvironmentVariable("KORVAN_SNAPSHOT_DIR"); !dir.isEmpty())
+        shot.save(QDir(dir).filePath(QStringLiteral("theme_%1.png").arg(QLatin1String(GetParam().name))));
+
+    const qreal ratio = shot.devicePixelRatio();
+    auto pixelAt = [shot, ratio](QPoint p) { return QColor(shot.pixel((p.toPointF() * ratio).toPoint())).rgb(); };
+    const QRect card = sample.card->geometry();
+    EXPECT_EQ(pixelAt({2, sample.page->height() - 2}), theme.pageBackground.rgb());
+    EXPECT_EQ(pixelAt(sample.appBar->geometry().topLeft() + QPoint(2, 2)), theme.appBar.background.rgb());
+    // The card keeps its margin of page colour around it.
+    EXPECT_EQ(pixelAt(card.topLeft() + QPoint(4, card.height() / 2)), theme.pageBackground.rgb());
+    EXPECT_EQ(pixelAt(card.topLeft() + QPoint(12, card.height() / 2)), theme.card.color.rgb());
+    const QRect button = sample.button->geometry().translated(card.topLeft());
+    EXPECT_EQ(pixelAt(button.topLeft() + QPoint(6, button.height() / 2)), theme.elevatedButton.background.rgb());
+
+    EXPECT_TRUE(QFontInfo(sample.appBarTitle->font()).family().startsWith(QStringLiteral("Poppins")));
+    EXPECT_EQ(QFontInfo(sample.appBarTitle->font()).weight(), 600);
+    EXPECT_EQ(sample.cardTitle->palette().color(QPalette::WindowText), theme.text.titleLarge.color);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ThemeRenderTest,
+                         ::testing::Values(RenderCase{"light", &korvanLightTheme}, RenderCase{"dark", &korvanDarkTheme}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace korvan

@@ -1,0 +1,170 @@
+#include "core/data/preferences_store.h"
+#include "core/theme/korvan_fonts.h"
+#include "core/theme/korvan_theme_context.h"
+#include "core/theme/theme_bloc.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+struct ContextCase
+{
+    const char *name;
+    const KorvanTheme &(*theme)();
+    QRgb page, surface, background, primaryText, secondaryText, error;
+};
+
+void PrintTo(const ContextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ThemeColoursTest : public ::testing::TestWithParam<ContextCase> {};
+
+TEST_P(ThemeColoursTest, AccessorsGiveThePaletteOfTheMode)
+{
+    const ContextCase &c = GetParam();
+    const KorvanThemeContext context(c.theme());
+    EXPECT_EQ(context.primary().rgba(), 0xFF007BFFu);
+    EXPECT_EQ(context.accent().rgba(), 0xFF17A2B8u);
+    EXPECT_EQ(context.surface().rgba(), c.surface);
+    EXPECT_EQ(context.background().rgba(), c.background);
+    EXPECT_EQ(context.primaryText().rgba(), c.primaryText);
+    EXPECT_EQ(context.secondaryText().rgba(), c.secondaryText);
+    EXPECT_EQ(c.theme().pageBackground.rgba(), c.page);
+    EXPECT_EQ(c.theme().scheme.error.rgba(), c.error);
+    EXPECT_EQ(c.theme().palette.color(QPalette::Window).rgba(), c.page);
+    EXPECT_EQ(c.theme().palette.color(QPalette::Base).rgba(), c.surface);
+    EXPECT_EQ(c.theme().palette.color(QPalette::WindowText).rgba(), c.primaryText);
+    EXPECT_EQ(context.titleLarge().color.rgba(), c.primaryText);
+    EXPECT_EQ(context.titleLarge().font.weight(), 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ThemeColoursTest,
+    ::testing::Values(
+        ContextCase{"light", &korvanLightTheme, 0xFFF0F2F5, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF1C1E21, 0xFF606770, 0xFFB00020},
+        ContextCase{"dark", &korvanDarkTheme, 0xFF0A0E17, 0xFF161B22, 0xFF161B22, 0xFFFFFFFF, 0xFF8B949E, 0xFFCF6679}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ThemeTest, TextStylesAreSetInPoppins)
+{
+    const KorvanTextTheme &text = korvanLightTheme().text;
+    for (const KorvanTextStyle *style : {&text.displayLarge, &text.headlineMedium, &text.titleLarge, &text.titleSmall,
+                                         &text.bodyMedium, &text.labelSmall}) {
+        EXPECT_TRUE(QFontInfo(style->font).family().startsWith(QStringLiteral("Poppins")))
+            << QFontInfo(style->font).family().toStdString();
+    }
+    EXPECT_EQ(text.headlineMedium.font.weight(), 600);
+    // Qt keeps letter spacing in 1/64 pixel steps.
+    EXPECT_NEAR(text.headlineMedium.font.letterSpacing(), 0.5, 1.0 / 64);
+    EXPECT_EQ(text.titleSmall.color.rgba(), 0xFF17A2B8u);
+    EXPECT_NEAR(text.titleSmall.font.letterSpacing(), 1.2, 1.0 / 64);
+    // Each weight resolves to its own face, not to a synthesised one.
+    EXPECT_EQ(QFontInfo(korvanFont(16, 600)).weight(), 600);
+    EXPECT_EQ(QFontInfo(korvanFont(16, 500)).weight(), 500);
+    EXPECT_EQ(QFontInfo(korvanFont(16, 700)).weight(), 700);
+}
+
+TEST(ThemeTest, ContextFollowsTheThemeAppliedAboveTheWidget)
+{
+    QWidget darkRoot;
+    applyKorvanTheme(darkRoot, korvanDarkTheme());
+    QWidget child(&darkRoot);
+    QWidget unthemed;
+
+    EXPECT_EQ(KorvanThemeContext::of(&child).surface().rgba(), 0xFF161B22u);
+    EXPECT_EQ(KorvanThemeContext::of(&unthemed).surface().rgba(), 0xFFFFFFFFu);
+    EXPECT_EQ(&korvanThemeFor(AppThemeMode::system, true), &korvanDarkTheme());
+    EXPECT_EQ(&korvanThemeFor(AppThemeMode::system, false), &korvanLightTheme());
+    EXPECT_EQ(&korvanThemeFor(AppThemeMode::light, true), &korvanLightTheme());
+    EXPECT_EQ(&korvanThemeFor(AppThemeMode::dark, false), &korvanDarkTheme());
+}
+
+struct StoredValueCase
+{
+    std::optional<QString> stored;
+    AppThemeMode expected;
+};
+
+void PrintTo(const StoredValueCase &c, std::ostream *os)
+{
+    *os << (c.stored ? '"' + c.stored->toStdString() + '"' : std::string("none"));
+}
+
+class ThemeModeValueTest : public ::testing::TestWithParam<StoredValueCase> {};
+
+TEST_P(ThemeModeValueTest, MatchesStoredValuesExactly)
+{
+    EXPECT_EQ(appThemeModeFromValue(GetParam().stored), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredValues, ThemeModeValueTest,
+                         ::testing::Values(StoredValueCase{"light", AppThemeMode::light},
+                                           StoredValueCase{"dark", AppThemeMode::dark},
+                                           StoredValueCase{"system", AppThemeMode::system},
+                                           StoredValueCase{"Dark", AppThemeMode::system},
+                                           StoredValueCase{" dark", AppThemeMode::system},
+                                           StoredValueCase{"", AppThemeMode::system},
+                                           StoredValueCase{std::nullopt, AppThemeMode::system}));
+
+class ThemeBlocTest : public ::testing::Test
+{
+protected:
+    [[nodiscard]] std::shared_ptr<PreferencesStore> store() const
+    {
+        return std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("preferences.json")));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ThemeBlocTest, FollowsTheSystemUntilAChoiceIsStored)
+{
+    ThemeBloc bloc(store());
+    EXPECT_EQ(bloc.state().mode, AppThemeMode::system);
+    bloc.add(LoadThemeEvent{});
+    EXPECT_EQ(bloc.state().mode, AppThemeMode::system);
+}
+
+TEST_F(ThemeBlocTest, RemembersTheChoiceAcrossRestarts)
+{
+    {
+        ThemeBloc bloc(store());
+        bloc.add(LoadThemeEvent{});
+        bloc.add(ChangeThemeEvent{AppThemeMode::dark});
+        EXPECT_EQ(bloc.state().mode, AppThemeMode::dark);
+    }
+    ThemeBloc restarted(store());
+    std::vector<AppThemeMode> seen;
+    QObject::connect(&restarted, &StateHolder::changed, &restarted,
+                     [&seen, &restarted] { seen.push_back(restarted.state().mode); });
+    restarted.add(LoadThemeEvent{});
+    EXPECT_EQ(seen, std::vector<AppThemeMode>{AppThemeMode::dark});
+    EXPECT_EQ(store()->getString(kThemeModeSettingKey), QStringLiteral("dark"));
+}
+
+TEST_F(ThemeBlocTest, AFailedWriteLeavesTheModeAsItWas)
+{
+    // A preferences path below a plain file can never be written.
+    QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ThemeBloc bloc(std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("blocker/preferences.json"))));
+    int changes = 0;
+    QObject::connect(&bloc, &StateHolder::changed, &bloc, [&changes] { ++changes; });
+
+    bloc.add(ChangeThemeEvent{AppThemeMode::light});
+
+    EXPECT_EQ(bloc.state().mode, AppThemeMode::system);
+    EXPECT_EQ(changes, 0);
+}
+
+} // namespace
+} // namespace korvan
