@@ -1,9 +1,11 @@
 #include "engine_project.h"
 #include "host_logic.h"
 #include "host_window.h"
+#include "startup_probe.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -32,6 +34,8 @@ void attachDebugConsole()
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
 #ifdef Q_OS_WIN
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
         attachDebugConsole();
@@ -46,6 +50,7 @@ int main(int argc, char *argv[])
     project.entryArguments = collectCommandLineArguments(QCoreApplication::arguments());
 
     HostWindow window(project);
+    armStartupProbe(window, sinceStart);
     if (!window.createTopLevelWindow(QStringLiteral("korvan"), QPoint(10, 10), QSize(1280, 720)))
         return 1;
     window.setQuitWhenClosed(true);

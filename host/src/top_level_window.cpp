@@ -81,6 +81,7 @@ void TopLevelWindow::destroyTopLevelWindow()
 bool TopLevelWindow::showTopLevelWindow()
 {
     showNormal();
+    Q_EMIT shown();
     return isVisible();
 }
 

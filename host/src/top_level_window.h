@@ -25,6 +25,10 @@ public:
     void setQuitWhenClosed(bool quit) { m_quitWhenClosed = quit; }
     [[nodiscard]] QRect clientArea() const { return rect(); }
 
+Q_SIGNALS:
+    // The window became visible for the first time since it was created.
+    void shown();
+
 protected:
     virtual bool onWindowCreated() { return true; }
     virtual void onWindowDestroyed() {}
