@@ -45,36 +45,33 @@ QCoro::Task<QJsonObject> CoreRepository::insertReturning(QString table, QJsonObj
     co_return result.row().value_or(QJsonObject());
 }
 
-QCoro::Task<std::optional<StaffMemberModel>> CoreRepository::getStaffMemberByUserId(QString userId)
+template<typename Record>
+QCoro::Task<std::optional<Record>> CoreRepository::oneRecord(QString table, QString column, QString value,
+                                                             QString failureSentence)
 {
     try {
-        const auto row = co_await oneRow(u"staff_members"_s, u"user_id"_s, userId);
-        co_return row ? std::optional(StaffMemberModel::fromMap(*row)) : std::nullopt;
+        const auto row = co_await oneRow(table, column, value);
+        co_return row ? std::optional(Record::fromMap(*row)) : std::nullopt;
     } catch (const std::exception &error) {
-        fail(u"Errore recupero profilo staff: "_s, error);
+        fail(failureSentence, error);
     }
+}
+
+QCoro::Task<std::optional<StaffMemberModel>> CoreRepository::getStaffMemberByUserId(QString userId)
+{
+    return oneRecord<StaffMemberModel>(u"staff_members"_s, u"user_id"_s, userId, u"Errore recupero profilo staff: "_s);
 }
 
 // A failed read fails loudly: taking it for "no company" would send an existing staff member to
 // onboarding, where a passing network error could make them found a second company.
 QCoro::Task<std::optional<CompanyModel>> CoreRepository::getCompanyById(QString companyId)
 {
-    try {
-        const auto row = co_await oneRow(u"companies"_s, u"id"_s, companyId);
-        co_return row ? std::optional(CompanyModel::fromMap(*row)) : std::nullopt;
-    } catch (const std::exception &error) {
-        fail(u"Errore recupero azienda: "_s, error);
-    }
+    return oneRecord<CompanyModel>(u"companies"_s, u"id"_s, companyId, u"Errore recupero azienda: "_s);
 }
 
 QCoro::Task<std::optional<CompanyModel>> CoreRepository::getCompanyByOwnerId(QString userId)
 {
-    try {
-        const auto row = co_await oneRow(u"companies"_s, u"user_id"_s, userId);
-        co_return row ? std::optional(CompanyModel::fromMap(*row)) : std::nullopt;
-    } catch (const std::exception &error) {
-        fail(u"Errore recupero azienda: "_s, error);
-    }
+    return oneRecord<CompanyModel>(u"companies"_s, u"user_id"_s, userId, u"Errore recupero azienda: "_s);
 }
 
 QCoro::Task<std::vector<StoreModel>> CoreRepository::getStoresByCompanyId(QString companyId)

@@ -40,6 +40,10 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<std::optional<QJsonObject>> oneRow(QString table, QString column, QString value);
+    // At most one row read into a record; a failure is logged under the sentence and raised again.
+    template<typename Record>
+    [[nodiscard]] QCoro::Task<std::optional<Record>> oneRecord(QString table, QString column, QString value,
+                                                               QString failureSentence);
     [[nodiscard]] QCoro::Task<QJsonObject> insertReturning(QString table, QJsonObject row);
 
     std::shared_ptr<supabase::Client> m_client;
