@@ -35,7 +35,7 @@ for file in "$KORVAN_REPO"/backend/local/*.sql "$KORVAN_REPO"/backend/migrations
       korvan_die "$name was changed after it was applied; put the change in a new migration (or reset the stack)"
     continue
   fi
-  korvan_psql_super -d "$KORVAN_DB_NAME" --single-transaction -v name="$name" -v sum="$sum" \
+  korvan_psql_super -d "$KORVAN_DB_NAME" --single-transaction -o /dev/null -v name="$name" -v sum="$sum" \
     -f "$file" -f - <<'SQL' || korvan_die "migration $name failed"
 reset role;
 insert into korvan_meta.applied_files (name, sha256) values (:'name', :'sum');
