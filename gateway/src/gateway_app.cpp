@@ -1,5 +1,6 @@
 #include "gateway_app.h"
 
+#include "auth/auth_service.h"
 #include "http/static_files.h"
 
 namespace korvan::gateway {
@@ -22,6 +23,7 @@ QCoro::Task<HttpResponse> health(GatewayContext *context)
 void installServices(HttpServer &server, GatewayContext &context)
 {
     GatewayContext *shared = &context;
+    auth::installAuth(server, context);
     server.route(QStringLiteral("/health"), [shared](HttpRequest) { return health(shared); });
     server.route(QStringLiteral("/"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
         co_return serveStaticFile(shared->config.webRoot, request);

@@ -1,0 +1,276 @@
+// The service-role calls: user administration, invitations and links handed out without mail.
+#include "auth/auth_mail.h"
+#include "auth/auth_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace korvan::gateway::auth {
+
+namespace {
+
+// Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
+// co_await expressions.
+
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+std::optional<QByteArray> optionalJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QByteArray> optionalText(const QJsonValue &value)
+{
+    return value.isString() ? std::optional<QByteArray>(value.toString().toUtf8()) : std::nullopt;
+}
+
+QString checkedUserId(const QString &id)
+{
+    if (QUuid::fromString(id).isNull())
+        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("user_id must be an UUID")};
+    return id;
+}
+
+std::optional<qint64> banFrom(const QJsonObject &body)
+{
+    const QJsonValue value = body.value(QStringLiteral("ban_duration"));
+    if (!value.isString())
+        return std::nullopt;
+    const std::optional<qint64> seconds = parseBanDuration(value.toString());
+    if (!seconds)
+        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("invalid format for ban duration")};
+    return seconds;
+}
+
+HttpResponse userResponse(const UserRecord &user)
+{
+    return HttpResponse::json(200, QJsonDocument(user.json));
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> AuthService::adminCreateUser(Call call)
+{
+    requireAdmin(call);
+    const QJsonObject &body = call.body;
+    NewUser fresh;
+    fresh.email = normalizeEmail(body.value(QStringLiteral("email")).toString());
+    fresh.phone = body.value(QStringLiteral("phone")).toString().trimmed();
+    if (fresh.email.isEmpty() && fresh.phone.isEmpty())
+        throw invalidEmail();
+    if (!fresh.email.isEmpty() && !isValidEmail(fresh.email))
+        throw invalidEmail();
+    if (body.value(QStringLiteral("password")).isString()) {
+        fresh.password = body.value(QStringLiteral("password")).toString();
+        if (isWeakPassword(*fresh.password))
+            throw weakPassword();
+    }
+    fresh.confirmed = body.value(QStringLiteral("email_confirm")).toBool();
+    fresh.userMetadata = body.value(QStringLiteral("user_metadata")).toObject();
+    fresh.appMetadata = body.value(QStringLiteral("app_metadata")).toObject();
+    if (body.value(QStringLiteral("role")).isString())
+        fresh.role = body.value(QStringLiteral("role")).toString();
+    fresh.banSeconds = banFrom(body).value_or(0);
+
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    if (!fresh.email.isEmpty()) {
+        const std::optional<UserRecord> taken = co_await store.userByEmail(fresh.email);
+        if (taken)
+            throw emailExists();
+    }
+    const UserRecord created = co_await store.createUser(fresh);
+    co_await store.commit();
+    co_return userResponse(created);
+}
+
+QCoro::Task<HttpResponse> AuthService::adminListUsers(Call call)
+{
+    requireAdmin(call);
+    const int page = qMax(1, call.request.queryValue(u"page").toInt());
+    const int perPage = call.request.queryValue(u"per_page").toInt() > 0 ? qMin(1000, call.request.queryValue(u"per_page").toInt()) : 50;
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    PgStatement count{"select count(*) from auth.users", {}};
+    const PgResult counted = co_await store.run(std::move(count));
+    PgStatement list{"select " + AuthStore::userColumns()
+                         + " from auth.users u order by u.created_at desc, u.id limit $1::int offset $2::int",
+                     {QByteArray::number(perPage), QByteArray::number(qint64(page - 1) * perPage)}};
+    const QList<UserRecord> users = co_await store.readUsers(std::move(list));
+    co_await store.commit();
+
+    const qint64 total = counted.value(0, 0).toLongLong();
+    const qint64 lastPage = qMax<qint64>(1, (total + perPage - 1) / perPage);
+    QJsonArray array;
+    for (const UserRecord &user : users)
+        array.append(user.json);
+    HttpResponse response = HttpResponse::json(200, QJsonDocument(QJsonObject{{"users", array}, {"aud", "authenticated"}}));
+    response.setHeader("X-Total-Count", QByteArray::number(total));
+    const auto pageLink = [&](qint64 number, const char *rel) {
+        return "</admin/users?page=" + QByteArray::number(number) + "&per_page=" + QByteArray::number(perPage)
+               + ">; rel=\"" + rel + "\"";
+    };
+    QByteArrayList links;
+    if (page < lastPage)
+        links.append(pageLink(page + 1, "next"));
+    links.append(pageLink(lastPage, "last"));
+    response.setHeader("Link", links.join(", "));
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> AuthService::adminGetUser(Call call, QString id)
+{
+    requireAdmin(call);
+    const QString userId = checkedUserId(id);
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    const std::optional<UserRecord> user = co_await store.userById(userId);
+    if (!user)
+        throw userNotFound();
+    co_await store.commit();
+    co_return userResponse(*user);
+}
+
+QCoro::Task<HttpResponse> AuthService::adminUpdateUser(Call call, QString id)
+{
+    requireAdmin(call);
+    checkedUserId(id);
+    const QJsonObject &body = call.body;
+    std::optional<QByteArray> email;
+    if (body.value(QStringLiteral("email")).isString()) {
+        const QString normalized = normalizeEmail(body.value(QStringLiteral("email")).toString());
+        if (!isValidEmail(normalized))
+            throw invalidEmail();
+        email = utf8(normalized);
+    }
+    const std::optional<QByteArray> password = optionalText(body.value(QStringLiteral("password")));
+    if (password && isWeakPassword(QString::fromUtf8(*password)))
+        throw weakPassword();
+    const QJsonValue confirm = body.value(QStringLiteral("email_confirm"));
+    const std::optional<qint64> ban = banFrom(body);
+
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    PgStatement update{
+        "update auth.users u set"
+        " email = coalesce($2, email),"
+        " encrypted_password = case when $3::text is null then encrypted_password else " + AuthStore::hashPasswordSql(3) + " end,"
+        " email_confirmed_at = case when $4::boolean is null then email_confirmed_at"
+        "                      when $4::boolean then coalesce(email_confirmed_at, now()) else null end,"
+        " raw_user_meta_data = case when $5::jsonb is null then raw_user_meta_data"
+        "                      else auth.merge_metadata(raw_user_meta_data, $5::jsonb) end,"
+        " raw_app_meta_data = case when $6::jsonb is null then raw_app_meta_data"
+        "                     else auth.merge_metadata(raw_app_meta_data, $6::jsonb) end,"
+        " role = coalesce($7, role),"
+        " phone = coalesce($8, phone),"
+        " banned_until = case when $9::bigint is null then banned_until when $9::bigint = 0 then null"
+        "                else now() + make_interval(secs => $9::bigint) end,"
+        " updated_at = now()"
+        " where u.id = $1::uuid returning " + AuthStore::userColumns(),
+        {utf8(id), email, password,
+         confirm.isBool() ? std::optional<QByteArray>(confirm.toBool() ? "true" : "false") : std::nullopt,
+         optionalJson(body.value(QStringLiteral("user_metadata"))), optionalJson(body.value(QStringLiteral("app_metadata"))),
+         optionalText(body.value(QStringLiteral("role"))), optionalText(body.value(QStringLiteral("phone"))),
+         ban ? std::optional<QByteArray>(QByteArray::number(*ban)) : std::nullopt}};
+    const std::optional<UserRecord> user = co_await store.readUser(std::move(update));
+    if (!user)
+        throw userNotFound();
+    if (ban.value_or(0) > 0) {
+        // A ban ends the sessions at once, not when their tokens run out.
+        PgStatement end{"delete from auth.sessions where user_id = $1::uuid", {utf8(id)}};
+        co_await store.run(std::move(end));
+    }
+    co_await store.commit();
+    co_return userResponse(*user);
+}
+
+QCoro::Task<HttpResponse> AuthService::adminDeleteUser(Call call, QString id)
+{
+    requireAdmin(call);
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    PgStatement remove{"delete from auth.users where id = $1::uuid", {utf8(checkedUserId(id))}};
+    const PgResult removed = co_await store.run(std::move(remove));
+    if (removed.affectedRows() == 0)
+        throw userNotFound();
+    co_await store.commit();
+    co_return HttpResponse::json(200, QByteArray("{}"));
+}
+
+QCoro::Task<HttpResponse> AuthService::invite(Call call)
+{
+    requireAdmin(call);
+    const QString email = normalizeEmail(call.body.value(QStringLiteral("email")).toString());
+    if (!isValidEmail(email))
+        throw invalidEmail();
+    const QJsonObject data = call.body.value(QStringLiteral("data")).toObject();
+    const QString redirectTo = redirectFor(call);
+
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    std::optional<UserRecord> user = co_await store.userByEmail(email);
+    if (user && user->confirmed)
+        throw emailExists();
+    if (user) {
+        // Someone invited but not yet joined may be invited again; the old link stops working.
+        PgStatement again{"update auth.users u set invited_at = now(), raw_user_meta_data = auth.merge_metadata("
+                          "raw_user_meta_data, $2::jsonb), updated_at = now() where u.id = $1::uuid returning "
+                              + AuthStore::userColumns(),
+                          {utf8(user->id), QJsonDocument(data).toJson(QJsonDocument::Compact)}};
+        user = co_await store.readUser(std::move(again));
+    } else {
+        NewUser fresh;
+        fresh.email = email;
+        fresh.invited = true;
+        fresh.userMetadata = data;
+        user = co_await store.createUser(fresh);
+    }
+    const QString type = QStringLiteral("invite");
+    co_await mailLink(store, m_settings, *user, type, redirectTo, email);
+    co_await store.commit();
+    co_return userResponse(*user);
+}
+
+QCoro::Task<HttpResponse> AuthService::generateLink(Call call)
+{
+    requireAdmin(call);
+    const QJsonObject &body = call.body;
+    const QString type = body.value(QStringLiteral("type")).toString();
+    const QString email = normalizeEmail(body.value(QStringLiteral("email")).toString());
+    if (type != u"signup" && type != u"invite" && type != u"magiclink" && type != u"recovery")
+        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Invalid or unsupported link type")};
+    if (!isValidEmail(email))
+        throw invalidEmail();
+    const QString redirectTo = redirectFor(call);
+
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    std::optional<UserRecord> user = co_await store.userByEmail(email);
+    if ((type == u"magiclink" || type == u"recovery") && !user)
+        throw AuthError{404, QStringLiteral("user_not_found"), QStringLiteral("User with this email not found")};
+    if ((type == u"signup" || type == u"invite") && user && user->confirmed)
+        throw emailExists();
+    if (!user) {
+        NewUser fresh;
+        fresh.email = email;
+        fresh.invited = type == u"invite";
+        fresh.confirmationSent = type == u"signup";
+        fresh.userMetadata = body.value(QStringLiteral("data")).toObject();
+        if (type == u"signup") {
+            fresh.password = body.value(QStringLiteral("password")).toString();
+            if (isWeakPassword(*fresh.password))
+                throw weakPassword();
+        }
+        user = co_await store.createUser(fresh);
+    }
+    const IssuedLink link = co_await store.issueLink(*user, type, redirectTo, m_settings.publicUrl, m_settings.linkSeconds);
+    co_await store.commit();
+    QJsonObject answer = user->json;
+    answer.insert(QStringLiteral("action_link"), link.actionLink);
+    answer.insert(QStringLiteral("email_otp"), link.otp);
+    answer.insert(QStringLiteral("hashed_token"), link.token);
+    answer.insert(QStringLiteral("verification_type"), type);
+    answer.insert(QStringLiteral("redirect_to"), redirectTo);
+    co_return HttpResponse::json(200, QJsonDocument(answer));
+}
+
+} // namespace korvan::gateway::auth

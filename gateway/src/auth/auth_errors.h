@@ -1,0 +1,39 @@
+#pragma once
+
+#include "http/http_message.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace korvan::gateway::auth {
+
+// One refusal of the auth service. Handlers throw it; the service renders it in the body format the
+// caller asked for.
+struct AuthError {
+    int status = 400;
+    QString code;
+    QString message;
+    QJsonObject extra = {}; // e.g. weak_password.reasons
+
+    bool operator==(const AuthError &) const = default;
+};
+
+// The version the caller named in X-Supabase-Api-Version when it is a date from 2024-01-01 on; those
+// callers get {"code","message"}, everyone else the older {"code":<status>,"error_code","msg"}.
+[[nodiscard]] QByteArray apiVersionOf(const HttpRequest &request);
+[[nodiscard]] HttpResponse renderAuthError(const AuthError &error, const QByteArray &apiVersion);
+
+// The edge's own refusal of a missing or unknown key, before the auth service sees the request.
+[[nodiscard]] HttpResponse apiKeyRefusal(bool missing);
+
+// The refusals shared by several endpoints.
+[[nodiscard]] AuthError badJson();
+[[nodiscard]] AuthError weakPassword();
+[[nodiscard]] AuthError invalidEmail();
+[[nodiscard]] AuthError notAdmin();
+[[nodiscard]] AuthError userNotFound();
+[[nodiscard]] AuthError emailExists();
+[[nodiscard]] AuthError otpExpired();
+[[nodiscard]] AuthError overEmailRateLimit(qint64 waitSeconds);
+
+} // namespace korvan::gateway::auth

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "auth/auth_settings.h"
+#include "auth/auth_store.h"
+
+#include <QString>
+
+namespace korvan::gateway::auth {
+
+struct MailText {
+    QString subject;
+    QString body;
+
+    bool operator==(const MailText &) const = default;
+};
+
+// The Italian text of the mail that carries a link of the given type (signup, invite, recovery,
+// magiclink, email_change).
+[[nodiscard]] MailText mailFor(const QString &type, const QString &actionLink, const QString &otp);
+
+// Issues a link for the user and writes its mail to the outbox, within the store's transaction.
+QCoro::Task<IssuedLink> mailLink(AuthStore &store, const AuthSettings &settings, UserRecord user, QString type,
+                                 QString redirectTo, QString recipient);
+
+// The key under which sends to one address are counted; the address itself is not kept.
+[[nodiscard]] QString addressLimitKey(const QString &normalizedEmail);
+
+// A password link for the address when it belongs to a user; unknown addresses are counted and answered
+// exactly like known ones. Returns the seconds to wait when a limit is used up (nothing is sent then).
+// Commits the store.
+QCoro::Task<std::optional<qint64>> requestRecovery(AuthStore store, const AuthSettings &settings, QString email,
+                                                   QString redirectTo, QList<SendLimit> extraLimits);
+
+} // namespace korvan::gateway::auth

@@ -1,0 +1,460 @@
+#include "auth/auth_service.h"
+
+#include "auth/auth_mail.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include <cstdio>
+#include <memory>
+
+namespace korvan::gateway::auth {
+
+namespace {
+
+// Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
+// co_await expressions.
+
+constexpr QStringView kPrefix = u"/auth/v1";
+
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+HttpResponse jsonResponse(int status, const QJsonObject &object)
+{
+    return HttpResponse::json(status, QJsonDocument(object));
+}
+
+std::optional<QJsonObject> parseBody(const HttpRequest &request)
+{
+    if (request.body.trimmed().isEmpty())
+        return QJsonObject();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+bool isUuid(const QString &text)
+{
+    return !QUuid::fromString(text).isNull();
+}
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+} // namespace
+
+AuthService::AuthService(GatewayContext &context, AuthSettings settings)
+    : m_context(&context)
+    , m_settings(std::move(settings))
+    , m_redirects(m_settings.siteUrl, m_settings.redirectUrls)
+{
+}
+
+QCoro::Task<HttpResponse> AuthService::handle(HttpRequest request)
+{
+    const QByteArray version = apiVersionOf(request);
+    Call call;
+    call.path = request.path.mid(kPrefix.size());
+    if (call.path.isEmpty())
+        call.path = QStringLiteral("/");
+    // Links are opened from mail in a browser, which sends no key.
+    const bool keyless = call.path == u"/verify";
+    auto resolved = resolveCaller(request, m_context->config, !keyless);
+    if (const auto *error = std::get_if<CallerError>(&resolved)) {
+        if (error->failure == CallerFailure::MissingApiKey || error->failure == CallerFailure::InvalidApiKey)
+            co_return apiKeyRefusal(error->failure == CallerFailure::MissingApiKey);
+        call.callerError = *error;
+    } else {
+        call.caller = std::get<Caller>(resolved);
+    }
+    const std::optional<QJsonObject> body = parseBody(request);
+    call.request = std::move(request);
+
+    AuthError failure;
+    try {
+        if (!body)
+            throw badJson();
+        call.body = *body;
+        co_return co_await dispatch(std::move(call));
+    } catch (const AuthError &error) {
+        failure = error;
+    } catch (const DbFailure &db) {
+        if (db.error.sqlstate == "23505") {
+            failure = emailExists();
+        } else {
+            std::fprintf(stderr, "auth: database failure %s: %s\n", db.error.sqlstate.constData(),
+                         db.error.message.constData());
+            failure = {500, QStringLiteral("unexpected_failure"), QStringLiteral("Unexpected failure, please try again")};
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "auth: %s\n", error.what());
+        failure = {500, QStringLiteral("unexpected_failure"), QStringLiteral("Unexpected failure, please try again")};
+    }
+    co_return renderAuthError(failure, version);
+}
+
+QCoro::Task<HttpResponse> AuthService::dispatch(Call call)
+{
+    const QByteArray method = call.request.method;
+    const QString path = call.path;
+    if (method == "OPTIONS")
+        co_return HttpResponse::empty(204);
+    if (path == u"/token" && method == "POST")
+        co_return co_await token(std::move(call));
+    if (path == u"/signup" && method == "POST")
+        co_return co_await signup(std::move(call));
+    if (path == u"/logout" && method == "POST")
+        co_return co_await logout(std::move(call));
+    if (path == u"/user" && method == "GET")
+        co_return co_await getUser(std::move(call));
+    if (path == u"/user" && method == "PUT")
+        co_return co_await updateUser(std::move(call));
+    if (path == u"/recover" && method == "POST")
+        co_return co_await recover(std::move(call));
+    if (path == u"/invite" && method == "POST")
+        co_return co_await invite(std::move(call));
+    if (path == u"/verify" && method == "GET")
+        co_return co_await verifyLinkGet(std::move(call));
+    if (path == u"/verify" && method == "POST")
+        co_return co_await verifyPost(std::move(call));
+    if (path == u"/settings" && method == "GET")
+        co_return publicSettings();
+    if (path == u"/admin/generate_link" && method == "POST")
+        co_return co_await generateLink(std::move(call));
+    if (path == u"/admin/users" && method == "POST")
+        co_return co_await adminCreateUser(std::move(call));
+    if (path == u"/admin/users" && method == "GET")
+        co_return co_await adminListUsers(std::move(call));
+    if (path.startsWith(u"/admin/users/")) {
+        const QString id = path.mid(QStringView(u"/admin/users/").size());
+        if (method == "GET")
+            co_return co_await adminGetUser(std::move(call), id);
+        if (method == "PUT")
+            co_return co_await adminUpdateUser(std::move(call), id);
+        if (method == "DELETE")
+            co_return co_await adminDeleteUser(std::move(call), id);
+    }
+    throw AuthError{404, QStringLiteral("not_found"), QStringLiteral("Not Found")};
+}
+
+QCoro::Task<AuthService::SignedIn> AuthService::requireUser(AuthStore &store, const Call &call)
+{
+    if (bearerToken(call.request).isEmpty())
+        throw AuthError{401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a valid Bearer token")};
+    if (call.callerError) {
+        throw AuthError{403, QStringLiteral("bad_jwt"),
+                        QStringLiteral("invalid JWT: unable to parse or verify signature, %1").arg(call.callerError->message)};
+    }
+    const QString userId = call.caller->userId();
+    if (userId.isEmpty())
+        throw AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: missing sub claim")};
+    if (!isUuid(userId))
+        throw AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: sub claim must be a UUID")};
+    const std::optional<UserRecord> user = co_await store.userById(userId);
+    if (!user)
+        throw AuthError{403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist")};
+    const QString sessionId = call.caller->claims.value(QStringLiteral("session_id")).toString();
+    if (!sessionId.isEmpty()) {
+        const bool live = isUuid(sessionId) && co_await store.sessionExists(sessionId, userId);
+        if (!live) {
+            throw AuthError{403, QStringLiteral("session_not_found"),
+                            QStringLiteral("Session from session_id claim in JWT does not exist")};
+        }
+    }
+    co_return SignedIn{*user, sessionId};
+}
+
+void AuthService::requireAdmin(const Call &call) const
+{
+    if (!call.caller || !call.caller->isServiceRole())
+        throw notAdmin();
+}
+
+QString AuthService::redirectFor(const Call &call) const
+{
+    QString requested = call.request.queryValue(u"redirect_to");
+    if (requested.isEmpty())
+        requested = call.body.value(QStringLiteral("redirect_to")).toString();
+    return m_redirects.choose(requested);
+}
+
+IssuedSession AuthService::tokensFor(const SessionFacts &facts, const QString &refreshToken) const
+{
+    return issueSession(facts, refreshToken, m_settings.publicUrl + QStringLiteral("/auth/v1"), m_settings.jwtSecret,
+                        nowSeconds(), m_settings.accessTokenSeconds);
+}
+
+QCoro::Task<IssuedSession> AuthService::signIn(AuthStore &store, UserRecord user, QString amrMethod)
+{
+    PgStatement stamp{"update auth.users u set last_sign_in_at = now() where u.id = $1::uuid returning "
+                          + AuthStore::userColumns(),
+                      {utf8(user.id)}};
+    const std::optional<UserRecord> stamped = co_await store.readUser(std::move(stamp));
+    const QString refreshToken = randomToken();
+    const SessionFacts facts = co_await store.startSession(*stamped, refreshToken, amrMethod);
+    co_return tokensFor(facts, refreshToken);
+}
+
+QCoro::Task<HttpResponse> AuthService::token(Call call)
+{
+    const QString grant = call.request.queryValue(u"grant_type");
+    if (grant == u"password")
+        co_return co_await passwordGrant(std::move(call));
+    if (grant == u"refresh_token")
+        co_return co_await refreshGrant(std::move(call));
+    throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("unsupported_grant_type")};
+}
+
+QCoro::Task<HttpResponse> AuthService::passwordGrant(Call call)
+{
+    const QString email = normalizeEmail(call.body.value(QStringLiteral("email")).toString());
+    const QString password = call.body.value(QStringLiteral("password")).toString();
+    if (email.isEmpty() && call.body.value(QStringLiteral("phone")).toString().isEmpty())
+        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("missing email or phone")};
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    const std::optional<UserRecord> user = co_await store.userByCredentials(email, password);
+    if (!user)
+        throw AuthError{400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials")};
+    if (!user->confirmed)
+        throw AuthError{400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed")};
+    if (user->banned)
+        throw AuthError{400, QStringLiteral("user_banned"), QStringLiteral("User is banned")};
+    const QString method = QStringLiteral("password");
+    const IssuedSession session = co_await signIn(store, *user, method);
+    co_await store.commit();
+    co_return jsonResponse(200, sessionJson(session));
+}
+
+QCoro::Task<HttpResponse> AuthService::refreshGrant(Call call)
+{
+    const QString presented = call.body.value(QStringLiteral("refresh_token")).toString();
+    const AuthError notFound{400, QStringLiteral("refresh_token_not_found"),
+                             QStringLiteral("Invalid Refresh Token: Refresh Token Not Found")};
+    if (presented.isEmpty())
+        throw notFound;
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    PgStatement find{"select id, revoked, session_id from auth.refresh_tokens where token = $1 for update",
+                     {sha256Hex(utf8(presented))}};
+    const PgResult found = co_await store.run(std::move(find));
+    if (found.rowCount() == 0 || found.isNull(0, 2))
+        throw notFound;
+    if (found.value(0, 1) == "t") {
+        // A used token came back: whoever holds the session's tokens may be an attacker, so the whole
+        // session ends, for both holders.
+        PgStatement revoke{"delete from auth.sessions where id = $1::uuid", {found.value(0, 2)}};
+        co_await store.run(std::move(revoke));
+        co_await store.commit();
+        throw AuthError{400, QStringLiteral("refresh_token_already_used"),
+                        QStringLiteral("Invalid Refresh Token: Already Used")};
+    }
+    const QString next = randomToken();
+    PgStatement rotate{
+        "with old as (update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1"
+        "             returning session_id, user_id, token),"
+        " fresh as (insert into auth.refresh_tokens (token, user_id, session_id, parent)"
+        "           select $2, user_id, session_id, token from old),"
+        " s as (update auth.sessions set updated_at = now() where id = (select session_id from old)"
+        "       returning id, amr_method, extract(epoch from created_at)::bigint as started)"
+        " select s.id, s.amr_method, s.started, old.user_id from s, old",
+        {found.value(0, 0), sha256Hex(utf8(next))}};
+    const PgResult rotated = co_await store.run(std::move(rotate));
+    if (rotated.rowCount() == 0)
+        throw AuthError{400, QStringLiteral("session_not_found"), QStringLiteral("Session not found")};
+    const std::optional<UserRecord> user = co_await store.userById(QString::fromUtf8(rotated.value(0, 3)));
+    if (!user)
+        throw notFound;
+    if (user->banned)
+        throw AuthError{400, QStringLiteral("user_banned"), QStringLiteral("User is banned")};
+    co_await store.commit();
+    const SessionFacts facts{user->json, QString::fromUtf8(rotated.value(0, 0)), QString::fromUtf8(rotated.value(0, 1)),
+                             rotated.value(0, 2).toLongLong()};
+    co_return jsonResponse(200, sessionJson(tokensFor(facts, next)));
+}
+
+QCoro::Task<HttpResponse> AuthService::signup(Call call)
+{
+    const QString email = normalizeEmail(call.body.value(QStringLiteral("email")).toString());
+    const QString password = call.body.value(QStringLiteral("password")).toString();
+    const QJsonObject data = call.body.value(QStringLiteral("data")).toObject();
+    if (!isValidEmail(email))
+        throw invalidEmail();
+    if (password.isEmpty())
+        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
+    if (isWeakPassword(password))
+        throw weakPassword();
+    const QString redirectTo = redirectFor(call);
+
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    const std::optional<UserRecord> existing = co_await store.userByEmail(email);
+    const SignupOutcome outcome = decideSignup(
+        m_settings.autoconfirm, existing ? std::optional<ExistingAccount>(ExistingAccount{existing->confirmed}) : std::nullopt);
+    const QString signupType = QStringLiteral("signup");
+    switch (outcome) {
+    case SignupOutcome::AlreadyRegistered:
+        throw AuthError{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
+    case SignupOutcome::ObfuscatedUser: {
+        // The same shape as a real answer, but with nothing of the real account in it.
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        co_return jsonResponse(200, QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                                {"aud", "authenticated"},
+                                                {"role", "authenticated"},
+                                                {"email", email},
+                                                {"phone", ""},
+                                                {"confirmation_sent_at", now},
+                                                {"app_metadata", QJsonObject{{"provider", "email"},
+                                                                             {"providers", QJsonArray{QStringLiteral("email")}}}},
+                                                {"user_metadata", data},
+                                                {"identities", QJsonArray()},
+                                                {"created_at", now},
+                                                {"updated_at", now},
+                                                {"is_anonymous", false}});
+    }
+    case SignupOutcome::ResendConfirmation: {
+        QList<SendLimit> limits{SendLimit{addressLimitKey(email), 1, m_settings.mailIntervalSeconds}};
+        if (const auto wait = co_await store.takeSendSlots(limits)) {
+            co_await store.commit();
+            throw overEmailRateLimit(*wait);
+        }
+        co_await mailLink(store, m_settings, *existing, signupType, redirectTo, email);
+        PgStatement stamp{"update auth.users u set confirmation_sent_at = now() where u.id = $1::uuid returning "
+                              + AuthStore::userColumns(),
+                          {utf8(existing->id)}};
+        const std::optional<UserRecord> user = co_await store.readUser(std::move(stamp));
+        co_await store.commit();
+        co_return jsonResponse(200, user->json);
+    }
+    case SignupOutcome::Session:
+    case SignupOutcome::ConfirmationMail:
+        break;
+    }
+    NewUser fresh;
+    fresh.email = email;
+    fresh.password = password;
+    fresh.userMetadata = data;
+    fresh.confirmed = outcome == SignupOutcome::Session;
+    fresh.confirmationSent = outcome == SignupOutcome::ConfirmationMail;
+    const UserRecord created = co_await store.createUser(fresh);
+    if (outcome == SignupOutcome::ConfirmationMail) {
+        QList<SendLimit> limits{SendLimit{addressLimitKey(email), 1, m_settings.mailIntervalSeconds}};
+        co_await store.takeSendSlots(limits);
+        co_await mailLink(store, m_settings, created, signupType, redirectTo, email);
+        co_await store.commit();
+        co_return jsonResponse(200, created.json);
+    }
+    const QString method = QStringLiteral("password");
+    const IssuedSession session = co_await signIn(store, created, method);
+    co_await store.commit();
+    co_return jsonResponse(200, sessionJson(session));
+}
+
+QCoro::Task<HttpResponse> AuthService::logout(Call call)
+{
+    const QString scope = call.request.queryValue(u"scope").isEmpty() ? QStringLiteral("global")
+                                                                       : call.request.queryValue(u"scope");
+    if (scope != u"global" && scope != u"local" && scope != u"others")
+        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope)};
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    const SignedIn signedIn = co_await requireUser(store, call);
+    QByteArray sql = "delete from auth.sessions where user_id = $1::uuid";
+    if (scope == u"local")
+        sql = "delete from auth.sessions where user_id = $1::uuid and id = $2::uuid";
+    else if (scope == u"others")
+        sql = "delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid";
+    PgStatement statement{sql, {utf8(signedIn.user.id),
+                                signedIn.sessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(signedIn.sessionId))}};
+    co_await store.run(std::move(statement));
+    co_await store.commit();
+    co_return HttpResponse::empty(204);
+}
+
+QCoro::Task<HttpResponse> AuthService::getUser(Call call)
+{
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    const SignedIn signedIn = co_await requireUser(store, call);
+    co_await store.commit();
+    co_return jsonResponse(200, signedIn.user.json);
+}
+
+QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
+{
+    const QJsonValue passwordValue = call.body.value(QStringLiteral("password"));
+    const QJsonValue emailValue = call.body.value(QStringLiteral("email"));
+    const QJsonValue dataValue = call.body.value(QStringLiteral("data"));
+    if (passwordValue.isString() && isWeakPassword(passwordValue.toString()))
+        throw weakPassword();
+    const QString newEmail = normalizeEmail(emailValue.toString());
+    if (emailValue.isString() && !isValidEmail(newEmail))
+        throw invalidEmail();
+
+    AuthStore store = co_await AuthStore::open(*m_context->pool);
+    const SignedIn signedIn = co_await requireUser(store, call);
+    const QByteArray userId = utf8(signedIn.user.id);
+    if (dataValue.isObject()) {
+        PgStatement merge{"update auth.users set raw_user_meta_data = auth.merge_metadata(raw_user_meta_data, $2::jsonb),"
+                          " updated_at = now() where id = $1::uuid",
+                          {userId, QJsonDocument(dataValue.toObject()).toJson(QJsonDocument::Compact)}};
+        co_await store.run(std::move(merge));
+    }
+    if (passwordValue.isString()) {
+        PgStatement change{"update auth.users set encrypted_password = " + AuthStore::hashPasswordSql(2)
+                               + ", updated_at = now() where id = $1::uuid and not (coalesce(encrypted_password, '') <> ''"
+                                 " and encrypted_password = extensions.crypt($2::text, encrypted_password))",
+                           {userId, utf8(passwordValue.toString())}};
+        const PgResult changed = co_await store.run(std::move(change));
+        if (changed.affectedRows() == 0) {
+            throw AuthError{422, QStringLiteral("same_password"),
+                            QStringLiteral("New password should be different from the old password.")};
+        }
+        // A new password ends every other session and voids the password links still in the mail.
+        PgStatement others{"with gone as (delete from auth.one_time_tokens where user_id = $1::uuid and token_type = 'recovery')"
+                           " delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
+                           {userId, signedIn.sessionId.isEmpty() ? std::nullopt
+                                                                 : std::optional<QByteArray>(utf8(signedIn.sessionId))}};
+        co_await store.run(std::move(others));
+    }
+    if (emailValue.isString() && newEmail != signedIn.user.email) {
+        const std::optional<UserRecord> taken = co_await store.userByEmail(newEmail);
+        if (taken)
+            throw emailExists();
+        QList<SendLimit> limits{SendLimit{addressLimitKey(newEmail), 1, m_settings.mailIntervalSeconds}};
+        if (const auto wait = co_await store.takeSendSlots(limits))
+            throw overEmailRateLimit(*wait);
+        PgStatement pending{"update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now()"
+                            " where id = $1::uuid",
+                            {userId, utf8(newEmail)}};
+        co_await store.run(std::move(pending));
+        const QString type = QStringLiteral("email_change");
+        const QString redirectTo = redirectFor(call);
+        co_await mailLink(store, m_settings, signedIn.user, type, redirectTo, newEmail);
+    }
+    const std::optional<UserRecord> updated = co_await store.userById(signedIn.user.id);
+    co_await store.commit();
+    co_return jsonResponse(200, updated->json);
+}
+
+HttpResponse AuthService::publicSettings() const
+{
+    return jsonResponse(200, QJsonObject{{"external", QJsonObject{{"email", true}, {"phone", false}}},
+                                         {"disable_signup", false},
+                                         {"mailer_autoconfirm", m_settings.autoconfirm},
+                                         {"phone_autoconfirm", false},
+                                         {"sms_provider", ""},
+                                         {"saml_enabled", false}});
+}
+
+void installAuth(HttpServer &server, GatewayContext &context)
+{
+    auto service = std::make_shared<AuthService>(context, loadAuthSettings(context.config));
+    server.route(kPrefix.toString(), [service](HttpRequest request) { return service->handle(std::move(request)); });
+}
+
+} // namespace korvan::gateway::auth

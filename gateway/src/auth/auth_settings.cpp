@@ -1,0 +1,61 @@
+#include "auth/auth_settings.h"
+
+#include <QDir>
+
+namespace korvan::gateway::auth {
+
+namespace {
+
+bool flag(const QString &text, bool fallback)
+{
+    const QString value = text.trimmed().toLower();
+    if (value.isEmpty())
+        return fallback;
+    return value == u"1" || value == u"true" || value == u"yes" || value == u"on";
+}
+
+qint64 positive(const QString &text, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace
+
+AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const GatewayConfig &config)
+{
+    AuthSettings settings;
+    settings.publicUrl = config.publicUrl;
+    settings.jwtSecret = config.jwtSecret;
+    settings.accessTokenSeconds = config.jwtExpirySeconds;
+    settings.siteUrl = values.value(QStringLiteral("KORVAN_AUTH_SITE_URL")).trimmed();
+    if (settings.siteUrl.isEmpty())
+        settings.siteUrl = config.publicUrl;
+    const QString redirects = values.value(QStringLiteral("KORVAN_AUTH_REDIRECT_URLS"));
+    if (redirects.trimmed().isEmpty()) {
+        settings.redirectUrls = {QStringLiteral("korvanapp://"), config.publicUrl};
+    } else {
+        for (const QString &entry : redirects.split(u',', Qt::SkipEmptyParts)) {
+            if (!entry.trimmed().isEmpty())
+                settings.redirectUrls.append(entry.trimmed());
+        }
+    }
+    settings.autoconfirm = flag(values.value(QStringLiteral("KORVAN_AUTH_AUTOCONFIRM")), true);
+    settings.linkSeconds = positive(values.value(QStringLiteral("KORVAN_AUTH_LINK_SECONDS")), settings.linkSeconds);
+    settings.mailIntervalSeconds =
+        positive(values.value(QStringLiteral("KORVAN_AUTH_MAIL_INTERVAL_SECONDS")), settings.mailIntervalSeconds);
+    settings.callerMailLimit =
+        int(positive(values.value(QStringLiteral("KORVAN_AUTH_CALLER_MAIL_LIMIT")), settings.callerMailLimit));
+    settings.resetPasswordRedirect = values.value(QStringLiteral("KORVAN_RESET_PASSWORD_REDIRECT")).trimmed();
+    if (settings.resetPasswordRedirect.isEmpty())
+        settings.resetPasswordRedirect = QStringLiteral("korvanapp://reset-password");
+    return settings;
+}
+
+AuthSettings loadAuthSettings(const GatewayConfig &config)
+{
+    return authSettingsFrom(readEnvFile(QDir(config.stackDir).filePath(QStringLiteral("stack.env"))), config);
+}
+
+} // namespace korvan::gateway::auth

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "common/gateway_config.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace korvan::gateway::auth {
+
+// How the auth service of this stack behaves; read once at start from stack.env, so one gateway process
+// has one behaviour (a second process with other settings is how the other behaviour is exercised).
+struct AuthSettings {
+    QString publicUrl;                // links in mails point here
+    QString siteUrl;                  // where links land when no allowed redirect was asked for
+    QStringList redirectUrls;         // allowed redirect targets besides the site URL
+    bool autoconfirm = true;          // sign-ups get a session at once instead of a confirmation mail
+    qint64 accessTokenSeconds = 3600;
+    qint64 linkSeconds = 86400;       // lifetime of links and codes sent by mail
+    qint64 mailIntervalSeconds = 60;  // at most one mail per address in this interval
+    int callerMailLimit = 10;         // mails one caller may trigger per callerWindowSeconds
+    qint64 callerWindowSeconds = 600;
+    QString resetPasswordRedirect;    // where the password link of the reset_password function leads
+    QByteArray jwtSecret;
+
+    bool operator==(const AuthSettings &) const = default;
+};
+
+// Unset keys take the defaults: auto-confirm on, redirects to the app's own scheme and the stack's URL.
+[[nodiscard]] AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const GatewayConfig &config);
+[[nodiscard]] AuthSettings loadAuthSettings(const GatewayConfig &config);
+
+} // namespace korvan::gateway::auth
