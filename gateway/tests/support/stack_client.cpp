@@ -88,7 +88,7 @@ Reply StackClient::rest(const QByteArray &method, const QString &pathAndQuery, c
 {
     Headers all = headers(token);
     if (!body.isEmpty())
-        all.append({"Content-Type", "application/json"});
+        all.append(QPair<QByteArray, QByteArray>("Content-Type", "application/json"));
     all.append(extra);
     return send(method, m_env.url + QStringLiteral("/rest/v1/") + pathAndQuery, all, body);
 }
