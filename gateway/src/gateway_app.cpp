@@ -2,6 +2,7 @@
 
 #include "auth/auth_service.h"
 #include "http/static_files.h"
+#include "storage/storage_service.h"
 
 namespace korvan::gateway {
 
@@ -24,6 +25,7 @@ void installServices(HttpServer &server, GatewayContext &context)
 {
     GatewayContext *shared = &context;
     auth::installAuth(server, context);
+    storage::installStorage(server, context);
     server.route(QStringLiteral("/health"), [shared](HttpRequest) { return health(shared); });
     server.route(QStringLiteral("/"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
         co_return serveStaticFile(shared->config.webRoot, request);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace korvan::gateway::storage {
+
+// The bytes of the objects on disk: one file per object id below <root>/objects, never a file named after an
+// object's key, so no key can reach outside the root. New content is written to <root>/tmp first and renamed
+// into place while the database transaction that records it is still open.
+class ObjectFiles final
+{
+public:
+    // A written file not yet under any object id; deleted when dropped without being placed.
+    class Staged final
+    {
+    public:
+        explicit Staged(QString path) : m_path(std::move(path)) {}
+        Staged(Staged &&other) noexcept : m_path(std::exchange(other.m_path, QString())) {}
+        Staged &operator=(Staged &&other) noexcept;
+        Staged(const Staged &) = delete;
+        ~Staged();
+
+    private:
+        friend class ObjectFiles;
+        QString m_path;
+    };
+
+    explicit ObjectFiles(QString root) : m_root(std::move(root)) {}
+
+    // Nothing when the file cannot be written (disk full, root not writable).
+    [[nodiscard]] std::optional<Staged> stage(const QByteArray &bytes) const;
+    [[nodiscard]] std::optional<Staged> stageCopyOf(const QString &objectId) const;
+    // Atomically replaces whatever the id held.
+    [[nodiscard]] bool place(Staged &staged, const QString &objectId) const;
+    [[nodiscard]] std::optional<QByteArray> read(const QString &objectId) const;
+    void remove(const QString &objectId) const;
+
+    // Nothing unless the id is a canonical UUID, the only names the database hands out.
+    [[nodiscard]] std::optional<QString> pathFor(const QString &objectId) const;
+
+private:
+    QString m_root;
+};
+
+} // namespace korvan::gateway::storage

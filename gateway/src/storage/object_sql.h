@@ -1,0 +1,93 @@
+#pragma once
+
+#include "db/pg_result.h"
+#include "storage/storage_error.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace korvan::gateway::storage {
+
+// The SQL the storage service runs. Every value is a bound parameter; the only text spliced in comes from
+// the fixed choices below (sort column and direction).
+
+struct BucketRow {
+    QString id;
+    bool isPublic = false;
+    std::optional<qint64> fileSizeLimit;
+    QStringList allowedMimeTypes;
+
+    bool operator==(const BucketRow &) const = default;
+};
+
+struct ObjectRow {
+    QString id;
+    QString bucket;
+    QString name;
+    QString version;
+    QJsonObject metadata;
+    QJsonObject userMetadata;
+    QString createdAt;
+    QString updatedAt;
+    QString lastAccessedAt;
+
+    bool operator==(const ObjectRow &) const = default;
+};
+
+// What a write records about an object, with its owner taken from the caller's `sub`.
+struct ObjectWrite {
+    QString bucket;
+    QString name;
+    QString ownerId;  // empty for callers without a user
+    QJsonObject metadata;
+    std::optional<QJsonObject> userMetadata;
+    bool upsert = false;
+};
+
+enum class ListSortColumn { Name, UpdatedAt, CreatedAt, LastAccessedAt };
+
+struct ListQuery {
+    QString bucket;
+    QString prefix;  // a folder, without leading or trailing '/'
+    QString search;
+    qint64 limit = 100;
+    qint64 offset = 0;
+    ListSortColumn column = ListSortColumn::Name;
+    bool ascending = true;
+};
+
+[[nodiscard]] PgStatement selectBucket(const QString &bucket);
+[[nodiscard]] std::optional<BucketRow> bucketFrom(const PgResult &result);
+
+[[nodiscard]] PgStatement selectObject(const QString &bucket, const QString &name);
+[[nodiscard]] std::optional<ObjectRow> objectFrom(const PgResult &result);
+
+// Returns (id, inserted): the row's id, and whether it is new rather than an overwritten one.
+[[nodiscard]] PgStatement insertObject(const ObjectWrite &write);
+[[nodiscard]] PgStatement deleteObject(const QString &bucket, const QString &name);
+// Returns one row: the JSON array of the deleted objects and the JSON array of their ids.
+[[nodiscard]] PgStatement deleteObjects(const QString &bucket, const QStringList &names);
+[[nodiscard]] PgStatement selectVisibleNames(const QString &bucket, const QStringList &names);
+[[nodiscard]] PgStatement moveObject(const QString &bucket, const QString &name, const QString &toBucket,
+                                     const QString &toName);
+// Returns one row: the JSON array of the listing.
+[[nodiscard]] PgStatement listObjects(const ListQuery &query);
+
+// One statement as the list runInTransaction takes. (A braced list in a coroutine trips GCC 12.)
+[[nodiscard]] std::vector<PgStatement> statementList(PgStatement statement);
+
+// The JSON text of a list of names, as the statements above take them.
+[[nodiscard]] QByteArray jsonArrayOf(const QStringList &names);
+
+// How a database failure reads to a storage client.
+[[nodiscard]] StorageError storageErrorFrom(const PgError &error);
+
+// The object's metadata as the hosted service records it.
+[[nodiscard]] QJsonObject objectMetadata(const QByteArray &bytes, const QByteArray &mimeType,
+                                         const QByteArray &cacheControl);
+
+} // namespace korvan::gateway::storage

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/caller.h"
+#include "gateway_context.h"
+#include "http/http_server.h"
+#include "storage/object_files.h"
+#include "storage/object_sql.h"
+#include "storage/storage_route.h"
+
+#include <QCoroTask>
+
+namespace korvan::gateway::storage {
+
+// /storage/v1: objects in buckets, their bytes on disk and their rows in storage.objects. Every row is read
+// and written under the caller's role and claims, so the policies on storage.objects decide who reaches
+// what, as on the hosted platform; only public-bucket and signed-link downloads read past them.
+class StorageService final
+{
+public:
+    explicit StorageService(GatewayContext &context);
+
+    QCoro::Task<HttpResponse> handle(HttpRequest request);
+
+private:
+    QCoro::Task<HttpResponse> dispatch(const HttpRequest &request, const StorageRoute &route);
+
+    // Reads (storage_service.cpp)
+    QCoro::Task<HttpResponse> download(const HttpRequest &request, const StorageRoute &route);
+    QCoro::Task<ObjectRow> findObject(DbIdentity identity, const StorageRoute &route, bool publicBucketOnly);
+    QCoro::Task<HttpResponse> sign(const HttpRequest &request, const StorageRoute &route);
+    QCoro::Task<HttpResponse> signMany(const HttpRequest &request, const StorageRoute &route);
+    QCoro::Task<HttpResponse> list(const HttpRequest &request, const StorageRoute &route);
+    [[nodiscard]] HttpResponse objectResponse(const ObjectRow &row, const HttpRequest &request) const;
+
+    // Writes (storage_writes.cpp)
+    QCoro::Task<HttpResponse> upload(const HttpRequest &request, const StorageRoute &route);
+    QCoro::Task<HttpResponse> copy(const HttpRequest &request);
+    QCoro::Task<HttpResponse> move(const HttpRequest &request);
+    QCoro::Task<HttpResponse> remove(const HttpRequest &request, const StorageRoute &route);
+    QCoro::Task<HttpResponse> removeMany(const HttpRequest &request, const StorageRoute &route);
+    // Stages the bytes, records the row and puts the file in place inside the open transaction, then
+    // commits; returns the object's id. On failure everything is undone and a StorageFailure thrown.
+    QCoro::Task<QString> store(Transaction &transaction, const ObjectWrite &write, const QByteArray &bytes);
+    // Why the bucket refuses the write (missing, too large, type not allowed), if it does.
+    [[nodiscard]] std::optional<StorageError> admissionError(const PgResult &bucketResult, const ObjectWrite &write,
+                                                             qint64 size) const;
+
+    [[nodiscard]] Caller requireCaller(const HttpRequest &request) const;
+
+    GatewayContext &m_context;
+    ObjectFiles m_files;
+};
+
+// Mounts the storage API on /storage/v1.
+void installStorage(HttpServer &server, GatewayContext &context);
+
+// The JSON object of a request body; throws StorageFailure when the body is not one.
+[[nodiscard]] QJsonObject jsonBodyOf(const HttpRequest &request);
+
+} // namespace korvan::gateway::storage

@@ -1,0 +1,225 @@
+#include "storage/storage_service.h"
+
+#include "storage/upload_body.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace korvan::gateway::storage {
+
+namespace {
+
+bool upsertRequested(const HttpRequest &request)
+{
+    return request.header("x-upsert").trimmed().compare("true", Qt::CaseInsensitive) == 0;
+}
+
+QString keyIn(const QJsonObject &body, const QString &field)
+{
+    const QString key = body.value(field).toString();
+    if (auto error = validateObjectKey(key))
+        throw StorageFailure{*error};
+    return key;
+}
+
+QString bucketIn(const QJsonObject &body, const QString &field, const QString &fallback = {})
+{
+    const QString bucket = body.value(field).toString(fallback);
+    if (auto error = validateBucketName(bucket))
+        throw StorageFailure{*error};
+    return bucket;
+}
+
+// The source and destination of a move or copy.
+struct Transfer {
+    QString bucket;
+    QString sourceKey;
+    QString destinationBucket;
+    QString destinationKey;
+};
+
+Transfer transferIn(const QJsonObject &body)
+{
+    Transfer transfer;
+    transfer.bucket = bucketIn(body, QStringLiteral("bucketId"));
+    transfer.sourceKey = keyIn(body, QStringLiteral("sourceKey"));
+    transfer.destinationBucket = bucketIn(body, QStringLiteral("destinationBucket"), transfer.bucket);
+    transfer.destinationKey = keyIn(body, QStringLiteral("destinationKey"));
+    return transfer;
+}
+
+// The copy keeps the source's recorded type and cache settings; its own metadata follows copyMetadata.
+ObjectWrite copyWrite(const ObjectRow &source, const QJsonObject &body, const Transfer &transfer, const QString &ownerId,
+                      bool upsert)
+{
+    QJsonObject metadata = source.metadata;
+    metadata.insert(QStringLiteral("lastModified"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    std::optional<QJsonObject> userMetadata;
+    if (body.value(QStringLiteral("copyMetadata")).toBool(true))
+        userMetadata = source.userMetadata;
+    else if (body.value(QStringLiteral("metadata")).isObject())
+        userMetadata = body.value(QStringLiteral("metadata")).toObject();
+    return {transfer.destinationBucket, transfer.destinationKey, ownerId, metadata, userMetadata, upsert};
+}
+
+QJsonObject keyAnswer(const QString &bucket, const QString &key, const QString &id)
+{
+    return {{"Key", bucket + u'/' + key}, {"Id", id}};
+}
+
+} // namespace
+
+std::optional<StorageError> StorageService::admissionError(const PgResult &bucketResult, const ObjectWrite &write,
+                                                           qint64 size) const
+{
+    if (!bucketResult.ok())
+        return storageErrorFrom(bucketResult.error());
+    const auto bucket = bucketFrom(bucketResult);
+    if (!bucket)
+        return StorageError::bucketNotFound();
+    const qint64 gatewayLimit = m_context.config.maxBodyBytes;
+    if (size > qMin(bucket->fileSizeLimit.value_or(gatewayLimit), gatewayLimit))
+        return StorageError::entityTooLarge();
+    const QByteArray mimeType = write.metadata.value(QStringLiteral("mimetype")).toString().toUtf8();
+    if (!mimeTypeAllowed(mimeType, bucket->allowedMimeTypes))
+        return StorageError::invalidMimeType(QString::fromUtf8(mimeType));
+    return std::nullopt;
+}
+
+// Arguments of awaited calls are named locals throughout: GCC 12 destroys temporaries inside a co_await
+// expression twice.
+QCoro::Task<QString> StorageService::store(Transaction &transaction, const ObjectWrite &write, const QByteArray &bytes)
+{
+    PgStatement bucketQuery = selectBucket(write.bucket);
+    const PgResult bucketResult = co_await transaction.exec(std::move(bucketQuery));
+    std::optional<StorageError> failure = admissionError(bucketResult, write, bytes.size());
+    std::optional<ObjectFiles::Staged> staged;
+    if (!failure) {
+        staged = m_files.stage(bytes);
+        if (!staged)
+            failure = StorageError::internal(QStringLiteral("The object could not be written"));
+    }
+    QString id;
+    bool inserted = false;
+    if (!failure) {
+        PgStatement insert = insertObject(write);
+        const PgResult recorded = co_await transaction.exec(std::move(insert));
+        if (recorded.ok()) {
+            id = QString::fromUtf8(recorded.value(0, 0));
+            inserted = recorded.value(0, 1) == "t";
+        } else {
+            failure = storageErrorFrom(recorded.error());
+        }
+    }
+    if (!failure && !m_files.place(*staged, id))
+        failure = StorageError::internal(QStringLiteral("The object could not be written"));
+    if (failure) {
+        co_await transaction.rollback();
+        throw StorageFailure{*failure};
+    }
+    const PgResult committed = co_await transaction.commit();
+    if (!committed.ok()) {
+        // A new object's file must not outlive its row; an overwritten one already holds the new bytes.
+        if (inserted)
+            m_files.remove(id);
+        throw StorageFailure{storageErrorFrom(committed.error())};
+    }
+    co_return id;
+}
+
+QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest &request, const StorageRoute &route)
+{
+    const Caller caller = requireCaller(request);
+    auto parsed = readUploadBody(request);
+    if (const auto *error = std::get_if<StorageError>(&parsed))
+        co_return error->toResponse();
+    const UploadBody &body = std::get<UploadBody>(parsed);
+    const ObjectWrite write{route.bucket,
+                            route.key,
+                            caller.userId(),
+                            objectMetadata(body.bytes, body.mimeType, body.cacheControl),
+                            body.userMetadata,
+                            route.operation == StorageOperation::Update || upsertRequested(request)};
+    DbIdentity identity = caller.identity();
+    Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
+    const QString id = co_await store(transaction, write, body.bytes);
+    co_return HttpResponse::json(200, QJsonDocument(keyAnswer(route.bucket, route.key, id)));
+}
+
+QCoro::Task<HttpResponse> StorageService::copy(const HttpRequest &request)
+{
+    const Caller caller = requireCaller(request);
+    const QJsonObject body = jsonBodyOf(request);
+    const Transfer transfer = transferIn(body);
+    DbIdentity identity = caller.identity();
+    Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
+    PgStatement sourceQuery = selectObject(transfer.bucket, transfer.sourceKey);
+    const PgResult sourceResult = co_await transaction.exec(std::move(sourceQuery));
+    const auto source = sourceResult.ok() ? objectFrom(sourceResult) : std::nullopt;
+    const auto bytes = source ? m_files.read(source->id) : std::nullopt;
+    if (!bytes) {
+        co_await transaction.rollback();
+        throw StorageFailure{sourceResult.ok() ? StorageError::objectNotFound() : storageErrorFrom(sourceResult.error())};
+    }
+    const ObjectWrite write = copyWrite(*source, body, transfer, caller.userId(), upsertRequested(request));
+    const QString id = co_await store(transaction, write, *bytes);
+    co_return HttpResponse::json(200, QJsonDocument(keyAnswer(transfer.destinationBucket, transfer.destinationKey, id)));
+}
+
+QCoro::Task<HttpResponse> StorageService::move(const HttpRequest &request)
+{
+    const Caller caller = requireCaller(request);
+    const Transfer transfer = transferIn(jsonBodyOf(request));
+    // The file is named after the object's id, which a move keeps: only the row changes.
+    DbIdentity identity = caller.identity();
+    std::vector<PgStatement> statements =
+        statementList(moveObject(transfer.bucket, transfer.sourceKey, transfer.destinationBucket, transfer.destinationKey));
+    const std::vector<PgResult> results =
+        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements));
+    const PgResult &moved = results.at(0);
+    if (!moved.ok())
+        co_return storageErrorFrom(moved.error()).toResponse();
+    if (moved.rowCount() == 0)
+        co_return StorageError::objectNotFound().toResponse();
+    co_return HttpResponse::json(200, QJsonDocument(QJsonObject{{"message", QStringLiteral("Successfully moved")}}));
+}
+
+QCoro::Task<HttpResponse> StorageService::remove(const HttpRequest &request, const StorageRoute &route)
+{
+    const Caller caller = requireCaller(request);
+    DbIdentity identity = caller.identity();
+    std::vector<PgStatement> statements = statementList(deleteObject(route.bucket, route.key));
+    const std::vector<PgResult> results =
+        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements));
+    const PgResult &deleted = results.at(0);
+    if (!deleted.ok())
+        co_return storageErrorFrom(deleted.error()).toResponse();
+    if (deleted.rowCount() == 0)
+        co_return StorageError::objectNotFound().toResponse();
+    // Only once the row is gone for good: a failed commit must leave the object whole.
+    m_files.remove(QString::fromUtf8(deleted.value(0, 0)));
+    co_return HttpResponse::json(200, QJsonDocument(QJsonObject{{"message", QStringLiteral("Successfully deleted")}}));
+}
+
+QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest &request, const StorageRoute &route)
+{
+    const Caller caller = requireCaller(request);
+    const QJsonValue prefixes = jsonBodyOf(request).value(QStringLiteral("prefixes"));
+    QStringList names;
+    for (const QJsonValue &name : prefixes.toArray())
+        names.append(name.toString());
+    if (!prefixes.isArray() || names.isEmpty() || names.size() > 1000)
+        co_return StorageError::invalidRequest(QStringLiteral("body/prefixes must be a list of 1 to 1000 names")).toResponse();
+    DbIdentity identity = caller.identity();
+    std::vector<PgStatement> statements = statementList(deleteObjects(route.bucket, names));
+    const std::vector<PgResult> results =
+        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements));
+    const PgResult &deleted = results.at(0);
+    if (!deleted.ok())
+        co_return storageErrorFrom(deleted.error()).toResponse();
+    for (const QJsonValue &id : QJsonDocument::fromJson(deleted.value(0, 1)).array())
+        m_files.remove(id.toString());
+    co_return HttpResponse::json(200, deleted.value(0, 0));
+}
+
+} // namespace korvan::gateway::storage
