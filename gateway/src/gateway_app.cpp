@@ -1,6 +1,7 @@
 #include "gateway_app.h"
 
 #include "auth/auth_service.h"
+#include "functions/function_runtime.h"
 #include "http/static_files.h"
 #include "storage/storage_service.h"
 
@@ -25,6 +26,7 @@ void installServices(HttpServer &server, GatewayContext &context)
 {
     GatewayContext *shared = &context;
     auth::installAuth(server, context);
+    functions::installFunctions(server, context);
     storage::installStorage(server, context);
     server.route(QStringLiteral("/health"), [shared](HttpRequest) { return health(shared); });
     server.route(QStringLiteral("/"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {

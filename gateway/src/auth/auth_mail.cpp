@@ -2,10 +2,12 @@
 
 namespace korvan::gateway::auth {
 
-MailText mailFor(const QString &type, const QString &actionLink, const QString &otp)
+MailText mailFor(const QString &type, const QString &actionLink, const QString &otp, qint64 lifetimeSeconds)
 {
     const QString codeLine = QStringLiteral("\n\nIn alternativa inserisci il codice: %1\n").arg(otp);
-    const QString expiry = QStringLiteral("\nIl link scade dopo un uso o dopo 24 ore.\n");
+    const qint64 hours = qMax<qint64>(1, (lifetimeSeconds + 3599) / 3600);
+    const QString expiry = hours == 1 ? QStringLiteral("\nIl link vale una volta sola e scade tra un'ora.\n")
+                                      : QStringLiteral("\nIl link vale una volta sola e scade tra %1 ore.\n").arg(hours);
     if (type == u"invite") {
         return {QStringLiteral("Sei stato invitato su KORVAN"),
                 QStringLiteral("Ciao,\n\nsei stato invitato a collaborare su KORVAN. Apri questo link per scegliere la "
@@ -44,7 +46,7 @@ QCoro::Task<IssuedLink> mailLink(AuthStore &store, const AuthSettings &settings,
                                  QString redirectTo, QString recipient)
 {
     IssuedLink link = co_await store.issueLink(user, type, redirectTo, settings.publicUrl, settings.linkSeconds);
-    const MailText text = mailFor(type, link.actionLink, link.otp);
+    const MailText text = mailFor(type, link.actionLink, link.otp, settings.linkSeconds);
     const QJsonObject meta{{"type", type}, {"user_id", user.id}, {"action_link", link.actionLink}, {"redirect_to", redirectTo}};
     co_await store.queueMail(recipient, text.subject, text.body, meta);
     co_return link;

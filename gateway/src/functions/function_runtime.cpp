@@ -1,0 +1,114 @@
+#include "functions/function_runtime.h"
+
+#include "functions/reset_password.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+#include <memory>
+
+namespace korvan::gateway::functions {
+
+namespace {
+
+constexpr QStringView kPrefix = u"/functions/v1";
+
+HttpResponse withCors(HttpResponse response)
+{
+    response.setHeader("Access-Control-Allow-Origin", "*");
+    return response;
+}
+
+HttpResponse platformError(int status, const QByteArray &errorCode, const QJsonObject &body)
+{
+    HttpResponse response = functionJson(status, body);
+    response.setHeader("sb-error-code", errorCode);
+    return response;
+}
+
+HttpResponse preflight()
+{
+    HttpResponse response = withCors(HttpResponse{200, {{"Content-Type", "text/plain"}}, "ok"});
+    response.setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+    response.setHeader("Access-Control-Allow-Headers", "authorization, x-client-info, apikey, content-type, x-region");
+    response.setHeader("Access-Control-Max-Age", "86400");
+    return response;
+}
+
+} // namespace
+
+void FunctionRegistry::add(const QString &name, FunctionHandler handler)
+{
+    m_handlers.insert(name, std::move(handler));
+}
+
+const FunctionHandler *FunctionRegistry::find(const QString &name) const
+{
+    const auto it = m_handlers.constFind(name);
+    return it == m_handlers.constEnd() ? nullptr : &it.value();
+}
+
+FunctionRegistry builtinFunctions()
+{
+    FunctionRegistry registry;
+    registry.add(QStringLiteral("reset_password"), resetPassword);
+    return registry;
+}
+
+HttpResponse functionJson(int status, const QJsonObject &body)
+{
+    return withCors(HttpResponse::json(status, QJsonDocument(body)));
+}
+
+FunctionRuntime::FunctionRuntime(GatewayContext &context, FunctionRegistry registry)
+    : m_context(&context)
+    , m_registry(std::move(registry))
+    , m_authSettings(auth::loadAuthSettings(context.config))
+{
+}
+
+QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
+{
+    const QString rest = request.path.mid(kPrefix.size() + 1);
+    const QString name = rest.section(u'/', 0, 0);
+    if (request.method == "OPTIONS")
+        co_return preflight();
+    const FunctionHandler *handler = m_registry.find(name);
+    if (!handler) {
+        co_return platformError(404, "NOT_FOUND",
+                                QJsonObject{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}});
+    }
+    static const QByteArrayList methods{"GET", "POST", "PUT", "PATCH", "DELETE"};
+    if (!methods.contains(request.method))
+        co_return platformError(405, "METHOD_NOT_ALLOWED", QJsonObject{{"code", 405}, {"message", "Method not allowed"}});
+
+    // Functions verify the caller's JWT by default; the key alone is not a substitute for it.
+    const QByteArray token = bearerToken(request);
+    if (token.isEmpty()) {
+        co_return platformError(401, "UNAUTHORIZED_NO_AUTH_HEADER",
+                                QJsonObject{{"code", 401}, {"message", "Missing authorization header"}});
+    }
+    auto resolved = callerFromToken(token, m_context->config);
+    if (std::holds_alternative<CallerError>(resolved))
+        co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT", QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
+
+    FunctionCall call{std::move(request), std::get<Caller>(std::move(resolved)), m_context, &m_authSettings};
+    try {
+        co_return withCors(co_await (*handler)(std::move(call)));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "function %s failed: %s\n", qPrintable(name), error.what());
+    } catch (...) {
+        std::fprintf(stderr, "function %s failed\n", qPrintable(name));
+    }
+    co_return platformError(500, "WORKER_ERROR",
+                            QJsonObject{{"code", "WORKER_ERROR"},
+                                        {"message", "Function exited due to an error (please check logs)"}});
+}
+
+void installFunctions(HttpServer &server, GatewayContext &context)
+{
+    auto runtime = std::make_shared<FunctionRuntime>(context, builtinFunctions());
+    server.route(kPrefix.toString(), [runtime](HttpRequest request) { return runtime->handle(std::move(request)); });
+}
+
+} // namespace korvan::gateway::functions
