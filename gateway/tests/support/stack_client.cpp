@@ -44,7 +44,8 @@ Reply send(const QByteArray &method, const QString &url, const Headers &headers,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
-    QNetworkReply *reply = manager->sendCustomRequest(request, method, body);
+    // A custom HEAD would make the manager wait for the body that Content-Length announces.
+    QNetworkReply *reply = method == "HEAD" ? manager->head(request) : manager->sendCustomRequest(request, method, body);
     QEventLoop loop;
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "http/http_message.h"
+#include "rest/query_model.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace korvan::gateway::rest {
+
+enum class Action { Read, Insert, Update, Upsert, Delete, Call };
+enum class ReturnPreference { Minimal, HeadersOnly, Representation };
+enum class Resolution { None, MergeDuplicates, IgnoreDuplicates };
+
+// The `Prefer` header: the first value of each kind wins; unknown values are remembered for handling=strict.
+struct Preferences {
+    ReturnPreference returning = ReturnPreference::Minimal;
+    Resolution resolution = Resolution::None;
+    bool count = false;
+    bool missingDefault = false;
+    bool strict = false;
+    QStringList applied;     // echoed in Preference-Applied
+    QStringList invalid;
+
+    bool operator==(const Preferences &) const = default;
+};
+
+// Everything the request says, before the schema is consulted.
+struct ApiRequest {
+    QByteArray method;
+    Action action = Action::Read;
+    QString target;                          // table, view or function name
+    bool headOnly = false;
+    bool singular = false;                   // Accept: application/vnd.pgrst.object+json
+    bool put = false;
+    QList<QPair<QString, QString>> queryItems;
+    QueryParams query;                       // parsed here, except for functions (they need their arguments)
+    Preferences prefer;
+    std::optional<qint64> rangeFrom;
+    std::optional<qint64> rangeTo;
+    QJsonArray rows;                         // write payload, always as a list of objects
+    bool payloadIsArray = false;
+    QJsonObject arguments;                   // function call payload
+    QByteArray rawBody;
+
+    bool operator==(const ApiRequest &) const = default;
+};
+
+[[nodiscard]] Preferences parsePreferences(const QList<QByteArray> &headerValues);
+
+// Parses the request below /rest/v1; `path` is what follows that prefix. Throws RestException.
+[[nodiscard]] ApiRequest parseApiRequest(const HttpRequest &request, const QString &path);
+
+} // namespace korvan::gateway::rest

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "db/pg_result.h"
+#include "http/http_message.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <stdexcept>
+
+namespace korvan::gateway::rest {
+
+// Every failure the REST interface reports, in the shape clients key on: {code, message, details, hint}.
+// PostgreSQL's own failures keep their SQLSTATE as code; the interface's own use the PGRSTnnn catalogue.
+struct RestError {
+    int status = 400;
+    QString code;
+    QString message;
+    QJsonValue details = QJsonValue::Null;
+    QJsonValue hint = QJsonValue::Null;
+    HeaderList extraHeaders;
+
+    bool operator==(const RestError &) const = default;
+};
+
+// Lets the pure stages stop at the first fault without threading a result type through every helper.
+class RestException final : public std::runtime_error
+{
+public:
+    explicit RestException(RestError error)
+        : std::runtime_error(error.message.toStdString())
+        , m_error(std::move(error))
+    {
+    }
+    [[nodiscard]] const RestError &error() const { return m_error; }
+
+private:
+    RestError m_error;
+};
+
+namespace errors {
+// "failed to parse <what> (<text>)" (line 1, column N), as the reference words grammar faults.
+[[nodiscard]] RestError parse(const QString &what, const QString &text, int column, const QString &details);
+[[nodiscard]] RestError invalidBody(const QString &message);
+[[nodiscard]] RestError invalidRange(const QString &message, const QJsonValue &details = QJsonValue::Null);
+[[nodiscard]] RestError unknownColumn(const QString &column, const QString &table);
+[[nodiscard]] RestError undefinedColumn(const QString &column, const QString &table);
+[[nodiscard]] RestError unknownRelation(const QString &table);
+[[nodiscard]] RestError noRelationship(const QString &origin, const QString &target);
+[[nodiscard]] RestError unknownFunction(const QString &name, const QStringList &arguments);
+[[nodiscard]] RestError unexposedSchema(const QString &schema);
+[[nodiscard]] RestError singularity(qint64 rows);
+[[nodiscard]] RestError missingWhere(const QByteArray &verb);
+[[nodiscard]] RestError limitWithoutOrder();
+[[nodiscard]] RestError embedNotSelected(const QString &path);
+[[nodiscard]] RestError invalidEmbedFilter(const QString &path);
+[[nodiscard]] RestError toManyOrder(const QString &origin, const QString &target);
+[[nodiscard]] RestError putFilters();
+[[nodiscard]] RestError putPayload();
+[[nodiscard]] RestError putLimits();
+[[nodiscard]] RestError invalidPreferences(const QStringList &unknown);
+[[nodiscard]] RestError unsupportedMethod(const QByteArray &method);
+[[nodiscard]] RestError jwt(const QString &message);
+} // namespace errors
+
+// The HTTP status PostgreSQL's SQLSTATE maps to; anonymous callers see 401 where others see 403.
+[[nodiscard]] int statusForSqlState(const QByteArray &sqlstate, const QByteArray &message, bool anonymous);
+[[nodiscard]] RestError fromPgError(const PgError &error, bool anonymous);
+
+[[nodiscard]] HttpResponse toResponse(const RestError &error);
+
+} // namespace korvan::gateway::rest

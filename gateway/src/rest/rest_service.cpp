@@ -1,0 +1,126 @@
+#include "rest/rest_service.h"
+
+#include "common/caller.h"
+#include "rest/api_request.h"
+#include "rest/planner.h"
+#include "rest/rest_error.h"
+#include "rest/rest_response.h"
+
+#include <QJsonObject>
+
+namespace korvan::gateway::rest {
+
+namespace {
+
+constexpr qint64 kReloadIntervalMs = 3000;
+const QString kPrefix = QStringLiteral("/rest/v1");
+
+HttpResponse edgeError(const QString &message)
+{
+    return HttpResponse::json(401, QJsonDocument(QJsonObject{{"message", message}}));
+}
+
+bool isUnknownTable(const RestException &error)
+{
+    return error.error().code == u"42P01" || error.error().code == u"PGRST202" || error.error().code == u"PGRST200";
+}
+
+} // namespace
+
+RestService::RestService(GatewayContext &context, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+{
+}
+
+QCoro::Task<std::shared_ptr<const SchemaCache>> RestService::schema(bool stale)
+{
+    const bool due = !m_cache || (stale && m_sinceLoad.isValid() && m_sinceLoad.elapsed() > kReloadIntervalMs);
+    if (due) {
+        m_sinceLoad.start();
+        m_cache = co_await loadSchemaCache(*m_context.pool);
+    }
+    co_return m_cache;
+}
+
+QCoro::Task<HttpResponse> RestService::handle(HttpRequest request)
+{
+    try {
+        co_return co_await serve(std::move(request));
+    } catch (const RestException &error) {
+        co_return toResponse(error.error());
+    }
+}
+
+QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
+{
+    const auto resolved = resolveCaller(request, m_context.config, true);
+    if (const auto *error = std::get_if<CallerError>(&resolved)) {
+        if (error->failure == CallerFailure::MissingApiKey || error->failure == CallerFailure::InvalidApiKey)
+            co_return edgeError(error->message);
+        co_return toResponse(errors::jwt(error->failure == CallerFailure::ExpiredToken ? QStringLiteral("JWT expired")
+                                                                                          : error->message));
+    }
+    const Caller caller = std::get<Caller>(resolved);
+
+    QString path = request.path.mid(kPrefix.size());
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    const ApiRequest api = parseApiRequest(request, path);
+
+    std::shared_ptr<const SchemaCache> cache = co_await schema(false);
+    std::optional<Plan> plan;
+    try {
+        plan = planRequest(*cache, api);
+    } catch (const RestException &error) {
+        if (!isUnknownTable(error))
+            throw;
+    }
+    if (!plan) {
+        // A table made after the cache was read: look again, but not on every miss.
+        cache = co_await schema(true);
+        plan = planRequest(*cache, api);
+    }
+
+    const bool writes = plan->kind == Plan::Kind::Mutation && api.singular;
+    if (writes) {
+        // A singular write must be undone when it touched other than one row, so it waits for the count.
+        Transaction transaction = co_await Transaction::begin(*m_context.pool, caller.identity());
+        const PgResult result = co_await transaction.exec(plan->statement);
+        if (!result.ok()) {
+            co_await transaction.rollback();
+            co_return toResponse(fromPgError(result.error(), caller.isAnon()));
+        }
+        const qint64 rows = affectedRowCount(*plan, result);
+        if (rows != 1) {
+            co_await transaction.rollback();
+            co_return toResponse(errors::singularity(rows));
+        }
+        const PgResult committed = co_await transaction.commit();
+        if (!committed.ok())
+            co_return toResponse(fromPgError(committed.error(), caller.isAnon()));
+        co_return renderResult(*plan, api, result);
+    }
+
+    std::vector<PgStatement> statements;
+    if (plan->readOnly)
+        statements.push_back({"SET TRANSACTION READ ONLY", {}});
+    statements.push_back(plan->statement);
+    const std::vector<PgResult> results =
+        co_await runInTransaction(*m_context.pool, caller.identity(), std::move(statements), false);
+    for (const PgResult &result : results) {
+        if (!result.ok())
+            co_return toResponse(fromPgError(result.error(), caller.isAnon()));
+    }
+    co_return renderResult(*plan, api, results.back());
+}
+
+void installRestService(HttpServer &server, GatewayContext &context)
+{
+    auto *service = new RestService(context, &server);
+    server.route(QStringLiteral("/rest/v1"), [service](HttpRequest request) { return service->handle(std::move(request)); });
+}
+
+} // namespace korvan::gateway::rest

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "gateway_context.h"
+#include "http/http_server.h"
+#include "rest/schema_cache.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <memory>
+
+namespace korvan::gateway::rest {
+
+// `/rest/v1`: parse → plan against the schema cache → one transaction under the caller's role → render.
+class RestService final : public QObject
+{
+    Q_OBJECT
+public:
+    RestService(GatewayContext &context, QObject *parent = nullptr);
+
+    QCoro::Task<HttpResponse> handle(HttpRequest request);
+
+private:
+    // The cache, read on first use; `stale` asks for a fresh read, at most once every few seconds.
+    QCoro::Task<std::shared_ptr<const SchemaCache>> schema(bool stale);
+    QCoro::Task<HttpResponse> serve(HttpRequest request);
+
+    GatewayContext &m_context;
+    std::shared_ptr<const SchemaCache> m_cache;
+    QElapsedTimer m_sinceLoad;
+};
+
+void installRestService(HttpServer &server, GatewayContext &context);
+
+} // namespace korvan::gateway::rest
