@@ -72,6 +72,25 @@ public:
         run("reset role", {});
     }
 
+    // A bucket of the test's own with a size limit and an allowed-types list; dropped with removeBucket.
+    QString createLimitedBucket(qint64 sizeLimit, const QString &allowedTypes)
+    {
+        const QString id = QStringLiteral("limited-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        run("set role service_role", {});
+        run("insert into storage.buckets (id, name, file_size_limit, allowed_mime_types) values ($1, $1, $2, $3)",
+            {id, QString::number(sizeLimit), allowedTypes});
+        run("reset role", {});
+        return id;
+    }
+
+    void removeBucket(const QString &id)
+    {
+        run("set role service_role", {});
+        run("delete from storage.objects where bucket_id = $1", {id});
+        run("delete from storage.buckets where id = $1", {id});
+        run("reset role", {});
+    }
+
     [[nodiscard]] int countObjectsNamedLike(const QString &fragment)
     {
         run("set role service_role", {});
@@ -187,7 +206,8 @@ protected:
                                    QJsonDocument(QJsonObject{{"prefix", folder}, {"limit", 1000}}).toJson());
         QJsonArray files;
         for (const QJsonValue &item : listing.json().array()) {
-            const QString path = folder + u'/' + item.toObject().value(QStringLiteral("name")).toString();
+            const QString name = item.toObject().value(QStringLiteral("name")).toString();
+            const QString path = folder.isEmpty() ? name : folder + u'/' + name;
             if (item.toObject().value(QStringLiteral("id")).isNull())
                 removeEverything(bucket, path);
             else
@@ -273,6 +293,38 @@ TEST_F(StorageStack, RawBodyKeepsItsHeadersAndImagesShowInline)
     EXPECT_TRUE(downloaded.header("Content-Disposition").isEmpty());
     const Reply asFile = call("GET", QStringLiteral("/object/") + path + QStringLiteral("?download=foto.png"), s_companyA.token);
     EXPECT_TRUE(asFile.header("Content-Disposition").startsWith("attachment; filename=\"foto.png\""));
+}
+
+TEST_F(StorageStack, BucketLimitsRefuseLargeFilesAndOtherTypes)
+{
+    const QString bucket = s_fixtures->createLimitedBucket(10, QStringLiteral("{image/*}"));
+    const QByteArray service = s_env->serviceKey;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QByteArray type;
+        QString statusCode;  // empty: stored
+    };
+    const Case cases[] = {
+        {"within the limit", "0123456789", "image/png", {}},
+        {"one byte too many", "0123456789A", "image/png", QStringLiteral("413")},
+        {"a type the bucket does not take", "x", "text/html", QStringLiteral("415")},
+        {"unknown bucket", "x", "image/png", QStringLiteral("404")},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        const QString target = (c.statusCode == u"404" ? QStringLiteral("no-such-bucket") : bucket)
+                               + QStringLiteral("/file-%1").arg(index++);
+        const Reply reply = upload(service, target, c.bytes, c.type);
+        if (c.statusCode.isEmpty()) {
+            EXPECT_EQ(reply.status, 200) << c.name << ": " << reply.body.constData();
+        } else {
+            EXPECT_EQ(reply.status, 400) << c.name;
+            EXPECT_EQ(statusCodeOf(reply), c.statusCode) << c.name << ": " << reply.body.constData();
+        }
+    }
+    removeEverything(bucket.toUtf8().constData(), QString());
+    s_fixtures->removeBucket(bucket);
 }
 
 TEST_F(StorageStack, SignedLinksServeOnlyTheirPathUntilTheyExpire)
