@@ -164,13 +164,6 @@ PgStatement listObjects(const ListQuery &query)
              QByteArray::number(query.limit), QByteArray::number(query.offset)}};
 }
 
-std::vector<PgStatement> statementList(PgStatement statement)
-{
-    std::vector<PgStatement> statements;
-    statements.push_back(std::move(statement));
-    return statements;
-}
-
 QByteArray jsonArrayOf(const QStringList &names)
 {
     return QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact);

@@ -77,9 +77,6 @@ struct ListQuery {
 // Returns one row: the JSON array of the listing.
 [[nodiscard]] PgStatement listObjects(const ListQuery &query);
 
-// One statement as the list runInTransaction takes. (A braced list in a coroutine trips GCC 12.)
-[[nodiscard]] std::vector<PgStatement> statementList(PgStatement statement);
-
 // The JSON text of a list of names, as the statements above take them.
 [[nodiscard]] QByteArray jsonArrayOf(const QStringList &names);
 

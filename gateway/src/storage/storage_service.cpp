@@ -206,7 +206,8 @@ QCoro::Task<HttpResponse> StorageService::download(const HttpRequest &request, c
 
 QCoro::Task<ObjectRow> StorageService::findObject(DbIdentity identity, const StorageRoute &route, bool publicBucketOnly)
 {
-    std::vector<PgStatement> statements = statementList(selectObject(route.bucket, route.key));
+    std::vector<PgStatement> statements;
+    statements.push_back(selectObject(route.bucket, route.key));
     if (publicBucketOnly)
         statements.push_back(selectBucket(route.bucket));
     const std::vector<PgResult> results =
@@ -220,6 +221,16 @@ QCoro::Task<ObjectRow> StorageService::findObject(DbIdentity identity, const Sto
     if (!row)
         throw StorageFailure{StorageError::objectNotFound()};
     co_return *row;
+}
+
+QCoro::Task<PgResult> StorageService::runOne(const Caller &caller, PgStatement statement, bool readOnly)
+{
+    DbIdentity identity = caller.identity();
+    std::vector<PgStatement> statements;
+    statements.push_back(std::move(statement));
+    std::vector<PgResult> results =
+        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), readOnly);
+    co_return std::move(results.at(0));
 }
 
 HttpResponse StorageService::objectResponse(const ObjectRow &row, const HttpRequest &request) const
@@ -271,11 +282,9 @@ QCoro::Task<HttpResponse> StorageService::signMany(const HttpRequest &request, c
     const QJsonObject body = jsonBodyOf(request);
     const qint64 expiresIn = expiresInOf(body);
     const QStringList paths = stringArrayOf(body, QStringLiteral("paths"));
-    DbIdentity identity = caller.identity();
-    std::vector<PgStatement> statements = statementList(selectVisibleNames(route.bucket, paths));
-    const std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), true);
-    const PgResult &visible = checked(results.at(0));
+    PgStatement statement = selectVisibleNames(route.bucket, paths);
+    const PgResult visible = co_await runOne(caller, std::move(statement), true);
+    checked(visible);
     QSet<QString> found;
     for (int row = 0; row < visible.rowCount(); ++row)
         found.insert(QString::fromUtf8(visible.value(row, 0)));
@@ -298,11 +307,10 @@ QCoro::Task<HttpResponse> StorageService::list(const HttpRequest &request, const
 {
     const Caller caller = requireCaller(request);
     const ListQuery query = listQueryFrom(route.bucket, jsonBodyOf(request));
-    DbIdentity identity = caller.identity();
-    std::vector<PgStatement> statements = statementList(listObjects(query));
-    const std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), true);
-    co_return HttpResponse::json(200, checked(results.at(0)).value(0, 0));
+    PgStatement statement = listObjects(query);
+    const PgResult listing = co_await runOne(caller, std::move(statement), true);
+    checked(listing);
+    co_return HttpResponse::json(200, listing.value(0, 0));
 }
 
 void installStorage(HttpServer &server, GatewayContext &context)

@@ -45,6 +45,9 @@ private:
     [[nodiscard]] std::optional<StorageError> admissionError(const PgResult &bucketResult, const ObjectWrite &write,
                                                              qint64 size) const;
 
+    // One statement in a transaction of its own under the caller's role and claims; a read-only one is
+    // rolled back.
+    QCoro::Task<PgResult> runOne(const Caller &caller, PgStatement statement, bool readOnly);
     [[nodiscard]] Caller requireCaller(const HttpRequest &request) const;
 
     GatewayContext &m_context;

@@ -171,12 +171,8 @@ QCoro::Task<HttpResponse> StorageService::move(const HttpRequest &request)
     const Caller caller = requireCaller(request);
     const Transfer transfer = transferIn(jsonBodyOf(request));
     // The file is named after the object's id, which a move keeps: only the row changes.
-    DbIdentity identity = caller.identity();
-    std::vector<PgStatement> statements =
-        statementList(moveObject(transfer.bucket, transfer.sourceKey, transfer.destinationBucket, transfer.destinationKey));
-    const std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements));
-    const PgResult &moved = results.at(0);
+    PgStatement statement = moveObject(transfer.bucket, transfer.sourceKey, transfer.destinationBucket, transfer.destinationKey);
+    const PgResult moved = co_await runOne(caller, std::move(statement), false);
     if (!moved.ok())
         co_return storageErrorFrom(moved.error()).toResponse();
     if (moved.rowCount() == 0)
@@ -187,11 +183,8 @@ QCoro::Task<HttpResponse> StorageService::move(const HttpRequest &request)
 QCoro::Task<HttpResponse> StorageService::remove(const HttpRequest &request, const StorageRoute &route)
 {
     const Caller caller = requireCaller(request);
-    DbIdentity identity = caller.identity();
-    std::vector<PgStatement> statements = statementList(deleteObject(route.bucket, route.key));
-    const std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements));
-    const PgResult &deleted = results.at(0);
+    PgStatement statement = deleteObject(route.bucket, route.key);
+    const PgResult deleted = co_await runOne(caller, std::move(statement), false);
     if (!deleted.ok())
         co_return storageErrorFrom(deleted.error()).toResponse();
     if (deleted.rowCount() == 0)
@@ -210,11 +203,8 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest &request,
         names.append(name.toString());
     if (!prefixes.isArray() || names.isEmpty() || names.size() > 1000)
         co_return StorageError::invalidRequest(QStringLiteral("body/prefixes must be a list of 1 to 1000 names")).toResponse();
-    DbIdentity identity = caller.identity();
-    std::vector<PgStatement> statements = statementList(deleteObjects(route.bucket, names));
-    const std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements));
-    const PgResult &deleted = results.at(0);
+    PgStatement statement = deleteObjects(route.bucket, names);
+    const PgResult deleted = co_await runOne(caller, std::move(statement), false);
     if (!deleted.ok())
         co_return storageErrorFrom(deleted.error()).toResponse();
     for (const QJsonValue &id : QJsonDocument::fromJson(deleted.value(0, 1)).array())
