@@ -364,13 +364,14 @@ QCoro::Task<HttpResponse> AuthService::logout(Call call)
         throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope)};
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const SignedIn signedIn = co_await requireUser(store, call);
-    QByteArray sql = "delete from auth.sessions where user_id = $1::uuid";
+    const std::optional<QByteArray> current =
+        signedIn.sessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(signedIn.sessionId));
+    PgStatement statement{"delete from auth.sessions where user_id = $1::uuid", {utf8(signedIn.user.id)}};
     if (scope == u"local")
-        sql = "delete from auth.sessions where user_id = $1::uuid and id = $2::uuid";
+        statement = PgStatement{"delete from auth.sessions where user_id = $1::uuid and id = $2::uuid", {utf8(signedIn.user.id), current}};
     else if (scope == u"others")
-        sql = "delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid";
-    PgStatement statement{sql, {utf8(signedIn.user.id),
-                                signedIn.sessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(signedIn.sessionId))}};
+        statement = PgStatement{"delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
+                                {utf8(signedIn.user.id), current}};
     co_await store.run(std::move(statement));
     co_await store.commit();
     co_return HttpResponse::empty(204);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "stack_client.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace korvan::gateway::testing {
+
+// One message the stack "sent", read back from its outbox as the stack's superuser (unix socket, peer).
+struct OutboxMessage {
+    QString recipient;
+    QString subject;
+    QString body;
+    QString actionLink; // meta.action_link of link mails
+};
+
+// The newest message to the address, if any. Empty when the database cannot be reached as superuser.
+[[nodiscard]] std::optional<OutboxMessage> lastMessageTo(const StackEnv &env, const QString &recipient);
+[[nodiscard]] int messageCountTo(const StackEnv &env, const QString &recipient);
+
+} // namespace korvan::gateway::testing
