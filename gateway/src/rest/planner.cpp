@@ -141,18 +141,23 @@ QByteArray insertStatement(SqlBuilder &builder, const Table &table, const QByteA
 
 Plan planMutation(const SchemaCache &cache, const Table &table, const ApiRequest &request)
 {
-    SqlBuilder builder(cache, request.query);
+    const bool inserting = request.action == Action::Insert || request.action == Action::Upsert;
+    if (request.put)
+        checkPut(table, request);
+    // An insert has no rows to filter or page; what PUT named is checked above. Unused bound values would
+    // leave PostgreSQL guessing their types.
+    QueryParams query = request.query;
+    if (inserting)
+        query.levels.remove({});
+    SqlBuilder builder(cache, query);
     const QByteArray alias = builder.nextAlias();
-    const LevelSql root = builder.level(table, alias, request.query.select, {});
+    const LevelSql root = builder.level(table, alias, query.select, {});
     builder.checkAllLevelsUsed();
     const QByteArray source = qualifiedName(table.name) + " AS " + alias;
 
     QByteArrayList ctes;
     QByteArray mutation;
-    const bool inserting = request.action == Action::Insert || request.action == Action::Upsert;
     if (inserting) {
-        if (request.put)
-            checkPut(table, request);
         mutation = insertStatement(builder, table, alias, request);
     } else {
         const QByteArray verb = request.action == Action::Update ? "UPDATE" : "DELETE";

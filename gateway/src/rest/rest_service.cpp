@@ -27,9 +27,8 @@ bool isUnknownTable(const RestException &error)
 
 } // namespace
 
-RestService::RestService(GatewayContext &context, QObject *parent)
-    : QObject(parent)
-    , m_context(context)
+RestService::RestService(GatewayContext &context)
+    : m_context(context)
 {
 }
 
@@ -119,7 +118,8 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
 
 void installRestService(HttpServer &server, GatewayContext &context)
 {
-    auto *service = new RestService(context, &server);
+    // The route owns the service; the server keeps its routes for its whole life.
+    auto service = std::make_shared<RestService>(context);
     server.route(QStringLiteral("/rest/v1"), [service](HttpRequest request) { return service->handle(std::move(request)); });
 }
 

@@ -5,18 +5,16 @@
 #include "rest/schema_cache.h"
 
 #include <QElapsedTimer>
-#include <QObject>
 
 #include <memory>
 
 namespace korvan::gateway::rest {
 
 // `/rest/v1`: parse → plan against the schema cache → one transaction under the caller's role → render.
-class RestService final : public QObject
+class RestService final
 {
-    Q_OBJECT
 public:
-    RestService(GatewayContext &context, QObject *parent = nullptr);
+    explicit RestService(GatewayContext &context);
 
     QCoro::Task<HttpResponse> handle(HttpRequest request);
 
