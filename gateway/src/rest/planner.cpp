@@ -260,7 +260,9 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
         throw RestException(errors::unknownFunction(request.target, arguments.keys()));
 
     SqlBuilder builder(cache, query);
-    const QByteArray payload = builder.bind(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+    QByteArray payload;
+    if (!arguments.isEmpty() || !function->arguments.empty())
+        payload = builder.bind(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
     QByteArrayList passed;
     if (function->arguments.size() == 1 && function->arguments.front().name.isEmpty()) {
         passed.append(payload + "::" + function->arguments.front().type.toUtf8());
