@@ -4,42 +4,35 @@ namespace korvan::gateway::auth {
 
 MailText mailFor(const QString &type, const QString &actionLink, const QString &otp, qint64 lifetimeSeconds)
 {
-    const QString codeLine = QStringLiteral("\n\nIn alternativa inserisci il codice: %1\n").arg(otp);
+    struct Template {
+        QStringView type;
+        QStringView subject;
+        QStringView intro;
+        QStringView outro;
+    };
+    static const Template templates[] = {
+        {u"invite", u"Sei stato invitato su KORVAN",
+         u"sei stato invitato a collaborare su KORVAN. Apri questo link per scegliere la tua password e accedere:", u""},
+        {u"recovery", u"Reimposta la tua password KORVAN",
+         u"abbiamo ricevuto una richiesta di reimpostazione della password. Apri questo link per sceglierne una nuova:",
+         u"Se non hai chiesto tu il reset, ignora questa email: la password resta quella di prima.\n"},
+        {u"magiclink", u"Il tuo link di accesso a KORVAN", u"apri questo link per accedere a KORVAN:", u""},
+        {u"email_change", u"Conferma il nuovo indirizzo email",
+         u"apri questo link per confermare questo indirizzo come nuova email del tuo account KORVAN:", u""},
+        {u"signup", u"Conferma la tua registrazione a KORVAN",
+         u"grazie per esserti registrato. Apri questo link per confermare il tuo indirizzo email:", u""},
+    };
+    const Template *chosen = &templates[std::size(templates) - 1];
+    for (const Template &candidate : templates) {
+        if (candidate.type == type)
+            chosen = &candidate;
+    }
     const qint64 hours = qMax<qint64>(1, (lifetimeSeconds + 3599) / 3600);
-    const QString expiry = hours == 1 ? QStringLiteral("\nIl link vale una volta sola e scade tra un'ora.\n")
-                                      : QStringLiteral("\nIl link vale una volta sola e scade tra %1 ore.\n").arg(hours);
-    if (type == u"invite") {
-        return {QStringLiteral("Sei stato invitato su KORVAN"),
-                QStringLiteral("Ciao,\n\nsei stato invitato a collaborare su KORVAN. Apri questo link per scegliere la "
-                               "tua password e accedere:\n\n%1")
-                        .arg(actionLink)
-                    + codeLine + expiry};
-    }
-    if (type == u"recovery") {
-        return {QStringLiteral("Reimposta la tua password KORVAN"),
-                QStringLiteral("Ciao,\n\nabbiamo ricevuto una richiesta di reimpostazione della password. Apri questo "
-                               "link per sceglierne una nuova:\n\n%1")
-                        .arg(actionLink)
-                    + codeLine + expiry
-                    + QStringLiteral("Se non hai chiesto tu il reset, ignora questa email: la password resta quella di "
-                                     "prima.\n")};
-    }
-    if (type == u"magiclink") {
-        return {QStringLiteral("Il tuo link di accesso a KORVAN"),
-                QStringLiteral("Ciao,\n\napri questo link per accedere a KORVAN:\n\n%1").arg(actionLink) + codeLine + expiry};
-    }
-    if (type == u"email_change") {
-        return {QStringLiteral("Conferma il nuovo indirizzo email"),
-                QStringLiteral("Ciao,\n\napri questo link per confermare questo indirizzo come nuova email del tuo "
-                               "account KORVAN:\n\n%1")
-                        .arg(actionLink)
-                    + codeLine + expiry};
-    }
-    return {QStringLiteral("Conferma la tua registrazione a KORVAN"),
-            QStringLiteral("Ciao,\n\ngrazie per esserti registrato. Apri questo link per confermare il tuo indirizzo "
-                           "email:\n\n%1")
-                    .arg(actionLink)
-                + codeLine + expiry};
+    const QString expiry = hours == 1 ? QStringLiteral("Il link vale una volta sola e scade tra un'ora.\n")
+                                      : QStringLiteral("Il link vale una volta sola e scade tra %1 ore.\n").arg(hours);
+    const QString body = QStringLiteral("Ciao,\n\n%1\n\n%2\n\nIn alternativa inserisci il codice: %3\n\n%4%5")
+                             .arg(chosen->intro, actionLink, otp, expiry, chosen->outro);
+    return {chosen->subject.toString(), body};
 }
 
 QCoro::Task<IssuedLink> mailLink(AuthStore &store, const AuthSettings &settings, UserRecord user, QString type,

@@ -104,44 +104,51 @@ QCoro::Task<HttpResponse> AuthService::handle(HttpRequest request)
 
 QCoro::Task<HttpResponse> AuthService::dispatch(Call call)
 {
-    const QByteArray method = call.request.method;
-    const QString path = call.path;
-    if (method == "OPTIONS")
+    using Endpoint = QCoro::Task<HttpResponse> (AuthService::*)(Call);
+    struct Route {
+        const char *method;
+        QStringView path;
+        Endpoint endpoint;
+    };
+    static const Route routes[] = {
+        {"POST", u"/token", &AuthService::token},
+        {"POST", u"/signup", &AuthService::signup},
+        {"POST", u"/logout", &AuthService::logout},
+        {"GET", u"/user", &AuthService::getUser},
+        {"PUT", u"/user", &AuthService::updateUser},
+        {"POST", u"/recover", &AuthService::recover},
+        {"POST", u"/invite", &AuthService::invite},
+        {"GET", u"/verify", &AuthService::verifyLinkGet},
+        {"POST", u"/verify", &AuthService::verifyPost},
+        {"POST", u"/admin/generate_link", &AuthService::generateLink},
+        {"POST", u"/admin/users", &AuthService::adminCreateUser},
+        {"GET", u"/admin/users", &AuthService::adminListUsers},
+    };
+    if (call.request.method == "OPTIONS")
         co_return HttpResponse::empty(204);
-    if (path == u"/token" && method == "POST")
-        co_return co_await token(std::move(call));
-    if (path == u"/signup" && method == "POST")
-        co_return co_await signup(std::move(call));
-    if (path == u"/logout" && method == "POST")
-        co_return co_await logout(std::move(call));
-    if (path == u"/user" && method == "GET")
-        co_return co_await getUser(std::move(call));
-    if (path == u"/user" && method == "PUT")
-        co_return co_await updateUser(std::move(call));
-    if (path == u"/recover" && method == "POST")
-        co_return co_await recover(std::move(call));
-    if (path == u"/invite" && method == "POST")
-        co_return co_await invite(std::move(call));
-    if (path == u"/verify" && method == "GET")
-        co_return co_await verifyLinkGet(std::move(call));
-    if (path == u"/verify" && method == "POST")
-        co_return co_await verifyPost(std::move(call));
-    if (path == u"/settings" && method == "GET")
+    if (call.path == u"/settings" && call.request.method == "GET")
         co_return publicSettings();
-    if (path == u"/admin/generate_link" && method == "POST")
-        co_return co_await generateLink(std::move(call));
-    if (path == u"/admin/users" && method == "POST")
-        co_return co_await adminCreateUser(std::move(call));
-    if (path == u"/admin/users" && method == "GET")
-        co_return co_await adminListUsers(std::move(call));
-    if (path.startsWith(u"/admin/users/")) {
-        const QString id = path.mid(QStringView(u"/admin/users/").size());
-        if (method == "GET")
-            co_return co_await adminGetUser(std::move(call), id);
-        if (method == "PUT")
-            co_return co_await adminUpdateUser(std::move(call), id);
-        if (method == "DELETE")
-            co_return co_await adminDeleteUser(std::move(call), id);
+    for (const Route &route : routes) {
+        if (call.path == route.path && call.request.method == route.method)
+            co_return co_await (this->*route.endpoint)(std::move(call));
+    }
+    using UserEndpoint = QCoro::Task<HttpResponse> (AuthService::*)(Call, QString);
+    struct UserRoute {
+        const char *method;
+        UserEndpoint endpoint;
+    };
+    static const UserRoute userRoutes[] = {
+        {"GET", &AuthService::adminGetUser},
+        {"PUT", &AuthService::adminUpdateUser},
+        {"DELETE", &AuthService::adminDeleteUser},
+    };
+    constexpr QStringView usersPrefix = u"/admin/users/";
+    if (call.path.startsWith(usersPrefix)) {
+        const QString id = call.path.mid(usersPrefix.size());
+        for (const UserRoute &route : userRoutes) {
+            if (call.request.method == route.method)
+                co_return co_await (this->*route.endpoint)(std::move(call), id);
+        }
     }
     throw AuthError{404, QStringLiteral("not_found"), QStringLiteral("Not Found")};
 }
