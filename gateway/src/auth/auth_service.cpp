@@ -155,27 +155,34 @@ QCoro::Task<HttpResponse> AuthService::dispatch(Call call)
 
 QCoro::Task<AuthService::SignedIn> AuthService::requireUser(AuthStore &store, const Call &call)
 {
-    if (bearerToken(call.request).isEmpty())
-        throw AuthError{401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a valid Bearer token")};
-    if (call.callerError) {
-        throw AuthError{403, QStringLiteral("bad_jwt"),
-                        QStringLiteral("invalid JWT: unable to parse or verify signature, %1").arg(call.callerError->message)};
-    }
-    const QString userId = call.caller->userId();
-    if (userId.isEmpty())
-        throw AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: missing sub claim")};
-    if (!isUuid(userId))
-        throw AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: sub claim must be a UUID")};
-    const std::optional<UserRecord> user = co_await store.userById(userId);
-    if (!user)
-        throw AuthError{403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist")};
-    const QString sessionId = call.caller->claims.value(QStringLiteral("session_id")).toString();
-    if (!sessionId.isEmpty()) {
-        const bool live = isUuid(sessionId) && co_await store.sessionExists(sessionId, userId);
-        if (!live) {
-            throw AuthError{403, QStringLiteral("session_not_found"),
-                            QStringLiteral("Session from session_id claim in JWT does not exist")};
+    std::optional<AuthError> refusal;
+    std::optional<UserRecord> user;
+    const QString userId = call.caller ? call.caller->userId() : QString();
+    const QString sessionId = call.caller ? call.caller->claims.value(QStringLiteral("session_id")).toString() : QString();
+    if (bearerToken(call.request).isEmpty()) {
+        refusal = AuthError{401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a valid Bearer token")};
+    } else if (call.callerError) {
+        refusal = AuthError{403, QStringLiteral("bad_jwt"),
+                            QStringLiteral("invalid JWT: unable to parse or verify signature, %1").arg(call.callerError->message)};
+    } else if (userId.isEmpty()) {
+        refusal = AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: missing sub claim")};
+    } else if (!isUuid(userId)) {
+        refusal = AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: sub claim must be a UUID")};
+    } else {
+        user = co_await store.userById(userId);
+        if (!user) {
+            refusal = AuthError{403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist")};
+        } else if (!sessionId.isEmpty()) {
+            const bool live = isUuid(sessionId) && co_await store.sessionExists(sessionId, userId);
+            if (!live) {
+                refusal = AuthError{403, QStringLiteral("session_not_found"),
+                                    QStringLiteral("Session from session_id claim in JWT does not exist")};
+            }
         }
+    }
+    if (refusal) {
+        co_await store.rollback();
+        throw *refusal;
     }
     co_return SignedIn{*user, sessionId};
 }
@@ -229,12 +236,17 @@ QCoro::Task<HttpResponse> AuthService::passwordGrant(Call call)
         throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("missing email or phone")};
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const std::optional<UserRecord> user = co_await store.userByCredentials(email, password);
+    std::optional<AuthError> refusal;
     if (!user)
-        throw AuthError{400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials")};
-    if (!user->confirmed)
-        throw AuthError{400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed")};
-    if (user->banned)
-        throw AuthError{400, QStringLiteral("user_banned"), QStringLiteral("User is banned")};
+        refusal = AuthError{400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials")};
+    else if (!user->confirmed)
+        refusal = AuthError{400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed")};
+    else if (user->banned)
+        refusal = AuthError{400, QStringLiteral("user_banned"), QStringLiteral("User is banned")};
+    if (refusal) {
+        co_await store.rollback();
+        throw *refusal;
+    }
     const QString method = QStringLiteral("password");
     const IssuedSession session = co_await signIn(store, *user, method);
     co_await store.commit();
@@ -252,8 +264,10 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(Call call)
     PgStatement find{"select id, revoked, session_id from auth.refresh_tokens where token = $1 for update",
                      {sha256Hex(utf8(presented))}};
     const PgResult found = co_await store.run(std::move(find));
-    if (found.rowCount() == 0 || found.isNull(0, 2))
+    if (found.rowCount() == 0 || found.isNull(0, 2)) {
+        co_await store.rollback();
         throw notFound;
+    }
     if (found.value(0, 1) == "t") {
         // A used token came back: whoever holds the session's tokens may be an attacker, so the whole
         // session ends, for both holders.

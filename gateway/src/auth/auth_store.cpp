@@ -46,6 +46,11 @@ QCoro::Task<> AuthStore::commit()
         throw DbFailure{result.error()};
 }
 
+QCoro::Task<> AuthStore::rollback()
+{
+    co_await m_transaction.rollback();
+}
+
 QByteArray AuthStore::userColumns()
 {
     return "u.id, u.email, auth.user_json(u), u.email_confirmed_at is not null, coalesce(u.banned_until > now(), false)";

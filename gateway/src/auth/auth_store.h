@@ -64,6 +64,9 @@ public:
     // Throws DbFailure when the statement fails.
     QCoro::Task<PgResult> run(PgStatement statement);
     QCoro::Task<> commit();
+    // Ends the transaction without keeping anything, so that the connection serves the next request;
+    // refusals call it before they throw.
+    QCoro::Task<> rollback();
 
     QCoro::Task<std::optional<UserRecord>> userByEmail(QString email);
     QCoro::Task<std::optional<UserRecord>> userById(QString id);
