@@ -34,6 +34,13 @@ std::optional<QString> ObjectFiles::pathFor(const QString &objectId) const
     return QDir(m_root).filePath(QStringLiteral("objects/") + objectId.left(2) + u'/' + objectId);
 }
 
+void ObjectFiles::discardStaleStagedFiles() const
+{
+    QDir folder(QDir(m_root).filePath(QStringLiteral("tmp")));
+    for (const QString &name : folder.entryList({QStringLiteral("*.part")}, QDir::Files))
+        folder.remove(name);
+}
+
 std::optional<ObjectFiles::Staged> ObjectFiles::stage(const QByteArray &bytes) const
 {
     const QString folder = QDir(m_root).filePath(QStringLiteral("tmp"));

@@ -30,6 +30,10 @@ public:
 
     explicit ObjectFiles(QString root) : m_root(std::move(root)) {}
 
+    // Deletes files staged by an earlier run that stopped between writing and placing them; only for the
+    // start, when no write of this gateway is under way.
+    void discardStaleStagedFiles() const;
+
     // Nothing when the file cannot be written (disk full, root not writable).
     [[nodiscard]] std::optional<Staged> stage(const QByteArray &bytes) const;
     [[nodiscard]] std::optional<Staged> stageCopyOf(const QString &objectId) const;

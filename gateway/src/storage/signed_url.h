@@ -4,25 +4,39 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
-#include <optional>
+#include <variant>
 
 namespace korvan::gateway::storage {
 
-// A signed link's token: an HS256 JWT with the project secret whose `url` claim is "<bucket>/<key>".
-[[nodiscard]] QByteArray signObjectToken(const QString &bucket, const QString &key, qint64 expiresInSeconds,
+// What a signed link lets its holder do with one object, without signing in.
+enum class LinkPurpose {
+    Download,  // claims {url, iat, exp}
+    Upload,    // claims {url, owner, upsert, iat, exp}
+};
+
+inline constexpr qint64 kUploadLinkSeconds = 2 * 60 * 60;
+
+// An HS256 JWT with the project secret whose `url` claim is "<bucket>/<key>". An upload link also names the
+// owner to record and whether it may overwrite.
+[[nodiscard]] QByteArray signDownloadToken(const QString &bucket, const QString &key, qint64 expiresInSeconds,
+                                           const QByteArray &secret,
+                                           const QDateTime &now = QDateTime::currentDateTimeUtc());
+[[nodiscard]] QByteArray signUploadToken(const QString &bucket, const QString &key, const QString &ownerId, bool upsert,
                                          const QByteArray &secret,
                                          const QDateTime &now = QDateTime::currentDateTimeUtc());
 
-// The path a client appends to <base>/storage/v1; like the hosted service it leaves the key unencoded and the
-// client encodes the whole URL.
-[[nodiscard]] QString signedUrlPath(const QString &bucket, const QString &key, const QByteArray &token);
+// The path a client appends to <base>/storage/v1 ("sign" or "upload/sign" links); like the hosted service it
+// leaves the key unencoded and the client encodes the whole URL.
+[[nodiscard]] QString signedUrlPath(LinkPurpose purpose, const QString &bucket, const QString &key,
+                                    const QByteArray &token);
 
-// Nothing when the token is genuine, unexpired and made for exactly this bucket and key. Expiry is exact:
-// unlike session tokens, a link gets no clock-skew grace.
-[[nodiscard]] std::optional<StorageError> checkObjectToken(QByteArrayView token, const QString &bucket,
-                                                           const QString &key, const QByteArray &secret,
-                                                           const QDateTime &now = QDateTime::currentDateTimeUtc());
+// The token's claims when it is genuine, unexpired, made for exactly this bucket and key and for this
+// purpose. Expiry is exact: unlike session tokens, a link gets no clock-skew grace.
+[[nodiscard]] std::variant<QJsonObject, StorageError> verifyObjectToken(
+    QByteArrayView token, LinkPurpose purpose, const QString &bucket, const QString &key, const QByteArray &secret,
+    const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 } // namespace korvan::gateway::storage

@@ -57,6 +57,10 @@ std::optional<RouteShape> shapeFor(QByteArrayView method, QByteArrayView area, b
         return RouteShape{StorageOperation::Info, KeyNeed::Required};
     if (area == "info/public" && read)
         return RouteShape{StorageOperation::InfoPublic, KeyNeed::Required};
+    if (area == "upload/sign" && method == "POST")
+        return RouteShape{StorageOperation::SignUpload, KeyNeed::Required};
+    if (area == "upload/sign" && method == "PUT")
+        return RouteShape{StorageOperation::UploadSigned, KeyNeed::Required};
     if (area == "list" && method == "POST")
         return RouteShape{StorageOperation::List, KeyNeed::None};
     return std::nullopt;
@@ -67,7 +71,7 @@ QByteArrayView areaOf(QByteArrayView rest)
 {
     for (QByteArrayView area : {QByteArrayView("info/authenticated/"), QByteArrayView("info/public/"),
                                 QByteArrayView("info/"), QByteArrayView("authenticated/"), QByteArrayView("public/"),
-                                QByteArrayView("sign/"), QByteArrayView("list/")}) {
+                                QByteArrayView("sign/"), QByteArrayView("upload/sign/"), QByteArrayView("list/")}) {
         if (rest.startsWith(area))
             return area.chopped(1);
     }

@@ -32,6 +32,8 @@ enum class StorageOperation {
     Move,            // POST /object/move
     Copy,            // POST /object/copy
     List,            // POST /object/list/<bucket>
+    SignUpload,      // POST /object/upload/sign/<bucket>/<key>
+    UploadSigned,    // PUT /object/upload/sign/<bucket>/<key>?token=
 };
 
 struct StorageRoute {

@@ -18,18 +18,6 @@ namespace {
 
 constexpr QStringView kStoragePrefix = u"/storage/v1";
 
-// Public buckets and signed links are served past the policies, the way the hosted service reads them.
-DbIdentity platformIdentity()
-{
-    return {"service_role", R"({"role":"service_role"})"};
-}
-
-void throwIf(const std::optional<StorageError> &error)
-{
-    if (error)
-        throw StorageFailure{*error};
-}
-
 const PgResult &checked(const PgResult &result)
 {
     if (!result.ok())
@@ -118,6 +106,11 @@ QByteArray attachmentDisposition(const QString &fileName)
 
 } // namespace
 
+DbIdentity platformIdentity()
+{
+    return {"service_role", R"({"role":"service_role"})"};
+}
+
 QJsonObject jsonBodyOf(const HttpRequest &request)
 {
     QJsonParseError error;
@@ -131,6 +124,7 @@ StorageService::StorageService(GatewayContext &context)
     : m_context(context)
     , m_files(context.config.storageRoot)
 {
+    m_files.discardStaleStagedFiles();
 }
 
 Caller StorageService::requireCaller(const HttpRequest &request) const
@@ -173,6 +167,8 @@ QCoro::Task<HttpResponse> StorageService::dispatch(const HttpRequest &request, c
     case StorageOperation::Move: co_return co_await move(request);
     case StorageOperation::Copy: co_return co_await copy(request);
     case StorageOperation::List: co_return co_await list(request, route);
+    case StorageOperation::SignUpload: co_return co_await signUpload(request, route);
+    case StorageOperation::UploadSigned: co_return co_await uploadSigned(request, route);
     }
     co_return StorageError::routeNotFound(request.method, request.rawPath).toResponse();
 }
@@ -182,10 +178,14 @@ QCoro::Task<HttpResponse> StorageService::download(const HttpRequest &request, c
     const StorageOperation operation = route.operation;
     const bool publicRead = operation == StorageOperation::DownloadPublic || operation == StorageOperation::InfoPublic;
     DbIdentity identity = platformIdentity();
-    if (operation == StorageOperation::DownloadSigned)
-        throwIf(checkObjectToken(request.queryValue(u"token").toUtf8(), route.bucket, route.key, m_context.config.jwtSecret));
-    else if (!publicRead)
+    if (operation == StorageOperation::DownloadSigned) {
+        const auto claims = verifyObjectToken(request.queryValue(u"token").toUtf8(), LinkPurpose::Download, route.bucket,
+                                              route.key, m_context.config.jwtSecret);
+        if (const auto *error = std::get_if<StorageError>(&claims))
+            throw StorageFailure{*error};
+    } else if (!publicRead) {
         identity = requireCaller(request).identity();
+    }
 
     const ObjectRow row = co_await findObject(std::move(identity), route, publicRead);
     if (operation != StorageOperation::Info && operation != StorageOperation::InfoPublic)
@@ -272,8 +272,9 @@ QCoro::Task<HttpResponse> StorageService::sign(const HttpRequest &request, const
     const qint64 expiresIn = expiresInOf(jsonBodyOf(request));
     DbIdentity identity = caller.identity();
     co_await findObject(std::move(identity), route, false);
-    const QByteArray token = signObjectToken(route.bucket, route.key, expiresIn, m_context.config.jwtSecret);
-    co_return HttpResponse::json(200, QJsonDocument(QJsonObject{{"signedURL", signedUrlPath(route.bucket, route.key, token)}}));
+    const QByteArray token = signDownloadToken(route.bucket, route.key, expiresIn, m_context.config.jwtSecret);
+    co_return HttpResponse::json(
+        200, QJsonDocument(QJsonObject{{"signedURL", signedUrlPath(LinkPurpose::Download, route.bucket, route.key, token)}}));
 }
 
 QCoro::Task<HttpResponse> StorageService::signMany(const HttpRequest &request, const StorageRoute &route)
@@ -293,8 +294,8 @@ QCoro::Task<HttpResponse> StorageService::signMany(const HttpRequest &request, c
     for (const QString &path : paths) {
         QJsonObject item{{"path", path}, {"signedURL", QJsonValue::Null}, {"error", QJsonValue::Null}};
         if (found.contains(path)) {
-            const QByteArray token = signObjectToken(route.bucket, path, expiresIn, m_context.config.jwtSecret);
-            item.insert(QStringLiteral("signedURL"), signedUrlPath(route.bucket, path, token));
+            const QByteArray token = signDownloadToken(route.bucket, path, expiresIn, m_context.config.jwtSecret);
+            item.insert(QStringLiteral("signedURL"), signedUrlPath(LinkPurpose::Download, route.bucket, path, token));
         } else {
             item.insert(QStringLiteral("error"), QStringLiteral("Either the object does not exist or you do not have access to it"));
         }

@@ -28,12 +28,16 @@ private:
     QCoro::Task<HttpResponse> download(const HttpRequest &request, const StorageRoute &route);
     QCoro::Task<ObjectRow> findObject(DbIdentity identity, const StorageRoute &route, bool publicBucketOnly);
     QCoro::Task<HttpResponse> sign(const HttpRequest &request, const StorageRoute &route);
+    QCoro::Task<HttpResponse> signUpload(const HttpRequest &request, const StorageRoute &route);
     QCoro::Task<HttpResponse> signMany(const HttpRequest &request, const StorageRoute &route);
     QCoro::Task<HttpResponse> list(const HttpRequest &request, const StorageRoute &route);
     [[nodiscard]] HttpResponse objectResponse(const ObjectRow &row, const HttpRequest &request) const;
 
     // Writes (storage_writes.cpp)
     QCoro::Task<HttpResponse> upload(const HttpRequest &request, const StorageRoute &route);
+    QCoro::Task<HttpResponse> uploadSigned(const HttpRequest &request, const StorageRoute &route);
+    QCoro::Task<HttpResponse> storeUpload(const HttpRequest &request, const StorageRoute &route, DbIdentity identity,
+                                          QString ownerId, bool upsert);
     QCoro::Task<HttpResponse> copy(const HttpRequest &request);
     QCoro::Task<HttpResponse> move(const HttpRequest &request);
     QCoro::Task<HttpResponse> remove(const HttpRequest &request, const StorageRoute &route);
@@ -56,6 +60,9 @@ private:
 
 // Mounts the storage API on /storage/v1.
 void installStorage(HttpServer &server, GatewayContext &context);
+
+// Who reads and writes past the policies: public buckets and signed links, as the hosted service serves them.
+[[nodiscard]] DbIdentity platformIdentity();
 
 // The JSON object of a request body; throws StorageFailure when the body is not one.
 [[nodiscard]] QJsonObject jsonBodyOf(const HttpRequest &request);

@@ -1,5 +1,6 @@
 #include "storage/storage_service.h"
 
+#include "storage/signed_url.h"
 #include "storage/upload_body.h"
 
 #include <QJsonArray>
@@ -130,20 +131,54 @@ QCoro::Task<QString> StorageService::store(Transaction &transaction, const Objec
 QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest &request, const StorageRoute &route)
 {
     const Caller caller = requireCaller(request);
+    DbIdentity identity = caller.identity();
+    const QString owner = caller.userId();
+    const bool upsert = route.operation == StorageOperation::Update || upsertRequested(request);
+    co_return co_await storeUpload(request, route, std::move(identity), owner, upsert);
+}
+
+QCoro::Task<HttpResponse> StorageService::uploadSigned(const HttpRequest &request, const StorageRoute &route)
+{
+    const auto claims = verifyObjectToken(request.queryValue(u"token").toUtf8(), LinkPurpose::Upload, route.bucket,
+                                          route.key, m_context.config.jwtSecret);
+    if (const auto *error = std::get_if<StorageError>(&claims))
+        co_return error->toResponse();
+    // The link was handed out only to a caller whom the policies let upload here; its holder writes as that
+    // caller would have, past the policies.
+    DbIdentity identity = platformIdentity();
+    const QString owner = std::get<QJsonObject>(claims).value(QStringLiteral("owner")).toString();
+    const bool upsert = std::get<QJsonObject>(claims).value(QStringLiteral("upsert")).toBool();
+    co_return co_await storeUpload(request, route, std::move(identity), owner, upsert);
+}
+
+QCoro::Task<HttpResponse> StorageService::storeUpload(const HttpRequest &request, const StorageRoute &route,
+                                                      DbIdentity identity, QString ownerId, bool upsert)
+{
     auto parsed = readUploadBody(request);
     if (const auto *error = std::get_if<StorageError>(&parsed))
         co_return error->toResponse();
     const UploadBody &body = std::get<UploadBody>(parsed);
-    const ObjectWrite write{route.bucket,
-                            route.key,
-                            caller.userId(),
-                            objectMetadata(body.bytes, body.mimeType, body.cacheControl),
-                            body.userMetadata,
-                            route.operation == StorageOperation::Update || upsertRequested(request)};
-    DbIdentity identity = caller.identity();
+    const ObjectWrite write{route.bucket, route.key, ownerId, objectMetadata(body.bytes, body.mimeType, body.cacheControl),
+                            body.userMetadata, upsert};
     Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
     const QString id = co_await store(transaction, write, body.bytes);
     co_return HttpResponse::json(200, QJsonDocument(keyAnswer(route.bucket, route.key, id)));
+}
+
+QCoro::Task<HttpResponse> StorageService::signUpload(const HttpRequest &request, const StorageRoute &route)
+{
+    const Caller caller = requireCaller(request);
+    const bool upsert = upsertRequested(request);
+    // A link is handed out only when the caller could upload there now: the insert is tried and rolled back.
+    const ObjectWrite probe{route.bucket, route.key, caller.userId(), QJsonObject(), std::nullopt, upsert};
+    PgStatement statement = insertObject(probe);
+    const PgResult tried = co_await runOne(caller, std::move(statement), true);
+    if (!tried.ok())
+        co_return storageErrorFrom(tried.error()).toResponse();
+    const QByteArray token = signUploadToken(route.bucket, route.key, caller.userId(), upsert, m_context.config.jwtSecret);
+    const QJsonObject answer{{"url", signedUrlPath(LinkPurpose::Upload, route.bucket, route.key, token)},
+                             {"token", QString::fromLatin1(token)}};
+    co_return HttpResponse::json(200, QJsonDocument(answer));
 }
 
 QCoro::Task<HttpResponse> StorageService::copy(const HttpRequest &request)

@@ -379,6 +379,42 @@ TEST_F(StorageStack, SignedLinksServeOnlyTheirPathUntilTheyExpire)
     EXPECT_FALSE(many.json().array()[1].toObject().value(QStringLiteral("error")).toString().isEmpty());
 }
 
+TEST_F(StorageStack, SignedUploadLinksLetTheirHolderWriteOneObject)
+{
+    const QString objectKey = key(s_companyA, QStringLiteral("ticket/t3/from-phone.jpg"));
+    const Reply signedReply = call("POST", QStringLiteral("/object/upload/sign/documents/") + objectKey, s_companyA.token);
+    ASSERT_EQ(signedReply.status, 200) << signedReply.body.constData();
+    const QString url = signedReply.object().value(QStringLiteral("url")).toString();
+    ASSERT_TRUE(url.startsWith(QStringLiteral("/object/upload/sign/documents/") + objectKey + QStringLiteral("?token=")));
+
+    const QByteArray boundary = "----formdata-undici-0upload";
+    const Headers form{{"Content-Type", "multipart/form-data; boundary=" + boundary}};
+    const Reply uploaded = send("PUT", s_env->url + QStringLiteral("/storage/v1") + url, form,
+                                officialMultipart(boundary, "JPEG bytes", "image/jpeg"));
+    ASSERT_EQ(uploaded.status, 200) << uploaded.body.constData();
+    EXPECT_EQ(call("GET", QStringLiteral("/object/documents/") + objectKey, s_companyA.token).body, "JPEG bytes");
+    EXPECT_EQ(statusCodeOf(send("PUT", s_env->url + QStringLiteral("/storage/v1") + url, form,
+                                officialMultipart(boundary, "again", "image/jpeg"))),
+              QStringLiteral("409"));
+
+    const QString token = url.section(QStringLiteral("?token="), 1);
+    const Reply readWithUploadLink = send("GET", s_env->url + QStringLiteral("/storage/v1/object/sign/documents/") + objectKey
+                                                     + QStringLiteral("?token=") + token);
+    EXPECT_EQ(readWithUploadLink.object().value(QStringLiteral("code")).toString(), QStringLiteral("InvalidSignature"));
+    const Reply elsewhere = send("PUT", s_env->url + QStringLiteral("/storage/v1/object/upload/sign/documents/")
+                                            + key(s_companyA, QStringLiteral("other.jpg")) + QStringLiteral("?token=") + token,
+                                 form, officialMultipart(boundary, "x", "image/jpeg"));
+    EXPECT_EQ(elsewhere.object().value(QStringLiteral("code")).toString(), QStringLiteral("InvalidSignature"));
+
+    // No link for a folder the caller could not write to itself.
+    EXPECT_EQ(statusCodeOf(call("POST", QStringLiteral("/object/upload/sign/documents/") + key(s_companyA, "b.jpg"),
+                                s_companyB.token)),
+              QStringLiteral("403"));
+    EXPECT_EQ(statusCodeOf(call("POST", QStringLiteral("/object/upload/sign/documents/") + key(s_companyA, "c.jpg"),
+                                s_env->anonKey)),
+              QStringLiteral("403"));
+}
+
 TEST_F(StorageStack, PublicLinksWorkOnlyForPublicBuckets)
 {
     const QString logo = key(s_companyA, QStringLiteral("logo_1700000000000.png"));

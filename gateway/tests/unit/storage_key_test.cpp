@@ -77,6 +77,8 @@ TEST(StorageRoute, MethodAndPathSelectTheOperation)
         {"POST", "/object/move", route(Op::Move, "", "")},
         {"POST", "/object/copy", route(Op::Copy, "", "")},
         {"POST", "/object/list/documents", route(Op::List, "documents", "")},
+        {"POST", "/object/upload/sign/documents/c1/a.pdf", route(Op::SignUpload, "documents", "c1/a.pdf")},
+        {"PUT", "/object/upload/sign/documents/c1/a.pdf", route(Op::UploadSigned, "documents", "c1/a.pdf")},
         {"GET", "/object/documents", std::nullopt, 404},
         {"PATCH", "/object/documents/a", std::nullopt, 404},
         {"POST", "/object/list/documents/extra", std::nullopt, 404},
