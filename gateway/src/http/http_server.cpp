@@ -123,6 +123,10 @@ const HttpServer::Route *HttpServer::routeFor(const QString &path) const
 
 bool HttpServer::handleRequest(const QHttpServerRequest &source, QTcpSocket *socket)
 {
+    // Qt passes an upgrade to its websocket server only when the handler took the request and wrote nothing;
+    // the socket then arrives through webSocketOpened, whose receiver checks the path.
+    if (source.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return true;
     HttpRequest request = toRequest(source);
     const Route *route = routeFor(request.path);
     if (!route)

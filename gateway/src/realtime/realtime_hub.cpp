@@ -1,0 +1,215 @@
+#include "realtime/realtime_hub.h"
+
+#include "http/http_server.h"
+#include "realtime/realtime_session.h"
+
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QWebSocket>
+
+#include <exception>
+#include <map>
+
+namespace korvan::gateway::realtime {
+
+namespace {
+
+const QByteArray kChangeChannel = "korvan_realtime";
+constexpr int kListenerRetryMs = 2000;
+
+// A statement on the table failed in a way that means the catalog's picture of it is old.
+bool tableChanged(const PgError &error)
+{
+    static const QList<QByteArray> states{"42703", "42P01", "42804", "42883", "3F000"};
+    return states.contains(error.sqlstate);
+}
+
+bool hasUnknownColumn(const TableInfo &table, const QJsonObject &record)
+{
+    const QStringList keys = record.keys();
+    return std::any_of(keys.begin(), keys.end(), [&](const QString &key) { return !table.hasColumn(key); });
+}
+
+} // namespace
+
+RealtimeHub::RealtimeHub(GatewayContext &context, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_catalog(*context.pool)
+{
+    // The listening connection comes back by itself after the database restarts; changes made meanwhile are lost,
+    // as they are for a client whose socket drops.
+    m_listenerWatch.setInterval(kListenerRetryMs);
+    connect(&m_listenerWatch, &QTimer::timeout, this, [this] { listen(); });
+    m_listenerWatch.start();
+    listen();
+}
+
+RealtimeHub::~RealtimeHub() = default;
+
+void RealtimeHub::accept(QWebSocket *socket)
+{
+    const QUrl url = socket->requestUrl();
+    const auto refuse = [socket](const QString &reason) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+        socket->deleteLater();
+    };
+    if (url.path() != u"/realtime/v1/websocket") {
+        refuse(QStringLiteral("no route matched with those values"));
+        return;
+    }
+    auto identity = verifySocketKey(url.query(QUrl::FullyEncoded).toUtf8(), socket->request().rawHeader("x-api-key"), config());
+    if (const auto *reason = std::get_if<QString>(&identity)) {
+        refuse(*reason);
+        return;
+    }
+    auto *session = new RealtimeSession(socket, std::get<ChannelIdentity>(std::move(identity)), *this);
+    m_sessions.append(session);
+    connect(session, &RealtimeSession::finished, this, [this] {
+        m_sessions.removeIf([](const QPointer<RealtimeSession> &entry) { return entry.isNull(); });
+    });
+}
+
+void RealtimeHub::broadcast(const RealtimeSession *sender, const QString &topic, const QJsonObject &payload, bool toSender)
+{
+    const PhoenixMessage message = phoenixPush(topic, QStringLiteral("broadcast"), payload);
+    for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
+        if (!session || (session == sender && !toSender))
+            continue;
+        const auto joined = session->channels().find(topic);
+        if (joined != session->channels().end() && joined->second.broadcastAllowed)
+            session->send(message);
+    }
+}
+
+void RealtimeHub::listen()
+{
+    if (m_listener && !m_listener->isBroken())
+        return;
+    m_listener.reset();
+    try {
+        m_listener = std::make_unique<PgConnection>(m_context.pool->conninfo());
+    } catch (const std::exception &error) {
+        qWarning("realtime: cannot open the listening connection: %s", error.what());
+        return;
+    }
+    connect(m_listener.get(), &PgConnection::notification, this, [this](const QByteArray &channel, const QByteArray &payload) {
+        if (channel == kChangeChannel)
+            enqueueChange(payload);
+    });
+    m_listener->watchNotifications();
+    [](PgConnection *listener) -> QCoro::Task<> {
+        PgStatement statement{"LISTEN " + kChangeChannel, {}};
+        const PgResult result = co_await listener->exec(std::move(statement));
+        if (!result.ok())
+            qWarning("realtime: LISTEN failed: %s", result.error().message.constData());
+    }(m_listener.get());
+}
+
+void RealtimeHub::enqueueChange(const QByteArray &payload)
+{
+    std::optional<TableChange> change = parseTableChange(payload);
+    if (!change)
+        return;
+    m_pending.push_back(std::move(*change));
+    if (!m_draining)
+        drainChanges();
+}
+
+// One change at a time, so that subscribers see the changes in commit order.
+QCoro::Task<> RealtimeHub::drainChanges()
+{
+    m_draining = true;
+    while (!m_pending.empty()) {
+        TableChange change = std::move(m_pending.front());
+        m_pending.pop_front();
+        try {
+            co_await deliver(std::move(change));
+        } catch (const std::exception &error) {
+            qWarning("realtime: a change was not delivered: %s", error.what());
+        }
+    }
+    m_draining = false;
+}
+
+QCoro::Task<> RealtimeHub::deliver(TableChange change)
+{
+    struct Target {
+        QPointer<RealtimeSession> session;
+        QString topic;
+        QJsonValue joinRef;
+        QList<ChangeBinding> bindings;
+    };
+    // Subscribers with the same identity see the same rows: one check answers for all of them.
+    struct Group {
+        DbIdentity identity;
+        QList<ChangeFilter> filters;
+        QList<Target> targets;
+    };
+    std::map<QByteArray, Group> groups;
+    for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
+        if (!session)
+            continue;
+        for (const auto &[topic, channel] : session->channels()) {
+            QList<ChangeBinding> matching;
+            for (const ChangeBinding &binding : channel.bindings) {
+                if (binding.covers(change.schema, change.table, change.type))
+                    matching.append(binding);
+            }
+            if (matching.isEmpty())
+                continue;
+            const DbIdentity identity = channel.identity.caller.identity();
+            Group &group = groups[identity.role + '\n' + identity.claimsJson];
+            group.identity = identity;
+            for (const ChangeBinding &binding : matching) {
+                if (binding.filter && !group.filters.contains(*binding.filter))
+                    group.filters.append(*binding.filter);
+            }
+            group.targets.append({session, topic, channel.joinRef, matching});
+        }
+    }
+    if (groups.empty())
+        co_return;
+
+    std::optional<TableInfo> table = co_await m_catalog.table(change.schema, change.table);
+    if (table && hasUnknownColumn(*table, change.record)) {
+        m_catalog.forget(change.schema, change.table);
+        table = co_await m_catalog.table(change.schema, change.table);
+    }
+    if (!table)
+        co_return;
+
+    for (const auto &[key, group] : groups) {
+        std::vector<PgStatement> statements{changeCheckStatement(*table, change, group.filters)};
+        const std::vector<PgResult> results = co_await runInTransaction(pool(), group.identity, std::move(statements), true);
+        const PgResult &result = results.front();
+        if (!result.ok()) {
+            if (tableChanged(result.error()))
+                m_catalog.forget(change.schema, change.table);
+            continue;
+        }
+        if (result.rowCount() == 0)
+            continue; // the subscriber's policies hide the row
+        const QJsonObject record =
+            change.truncated ? QJsonDocument::fromJson(result.value(0, 0)).object() : change.record;
+        for (const Target &target : group.targets) {
+            QList<int> ids;
+            for (const ChangeBinding &binding : target.bindings) {
+                if (!binding.filter || result.value(0, 1 + int(group.filters.indexOf(*binding.filter))) == "t")
+                    ids.append(binding.id);
+            }
+            if (ids.isEmpty() || !target.session || !target.session->isJoined(target.topic, target.joinRef))
+                continue;
+            target.session->send(phoenixPush(target.topic, QStringLiteral("postgres_changes"),
+                                             changePayload(*table, change, record, ids)));
+        }
+    }
+}
+
+void installRealtime(HttpServer &server, GatewayContext &context)
+{
+    auto *hub = new RealtimeHub(context, &server);
+    QObject::connect(&server, &HttpServer::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
+}
+
+} // namespace korvan::gateway::realtime

@@ -1,0 +1,301 @@
+#include "realtime/realtime_session.h"
+
+#include "realtime/realtime_hub.h"
+#include "realtime/table_change.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWebSocket>
+
+#include <exception>
+#include <limits>
+
+namespace korvan::gateway::realtime {
+
+namespace {
+
+// A socket that sends nothing, not even a heartbeat, for this long is gone.
+constexpr int kIdleTimeoutMs = 60'000;
+const QString kTopicPrefix = QStringLiteral("realtime:");
+
+QString channelName(const QString &topic)
+{
+    return topic.mid(kTopicPrefix.size());
+}
+
+QJsonObject systemPayload(const QString &topic, const QString &extension, bool ok, const QString &message)
+{
+    return {{QStringLiteral("extension"), extension},
+            {QStringLiteral("status"), ok ? QStringLiteral("ok") : QStringLiteral("error")},
+            {QStringLiteral("message"), message},
+            {QStringLiteral("channel"), channelName(topic)}};
+}
+
+QCoro::Task<bool> mayBroadcast(RealtimeHub &hub, DbIdentity identity, QString topic)
+{
+    std::vector<PgStatement> statements(1);
+    statements[0].sql = QByteArrayLiteral("SELECT realtime.can_broadcast($1)");
+    statements[0].params.append(channelName(topic).toUtf8());
+    const std::vector<PgResult> results = co_await runInTransaction(hub.pool(), std::move(identity), std::move(statements), true);
+    co_return results.front().ok() && results.front().rowCount() == 1 && results.front().value(0, 0) == "t";
+}
+
+// Why a postgres_changes binding cannot deliver anything, or nothing when it can.
+QCoro::Task<QString> bindingProblem(RealtimeHub &hub, ChangeBinding binding, DbIdentity identity)
+{
+    if (!binding.isActive())
+        co_return binding.error;
+    if (binding.table.isEmpty()) {
+        if (binding.filter)
+            co_return QStringLiteral("Error parsing `filter` params: a filter needs a table");
+        co_return QString();
+    }
+    const std::optional<TableInfo> table = co_await hub.catalog().table(binding.schema, binding.table);
+    if (!table) {
+        co_return QStringLiteral("Unable to subscribe to changes with given parameters. Please check Realtime is "
+                                 "enabled for the given connect parameters: [schema: %1, table: %2]")
+            .arg(binding.schema, binding.table);
+    }
+    if (!binding.filter)
+        co_return QString();
+    if (!table->hasColumn(binding.filter->column))
+        co_return QStringLiteral("Error parsing `filter` params: column %1 does not exist").arg(binding.filter->column);
+    std::vector<PgStatement> statements{filterCheckStatement(*table, *binding.filter)};
+    const std::vector<PgResult> results = co_await runInTransaction(hub.pool(), std::move(identity), std::move(statements), true);
+    if (!results.front().ok())
+        co_return QStringLiteral("Error parsing `filter` params: %1").arg(QString::fromUtf8(results.front().error().message));
+    co_return QString();
+}
+
+} // namespace
+
+RealtimeSession::RealtimeSession(QWebSocket *socket, ChannelIdentity socketIdentity, RealtimeHub &hub)
+    : QObject(&hub)
+    , m_socket(socket)
+    , m_hub(hub)
+    , m_socketIdentity(std::move(socketIdentity))
+{
+    m_socket->setParent(this);
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(kIdleTimeoutMs);
+    m_expiryTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_socket->close(QWebSocketProtocol::CloseCodeGoingAway); });
+    connect(&m_expiryTimer, &QTimer::timeout, this, [this] { closeExpiredChannels(); });
+    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { receive(text); });
+    connect(m_socket, &QWebSocket::disconnected, this, [this] {
+        m_channels.clear();
+        Q_EMIT finished();
+        deleteLater();
+    });
+    m_idleTimer.start();
+}
+
+RealtimeSession::~RealtimeSession() = default;
+
+bool RealtimeSession::isJoined(const QString &topic, const QJsonValue &joinRef) const
+{
+    const auto found = m_channels.find(topic);
+    return found != m_channels.end() && found->second.joinRef == joinRef;
+}
+
+void RealtimeSession::send(const PhoenixMessage &message)
+{
+    if (m_socket->isValid())
+        m_socket->sendTextMessage(QString::fromUtf8(serializePhoenixMessage(message)));
+}
+
+void RealtimeSession::receive(const QString &text)
+{
+    m_idleTimer.start();
+    std::optional<PhoenixMessage> message = parsePhoenixMessage(text.toUtf8());
+    if (!message)
+        return;
+    m_inbox.push_back(std::move(*message));
+    if (!m_processing)
+        processInbox();
+}
+
+QCoro::Task<> RealtimeSession::processInbox()
+{
+    QPointer<RealtimeSession> self(this);
+    m_processing = true;
+    while (self && !m_inbox.empty()) {
+        PhoenixMessage message = std::move(m_inbox.front());
+        m_inbox.pop_front();
+        co_await handle(std::move(message));
+    }
+    if (self)
+        m_processing = false;
+}
+
+QCoro::Task<> RealtimeSession::handle(PhoenixMessage message)
+{
+    if (message.topic == u"phoenix") {
+        send(message.event == u"heartbeat" ? phoenixReply(message, true) : phoenixErrorReply(message, QStringLiteral("unmatched topic")));
+        co_return;
+    }
+    if (message.event == u"phx_join") {
+        QPointer<RealtimeSession> self(this);
+        try {
+            co_await join(message);
+        } catch (const std::exception &error) {
+            if (self)
+                send(phoenixErrorReply(message, QString::fromUtf8(error.what())));
+        }
+        co_return;
+    }
+    const auto joined = m_channels.find(message.topic);
+    if (joined == m_channels.end()) {
+        send(phoenixErrorReply(message, QStringLiteral("unmatched topic")));
+        co_return;
+    }
+    if (message.event == u"phx_leave")
+        leave(message);
+    else if (message.event == u"broadcast")
+        relayBroadcast(message, joined->second);
+    else if (message.event == u"access_token")
+        co_await updateToken(message);
+    else if (!message.ref.isNull())
+        send(phoenixReply(message, true)); // presence and other extensions are accepted and ignored
+}
+
+QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
+{
+    QPointer<RealtimeSession> self(this);
+    if (!message.topic.startsWith(kTopicPrefix)) {
+        send(phoenixErrorReply(message, QStringLiteral("unmatched topic")));
+        co_return;
+    }
+    if (channelName(message.topic).isEmpty()) {
+        send(phoenixErrorReply(message, QStringLiteral("TopicNameRequired")));
+        co_return;
+    }
+    const ChannelConfig config = parseJoinPayload(message.payload);
+    auto verified = verifyChannelToken(config.accessToken.isEmpty() ? m_socketIdentity.caller.token : config.accessToken,
+                                       m_hub.config());
+    if (const auto *reason = std::get_if<QString>(&verified)) {
+        send(phoenixErrorReply(message, *reason));
+        co_return;
+    }
+    RealtimeChannel channel{message.topic,
+                            message.joinRef.isNull() ? message.ref : message.joinRef,
+                            std::get<ChannelIdentity>(std::move(verified)),
+                            config.changes,
+                            config.broadcastSelf,
+                            config.broadcastAck};
+    const DbIdentity identity = channel.identity.caller.identity();
+    channel.broadcastAllowed = co_await mayBroadcast(m_hub, identity, message.topic);
+    if (!self)
+        co_return;
+    if (config.isPrivate && !channel.broadcastAllowed) {
+        send(phoenixErrorReply(message, QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1")
+                                            .arg(message.topic)));
+        co_return;
+    }
+    QStringList problems;
+    for (ChangeBinding &binding : channel.bindings) {
+        binding.error = co_await bindingProblem(m_hub, binding, identity);
+        if (!self)
+            co_return;
+        if (!binding.error.isEmpty())
+            problems << binding.error;
+    }
+    QJsonArray echoes;
+    for (const ChangeBinding &binding : channel.bindings)
+        echoes.append(binding.echo());
+    const bool followsChanges = !channel.bindings.isEmpty();
+    m_channels.insert_or_assign(message.topic, std::move(channel));
+    send(phoenixReply(message, true, QJsonObject{{QStringLiteral("postgres_changes"), echoes}}));
+    if (followsChanges) {
+        const QString text = problems.isEmpty() ? QStringLiteral("Subscribed to PostgreSQL") : problems.join(u"; ");
+        send(phoenixPush(message.topic, QStringLiteral("system"),
+                         systemPayload(message.topic, QStringLiteral("postgres_changes"), problems.isEmpty(), text)));
+    }
+    scheduleExpiryCheck();
+}
+
+QCoro::Task<> RealtimeSession::updateToken(PhoenixMessage message)
+{
+    QPointer<RealtimeSession> self(this);
+    const QByteArray token = message.payload.value(QStringLiteral("access_token")).toString().toUtf8();
+    auto verified = verifyChannelToken(token, m_hub.config());
+    if (const auto *reason = std::get_if<QString>(&verified)) {
+        closeChannel(message.topic, *reason);
+        co_return;
+    }
+    ChannelIdentity identity = std::get<ChannelIdentity>(std::move(verified));
+    const bool allowed = co_await mayBroadcast(m_hub, identity.caller.identity(), message.topic);
+    if (!self)
+        co_return;
+    const auto joined = m_channels.find(message.topic);
+    if (joined == m_channels.end())
+        co_return;
+    joined->second.identity = std::move(identity);
+    joined->second.broadcastAllowed = allowed;
+    scheduleExpiryCheck();
+}
+
+void RealtimeSession::leave(const PhoenixMessage &message)
+{
+    const QJsonValue joinRef = m_channels.at(message.topic).joinRef;
+    m_channels.erase(message.topic);
+    send(phoenixReply(message, true));
+    PhoenixMessage closed = phoenixPush(message.topic, QStringLiteral("phx_close"), {});
+    closed.ref = joinRef;
+    send(closed);
+    scheduleExpiryCheck();
+}
+
+void RealtimeSession::relayBroadcast(const PhoenixMessage &message, const RealtimeChannel &channel)
+{
+    if (!channel.broadcastAllowed) {
+        if (!message.ref.isNull()) {
+            send(phoenixErrorReply(message, QStringLiteral("Unauthorized: You do not have permissions to write to this Channel topic: %1")
+                                                .arg(message.topic)));
+        }
+        return;
+    }
+    m_hub.broadcast(this, message.topic, message.payload, channel.broadcastSelf);
+    if (channel.broadcastAck)
+        send(phoenixReply(message, true));
+}
+
+void RealtimeSession::closeChannel(const QString &topic, const QString &reason)
+{
+    const auto joined = m_channels.find(topic);
+    if (joined == m_channels.end())
+        return;
+    PhoenixMessage closed = phoenixPush(topic, QStringLiteral("phx_close"), {});
+    closed.ref = joined->second.joinRef;
+    m_channels.erase(joined);
+    send(phoenixPush(topic, QStringLiteral("system"), systemPayload(topic, QStringLiteral("system"), false, reason)));
+    send(closed);
+}
+
+void RealtimeSession::closeExpiredChannels()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QStringList expired;
+    for (const auto &[topic, channel] : m_channels) {
+        if (channel.identity.expiresAt <= now)
+            expired << topic;
+    }
+    for (const QString &topic : expired)
+        closeChannel(topic, QStringLiteral("Token has expired"));
+    scheduleExpiryCheck();
+}
+
+void RealtimeSession::scheduleExpiryCheck()
+{
+    qint64 earliest = std::numeric_limits<qint64>::max();
+    for (const auto &[topic, channel] : m_channels)
+        earliest = std::min(earliest, channel.identity.expiresAt);
+    if (earliest == std::numeric_limits<qint64>::max()) {
+        m_expiryTimer.stop();
+        return;
+    }
+    const qint64 waitMs = (earliest - QDateTime::currentSecsSinceEpoch()) * 1000 + 1000;
+    m_expiryTimer.start(int(std::clamp<qint64>(waitMs, 0, std::numeric_limits<int>::max())));
+}
+
+} // namespace korvan::gateway::realtime

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "realtime/channel_config.h"
+#include "realtime/channel_token.h"
+#include "realtime/phoenix_message.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <map>
+
+class QWebSocket;
+
+namespace korvan::gateway::realtime {
+
+class RealtimeHub;
+
+// A joined topic of one connection.
+struct RealtimeChannel {
+    QString topic;
+    QJsonValue joinRef;
+    ChannelIdentity identity;
+    QList<ChangeBinding> bindings;
+    bool broadcastSelf = false;
+    bool broadcastAck = false;
+    bool broadcastAllowed = false;
+};
+
+// One websocket connection speaking Phoenix channels 1.0.0. Frames are handled one after another in arrival
+// order, as a Phoenix socket does, so a broadcast sent right after a join finds the channel joined.
+class RealtimeSession final : public QObject
+{
+    Q_OBJECT
+public:
+    // Takes ownership of the socket.
+    RealtimeSession(QWebSocket *socket, ChannelIdentity socketIdentity, RealtimeHub &hub);
+    ~RealtimeSession() override;
+
+    [[nodiscard]] const std::map<QString, RealtimeChannel> &channels() const { return m_channels; }
+    // Whether the channel joined with this ref is still joined.
+    [[nodiscard]] bool isJoined(const QString &topic, const QJsonValue &joinRef) const;
+    void send(const PhoenixMessage &message);
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void receive(const QString &text);
+    QCoro::Task<> processInbox();
+    QCoro::Task<> handle(PhoenixMessage message);
+    QCoro::Task<> join(PhoenixMessage message);
+    QCoro::Task<> updateToken(PhoenixMessage message);
+    void leave(const PhoenixMessage &message);
+    void relayBroadcast(const PhoenixMessage &message, const RealtimeChannel &channel);
+    void closeChannel(const QString &topic, const QString &reason);
+    void closeExpiredChannels();
+    void scheduleExpiryCheck();
+
+    QWebSocket *m_socket;
+    RealtimeHub &m_hub;
+    ChannelIdentity m_socketIdentity;
+    std::map<QString, RealtimeChannel> m_channels;
+    std::deque<PhoenixMessage> m_inbox;
+    bool m_processing = false;
+    QTimer m_idleTimer;
+    QTimer m_expiryTimer;
+};
+
+} // namespace korvan::gateway::realtime
