@@ -176,6 +176,13 @@ public:
             const QChar c = peek();
             if (depth == 0 && (c == u',' || c == u')'))
                 break;
+            if (depth > 0 && c == u'"') {
+                // A quoted item inside a group keeps its quotes and escapes for the group's own parser.
+                const qsizetype start = m_pos;
+                quoted();
+                out += m_text.mid(start, m_pos - start);
+                continue;
+            }
             if (c == u'{' || c == u'(')
                 ++depth;
             else if ((c == u'}' || c == u')') && depth > 0)

@@ -1,0 +1,202 @@
+#include "rest/api_request.h"
+#include "rest/query_parser.h"
+#include "rest/rest_error.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvan::gateway;
+using namespace korvan::gateway::rest;
+
+namespace {
+
+QString codeOf(const std::function<void()> &parse)
+{
+    try {
+        parse();
+    } catch (const RestException &error) {
+        return error.error().code;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(RestQueryParser, FilterValuesAndLists)
+{
+    struct Case {
+        QString text;
+        Operator op;
+        bool negated;
+        QString value;
+        QStringList list;
+    };
+    const Case cases[] = {
+        {"eq.alpha", Operator::Eq, false, "alpha", {}},
+        {"eq.a.b,c", Operator::Eq, false, "a.b,c", {}},
+        {"eq.\"x\"", Operator::Eq, false, "\"x\"", {}},
+        {"gte.2024-05-01T10:00:00+00:00", Operator::Gte, false, "2024-05-01T10:00:00+00:00", {}},
+        {"in.(\"a,b\",\"c\\\"d\",x)", Operator::In, false, "(\"a,b\",\"c\\\"d\",x)", {"a,b", "c\"d", "x"}},
+        {"in.(a, b)", Operator::In, false, "(a, b)", {"a", " b"}},
+        {"in.()", Operator::In, false, "()", {}},
+        {"not.in.(1,2)", Operator::In, true, "(1,2)", {"1", "2"}},
+        {"is.NULL", Operator::Is, false, "null", {}},
+        {"not.is.null", Operator::Is, true, "null", {}},
+        {"like.*a*", Operator::Like, false, "*a*", {}},
+        {"cs.{a,b}", Operator::Cs, false, "{a,b}", {}},
+        {"eq(any).{a,\"b,c\"}", Operator::Eq, false, "{a,\"b,c\"}", {"a", "b,c"}},
+        {"isdistinct.", Operator::IsDistinct, false, "", {}},
+    };
+    for (const Case &c : cases) {
+        const Operation operation = parseOperation(c.text);
+        EXPECT_EQ(operation.op, c.op) << c.text.toStdString();
+        EXPECT_EQ(operation.negated, c.negated) << c.text.toStdString();
+        EXPECT_EQ(operation.value, c.value) << c.text.toStdString();
+        EXPECT_EQ(operation.list, c.list) << c.text.toStdString();
+    }
+    const Operation fts = parseOperation(QStringLiteral("fts(english).cat & dog"));
+    EXPECT_EQ(fts.ftsConfig, QStringLiteral("english"));
+    EXPECT_EQ(fts.value, QStringLiteral("cat & dog"));
+}
+
+TEST(RestQueryParser, GrammarFaultsArePgrst100)
+{
+    const QString filters[] = {"eqq.1", "eq", "alpha", "is.maybe", "in.(a", "in.a,b", "eq(some).{a}", "in.(a)x"};
+    for (const QString &text : filters)
+        EXPECT_EQ(codeOf([&] { (void)parseOperation(text); }), QStringLiteral("PGRST100")) << text.toStdString();
+    const QString orders[] = {"rank.sideways", "rank.asc.desc", "rank,", "(x)"};
+    for (const QString &text : orders)
+        EXPECT_EQ(codeOf([&] { (void)parseOrder(text); }), QStringLiteral("PGRST100")) << text.toStdString();
+    const QString selects[] = {"name,(", "a:", "kids(id", "id,,name", "x::"};
+    for (const QString &text : selects)
+        EXPECT_EQ(codeOf([&] { (void)parseSelect(text); }), QStringLiteral("PGRST100")) << text.toStdString();
+    EXPECT_EQ(codeOf([] { (void)parseLogicTree("or", "(a.eq.1", false, false); }), QStringLiteral("PGRST100"));
+    EXPECT_EQ(codeOf([] { (void)parseQuery({{"limit", "-1"}}); }), QStringLiteral("PGRST103"));
+}
+
+TEST(RestQueryParser, LogicTreesNestAndUnquoteValues)
+{
+    const Condition tree = parseLogicTree("or", "(name.eq.\"a,b\",and(x.gt.1,y.is.null),z.not.in.(1,\"2)\"))", false, false);
+    ASSERT_EQ(tree.kind, Condition::Kind::Or);
+    ASSERT_EQ(tree.children.size(), 3u);
+    EXPECT_EQ(tree.children[0].field.name, QStringLiteral("name"));
+    EXPECT_EQ(tree.children[0].operation.value, QStringLiteral("a,b"));
+    const Condition &inner = tree.children[1];
+    EXPECT_EQ(inner.kind, Condition::Kind::And);
+    EXPECT_EQ(inner.children[0].operation.op, Operator::Gt);
+    EXPECT_EQ(inner.children[1].operation.op, Operator::Is);
+    EXPECT_TRUE(tree.children[2].operation.negated);
+    EXPECT_EQ(tree.children[2].operation.list, (QStringList{"1", "2)"}));
+
+    const Condition negated = parseLogicTree("not.and", "(a.eq.1,not.or(b.eq.2,c->>k.eq.3))", true, true);
+    EXPECT_TRUE(negated.negated);
+    EXPECT_TRUE(negated.children[1].negated);
+    EXPECT_EQ(negated.children[1].children[1].field.path, (QList<JsonStep>{{true, "k"}}));
+}
+
+TEST(RestQueryParser, OrderTerms)
+{
+    struct Case {
+        QString text;
+        bool descending;
+        std::optional<bool> nullsFirst;
+    };
+    const Case cases[] = {
+        {"rank", false, std::nullopt},
+        {"rank.desc", true, std::nullopt},
+        {"rank.desc.nullslast", true, false},
+        {"rank.asc.nullsfirst", false, true},
+        {"rank.nullsfirst", false, true},
+    };
+    for (const Case &c : cases) {
+        const std::vector<OrderTerm> terms = parseOrder(c.text);
+        ASSERT_EQ(terms.size(), 1u);
+        EXPECT_EQ(terms[0].field.name, QStringLiteral("rank"));
+        EXPECT_EQ(terms[0].descending, c.descending) << c.text.toStdString();
+        EXPECT_EQ(terms[0].nullsFirst, c.nullsFirst) << c.text.toStdString();
+    }
+    const std::vector<OrderTerm> two = parseOrder(QStringLiteral("parent(name).desc,info->>k"));
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].relation, QStringLiteral("parent"));
+    EXPECT_EQ(two[0].field.name, QStringLiteral("name"));
+    EXPECT_EQ(two[1].field.path, (QList<JsonStep>{{true, "k"}}));
+}
+
+TEST(RestQueryParser, SelectItemsWithAliasesCastsPathsAndEmbeds)
+{
+    const std::vector<SelectItem> items =
+        parseSelect(QStringLiteral(" id , label:name::text, info->a->>b, kids:children!children_parent_fkey!inner( id, sub(*) ), parent()"));
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].field.name, QStringLiteral("id"));
+    EXPECT_EQ(items[1].alias, QStringLiteral("label"));
+    EXPECT_EQ(items[1].cast, QStringLiteral("text"));
+    EXPECT_EQ(items[2].outputName(), QStringLiteral("b"));
+    EXPECT_EQ(items[2].field.path, (QList<JsonStep>{{false, "a"}, {true, "b"}}));
+    const SelectItem &kids = items[3];
+    EXPECT_EQ(kids.kind, SelectItem::Kind::Embed);
+    EXPECT_EQ(kids.relation, QStringLiteral("children"));
+    EXPECT_EQ(kids.hint, QStringLiteral("children_parent_fkey"));
+    EXPECT_EQ(kids.join, JoinKind::Inner);
+    EXPECT_EQ(kids.outputName(), QStringLiteral("kids"));
+    ASSERT_EQ(kids.children.size(), 2u);
+    EXPECT_EQ(kids.children[1].children[0].kind, SelectItem::Kind::Star);
+    EXPECT_TRUE(items[4].children.empty());
+    EXPECT_EQ(parseSelect(QStringLiteral("x:rel!inner!fk(id)"))[0].hint, QStringLiteral("fk"));
+}
+
+TEST(RestQueryParser, QueryKeysLandOnTheirLevel)
+{
+    const QueryParams params = parseQuery({{"select", "id,kids(id,toys(id))"},
+                                           {"kids.order", "id.desc"},
+                                           {"kids.limit", "2"},
+                                           {"kids.toys.name", "eq.x"},
+                                           {"kids.or", "(id.eq.1,id.eq.2)"},
+                                           {"not.or", "(id.eq.1)"},
+                                           {"id", "gt.1"},
+                                           {"info->>k", "eq.1"},
+                                           {"apikey", "ignored"},
+                                           {"columns", "\"a\",b"}});
+    EXPECT_EQ(params.levels.value({}).conditions.size(), 3u);
+    EXPECT_TRUE(params.levels.value({}).conditions[0].negated);
+    EXPECT_EQ(params.levels.value({}).conditions[2].field.path, (QList<JsonStep>{{true, "k"}}));
+    EXPECT_EQ(params.levels.value({"kids"}).limit, 2);
+    EXPECT_EQ(params.levels.value({"kids"}).order.size(), 1u);
+    EXPECT_EQ(params.levels.value({"kids"}).conditions[0].kind, Condition::Kind::Or);
+    EXPECT_EQ(params.levels.value({"kids", "toys"}).conditions[0].field.name, QStringLiteral("name"));
+    EXPECT_EQ(params.columns, (QStringList{"a", "b"}));
+
+    const QueryParams call = parseQuery({{"a", "1"}, {"b", "eq.2"}}, {"a"});
+    EXPECT_EQ(call.arguments, (QList<QPair<QString, QString>>{{"a", "1"}}));
+    EXPECT_EQ(call.levels.value({}).conditions.size(), 1u);
+}
+
+TEST(RestPreferences, FirstOfEachKindWinsAndUnknownsAreKept)
+{
+    const Preferences prefer = parsePreferences({"return=representation, count=exact", "return=minimal,foo=bar",
+                                                 "resolution=merge-duplicates", "missing=default"});
+    EXPECT_EQ(prefer.returning, ReturnPreference::Representation);
+    EXPECT_TRUE(prefer.count);
+    EXPECT_TRUE(prefer.missingDefault);
+    EXPECT_EQ(prefer.resolution, Resolution::MergeDuplicates);
+    EXPECT_EQ(prefer.applied,
+              (QStringList{"return=representation", "count=exact", "resolution=merge-duplicates", "missing=default"}));
+    EXPECT_EQ(prefer.invalid, (QStringList{"foo=bar"}));
+}
+
+TEST(RestErrors, SqlStatesMapToHttpStatuses)
+{
+    struct Case {
+        QByteArray sqlstate;
+        QByteArray message;
+        bool anonymous;
+        int status;
+    };
+    const Case cases[] = {
+        {"23505", "", false, 409}, {"23503", "", false, 409}, {"42501", "", true, 401}, {"42501", "", false, 403},
+        {"42P01", "", false, 404}, {"42883", "", false, 404}, {"P0001", "", false, 400}, {"P0002", "", false, 500},
+        {"PT409", "", false, 409}, {"21000", "UPDATE requires a WHERE clause", false, 400}, {"21000", "other", false, 500},
+        {"08006", "", false, 503}, {"53400", "", false, 500}, {"53300", "", false, 503}, {"25006", "", false, 405},
+        {"22P02", "", false, 400}, {"40001", "", false, 500}, {"28000", "", false, 403}, {"42P17", "", false, 500},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(statusForSqlState(c.sqlstate, c.message, c.anonymous), c.status) << c.sqlstate.toStdString();
+}
