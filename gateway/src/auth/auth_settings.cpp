@@ -50,6 +50,11 @@ AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const Gatew
     settings.resetPasswordRedirect = values.value(QStringLiteral("KORVAN_RESET_PASSWORD_REDIRECT")).trimmed();
     if (settings.resetPasswordRedirect.isEmpty())
         settings.resetPasswordRedirect = QStringLiteral("korvanapp://reset-password");
+    settings.inviteRedirect = values.value(QStringLiteral("KORVAN_INVITE_REDIRECT")).trimmed();
+    if (settings.inviteRedirect.isEmpty())
+        settings.inviteRedirect = QStringLiteral("korvanapp://set-password");
+    settings.callerMessageLimit =
+        int(positive(values.value(QStringLiteral("KORVAN_FUNCTIONS_MESSAGE_LIMIT")), settings.callerMessageLimit));
     return settings;
 }
 

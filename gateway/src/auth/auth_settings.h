@@ -21,6 +21,8 @@ struct AuthSettings {
     int callerMailLimit = 10;         // mails one caller may trigger per callerWindowSeconds
     qint64 callerWindowSeconds = 600;
     QString resetPasswordRedirect;    // where the password link of the reset_password function leads
+    QString inviteRedirect;           // where the invitation link of the invite_staff function leads
+    int callerMessageLimit = 60;      // messages one caller may send through send-email/send-whatsapp per hour
     QByteArray jwtSecret;
 
     bool operator==(const AuthSettings &) const = default;

@@ -24,11 +24,23 @@ AuthStore::AuthStore(Transaction transaction)
 {
 }
 
+DbIdentity AuthStore::authAdmin()
+{
+    return DbIdentity{"supabase_auth_admin", "{}"};
+}
+
 QCoro::Task<AuthStore> AuthStore::open(PgPool &pool)
 {
-    DbIdentity identity{"supabase_auth_admin", "{}"};
+    DbIdentity identity = authAdmin();
     Transaction transaction = co_await Transaction::begin(pool, std::move(identity));
     co_return AuthStore(std::move(transaction));
+}
+
+QCoro::Task<> AuthStore::actAs(DbIdentity identity)
+{
+    PgStatement statement{"select set_config('role', $1, true), set_config('request.jwt.claims', $2, true)",
+                          {identity.role, identity.claimsJson}};
+    co_await run(std::move(statement));
 }
 
 QCoro::Task<PgResult> AuthStore::run(PgStatement statement)
@@ -194,12 +206,21 @@ QCoro::Task<IssuedLink> AuthStore::issueLink(UserRecord user, QString type, QStr
     co_return link;
 }
 
-QCoro::Task<> AuthStore::queueMail(QString recipient, QString subject, QString body, QJsonObject meta)
+QCoro::Task<QString> AuthStore::queueMessage(QString channel, QString recipient, QString subject, QString body,
+                                             QJsonObject meta)
 {
     PgStatement statement{"insert into outbox.messages (channel, recipient, subject, body, meta)"
-                          " values ('email', $1, $2, $3, $4::jsonb)",
-                          {utf8(recipient), utf8(subject), utf8(body), QJsonDocument(meta).toJson(QJsonDocument::Compact)}};
-    co_await run(std::move(statement));
+                          " values ($1, $2, nullif($3, ''), $4, $5::jsonb) returning id",
+                          {utf8(channel), utf8(recipient), utf8(subject), utf8(body),
+                           QJsonDocument(meta).toJson(QJsonDocument::Compact)}};
+    const PgResult result = co_await run(std::move(statement));
+    co_return QString::fromUtf8(result.value(0, 0));
+}
+
+QCoro::Task<> AuthStore::queueMail(QString recipient, QString subject, QString body, QJsonObject meta)
+{
+    const QString channel = QStringLiteral("email");
+    co_await queueMessage(channel, recipient, subject, body, meta);
 }
 
 } // namespace korvan::gateway::auth

@@ -8,11 +8,17 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace korvan::gateway::auth {
 
 // A statement that failed for a reason the caller may want to tell apart (23505 on a taken address).
-struct DbFailure {
+struct DbFailure : std::runtime_error {
+    explicit DbFailure(PgError failed)
+        : std::runtime_error(failed.sqlstate.toStdString() + ": " + failed.message.toStdString())
+        , error(std::move(failed))
+    {
+    }
     PgError error;
 };
 
@@ -68,6 +74,11 @@ public:
     // refusals call it before they throw.
     QCoro::Task<> rollback();
 
+    // Switches the rest of the transaction to another identity (and back with authAdmin()), so that one
+    // transaction can create a user and then write the caller's own rows under the caller's rules.
+    QCoro::Task<> actAs(DbIdentity identity);
+    [[nodiscard]] static DbIdentity authAdmin();
+
     QCoro::Task<std::optional<UserRecord>> userByEmail(QString email);
     QCoro::Task<std::optional<UserRecord>> userById(QString id);
     // The user when the address exists and the password matches its bcrypt hash.
@@ -86,6 +97,8 @@ public:
     QCoro::Task<std::optional<qint64>> takeSendSlots(QList<SendLimit> limits);
     QCoro::Task<IssuedLink> issueLink(UserRecord user, QString type, QString redirectTo, QString publicUrl,
                                       qint64 lifetimeSeconds);
+    // Returns the outbox id of the message.
+    QCoro::Task<QString> queueMessage(QString channel, QString recipient, QString subject, QString body, QJsonObject meta);
     QCoro::Task<> queueMail(QString recipient, QString subject, QString body, QJsonObject meta);
 
     // The select list that readUser expects, for a row alias `u` of auth.users.

@@ -1,6 +1,9 @@
 #include "functions/function_runtime.h"
 
+#include "auth/auth_tokens.h"
+#include "functions/invite_staff.h"
 #include "functions/reset_password.h"
+#include "functions/send_message.h"
 
 #include <QJsonDocument>
 
@@ -52,12 +55,36 @@ FunctionRegistry builtinFunctions()
 {
     FunctionRegistry registry;
     registry.add(QStringLiteral("reset_password"), resetPassword);
+    registry.add(QStringLiteral("invite_staff"), inviteStaff);
+    registry.add(QStringLiteral("send-email"), sendEmail);
+    registry.add(QStringLiteral("send-whatsapp"), sendWhatsApp);
     return registry;
 }
 
 HttpResponse functionJson(int status, const QJsonObject &body)
 {
     return withCors(HttpResponse::json(status, QJsonDocument(body)));
+}
+
+std::optional<QJsonObject> jsonBody(const FunctionCall &call)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(call.request.body);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QString callerLimitKey(const QString &function, const FunctionCall &call)
+{
+    const QString userId = call.caller.userId();
+    const QString who = userId.isEmpty() ? QStringLiteral("ip:") + call.request.remote.toString()
+                                         : QStringLiteral("user:") + userId;
+    return function + u':' + QString::fromLatin1(auth::sha256Hex(who.toUtf8()));
+}
+
+bool isSignedInUser(const FunctionCall &call)
+{
+    return call.caller.role == "authenticated" && !call.caller.userId().isEmpty();
 }
 
 FunctionRuntime::FunctionRuntime(GatewayContext &context, FunctionRegistry registry)

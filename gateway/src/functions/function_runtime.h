@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 
 namespace korvan::gateway::functions {
 
@@ -39,6 +40,14 @@ private:
 
 // A JSON answer of a function, open to browsers like the hosted functions' answers.
 [[nodiscard]] HttpResponse functionJson(int status, const QJsonObject &body);
+
+// The request body when it is a JSON object.
+[[nodiscard]] std::optional<QJsonObject> jsonBody(const FunctionCall &call);
+// The key under which a function counts one caller's requests: the signed-in user, else the address the
+// request came from.
+[[nodiscard]] QString callerLimitKey(const QString &function, const FunctionCall &call);
+// True when the caller is a signed-in user rather than a bare key.
+[[nodiscard]] bool isSignedInUser(const FunctionCall &call);
 
 // The platform around the functions under /functions/v1/<name>: CORS preflight, the JWT check, unknown
 // names, methods, and failures of a function turned into the platform's own error answers.

@@ -15,23 +15,14 @@ HttpResponse failure(int status, const QString &message)
     return functionJson(status, QJsonObject{{"error", message}});
 }
 
-// Who asked, for the per-caller budget: the signed-in user, else the address the request came from.
-QString callerKey(const FunctionCall &call)
-{
-    const QString userId = call.caller.userId();
-    const QString who = userId.isEmpty() ? QStringLiteral("ip:") + call.request.remote.toString()
-                                         : QStringLiteral("user:") + userId;
-    return QStringLiteral("reset_password:") + QString::fromLatin1(auth::sha256Hex(who.toUtf8()));
-}
-
 } // namespace
 
 QCoro::Task<HttpResponse> resetPassword(FunctionCall call)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(call.request.body);
-    if (!document.isObject())
+    const std::optional<QJsonObject> body = jsonBody(call);
+    if (!body)
         co_return failure(400, QStringLiteral("Richiesta non valida: serve un oggetto JSON con il campo \"email\"."));
-    const QString email = auth::normalizeEmail(document.object().value(QStringLiteral("email")).toString());
+    const QString email = auth::normalizeEmail(body->value(QStringLiteral("email")).toString());
     if (!auth::isValidEmail(email))
         co_return failure(400, QStringLiteral("Indirizzo email non valido."));
 
@@ -39,7 +30,7 @@ QCoro::Task<HttpResponse> resetPassword(FunctionCall call)
     const auth::RedirectPolicy redirects(settings.siteUrl, settings.redirectUrls);
     const QString redirectTo = redirects.choose(settings.resetPasswordRedirect);
     const QList<auth::SendLimit> limits{
-        auth::SendLimit{callerKey(call), settings.callerMailLimit, settings.callerWindowSeconds}};
+        auth::SendLimit{callerLimitKey(QStringLiteral("reset_password"), call), settings.callerMailLimit, settings.callerWindowSeconds}};
     auth::AuthStore store = co_await auth::AuthStore::open(*call.context->pool);
     const std::optional<qint64> wait = co_await auth::requestRecovery(std::move(store), settings, email, redirectTo, limits);
     if (wait) {

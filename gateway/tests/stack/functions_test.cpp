@@ -3,6 +3,7 @@
 #include "outbox_reader.h"
 #include "stack_client.h"
 
+#include <QJsonArray>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -102,4 +103,126 @@ TEST(Functions, ResetPasswordIsRateLimitedPerAddressAndPerCaller)
         refused += reply.status == 429 ? 1 : 0;
     }
     EXPECT_GT(refused, 0);
+}
+
+namespace {
+
+// A company owned by the user, created the way onboarding does it.
+QString createCompany(const StackClient &client, const TestUser &owner)
+{
+    const QJsonObject company{{"user_id", owner.id}, {"name", "Negozio di prova"}};
+    const Reply created = client.rest("POST", QStringLiteral("companies"), owner.accessToken,
+                                      QJsonDocument(company).toJson(QJsonDocument::Compact),
+                                      {{"Prefer", "return=representation"}});
+    return created.json().array().first().toObject().value("id").toString();
+}
+
+} // namespace
+
+TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const StackClient client(env);
+    const TestUser owner = client.createUser(QStringLiteral("owner"));
+    const QString companyId = createCompany(client, owner);
+    ASSERT_FALSE(companyId.isEmpty());
+    const QString email = uniqueEmail("colleague");
+    // The staff register sends the inviter's own user id for a new member; the function links the invitee.
+    const QJsonObject member{{"company_id", companyId}, {"user_id", owner.id}, {"name", "Giulia Bianchi"},
+                             {"email", email.toUpper()}, {"job_title", "Commessa"}, {"system_role", "user"},
+                             {"is_active", true}, {"has_joined", false}};
+
+    const Reply invited = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
+    ASSERT_EQ(invited.status, 200) << invited.body.constData();
+    const QString memberId = invited.object().value("user_id").toString();
+    const Reply stored = client.rest("GET", QStringLiteral("staff_members?id=eq.") + memberId, owner.accessToken);
+    const QJsonObject row = stored.json().array().first().toObject();
+    EXPECT_EQ(row.value("name").toString(), QStringLiteral("Giulia Bianchi"));
+    EXPECT_EQ(row.value("email").toString(), email);
+    EXPECT_EQ(row.value("user_id").toString(), invited.object().value("auth_user_id").toString());
+    EXPECT_NE(row.value("user_id").toString(), owner.id);
+
+    const std::optional<OutboxMessage> mail = lastMessageTo(env, email);
+    ASSERT_TRUE(mail.has_value());
+    const Reply followed = send("GET", mail->actionLink);
+    ASSERT_EQ(followed.status, 303);
+    const QByteArray location = followed.header("location");
+    EXPECT_TRUE(location.startsWith("korvanapp://set-password#access_token=")) << location.constData();
+    EXPECT_TRUE(location.endsWith("&type=invite"));
+
+    // Others may not invite into the company; bare keys may not invite at all.
+    const TestUser stranger = client.createUser(QStringLiteral("stranger"));
+    EXPECT_EQ(callFunction(env, QStringLiteral("invite_staff"), member, stranger.accessToken).status, 403);
+    EXPECT_EQ(callFunction(env, QStringLiteral("invite_staff"), member, env.anonKey).status, 401);
+    QJsonObject withoutEmail = member;
+    withoutEmail.remove("email");
+    const Reply refused = callFunction(env, QStringLiteral("invite_staff"), withoutEmail, owner.accessToken);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_FALSE(refused.object().value("error").toString().isEmpty());
+}
+
+TEST(Functions, InvitingTheSameMemberAgainReusesIt)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const StackClient client(env);
+    const TestUser owner = client.createUser(QStringLiteral("reinviter"));
+    const QString companyId = createCompany(client, owner);
+    const QJsonObject member{{"company_id", companyId}, {"name", "Luca"}, {"email", uniqueEmail("again")},
+                             {"system_role", "user"}, {"is_active", true}, {"has_joined", false}};
+    const Reply first = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
+    ASSERT_EQ(first.status, 200);
+    QJsonObject again = member;
+    again.insert("id", first.object().value("user_id"));
+    // Within the mail interval the address is refused; the member is not duplicated either way.
+    const Reply second = callFunction(env, QStringLiteral("invite_staff"), again, owner.accessToken);
+    EXPECT_TRUE(second.status == 200 || second.status == 429) << second.status;
+    if (second.status == 200)
+        EXPECT_EQ(second.object().value("user_id"), first.object().value("user_id"));
+    const Reply members = client.rest("GET", QStringLiteral("staff_members?company_id=eq.") + companyId, owner.accessToken);
+    EXPECT_EQ(members.json().array().size(), 1);
+}
+
+TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const TestUser sender = StackClient(env).createUser(QStringLiteral("sender"));
+    const QString to = uniqueEmail("customer");
+    const QJsonObject mail{{"to", to}, {"subject", "Il tuo ordine è arrivato"}, {"text", "Passa a ritirarlo."},
+                           {"account", "ordini"}};
+    const Reply sent = callFunction(env, QStringLiteral("send-email"), mail, sender.accessToken);
+    ASSERT_EQ(sent.status, 200);
+    EXPECT_TRUE(sent.object().value("success").toBool());
+    EXPECT_EQ(sent.object().value("to").toString(), to);
+    EXPECT_FALSE(sent.object().value("messageId").toString().isEmpty());
+    const std::optional<OutboxMessage> stored = lastMessageTo(env, to);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->subject, QStringLiteral("Il tuo ordine è arrivato"));
+
+    struct Case {
+        const char *function;
+        QJsonObject body;
+        QByteArray token;
+        int status;
+    };
+    const Case cases[] = {
+        {"send-email", mail, env.anonKey, 401},
+        {"send-email", QJsonObject{{"to", "not-an-address"}, {"subject", "x"}, {"text", "y"}}, sender.accessToken, 400},
+        {"send-email", QJsonObject{{"to", to}, {"subject", ""}, {"text", "y"}}, sender.accessToken, 400},
+        {"send-whatsapp", QJsonObject{{"phone", "12"}, {"message", "ciao"}}, sender.accessToken, 400},
+        {"send-whatsapp", QJsonObject{{"phone", "333 1234567"}, {"message", ""}}, sender.accessToken, 400},
+    };
+    for (const Case &c : cases) {
+        const Reply reply = callFunction(env, QString::fromUtf8(c.function), c.body, c.token);
+        EXPECT_EQ(reply.status, c.status) << c.function;
+        EXPECT_FALSE(reply.object().value("success").toBool(true)) << c.function;
+        EXPECT_FALSE(reply.object().value("error").toString().isEmpty()) << c.function;
+    }
+
+    const Reply whatsapp = callFunction(env, QStringLiteral("send-whatsapp"),
+                                        QJsonObject{{"phone", "333 123 4567"}, {"message", "Ordine pronto"}, {"linkPreview", false}},
+                                        sender.accessToken);
+    ASSERT_EQ(whatsapp.status, 200);
+    EXPECT_TRUE(whatsapp.object().value("exists").toBool());
+    EXPECT_EQ(whatsapp.object().value("phone").toString(), QStringLiteral("393331234567"));
+    EXPECT_EQ(lastMessageTo(env, QStringLiteral("393331234567"))->body, QStringLiteral("Ordine pronto"));
 }

@@ -1,0 +1,142 @@
+#include "functions/invite_staff.h"
+
+#include "auth/auth_links.h"
+#include "auth/auth_mail.h"
+#include "auth/auth_store.h"
+
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace korvan::gateway::functions {
+
+namespace {
+
+// Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
+// co_await expressions.
+
+HttpResponse failure(int status, const QString &message)
+{
+    return functionJson(status, QJsonObject{{"error", message}});
+}
+
+bool isUuid(const QString &text)
+{
+    return !QUuid::fromString(text).isNull();
+}
+
+std::optional<QByteArray> optionalText(const QJsonObject &body, const char *key)
+{
+    const QString text = body.value(QLatin1String(key)).toString().trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QByteArray>(text.toUtf8());
+}
+
+QByteArray flag(bool value)
+{
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
+{
+    if (!isSignedInUser(call))
+        co_return failure(401, QStringLiteral("Devi accedere per invitare un collega."));
+    const std::optional<QJsonObject> body = jsonBody(call);
+    if (!body)
+        co_return failure(400, QStringLiteral("Richiesta non valida: serve il collaboratore da invitare."));
+    const QString email = auth::normalizeEmail(body->value(QStringLiteral("email")).toString());
+    if (email.isEmpty())
+        co_return failure(400, QStringLiteral("L'indirizzo email è obbligatorio per invitare un collega."));
+    if (!auth::isValidEmail(email))
+        co_return failure(400, QStringLiteral("L'indirizzo email non è valido."));
+    const QString companyId = body->value(QStringLiteral("company_id")).toString();
+    if (!isUuid(companyId))
+        co_return failure(400, QStringLiteral("L'azienda del collaboratore manca o non è valida."));
+    const QString memberId = body->value(QStringLiteral("id")).toString();
+    if (!memberId.isEmpty() && !isUuid(memberId))
+        co_return failure(400, QStringLiteral("Il collaboratore indicato non è valido."));
+    QString systemRole = body->value(QStringLiteral("system_role")).toString();
+    if (systemRole != u"admin" && systemRole != u"manager")
+        systemRole = QStringLiteral("user");
+    const QString name = body->value(QStringLiteral("name")).toString().trimmed();
+
+    const auth::AuthSettings &settings = *call.authSettings;
+    const DbIdentity caller = call.caller.identity();
+    auth::AuthStore store = co_await auth::AuthStore::open(*call.context->pool);
+
+    // Under the caller's own rules: may they invite into this company, and who is the member?
+    co_await store.actAs(caller);
+    PgStatement allowed{
+        "select exists (select 1 from public.companies c where c.id = $1::uuid and c.user_id = auth.uid())"
+        "    or exists (select 1 from public.staff_members m where m.company_id = $1::uuid and m.user_id = auth.uid()"
+        "               and m.is_active and m.system_role in ('admin', 'manager'))",
+        {companyId.toUtf8()}};
+    const PgResult permission = co_await store.run(std::move(allowed));
+    if (permission.value(0, 0) != "t") {
+        co_await store.rollback();
+        co_return failure(403, QStringLiteral("Solo il titolare, un amministratore o un manager dell'azienda può "
+                                              "invitare colleghi."));
+    }
+    // Without an id, a member already registered with this address is the one invited again.
+    PgStatement findMember{
+        "select id from public.staff_members where company_id = $1::uuid"
+        " and (id = $2::uuid or ($2::uuid is null and lower(email) = $3)) order by created_at limit 1",
+        {companyId.toUtf8(), memberId.isEmpty() ? std::nullopt : std::optional<QByteArray>(memberId.toUtf8()),
+         email.toUtf8()}};
+    const PgResult member = co_await store.run(std::move(findMember));
+    if (!memberId.isEmpty() && member.rowCount() == 0) {
+        co_await store.rollback();
+        co_return failure(404, QStringLiteral("Collaboratore non trovato."));
+    }
+
+    co_await store.actAs(auth::AuthStore::authAdmin());
+    const QList<auth::SendLimit> limits{
+        auth::SendLimit{auth::addressLimitKey(email), 1, settings.mailIntervalSeconds},
+        auth::SendLimit{callerLimitKey(QStringLiteral("invite_staff"), call), settings.callerMailLimit,
+                        settings.callerWindowSeconds}};
+    if (const std::optional<qint64> wait = co_await store.takeSendSlots(limits)) {
+        co_await store.commit();
+        co_return failure(429, QStringLiteral("Troppe richieste: riprova tra %1 secondi.").arg(*wait));
+    }
+    std::optional<auth::UserRecord> user = co_await store.userByEmail(email);
+    const QString redirectTo = auth::RedirectPolicy(settings.siteUrl, settings.redirectUrls).choose(settings.inviteRedirect);
+    const QString inviteType = QStringLiteral("invite");
+    if (!user) {
+        auth::NewUser fresh;
+        fresh.email = email;
+        fresh.invited = true;
+        fresh.userMetadata = QJsonObject{{"name", name}};
+        user = co_await store.createUser(fresh);
+        co_await auth::mailLink(store, settings, *user, inviteType, redirectTo, email);
+    } else if (!user->confirmed) {
+        PgStatement again{"update auth.users set invited_at = now(), updated_at = now() where id = $1::uuid",
+                          {user->id.toUtf8()}};
+        co_await store.run(std::move(again));
+        co_await auth::mailLink(store, settings, *user, inviteType, redirectTo, email);
+    } else {
+        // Someone with an account already: no link to send, only the news.
+        const QString subject = QStringLiteral("Sei stato aggiunto allo staff su KORVAN");
+        const QString text = QStringLiteral("Ciao,\n\nsei stato aggiunto allo staff di un'azienda su KORVAN. Accedi "
+                                            "con il tuo indirizzo email e la password che usi già.\n");
+        const QJsonObject meta{{"type", "staff_added"}, {"user_id", user->id}};
+        co_await store.queueMail(email, subject, text, meta);
+    }
+
+    co_await store.actAs(caller);
+    PgStatement save = member.rowCount() > 0
+        ? PgStatement{"update public.staff_members set user_id = $2::uuid, email = $3 where id = $1::uuid returning id",
+                      {member.value(0, 0), user->id.toUtf8(), email.toUtf8()}}
+        : PgStatement{"insert into public.staff_members (company_id, user_id, name, email, phone_number, job_title,"
+                      " system_role, is_active, has_joined)"
+                      " values ($1::uuid, $2::uuid, $3, $4, $5, $6, $7, $8::boolean, false) returning id",
+                      {companyId.toUtf8(), user->id.toUtf8(), name.toUtf8(), email.toUtf8(),
+                       optionalText(*body, "phone_number"), optionalText(*body, "job_title"), systemRole.toUtf8(),
+                       flag(body->value(QStringLiteral("is_active")).toBool(true))}};
+    const PgResult saved = co_await store.run(std::move(save));
+    co_await store.commit();
+    co_return functionJson(200, QJsonObject{{"success", true},
+                                            {"user_id", QString::fromUtf8(saved.value(0, 0))},
+                                            {"auth_user_id", user->id}});
+}
+
+} // namespace korvan::gateway::functions

@@ -1,0 +1,113 @@
+#include "functions/send_message.h"
+
+#include "auth/auth_store.h"
+#include "auth/auth_tokens.h"
+
+#include <QJsonDocument>
+
+namespace korvan::gateway::functions {
+
+namespace {
+
+// A request that passed its own checks, ready for the outbox.
+struct Outgoing {
+    QString channel;
+    QString recipient;
+    QString subject;
+    QString body;
+    QJsonObject meta;
+};
+
+HttpResponse refusal(int status, QJsonObject answer, const QString &error)
+{
+    answer.insert(QStringLiteral("success"), false);
+    answer.insert(QStringLiteral("error"), error);
+    return functionJson(status, answer);
+}
+
+// Counts the message against the caller's budget and writes it; the answer then adds the outbox id.
+QCoro::Task<HttpResponse> deliver(FunctionCall call, Outgoing message, QJsonObject answer)
+{
+    const auth::AuthSettings &settings = *call.authSettings;
+    auth::AuthStore store = co_await auth::AuthStore::open(*call.context->pool);
+    const QList<auth::SendLimit> limits{
+        auth::SendLimit{callerLimitKey(QStringLiteral("messages"), call), settings.callerMessageLimit, 3600}};
+    if (const std::optional<qint64> wait = co_await store.takeSendSlots(limits)) {
+        co_await store.commit();
+        co_return refusal(429, answer, QStringLiteral("Troppi messaggi inviati: riprova tra %1 secondi.").arg(*wait));
+    }
+    message.meta.insert(QStringLiteral("sent_by"), call.caller.userId());
+    const QString id = co_await store.queueMessage(message.channel, message.recipient, message.subject, message.body,
+                                                   message.meta);
+    co_await store.commit();
+    answer.insert(QStringLiteral("success"), true);
+    answer.insert(QStringLiteral("messageId"), QStringLiteral("outbox-") + id);
+    co_return functionJson(200, answer);
+}
+
+} // namespace
+
+QString whatsAppNumber(const QString &phone)
+{
+    QString digits;
+    for (const QChar c : phone) {
+        if (c.isDigit())
+            digits.append(c);
+    }
+    if (digits.startsWith(QStringLiteral("00")))
+        digits.remove(0, 2);
+    // Italian mobiles are written without the country code: 3xx xxx xxxx.
+    if (!phone.trimmed().startsWith(u'+') && digits.startsWith(u'3') && (digits.size() == 9 || digits.size() == 10))
+        digits.prepend(QStringLiteral("39"));
+    return digits.size() >= 8 && digits.size() <= 15 ? digits : QString();
+}
+
+QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
+{
+    const std::optional<QJsonObject> body = jsonBody(call);
+    const QString to = body ? body->value(QStringLiteral("to")).toString().trimmed() : QString();
+    const QJsonObject answer{{"to", to}};
+    if (!isSignedInUser(call))
+        co_return refusal(401, answer, QStringLiteral("Devi accedere per inviare email."));
+    if (!body)
+        co_return refusal(400, answer, QStringLiteral("Richiesta non valida: serve un oggetto JSON."));
+    if (!auth::isValidEmail(to.toLower()))
+        co_return refusal(400, answer, QStringLiteral("Indirizzo email non valido: ") + to);
+    const QString subject = body->value(QStringLiteral("subject")).toString().trimmed();
+    const QString text = body->value(QStringLiteral("text")).toString().trimmed();
+    const QString html = body->value(QStringLiteral("html")).toString().trimmed();
+    if (subject.isEmpty() || (text.isEmpty() && html.isEmpty()))
+        co_return refusal(400, answer, QStringLiteral("Oggetto o contenuto email mancanti."));
+    QJsonObject meta{{"account", body->value(QStringLiteral("account")).toString()}};
+    if (!html.isEmpty())
+        meta.insert(QStringLiteral("html"), html);
+    Outgoing message{QStringLiteral("email"), to.toLower(), subject, text.isEmpty() ? html : text, meta};
+    co_return co_await deliver(std::move(call), std::move(message), answer);
+}
+
+QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
+{
+    const std::optional<QJsonObject> body = jsonBody(call);
+    const QString given = body ? body->value(QStringLiteral("phone")).toString().trimmed() : QString();
+    QJsonObject answer{{"exists", false}, {"phone", given}};
+    if (!isSignedInUser(call))
+        co_return refusal(401, answer, QStringLiteral("Devi accedere per inviare messaggi WhatsApp."));
+    if (!body)
+        co_return refusal(400, answer, QStringLiteral("Richiesta non valida: serve un oggetto JSON."));
+    const QString number = whatsAppNumber(given);
+    if (number.isEmpty())
+        co_return refusal(400, answer, QStringLiteral("Numero di telefono non valido: ") + given);
+    const QString text = body->value(QStringLiteral("message")).toString().trimmed();
+    if (text.isEmpty())
+        co_return refusal(400, answer, QStringLiteral("Il messaggio non può essere vuoto."));
+    // No directory of WhatsApp accounts here: every valid number counts as reachable.
+    answer = QJsonObject{{"exists", true},
+                         {"phone", number},
+                         {"chatId", number + QStringLiteral("@c.us")},
+                         {"session", "korvan"}};
+    const QJsonObject meta{{"linkPreview", body->value(QStringLiteral("linkPreview")).toBool()}};
+    Outgoing message{QStringLiteral("whatsapp"), number, QString(), text, meta};
+    co_return co_await deliver(std::move(call), std::move(message), answer);
+}
+
+} // namespace korvan::gateway::functions

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "functions/function_runtime.h"
+
+namespace korvan::gateway::functions {
+
+// `send-email`: {to, subject, text, account, html?} and `send-whatsapp`: {phone, message, linkPreview}.
+// Nothing leaves the machine: the message goes to the outbox and the answer says it was accepted, in the
+// keys the app reads (success, to / phone, exists, chatId, session, messageId, error). Signed-in users only,
+// with an hourly budget per user.
+QCoro::Task<HttpResponse> sendEmail(FunctionCall call);
+QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call);
+
+// Digits only, with the Italian country code added to a bare mobile number; empty when it cannot be a
+// phone number (fewer than 8 or more than 15 digits).
+[[nodiscard]] QString whatsAppNumber(const QString &phone);
+
+} // namespace korvan::gateway::functions
