@@ -218,6 +218,9 @@ QCoro::Task<> RealtimeSession::updateToken(PhoenixMessage message)
 {
     QPointer<RealtimeSession> self(this);
     const QByteArray token = message.payload.value(QStringLiteral("access_token")).toString().toUtf8();
+    // Clients repeat the token they already sent; only a new one needs checking.
+    if (m_channels.at(message.topic).identity.caller.token == token)
+        co_return;
     auto verified = verifyChannelToken(token, m_hub.config());
     if (const auto *reason = std::get_if<QString>(&verified)) {
         closeChannel(message.topic, *reason);

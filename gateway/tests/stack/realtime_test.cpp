@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QNetworkRequest>
 #include <QTimer>
 #include <QUuid>
 #include <QWebSocket>
@@ -44,13 +45,16 @@ public:
     }
 
     // True once connected; false when the server closed the connection instead.
-    bool open(const QString &url)
+    bool open(const QString &url, const QByteArray &headerKey = {})
     {
         QEventLoop loop;
         QObject::connect(&m_socket, &QWebSocket::connected, &loop, &QEventLoop::quit);
         QObject::connect(&m_socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
         QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-        m_socket.open(QUrl(url));
+        QNetworkRequest request{QUrl(url)};
+        if (!headerKey.isEmpty())
+            request.setRawHeader("x-api-key", headerKey);
+        m_socket.open(request);
         loop.exec();
         return m_socket.state() == QAbstractSocket::ConnectedState;
     }
@@ -205,11 +209,10 @@ protected:
 
     [[nodiscard]] QByteArray token(const QJsonObject &claims) const { return signJwt(claims, m_env->jwtSecret); }
 
-    User createUser()
+    // The fixture's rows belong to a user id and nothing checks the id against auth.users.
+    [[nodiscard]] User createUser() const
     {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        m_db->run("supabase_auth_admin", {}, "INSERT INTO auth.users (id, email) VALUES ($1, $2)",
-                  {id.toUtf8(), ("rt-" + id + "@example.test").toUtf8()});
         const QJsonObject claims{{"sub", id}, {"role", "authenticated"},
                                  {"exp", double(QDateTime::currentSecsSinceEpoch() + 3600)}};
         return {id, token(claims), claims};
@@ -277,6 +280,11 @@ TEST_F(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
         EXPECT_TRUE(client.waitClosed()) << url.toStdString();
         EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated) << url.toStdString();
     }
+    // The key may come as a header instead.
+    PhoenixClient client;
+    QString withoutKey = socketUrl({});
+    ASSERT_TRUE(client.open(withoutKey.remove("&apikey="), m_env->anonKey));
+    EXPECT_EQ(client.replyTo(client.send("phoenix", "heartbeat")).value("payload")["status"], "ok");
 }
 
 TEST_F(RealtimeTest, HeartbeatIsAnsweredAndUnjoinedTopicsAreRefused)
