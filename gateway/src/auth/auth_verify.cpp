@@ -11,6 +11,9 @@ namespace {
 // Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
 // co_await expressions.
 
+constexpr int kCodeAttempts = 10;
+constexpr qint64 kCodeWindowSeconds = 600;
+
 // The stored link types a verify type may redeem; "email" is the newer name for sign-up and magic links.
 QStringList storedTypesFor(const QString &verifyType)
 {
@@ -60,6 +63,15 @@ QCoro::Task<IssuedSession> AuthService::redeemLink(QString verifyType, QString t
         throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Verify requires a token or a token hash")};
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
+    if (token.isEmpty()) {
+        // Six digits are few: typed codes get a small budget of attempts per address.
+        const QList<SendLimit> attempts{SendLimit{QStringLiteral("otp:") + QString::fromLatin1(sha256Hex(email.toUtf8())),
+                                                  kCodeAttempts, kCodeWindowSeconds}};
+        if (co_await store.takeSendSlots(attempts)) {
+            co_await store.commit();
+            throw AuthError{429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached")};
+        }
+    }
     const auto hashOf = [](const QString &text) {
         return text.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(sha256Hex(text.toUtf8()));
     };

@@ -465,3 +465,25 @@ TEST(Auth, InvitationLinkAndGeneratedLinksSignIn)
                                   QJsonObject{{"type", "recovery"}, {"email", user.email}, {"token", recovery.object().value("email_otp")}});
     EXPECT_EQ(byCode.status, 200);
 }
+
+TEST(Auth, TypedCodesHaveALimitedNumberOfAttempts)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const TestUser user = StackClient(env).createUser(QStringLiteral("otp"));
+    const Reply link = authCall(env, "POST", QStringLiteral("/admin/generate_link"),
+                                QJsonObject{{"type", "recovery"}, {"email", user.email}}, env.serviceKey);
+    const QString code = link.object().value("email_otp").toString();
+    const QString wrong = code == u"000000" ? QStringLiteral("000001") : QStringLiteral("000000");
+    int refused = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        refused += authCall(env, "POST", QStringLiteral("/verify"),
+                            QJsonObject{{"type", "recovery"}, {"email", user.email}, {"token", wrong}})
+                           .status
+                       == 403;
+    }
+    EXPECT_EQ(refused, 10);
+    const Reply blocked = authCall(env, "POST", QStringLiteral("/verify"),
+                                   QJsonObject{{"type", "recovery"}, {"email", user.email}, {"token", code}});
+    EXPECT_EQ(blocked.status, 429);
+    EXPECT_EQ(errorCode(blocked), QStringLiteral("over_request_rate_limit"));
+}
