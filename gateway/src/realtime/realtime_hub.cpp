@@ -132,22 +132,10 @@ QCoro::Task<> RealtimeHub::drainChanges()
     m_draining = false;
 }
 
-QCoro::Task<> RealtimeHub::deliver(TableChange change)
+std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::subscribersOf(const TableChange &change) const
 {
-    struct Target {
-        QPointer<RealtimeSession> session;
-        QString topic;
-        QJsonValue joinRef;
-        QList<ChangeBinding> bindings;
-    };
-    // Subscribers with the same identity see the same rows: one check answers for all of them.
-    struct Group {
-        DbIdentity identity;
-        QList<ChangeFilter> filters;
-        QList<Target> targets;
-    };
-    std::map<QByteArray, Group> groups;
-    for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
+    std::map<QByteArray, SubscriberGroup> groups;
+    for (const QPointer<RealtimeSession> &session : m_sessions) {
         if (!session)
             continue;
         for (const auto &[topic, channel] : session->channels()) {
@@ -159,7 +147,7 @@ QCoro::Task<> RealtimeHub::deliver(TableChange change)
             if (matching.isEmpty())
                 continue;
             const DbIdentity identity = channel.identity.caller.identity();
-            Group &group = groups[identity.role + '\n' + identity.claimsJson];
+            SubscriberGroup &group = groups[identity.role + '\n' + identity.claimsJson];
             group.identity = identity;
             for (const ChangeBinding &binding : matching) {
                 if (binding.filter && !group.filters.contains(*binding.filter))
@@ -168,9 +156,17 @@ QCoro::Task<> RealtimeHub::deliver(TableChange change)
             group.targets.append({session, topic, channel.joinRef, matching});
         }
     }
+    std::vector<SubscriberGroup> ordered;
+    for (auto &[key, group] : groups)
+        ordered.push_back(std::move(group));
+    return ordered;
+}
+
+QCoro::Task<> RealtimeHub::deliver(TableChange change)
+{
+    const std::vector<SubscriberGroup> groups = subscribersOf(change);
     if (groups.empty())
         co_return;
-
     std::optional<TableInfo> table = co_await m_catalog.table(change.schema, change.table);
     if (table && hasUnknownColumn(*table, change.record)) {
         m_catalog.forget(change.schema, change.table);
@@ -179,30 +175,48 @@ QCoro::Task<> RealtimeHub::deliver(TableChange change)
     if (!table)
         co_return;
 
-    for (const auto &[key, group] : groups) {
-        std::vector<PgStatement> statements{changeCheckStatement(*table, change, group.filters)};
-        const std::vector<PgResult> results = co_await runInTransaction(pool(), group.identity, std::move(statements), true);
-        const PgResult &result = results.front();
-        if (!result.ok()) {
-            if (tableChanged(result.error()))
-                m_catalog.forget(change.schema, change.table);
-            continue;
+    // Every group's check in one transaction and one round trip, switching identity between them. A failing
+    // check (a role without the grant, say) makes the database skip the rest, which then go again without it.
+    size_t next = 0;
+    while (next < groups.size()) {
+        std::vector<PgStatement> statements;
+        for (size_t i = next; i < groups.size(); ++i) {
+            statements.push_back(beginStatements(groups[i].identity).back());
+            statements.push_back(changeCheckStatement(*table, change, groups[i].filters));
         }
-        if (result.rowCount() == 0)
-            continue; // the subscriber's policies hide the row
-        const QJsonObject record =
-            change.truncated ? QJsonDocument::fromJson(result.value(0, 0)).object() : change.record;
-        for (const Target &target : group.targets) {
-            QList<int> ids;
-            for (const ChangeBinding &binding : target.bindings) {
-                if (!binding.filter || result.value(0, 1 + int(group.filters.indexOf(*binding.filter))) == "t")
-                    ids.append(binding.id);
+        const std::vector<PgResult> results =
+            co_await runInTransaction(pool(), groups[next].identity, std::move(statements), true);
+        size_t i = next;
+        for (; i < groups.size(); ++i) {
+            const PgResult &identity = results[2 * (i - next)];
+            const PgResult &check = results[2 * (i - next) + 1];
+            if (!identity.ok() || !check.ok()) {
+                if (!check.ok() && tableChanged(check.error()))
+                    m_catalog.forget(change.schema, change.table);
+                break;
             }
-            if (ids.isEmpty() || !target.session || !target.session->isJoined(target.topic, target.joinRef))
-                continue;
-            target.session->send(phoenixPush(target.topic, QStringLiteral("postgres_changes"),
-                                             changePayload(*table, change, record, ids)));
+            push(groups[i], *table, change, check);
         }
+        next = i + 1;
+    }
+}
+
+void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, const TableChange &change,
+                       const PgResult &check) const
+{
+    if (check.rowCount() == 0)
+        return; // the group's policies hide the row
+    const QJsonObject record = change.truncated ? QJsonDocument::fromJson(check.value(0, 0)).object() : change.record;
+    for (const ChangeTarget &target : group.targets) {
+        QList<int> ids;
+        for (const ChangeBinding &binding : target.bindings) {
+            if (!binding.filter || check.value(0, 1 + int(group.filters.indexOf(*binding.filter))) == "t")
+                ids.append(binding.id);
+        }
+        if (ids.isEmpty() || !target.session || !target.session->isJoined(target.topic, target.joinRef))
+            continue;
+        target.session->send(phoenixPush(target.topic, QStringLiteral("postgres_changes"),
+                                         changePayload(table, change, record, ids)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "gateway_context.h"
 #include "realtime/channel_token.h"
+#include "realtime/channel_config.h"
 #include "realtime/table_catalog.h"
 
 #include <QCoroTask>
@@ -11,6 +12,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QWebSocket;
 
@@ -42,10 +44,26 @@ public:
     void broadcast(const RealtimeSession *sender, const QString &topic, const QJsonObject &payload, bool toSender);
 
 private:
+    // A joined channel that follows the changed table, with the bindings that cover the change.
+    struct ChangeTarget {
+        QPointer<RealtimeSession> session;
+        QString topic;
+        QJsonValue joinRef;
+        QList<ChangeBinding> bindings;
+    };
+    // Subscribers with the same identity see the same rows: one check answers for all of them.
+    struct SubscriberGroup {
+        DbIdentity identity;
+        QList<ChangeFilter> filters;
+        QList<ChangeTarget> targets;
+    };
+
     void listen();
     void enqueueChange(const QByteArray &payload);
     QCoro::Task<> drainChanges();
     QCoro::Task<> deliver(TableChange change);
+    [[nodiscard]] std::vector<SubscriberGroup> subscribersOf(const TableChange &change) const;
+    void push(const SubscriberGroup &group, const TableInfo &table, const TableChange &change, const PgResult &check) const;
 
     GatewayContext &m_context;
     TableCatalog m_catalog;
