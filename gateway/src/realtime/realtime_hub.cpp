@@ -14,7 +14,8 @@ namespace korvan::gateway::realtime {
 
 namespace {
 
-const QByteArray kChangeChannel = "korvan_realtime";
+// The notification channel the publication trigger announces changes on.
+constexpr char kChangeChannel[] = "korvan_realtime";
 constexpr int kListenerRetryMs = 2000;
 
 // A statement on the table failed in a way that means the catalog's picture of it is old.
@@ -27,7 +28,7 @@ bool tableChanged(const PgError &error)
 bool hasUnknownColumn(const TableInfo &table, const QJsonObject &record)
 {
     const QStringList keys = record.keys();
-    return std::any_of(keys.begin(), keys.end(), [&](const QString &key) { return !table.hasColumn(key); });
+    return std::any_of(keys.begin(), keys.end(), [&table](const QString &key) { return !table.hasColumn(key); });
 }
 
 } // namespace
@@ -99,7 +100,7 @@ void RealtimeHub::listen()
     });
     m_listener->watchNotifications();
     [](PgConnection *listener) -> QCoro::Task<> {
-        PgStatement statement{"LISTEN " + kChangeChannel, {}};
+        PgStatement statement{QByteArray("LISTEN ") + kChangeChannel, {}};
         const PgResult result = co_await listener->exec(std::move(statement));
         if (!result.ok())
             qWarning("realtime: LISTEN failed: %s", result.error().message.constData());

@@ -16,7 +16,7 @@ namespace {
 
 // A socket that sends nothing, not even a heartbeat, for this long is gone.
 constexpr int kIdleTimeoutMs = 60'000;
-const QString kTopicPrefix = QStringLiteral("realtime:");
+constexpr QLatin1String kTopicPrefix("realtime:");
 
 QString channelName(const QString &topic)
 {

@@ -62,7 +62,7 @@ QString filterColumns(const QList<ChangeFilter> &filters, PgStatement &statement
 
 bool TableInfo::hasColumn(const QString &column) const
 {
-    return std::any_of(columns.begin(), columns.end(), [&](const TableColumn &c) { return c.name == column; });
+    return std::any_of(columns.begin(), columns.end(), [&column](const TableColumn &c) { return c.name == column; });
 }
 
 QJsonArray TableInfo::columnsJson() const

@@ -116,7 +116,7 @@ private:
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &loop, [&] {
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &loop, [&loop, done] {
             if (done())
                 loop.quit();
         }, Qt::QueuedConnection);
@@ -384,7 +384,7 @@ TEST_F(RealtimeTest, FiltersSelectTheBindingsAChangeMatches)
                                            user.token);
     const QJsonArray echoed = reply.value("payload")["response"]["postgres_changes"].toArray();
     ASSERT_EQ(echoed.size(), 4);
-    const auto id = [&](int binding) { return echoed[binding]["id"].toInt(); };
+    const auto id = [echoed](int binding) { return echoed[binding]["id"].toInt(); };
     struct Case {
         std::optional<QByteArray> amount;
         std::optional<QByteArray> tag;
