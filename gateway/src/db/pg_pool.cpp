@@ -1,6 +1,6 @@
 #include "db/pg_pool.h"
 
-#include <QCoroSignal>
+#include <QTimer>
 
 namespace korvan::gateway {
 
@@ -72,7 +72,7 @@ QCoro::Task<PgLease> PgPool::acquire()
         }
         if (m_open < m_size)
             co_return PgLease(this, openConnection());
-        co_await qCoro(this, &PgPool::connectionReturned);
+        co_await Wait{this};
     }
 }
 
@@ -85,7 +85,12 @@ void PgPool::giveBack(PgConnection *connection)
     } else {
         m_idle.push_back(connection);
     }
-    Q_EMIT connectionReturned();
+    if (m_waiters.empty())
+        return;
+    const std::coroutine_handle<> waiter = m_waiters.front();
+    m_waiters.pop_front();
+    // Resumed from the event loop, not from inside the lease's destructor that gave the connection back.
+    QTimer::singleShot(0, this, [waiter] { waiter.resume(); });
 }
 
 } // namespace korvan::gateway

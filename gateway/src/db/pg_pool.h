@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -49,11 +50,16 @@ public:
     QCoro::Task<PgLease> acquire();
     [[nodiscard]] const QByteArray &conninfo() const { return m_conninfo; }
 
-Q_SIGNALS:
-    void connectionReturned();
-
 private:
     friend class PgLease;
+    // Suspends an acquire() until a connection comes back. Waiters are resumed one at a time from the event
+    // loop: a queued signal per waiter could fire twice for one wait and call into a finished coroutine.
+    struct Wait {
+        PgPool *pool;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) { pool->m_waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
     void giveBack(PgConnection *connection);
     PgConnection *openConnection();
 
@@ -61,6 +67,7 @@ private:
     int m_size;
     int m_open = 0;
     std::vector<PgConnection *> m_idle;
+    std::deque<std::coroutine_handle<>> m_waiters;
 };
 
 } // namespace korvan::gateway
