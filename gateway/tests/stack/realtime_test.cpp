@@ -322,10 +322,24 @@ TEST_F(RealtimeTest, JoinEchoesEveryBindingInOrderWithAnIdThenConfirmsTheSubscri
               QJsonObject({{"extension", "postgres_changes"}, {"status", "ok"},
                            {"message", "Subscribed to PostgreSQL"}, {"channel", topic.mid(9)}}));
 
-    const QJsonObject badFilter = client->join(uniqueTopic("join-"), changesConfig({itemsBinding("*", "amount=eq.many")}), user.token);
-    EXPECT_EQ(badFilter.value("payload")["status"], "ok");
-    EXPECT_EQ(client->lastSystem().value("payload")["status"], "error");
-    EXPECT_TRUE(client->lastSystem().value("payload")["message"].toString().startsWith("Error parsing `filter` params"));
+    // A binding that can never deliver still joins; the system message says why.
+    struct Case {
+        QJsonObject binding;
+        QString message;
+    };
+    const Case cases[] = {
+        {itemsBinding("*", "amount=eq.many"), "Error parsing `filter` params"},
+        {itemsBinding("*", "missing_column=eq.1"), "Error parsing `filter` params"},
+        {itemsBinding("*", "amount=like.5"), "Error parsing `filter` params"},
+        {QJsonObject{{"event", "*"}, {"schema", "korvan_test"}, {"table", "missing_table"}}, "Unable to subscribe to changes"},
+    };
+    for (const Case &c : cases) {
+        const QJsonObject joined = client->join(uniqueTopic("join-"), changesConfig({c.binding}), user.token);
+        EXPECT_EQ(joined.value("payload")["status"], "ok");
+        EXPECT_EQ(client->lastSystem().value("payload")["status"], "error");
+        EXPECT_TRUE(client->lastSystem().value("payload")["message"].toString().startsWith(c.message))
+            << client->lastSystem().value("payload")["message"].toString().toStdString();
+    }
 }
 
 TEST_F(RealtimeTest, ChangesArriveWithTheirShapeRoutedByBindingIds)
