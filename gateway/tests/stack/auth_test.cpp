@@ -487,3 +487,25 @@ TEST(Auth, TypedCodesHaveALimitedNumberOfAttempts)
     EXPECT_EQ(blocked.status, 429);
     EXPECT_EQ(errorCode(blocked), QStringLiteral("over_request_rate_limit"));
 }
+
+TEST(Auth, EmailChangeTakesEffectWhenTheNewAddressConfirms)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const TestUser user = StackClient(env).createUser(QStringLiteral("mover"));
+    const QString newEmail = uniqueEmail("moved");
+    const Reply pending = authCall(env, "PUT", QStringLiteral("/user"),
+                                   QJsonObject{{"email", newEmail}, {"data", QJsonObject{{"name", "Mario"}}}}, user.accessToken);
+    ASSERT_EQ(pending.status, 200);
+    EXPECT_EQ(pending.object().value("email").toString(), user.email);
+    EXPECT_EQ(pending.object().value("new_email").toString(), newEmail);
+    EXPECT_EQ(pending.object().value("user_metadata").toObject().value("name").toString(), QStringLiteral("Mario"));
+
+    const std::optional<OutboxMessage> mail = lastMessageTo(env, newEmail);
+    ASSERT_TRUE(mail.has_value());
+    const Reply followed = send("GET", mail->actionLink);
+    const QByteArray token = fragmentOf(followed.header("location")).queryItemValue("access_token").toUtf8();
+    const Reply moved = authCall(env, "GET", QStringLiteral("/user"), {}, token);
+    EXPECT_EQ(moved.object().value("email").toString(), newEmail);
+    EXPECT_FALSE(moved.object().contains("new_email"));
+    EXPECT_FALSE(signedIn(env, newEmail, user.password).isEmpty());
+}
