@@ -1,6 +1,7 @@
 #include "auth/auth_service.h"
 
 #include "auth/auth_mail.h"
+#include "auth/edge_cors.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -60,6 +61,15 @@ AuthService::AuthService(GatewayContext &context, AuthSettings settings)
 }
 
 QCoro::Task<HttpResponse> AuthService::handle(HttpRequest request)
+{
+    // Browsers ask before they send the key, so the preflight cannot wait for it.
+    if (request.method == "OPTIONS")
+        co_return corsPreflight();
+    HttpResponse response = co_await answer(std::move(request));
+    co_return allowAnyOrigin(std::move(response));
+}
+
+QCoro::Task<HttpResponse> AuthService::answer(HttpRequest request)
 {
     const QByteArray version = apiVersionOf(request);
     Call call;
@@ -124,8 +134,6 @@ QCoro::Task<HttpResponse> AuthService::dispatch(Call call)
         {"POST", u"/admin/users", &AuthService::adminCreateUser},
         {"GET", u"/admin/users", &AuthService::adminListUsers},
     };
-    if (call.request.method == "OPTIONS")
-        co_return HttpResponse::empty(204);
     if (call.path == u"/settings" && call.request.method == "GET")
         co_return publicSettings();
     for (const Route &route : routes) {

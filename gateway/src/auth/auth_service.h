@@ -41,6 +41,8 @@ private:
         QString sessionId;
     };
 
+    // Everything after the preflight: the key check, the body, the endpoint, the refusal in its format.
+    QCoro::Task<HttpResponse> answer(HttpRequest request);
     QCoro::Task<HttpResponse> dispatch(Call call);
     QCoro::Task<SignedIn> requireUser(AuthStore &store, const Call &call);
     void requireAdmin(const Call &call) const;

@@ -1,6 +1,7 @@
 #include "functions/function_runtime.h"
 
 #include "auth/auth_tokens.h"
+#include "auth/edge_cors.h"
 #include "functions/invite_staff.h"
 #include "functions/reset_password.h"
 #include "functions/send_message.h"
@@ -16,25 +17,10 @@ namespace {
 
 constexpr QStringView kPrefix = u"/functions/v1";
 
-HttpResponse withCors(HttpResponse response)
-{
-    response.setHeader("Access-Control-Allow-Origin", "*");
-    return response;
-}
-
 HttpResponse platformError(int status, const QByteArray &errorCode, const QJsonObject &body)
 {
     HttpResponse response = functionJson(status, body);
     response.setHeader("sb-error-code", errorCode);
-    return response;
-}
-
-HttpResponse preflight()
-{
-    HttpResponse response = withCors(HttpResponse{200, {{"Content-Type", "text/plain"}}, "ok"});
-    response.setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-    response.setHeader("Access-Control-Allow-Headers", "authorization, x-client-info, apikey, content-type, x-region");
-    response.setHeader("Access-Control-Max-Age", "86400");
     return response;
 }
 
@@ -63,7 +49,7 @@ FunctionRegistry builtinFunctions()
 
 HttpResponse functionJson(int status, const QJsonObject &body)
 {
-    return withCors(HttpResponse::json(status, QJsonDocument(body)));
+    return auth::allowAnyOrigin(HttpResponse::json(status, QJsonDocument(body)));
 }
 
 std::optional<QJsonObject> jsonBody(const FunctionCall &call)
@@ -99,7 +85,7 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
     const QString rest = request.path.mid(kPrefix.size() + 1);
     const QString name = rest.section(u'/', 0, 0);
     if (request.method == "OPTIONS")
-        co_return preflight();
+        co_return auth::corsPreflight();
     const FunctionHandler *handler = m_registry.find(name);
     if (!handler) {
         co_return platformError(404, "NOT_FOUND",
@@ -121,7 +107,7 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
 
     FunctionCall call{std::move(request), std::get<Caller>(std::move(resolved)), m_context, &m_authSettings};
     try {
-        co_return withCors(co_await (*handler)(std::move(call)));
+        co_return auth::allowAnyOrigin(co_await (*handler)(std::move(call)));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "function %s failed: %s\n", qPrintable(name), error.what());
     } catch (...) {

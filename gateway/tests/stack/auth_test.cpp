@@ -161,7 +161,7 @@ TEST(Auth, BadPasswordIsInvalidCredentialsInBothBodyFormats)
     EXPECT_EQ(unknown.body, legacy.body);
 }
 
-TEST(Auth, KeyIsRequiredExceptOnVerify)
+TEST(Auth, KeyIsRequiredExceptOnVerifyAndPreflight)
 {
     KORVAN_REQUIRE_STACK(env);
     const Reply missing = send("GET", env.url + QStringLiteral("/auth/v1/settings"));
@@ -171,6 +171,11 @@ TEST(Auth, KeyIsRequiredExceptOnVerify)
     EXPECT_EQ(wrong.status, 401);
     EXPECT_EQ(wrong.object().value("message").toString(), QStringLiteral("Invalid API key"));
     EXPECT_EQ(send("GET", env.url + QStringLiteral("/auth/v1/verify?type=recovery&token=x")).status, 303);
+    // A browser's preflight carries no key and still gets its answer.
+    const Reply preflight = send("OPTIONS", env.url + QStringLiteral("/auth/v1/token?grant_type=password"),
+                                 {{"Origin", "http://localhost"}, {"Access-Control-Request-Method", "POST"}});
+    EXPECT_EQ(preflight.status, 200);
+    EXPECT_EQ(preflight.header("access-control-allow-origin"), "*");
 }
 
 TEST(Auth, SessionCarriesTheClaimsTheClientsRead)
