@@ -39,7 +39,9 @@ QCoro::Task<std::shared_ptr<const SchemaCache>> RestService::schema(bool stale)
         m_sinceLoad.start();
         m_cache = co_await loadSchemaCache(*m_context.pool);
     }
-    co_return m_cache;
+    // A copy: QCoro's return_value moves from any non-const lvalue handed to co_return, members included.
+    std::shared_ptr<const SchemaCache> current = m_cache;
+    co_return current;
 }
 
 QCoro::Task<HttpResponse> RestService::handle(HttpRequest request)
@@ -86,8 +88,11 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
     const bool writes = plan->kind == Plan::Kind::Mutation && api.singular;
     if (writes) {
         // A singular write must be undone when it touched other than one row, so it waits for the count.
-        Transaction transaction = co_await Transaction::begin(*m_context.pool, caller.identity());
-        const PgResult result = co_await transaction.exec(plan->statement);
+        // Arguments of co_await are named locals: GCC 12 may destroy a temporary there twice.
+        DbIdentity identity = caller.identity();
+        Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
+        PgStatement statement = plan->statement;
+        const PgResult result = co_await transaction.exec(std::move(statement));
         if (!result.ok()) {
             co_await transaction.rollback();
             co_return toResponse(fromPgError(result.error(), caller.isAnon()));
@@ -107,8 +112,9 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
     if (plan->readOnly)
         statements.push_back({"SET TRANSACTION READ ONLY", {}});
     statements.push_back(plan->statement);
+    DbIdentity identity = caller.identity();
     const std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, caller.identity(), std::move(statements), false);
+        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), false);
     for (const PgResult &result : results) {
         if (!result.ok())
             co_return toResponse(fromPgError(result.error(), caller.isAnon()));

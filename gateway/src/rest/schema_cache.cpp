@@ -240,7 +240,9 @@ SchemaCache buildSchemaCache(const std::vector<PgResult> &results)
 QCoro::Task<std::shared_ptr<const SchemaCache>> loadSchemaCache(PgPool &pool)
 {
     PgLease lease = co_await pool.acquire();
-    const std::vector<PgResult> results = co_await lease->pipeline(schemaCacheQueries());
+    // A named argument: GCC 12 may destroy a temporary inside co_await twice.
+    std::vector<PgStatement> queries = schemaCacheQueries();
+    const std::vector<PgResult> results = co_await lease->pipeline(std::move(queries));
     co_return std::make_shared<const SchemaCache>(buildSchemaCache(results));
 }
 
