@@ -68,8 +68,7 @@ QCoro::Task<HttpResponse> AuthService::adminCreateUser(Call call)
         throw invalidEmail();
     if (body.value(QStringLiteral("password")).isString()) {
         fresh.password = body.value(QStringLiteral("password")).toString();
-        if (isWeakPassword(*fresh.password))
-            throw weakPassword();
+        requireAcceptablePassword(*fresh.password);
     }
     fresh.confirmed = body.value(QStringLiteral("email_confirm")).toBool();
     fresh.userMetadata = body.value(QStringLiteral("user_metadata")).toObject();
@@ -147,8 +146,8 @@ QCoro::Task<HttpResponse> AuthService::adminUpdateUser(Call call, QString id)
         email = utf8(normalized);
     }
     const std::optional<QByteArray> password = optionalText(body.value(QStringLiteral("password")));
-    if (password && isWeakPassword(QString::fromUtf8(*password)))
-        throw weakPassword();
+    if (password)
+        requireAcceptablePassword(QString::fromUtf8(*password));
     const QJsonValue confirm = body.value(QStringLiteral("email_confirm"));
     const std::optional<qint64> ban = banFrom(body);
 
@@ -257,8 +256,7 @@ QCoro::Task<HttpResponse> AuthService::generateLink(Call call)
         fresh.userMetadata = body.value(QStringLiteral("data")).toObject();
         if (type == u"signup") {
             fresh.password = body.value(QStringLiteral("password")).toString();
-            if (isWeakPassword(*fresh.password))
-                throw weakPassword();
+            requireAcceptablePassword(*fresh.password);
         }
         user = co_await store.createUser(fresh);
     }

@@ -41,6 +41,14 @@ HttpResponse apiKeyRefusal(bool missing)
     return HttpResponse::json(401, QJsonDocument(body));
 }
 
+void requireAcceptablePassword(const QString &password)
+{
+    if (password.size() < 6)
+        throw weakPassword();
+    if (password.toUtf8().size() > 72)
+        throw AuthError{422, QStringLiteral("validation_failed"), QStringLiteral("Password cannot be longer than 72 characters")};
+}
+
 AuthError badJson()
 {
     return {400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON")};

@@ -26,6 +26,10 @@ struct AuthError {
 // The edge's own refusal of a missing or unknown key, before the auth service sees the request.
 [[nodiscard]] HttpResponse apiKeyRefusal(bool missing);
 
+// Refuses a new password that is too short, or longer than bcrypt can keep (72 bytes): a longer one would
+// be cut silently and match more than its owner typed.
+void requireAcceptablePassword(const QString &password);
+
 // The refusals shared by several endpoints.
 [[nodiscard]] AuthError badJson();
 [[nodiscard]] AuthError weakPassword();

@@ -318,8 +318,7 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
         throw invalidEmail();
     if (password.isEmpty())
         throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
-    if (isWeakPassword(password))
-        throw weakPassword();
+    requireAcceptablePassword(password);
     const QString redirectTo = redirectFor(call);
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
@@ -419,8 +418,8 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
     const QJsonValue passwordValue = call.body.value(QStringLiteral("password"));
     const QJsonValue emailValue = call.body.value(QStringLiteral("email"));
     const QJsonValue dataValue = call.body.value(QStringLiteral("data"));
-    if (passwordValue.isString() && isWeakPassword(passwordValue.toString()))
-        throw weakPassword();
+    if (passwordValue.isString())
+        requireAcceptablePassword(passwordValue.toString());
     const QString newEmail = normalizeEmail(emailValue.toString());
     if (emailValue.isString() && !isValidEmail(newEmail))
         throw invalidEmail();

@@ -81,11 +81,6 @@ bool isValidEmail(const QString &normalized)
     return normalized.size() <= 255 && pattern.match(normalized).hasMatch();
 }
 
-bool isWeakPassword(const QString &password)
-{
-    return password.size() < 6;
-}
-
 SignupOutcome decideSignup(bool autoconfirm, std::optional<ExistingAccount> existing)
 {
     if (!existing)

@@ -40,7 +40,6 @@ struct SessionFacts {
 // Addresses are compared lower-case and trimmed; nothing else is accepted.
 [[nodiscard]] QString normalizeEmail(const QString &email);
 [[nodiscard]] bool isValidEmail(const QString &normalized);
-[[nodiscard]] bool isWeakPassword(const QString &password);
 
 // What a sign-up does, given the stack's setting and whether the address is taken (and confirmed).
 enum class SignupOutcome {

@@ -116,8 +116,12 @@ TEST(AuthRules, AddressesPasswordsAndBanDurations)
     for (const char *bad : {"", "mario", "mario@", "mario@example", "ma rio@example.com", "a@b@c.it"})
         EXPECT_FALSE(isValidEmail(QString::fromUtf8(bad))) << bad;
     EXPECT_TRUE(isValidEmail(QStringLiteral("mario.rossi+x@example.co.uk")));
-    EXPECT_TRUE(isWeakPassword(QStringLiteral("12345")));
-    EXPECT_FALSE(isWeakPassword(QStringLiteral("123456")));
+    EXPECT_THROW(requireAcceptablePassword(QStringLiteral("12345")), AuthError);
+    EXPECT_NO_THROW(requireAcceptablePassword(QStringLiteral("123456")));
+    EXPECT_NO_THROW(requireAcceptablePassword(QString(72, u'x')));
+    // 36 characters of two bytes each fill bcrypt's 72 bytes; one more would be cut off.
+    EXPECT_NO_THROW(requireAcceptablePassword(QString(36, QChar(0x00e8))));
+    EXPECT_THROW(requireAcceptablePassword(QString(37, QChar(0x00e8))), AuthError);
 
     EXPECT_EQ(parseBanDuration(QStringLiteral("none")), 0);
     EXPECT_EQ(parseBanDuration(QStringLiteral("24h")), 86400);
