@@ -108,6 +108,8 @@ Preferences parsePreferences(const QList<QByteArray> &headerValues)
                 prefer.missingDefault = value == u"default";
             else if (kind == u"handling" && (value == u"strict" || value == u"lenient"))
                 prefer.strict = value == u"strict";
+            else if (kind == u"timezone" && !value.isEmpty())
+                prefer.timezone = value;
             else
                 known = false;
             if (known) {

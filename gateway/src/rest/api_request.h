@@ -22,6 +22,7 @@ struct Preferences {
     bool count = false;
     bool missingDefault = false;
     bool strict = false;
+    QString timezone;        // timezone=<name>: timestamps rendered in that zone
     QStringList applied;     // echoed in Preference-Applied
     QStringList invalid;
 

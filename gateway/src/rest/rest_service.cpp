@@ -25,6 +25,17 @@ bool isUnknownTable(const RestException &error)
     return error.error().code == u"42P01" || error.error().code == u"PGRST202" || error.error().code == u"PGRST200";
 }
 
+// Settings of the request's transaction that come before its statement.
+std::vector<PgStatement> sessionStatements(const Plan &plan, const ApiRequest &request)
+{
+    std::vector<PgStatement> statements;
+    if (plan.readOnly)
+        statements.push_back({"SET TRANSACTION READ ONLY", {}});
+    if (!request.prefer.timezone.isEmpty())
+        statements.push_back({"SELECT set_config('timezone', $1, true)", {request.prefer.timezone.toUtf8()}});
+    return statements;
+}
+
 } // namespace
 
 RestService::RestService(GatewayContext &context)
@@ -34,6 +45,10 @@ RestService::RestService(GatewayContext &context)
 
 QCoro::Task<std::shared_ptr<const SchemaCache>> RestService::schema(bool stale)
 {
+    if (!m_listening) {
+        m_listening = true;
+        co_await listenForReloads();
+    }
     const bool due = !m_cache || (stale && m_sinceLoad.isValid() && m_sinceLoad.elapsed() > kReloadIntervalMs);
     if (due) {
         m_sinceLoad.start();
@@ -42,6 +57,38 @@ QCoro::Task<std::shared_ptr<const SchemaCache>> RestService::schema(bool stale)
     // A copy: QCoro's return_value moves from any non-const lvalue handed to co_return, members included.
     std::shared_ptr<const SchemaCache> current = m_cache;
     co_return current;
+}
+
+QCoro::Task<> RestService::listenForReloads()
+{
+    try {
+        m_listener = std::make_unique<PgConnection>(m_context.pool->conninfo());
+    } catch (const std::exception &) {
+        // Without a listener the cache still refreshes when a request names an unknown table.
+        co_return;
+    }
+    PgStatement listen{"LISTEN pgrst", {}};
+    const PgResult listening = co_await m_listener->exec(std::move(listen));
+    if (!listening.ok()) {
+        m_listener.reset();
+        co_return;
+    }
+    QObject::connect(m_listener.get(), &PgConnection::notification, m_listener.get(),
+                     [this](const QByteArray &, const QByteArray &payload) {
+                         if (payload.isEmpty() || payload == "reload schema")
+                             m_cache.reset();
+                     });
+    m_listener->watchNotifications();
+}
+
+HttpResponse RestService::failure(const PgError &error, const Caller &caller)
+{
+    // The database knows of no such table, column or function although the cache did: it changed behind our
+    // back, so the next request reads the catalog again (not more often than every few seconds).
+    static const QList<QByteArray> staleStates{"42P01", "42703", "42883"};
+    if (staleStates.contains(error.sqlstate) && m_sinceLoad.isValid() && m_sinceLoad.elapsed() > kReloadIntervalMs)
+        m_cache.reset();
+    return toResponse(fromPgError(error, caller.isAnon()));
 }
 
 QCoro::Task<HttpResponse> RestService::handle(HttpRequest request)
@@ -91,11 +138,19 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
         // Arguments of co_await are named locals: GCC 12 may destroy a temporary there twice.
         DbIdentity identity = caller.identity();
         Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
+        std::vector<PgStatement> settings = sessionStatements(*plan, api);
+        for (PgStatement &setting : settings) {
+            const PgResult applied = co_await transaction.exec(std::move(setting));
+            if (!applied.ok()) {
+                co_await transaction.rollback();
+                co_return failure(applied.error(), caller);
+            }
+        }
         PgStatement statement = plan->statement;
         const PgResult result = co_await transaction.exec(std::move(statement));
         if (!result.ok()) {
             co_await transaction.rollback();
-            co_return toResponse(fromPgError(result.error(), caller.isAnon()));
+            co_return failure(result.error(), caller);
         }
         const qint64 rows = affectedRowCount(*plan, result);
         if (rows != 1) {
@@ -104,20 +159,18 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
         }
         const PgResult committed = co_await transaction.commit();
         if (!committed.ok())
-            co_return toResponse(fromPgError(committed.error(), caller.isAnon()));
+            co_return failure(committed.error(), caller);
         co_return renderResult(*plan, api, result);
     }
 
-    std::vector<PgStatement> statements;
-    if (plan->readOnly)
-        statements.push_back({"SET TRANSACTION READ ONLY", {}});
+    std::vector<PgStatement> statements = sessionStatements(*plan, api);
     statements.push_back(plan->statement);
     DbIdentity identity = caller.identity();
     const std::vector<PgResult> results =
         co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), false);
     for (const PgResult &result : results) {
         if (!result.ok())
-            co_return toResponse(fromPgError(result.error(), caller.isAnon()));
+            co_return failure(result.error(), caller);
     }
     co_return renderResult(*plan, api, results.back());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/caller.h"
 #include "gateway_context.h"
 #include "http/http_server.h"
 #include "rest/schema_cache.h"
@@ -22,10 +23,15 @@ private:
     // The cache, read on first use; `stale` asks for a fresh read, at most once every few seconds.
     QCoro::Task<std::shared_ptr<const SchemaCache>> schema(bool stale);
     QCoro::Task<HttpResponse> serve(HttpRequest request);
+    // NOTIFY pgrst, 'reload schema' drops the cache; the next request reads the catalog again.
+    QCoro::Task<> listenForReloads();
+    HttpResponse failure(const PgError &error, const Caller &caller);
 
     GatewayContext &m_context;
     std::shared_ptr<const SchemaCache> m_cache;
     QElapsedTimer m_sinceLoad;
+    std::unique_ptr<PgConnection> m_listener;
+    bool m_listening = false;
 };
 
 void installRestService(HttpServer &server, GatewayContext &context);
