@@ -386,6 +386,20 @@ TEST(Auth, RecoveryLinkFromTheOutboxSignsInThroughTheFragment)
     EXPECT_EQ(failure.queryItemValue("error_description", QUrl::FullyDecoded), QStringLiteral("Email link is invalid or has expired"));
 }
 
+TEST(Auth, ExpiredLinkLandsWithTheErrorFragment)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const TestUser user = StackClient(env).createUser(QStringLiteral("expired"));
+    ASSERT_EQ(authCall(env, "POST", QStringLiteral("/recover"), QJsonObject{{"email", user.email}}).status, 200);
+    const std::optional<OutboxMessage> mail = lastMessageTo(env, user.email);
+    ASSERT_TRUE(mail.has_value());
+    ASSERT_TRUE(expireLinksTo(env, user.email));
+    const Reply followed = send("GET", mail->actionLink);
+    ASSERT_EQ(followed.status, 303);
+    EXPECT_EQ(followed.header("location"), env.url.toUtf8() + "#error=access_denied&error_code=otp_expired"
+                                                              "&error_description=Email+link+is+invalid+or+has+expired");
+}
+
 TEST(Auth, LinksNeverRedirectOutsideTheAllowedList)
 {
     KORVAN_REQUIRE_STACK(env);

@@ -55,4 +55,13 @@ int messageCountTo(const StackEnv &env, const QString &recipient)
     return QByteArray(PQgetvalue(result.get(), 0, 0)).toInt();
 }
 
+bool expireLinksTo(const StackEnv &env, const QString &recipient)
+{
+    const Result result = query(env,
+                                "update auth.one_time_tokens set expires_at = now() - interval '1 second'"
+                                " where relates_to = $1",
+                                recipient);
+    return result && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
+}
+
 } // namespace korvan::gateway::testing

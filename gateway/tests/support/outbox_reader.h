@@ -19,5 +19,7 @@ struct OutboxMessage {
 // The newest message to the address, if any. Empty when the database cannot be reached as superuser.
 [[nodiscard]] std::optional<OutboxMessage> lastMessageTo(const StackEnv &env, const QString &recipient);
 [[nodiscard]] int messageCountTo(const StackEnv &env, const QString &recipient);
+// Makes every link mailed to the address expire now, as a day's wait would; true when it worked.
+bool expireLinksTo(const StackEnv &env, const QString &recipient);
 
 } // namespace korvan::gateway::testing
