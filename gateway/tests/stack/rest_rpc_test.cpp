@@ -44,29 +44,14 @@ TEST_F(RestRpc, ResultKindsHaveTheirShapes)
 
 TEST_F(RestRpc, ErrorsCarryTheirStatusAndText)
 {
-    struct Case {
-        QByteArray method;
-        QString path;
-        QByteArray body;
-        int status;
-        QString code;
-        QString message;
-    };
-    const Case cases[] = {
+    expectErrors({
         {"POST", "rpc/rest_test_fail", R"({"message":"not today"})", 400, "P0001", "not today"},
         {"POST", "rpc/rest_test_conflict", "{}", 409, "PT409", "already taken"},
         {"POST", "rpc/rest_test_missing", "{}", 404, "PGRST202", {}},
         {"POST", "rpc/rest_test_add", R"({"a":1,"c":2})", 404, "PGRST202", {}},
         {"GET", "rpc/rest_test_rename?parent_id=1&new_name=x", {}, 405, "25006", {}},
         {"POST", "rpc/rest_test_add", R"({"a":"x","b":1})", 400, "22P02", {}},
-    };
-    for (const Case &c : cases) {
-        const Reply reply = call(c.method, c.path, c.body);
-        EXPECT_EQ(reply.status, c.status) << c.path.toStdString() << " " << reply.body.toStdString();
-        EXPECT_EQ(reply.object().value("code").toString(), c.code) << c.path.toStdString();
-        if (!c.message.isEmpty())
-            EXPECT_EQ(reply.object().value("message").toString(), c.message);
-    }
+    });
     const Reply conflict = call("POST", QStringLiteral("rpc/rest_test_conflict"), "{}");
     EXPECT_EQ(conflict.object().value("details").toString(), QStringLiteral("the name is in use"));
     EXPECT_EQ(conflict.object().value("hint").toString(), QStringLiteral("pick another"));

@@ -47,6 +47,16 @@ inline QString enc(const QString &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value, "*,().:!->"));
 }
 
+// A request that must fail: its status, its code and, when given, its message.
+struct ErrorCase {
+    QByteArray method;
+    QString path;
+    QByteArray body;
+    int status;
+    QString code;
+    QString message;
+};
+
 class RestStackTest : public ::testing::Test
 {
 protected:
@@ -63,6 +73,18 @@ protected:
                const Headers &extra = {}, const QByteArray &token = {}) const
     {
         return m_client->rest(method, pathAndQuery, token.isEmpty() ? m_user.token : token, body, extra);
+    }
+
+    void expectErrors(std::initializer_list<ErrorCase> cases) const
+    {
+        for (const ErrorCase &c : cases) {
+            const Reply reply = call(c.method, c.path, c.body);
+            EXPECT_EQ(reply.status, c.status) << c.path.toStdString() << " " << reply.body.toStdString();
+            EXPECT_EQ(reply.object().value("code").toString(), c.code) << c.path.toStdString();
+            EXPECT_TRUE(reply.object().contains("hint") && reply.object().contains("details")) << c.path.toStdString();
+            if (!c.message.isEmpty())
+                EXPECT_EQ(reply.object().value("message").toString(), c.message) << c.path.toStdString();
+        }
     }
 
     // Inserts parents as the test's user and returns them as stored.

@@ -147,27 +147,16 @@ TEST_F(RestWrite, SingularWriteOfOtherThanOneRowIsRolledBack)
 
 TEST_F(RestWrite, PayloadFaultsAreReportedBeforeTheDatabase)
 {
-    struct Case {
-        QByteArray method;
-        QString path;
-        QByteArray body;
-        int status;
-        QString code;
-    };
-    const Case cases[] = {
-        {"POST", "rest_test_parents", R"({"name":"x","nope":1})", 400, "PGRST204"},
-        {"POST", "rest_test_parents", R"({"name":)", 400, "PGRST102"},
-        {"PATCH", "rest_test_parents?id=eq.1", R"([{"name":"x"}])", 400, "PGRST102"},
-        {"POST", "rest_test_parents", R"({"name":"x","rank":"many"})", 400, "22P02"},
-        {"POST", "rest_test_children", R"({"parent_id":-1})", 409, "23503"},
-        {"POST", "rest_test_nothing", R"({"name":"x"})", 404, "42P01"},
-    };
-    for (const Case &c : cases) {
-        const Reply reply = call(c.method, c.path, c.body);
-        EXPECT_EQ(reply.status, c.status) << c.path.toStdString() << " " << reply.body.toStdString();
-        EXPECT_EQ(reply.object().value("code").toString(), c.code) << c.path.toStdString();
-        EXPECT_TRUE(reply.object().contains("hint") && reply.object().contains("details"));
-    }
+    expectErrors({
+        {"POST", "rest_test_parents", R"({"name":"x","nope":1})", 400, "PGRST204",
+         "Could not find the 'nope' column of 'rest_test_parents' in the schema cache"},
+        {"POST", "rest_test_parents", R"({"name":)", 400, "PGRST102", {}},
+        {"PATCH", "rest_test_parents?id=eq.1", R"([{"name":"x"}])", 400, "PGRST102", {}},
+        {"POST", "rest_test_parents", R"({"name":"x","rank":"many"})", 400, "22P02", {}},
+        {"POST", "rest_test_children", R"({"parent_id":-1})", 409, "23503", {}},
+        {"POST", "rest_test_nothing", R"({"name":"x"})", 404, "42P01", "relation \"public.rest_test_nothing\" does not exist"},
+        {"GET", "rest_test_parents?select=nope", {}, 400, "42703", {}},
+    });
     const Reply huge = call("POST", QStringLiteral("rest_test_parents"), QByteArray(60 * 1024 * 1024, ' '));
     EXPECT_EQ(huge.status, 413);
 }
