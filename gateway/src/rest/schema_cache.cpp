@@ -12,7 +12,11 @@ namespace {
 
 const char *const kColumnsQuery = R"SQL(
 SELECT c.relname, c.relkind IN ('v', 'm'), a.attname, format_type(a.atttypid, a.atttypmod),
-       t.typcategory = 'A', coalesce(pg_get_expr(d.adbin, d.adrelid), '')
+       t.typcategory = 'A',
+       CASE WHEN a.attgenerated <> '' THEN ''
+            WHEN a.attidentity <> '' THEN format('nextval(%L::regclass)',
+                                                 pg_get_serial_sequence(format('%I.%I', n.nspname, c.relname), a.attname))
+            ELSE coalesce(pg_get_expr(d.adbin, d.adrelid), '') END
 FROM pg_class c
 JOIN pg_namespace n ON n.oid = c.relnamespace
 JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped

@@ -18,7 +18,7 @@ struct Column {
     QString name;
     QString type;           // format_type() text, e.g. "text[]", "numeric(10,2)"
     bool isArray = false;
-    QString defaultExpr;    // pg_get_expr() of the default, empty when none
+    QString defaultExpr;    // the default as SQL (identity columns: their sequence), empty when none
 
     bool operator==(const Column &) const = default;
 };

@@ -52,6 +52,13 @@ TEST_F(RestWrite, BulkInsertWithColumnsFillsMissingKeysWithNullOrDefault)
                                 {{"Prefer", "return=representation,missing=default"}});
     EXPECT_EQ(defaults.status, 201) << defaults.body.toStdString();
     EXPECT_EQ(defaults.json().array()[0].toObject().value("tags").toArray(), QJsonArray{});
+
+    // An identity key named in columns but left out of the objects takes the next value of its sequence.
+    const Reply identity = call("POST", QStringLiteral("rest_test_parents?columns=id,name&select=name"),
+                                R"([{"name":"d"},{"name":"e"}])",
+                                {{"Prefer", "return=representation,missing=default"}});
+    EXPECT_EQ(identity.status, 201) << identity.body.toStdString();
+    EXPECT_EQ(names(identity.json().array()), joined({"d", "e"}));
 }
 
 TEST_F(RestWrite, UpdateAndDeleteNeedAFilterAndTouchOnlyMatches)
