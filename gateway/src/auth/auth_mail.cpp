@@ -58,7 +58,8 @@ QCoro::Task<std::optional<qint64>> requestRecovery(AuthStore store, const AuthSe
     if (!wait) {
         const std::optional<UserRecord> user = co_await store.userByEmail(email);
         if (user) {
-            co_await mailLink(store, settings, *user, QStringLiteral("recovery"), redirectTo, user->email);
+            const QString type = QStringLiteral("recovery");
+            co_await mailLink(store, settings, *user, type, redirectTo, user->email);
             PgStatement stamp{"update auth.users set recovery_sent_at = now() where id = $1::uuid", {user->id.toUtf8()}};
             co_await store.run(std::move(stamp));
         }

@@ -89,7 +89,8 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
         co_return failure(404, QStringLiteral("Collaboratore non trovato."));
     }
 
-    co_await store.actAs(auth::AuthStore::authAdmin());
+    DbIdentity authAdmin = auth::AuthStore::authAdmin();
+    co_await store.actAs(std::move(authAdmin));
     const QList<auth::SendLimit> limits{
         auth::SendLimit{auth::addressLimitKey(email), 1, settings.mailIntervalSeconds},
         auth::SendLimit{callerLimitKey(QStringLiteral("invite_staff"), call), settings.callerMailLimit,
