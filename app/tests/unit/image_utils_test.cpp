@@ -195,6 +195,19 @@ TEST(ImageUtilsTest, OrientationKeepsPngAsPng)
     expectQuadrants(image, {kBlue, kRed, kYellow, kGreen});
 }
 
+TEST(ExifOrientationTest, ReadsWebpExifChunks)
+{
+    // RIFF chunks are little-endian and padded to an even size; the EXIF chunk comes after VP8X.
+    auto chunk = [](const QByteArray &type, const QByteArray &data) {
+        return type + u32(quint32(data.size()), false) + data + QByteArray(data.size() % 2, '\0');
+    };
+    for (const QByteArray &prefix : {QByteArray(), QByteArray("Exif\0\0", 6)}) {
+        const QByteArray body =
+            "WEBP" + chunk("VP8X", QByteArray(9, '\x08')) + chunk("EXIF", prefix + tiffWithOrientation(8, false));
+        EXPECT_EQ(readExifOrientation("RIFF" + u32(quint32(body.size()), false) + body), 8);
+    }
+}
+
 TEST(ImageUtilsTest, MalformedDataIsGivenBack)
 {
     const QByteArray notAnImage("just some text");
