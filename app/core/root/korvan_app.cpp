@@ -4,10 +4,26 @@
 #include "core/root/root_providers.h"
 #include "core/screens/session_overview.h"
 #include "core/screens/startup_screens.h"
+#include "core/theme/korvan_theme.h"
+#include "core/theme/theme_bloc.h"
+
+#include <QEvent>
+#include <QGuiApplication>
 
 #include <QStackedLayout>
 
 namespace korvan {
+
+namespace {
+
+// The desktop's own palette tells whether it is in dark mode.
+bool systemIsDark()
+{
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+} // namespace
 
 KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     : QWidget(parent), m_providers(std::move(providers))
@@ -21,6 +37,7 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     m_stack->addWidget(m_error);
     m_stack->addWidget(m_application);
 
+    m_theme = m_providers->read<ThemeBloc>();
     // The first read creates the session holder, which starts loading.
     m_session = m_providers->read<SessionCubit>();
     m_session->setIsMobileDevice(false);
@@ -28,12 +45,28 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     const std::shared_ptr<SessionCubit> session = m_session;
     connect(m_error, &SessionErrorScreen::retryRequested, this, [session] { session->initializeSession(); });
     connect(m_session.get(), &StateHolder::changed, this, [this] { render(); });
+    connect(m_theme.get(), &StateHolder::changed, this, [this] { applyTheme(); });
+    applyTheme();
     render();
 }
 
 QWidget *KorvanApp::currentScreen() const
 {
     return m_stack->currentWidget();
+}
+
+void KorvanApp::changeEvent(QEvent *event)
+{
+    // The system mode follows the desktop while the program runs.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyTheme();
+    QWidget::changeEvent(event);
+}
+
+// Only the application gets the themes; the loading and error screens keep the default look.
+void KorvanApp::applyTheme()
+{
+    applyKorvanTheme(*m_application, korvanThemeFor(m_theme->state().mode, systemIsDark()));
 }
 
 void KorvanApp::render()

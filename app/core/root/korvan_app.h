@@ -10,6 +10,7 @@ namespace korvan {
 
 class RootProviders;
 class SessionCubit;
+class ThemeBloc;
 class LoadingScreen;
 class SessionErrorScreen;
 class SessionOverview;
@@ -26,10 +27,15 @@ public:
 
     [[nodiscard]] QWidget *currentScreen() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void render();
+    void applyTheme();
 
     std::shared_ptr<RootProviders> m_providers;
+    std::shared_ptr<ThemeBloc> m_theme;
     std::shared_ptr<SessionCubit> m_session;
     QStackedLayout *m_stack = nullptr;
     LoadingScreen *m_loading = nullptr;

@@ -4,6 +4,7 @@
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
+#include "core/theme/theme_bloc.h"
 
 #include <supabase/client.h>
 
@@ -41,6 +42,7 @@ void registerEntries(const std::shared_ptr<supabase::Client> &client)
         return std::make_shared<SessionCubit>(sl().get<supabase::Client>(), sl().get<CoreRepository>(),
                                               sl().get<PreferencesStore>());
     });
+    registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/root/root_providers.h"
 #include "core/screens/session_overview.h"
 #include "core/screens/startup_screens.h"
+#include "core/theme/theme_bloc.h"
 
 #include "loopback_proxy.h"
 #include "stack_support.h"
@@ -85,9 +86,9 @@ protected:
     void startSession(const std::optional<Account> &account)
     {
         m_client = std::make_shared<supabase::Client>(m_proxy->url(), m_facts->publishableKey);
-        QCoro::waitFor(m_client->initialize());
+        testing::await(m_client->initialize());
         if (account)
-            (void)QCoro::waitFor(m_client->auth().signInWithPassword(account->email, kPassword));
+            (void)testing::await(m_client->auth().signInWithPassword(account->email, kPassword));
         const int beforeLoad = m_proxy->requestCount();
         auto repository = std::make_shared<CoreRepository>(m_client, [] { return std::optional<QString>(); });
         m_session = std::make_shared<SessionCubit>(m_client, repository, m_preferences);
@@ -172,7 +173,7 @@ TEST_F(SessionOnStack, AStaffMemberIsMarkedAsJoinedOnceOnly)
                     .value("has_joined")
                     .toBool());
 
-    QCoro::waitFor(m_session->initializeSession());
+    testing::await(m_session->initializeSession());
     EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
     EXPECT_EQ(loadRequests().filter(QStringLiteral("PATCH /rest/v1/staff_members")).size(), 1);
 }
@@ -235,7 +236,7 @@ TEST_F(SessionOnStack, AFailedReadOfTheStaffMembersCompanyIsAnErrorNotOnboarding
     EXPECT_EQ(state.errorMessage, kUnexpected);
 
     m_proxy->setRules({});
-    QCoro::waitFor(m_session->initializeSession());
+    testing::await(m_session->initializeSession());
     EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
 }
 
@@ -251,6 +252,8 @@ TEST_F(SessionOnStack, ALateAnswerShowsTheTimeOutFirstAndTheApplicationAfter)
     auto providers = std::make_shared<RootProviders>();
     const std::shared_ptr<SessionCubit> session = m_session;
     providers->provide<SessionCubit>([session] { return session; });
+    const std::shared_ptr<PreferencesStore> preferences = m_preferences;
+    providers->provide<ThemeBloc>([preferences] { return std::make_shared<ThemeBloc>(preferences); });
     KorvanApp app(providers);
 
     EXPECT_TRUE(qobject_cast<LoadingScreen *>(app.currentScreen()));

@@ -51,12 +51,6 @@ bool answersHealth(const QUrl &url)
     return answer.startsWith("HTTP/1.1 200") || answer.startsWith("HTTP/1.0 200");
 }
 
-template<typename T>
-T wait(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
 } // namespace
 
 std::optional<StackFacts> reachableStack()
@@ -88,7 +82,7 @@ std::optional<QJsonObject> StackAdmin::postAuth(const QString &path, const QStri
                        qMakePair(QByteArray("Authorization"), "Bearer " + key.toUtf8()),
                        qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))};
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const supabase::HttpResponse response = wait(m_client->transport().send(request));
+    const supabase::HttpResponse response = await(m_client->transport().send(request));
     if (response.status == 404 || response.status == 405)
         return std::nullopt;
     if (!response.ok())
@@ -113,17 +107,32 @@ std::optional<QString> StackAdmin::createUser(const QString &email, const QStrin
 
 QJsonObject StackAdmin::insert(const QString &table, const QJsonObject &row)
 {
-    return wait(m_client->from(table).insert(row).select().single().execute()).row().value_or(QJsonObject());
+    return await(m_client->from(table).insert(row).select().single().execute()).row().value_or(QJsonObject());
 }
 
 void StackAdmin::update(const QString &table, const QString &id, const QJsonObject &values)
 {
-    (void)wait(m_client->from(table).update(values).eq(QStringLiteral("id"), id).execute());
+    (void)await(m_client->from(table).update(values).eq(QStringLiteral("id"), id).execute());
 }
 
 QJsonArray StackAdmin::select(const QString &table, const QString &column, const QString &value)
 {
-    return wait(m_client->from(table).select().eq(column, value).execute()).rows();
+    return await(m_client->from(table).select().eq(column, value).execute()).rows();
+}
+
+void await(QCoro::Task<> task)
+{
+    std::exception_ptr failure;
+    const auto runner = [&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    QCoro::waitFor(runner());
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString uniqueEmail(const QString &prefix)

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,28 @@ private:
     StackFacts m_facts;
     std::shared_ptr<supabase::Client> m_client;
 };
+
+// Waits for a task on a local event loop and hands back its result or raises its failure here.
+// QCoro::waitFor alone never returns when the task fails, so tests use this instead.
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    std::exception_ptr failure;
+    std::optional<T> value;
+    const auto runner = [&]() -> QCoro::Task<> {
+        try {
+            value.emplace(co_await std::move(task));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    QCoro::waitFor(runner());
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*value);
+}
+
+void await(QCoro::Task<> task);
 
 // A unique address for a test user.
 [[nodiscard]] QString uniqueEmail(const QString &prefix);

@@ -2,12 +2,16 @@
 #include "core/config/dot_env.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
+#include "core/root/service_registry_init.h"
+#include "core/root/start_address.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
+
+#include "stack_support.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +65,7 @@ TEST(StateHolder, AClosedHolderIgnoresLateResults)
     QObject::connect(&cubit, &StateHolder::changed, &cubit, [&changes] { ++changes; });
     QCoro::Task<> pending = cubit.setLater(5);
     cubit.close();
-    QCoro::waitFor(pending);
+    testing::await(std::move(pending));
     EXPECT_TRUE(cubit.isClosed());
     EXPECT_EQ(cubit.state().value, 0);
     EXPECT_EQ(changes, 0);
@@ -72,7 +76,7 @@ TEST(StateHolder, ADestroyedHolderIsNotTouchedByItsCoroutine)
     auto *cubit = new CounterCubit;
     QCoro::Task<> pending = cubit->setLater(5);
     delete cubit;
-    QCoro::waitFor(pending); // would crash if the coroutine wrote into the freed holder
+    testing::await(std::move(pending)); // would crash if the coroutine wrote into the freed holder
     SUCCEED();
 }
 
@@ -152,7 +156,7 @@ struct EnvCase
     BackendConfig expected;
 };
 
-class EnvDefaults : public testing::TestWithParam<EnvCase> {};
+class EnvDefaults : public ::testing::TestWithParam<EnvCase> {};
 
 TEST_P(EnvDefaults, EachMissingOrBlankKeyFallsBackOnItsOwn)
 {
@@ -165,7 +169,7 @@ const BackendConfig kDefaults = buildDefaults();
 
 INSTANTIATE_TEST_SUITE_P(
     Files, EnvDefaults,
-    testing::Values(EnvCase{"SUPABASE_URL=http://x\nSUPABASE_PUBLISHABLE_KEY=k", {"http://x", "k"}},
+    ::testing::Values(EnvCase{"SUPABASE_URL=http://x\nSUPABASE_PUBLISHABLE_KEY=k", {"http://x", "k"}},
                     EnvCase{"SUPABASE_URL=   \nSUPABASE_PUBLISHABLE_KEY=k", {kDefaults.url, "k"}},
                     EnvCase{"SUPABASE_URL= http://y \n", {"http://y", kDefaults.publishableKey}},
                     EnvCase{"# nothing here\n", {kDefaults.url, kDefaults.publishableKey}},
@@ -213,6 +217,31 @@ TEST(PreferencesStore, AFailedWriteKeepsTheOldValue)
     EXPECT_THROW(store.setString("k", "v"), PreferencesWriteError);
     EXPECT_EQ(store.getString("k"), std::nullopt);
 }
+
+TEST(Init, RefusesToStartWithoutALoadedEnvFile)
+{
+    EXPECT_THROW(testing::await(init(DotEnv{})), DotEnvError);
+}
+
+struct AddressCase
+{
+    const char *address;
+    std::optional<QString> fragment;
+};
+
+class StartAddresses : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(StartAddresses, KeepOnlyAPasswordLinksWholeFragment)
+{
+    EXPECT_EQ(StartAddress::from(QUrl(QString::fromLatin1(GetParam().address))).initialUrlFragment, GetParam().fragment);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, StartAddresses,
+    ::testing::Values(AddressCase{"", std::nullopt}, AddressCase{"https://app.korvan.it/", std::nullopt},
+                    AddressCase{"https://app.korvan.it/#/login", std::nullopt},
+                    AddressCase{"https://app.korvan.it/#type=recovery&access_token=abc&refresh_token=r",
+                                QStringLiteral("type=recovery&access_token=abc&refresh_token=r")}));
 
 } // namespace
 } // namespace korvan

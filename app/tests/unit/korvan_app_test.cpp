@@ -4,6 +4,7 @@
 #include "core/root/korvan_app.h"
 #include "core/root/root_providers.h"
 #include "core/screens/startup_screens.h"
+#include "core/theme/theme_bloc.h"
 
 #include "stack_support.h"
 
@@ -37,11 +38,12 @@ protected:
         options.autoRefreshToken = false;
         m_client = std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"),
                                                       options);
-        QCoro::waitFor(m_client->initialize());
+        testing::await(m_client->initialize());
         auto repository = std::make_shared<CoreRepository>(m_client, [] { return std::optional<QString>(); });
         auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("preferences.json")));
         const std::shared_ptr<supabase::Client> client = m_client;
         m_providers = std::make_shared<RootProviders>();
+        m_providers->provide<ThemeBloc>([preferences] { return std::make_shared<ThemeBloc>(preferences); });
         m_providers->provide<SessionCubit>([client, repository, preferences] {
             return std::make_shared<SessionCubit>(client, repository, preferences);
         });
