@@ -23,4 +23,13 @@ QByteArray toJsonBytes(const QJsonValue &value)
     return text.mid(1, text.size() - 2);
 }
 
+QString scalarText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toInteger());
+    return {};
+}
+
 } // namespace supabase::detail

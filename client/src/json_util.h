@@ -12,4 +12,8 @@ namespace supabase::detail {
 
 [[nodiscard]] QByteArray toJsonBytes(const QJsonValue &value);
 
+// A string as is, an integral number as digits, anything else empty: servers send some fields
+// (message refs, storage status codes) either way.
+[[nodiscard]] QString scalarText(const QJsonValue &value);
+
 } // namespace supabase::detail

@@ -1,5 +1,7 @@
 #include "supabase/realtime.h"
 
+#include "json_util.h"
+
 #include "supabase/exceptions.h"
 
 #include <QJsonArray>
@@ -55,15 +57,6 @@ QJsonValue refValue(const QString &ref)
     return ref.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(ref);
 }
 
-QString refText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toInteger());
-    return {};
-}
-
 QString optionalText(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : QString();
@@ -91,8 +84,8 @@ std::optional<Frame> Frame::parse(const QByteArray &text)
     frame.topic = object.value(QLatin1String("topic")).toString();
     frame.event = object.value(QLatin1String("event")).toString();
     frame.payload = object.value(QLatin1String("payload")).toObject();
-    frame.ref = refText(object.value(QLatin1String("ref")));
-    frame.joinRef = refText(object.value(QLatin1String("join_ref")));
+    frame.ref = detail::scalarText(object.value(QLatin1String("ref")));
+    frame.joinRef = detail::scalarText(object.value(QLatin1String("join_ref")));
     if (frame.topic.isEmpty() || frame.event.isEmpty())
         return std::nullopt;
     return frame;

@@ -25,15 +25,6 @@ QByteArray randomBoundary()
     return "----korvan" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
-QString textOf(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toInteger());
-    return {};
-}
-
 QCoro::Task<HttpResponse> sendStorage(QPointer<Client> client, HttpRequest request)
 {
     if (!client)
@@ -79,9 +70,9 @@ QByteArray encodePath(const QString &path)
 StorageException errorFromResponse(const HttpResponse &response)
 {
     const QJsonObject body = QJsonDocument::fromJson(response.body).object();
-    QString message = textOf(body.value(QLatin1String("message")));
-    QString error = textOf(body.value(QLatin1String("error")));
-    QString statusCode = textOf(body.value(QLatin1String("statusCode")));
+    QString message = detail::scalarText(body.value(QLatin1String("message")));
+    QString error = detail::scalarText(body.value(QLatin1String("error")));
+    QString statusCode = detail::scalarText(body.value(QLatin1String("statusCode")));
     if (message.isEmpty())
         message = error.isEmpty() ? QString::fromUtf8(response.body).trimmed() : error;
     if (message.isEmpty())

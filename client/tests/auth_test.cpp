@@ -1,3 +1,4 @@
+#include "http_answers.h"
 #include "supabase/auth.h"
 
 #include <QFile>
@@ -8,16 +9,9 @@
 #include <sys/stat.h>
 
 using namespace supabase;
+using supabase::test_support::answer;
 
 namespace {
-
-HttpResponse answer(int status, const QByteArray &body)
-{
-    HttpResponse response;
-    response.status = status;
-    response.body = body;
-    return response;
-}
 
 TEST(AuthFragment, ReadsASessionLink)
 {

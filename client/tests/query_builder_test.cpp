@@ -1,3 +1,4 @@
+#include "http_answers.h"
 #include "supabase/client.h"
 #include "supabase/postgrest_encoding.h"
 #include "supabase/query_builder.h"
@@ -10,6 +11,7 @@
 #include <functional>
 
 using namespace supabase;
+using supabase::test_support::answer;
 
 namespace {
 
@@ -28,15 +30,6 @@ HttpRequest build(const QueryBuilder &query)
 QByteArray queryOf(const QueryBuilder &query)
 {
     return build(query).url.toEncoded(QUrl::FullyEncoded).mid(QByteArray("http://127.0.0.1:1/rest/v1/items?").size());
-}
-
-HttpResponse answer(int status, const QByteArray &body, HeaderList headers = {})
-{
-    HttpResponse response;
-    response.status = status;
-    response.body = body;
-    response.headers = std::move(headers);
-    return response;
 }
 
 struct QueryCase

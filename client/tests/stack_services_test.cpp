@@ -74,6 +74,37 @@ TEST_F(AuthStackTest, SignInRefreshUpdateAndSignOut)
     EXPECT_THROW((void)runTask(restarted->auth().getUser()), AuthException) << "the session ended on the server";
 }
 
+TEST_F(AuthStackTest, StoredSessionsAreRefreshedAtStartAndBeforeExpiry)
+{
+    QTemporaryDir dir;
+    const QString sessionFile = dir.filePath(QStringLiteral("session.json"));
+    auto client = newClient({.sessionStoragePath = sessionFile});
+    Session stale = signUpNewUser(*client);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+
+    // A stored session that has run out is renewed before the program uses it.
+    stale.expiresAt = now - 10;
+    auth::saveSession(sessionFile, stale);
+    auto restarted = newClient({.sessionStoragePath = sessionFile});
+    runTask(restarted->initialize());
+    const std::optional<Session> renewed = restarted->auth().currentSession();
+    ASSERT_TRUE(renewed);
+    EXPECT_NE(renewed->refreshToken, stale.refreshToken);
+    EXPECT_GT(renewed->expiresAt, now);
+    EXPECT_EQ(auth::loadSession(sessionFile).value_or(Session()).refreshToken, renewed->refreshToken);
+
+    // One due in about two seconds is renewed by the timer, unasked.
+    Session dueSoon = *renewed;
+    dueSoon.expiresAt = QDateTime::currentSecsSinceEpoch() + 62;
+    auth::saveSession(sessionFile, dueSoon);
+    auto third = newClient({.sessionStoragePath = sessionFile});
+    QSignalSpy events(&third->auth(), &AuthClient::authStateChanged);
+    runTask(third->initialize());
+    ASSERT_TRUE(waitUntil([&] { return eventsOf(events).contains(AuthChangeEvent::tokenRefreshed); }));
+    EXPECT_EQ(eventsOf(events).first(), AuthChangeEvent::initialSession);
+    EXPECT_NE(third->auth().currentSession().value_or(Session()).refreshToken, dueSoon.refreshToken);
+}
+
 TEST_F(AuthStackTest, SetSessionFromARefreshTokenAndRecoveryRequest)
 {
     auto client = newClient();

@@ -1,3 +1,4 @@
+#include "http_answers.h"
 #include "supabase/client.h"
 #include "supabase/functions.h"
 #include "supabase/storage.h"
@@ -7,17 +8,9 @@
 #include <gtest/gtest.h>
 
 using namespace supabase;
+using supabase::test_support::answer;
 
 namespace {
-
-HttpResponse answer(int status, const QByteArray &body, HeaderList headers = {})
-{
-    HttpResponse response;
-    response.status = status;
-    response.body = body;
-    response.headers = std::move(headers);
-    return response;
-}
 
 TEST(StorageUpload, MultipartLikeTheOfficialClient)
 {
