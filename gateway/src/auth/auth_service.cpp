@@ -57,7 +57,26 @@ AuthService::AuthService(GatewayContext &context, AuthSettings settings)
     : m_context(&context)
     , m_settings(std::move(settings))
     , m_redirects(m_settings.siteUrl, m_settings.redirectUrls)
+    , m_sweepTimer(std::make_unique<QTimer>())
 {
+    m_sweepTimer->setInterval(std::chrono::hours(1));
+    QObject::connect(m_sweepTimer.get(), &QTimer::timeout, m_sweepTimer.get(), [this] { sweep(); });
+    m_sweepTimer->start();
+    QTimer::singleShot(0, m_sweepTimer.get(), [this] { sweep(); });
+}
+
+QCoro::Task<> AuthService::sweep()
+{
+    try {
+        AuthStore store = co_await AuthStore::open(*m_context->pool);
+        PgStatement stale{"with counters as (delete from auth.send_limits where window_start < now() - interval '1 day')"
+                          " delete from auth.one_time_tokens where expires_at < now() - interval '1 day'",
+                          {}};
+        co_await store.run(std::move(stale));
+        co_await store.commit();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "auth: sweep failed: %s\n", error.what());
+    }
 }
 
 QCoro::Task<HttpResponse> AuthService::handle(HttpRequest request)

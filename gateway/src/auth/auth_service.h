@@ -9,7 +9,9 @@
 #include "http/http_server.h"
 
 #include <QCoroTask>
+#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace korvan::gateway::auth {
@@ -21,6 +23,8 @@ public:
     AuthService(GatewayContext &context, AuthSettings settings);
 
     QCoro::Task<HttpResponse> handle(HttpRequest request);
+    // Drops send counters and links that can no longer matter; runs at start and every hour.
+    QCoro::Task<> sweep();
 
     [[nodiscard]] const AuthSettings &settings() const { return m_settings; }
     [[nodiscard]] const RedirectPolicy &redirects() const { return m_redirects; }
@@ -76,6 +80,7 @@ private:
     GatewayContext *m_context;
     AuthSettings m_settings;
     RedirectPolicy m_redirects;
+    std::unique_ptr<QTimer> m_sweepTimer;
 };
 
 void installAuth(HttpServer &server, GatewayContext &context);
