@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 
 #ifdef Q_OS_WIN
+#define NOMINMAX
 #include <windows.h>
 #include <objbase.h>
+#include <io.h>
 
 #include <cstdio>
 #include <iostream>

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #ifdef Q_OS_WIN
+#define NOMINMAX
 #include <windows.h>
 #include <dwmapi.h>
 #endif

@@ -4,11 +4,15 @@
 #include <QPointer>
 
 #include <deque>
+#include <exception>
 #include <utility>
 
 #include <qcoro/qcorotask.h>
 
 namespace korvan {
+
+// Logs an error that escaped a state holder's handler; the application goes on.
+void logUncaught(const std::exception &error);
 
 // The non-template half of every state holder: Qt cannot declare signals in a template.
 class StateHolder : public QObject
@@ -89,6 +93,8 @@ public:
 
 protected:
     virtual QCoro::Task<> onEvent(Event event) = 0;
+    // Handlers emit their own failure states; what escapes them is only logged.
+    virtual void handlerFailed(const std::exception &error) { logUncaught(error); }
 
 private:
     QCoro::Task<> drain()
@@ -98,7 +104,12 @@ private:
         while (alive && !m_queue.empty()) {
             Event next = std::move(m_queue.front());
             m_queue.pop_front();
-            co_await onEvent(std::move(next));
+            try {
+                co_await onEvent(std::move(next));
+            } catch (const std::exception &error) {
+                // A handler that fails must not stall the events queued behind it.
+                handlerFailed(error);
+            }
         }
         if (alive)
             m_draining = false;

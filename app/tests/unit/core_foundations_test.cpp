@@ -122,6 +122,32 @@ TEST(Bloc, HandlesEventsInOrderOneAtATime)
     EXPECT_EQ(bloc.state().lines, QStringList({"start 5", "end 5", "start 1", "end 1"}));
 }
 
+// A handler that throws must not hold back the events after it.
+class FlakyBloc final : public Bloc<Log, int>
+{
+public:
+    FlakyBloc() : Bloc<Log, int>(Log{}) {}
+
+protected:
+    QCoro::Task<> onEvent(int event) override
+    {
+        if (event < 0)
+            throw std::runtime_error("guasto");
+        Log next = state();
+        next.lines.append(QString::number(event));
+        emitState(next);
+        co_return;
+    }
+};
+
+TEST(Bloc, AFailingHandlerDoesNotStallTheQueue)
+{
+    FlakyBloc bloc;
+    bloc.add(-1);
+    bloc.add(2);
+    EXPECT_EQ(bloc.state().lines, QStringList({"2"}));
+}
+
 struct Service
 {
     int serial;
