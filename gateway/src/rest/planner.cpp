@@ -177,12 +177,17 @@ Plan planMutation(const SchemaCache &cache, const Table &table, const ApiRequest
             QByteArrayList assignments;
             for (const QString &column : columns)
                 assignments.append(quoteIdentifier(column) + " = _r." + quoteIdentifier(column));
-            const QByteArray payload = builder.bind(QJsonDocument(request.rows.first().toObject()).toJson(QJsonDocument::Compact));
-            mutation = assignments.isEmpty()
-                           ? "UPDATE " + source + " SET " + quoteIdentifier(table.columns.front().name) + " = " + alias
-                                 + '.' + quoteIdentifier(table.columns.front().name) + " WHERE false"
-                           : "UPDATE " + source + " SET " + assignments.join(", ") + " FROM json_populate_record(NULL::"
-                                 + qualifiedName(table.name) + ", " + payload + "::json) _r" + where;
+            if (assignments.isEmpty()) {
+                // Nothing to set: a statement of the same shape that touches no row.
+                const QByteArray first = quoteIdentifier(table.columns.front().name);
+                mutation = "UPDATE " + source + " SET " + first + " = " + alias + '.' + first + where
+                           + (where.isEmpty() ? " WHERE false" : " AND false");
+            } else {
+                const QByteArray payload =
+                    builder.bind(QJsonDocument(request.rows.first().toObject()).toJson(QJsonDocument::Compact));
+                mutation = "UPDATE " + source + " SET " + assignments.join(", ") + " FROM json_populate_record(NULL::"
+                           + qualifiedName(table.name) + ", " + payload + "::json) _r" + where;
+            }
         }
     }
 

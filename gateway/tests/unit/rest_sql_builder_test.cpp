@@ -20,6 +20,15 @@ SchemaCache sampleCache()
     cache.tables.insert("children", children);
     cache.foreignKeys.push_back({"children_parent_fkey", "children", {"parent_id"}, "parents", {"id"}});
     cache.foreignKeys.push_back({"children_backup_fkey", "children", {"backup_id"}, "parents", {"id"}});
+    Function touch;
+    touch.name = "touch";
+    touch.returns = Function::Returns::Void;
+    cache.functions.insert(touch.name, touch);
+    Function add;
+    add.name = "add";
+    add.arguments = {{"a", "integer", false}, {"b", "integer", true}};
+    add.isVolatile = false;
+    cache.functions.insert(add.name, add);
     return cache;
 }
 
@@ -32,6 +41,13 @@ ApiRequest request(const QByteArray &method, const QString &path, const QList<QP
     for (const auto &[key, value] : query)
         http.rawQuery += (http.rawQuery.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
     return parseApiRequest(http, path);
+}
+
+// PostgreSQL refuses a statement with a parameter it cannot place, so every bound value must appear.
+void expectEveryParameterUsed(const Plan &plan)
+{
+    for (qsizetype i = plan.statement.params.size(); i >= 1; --i)
+        EXPECT_TRUE(plan.statement.sql.contains('$' + QByteArray::number(i))) << "unused $" << i << " in " << plan.statement.sql.toStdString();
 }
 
 QString codeOf(const SchemaCache &cache, const QByteArray &method, const QString &path,
@@ -77,8 +93,7 @@ TEST(RestSqlBuilder, ValuesNeverReachTheSqlText)
         EXPECT_EQ(plan.statement.sql, harmless.statement.sql) << value.toStdString();
         EXPECT_TRUE(plan.statement.params.contains(std::optional<QByteArray>(value.toUtf8()))) << value.toStdString();
     }
-    for (qsizetype i = 1; i <= harmless.statement.params.size(); ++i)
-        EXPECT_TRUE(harmless.statement.sql.contains('$' + QByteArray::number(i))) << "unused parameter " << i;
+    expectEveryParameterUsed(harmless);
 }
 
 TEST(RestSqlBuilder, WritesBindTheWholePayload)
@@ -97,6 +112,19 @@ TEST(RestSqlBuilder, WritesBindTheWholePayload)
     EXPECT_EQ(patch.kind, Plan::Kind::Mutation);
     EXPECT_TRUE(patch.statement.sql.contains("pgrst_pick"));
     EXPECT_TRUE(patch.statement.sql.contains("UPDATE \"public\".\"parents\""));
+
+    // Shapes whose filters or payload could be left out of the statement.
+    const ApiRequest shapes[] = {
+        request("PATCH", "parents", {{"id", "eq.1"}}, "{}"),
+        request("PATCH", "parents", {{"id", "eq.1"}, {"order", "id"}, {"limit", "1"}}, "{}"),
+        request("PUT", "parents", {{"id", "eq.1"}}, R"({"id":1,"name":"x"})"),
+        request("POST", "parents", {{"id", "eq.1"}, {"limit", "3"}}, R"({"name":"x"})"),
+        request("DELETE", "parents", {{"id", "eq.1"}, {"order", "id"}, {"limit", "1"}}),
+        request("POST", "rpc/touch", {}, "{}"),
+        request("GET", "rpc/add", {{"a", "1"}, {"b", "2"}}),
+    };
+    for (const ApiRequest &shape : shapes)
+        expectEveryParameterUsed(planRequest(cache, shape));
 }
 
 TEST(RestSqlBuilder, SchemaFaultsHaveTheirCodes)
