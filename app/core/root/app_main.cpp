@@ -9,7 +9,10 @@
 #include "core/root/service_registry_init.h"
 #include "core/root/start_address.h"
 
+#include <QApplication>
 #include <QLayout>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -30,6 +33,19 @@ void mountRoot(QWidget *view)
     layout->addWidget(new KorvanApp(makeRootProviders(), view));
 }
 
+// Dates, numbers and Qt's own controls speak Italian.
+void useItalian()
+{
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    QLocale::setDefault(italian);
+    auto *toolkitTexts = new QTranslator(qApp);
+    if (toolkitTexts->load(italian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(toolkitTexts);
+    else
+        delete toolkitTexts;
+}
+
 DotEnv loadEnv()
 {
     DotEnv env;
@@ -47,6 +63,7 @@ QCoro::Task<> runApplication(QWidget *view, QUrl startAddress)
 {
     const QPointer<QWidget> target = view;
     installConsoleLogging();
+    useItalian();
     const DotEnv env = loadEnv();
     try {
         co_await init(env);

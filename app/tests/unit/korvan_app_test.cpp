@@ -5,6 +5,7 @@
 #include "core/root/root_providers.h"
 #include "core/screens/startup_screens.h"
 #include "core/theme/theme_bloc.h"
+#include "l10n/app_localizations.h"
 
 #include "stack_support.h"
 
@@ -59,6 +60,8 @@ TEST_F(KorvanAppWithoutBackend, ShowsLoadingThenTheErrorScreenWhoseButtonRetries
     KorvanApp app(m_providers);
     EXPECT_TRUE(qobject_cast<LoadingScreen *>(app.currentScreen()));
     EXPECT_FALSE(m_providers->read<SessionCubit>()->state().isMobileDevice);
+    EXPECT_EQ(app.locale().language(), QLocale::Italian);
+    EXPECT_NE(AppLocalizations::of(app.currentScreen()), nullptr);
 
     ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
     auto *error = qobject_cast<SessionErrorScreen *>(app.currentScreen());
