@@ -59,14 +59,15 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         request.method == "HEAD" ? m_network->head(networkRequest)
                                  : m_network->sendCustomRequest(networkRequest, request.method, request.body));
-    co_await qCoro(reply.get()).waitForFinished(m_timeout + std::chrono::seconds(1));
+    // The transfer timeout counts silence, not total time, so a long download that keeps moving is
+    // never cut while a server that stops answering always is.
+    if (!reply->isFinished())
+        co_await qCoro(reply.get()).waitForFinished();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!reply->isFinished() || !status.isValid()) {
-        const bool timedOut = !reply->isFinished() || reply->error() == QNetworkReply::TimeoutError
+    if (!status.isValid()) {
+        const bool timedOut = reply->error() == QNetworkReply::TimeoutError
                               || reply->error() == QNetworkReply::OperationCanceledError;
-        if (!reply->isFinished())
-            reply->abort();
         throw NetworkException(failureText(request, *reply, timedOut), timedOut);
     }
 

@@ -22,7 +22,7 @@ struct ClientOptions
 {
     QString sessionStoragePath; // file for the persisted session (mode 0600); empty = memory only
     bool autoRefreshToken = true;
-    std::chrono::milliseconds requestTimeout{30000};
+    std::chrono::milliseconds requestTimeout{30000}; // longest silence of a server before a request fails
     QString schema = QStringLiteral("public");
     QByteArray clientInfo = "korvan-backend-client/1.0";
     RealtimeOptions realtime;

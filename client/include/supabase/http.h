@@ -45,7 +45,8 @@ struct HttpResponse
 };
 
 // Sends one request and hands back whatever HTTP answer came (any status). Throws
-// NetworkException when no answer came within the timeout or the connection failed.
+// NetworkException when the connection failed or the server stayed silent longer than the timeout
+// (silence, not total time: a long download that keeps moving is not cut).
 class HttpTransport final : public QObject
 {
     Q_OBJECT
