@@ -193,6 +193,45 @@ TEST_F(SessionOnStack, WithoutARememberedStoreTheNameSortingLastIsChosenAndRemem
     EXPECT_FALSE(state.isSingleUserMode);
 }
 
+TEST_F(SessionOnStack, OperationsOnAnAuthenticatedSessionAndSignOut)
+{
+    const Account owner = makeAccount(true);
+    addStore(owner, QStringLiteral("Roma"));
+    const QString milano = addStore(owner, QStringLiteral("Milano"));
+    addStaff(owner, true);
+    startSession(owner);
+    ASSERT_EQ(settle().status, SessionStatus::authenticated);
+    const StoreModel roma = *m_session->state().currentStore;
+    auto emitted = [this, before = m_states.size()]() mutable {
+        const std::size_t now = m_states.size();
+        return std::exchange(before, now) != now;
+    };
+
+    StoreModel unsaved = roma;
+    unsaved.id.reset();
+    m_session->changeStore(unsaved);
+    EXPECT_FALSE(emitted());
+
+    StoreModel other = roma.copyWith({.name = QStringLiteral("Altrove")});
+    other.id = milano;
+    m_session->updateCurrentStoreLocally(other);
+    EXPECT_FALSE(emitted());
+    m_session->setIsSingleUserMode(false);
+    EXPECT_FALSE(emitted());
+
+    m_session->updateCurrentStoreLocally(roma.copyWith({.name = QStringLiteral("Roma Centro")}));
+    EXPECT_TRUE(emitted());
+    EXPECT_EQ(m_session->state().currentStore->name, "Roma Centro");
+
+    m_session->changeStore(other);
+    EXPECT_TRUE(emitted());
+    EXPECT_EQ(m_session->state().currentStore->id, milano);
+    EXPECT_EQ(m_preferences->getString(SessionCubit::kLastSelectedStoreKey), milano);
+
+    testing::await(m_session->signOut());
+    EXPECT_TRUE(testing::waitUntil([this] { return m_session->state() == SessionState::signedOut(); }));
+}
+
 TEST_F(SessionOnStack, ARememberedStoreThatWasDeactivatedIsReplacedByTheFirst)
 {
     const Account owner = makeAccount(true);
