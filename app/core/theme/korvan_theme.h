@@ -141,7 +141,9 @@ inline constexpr auto kRoleCard = "card";
 inline constexpr auto kRoleDrawer = "drawer";
 inline constexpr auto kRolePage = "page";
 
-// Puts the theme in force for the whole program, or only for a widget and its children (previews).
+// Puts the theme in force for the whole program, or only for a widget and the children inside its window.
+// Qt does not hand a widget's palette on to the dialogs and menus it opens (they are windows of their
+// own), so the program's theme belongs on the application; the widget form serves previews and tests.
 void applyKorvanTheme(QApplication &application, const KorvanTheme &theme);
 void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme);
 // Gives a widget a text style: its font and, when the style has one, its text colour.

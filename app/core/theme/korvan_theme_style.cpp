@@ -57,6 +57,14 @@ namespace {
     return rules;
 }
 
+// Qt's style sheets otherwise give every widget they polish the program's palette outright, which cuts
+// off a palette set on an ancestor: a plain label under a themed page would keep the default text colour.
+// With this switch a widget keeps what it inherits and takes from the sheet only what a rule sets.
+void keepPalettePropagation()
+{
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
+}
+
 void markTheme(QObject &target, const KorvanTheme &theme)
 {
     target.setProperty(kThemeDarkProperty, theme.scheme.dark);
@@ -138,6 +146,7 @@ QString korvanStyleSheet(const KorvanTheme &theme)
 
 void applyKorvanTheme(QApplication &application, const KorvanTheme &theme)
 {
+    keepPalettePropagation();
     QApplication::setPalette(theme.palette);
     QApplication::setFont(theme.text.bodyMedium.font);
     application.setStyleSheet(theme.styleSheet);
@@ -146,6 +155,7 @@ void applyKorvanTheme(QApplication &application, const KorvanTheme &theme)
 
 void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme)
 {
+    keepPalettePropagation();
     widget.setPalette(theme.palette);
     widget.setFont(theme.text.bodyMedium.font);
     widget.setStyleSheet(theme.styleSheet);

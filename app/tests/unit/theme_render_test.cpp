@@ -24,6 +24,7 @@ struct SamplePage
     QWidget *card = nullptr;
     QLabel *cardTitle = nullptr;
     QPushButton *button = nullptr;
+    QLabel *plainLabel = nullptr;
 };
 
 QWidget *withRole(QWidget *widget, const char *role)
@@ -57,7 +58,9 @@ SamplePage buildSamplePage(const KorvanTheme &theme)
     auto *textButton = new QPushButton(QStringLiteral("Password dimenticata?"), sample.card);
     textButton->setFlat(true);
     auto *check = new QCheckBox(QStringLiteral("Modalità utente singolo"), sample.card);
-    for (QWidget *w : std::initializer_list<QWidget *>{sample.cardTitle, body, caption, sample.button, textButton, check})
+    sample.plainLabel = new QLabel(QStringLiteral("Testo senza stile proprio"), sample.card);
+    for (QWidget *w : std::initializer_list<QWidget *>{sample.cardTitle, body, caption, sample.button, textButton, check,
+                                                          sample.plainLabel})
         cardLayout->addWidget(w);
     layout->addWidget(sample.card);
     layout->addStretch();
@@ -104,6 +107,8 @@ TEST_P(ThemeRenderTest, PagesDrawInTheThemeColoursAndFace)
     EXPECT_TRUE(QFontInfo(sample.appBarTitle->font()).family().startsWith(QStringLiteral("Poppins")));
     EXPECT_EQ(QFontInfo(sample.appBarTitle->font()).weight(), 600);
     EXPECT_EQ(sample.cardTitle->palette().color(QPalette::WindowText), theme.text.titleLarge.color);
+    // A label without a style of its own still writes in the theme's text colour.
+    EXPECT_EQ(sample.plainLabel->palette().color(QPalette::WindowText), theme.palette.color(QPalette::WindowText));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ThemeRenderTest,
