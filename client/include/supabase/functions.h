@@ -43,7 +43,7 @@ namespace functions {
 
 } // namespace functions
 
-class FunctionsClient
+class FunctionsClient final
 {
 public:
     explicit FunctionsClient(QPointer<Client> client);

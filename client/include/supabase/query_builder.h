@@ -51,7 +51,7 @@ struct QueryResult
 
 // A REST request under construction. It is a value: every call returns a changed copy, so a partly
 // built query can be kept and extended in several ways.
-class QueryBuilder
+class QueryBuilder final
 {
 public:
     // table may also be "rpc/<fn>" (Client::rpc builds that one).

@@ -62,7 +62,7 @@ struct Multipart
 } // namespace storage
 
 // Calls on one bucket. A value; obtained from StorageClient::from.
-class StorageBucket
+class StorageBucket final
 {
 public:
     StorageBucket(QPointer<Client> client, QString bucket);
@@ -92,7 +92,7 @@ private:
     QString m_bucket;
 };
 
-class StorageClient
+class StorageClient final
 {
 public:
     explicit StorageClient(QPointer<Client> client);

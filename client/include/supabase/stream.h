@@ -53,7 +53,7 @@ struct Order
 
 // What `from("t").stream({"id"})` builds. Holds at most one filter (the hosted realtime server
 // supports one); a later filter replaces an earlier one, as does a later order.
-class StreamBuilder
+class StreamBuilder final
 {
 public:
     StreamBuilder(QPointer<Client> client, QString schema, QString table, QStringList primaryKey);
