@@ -12,6 +12,12 @@
 #define NOMINMAX
 #include <windows.h>
 #include <dwmapi.h>
+#elif defined(KORVAN_HOST_X11)
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #endif
 
 namespace korvan::host {
@@ -38,6 +44,33 @@ std::optional<std::uint32_t> appsUseLightTheme()
     if (status != ERROR_SUCCESS)
         return std::nullopt;
     return static_cast<std::uint32_t>(value);
+}
+#elif defined(KORVAN_HOST_X11)
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The X11 counterpart of the dark title bar: window managers draw the frame of a window whose
+// _GTK_THEME_VARIANT says "dark" in their dark style.
+void setThemeVariant(WId window, bool dark)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_atom_t variant = internAtom(connection, "_GTK_THEME_VARIANT");
+    const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+    if (variant == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+        return;
+    const char *value = dark ? "dark" : "light";
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), variant, utf8, 8,
+                        static_cast<uint32_t>(std::strlen(value)), value);
+    xcb_flush(connection);
 }
 #endif
 
@@ -119,11 +152,10 @@ void TopLevelWindow::applySystemTheme()
         const BOOL useDark = *dark ? TRUE : FALSE;
         DwmSetWindowAttribute(reinterpret_cast<HWND>(winId()), 20, &useDark, sizeof(useDark));
     }
-#else
-    // Elsewhere the window manager draws the frame from the desktop's own theme; the flag is kept
-    // on the window so the application can match it.
+#elif defined(KORVAN_HOST_X11)
+    // Qt of this release does not report the desktop's colour scheme; its palette follows it.
     const QPalette palette = QGuiApplication::palette();
-    setProperty("systemPrefersDark", isDarkPalette(palette.color(QPalette::Window), palette.color(QPalette::WindowText)));
+    setThemeVariant(winId(), isDarkPalette(palette.color(QPalette::Window), palette.color(QPalette::WindowText)));
 #endif
 }
 
