@@ -26,9 +26,9 @@ HttpResponse withBody(int status, const QByteArray &body, bool object)
     return response;
 }
 
-QByteArray rangeHeader(qint64 offset, qint64 rows, std::optional<qint64> total)
+// `total` is the counted number of rows, or "*" when nobody counted.
+QByteArray rangeHeader(qint64 offset, qint64 rows, const QByteArray &totalText)
 {
-    const QByteArray totalText = total ? QByteArray::number(*total) : QByteArray("*");
     if (rows <= 0)
         return "*/" + totalText;
     return QByteArray::number(offset) + '-' + QByteArray::number(offset + rows - 1) + '/' + totalText;
@@ -52,7 +52,8 @@ QByteArray locationFor(const QString &table, const QByteArray &keyRow)
 HttpResponse renderRead(const Plan &plan, const ApiRequest &request, const PgResult &result)
 {
     const std::optional<QByteArray> totalText = result.nullableValue(0, 0);
-    const std::optional<qint64> total = totalText ? std::optional<qint64>(totalText->toLongLong()) : std::nullopt;
+    const bool counted = totalText.has_value();
+    const qint64 total = counted ? totalText->toLongLong() : 0;
     const qint64 rows = result.value(0, 1).toLongLong();
     const QByteArray body = result.value(0, 2);
     if (plan.objectResult)
@@ -62,14 +63,14 @@ HttpResponse renderRead(const Plan &plan, const ApiRequest &request, const PgRes
             throw RestException(errors::singularity(rows));
         return withBody(200, firstElement(body), true);
     }
-    if (total && plan.offset > *total) {
+    if (counted && plan.offset > total) {
         throw RestException(errors::invalidRange(
             QStringLiteral("Requested range not satisfiable"),
-            QStringLiteral("An offset of %1 was requested, but there are only %2 rows.").arg(plan.offset).arg(*total)));
+            QStringLiteral("An offset of %1 was requested, but there are only %2 rows.").arg(plan.offset).arg(total)));
     }
-    const bool partial = total && rows < *total;
+    const bool partial = counted && rows < total;
     HttpResponse response = withBody(partial ? 206 : 200, body, false);
-    response.setHeader("Content-Range", rangeHeader(plan.offset, rows, total));
+    response.setHeader("Content-Range", rangeHeader(plan.offset, rows, counted ? *totalText : QByteArray("*")));
     return response;
 }
 
@@ -78,7 +79,7 @@ HttpResponse renderMutation(const Plan &plan, const ApiRequest &request, const P
     const bool bare = plan.kind == Plan::Kind::BareMutation;
     const qint64 rows = bare ? result.affectedRows() : result.value(0, 0).toLongLong();
     const bool inserted = bare || result.value(0, 1) == "t";
-    const std::optional<qint64> total = request.prefer.count ? std::optional<qint64>(rows) : std::nullopt;
+    const QByteArray total = request.prefer.count ? QByteArray::number(rows) : QByteArray("*");
     const bool representation = request.prefer.returning == ReturnPreference::Representation || request.singular;
     const bool inserting = request.action == Action::Insert || request.action == Action::Upsert;
 

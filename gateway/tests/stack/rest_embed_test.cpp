@@ -89,10 +89,13 @@ TEST_F(RestEmbed, EmbeddedFiltersTrimTheEmbedUnlessInner)
     for (const Case &c : cases) {
         const QJsonArray parents = rows(QStringLiteral("rest_test_parents?order=name&") + c.query);
         EXPECT_EQ(names(parents), joined(c.parents)) << c.query.toStdString();
-        if (c.kidsOfFirst >= 0 && !parents.isEmpty())
+        if (parents.isEmpty())
+            continue;
+        if (c.kidsOfFirst >= 0) {
             EXPECT_EQ(parents[0].toObject().value("kids").toArray().size(), c.kidsOfFirst) << c.query.toStdString();
-        if (c.kidsOfFirst < 0 && !parents.isEmpty())
-            EXPECT_FALSE(parents[0].toObject().contains("kids"));
+        } else {
+            EXPECT_FALSE(parents[0].toObject().contains("kids")) << "an empty embed adds no key";
+        }
     }
 
     const Reply notSelected = call("GET", QStringLiteral("rest_test_parents?select=name&kids.label=eq.a1"));

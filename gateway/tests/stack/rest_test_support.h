@@ -82,8 +82,9 @@ protected:
             EXPECT_EQ(reply.status, c.status) << c.path.toStdString() << " " << reply.body.toStdString();
             EXPECT_EQ(reply.object().value("code").toString(), c.code) << c.path.toStdString();
             EXPECT_TRUE(reply.object().contains("hint") && reply.object().contains("details")) << c.path.toStdString();
-            if (!c.message.isEmpty())
+            if (!c.message.isEmpty()) {
                 EXPECT_EQ(reply.object().value("message").toString(), c.message) << c.path.toStdString();
+            }
         }
     }
 
