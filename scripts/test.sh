@@ -14,7 +14,8 @@ trap 'bash "$repo/scripts/stack.sh" stop || true' EXIT
 bash "$repo/scripts/stack.sh" start
 
 status=0
-ctest --test-dir "$KORVAN_BUILD_DIR" --output-on-failure -j4 || status=1
+# A test without a time limit of its own that hangs fails after 5 minutes instead of eating the run.
+ctest --test-dir "$KORVAN_BUILD_DIR" --output-on-failure -j4 --timeout 300 || status=1
 if [[ -f $repo/tests/conformance/run.sh ]]; then
   bash "$repo/tests/conformance/run.sh" || status=1
 fi
