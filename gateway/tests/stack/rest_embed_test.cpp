@@ -39,7 +39,8 @@ protected:
 TEST_F(RestEmbed, ToManyIsAnArrayAndToOneAnObjectOrNull)
 {
     const QJsonArray parents = rows(QStringLiteral(
-        "rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)&order=name"));
+        "rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)&order=name"
+        "&kids.order=label"));
     ASSERT_EQ(parents.size(), 3);
     EXPECT_EQ(parents[0].toObject().value("kids").toArray(), (QJsonArray{QJsonObject{{"label", "a1"}}, QJsonObject{{"label", "a2"}}}));
     EXPECT_EQ(parents[1].toObject().value("kids").toArray(), QJsonArray{});

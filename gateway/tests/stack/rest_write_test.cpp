@@ -85,7 +85,7 @@ TEST_F(RestWrite, UpdateAndDeleteNeedAFilterAndTouchOnlyMatches)
                              kRepresentation);
     EXPECT_EQ(names(first.json().array()), joined({"c"}));
 
-    const Reply deleted = call("DELETE", QStringLiteral("rest_test_parents?name=in.(a,b)"), {}, kRepresentation);
+    const Reply deleted = call("DELETE", QStringLiteral("rest_test_parents?name=in.(a,b)&order=name"), {}, kRepresentation);
     EXPECT_EQ(deleted.status, 200);
     EXPECT_EQ(names(deleted.json().array()), joined({"a", "b"}));
     EXPECT_EQ(call("DELETE", QStringLiteral("rest_test_parents?name=eq.c")).status, 204);
