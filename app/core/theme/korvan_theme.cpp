@@ -49,7 +49,7 @@ struct KorvanPalette
     };
 }
 
-[[nodiscard]] KorvanTextStyle reweighted(KorvanTextStyle base, int weight, std::optional<qreal> letterSpacing,
+[[nodiscard]] KorvanTextStyle reweighted(const KorvanTextStyle &base, int weight, std::optional<qreal> letterSpacing,
                                          const QColor &color)
 {
     KorvanTextStyle result{korvanFont(base.font.pixelSize(), weight), color};

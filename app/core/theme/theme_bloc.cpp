@@ -22,7 +22,8 @@ QCoro::Task<> ThemeBloc::onEvent(ThemeEvent event)
 
 void ThemeBloc::load()
 {
-    emitState(state().copyWith(appThemeModeFromValue(m_preferences->getString(QString::fromLatin1(kThemeModeSettingKey)))));
+    const std::optional<QString> stored = m_preferences->getString(QString::fromLatin1(kThemeModeSettingKey));
+    emitState(state().copyWith(appThemeModeFromValue(stored)));
 }
 
 void ThemeBloc::change(AppThemeMode mode)

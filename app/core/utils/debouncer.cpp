@@ -1,5 +1,7 @@
 #include "core/utils/debouncer.h"
 
+#include <utility>
+
 namespace korvan {
 
 Debouncer::Debouncer(int delayMs)
