@@ -150,11 +150,25 @@ void SqlBuilder::checkAllLevelsUsed() const
     }
 }
 
-LevelSql SqlBuilder::level(const Table &table, const QByteArray &alias, const std::vector<SelectItem> &items,
-                           const EmbedPath &path)
+LevelParams SqlBuilder::paramsFor(const EmbedPath &path, const EmbedPath &otherPath)
 {
     m_usedPaths.insert(path);
-    const LevelParams params = m_query.levels.value(path);
+    LevelParams params = m_query.levels.value(path);
+    if (otherPath.isEmpty() || otherPath == path || !m_query.levels.contains(otherPath))
+        return params;
+    m_usedPaths.insert(otherPath);
+    const LevelParams other = m_query.levels.value(otherPath);
+    params.conditions.insert(params.conditions.end(), other.conditions.begin(), other.conditions.end());
+    params.order.insert(params.order.end(), other.order.begin(), other.order.end());
+    params.limit = params.limit ? params.limit : other.limit;
+    params.offset = params.offset ? params.offset : other.offset;
+    return params;
+}
+
+LevelSql SqlBuilder::level(const Table &table, const QByteArray &alias, const std::vector<SelectItem> &items,
+                           const EmbedPath &path, const EmbedPath &otherPath)
+{
+    const LevelParams params = paramsFor(path, otherPath);
     LevelSql sql;
 
     struct Embed {
@@ -177,7 +191,8 @@ LevelSql SqlBuilder::level(const Table &table, const QByteArray &alias, const st
         if (!target)
             throw RestException(errors::noRelationship(table.name, item.relation));
         const QByteArray childAlias = nextAlias();
-        LevelSql child = level(*target, childAlias, item.children, path + QStringList{item.outputName()});
+        LevelSql child = level(*target, childAlias, item.children, path + QStringList{item.outputName()},
+                               path + QStringList{item.relation});
         child.where.prepend(joinCondition(relationship, alias, childAlias));
         const QByteArray body = " FROM " + qualifiedName(target->name) + ' ' + childAlias + child.whereClause();
         embeds.push_back({&item, relationship, body});

@@ -36,9 +36,10 @@ public:
     [[nodiscard]] QList<std::optional<QByteArray>> takeParams() { return std::move(m_params); }
     QByteArray nextAlias();
 
-    // One level of the select tree; `path` names it among the query's levels.
+    // One level of the select tree; `path` names it among the query's levels. An aliased embed also answers
+    // to its relation's name (`otherPath`), as the official client names it in `referencedTable` options.
     LevelSql level(const Table &table, const QByteArray &alias, const std::vector<SelectItem> &items,
-                   const EmbedPath &path);
+                   const EmbedPath &path, const EmbedPath &otherPath = {});
     QByteArray columnExpression(const Table &table, const QByteArray &alias, const Field &field);
     // Every level named in the query string must be an embed of the select.
     void checkAllLevelsUsed() const;
@@ -48,6 +49,7 @@ private:
     QByteArray selectItem(const Table &table, const QByteArray &alias, const SelectItem &item);
     QByteArray condition(const Table &table, const QByteArray &alias, const Condition &condition);
     QByteArray leaf(const Table &table, const QByteArray &alias, const Field &field, const Operation &operation);
+    [[nodiscard]] LevelParams paramsFor(const EmbedPath &path, const EmbedPath &otherPath);
     QByteArray orderTerm(const Table &table, const QByteArray &alias, const OrderTerm &term,
                          const std::vector<SelectItem> &items);
 

@@ -112,6 +112,12 @@ TEST_F(RestEmbed, EmbedOrderAndLimitLeaveTheParentsAlone)
         "&order=rank.desc&kids.order=position.desc&kids.limit=1"));
     EXPECT_EQ(names(parents), joined({"gamma", "alpha", "beta"}));
     EXPECT_EQ(parents[1].toObject().value("kids").toArray(), (QJsonArray{QJsonObject{{"label", "a2"}}}));
+
+    // The official client names an aliased embed by its table in `referencedTable` options.
+    const QJsonArray byTable = rows(QStringLiteral(
+        "rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)"
+        "&name=eq.alpha&rest_test_children.order=label.desc"));
+    EXPECT_EQ(names(byTable[0].toObject().value("kids").toArray(), QStringLiteral("label")), joined({"a2", "a1"}));
 }
 
 TEST_F(RestEmbed, ParentsOrderByAToOneColumnAndNestingWorks)
