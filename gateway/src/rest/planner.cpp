@@ -265,11 +265,13 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
         throw RestException(errors::unknownFunction(request.target, arguments.keys()));
 
     SqlBuilder builder(cache, query);
+    // The arguments travel as one JSON parameter, bound only when some argument uses it.
+    const bool wholeBody = function->arguments.size() == 1 && function->arguments.front().name.isEmpty();
     QByteArray payload;
-    if (!arguments.isEmpty() || !function->arguments.empty())
+    if (wholeBody || !arguments.isEmpty())
         payload = builder.bind(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
     QByteArrayList passed;
-    if (function->arguments.size() == 1 && function->arguments.front().name.isEmpty()) {
+    if (wholeBody) {
         passed.append(payload + "::" + function->arguments.front().type.toUtf8());
     } else {
         for (const Argument &argument : function->arguments) {

@@ -34,6 +34,10 @@ TEST_F(RestRpc, ResultKindsHaveTheirShapes)
     EXPECT_EQ(filtered.status, 200) << filtered.body.toStdString();
     EXPECT_EQ(filtered.json().array(), (QJsonArray{QJsonObject{{"name", "b"}, {"kids", QJsonArray{}}}}));
 
+    const Reply defaults = call("HEAD", QStringLiteral("rpc/rest_test_ranked"), {}, {{"Prefer", "count=exact"}});
+    EXPECT_EQ(defaults.status, 200);
+    EXPECT_EQ(defaults.header("Content-Range"), QByteArray("0-1/2"));
+
     const Reply empty = call("POST", QStringLiteral("rpc/rest_test_touch"), {});
     EXPECT_EQ(empty.status, 204);
     EXPECT_TRUE(empty.body.isEmpty());

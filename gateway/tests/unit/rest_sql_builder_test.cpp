@@ -29,6 +29,13 @@ SchemaCache sampleCache()
     add.arguments = {{"a", "integer", false}, {"b", "integer", true}};
     add.isVolatile = false;
     cache.functions.insert(add.name, add);
+    Function ranked;
+    ranked.name = "ranked";
+    ranked.arguments = {{"min_rank", "integer", true}};
+    ranked.returnsSet = true;
+    ranked.returns = Function::Returns::Composite;
+    ranked.resultTable = "parents";
+    cache.functions.insert(ranked.name, ranked);
     return cache;
 }
 
@@ -122,6 +129,7 @@ TEST(RestSqlBuilder, WritesBindTheWholePayload)
         request("DELETE", "parents", {{"id", "eq.1"}, {"order", "id"}, {"limit", "1"}}),
         request("POST", "rpc/touch", {}, "{}"),
         request("GET", "rpc/add", {{"a", "1"}, {"b", "2"}}),
+        request("GET", "rpc/ranked", {{"name", "eq.x"}}),
     };
     for (const ApiRequest &shape : shapes)
         expectEveryParameterUsed(planRequest(cache, shape));
