@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -40,6 +42,19 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::se
     if (failure)
         std::rethrow_exception(failure);
     return std::move(*value);
+}
+
+// Processes events until the condition holds or the bound passes; returns the condition.
+template<typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(15))
+{
+    QDeadlineTimer deadline(bound);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
 }
 
 inline void runTask(QCoro::Task<> task, std::chrono::milliseconds bound = std::chrono::seconds(60))

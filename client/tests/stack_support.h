@@ -3,8 +3,6 @@
 #include "run_task.h"
 #include "supabase/client.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -26,19 +24,6 @@ struct StackFacts
 // Reads stack.env / secrets.env from $KORVAN_STACK_DIR (else <repo>/.stack-test, else <repo>/.stack)
 // and checks /health. nullopt with the reason when the stack cannot be used.
 [[nodiscard]] std::optional<StackFacts> findStack(QString *why);
-
-// Processes events until the condition holds or the bound passes; returns the condition.
-template<typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(15))
-{
-    QDeadlineTimer deadline(bound);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 // A loopback TCP relay in front of the gateway, so a test can cut every connection (as a gateway
 // restart does) or swallow traffic (a half-dead link) without touching the shared gateway.
