@@ -298,9 +298,9 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
     }
     // Rows of a function read like rows of a table: select, filters, order and paging apply.
     const bool scalarRows = function->returns == Function::Returns::Scalar;
-    Table pseudo{function->name, true, function->resultColumns, {}, {}};
+    Table pseudo{function->name, function->resultColumns, {}, {}};
     if (scalarRows)
-        pseudo.columns = {Column{function->name, {}, false, {}}};
+        pseudo.columns = {Column{function->name, {}, {}}};
     const Table *rowType = cache.table(function->resultTable);
     const Table &table = rowType ? *rowType : pseudo;
     const QByteArray alias = builder.nextAlias();

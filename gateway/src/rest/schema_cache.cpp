@@ -11,8 +11,7 @@ namespace korvan::gateway::rest {
 namespace {
 
 const char *const kColumnsQuery = R"SQL(
-SELECT c.relname, c.relkind IN ('v', 'm'), a.attname, format_type(a.atttypid, a.atttypmod),
-       t.typcategory = 'A',
+SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod),
        CASE WHEN a.attgenerated <> '' THEN ''
             WHEN a.attidentity <> '' THEN format('nextval(%L::regclass)',
                                                  pg_get_serial_sequence(format('%I.%I', n.nspname, c.relname), a.attname))
@@ -20,7 +19,6 @@ SELECT c.relname, c.relkind IN ('v', 'm'), a.attname, format_type(a.atttypid, a.
 FROM pg_class c
 JOIN pg_namespace n ON n.oid = c.relnamespace
 JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped
-JOIN pg_type t ON t.oid = a.atttypid
 LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum
 WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'm', 'f', 'p')
 ORDER BY c.relname, a.attnum)SQL";
@@ -42,7 +40,7 @@ WHERE n.nspname = 'public' AND con.contype IN ('p', 'u', 'f')
 ORDER BY con.conname)SQL";
 
 const char *const kFunctionsQuery = R"SQL(
-SELECT p.proname, p.provolatile = 'v', p.proretset, rt.typtype, rt.oid = 'void'::regtype,
+SELECT p.proname, p.proretset, rt.typtype, rt.oid = 'void'::regtype,
        coalesce(array_to_json(p.proargnames), '[]'), coalesce(array_to_json(p.proargmodes), '[]'),
        array_to_json(ARRAY(SELECT format_type(x, NULL)
                            FROM unnest(coalesce(p.proallargtypes, p.proargtypes::oid[])) WITH ORDINALITY u(x, o) ORDER BY o)),
@@ -80,31 +78,28 @@ void addFunction(SchemaCache &cache, const PgResult &rows, int row)
 {
     Function function;
     function.name = text(rows, row, 0);
-    function.isVolatile = rows.value(row, 1) == "t";
-    function.returnsSet = rows.value(row, 2) == "t";
-    const bool composite = rows.value(row, 3) == "c";
-    const bool isVoid = rows.value(row, 4) == "t";
-    const QStringList names = strings(jsonArray(rows, row, 5));
-    const QStringList modes = strings(jsonArray(rows, row, 6));
-    const QStringList types = strings(jsonArray(rows, row, 7));
-    const int defaults = rows.value(row, 8).toInt();
+    function.returnsSet = rows.value(row, 1) == "t";
+    const bool composite = rows.value(row, 2) == "c";
+    const bool isVoid = rows.value(row, 3) == "t";
+    const QStringList names = strings(jsonArray(rows, row, 4));
+    const QStringList modes = strings(jsonArray(rows, row, 5));
+    const QStringList types = strings(jsonArray(rows, row, 6));
+    const int defaults = rows.value(row, 7).toInt();
     for (qsizetype i = 0; i < types.size(); ++i) {
         const QString mode = i < modes.size() ? modes.at(i) : QStringLiteral("i");
         const QString name = i < names.size() ? names.at(i) : QString();
         if (mode == u"o" || mode == u"t" || mode == u"b")
-            function.resultColumns.push_back({name, types.at(i), types.at(i).endsWith(u"[]"), {}});
+            function.resultColumns.push_back({name, types.at(i), {}});
         if (mode == u"i" || mode == u"b" || mode == u"v")
             function.arguments.push_back({name, types.at(i), false});
     }
     for (int i = 0; i < defaults && i < int(function.arguments.size()); ++i)
         function.arguments[function.arguments.size() - 1 - i].hasDefault = true;
     if (composite) {
-        for (const QJsonValue &attribute : jsonArray(rows, row, 9)) {
-            const QString type = attribute.toArray().at(1).toString();
-            function.resultColumns.push_back({attribute.toArray().at(0).toString(), type, type.endsWith(u"[]"), {}});
-        }
+        for (const QJsonValue &attribute : jsonArray(rows, row, 8))
+            function.resultColumns.push_back({attribute.toArray().at(0).toString(), attribute.toArray().at(1).toString(), {}});
     }
-    function.resultTable = text(rows, row, 10);
+    function.resultTable = text(rows, row, 9);
     function.returns = isVoid ? Function::Returns::Void
                               : (!function.resultColumns.empty() ? Function::Returns::Composite : Function::Returns::Scalar);
     cache.functions.insert(function.name, function);
@@ -215,9 +210,7 @@ SchemaCache buildSchemaCache(const std::vector<PgResult> &results)
     for (int row = 0; row < columns.rowCount(); ++row) {
         Table &table = cache.tables[text(columns, row, 0)];
         table.name = text(columns, row, 0);
-        table.isView = columns.value(row, 1) == "t";
-        table.columns.push_back({text(columns, row, 2), text(columns, row, 3), columns.value(row, 4) == "t",
-                                 text(columns, row, 5)});
+        table.columns.push_back({text(columns, row, 1), text(columns, row, 2), text(columns, row, 3)});
     }
     const PgResult &constraints = results.at(1);
     for (int row = 0; row < constraints.rowCount(); ++row) {

@@ -17,7 +17,6 @@ namespace korvan::gateway::rest {
 struct Column {
     QString name;
     QString type;           // format_type() text, e.g. "text[]", "numeric(10,2)"
-    bool isArray = false;
     QString defaultExpr;    // the default as SQL (identity columns: their sequence), empty when none
 
     bool operator==(const Column &) const = default;
@@ -35,7 +34,6 @@ struct ForeignKey {
 
 struct Table {
     QString name;
-    bool isView = false;
     std::vector<Column> columns;
     QStringList primaryKey;
     QList<QStringList> uniqueKeys;
@@ -58,7 +56,6 @@ struct Function {
     std::vector<Argument> arguments;
     Returns returns = Returns::Scalar;
     bool returnsSet = false;
-    bool isVolatile = true;
     std::vector<Column> resultColumns;   // composite and table results
     QString resultTable;                 // the table whose row type it returns, for embedding from results
 

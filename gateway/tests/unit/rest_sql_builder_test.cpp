@@ -14,8 +14,8 @@ namespace {
 SchemaCache sampleCache()
 {
     SchemaCache cache;
-    Table parents{"parents", false, {{"id", "bigint"}, {"name", "text"}, {"info", "jsonb"}}, {"id"}, {}};
-    Table children{"children", false, {{"id", "bigint"}, {"parent_id", "bigint"}, {"backup_id", "bigint"}, {"label", "text"}}, {"id"}, {}};
+    Table parents{"parents", {{"id", "bigint"}, {"name", "text"}, {"info", "jsonb"}}, {"id"}, {}};
+    Table children{"children", {{"id", "bigint"}, {"parent_id", "bigint"}, {"backup_id", "bigint"}, {"label", "text"}}, {"id"}, {}};
     cache.tables.insert("parents", parents);
     cache.tables.insert("children", children);
     cache.foreignKeys.push_back({"children_parent_fkey", "children", {"parent_id"}, "parents", {"id"}});
@@ -27,7 +27,6 @@ SchemaCache sampleCache()
     Function add;
     add.name = "add";
     add.arguments = {{"a", "integer", false}, {"b", "integer", true}};
-    add.isVolatile = false;
     cache.functions.insert(add.name, add);
     Function ranked;
     ranked.name = "ranked";
