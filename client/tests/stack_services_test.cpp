@@ -1,5 +1,6 @@
 #include "stack_support.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -138,6 +139,43 @@ TEST_F(AuthStackTest, LinkFragmentsBecomeSessionsOrErrors)
         EXPECT_EQ(error.code(), "otp_expired");
         EXPECT_STREQ(error.what(), "Email link is invalid or has expired");
     }
+}
+
+TEST_F(AuthStackTest, RecoveryLinkLeadsToASession)
+{
+    if (m_stack.serviceKey.isEmpty())
+        GTEST_SKIP() << "no service key in secrets.env to make a recovery link";
+    auto client = newClient();
+    QString email;
+    signUpNewUser(*client, &email);
+
+    // What the recovery mail would hold, asked of the admin interface instead of a mailbox.
+    HttpRequest generate;
+    generate.method = "POST";
+    generate.url = QUrl(m_stack.url.toString() + QStringLiteral("/auth/v1/admin/generate_link"));
+    generate.headers = {{"apikey", m_stack.serviceKey.toUtf8()},
+                        {"Authorization", "Bearer " + m_stack.serviceKey.toUtf8()},
+                        {"Content-Type", "application/json"}};
+    generate.body = QJsonDocument(QJsonObject{{"type", "recovery"}, {"email", email},
+                                              {"redirect_to", "korvanapp://set-password"}})
+                        .toJson(QJsonDocument::Compact);
+    const HttpResponse link = runTask(client->transport().send(generate));
+    ASSERT_EQ(link.status, 200) << link.body.toStdString();
+    HttpRequest follow;
+    follow.url = QUrl(QJsonDocument::fromJson(link.body).object().value(QStringLiteral("action_link")).toString());
+    const HttpResponse redirect = runTask(client->transport().send(follow));
+    ASSERT_EQ(redirect.status, 303);
+
+    auto linked = newClient();
+    QSignalSpy events(&linked->auth(), &AuthClient::authStateChanged);
+    const Session session = runTask(linked->auth().sessionFromUrl(QString::fromUtf8(redirect.header("Location"))));
+    EXPECT_EQ(session.user.email, email);
+    EXPECT_EQ(eventsOf(events).last(), AuthChangeEvent::passwordRecovery);
+    EXPECT_NO_THROW((void)runTask(linked->auth().updateUser({.password = QStringLiteral("Client-test-pw-3")})));
+
+    // The link is spent: following it again ends in an error fragment.
+    const HttpResponse again = runTask(client->transport().send(follow));
+    EXPECT_THROW((void)runTask(newClient()->auth().sessionFromUrl(QString::fromUtf8(again.header("Location")))), AuthException);
 }
 
 TEST_F(StorageStackTest, ObjectsRoundTrip)
