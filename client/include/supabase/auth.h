@@ -130,7 +130,8 @@ public:
     [[nodiscard]] QCoro::Task<Session> signInWithPassword(const QString &email, const QString &password);
     [[nodiscard]] QCoro::Task<AuthResponse> signUp(const QString &email, const QString &password,
                                                    const QJsonObject &data = {}, const QString &redirectTo = {});
-    // Local scope: ends this session only. The local session is dropped even when the server refuses.
+    // Local scope: ends this session only. The local session is always dropped (signedOut); a refusal
+    // of the server is ignored, a network failure is rethrown after the local sign-out.
     [[nodiscard]] QCoro::Task<> signOut();
     [[nodiscard]] QCoro::Task<User> getUser();
     // Exchanges a refresh token for a new session and makes it current (signedIn).
