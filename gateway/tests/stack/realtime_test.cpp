@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 #include <QWebSocket>
@@ -39,7 +40,9 @@ public:
     PhoenixClient()
     {
         QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [this](const QString &text) {
-            m_received.push_back(QJsonDocument::fromJson(text.toUtf8()).object());
+            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (!isForeignDelete(message))
+                m_received.push_back(message);
         });
         QObject::connect(&m_socket, &QWebSocket::disconnected, &m_socket, [this] { m_closed = true; });
     }
@@ -107,6 +110,10 @@ public:
     }
     [[nodiscard]] const QJsonObject &lastSystem() const { return m_lastSystem; }
 
+    // Deletes reach every subscriber of the table unchecked, those of tests running beside this one too;
+    // a client only keeps the deletes of the rows it was told about.
+    void expectDeleteOf(const QByteArray &id) { m_ownRows.insert(id.toLongLong()); }
+
 private:
     void waitFor(const std::function<bool()> &done)
     {
@@ -126,7 +133,15 @@ private:
     }
 
     QWebSocket m_socket;
+    [[nodiscard]] bool isForeignDelete(const QJsonObject &message) const
+    {
+        const QJsonObject data = message.value("payload")["data"].toObject();
+        return message.value("event") == "postgres_changes" && data.value("type") == "DELETE"
+               && !m_ownRows.contains(data.value("old_record")["id"].toInteger());
+    }
+
     std::deque<QJsonObject> m_received;
+    QSet<qint64> m_ownRows;
     QJsonObject m_lastSystem;
     bool m_closed = false;
     int m_ref = 0;
@@ -353,6 +368,7 @@ TEST_F(RealtimeTest, ChangesArriveWithTheirShapeRoutedByBindingIds)
     ASSERT_EQ(echoed.size(), 3);
 
     const QByteArray id = insertItem(user, "first", "7", std::nullopt);
+    client->expectDeleteOf(id);
     const QJsonObject inserted = client->next();
     EXPECT_EQ(inserted.value("topic"), topic);
     EXPECT_EQ(inserted.value("event"), "postgres_changes");
@@ -436,6 +452,7 @@ TEST_F(RealtimeTest, ASubscriberNeverReceivesRowsItsPoliciesHide)
     anonClient->join(uniqueTopic("rls-"), changesConfig({itemsBinding("*")}));
 
     const QByteArray id = insertItem(owner, "private", "1", std::nullopt);
+    anonClient->expectDeleteOf(id);
     m_db->run("authenticated", owner.claims, "UPDATE korvan_test.realtime_items SET label = 'still private' WHERE id = $1", {id});
     EXPECT_EQ(ownerClient->next().value("payload")["data"]["type"], "INSERT");
     EXPECT_EQ(ownerClient->next().value("payload")["data"]["type"], "UPDATE");
