@@ -1,11 +1,14 @@
 #include "engine_project.h"
 #include "host_logic.h"
 #include "host_window.h"
+#include "single_instance.h"
 #include "startup_probe.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QUrl>
 
 #ifdef Q_OS_WIN
 #define NOMINMAX
@@ -46,6 +49,12 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     using namespace korvan::host;
 
+    // A second start (for example a korvanapp:// link opened by the desktop) hands its link to the
+    // program already running and ends.
+    SingleInstance instance(SingleInstance::serverNameFor(QCoreApplication::applicationDirPath()));
+    if (instance.forwardToRunning(SingleInstance::linkArgument(QCoreApplication::arguments())))
+        return 0;
+
     // The data folder sits beside the program, wherever it was started from.
     EngineProject project =
         EngineProject::onDataFolder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
@@ -56,6 +65,13 @@ int main(int argc, char *argv[])
     if (!window.createTopLevelWindow(QStringLiteral("korvan"), QPoint(10, 10), QSize(1280, 720)))
         return 1;
     window.setQuitWhenClosed(true);
+    // A handed-over link goes where the program's own links go: the deep-link plug-in.
+    instance.listen([&window](const QString &link) {
+        window.activateWindow();
+        window.raise();
+        if (!link.isEmpty())
+            QDesktopServices::openUrl(QUrl(link));
+    });
     const int exitCode = application.exec();
 #ifdef Q_OS_WIN
     CoUninitialize();

@@ -2,10 +2,11 @@
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/root/root_providers.h"
-#include "core/screens/session_overview.h"
+#include "core/routes/app_router.h"
 #include "core/screens/startup_screens.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/theme_bloc.h"
+#include "l10n/app_localizations.h"
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
@@ -36,14 +37,17 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     m_stack = new QStackedLayout(this);
     m_loading = new LoadingScreen(this);
     m_error = new SessionErrorScreen(this);
-    m_application = new SessionOverview(this);
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
-    m_stack->addWidget(m_application);
+    installAppLocalizations(*this, locale());
 
     m_theme = m_providers->read<ThemeBloc>();
     // The first read creates the session holder, which starts loading.
     m_session = m_providers->read<SessionCubit>();
+    // Built once on the session, whose states it follows from then on.
+    m_router = AppRouter::createRouter(m_session, this);
+    m_application = m_router->content();
+    m_stack->addWidget(m_application);
     m_session->setIsMobileDevice(false);
 
     const std::shared_ptr<SessionCubit> session = m_session;
@@ -53,6 +57,8 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     applyTheme();
     render();
 }
+
+KorvanApp::~KorvanApp() = default;
 
 QWidget *KorvanApp::currentScreen() const
 {
@@ -89,7 +95,6 @@ void KorvanApp::render()
     case SessionStatus::authenticated:
         break;
     }
-    m_application->show(state);
     m_stack->setCurrentWidget(m_application);
     window()->setWindowTitle(kTitle);
 }

@@ -13,7 +13,7 @@ class SessionCubit;
 class ThemeBloc;
 class LoadingScreen;
 class SessionErrorScreen;
-class SessionOverview;
+class AppRouter;
 
 // The root of the UI: the loading screen while the session is initial, the error screen with its
 // retry when the load failed, and otherwise the application.
@@ -24,6 +24,7 @@ public:
     static inline const QString kTitle = QStringLiteral("KORVAN Gestionale");
 
     explicit KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent = nullptr);
+    ~KorvanApp() override;
 
     [[nodiscard]] QWidget *currentScreen() const;
 
@@ -40,7 +41,8 @@ private:
     QStackedLayout *m_stack = nullptr;
     LoadingScreen *m_loading = nullptr;
     SessionErrorScreen *m_error = nullptr;
-    SessionOverview *m_application = nullptr;
+    std::unique_ptr<AppRouter> m_router;
+    QWidget *m_application = nullptr;
 };
 
 } // namespace korvan

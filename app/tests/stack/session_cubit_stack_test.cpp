@@ -299,9 +299,11 @@ TEST_F(SessionOnStack, ALateAnswerShowsTheTimeOutFirstAndTheApplicationAfter)
     ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }, 15s));
     EXPECT_EQ(qobject_cast<SessionErrorScreen *>(app.currentScreen())->message(),
               "Il server di KORVAN non risponde. Controlla la connessione.");
-    ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionOverview *>(app.currentScreen()); }, 15s));
+    // The application is the router's content, whose home page shows the session for now.
+    const auto overview = [&app] { return app.currentScreen()->findChild<SessionOverview *>(); };
+    ASSERT_TRUE(testing::waitUntil([&] { return !qobject_cast<SessionErrorScreen *>(app.currentScreen()) && overview(); }, 15s));
     EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
-    EXPECT_TRUE(qobject_cast<SessionOverview *>(app.currentScreen())->text().contains("Roma"));
+    EXPECT_TRUE(overview()->text().contains("Roma"));
 }
 
 } // namespace

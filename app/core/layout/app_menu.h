@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QPropertyAnimation;
+class QVBoxLayout;
+
+namespace korvan {
+
+class AppRouter;
+
+// One entry of a menu group.
+struct _SubMenuItem
+{
+    QString label;
+    QString routeName;
+    QString path;
+};
+
+// The navigation menu: permanent on the left of a wide window, where it can collapse to a rail of
+// icons, or inside the drawer of a narrow one. It marks the entry of the current path.
+class AppMenu final : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int menuWidth READ menuWidth WRITE setMenuWidth)
+public:
+    static constexpr int kExpandedWidth = 260;
+    static constexpr int kCollapsedWidth = 72;
+
+    AppMenu(AppRouter &router, QString currentPath, bool inDrawer, QWidget *parent = nullptr);
+
+    void setCurrentPath(const QString &path);
+    [[nodiscard]] const QString &currentPath() const { return m_path; }
+    [[nodiscard]] bool isCollapsed() const { return m_collapsed && !m_inDrawer; }
+    void setCollapsed(bool collapsed);
+
+    [[nodiscard]] int menuWidth() const { return width(); }
+    void setMenuWidth(int width);
+    [[nodiscard]] QPropertyAnimation *widthAnimation() const { return m_animation; }
+
+Q_SIGNALS:
+    // Asked before a navigation from the drawer.
+    void closeDrawerRequested();
+
+private:
+    struct Group
+    {
+        QString label;
+        int icon;
+        std::vector<_SubMenuItem> items;
+    };
+    void rebuild();
+    void navigate(const QString &routeName);
+    void buildHeader(QVBoxLayout *column);
+    void _buildRouteItem(QVBoxLayout *list, const QString &label, int icon, const QString &routeName,
+                         const QString &path);
+    void _buildHierarchicalItem(QVBoxLayout *list, const Group &group);
+    [[nodiscard]] bool isGroupActive(const Group &group) const;
+
+    AppRouter &m_router;
+    QString m_path;
+    bool m_inDrawer;
+    bool m_collapsed = false;
+    QHash<QString, bool> m_groupOpen;
+    QWidget *m_body = nullptr;
+    QPropertyAnimation *m_animation = nullptr;
+};
+
+} // namespace korvan

@@ -1,0 +1,234 @@
+#include "core/routes/app_router.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/layout/app_shell.h"
+#include "core/routes/not_found_page.h"
+#include "core/routes/route_redirect.h"
+
+#include <QStackedWidget>
+
+#include <algorithm>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A redirect that leads to another redirect is followed; a loop this long is a broken table.
+constexpr int kRedirectLimit = 5;
+
+} // namespace
+
+AppRouter::AppRouter(std::shared_ptr<SessionCubit> sessionCubit, std::vector<RouteDefinition> routes,
+                     const QString &initialLocation, QWidget *contentParent)
+    : m_session(std::move(sessionCubit)), m_routes(std::move(routes)), m_root(new QStackedWidget(contentParent))
+{
+    m_root->setObjectName(u"routerContent"_s);
+    // Every session state re-runs the guard on the current location.
+    connect(m_session.get(), &StateHolder::changed, this, [this] { refresh(); });
+    go(initialLocation);
+}
+
+AppRouter::~AppRouter()
+{
+    for (Entry &entry : m_entries)
+        removeEntry(entry);
+    delete m_root.data();
+}
+
+QWidget *AppRouter::content() const
+{
+    return m_root;
+}
+
+const RouteDefinition *AppRouter::match(const QString &path, QHash<QString, QString> &parameters) const
+{
+    for (const RouteDefinition &route : m_routes) {
+        if (auto found = matchRoutePath(route.path, path)) {
+            parameters = std::move(*found);
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
+RouteState AppRouter::resolve(const QString &location, RouteExtra extra) const
+{
+    RouteState state;
+    state.location = RouteLocation::parse(location);
+    state.queryParameters = QUrlQuery(state.location.query);
+    state.extra = std::move(extra);
+    state.matchedLocation = state.location.path;
+    if (const RouteDefinition *route = match(state.location.path, state.pathParameters))
+        state.name = route->name;
+    return state;
+}
+
+RouteState AppRouter::guarded(RouteState state)
+{
+    for (int hop = 0; hop < kRedirectLimit; ++hop) {
+        const RedirectDecision decision = redirectFor(m_session->state().status, state.location, state.matchedLocation);
+        if (decision.pendingLocation)
+            m_pendingLocation = decision.pendingLocation;
+        if (!decision.target)
+            return state;
+        state = resolve(*decision.target, {});
+    }
+    return state;
+}
+
+void AppRouter::open(const QString &location, RouteExtra extra, bool replace)
+{
+    RouteState state = guarded(resolve(location, std::move(extra)));
+    QHash<QString, QString> ignored;
+    const RouteDefinition *route = match(state.location.path, ignored);
+    Entry entry{.state = std::move(state), .route = route};
+    if (replace) {
+        for (Entry &old : m_entries)
+            removeEntry(old);
+        m_entries.clear();
+    }
+    RoutePage page = buildPage(entry);
+    entry.page = page.widget;
+    entry.holders = std::move(page.holders);
+    m_entries.push_back(std::move(entry));
+    showTop();
+}
+
+RoutePage AppRouter::buildPage(const Entry &entry)
+{
+    if (!entry.route)
+        return {.widget = new NotFoundPage(entry.state.location.toString(), m_root)};
+    return entry.route->build(*this, entry.state, m_root);
+}
+
+void AppRouter::removeEntry(Entry &entry)
+{
+    for (const std::shared_ptr<StateHolder> &holder : entry.holders)
+        holder->close();
+    entry.holders.clear();
+    if (entry.page) {
+        // The page may be the one whose button started this navigation: it goes once the event is over.
+        entry.page->hide();
+        if (entry.route && entry.route->inShell && m_shell)
+            m_shell->removePage(entry.page);
+        else
+            m_root->removeWidget(entry.page);
+        entry.page->setParent(nullptr);
+        entry.page->deleteLater();
+    }
+}
+
+void AppRouter::showTop()
+{
+    const Entry &top = m_entries.back();
+    const bool inShell = top.route && top.route->inShell;
+    if (inShell) {
+        if (!m_shell) {
+            m_shell = new AppShell(*this);
+            m_root->addWidget(m_shell);
+        }
+        m_shell->showPage(top.page, top.state.location.path);
+        m_root->setCurrentWidget(m_shell);
+    } else {
+        if (m_root->indexOf(top.page) < 0)
+            m_root->addWidget(top.page);
+        m_root->setCurrentWidget(top.page);
+    }
+    // The frame goes with its last page; a frame shown anew starts with its menu expanded.
+    const bool shellNeeded = std::any_of(m_entries.begin(), m_entries.end(),
+                                         [](const Entry &entry) { return entry.route && entry.route->inShell; });
+    if (m_shell && !shellNeeded) {
+        m_root->removeWidget(m_shell);
+        m_shell->deleteLater();
+        m_shell = nullptr;
+    }
+    // Read by the test driver of the running program, which sees widgets only.
+    m_root->setProperty("location", top.state.location.path);
+    Q_EMIT locationChanged(top.state.location.toString());
+}
+
+void AppRouter::refresh()
+{
+    if (m_entries.empty())
+        return;
+    const RouteState &current = m_entries.back().state;
+    const RedirectDecision decision = redirectFor(m_session->state().status, current.location, current.matchedLocation);
+    if (decision.pendingLocation)
+        m_pendingLocation = decision.pendingLocation;
+    if (decision.target)
+        go(*decision.target);
+}
+
+void AppRouter::go(const QString &location, RouteExtra extra)
+{
+    open(location, std::move(extra), true);
+}
+
+void AppRouter::push(const QString &location, RouteExtra extra)
+{
+    open(location, std::move(extra), false);
+}
+
+QString AppRouter::locationNamed(const QString &name, const QHash<QString, QString> &pathParameters,
+                                 const QUrlQuery &query) const
+{
+    for (const RouteDefinition &route : m_routes) {
+        if (route.name == name) {
+            RouteLocation location{.path = fillRoutePath(route.path, pathParameters),
+                                   .query = query.toString(QUrl::FullyEncoded)};
+            return location.toString();
+        }
+    }
+    return {};
+}
+
+void AppRouter::goNamed(const QString &name, const QHash<QString, QString> &pathParameters, const QUrlQuery &query,
+                        RouteExtra extra)
+{
+    go(locationNamed(name, pathParameters, query), std::move(extra));
+}
+
+void AppRouter::pushNamed(const QString &name, const QHash<QString, QString> &pathParameters, const QUrlQuery &query,
+                          RouteExtra extra)
+{
+    push(locationNamed(name, pathParameters, query), std::move(extra));
+}
+
+bool AppRouter::pop()
+{
+    if (m_entries.size() < 2)
+        return false;
+    removeEntry(m_entries.back());
+    m_entries.pop_back();
+    showTop();
+    return true;
+}
+
+QString AppRouter::location() const
+{
+    return m_entries.empty() ? QString() : m_entries.back().state.location.toString();
+}
+
+const RouteState *AppRouter::currentState() const
+{
+    return m_entries.empty() ? nullptr : &m_entries.back().state;
+}
+
+AppShell *AppRouter::shell() const
+{
+    return m_shell;
+}
+
+QWidget *AppRouter::currentPage() const
+{
+    return m_entries.empty() ? nullptr : m_entries.back().page.data();
+}
+
+std::optional<QString> AppRouter::takePendingLocation()
+{
+    return std::exchange(m_pendingLocation, std::nullopt);
+}
+
+} // namespace korvan

@@ -1,0 +1,107 @@
+#include "core/widgets/korvan_icons.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace korvan {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Outlines on a 24 by 24 grid; "C" is replaced by the colour. Stroked shapes keep a 2-unit line.
+QString outline(KorvanIcon icon)
+{
+    switch (icon) {
+    case KorvanIcon::email:
+        return u"<rect x='3' y='5' width='18' height='14' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 7l9 6 9-6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::lock:
+        return u"<rect x='5' y='10' width='14' height='11' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M8 10V7a4 4 0 0 1 8 0v3' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='12' cy='15.5' r='1.5' fill='C'/>"_s;
+    case KorvanIcon::lockReset:
+        return u"<path d='M4 12a8 8 0 1 0 3-6.2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 3v5h5' fill='none' stroke='C' stroke-width='2'/>"
+               "<rect x='9' y='11' width='6' height='5' rx='1' fill='C'/>"
+               "<path d='M10.5 11V9.5a1.5 1.5 0 0 1 3 0V11' fill='none' stroke='C' stroke-width='1.5'/>"_s;
+    case KorvanIcon::eye:
+        return u"<path d='M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12z' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='12' cy='12' r='3' fill='C'/>"_s;
+    case KorvanIcon::eyeOff:
+        return u"<path d='M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12z' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='12' cy='12' r='3' fill='C'/>"
+               "<path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::dashboard:
+        return u"<rect x='3' y='3' width='8' height='10' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<rect x='13' y='3' width='8' height='6' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<rect x='3' y='15' width='8' height='6' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<rect x='13' y='11' width='8' height='10' rx='1' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::work:
+        return u"<rect x='3' y='7' width='18' height='13' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M9 7V5a1 1 0 0 1 1-1h4a1 1 0 0 1 1 1v2' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::trackChanges:
+        return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='12' cy='12' r='5' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='12' cy='12' r='1.5' fill='C'/>"_s;
+    case KorvanIcon::folderSpecial:
+        return u"<path d='M3 6a1 1 0 0 1 1-1h5l2 2h9a1 1 0 0 1 1 1v10a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1z' fill='none' "
+               "stroke='C' stroke-width='2'/><path d='M12 10l1.2 2.4 2.6.3-1.9 1.8.5 2.5-2.4-1.3-2.4 1.3.5-2.5"
+               "-1.9-1.8 2.6-.3z' fill='C'/>"_s;
+    case KorvanIcon::settings:
+        return u"<circle cx='12' cy='12' r='3' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M12 2v3M12 19v3M2 12h3M19 12h3M4.9 4.9l2.1 2.1M17 17l2.1 2.1M4.9 19.1L7 17M17 7l2.1-2.1' "
+               "stroke='C' stroke-width='2'/><circle cx='12' cy='12' r='7' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::bolt:
+        return u"<path d='M13 2L4 14h7l-1 8 10-12h-7z' fill='C'/>"_s;
+    case KorvanIcon::logout:
+        return u"<path d='M10 4H5a1 1 0 0 0-1 1v14a1 1 0 0 0 1 1h5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M9 12h11M16 8l4 4-4 4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::menu:
+        return u"<path d='M3 6h18M3 12h18M3 18h18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::phone:
+        return u"<path d='M5 3h4l2 5-2.5 1.5a11 11 0 0 0 6 6L16 13l5 2v4a2 2 0 0 1-2 2A16 16 0 0 1 3 5a2 2 0 0 1 2-2z' "
+               "fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::phoneForwarded:
+        return u"<path d='M5 3h4l2 5-2.5 1.5a11 11 0 0 0 6 6L16 13l5 2v4a2 2 0 0 1-2 2A16 16 0 0 1 3 5a2 2 0 0 1 2-2z' "
+               "fill='none' stroke='C' stroke-width='2'/><path d='M14 6h7M18 3l3 3-3 3' fill='none' stroke='C' "
+               "stroke-width='2'/>"_s;
+    case KorvanIcon::whatsapp:
+        return u"<path d='M12 3a9 9 0 0 0-7.8 13.5L3 21l4.6-1.2A9 9 0 1 0 12 3z' fill='none' stroke='C' "
+               "stroke-width='2'/><path d='M9 8c0 4 3 7 7 7l1-1.5-2-1-1 1c-1.5-.5-2.5-1.5-3-3l1-1-1-2z' fill='C'/>"_s;
+    case KorvanIcon::check:
+        return u"<circle cx='12' cy='12' r='10' fill='C'/>"
+               "<path d='M7 12l3.5 3.5L17 9' fill='none' stroke='white' stroke-width='2.2'/>"_s;
+    case KorvanIcon::warning:
+        return u"<path d='M12 2L1 21h22z' fill='C'/><path d='M12 9v5' stroke='white' stroke-width='2'/>"
+               "<circle cx='12' cy='17.5' r='1.2' fill='white'/>"_s;
+    case KorvanIcon::doubleArrowLeft:
+        return u"<path d='M12 6l-6 6 6 6M19 6l-6 6 6 6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::doubleArrowRight:
+        return u"<path d='M5 6l6 6-6 6M12 6l6 6-6 6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour)
+{
+    const QString body = outline(icon).replace(u"'C'"_s, u"'%1'"_s.arg(colour.name(QColor::HexRgb)));
+    const QString svg = u"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill-opacity='%1' "
+                        "stroke-opacity='%1'>%2</svg>"_s.arg(colour.alphaF())
+                            .arg(body);
+    QSvgRenderer renderer(svg.toUtf8());
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
+}
+
+QIcon korvanIcon(KorvanIcon icon, const QColor &colour, int size)
+{
+    return QIcon(korvanIconPixmap(icon, size, colour));
+}
+
+} // namespace korvan

@@ -1,0 +1,102 @@
+#include "features/auth/blocs/auth_cubit.h"
+
+#include "core/data/app_exception.h"
+#include "features/master_data/staff/data/staff_repository.h"
+
+#include <supabase/client.h>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kUnexpected = u"Errore imprevisto: "_s;
+const QString kUnreachable = u"Impossibile raggiungere il server di KORVAN. Controlla la connessione."_s;
+
+} // namespace
+
+QString authRefusalText(const supabase::AuthException &refusal)
+{
+    const QString &code = refusal.code();
+    const QString &message = refusal.message();
+    if (code == u"invalid_credentials"_s)
+        return u"Email o password non corretti."_s;
+    if (code == u"weak_password"_s)
+        return u"La password deve avere almeno 6 caratteri."_s;
+    if (code == u"user_already_exists"_s || code == u"email_exists"_s)
+        return u"Esiste già un account con questa email."_s;
+    if (code == u"email_not_confirmed"_s)
+        return u"Email non ancora confermata: controlla la tua casella di posta."_s;
+    if (code.startsWith(u"over_"_s) && code.endsWith(u"rate_limit"_s))
+        return u"Troppi tentativi: riprova tra qualche minuto."_s;
+    if (code == u"validation_failed"_s || code == u"email_address_invalid"_s) {
+        if (message.contains(u"email"_s, Qt::CaseInsensitive) && message.contains(u"missing"_s, Qt::CaseInsensitive))
+            return u"Inserisci l'indirizzo email."_s;
+        if (message.contains(u"email"_s, Qt::CaseInsensitive))
+            return u"Indirizzo email non valido."_s;
+        if (message.contains(u"password"_s, Qt::CaseInsensitive))
+            return u"Inserisci una password."_s;
+    }
+    return message;
+}
+
+AuthCubit::AuthCubit(std::shared_ptr<supabase::Client> client, std::shared_ptr<StaffRepository> staffRepository,
+                     StartSession startSession, QObject *parent)
+    : Cubit<AuthState>(AuthState{}, parent)
+    , m_client(std::move(client))
+    , m_staffRepository(std::move(staffRepository))
+    , m_startSession(std::move(startSession))
+{
+}
+
+QCoro::Task<bool> AuthCubit::submitAuth(QString email, QString password)
+{
+    emitState(state().copyWith({.status = AuthStatus::loading}));
+    try {
+        if (state().isLoginMode) {
+            (void)co_await m_client->auth().signInWithPassword(email, password);
+        } else {
+            const supabase::AuthResponse response = co_await m_client->auth().signUp(email, password);
+            if (!response.session) {
+                emitState(state().copyWith({.status = AuthStatus::initial,
+                                            .infoMessage = AppMessage(QString::fromLatin1(kCheckEmailToConfirmAccountKey))}));
+            } else {
+                emitState(state().copyWith({.status = AuthStatus::initial}));
+                if (m_startSession)
+                    m_startSession();
+            }
+        }
+        emitState(AuthState{});
+        co_return true;
+    } catch (const supabase::AuthException &refusal) {
+        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = authRefusalText(refusal)}));
+    } catch (const supabase::NetworkException &) {
+        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = kUnexpected + kUnreachable}));
+    } catch (const std::exception &error) {
+        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = kUnexpected + errorText(error)}));
+    }
+    co_return false;
+}
+
+void AuthCubit::toggleMode()
+{
+    emitState(state().copyWith({.isLoginMode = !state().isLoginMode}));
+}
+
+QCoro::Task<> AuthCubit::requestPasswordReset(QString email)
+{
+    if (email.isEmpty()) {
+        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = u"Devi inserire l'indirizzo email"_s}));
+        co_return;
+    }
+    try {
+        co_await m_staffRepository->resetPassword(email);
+        emitState(state().copyWith({.status = AuthStatus::pwResetSent,
+                                    .infoMessage = AppMessage(QString::fromLatin1(kResetPasswordEmailSentToKey), email)}));
+    } catch (const std::exception &error) {
+        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = errorText(error)}));
+    }
+}
+
+} // namespace korvan

@@ -1,0 +1,157 @@
+#include "features/auth/ui/auth_screen.h"
+
+#include "core/theme/korvan_theme_context.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/korvan_logo_auto.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/blocs/auth_cubit.h"
+#include "l10n/app_localizations.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+AuthScreen::AuthScreen(std::shared_ptr<AuthCubit> cubit, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit)), m_shown(m_cubit->state())
+{
+    setObjectName(u"authScreen"_s);
+    buildLayout();
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] { onStateChanged(); });
+    render();
+}
+
+void AuthScreen::buildLayout()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *page = new QWidget(scroll);
+    page->setProperty("korvanRole", "page");
+    auto *centre = new QHBoxLayout(page);
+    auto *column = new QVBoxLayout;
+    centre->addStretch();
+    centre->addLayout(column);
+    centre->addStretch();
+    scroll->setWidget(page);
+
+    const AppTexts &texts = l10n(this).texts();
+    column->addStretch();
+    column->addWidget(new KorvanLogoAuto(80, page), 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+    m_title = new QLabel(page);
+    m_title->setObjectName(u"authTitle"_s);
+    m_title->setStyleSheet(u"font-size: 26px; font-weight: bold;"_s);
+    column->addWidget(m_title, 0, Qt::AlignHCenter);
+    m_subtitle = new QLabel(page);
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+
+    m_email = new KorvanTextField({.label = texts.authEmailLabel,
+                                   .prefixIcon = KorvanIcon::email,
+                                   .keyboardType = KeyboardType::emailAddress,
+                                   .autofillHints = {u"email"_s, u"username"_s}},
+                                  page);
+    m_email->setObjectName(u"emailField"_s);
+    m_email->setMinimumWidth(380);
+    column->addWidget(m_email);
+    // Enter submits even while a request runs; the holder's result decides what is shown.
+    m_password = new KorvanTextField({.label = texts.authPasswordLabel,
+                                      .prefixIcon = KorvanIcon::lock,
+                                      .password = true,
+                                      .onSubmitted = [this](const QString &) { submit(); },
+                                      .autofillHints = {u"password"_s}},
+                                     page);
+    m_password->setObjectName(u"passwordField"_s);
+    column->addWidget(m_password);
+
+    m_forgotTop = new QPushButton(texts.authForgotPassword, page);
+    m_forgotTop->setObjectName(u"forgotPasswordTop"_s);
+    m_forgotTop->setFlat(true);
+    connect(m_forgotTop, &QPushButton::clicked, this, [this] { requestReset(); });
+    column->addWidget(m_forgotTop, 0, Qt::AlignRight);
+
+    m_submit = new QPushButton(page);
+    m_submit->setObjectName(u"submitButton"_s);
+    m_submit->setMinimumHeight(48);
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    column->addWidget(m_submit);
+
+    m_toggle = new QPushButton(page);
+    m_toggle->setObjectName(u"toggleModeButton"_s);
+    m_toggle->setFlat(true);
+    connect(m_toggle, &QPushButton::clicked, this, [this] { m_cubit->toggleMode(); });
+    column->addWidget(m_toggle, 0, Qt::AlignHCenter);
+    column->addStretch();
+
+    m_forgotBottom = new QPushButton(texts.authForgotPassword, page);
+    m_forgotBottom->setObjectName(u"forgotPasswordBottom"_s);
+    m_forgotBottom->setFlat(true);
+    connect(m_forgotBottom, &QPushButton::clicked, this, [this] { requestReset(); });
+    column->addWidget(m_forgotBottom, 0, Qt::AlignHCenter);
+}
+
+void AuthScreen::render()
+{
+    const AuthState &state = m_cubit->state();
+    const AppTexts &texts = l10n(this).texts();
+    const bool login = state.isLoginMode;
+    const bool loading = state.status == AuthStatus::loading;
+    m_title->setText(login ? texts.authLoginTitle : texts.authRegisterTitle);
+    m_subtitle->setText(login ? texts.authLoginSubtitle : texts.authRegisterSubtitle);
+    m_forgotTop->setVisible(login);
+    m_forgotTop->setEnabled(!loading);
+    m_forgotBottom->setVisible(login);
+    setButtonBusy(m_submit, login ? texts.authLoginButton : texts.authRegisterButton, loading);
+    // A push button cannot mix styles in its label, so the accented word is drawn by a label inside it.
+    const QString accent = KorvanThemeContext::of(this).accent().name();
+    auto *label = m_toggle->findChild<QLabel *>();
+    if (!label) {
+        auto *row = new QHBoxLayout(m_toggle);
+        row->setContentsMargins(8, 0, 8, 0);
+        label = new QLabel(m_toggle);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(label, 0, Qt::AlignCenter);
+    }
+    label->setText(u"%1 <b><span style='color:%2'>%3</span></b>"_s.arg(
+        (login ? texts.authNoAccount : texts.authHaveAccount).toHtmlEscaped(), accent,
+        login ? texts.authRegisterButton : texts.authLoginButton));
+    m_toggle->setAccessibleName(label->text());
+    m_toggle->setMinimumSize(label->sizeHint() + QSize(24, 12));
+    m_toggle->setEnabled(!loading);
+}
+
+void AuthScreen::onStateChanged()
+{
+    const AuthState &state = m_cubit->state();
+    if (state.errorMessage != m_shown.errorMessage && state.errorMessage)
+        SnackBar::show(this, *state.errorMessage, kSnackRed);
+    if (state.infoMessage != m_shown.infoMessage && state.infoMessage)
+        SnackBar::show(this, state.infoMessage->translatedMessage(this), kSnackBlue);
+    m_shown = state;
+    render();
+}
+
+void AuthScreen::submit()
+{
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    // A desktop has no autofill context to finish, so the result needs no answer here.
+    m_cubit->submitAuth(m_email->text().trimmed(), m_password->text().trimmed());
+}
+
+void AuthScreen::requestReset()
+{
+    m_cubit->requestPasswordReset(m_email->text().trimmed());
+}
+
+} // namespace korvan

@@ -1,0 +1,138 @@
+#include "features/onboarding/blocs/onboarding_cubit.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
+#include "core/data/core_repository.h"
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+int onboardingPageOf(OnboardingStep step)
+{
+    switch (step) {
+    case OnboardingStep::store: return 1;
+    case OnboardingStep::staff: return 2;
+    default: return 0;
+    }
+}
+
+CompanyModel onboardingCompany(const QString &name, const QString &ownerId)
+{
+    CompanyModel company;
+    company.name = name;
+    company.userId = ownerId;
+    company.phone.reset();
+    company.email.reset();
+    return company;
+}
+
+namespace {
+
+OnboardingState initialState(const SessionState &session)
+{
+    return {.step = session.onboardingStep,
+            .companyId = session.company ? session.company->id : std::nullopt,
+            .storeId = session.currentStore ? session.currentStore->id : std::nullopt};
+}
+
+} // namespace
+
+OnboardingCubit::OnboardingCubit(std::shared_ptr<SessionCubit> sessionCubit,
+                                 std::shared_ptr<CoreRepository> coreRepository, QObject *parent)
+    : Cubit<OnboardingState>(initialState(sessionCubit->state()), parent)
+    , m_session(std::move(sessionCubit))
+    , m_repository(std::move(coreRepository))
+{
+}
+
+bool OnboardingCubit::hasCompany() const
+{
+    return state().companyId && !state().companyId->isEmpty();
+}
+
+QCoro::Task<> OnboardingCubit::saveCompany(QString name)
+{
+    const HolderGuard alive = guard();
+    emitState(state().copyWith({.isLoading = true}));
+    try {
+        const std::optional<supabase::User> &user = m_session->state().user;
+        const QString ownerId = user ? user->id : QString();
+        const CompanyModel stored = co_await m_repository->createCompany(onboardingCompany(name, ownerId));
+        if (!alive)
+            co_return;
+        emitState(state().copyWith({.step = OnboardingStep::store, .companyId = stored.id}));
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().copyWith({.error = u"Errore salvataggio azienda: "_s + errorText(error)}));
+    }
+}
+
+QCoro::Task<> OnboardingCubit::saveStore(StoreModel store)
+{
+    if (!hasCompany())
+        co_return;
+    const HolderGuard alive = guard();
+    emitState(state().copyWith({.isLoading = true}));
+    try {
+        store.companyId = *state().companyId;
+        const StoreModel stored = co_await m_repository->createStore(store);
+        if (!alive)
+            co_return;
+        m_session->changeStore(stored);
+        emitState(state().copyWith({.step = OnboardingStep::staff, .storeId = stored.id}));
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().copyWith({.error = u"Errore salvataggio store: "_s + errorText(error)}));
+    }
+}
+
+// A profile of the user may already exist from an attempt whose store link failed: a second row
+// for the same user would make every later session load fail, so the first one is completed instead.
+QCoro::Task<StaffMemberModel> OnboardingCubit::createOrReuseStaff(StaffMemberModel member)
+{
+    const std::optional<StaffMemberModel> existing = co_await m_repository->getStaffMemberByUserId(member.userId);
+    if (!existing)
+        co_return co_await m_repository->createStaffMember(member);
+    const std::optional<StoreModel> &current = m_session->state().currentStore;
+    if (current && current->id && existing->id && !existing->assignedStoreIds.contains(*current->id))
+        co_await m_repository->assignStaffToStore(*existing->id, *current->id);
+    StaffMemberModel linked = *existing;
+    if (current && current->id && !linked.assignedStoreIds.contains(*current->id))
+        linked.assignedStoreIds.append(*current->id);
+    co_return linked;
+}
+
+QCoro::Task<> OnboardingCubit::saveStaff(StaffMemberModel member)
+{
+    if (!hasCompany())
+        co_return;
+    const HolderGuard alive = guard();
+    emitState(state().copyWith({.isLoading = true}));
+    try {
+        const std::optional<supabase::User> &user = m_session->state().user;
+        if (!user)
+            throw AppException(u"Nessun utente collegato alla sessione"_s);
+        member.companyId = *state().companyId;
+        member.userId = user->id;
+        member.systemRole = SystemRole::admin;
+        const StaffMemberModel stored = co_await createOrReuseStaff(member);
+        if (!alive)
+            co_return;
+        const std::optional<QString> storeId = state().storeId;
+        const std::optional<StoreModel> &current = m_session->state().currentStore;
+        const bool linkedAlready = stored.assignedStoreIds.contains(storeId.value_or(QString()));
+        if (storeId && stored.id && (!current || current->id != storeId) && !linkedAlready) {
+            co_await m_repository->assignStaffToStore(*stored.id, *storeId);
+            if (!alive)
+                co_return;
+        }
+        emitState(state().copyWith({.step = OnboardingStep::completed}));
+        co_await m_session->initializeSession();
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().copyWith({.error = u"Errore creazione profilo: "_s + errorText(error)}));
+    }
+}
+
+} // namespace korvan

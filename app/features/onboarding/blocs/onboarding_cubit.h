@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/blocs/cubit.h"
+#include "features/company/models/company_model.h"
+#include "features/master_data/staff/models/staff_member_model.h"
+#include "features/master_data/store/models/store_model.h"
+#include "features/onboarding/blocs/onboarding_state.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace korvan {
+
+class CoreRepository;
+class SessionCubit;
+
+// Walks a new account through its company, its first store and the user's own staff profile, then
+// reloads the session, which then finds everything in place.
+class OnboardingCubit final : public Cubit<OnboardingState>
+{
+    Q_OBJECT
+public:
+    OnboardingCubit(std::shared_ptr<SessionCubit> sessionCubit, std::shared_ptr<CoreRepository> coreRepository,
+                    QObject *parent = nullptr);
+
+    QCoro::Task<> saveCompany(QString name);
+    QCoro::Task<> saveStore(StoreModel store);
+    QCoro::Task<> saveStaff(StaffMemberModel member);
+
+    [[nodiscard]] const std::shared_ptr<SessionCubit> &session() const { return m_session; }
+
+private:
+    [[nodiscard]] bool hasCompany() const;
+    QCoro::Task<StaffMemberModel> createOrReuseStaff(StaffMemberModel member);
+
+    std::shared_ptr<SessionCubit> m_session;
+    std::shared_ptr<CoreRepository> m_repository;
+};
+
+// The company record of the first page: the name and the owner, every legal field empty.
+[[nodiscard]] CompanyModel onboardingCompany(const QString &name, const QString &ownerId);
+
+} // namespace korvan

@@ -1,0 +1,211 @@
+#include "features/onboarding/ui/onboarding_forms.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/validators.h"
+#include "features/onboarding/blocs/onboarding_cubit.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+FieldValidator required()
+{
+    return [](const QString &text) { return notEmptyValidator(text); };
+}
+
+// A store's name and address only need to be there: a value of blanks is accepted.
+FieldValidator present()
+{
+    return [](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return u"Obbligatorio"_s;
+        return std::nullopt;
+    };
+}
+
+// The shape shared by the three pages: title, subtitle, fields, a gap, and the button at the bottom.
+QVBoxLayout *formColumn(QWidget *form, const QString &title, const QString &subtitle)
+{
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(12);
+    auto *heading = new QLabel(title, form);
+    heading->setStyleSheet(u"font-size: 32px; font-weight: bold;"_s);
+    column->addWidget(heading);
+    auto *under = new QLabel(subtitle, form);
+    under->setWordWrap(true);
+    under->setStyleSheet(u"font-size: 16px; color: gray;"_s);
+    column->addWidget(under);
+    column->addSpacing(16);
+    return column;
+}
+
+QPushButton *submitButton(QWidget *form, QVBoxLayout *column, const QString &label, const QString &objectName)
+{
+    column->addStretch(1);
+    auto *button = new QPushButton(label, form);
+    button->setObjectName(objectName);
+    button->setMinimumHeight(52);
+    column->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+CompanyOnboardingForm::CompanyOnboardingForm(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit))
+{
+    QVBoxLayout *column = formColumn(this, u"Iniziamo! 🏢"_s,
+                                     u"Come si chiama la tua Azienda? \n(Potrai inserire i dati di fatturazione in seguito)."_s);
+    m_name = new KorvanTextField({.label = u"Ragione Sociale / Nome Azienda"_s,
+                                  .keyboardType = KeyboardType::name,
+                                  .onSubmitted = [this](const QString &) { submit(); },
+                                  .validator = required(),
+                                  .capitalization = TextCapitalization::words,
+                                  .autocorrect = false},
+                                 this);
+    m_name->setObjectName(u"companyNameField"_s);
+    column->addWidget(m_name);
+    QPushButton *button = submitButton(this, column, u"Salva e Prosegui"_s, u"saveCompanyButton"_s);
+    connect(button, &QPushButton::clicked, this, [this] { submit(); });
+}
+
+void CompanyOnboardingForm::submit()
+{
+    if (validateFields({m_name}))
+        m_cubit->saveCompany(m_name->text().trimmed());
+}
+
+StoreOnboardingForm::StoreOnboardingForm(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit))
+{
+    QVBoxLayout *column = formColumn(this, u"Il tuo Negozio 🏪"_s,
+                                     u"Dove si trova il tuo punto vendita principale? (Potrai aggiungerne altri in seguito)."_s);
+    m_name = new KorvanTextField({.label = u"Nome del Negozio"_s, .keyboardType = KeyboardType::name, .validator = present()}, this);
+    m_name->setObjectName(u"storeNameField"_s);
+    m_address = new KorvanTextField(
+        {.label = u"Indirizzo"_s, .keyboardType = KeyboardType::streetAddress, .validator = present()}, this);
+    m_address->setObjectName(u"storeAddressField"_s);
+    m_zip = new KorvanTextField({.label = u"CAP"_s, .keyboardType = KeyboardType::number, .maxLength = 5}, this);
+    m_zip->setObjectName(u"storeZipField"_s);
+    m_city = new KorvanTextField({.label = u"Comune"_s, .keyboardType = KeyboardType::name}, this);
+    m_city->setObjectName(u"storeCityField"_s);
+    m_province = new KorvanTextField({.label = u"Prov."_s,
+                                      .onSubmitted = [this](const QString &) { submit(); },
+                                      .maxLength = 2,
+                                      .inputFormatters = {[](const QString &text) { return text.toUpper(); }},
+                                      .capitalization = TextCapitalization::characters},
+                                     this);
+    m_province->setObjectName(u"storeProvinceField"_s);
+    column->addWidget(m_name);
+    column->addWidget(m_address);
+    m_locality = new QWidget(this);
+    column->addWidget(m_locality);
+    arrangeLocality(true);
+    QPushButton *button = submitButton(this, column, u"Salva Negozio"_s, u"saveStoreButton"_s);
+    connect(button, &QPushButton::clicked, this, [this] { submit(); });
+}
+
+// At least 600 wide the three share a row 2 : 5 : 2; narrower, Comune has a line of its own.
+void StoreOnboardingForm::arrangeLocality(bool wide)
+{
+    if (int(wide) == m_wide)
+        return;
+    m_wide = int(wide);
+    delete m_locality->layout();
+    auto *grid = new QGridLayout(m_locality);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnStretch(c, 0);
+    if (wide) {
+        grid->addWidget(m_zip, 0, 0);
+        grid->addWidget(m_city, 0, 1);
+        grid->addWidget(m_province, 0, 2);
+        grid->setColumnStretch(0, 2);
+        grid->setColumnStretch(1, 5);
+        grid->setColumnStretch(2, 2);
+    } else {
+        grid->addWidget(m_city, 0, 0, 1, 2);
+        grid->addWidget(m_zip, 1, 0);
+        grid->addWidget(m_province, 1, 1);
+        grid->setColumnStretch(0, 3);
+        grid->setColumnStretch(1, 2);
+    }
+}
+
+void StoreOnboardingForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeLocality(m_locality->width() >= 600 || width() - 64 >= 600);
+}
+
+void StoreOnboardingForm::submit()
+{
+    if (!validateFields({m_name, m_address}))
+        return;
+    StoreModel store;
+    store.name = m_name->text().trimmed();
+    store.address = m_address->text().trimmed();
+    store.city = m_city->text().trimmed();
+    store.zipCode = m_zip->text().trimmed();
+    store.province = m_province->text().trimmed().toUpper();
+    store.isActive = true;
+    m_cubit->saveStore(store);
+}
+
+StaffOnboardingForm::StaffOnboardingForm(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit))
+{
+    QVBoxLayout *column = formColumn(this, u"Il tuo Profilo 👤"_s,
+                                     u"Ultimo step! Crea il tuo profilo operativo per iniziare a usare KORVAN."_s);
+    m_name = new KorvanTextField({.label = u"Nome"_s,
+                                  .keyboardType = KeyboardType::name,
+                                  .validator = required(),
+                                  .capitalization = TextCapitalization::words,
+                                  .autocorrect = false},
+                                 this);
+    m_name->setObjectName(u"staffNameField"_s);
+    m_email = new KorvanTextField({.label = u"Email"_s,
+                                   .keyboardType = KeyboardType::emailAddress,
+                                   .capitalization = TextCapitalization::none},
+                                  this);
+    m_email->setObjectName(u"staffEmailField"_s);
+    const std::optional<supabase::User> &user = m_cubit->session()->state().user;
+    m_email->setText(user ? user->email : QString());
+    m_jobTitle = new KorvanTextField({.label = u"Etichetta Ruolo (es. Titolare, Manager)"_s,
+                                      .onSubmitted = [this](const QString &) { submit(); },
+                                      .capitalization = TextCapitalization::words},
+                                     this);
+    m_jobTitle->setObjectName(u"staffJobTitleField"_s);
+    column->addWidget(m_name);
+    column->addWidget(m_email);
+    column->addWidget(m_jobTitle);
+    QPushButton *button = submitButton(this, column, u"Entra in KORVAN"_s, u"saveStaffButton"_s);
+    button->setStyleSheet(u"QPushButton { background: black; color: white; font-weight: bold; border-radius: 12px; }"_s);
+    connect(button, &QPushButton::clicked, this, [this] { submit(); });
+}
+
+void StaffOnboardingForm::submit()
+{
+    if (!validateFields({m_name}))
+        return;
+    StaffMemberModel member;
+    member.name = m_name->text().trimmed();
+    member.email = m_email->text().trimmed();
+    member.jobTitle = m_jobTitle->text().trimmed();
+    member.phoneNumber = QString();
+    member.isActive = true;
+    member.hasJoined = false;
+    m_cubit->saveStaff(member);
+}
+
+} // namespace korvan

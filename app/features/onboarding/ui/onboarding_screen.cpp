@@ -1,0 +1,131 @@
+#include "features/onboarding/ui/onboarding_screen.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/korvan_icons.h"
+#include "core/widgets/snack_bar.h"
+#include "features/onboarding/blocs/onboarding_cubit.h"
+#include "features/onboarding/ui/onboarding_forms.h"
+
+#include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+OnboardingScreen::OnboardingScreen(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit)), m_shown(m_cubit->state()),
+      m_page(onboardingPageOf(m_cubit->state().step))
+{
+    setObjectName(u"onboardingScreen"_s);
+    buildLayout();
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] { onStateChanged(); });
+}
+
+void OnboardingScreen::buildLayout()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 8, 8, 0);
+    bar->addStretch();
+    auto *signOut = new QToolButton(this);
+    signOut->setObjectName(u"onboardingSignOut"_s);
+    signOut->setIcon(korvanIcon(KorvanIcon::logout, Qt::white));
+    signOut->setIconSize(QSize(22, 22));
+    signOut->setStyleSheet(u"QToolButton { background: #007BFF; border-radius: 20px; padding: 9px; }"_s);
+    signOut->setToolTip(u"Esci"_s);
+    const std::shared_ptr<SessionCubit> session = m_cubit->session();
+    connect(signOut, &QToolButton::clicked, this, [session] { session->signOut(); });
+    bar->addWidget(signOut);
+    column->addLayout(bar);
+
+    m_viewport = new QWidget(this);
+    m_viewport->installEventFilter(this);
+    m_strip = new QWidget(m_viewport);
+    m_pages[0] = new CompanyOnboardingForm(m_cubit, m_strip);
+    m_pages[1] = new StoreOnboardingForm(m_cubit, m_strip);
+    m_pages[2] = new StaffOnboardingForm(m_cubit, m_strip);
+    column->addWidget(m_viewport, 1);
+
+    m_animation = new QPropertyAnimation(m_strip, "pos", this);
+    m_animation->setDuration(600);
+    m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+
+    m_loadingLayer = new QWidget(this);
+    m_loadingLayer->setObjectName(u"onboardingLoadingLayer"_s);
+    m_loadingLayer->setAttribute(Qt::WA_StyledBackground);
+    m_loadingLayer->setStyleSheet(u"#onboardingLoadingLayer { background: rgba(0, 0, 0, 102); }"_s);
+    auto *centre = new QVBoxLayout(m_loadingLayer);
+    centre->addWidget(new BusyIndicator(40, Qt::white, m_loadingLayer), 0, Qt::AlignCenter);
+    m_loadingLayer->hide();
+}
+
+void OnboardingScreen::layoutPages()
+{
+    const QSize size = m_viewport->size();
+    m_strip->resize(size.width() * 3, size.height());
+    for (int i = 0; i < 3; ++i)
+        m_pages[i]->setGeometry(i * size.width(), 0, size.width(), size.height());
+    if (m_animation->state() != QAbstractAnimation::Running)
+        m_strip->move(-m_page * size.width(), 0);
+}
+
+void OnboardingScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_loadingLayer->setGeometry(rect());
+}
+
+bool OnboardingScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The pages follow the viewport, whose size the layout settles after the screen's.
+    if (watched == m_viewport && event->type() == QEvent::Resize)
+        layoutPages();
+    return QWidget::eventFilter(watched, event);
+}
+
+int OnboardingScreen::currentPage() const
+{
+    const int width = std::max(1, m_viewport->width());
+    return int(std::lround(-double(m_strip->x()) / width));
+}
+
+bool OnboardingScreen::isLoadingLayerShown() const
+{
+    return !m_loadingLayer->isHidden();
+}
+
+void OnboardingScreen::onStateChanged()
+{
+    const OnboardingState &state = m_cubit->state();
+    m_loadingLayer->setVisible(state.isLoading);
+    if (state.isLoading)
+        m_loadingLayer->raise();
+    const bool relevant = state.step != m_shown.step || state.error != m_shown.error;
+    m_shown = state;
+    if (!relevant)
+        return;
+    if (state.error)
+        SnackBar::show(this, *state.error, kSnackRed);
+    if (state.step == OnboardingStep::completed) {
+        SnackBar::show(this, u"Configurazione completata! Benvenuto a bordo 🚀"_s, kSnackGreen);
+        return;
+    }
+    const int page = onboardingPageOf(state.step);
+    if (currentPage() == page && m_page == page)
+        return;
+    m_page = page;
+    m_animation->stop();
+    m_animation->setStartValue(m_strip->pos());
+    m_animation->setEndValue(QPoint(-page * m_viewport->width(), 0));
+    m_animation->start();
+}
+
+} // namespace korvan
