@@ -46,7 +46,6 @@ Plan planRead(const SchemaCache &cache, const Table &table, const ApiRequest &re
     Plan plan;
     plan.statement = readStatement(builder, root, " FROM " + qualifiedName(table.name) + ' ' + alias, request.prefer.count, {});
     plan.offset = query.levels.value({}).offset.value_or(0);
-    plan.readOnly = true;
     return plan;
 }
 

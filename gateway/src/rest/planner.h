@@ -19,7 +19,7 @@ struct Plan {
     PgStatement statement;
     qint64 offset = 0;
     bool objectResult = false;   // a function returning one composite: the first row, or null
-    bool readOnly = false;
+    bool readOnly = false;       // a function called through GET may not write
 };
 
 // Resolves the request against the schema and builds its one statement. Throws RestException.
