@@ -210,26 +210,22 @@ LevelSql SqlBuilder::level(const Table &table, const QByteArray &alias, const st
     }
     sql.select = columns.join(", ");
 
-    const auto embedNamed = [&](const QString &name) -> const Embed * {
+    // `embed=is.null` / `embed=not.is.null`, also inside or/and trees: whether related rows exist.
+    const EmbedTest embedTest = [&](const Condition &leaf) -> QByteArray {
+        if (!leaf.field.path.isEmpty())
+            return {};
         for (const Embed &embed : embeds) {
-            if (embed.item->outputName() == name)
-                return &embed;
+            if (embed.item->outputName() != leaf.field.name)
+                continue;
+            const Operation &operation = leaf.operation;
+            if (operation.op != Operator::Is || operation.value != u"null")
+                throw RestException(errors::invalidEmbedFilter(leaf.field.name));
+            return (operation.negated ? "EXISTS (SELECT 1" : "NOT EXISTS (SELECT 1") + embed.body + ')';
         }
-        return nullptr;
+        return {};
     };
-    for (const Condition &condition : params.conditions) {
-        const Embed *embed = condition.kind == Condition::Kind::Filter && condition.field.path.isEmpty()
-                                 ? embedNamed(condition.field.name)
-                                 : nullptr;
-        if (!embed) {
-            sql.where.append(this->condition(table, alias, condition));
-            continue;
-        }
-        const Operation &operation = condition.operation;
-        if (operation.op != Operator::Is || operation.value != u"null")
-            throw RestException(errors::invalidEmbedFilter(condition.field.name));
-        sql.where.append((operation.negated ? "EXISTS (SELECT 1" : "NOT EXISTS (SELECT 1") + embed->body + ')');
-    }
+    for (const Condition &condition : params.conditions)
+        sql.where.append(this->condition(table, alias, condition, embedTest));
     for (const Embed &embed : embeds) {
         if (embed.item->join == JoinKind::Inner)
             sql.where.append("EXISTS (SELECT 1" + embed.body + ')');
@@ -261,13 +257,16 @@ QByteArray SqlBuilder::selectItem(const Table &table, const QByteArray &alias, c
     return expression + " AS " + quoteIdentifier(item.outputName());
 }
 
-QByteArray SqlBuilder::condition(const Table &table, const QByteArray &alias, const Condition &condition)
+QByteArray SqlBuilder::condition(const Table &table, const QByteArray &alias, const Condition &condition,
+                                 const EmbedTest &embedTest)
 {
-    if (condition.kind == Condition::Kind::Filter)
-        return leaf(table, alias, condition.field, condition.operation);
+    if (condition.kind == Condition::Kind::Filter) {
+        const QByteArray onEmbed = embedTest(condition);
+        return onEmbed.isEmpty() ? leaf(table, alias, condition.field, condition.operation) : onEmbed;
+    }
     QByteArrayList parts;
     for (const Condition &child : condition.children)
-        parts.append(this->condition(table, alias, child));
+        parts.append(this->condition(table, alias, child, embedTest));
     const QByteArray joined = '(' + parts.join(condition.kind == Condition::Kind::And ? " AND " : " OR ") + ')';
     return condition.negated ? "NOT " + joined : joined;
 }

@@ -7,6 +7,8 @@
 #include <QByteArrayList>
 #include <QSet>
 
+#include <functional>
+
 namespace korvan::gateway::rest {
 
 // The one way an identifier reaches SQL text: double-quoted, inner quotes doubled.
@@ -47,7 +49,10 @@ public:
 
 private:
     QByteArray selectItem(const Table &table, const QByteArray &alias, const SelectItem &item);
-    QByteArray condition(const Table &table, const QByteArray &alias, const Condition &condition);
+    // The SQL of a filter on an embed itself, or nothing when the filter names a column.
+    using EmbedTest = std::function<QByteArray(const Condition &)>;
+    QByteArray condition(const Table &table, const QByteArray &alias, const Condition &condition,
+                         const EmbedTest &embedTest);
     QByteArray leaf(const Table &table, const QByteArray &alias, const Field &field, const Operation &operation);
     [[nodiscard]] LevelParams paramsFor(const EmbedPath &path, const EmbedPath &otherPath);
     QByteArray orderTerm(const Table &table, const QByteArray &alias, const OrderTerm &term,

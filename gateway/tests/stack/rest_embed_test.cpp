@@ -86,6 +86,7 @@ TEST_F(RestEmbed, EmbeddedFiltersTrimTheEmbedUnlessInner)
         {"select=name," + embed + "(label)&kids=is.null", {"beta"}, 0},
         {"select=name," + embed + "()&kids.label=eq.g1&kids=not.is.null", {"gamma"}, -1},
         {"select=name," + embed + "(label)&kids.or=(label.eq.a2,label.eq.g1)", {"alpha", "beta", "gamma"}, 1},
+        {"select=name," + embed + "(label)&kids.label=eq.g1&or=(kids.not.is.null,name.eq.beta)", {"beta", "gamma"}, 0},
     };
     for (const Case &c : cases) {
         const QJsonArray parents = rows(QStringLiteral("rest_test_parents?order=name&") + c.query);
