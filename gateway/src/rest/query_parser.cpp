@@ -165,6 +165,25 @@ public:
 
     QString rest() { return m_text.mid(std::exchange(m_pos, m_text.size())); }
 
+    // Nested embeds and logic trees recurse; a hostile query must not exhaust the stack.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Scanner &scanner)
+            : m_scanner(scanner)
+        {
+            if (++m_scanner.m_depth > kMaxDepth)
+                m_scanner.fail(QStringLiteral("expecting at most %1 nested levels").arg(kMaxDepth));
+        }
+        ~Nesting() { --m_scanner.m_depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        static constexpr int kMaxDepth = 32;
+        Scanner &m_scanner;
+    };
+
     // A value inside a logic tree: quoted, a `{…}` or `(…)` group kept whole, else text up to `,` or `)`.
     QString treeValue()
     {
@@ -218,6 +237,7 @@ private:
     QString m_what;
     QString m_text;
     qsizetype m_pos = 0;
+    int m_depth = 0;
 };
 
 // `[not.]op[(modifier)].` read from the scanner; the value is supplied by the caller's grammar.
@@ -295,6 +315,7 @@ Condition parseTreeItem(Scanner &scanner)
 
 Condition parseTreeBody(Scanner &scanner, bool isAnd, bool negated)
 {
+    const Scanner::Nesting nesting(scanner);
     Condition tree;
     tree.kind = isAnd ? Condition::Kind::And : Condition::Kind::Or;
     tree.negated = negated;
@@ -310,6 +331,7 @@ Condition parseTreeBody(Scanner &scanner, bool isAnd, bool negated)
 
 std::vector<SelectItem> parseSelectList(Scanner &scanner, bool nested)
 {
+    const Scanner::Nesting nesting(scanner);
     std::vector<SelectItem> items;
     scanner.skipBlanks();
     if (nested && scanner.accept(u")"))

@@ -70,6 +70,12 @@ TEST(RestQueryParser, GrammarFaultsArePgrst100)
     for (const QString &text : selects)
         EXPECT_EQ(codeOf([&] { (void)parseSelect(text); }), QStringLiteral("PGRST100")) << text.toStdString();
     EXPECT_EQ(codeOf([] { (void)parseLogicTree("or", "(a.eq.1", false, false); }), QStringLiteral("PGRST100"));
+    // Deep nesting is refused before it can exhaust the stack.
+    const QString deepSelect = QString("a(").repeated(20000) + QString(")").repeated(20000);
+    EXPECT_EQ(codeOf([&] { (void)parseSelect(deepSelect); }), QStringLiteral("PGRST100"));
+    const QString deepTree = "(" + QString("or(").repeated(20000) + "a.eq.1" + QString(")").repeated(20001);
+    EXPECT_EQ(codeOf([&] { (void)parseLogicTree("or", deepTree, false, false); }), QStringLiteral("PGRST100"));
+    EXPECT_NO_THROW((void)parseSelect(QString("a(").repeated(20) + "*" + QString(")").repeated(20)));
     EXPECT_EQ(codeOf([] { (void)parseQuery({{"limit", "-1"}}); }), QStringLiteral("PGRST103"));
 }
 
