@@ -7,6 +7,9 @@
 #include "rest/rest_response.h"
 
 #include <QJsonObject>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace korvan::gateway::rest {
 
@@ -89,6 +92,16 @@ HttpResponse RestService::failure(const PgError &error, const Caller &caller)
     if (staleStates.contains(error.sqlstate) && m_sinceLoad.isValid() && m_sinceLoad.elapsed() > kReloadIntervalMs)
         m_cache.reset();
     return toResponse(fromPgError(error, caller.isAnon()));
+}
+
+QCoro::Task<> RestService::warmUp()
+{
+    try {
+        co_await schema(false);
+    } catch (const std::exception &error) {
+        // Not fatal: the first request tries again and reports the failure to its caller.
+        std::fprintf(stderr, "korvan-gateway: REST schema not read at start: %s\n", error.what());
+    }
 }
 
 QCoro::Task<HttpResponse> RestService::handle(HttpRequest request)
@@ -179,6 +192,7 @@ void installRestService(HttpServer &server, GatewayContext &context)
 {
     // The route owns the service; the server keeps its routes for its whole life.
     auto service = std::make_shared<RestService>(context);
+    QTimer::singleShot(0, &server, [service] { service->warmUp(); });
     server.route(QStringLiteral("/rest/v1"), [service](HttpRequest request) { return service->handle(std::move(request)); });
 }
 

@@ -18,6 +18,8 @@ public:
     explicit RestService(GatewayContext &context);
 
     QCoro::Task<HttpResponse> handle(HttpRequest request);
+    // Reads the catalog once at start, so that the first request finds the cache ready.
+    QCoro::Task<> warmUp();
 
 private:
     // The cache, read on first use; `stale` asks for a fresh read, at most once every few seconds.
