@@ -1,5 +1,7 @@
 #include "realtime/table_change.h"
 
+#include "db/sql_identifier.h"
+
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -13,47 +15,47 @@ QByteArray compactJson(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QString sqlOperator(FilterOperator op)
+QByteArray sqlOperator(FilterOperator op)
 {
     switch (op) {
-    case FilterOperator::Eq: return QStringLiteral("=");
-    case FilterOperator::Neq: return QStringLiteral("<>");
-    case FilterOperator::Lt: return QStringLiteral("<");
-    case FilterOperator::Lte: return QStringLiteral("<=");
-    case FilterOperator::Gt: return QStringLiteral(">");
-    case FilterOperator::Gte: return QStringLiteral(">=");
-    case FilterOperator::In: return QStringLiteral("= ANY");
+    case FilterOperator::Eq: return "=";
+    case FilterOperator::Neq: return "<>";
+    case FilterOperator::Lt: return "<";
+    case FilterOperator::Lte: return "<=";
+    case FilterOperator::Gt: return ">";
+    case FilterOperator::Gte: return ">=";
+    case FilterOperator::In: return "= ANY";
     }
     return {};
 }
 
-QString qualifiedName(const TableInfo &table)
+QByteArray qualifiedName(const TableInfo &table)
 {
-    return quotedIdentifier(table.schema) + u'.' + quotedIdentifier(table.name);
+    return quoteIdentifier(table.schema) + '.' + quoteIdentifier(table.name);
 }
 
 // The changed row as a value of the table's own row type, so that every comparison casts as the column does.
-QString rowFromJson(const TableInfo &table, const QString &alias)
+QByteArray rowFromJson(const TableInfo &table, const QByteArray &alias)
 {
-    return QStringLiteral("jsonb_populate_record(NULL::") + qualifiedName(table) + QStringLiteral(", $1::jsonb) ") + alias;
+    return "jsonb_populate_record(NULL::" + qualifiedName(table) + ", $1::jsonb) " + alias;
 }
 
-QString keyMatch(const TableInfo &table, const QString &left, const QString &right)
+QByteArray keyMatch(const TableInfo &table, const QByteArray &left, const QByteArray &right)
 {
-    QStringList terms;
+    QByteArrayList terms;
     for (const QString &column : table.primaryKey)
-        terms << left + u'.' + quotedIdentifier(column) + QStringLiteral(" = ") + right + u'.' + quotedIdentifier(column);
-    return terms.join(QStringLiteral(" AND "));
+        terms << left + '.' + quoteIdentifier(column) + " = " + right + '.' + quoteIdentifier(column);
+    return terms.join(" AND ");
 }
 
 // Appends the filter tests on alias r, binding their values after the parameters already in the statement.
-QString filterColumns(const QList<ChangeFilter> &filters, PgStatement &statement)
+QByteArray filterColumns(const QList<ChangeFilter> &filters, PgStatement &statement)
 {
-    QString columns;
+    QByteArray columns;
     for (const ChangeFilter &filter : filters) {
         statement.params.append(filter.value.toUtf8());
-        columns += QStringLiteral(", (r.") + quotedIdentifier(filter.column) + u' ' + sqlOperator(filter.op) + QStringLiteral("($")
-                   + QString::number(statement.params.size()) + QStringLiteral("))");
+        columns += ", (r." + quoteIdentifier(filter.column) + ' ' + sqlOperator(filter.op) + "($"
+                   + QByteArray::number(statement.params.size()) + "))";
     }
     return columns;
 }
@@ -91,35 +93,24 @@ std::optional<TableChange> parseTableChange(const QByteArray &payload)
     return change;
 }
 
-QString quotedIdentifier(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 PgStatement changeCheckStatement(const TableInfo &table, const TableChange &change, const QList<ChangeFilter> &filters)
 {
     // Parameter $1 is the row (or key) as JSON; the filter values follow it.
     PgStatement statement;
-    const QString name = qualifiedName(table);
-    QString sql;
+    const QByteArray name = qualifiedName(table);
     if (change.type == QStringLiteral("DELETE")) {
         // A delete is not checked against the subscriber's policies: it only ever reveals the key.
         statement.params.append(compactJson(change.oldRecord));
-        sql = QStringLiteral("SELECT NULL::text") + filterColumns(filters, statement) + QStringLiteral(" FROM ") + rowFromJson(table, QStringLiteral("r"));
+        statement.sql = "SELECT NULL::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "r");
     } else if (change.truncated) {
         statement.params.append(compactJson(change.key));
-        sql = QStringLiteral("SELECT to_jsonb(r)::text") + filterColumns(filters, statement) + QStringLiteral(" FROM ")
-              + rowFromJson(table, QStringLiteral("k")) + QStringLiteral(" JOIN ") + name + QStringLiteral(" r ON ")
-              + keyMatch(table, QStringLiteral("r"), QStringLiteral("k"));
+        statement.sql = "SELECT to_jsonb(r)::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "k")
+                        + " JOIN " + name + " r ON " + keyMatch(table, "r", "k");
     } else {
         statement.params.append(compactJson(change.record));
-        sql = QStringLiteral("SELECT NULL::text") + filterColumns(filters, statement) + QStringLiteral(" FROM ") + rowFromJson(table, QStringLiteral("r"))
-              + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ") + name + QStringLiteral(" v WHERE ")
-              + keyMatch(table, QStringLiteral("v"), QStringLiteral("r")) + u')';
+        statement.sql = "SELECT NULL::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "r")
+                        + " WHERE EXISTS (SELECT 1 FROM " + name + " v WHERE " + keyMatch(table, "v", "r") + ')';
     }
-    statement.sql = sql.toUtf8();
     return statement;
 }
 

@@ -49,9 +49,6 @@ struct TableChange {
 
 [[nodiscard]] std::optional<TableChange> parseTableChange(const QByteArray &payload);
 
-// The one way an identifier enters SQL text.
-[[nodiscard]] QString quotedIdentifier(const QString &name);
-
 // One statement, run under a subscriber's identity, that answers in a single row (or none when the subscriber may
 // not see the row): column 0 the stored row as JSON when it had to be read, then one boolean per filter. A
 // filter on a column the change does not carry compares NULL and so never matches.
