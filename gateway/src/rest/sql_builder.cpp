@@ -75,13 +75,6 @@ QString pathText(const EmbedPath &path)
 
 } // namespace
 
-QByteArray quoteIdentifier(const QString &name)
-{
-    QByteArray quoted = name.toUtf8();
-    quoted.replace('"', "\"\"");
-    return '"' + quoted + '"';
-}
-
 QByteArray qualifiedName(const QString &name)
 {
     return "\"public\"." + quoteIdentifier(name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pg_result.h"
+#include "db/sql_identifier.h"
 #include "rest/query_model.h"
 #include "rest/schema_cache.h"
 
@@ -11,8 +12,7 @@
 
 namespace korvan::gateway::rest {
 
-// The one way an identifier reaches SQL text: double-quoted, inner quotes doubled.
-[[nodiscard]] QByteArray quoteIdentifier(const QString &name);
+// A table or function of the exposed schema, quoted by the gateway's one identifier function.
 [[nodiscard]] QByteArray qualifiedName(const QString &name);
 // A PostgreSQL array literal ({"a","b"}) for values bound as one parameter.
 [[nodiscard]] QByteArray arrayLiteral(const QStringList &items);

@@ -69,11 +69,10 @@ QString codeOf(const SchemaCache &cache, const QByteArray &method, const QString
 
 } // namespace
 
-TEST(RestSqlBuilder, IdentifiersAreQuotedOnceAndValuesAreArrays)
+TEST(RestSqlBuilder, NamesAreSchemaQualifiedAndListsAreArrayLiterals)
 {
-    EXPECT_EQ(quoteIdentifier("plain"), QByteArray("\"plain\""));
-    EXPECT_EQ(quoteIdentifier("we\"ird"), QByteArray("\"we\"\"ird\""));
     EXPECT_EQ(qualifiedName("t"), QByteArray("\"public\".\"t\""));
+    EXPECT_EQ(qualifiedName("we\"ird"), QByteArray("\"public\".\"we\"\"ird\""));
     EXPECT_EQ(arrayLiteral({"a,b", "c\"d", "e\\f"}), QByteArray(R"({"a,b","c\"d","e\\f"})"));
     EXPECT_EQ(arrayLiteral({}), QByteArray("{}"));
 }
