@@ -27,6 +27,7 @@ public:
     ~KorvanApp() override;
 
     [[nodiscard]] QWidget *currentScreen() const;
+    [[nodiscard]] AppRouter &router() const { return *m_router; }
 
 protected:
     void changeEvent(QEvent *event) override;

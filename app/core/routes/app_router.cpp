@@ -109,13 +109,13 @@ void AppRouter::removeEntry(Entry &entry)
         holder->close();
     entry.holders.clear();
     if (entry.page) {
-        // The page may be the one whose button started this navigation: it goes once the event is over.
+        // The page may be the one whose button started this navigation: it goes once the event is over,
+        // and keeps its parent until then, so that it still finds its texts if a state reaches it.
         entry.page->hide();
         if (entry.route && entry.route->inShell && m_shell)
             m_shell->removePage(entry.page);
         else
             m_root->removeWidget(entry.page);
-        entry.page->setParent(nullptr);
         entry.page->deleteLater();
     }
 }

@@ -1,0 +1,374 @@
+// The screens of sign-in, onboarding and the shell, driven headless through the real composition
+// root against the local stack.
+#include "core/blocs/session/session_cubit.h"
+#include "core/config/dot_env.h"
+#include "core/di/service_locator.h"
+#include "core/layout/app_shell.h"
+#include "core/root/korvan_app.h"
+#include "core/root/root_providers.h"
+#include "core/root/service_registry_init.h"
+#include "core/routes/app_router.h"
+#include "core/routes/deep_link_inbox.h"
+#include "core/routes/not_found_page.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/ui/set_password_screen.h"
+#include "features/onboarding/ui/onboarding_screen.h"
+
+#include "stack_support.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kPassword = u"korvan-test-1"_s;
+
+QHash<QString, QString> stackEnv()
+{
+    QHash<QString, QString> values;
+    const QString dir = qEnvironmentVariable("KORVAN_STACK_DIR");
+    QFile file(QDir(dir).filePath(u"stack.env"_s));
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)).trimmed());
+        }
+    }
+    return values;
+}
+
+// The whole program's start-up, minus the window: registry, root holders and the root screen.
+class ShellFlow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_facts = testing::reachableStack();
+        if (!m_facts)
+            GTEST_SKIP() << "local stack not reachable";
+        m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
+        // A configuration folder of its own: no remembered session or store from another test.
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        sl().reset();
+        DotEnv env;
+        env.loadFromText(u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_facts->url.toString(),
+                                                                                m_facts->publishableKey));
+        testing::await(init(env));
+        m_inbox = std::make_shared<DeepLinkInbox>();
+        sl().registerSingleton<DeepLinkInbox>(m_inbox);
+    }
+
+    void TearDown() override
+    {
+        m_app.reset();
+        sl().reset();
+    }
+
+    void startApp()
+    {
+        m_app = std::make_unique<KorvanApp>(makeRootProviders());
+        m_app->resize(1280, 800);
+        m_app->show();
+    }
+
+    [[nodiscard]] AppRouter &router() const { return m_app->router(); }
+    [[nodiscard]] SessionCubit &session() const { return *sl().get<SessionCubit>(); }
+
+    bool waitForLocation(const QString &location)
+    {
+        const bool reached = testing::waitUntil([&] {
+            return router().location() == location && m_app->currentScreen() == router().content();
+        });
+        EXPECT_TRUE(reached) << "at " << router().location().toStdString() << ", wanted " << location.toStdString();
+        return reached;
+    }
+
+    template<typename T = QWidget>
+    T *widget(const QString &name) const
+    {
+        for (T *found : m_app->findChildren<T *>(name)) {
+            if (found->isVisibleTo(m_app.get()))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void type(const QString &field, const QString &text) const
+    {
+        auto *found = widget<KorvanTextField>(field);
+        ASSERT_NE(found, nullptr) << field.toStdString();
+        found->setText(text);
+    }
+
+    void click(const QString &button) const
+    {
+        auto *found = widget<QAbstractButton>(button);
+        ASSERT_NE(found, nullptr) << button.toStdString();
+        found->click();
+    }
+
+    QString snackText() const
+    {
+        const SnackBar *bar = SnackBar::current(m_app.get());
+        return bar ? bar->text() : QString();
+    }
+
+    void signIn(const QString &email, const QString &password)
+    {
+        type(u"emailField"_s, email);
+        type(u"passwordField"_s, password);
+        click(u"submitButton"_s);
+    }
+
+    // A signed-up user that owns a company with one store and has its own staff profile.
+    QString completeAccount(const QString &email)
+    {
+        const QString userId = m_admin->createUser(email, kPassword).value_or(QString());
+        const QString companyId =
+            m_admin->insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta " + email}}).value("id").toString();
+        m_admin->insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
+        m_admin->insert(u"staff_members"_s,
+                        {{"company_id", companyId}, {"user_id", userId}, {"name", "Titolare"}, {"has_joined", true}});
+        return userId;
+    }
+
+    QTemporaryDir m_dir;
+    std::optional<testing::StackFacts> m_facts;
+    std::unique_ptr<testing::StackAdmin> m_admin;
+    std::shared_ptr<DeepLinkInbox> m_inbox;
+    std::unique_ptr<KorvanApp> m_app;
+};
+
+TEST_F(ShellFlow, SignUpThenTheThreeOnboardingPagesEndInTheShellAndSignOutReturnsToSignIn)
+{
+    startApp();
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    const QString email = testing::uniqueEmail(u"shell"_s);
+    click(u"toggleModeButton"_s);
+    signIn(email, kPassword);
+    ASSERT_TRUE(waitForLocation(u"/onboarding"_s));
+
+    auto *onboarding = widget<OnboardingScreen>(u"onboardingScreen"_s);
+    ASSERT_NE(onboarding, nullptr);
+    EXPECT_EQ(onboarding->currentPage(), 0);
+    type(u"companyNameField"_s, u"Telefonia Rossi"_s);
+    click(u"saveCompanyButton"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return onboarding->currentPage() == 1 && !onboarding->isLoadingLayerShown(); }));
+
+    type(u"storeNameField"_s, u"Negozio Centro"_s);
+    type(u"storeAddressField"_s, u"Via Roma 1"_s);
+    type(u"storeProvinceField"_s, u"mi"_s);
+    click(u"saveStoreButton"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return onboarding->currentPage() == 2 && !onboarding->isLoadingLayerShown(); }));
+
+    EXPECT_EQ(widget<KorvanTextField>(u"staffEmailField"_s)->text(), email);
+    type(u"staffNameField"_s, u"Mario Rossi"_s);
+    type(u"staffJobTitleField"_s, u"Titolare"_s);
+    click(u"saveStaffButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/"_s));
+    ASSERT_NE(router().shell(), nullptr);
+    EXPECT_EQ(session().state().status, SessionStatus::authenticated);
+
+    const QString userId = session().state().user->id;
+    const QJsonArray staff = m_admin->select(u"staff_members"_s, u"user_id"_s, userId);
+    ASSERT_EQ(staff.size(), 1);
+    const QJsonArray stores = m_admin->select(u"stores"_s, u"company_id"_s, staff[0]["company_id"].toString());
+    ASSERT_EQ(stores.size(), 1);
+    EXPECT_EQ(stores[0]["province"].toString(), "MI");
+    EXPECT_EQ(m_admin->select(u"staff_in_stores"_s, u"staff_member_id"_s, staff[0]["id"].toString()).size(), 1);
+    EXPECT_EQ(staff[0]["system_role"].toString(), "admin");
+
+    testing::await(session().signOut());
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    EXPECT_EQ(router().shell(), nullptr);
+}
+
+TEST_F(ShellFlow, ALocationAskedBeforeSignInOpensOnceAfterIt)
+{
+    const QString email = testing::uniqueEmail(u"pending"_s);
+    completeAccount(email);
+    startApp();
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    router().go(u"/orders/form/abc?x=1"_s);
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    EXPECT_EQ(router().pendingLocation(), u"/orders/form/abc?x=1"_s);
+
+    signIn(email, kPassword);
+    // The home page opens the asked location on top of itself; that page is not built yet.
+    ASSERT_TRUE(waitForLocation(u"/orders/form/abc?x=1"_s));
+    EXPECT_EQ(router().depth(), 2);
+    EXPECT_NE(qobject_cast<NotFoundPage *>(router().currentPage()), nullptr);
+    EXPECT_FALSE(router().pendingLocation().has_value());
+    EXPECT_TRUE(router().pop());
+    EXPECT_EQ(router().location(), u"/"_s);
+}
+
+TEST_F(ShellFlow, AnIncompleteAccountIsSentToOnboardingAtItsStep)
+{
+    const QString email = testing::uniqueEmail(u"incomplete"_s);
+    const QString userId = m_admin->createUser(email, kPassword).value_or(QString());
+    m_admin->insert(u"companies"_s, {{"user_id", userId}, {"name", "Senza negozi"}});
+    startApp();
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    signIn(email, kPassword);
+    ASSERT_TRUE(waitForLocation(u"/onboarding"_s));
+    auto *onboarding = widget<OnboardingScreen>(u"onboardingScreen"_s);
+    ASSERT_NE(onboarding, nullptr);
+    EXPECT_EQ(onboarding->currentPage(), 1);
+
+    // Signed in, neither the sign-in page nor an unknown page gets past onboarding.
+    router().go(u"/login"_s);
+    EXPECT_EQ(router().location(), u"/onboarding"_s);
+    click(u"onboardingSignOut"_s);
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+}
+
+TEST_F(ShellFlow, SignedInAnUnknownPathShowsTheNotFoundPageInsteadOfRedirecting)
+{
+    const QString email = testing::uniqueEmail(u"unknown"_s);
+    completeAccount(email);
+    startApp();
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    signIn(email, kPassword);
+    ASSERT_TRUE(waitForLocation(u"/"_s));
+    router().go(u"/nowhere/at/all"_s);
+    EXPECT_EQ(router().location(), u"/nowhere/at/all"_s);
+    EXPECT_NE(qobject_cast<NotFoundPage *>(router().currentPage()), nullptr);
+    router().go(u"/onboarding"_s);
+    EXPECT_EQ(router().location(), u"/"_s);
+}
+
+// Each refusal shows its Italian sentence and leaves both fields as they were typed.
+struct BadInput
+{
+    const char *name;
+    bool signUp;
+    QString email;
+    QString password;
+    QString message;
+};
+
+class ShellFlowBadInput : public ShellFlow, public ::testing::WithParamInterface<BadInput>
+{
+};
+
+TEST_P(ShellFlowBadInput, ShowsTheMessageAndKeepsWhatWasTyped)
+{
+    const BadInput &input = GetParam();
+    QString email = input.email;
+    if (email == u"<fresh>"_s)
+        email = testing::uniqueEmail(u"fresh"_s);
+    if (email == u"<existing>"_s) {
+        email = testing::uniqueEmail(u"existing"_s);
+        ASSERT_TRUE(m_admin->createUser(email, kPassword));
+    }
+    startApp();
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    if (input.signUp)
+        click(u"toggleModeButton"_s);
+    signIn(email, input.password);
+    ASSERT_TRUE(testing::waitUntil([&] { return !snackText().isEmpty(); }));
+    EXPECT_EQ(snackText(), input.message);
+    EXPECT_EQ(widget<KorvanTextField>(u"emailField"_s)->text(), email);
+    EXPECT_EQ(widget<KorvanTextField>(u"passwordField"_s)->text(), input.password);
+    EXPECT_EQ(router().location(), u"/login"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ShellFlowBadInput,
+    ::testing::Values(BadInput{"EmptyEmail", false, u""_s, u"whatever1"_s, u"Inserisci l'indirizzo email."_s},
+                      BadInput{"MalformedEmail", true, u"non-una-email"_s, u"korvan-test-1"_s, u"Indirizzo email non valido."_s},
+                      BadInput{"ShortPassword", true, u"<fresh>"_s, u"abc"_s, u"La password deve avere almeno 6 caratteri."_s},
+                      BadInput{"WrongPassword", false, u"<existing>"_s, u"sbagliata-1"_s, u"Email o password non corretti."_s},
+                      BadInput{"DuplicateSignUp", true, u"<existing>"_s, u"korvan-test-1"_s,
+                               u"Esiste già un account con questa email."_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The address of the newest mail to the recipient, read from the stack's outbox as its superuser.
+QString newestLinkTo(const QString &email)
+{
+    const QHash<QString, QString> env = stackEnv();
+    QProcess psql;
+    psql.start(u"psql"_s, {u"-X"_s, u"-At"_s, u"-h"_s, env.value(u"KORVAN_PG_SOCKET_DIR"_s), u"-p"_s,
+                           env.value(u"KORVAN_PG_PORT"_s), u"-U"_s, u"postgres"_s, u"-d"_s,
+                           env.value(u"KORVAN_PG_DATABASE"_s, u"korvan"_s), u"-v"_s, u"to="_s + email});
+    psql.write("select body from outbox.messages where recipient = lower(:'to') order by id desc limit 1;\n");
+    psql.closeWriteChannel();
+    psql.waitForFinished(10000);
+    const QString body = QString::fromUtf8(psql.readAllStandardOutput());
+    return QRegularExpression(u"https?://\\S+/auth/v1/verify\\S+"_s).match(body).captured(0);
+}
+
+// Follows the mail's link one step, as a browser would, to the program's own link.
+QString programLinkBehind(const QString &mailLink)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(mailLink)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = network.get(request);
+    testing::waitUntil([reply] { return reply->isFinished(); });
+    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
+    reply->deleteLater();
+    return location;
+}
+
+TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
+{
+    const QString email = testing::uniqueEmail(u"recovery"_s);
+    completeAccount(email);
+    startApp();
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    type(u"emailField"_s, email);
+    click(u"forgotPasswordTop"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return snackText().startsWith(u"Email per reset password inviata a "_s); }));
+
+    const QString mailLink = newestLinkTo(email);
+    ASSERT_FALSE(mailLink.isEmpty());
+    const QString programLink = programLinkBehind(mailLink);
+    ASSERT_TRUE(programLink.startsWith(u"korvanapp://"_s));
+    ASSERT_TRUE(programLink.contains(u"access_token="_s));
+
+    m_inbox->receive(programLink);
+    ASSERT_TRUE(waitForLocation(u"/set-password"_s));
+    auto *screen = widget<SetPasswordScreen>(u"setPasswordScreen"_s);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testing::waitUntil([screen] { return screen->isSessionReady(); }));
+    EXPECT_FALSE(m_inbox->hasPasswordFragment()); // handed over once
+    // The restored session reloads behind the loading screen and then stays on this page.
+    ASSERT_TRUE(waitForLocation(u"/set-password"_s));
+    ASSERT_EQ(widget<SetPasswordScreen>(u"setPasswordScreen"_s), screen);
+
+    // A leading blank is not part of the password: six characters with it are only five without.
+    screen->passwordField()->setText(u" abcde"_s);
+    screen->confirmField()->setText(u" abcde"_s);
+    click(u"setPasswordButton"_s);
+    EXPECT_EQ(screen->passwordField()->errorText(), u"La password deve avere almeno 6 caratteri"_s);
+
+    const QString newPassword = u"nuova-chiave-7"_s;
+    screen->passwordField()->setText(newPassword);
+    screen->confirmField()->setText(newPassword + u" "_s);
+    click(u"setPasswordButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/"_s));
+    EXPECT_EQ(snackText(), u"Password impostata con successo! Benvenuto in KORVAN."_s);
+
+    testing::await(session().signOut());
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    signIn(email, newPassword);
+    ASSERT_TRUE(waitForLocation(u"/"_s));
+    EXPECT_EQ(session().state().status, SessionStatus::authenticated);
+}
+
+} // namespace
+} // namespace korvan
