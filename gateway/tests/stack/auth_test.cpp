@@ -306,8 +306,9 @@ TEST(Auth, LogoutScopesEndTheRightSessions)
         EXPECT_EQ(out.status, 204) << c.scope;
         const Reply callerAfter = authCall(env, "GET", QStringLiteral("/user"), {}, user.accessToken);
         EXPECT_EQ(callerAfter.status, c.callerAfter) << c.scope;
-        if (c.callerAfter == 403)
+        if (c.callerAfter == 403) {
             EXPECT_EQ(errorCode(callerAfter), QStringLiteral("session_not_found"));
+        }
         EXPECT_EQ(authCall(env, "GET", QStringLiteral("/user"), {}, other).status, c.otherAfter) << c.scope;
     }
 }

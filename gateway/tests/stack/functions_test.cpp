@@ -176,8 +176,9 @@ TEST(Functions, InvitingTheSameMemberAgainReusesIt)
     // Within the mail interval the address is refused; the member is not duplicated either way.
     const Reply second = callFunction(env, QStringLiteral("invite_staff"), again, owner.accessToken);
     EXPECT_TRUE(second.status == 200 || second.status == 429) << second.status;
-    if (second.status == 200)
+    if (second.status == 200) {
         EXPECT_EQ(second.object().value("user_id"), first.object().value("user_id"));
+    }
     const Reply members = client.rest("GET", QStringLiteral("staff_members?company_id=eq.") + companyId, owner.accessToken);
     EXPECT_EQ(members.json().array().size(), 1);
 }

@@ -30,7 +30,7 @@ TEST(AuthErrors, BodyFollowsTheRequestedApiVersion)
     EXPECT_EQ(current.header("x-supabase-api-version"), "2024-01-01");
 
     // A version before the new format, or no date at all, keeps the old body.
-    for (const QByteArray version : {QByteArray("2023-12-31"), QByteArray("latest")}) {
+    for (const QByteArray &version : {QByteArray("2023-12-31"), QByteArray("latest")}) {
         HttpRequest other;
         other.headers.append(qMakePair(QByteArray("x-supabase-api-version"), version));
         EXPECT_TRUE(apiVersionOf(other).isEmpty()) << version.constData();
@@ -39,7 +39,7 @@ TEST(AuthErrors, BodyFollowsTheRequestedApiVersion)
 
 TEST(AuthErrors, WeakPasswordCarriesItsReasonsInBothFormats)
 {
-    for (const QByteArray version : {QByteArray(), QByteArray("2024-01-01")}) {
+    for (const QByteArray &version : {QByteArray(), QByteArray("2024-01-01")}) {
         const QJsonObject body = QJsonDocument::fromJson(renderAuthError(weakPassword(), version).body).object();
         EXPECT_EQ(body.value("weak_password").toObject().value("reasons").toArray(), QJsonArray{QStringLiteral("length")});
     }
