@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace korvan::host {
 namespace {
 
@@ -10,6 +13,11 @@ struct DpiCase
     unsigned dpi;
     PixelRect expected;
 };
+
+void PrintTo(const DpiCase &c, std::ostream *os)
+{
+    *os << c.dpi << " dpi";
+}
 
 class DpiScaling : public testing::TestWithParam<DpiCase> {};
 
@@ -20,7 +28,8 @@ TEST_P(DpiScaling, StartRectangleScalesWithTheMonitor)
 
 INSTANTIATE_TEST_SUITE_P(Monitors, DpiScaling,
                          testing::Values(DpiCase{96, {10, 10, 1280, 720}}, DpiCase{120, {12, 12, 1600, 900}},
-                                         DpiCase{144, {15, 15, 1920, 1080}}, DpiCase{168, {17, 17, 2240, 1260}}));
+                                         DpiCase{144, {15, 15, 1920, 1080}}, DpiCase{168, {17, 17, 2240, 1260}}),
+                         [](const testing::TestParamInfo<DpiCase> &info) { return "Dpi" + std::to_string(info.param.dpi); });
 
 TEST(DpiScaling, TruncatesTowardZero)
 {
@@ -29,9 +38,15 @@ TEST(DpiScaling, TruncatesTowardZero)
 
 struct Utf8Case
 {
+    std::string name;
     std::u16string input;
     std::string expected;
 };
+
+void PrintTo(const Utf8Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class WideToUtf8 : public testing::TestWithParam<Utf8Case> {};
 
@@ -41,12 +56,13 @@ TEST_P(WideToUtf8, Converts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, WideToUtf8,
-                         testing::Values(Utf8Case{u"", ""}, Utf8Case{u"abc", "abc"},
-                                         Utf8Case{u"perché è così", "perch\xc3\xa9 \xc3\xa8 cos\xc3\xac"},
-                                         Utf8Case{u"\u20ac", "\xe2\x82\xac"},
-                                         Utf8Case{u"\U0001F600", "\xf0\x9f\x98\x80"},
-                                         Utf8Case{std::u16string(1, char16_t(0xD800)), ""},
-                                         Utf8Case{std::u16string{u'a', char16_t(0xDC00), u'b'}, ""}));
+                         testing::Values(Utf8Case{"Empty", u"", ""}, Utf8Case{"Ascii", u"abc", "abc"},
+                                         Utf8Case{"AccentedLetters", u"perché è così", "perch\xc3\xa9 \xc3\xa8 cos\xc3\xac"},
+                                         Utf8Case{"ThreeByteSign", u"\u20ac", "\xe2\x82\xac"},
+                                         Utf8Case{"SurrogatePair", u"\U0001F600", "\xf0\x9f\x98\x80"},
+                                         Utf8Case{"LoneHighSurrogate", std::u16string(1, char16_t(0xD800)), ""},
+                                         Utf8Case{"LoneLowSurrogate", std::u16string{u'a', char16_t(0xDC00), u'b'}, ""}),
+                         [](const testing::TestParamInfo<Utf8Case> &info) { return info.param.name; });
 
 TEST(WideToUtf8, NoInputGivesEmptyText)
 {

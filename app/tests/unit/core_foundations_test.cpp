@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "param_names.h"
 #include "stack_support.h"
 
 #include <gtest/gtest.h>
@@ -178,9 +179,15 @@ TEST(ServiceLocator, SingletonLazySingletonAndFactory)
 
 struct EnvCase
 {
+    const char *name;
     const char *text;
     BackendConfig expected;
 };
+
+void PrintTo(const EnvCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EnvDefaults : public ::testing::TestWithParam<EnvCase> {};
 
@@ -195,11 +202,12 @@ const BackendConfig kDefaults = buildDefaults();
 
 INSTANTIATE_TEST_SUITE_P(
     Files, EnvDefaults,
-    ::testing::Values(EnvCase{"SUPABASE_URL=http://x\nSUPABASE_PUBLISHABLE_KEY=k", {"http://x", "k"}},
-                    EnvCase{"SUPABASE_URL=   \nSUPABASE_PUBLISHABLE_KEY=k", {kDefaults.url, "k"}},
-                    EnvCase{"SUPABASE_URL= http://y \n", {"http://y", kDefaults.publishableKey}},
-                    EnvCase{"# nothing here\n", {kDefaults.url, kDefaults.publishableKey}},
-                    EnvCase{"SUPABASE_URL=\"http://q\"\nexport SUPABASE_PUBLISHABLE_KEY='sb'", {"http://q", "sb"}}));
+    ::testing::Values(EnvCase{"both given", "SUPABASE_URL=http://x\nSUPABASE_PUBLISHABLE_KEY=k", {"http://x", "k"}},
+                    EnvCase{"blank url", "SUPABASE_URL=   \nSUPABASE_PUBLISHABLE_KEY=k", {kDefaults.url, "k"}},
+                    EnvCase{"padded url without key", "SUPABASE_URL= http://y \n", {"http://y", kDefaults.publishableKey}},
+                    EnvCase{"only a comment", "# nothing here\n", {kDefaults.url, kDefaults.publishableKey}},
+                    EnvCase{"quoted and exported", "SUPABASE_URL=\"http://q\"\nexport SUPABASE_PUBLISHABLE_KEY='sb'", {"http://q", "sb"}}),
+    testing::CaseName());
 
 TEST(DotEnv, AMissingOrEmptyFileIsAFailureAndReadingAfterItIsToo)
 {
@@ -251,9 +259,15 @@ TEST(Init, RefusesToStartWithoutALoadedEnvFile)
 
 struct AddressCase
 {
+    const char *name;
     const char *address;
     std::optional<QString> fragment;
 };
+
+void PrintTo(const AddressCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class StartAddresses : public ::testing::TestWithParam<AddressCase> {};
 
@@ -264,10 +278,12 @@ TEST_P(StartAddresses, KeepOnlyAPasswordLinksWholeFragment)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, StartAddresses,
-    ::testing::Values(AddressCase{"", std::nullopt}, AddressCase{"https://app.korvan.it/", std::nullopt},
-                    AddressCase{"https://app.korvan.it/#/login", std::nullopt},
-                    AddressCase{"https://app.korvan.it/#type=recovery&access_token=abc&refresh_token=r",
-                                QStringLiteral("type=recovery&access_token=abc&refresh_token=r")}));
+    ::testing::Values(AddressCase{"no address", "", std::nullopt},
+                    AddressCase{"bare address", "https://app.korvan.it/", std::nullopt},
+                    AddressCase{"route fragment", "https://app.korvan.it/#/login", std::nullopt},
+                    AddressCase{"password link", "https://app.korvan.it/#type=recovery&access_token=abc&refresh_token=r",
+                                QStringLiteral("type=recovery&access_token=abc&refresh_token=r")}),
+    testing::CaseName());
 
 } // namespace
 } // namespace korvan

@@ -3,11 +3,14 @@
 #include "features/master_data/providers/models/provider_model.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 #include "features/master_data/store/models/store_model.h"
+#include "param_names.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace korvan {
 namespace {
@@ -65,21 +68,26 @@ TEST(CompanyModel, CopyWithKeepsWhatIsNotGiven)
 
 struct FailingRow
 {
-    const char *what;
+    const char *name;
     std::function<void(const QJsonObject &)> read;
     const char *row;
 };
 
-class RequiredColumns : public testing::TestWithParam<FailingRow> {};
+void PrintTo(const FailingRow &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RequiredColumns : public ::testing::TestWithParam<FailingRow> {};
 
 TEST_P(RequiredColumns, MissingOrMistypedValuesFailTheRead)
 {
-    EXPECT_THROW(GetParam().read(json(GetParam().row)), RecordFormatError) << GetParam().what;
+    EXPECT_THROW(GetParam().read(json(GetParam().row)), RecordFormatError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RequiredColumns,
-    testing::Values(
+    ::testing::Values(
         FailingRow{"store address null", [](const QJsonObject &r) { (void)StoreModel::fromMap(r); },
                    R"({"id":"s1","name":"Roma","company_id":"c1","address":null,"zip_code":"1","city":"R","province":"RM"})"},
         FailingRow{"store without id", [](const QJsonObject &r) { (void)StoreModel::fromMap(r); },
@@ -91,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailingRow{"company name is a number", [](const QJsonObject &r) { (void)CompanyModel::fromMap(r); },
                    R"({"id":"c1","name":5})"},
         FailingRow{"staff flag is a text", [](const QJsonObject &r) { (void)StaffMemberModel::fromMap(r); },
-                   R"({"id":"m1","is_active":"yes"})"}));
+                   R"({"id":"m1","is_active":"yes"})"}),
+    testing::CaseName());
 
 TEST(StaffMemberModel, UnknownRoleTextFallsBackToUser)
 {
@@ -123,6 +132,7 @@ TEST(StaffMemberModel, ReadsEmbeddedStoresInOrder)
 
 struct TitleCase
 {
+    const char *name;
     const char *jobTitle;
     bool isActive;
     SystemRole role;
@@ -131,7 +141,12 @@ struct TitleCase
     bool excluded;
 };
 
-class StaffTitles : public testing::TestWithParam<TitleCase> {};
+void PrintTo(const TitleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StaffTitles : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(StaffTitles, DerivedPropertiesReadTheJobTitle)
 {
@@ -145,12 +160,13 @@ TEST_P(StaffTitles, DerivedPropertiesReadTheJobTitle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, StaffTitles,
-                         testing::Values(TitleCase{"  Store MANAGER  ", true, SystemRole::user, true, true, true},
-                                         TitleCase{"Commesso", false, SystemRole::user, false, false, true},
-                                         TitleCase{"Commesso", true, SystemRole::admin, false, true, false},
-                                         TitleCase{"Titolare", true, SystemRole::user, true, true, true},
-                                         TitleCase{"Tester", true, SystemRole::user, false, false, true},
-                                         TitleCase{"", true, SystemRole::manager, false, false, false}));
+                         ::testing::Values(TitleCase{"padded store manager", "  Store MANAGER  ", true, SystemRole::user, true, true, true},
+                                         TitleCase{"inactive clerk", "Commesso", false, SystemRole::user, false, false, true},
+                                         TitleCase{"admin clerk", "Commesso", true, SystemRole::admin, false, true, false},
+                                         TitleCase{"titolare", "Titolare", true, SystemRole::user, true, true, true},
+                                         TitleCase{"tester", "Tester", true, SystemRole::user, false, false, true},
+                                         TitleCase{"manager without title", "", true, SystemRole::manager, false, false, false}),
+                         testing::CaseName());
 
 TEST(StoreModel, SkipsEmbeddedEntriesWithoutTheirRecord)
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace korvan {
 namespace {
@@ -80,6 +81,11 @@ struct RenderCase
     const char *name;
     const KorvanTheme &(*theme)();
 };
+
+void PrintTo(const RenderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ThemeRenderTest : public ::testing::TestWithParam<RenderCase> {};
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace korvan {
 namespace {
 
@@ -28,12 +31,22 @@ TEST(WorkingDaysHelperTest, SundaysHolidaysAndEasterMondayAreOff)
             << italianHolidayLabel(holiday.holiday).toStdString();
 }
 
+std::string dateName(QDate date)
+{
+    return date.toString(QStringLiteral("yyyyMMdd")).toStdString();
+}
+
 struct CountCase
 {
     QDate start;
     QDate end;
     int expected;
 };
+
+void PrintTo(const CountCase &c, std::ostream *os)
+{
+    *os << dateName(c.start) << " to " << dateName(c.end);
+}
 
 class CountWorkingDaysTest : public ::testing::TestWithParam<CountCase> {};
 
@@ -50,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The change to summer time on 30 March takes no day away.
                       CountCase{QDate(2025, 3, 1), QDate(2025, 4, 30), 50},
                       CountCase{QDate(2025, 4, 30), QDate(2025, 4, 1), 0},
-                      CountCase{QDate(2025, 4, 15), QDate(2025, 4, 15), 1}));
+                      CountCase{QDate(2025, 4, 15), QDate(2025, 4, 15), 1}),
+    [](const ::testing::TestParamInfo<CountCase> &info) {
+        return "From" + dateName(info.param.start) + "To" + dateName(info.param.end);
+    });
 
 struct PeriodCase
 {
@@ -59,6 +75,11 @@ struct PeriodCase
     QDate reference;
     WorkingDaysPeriod expected;
 };
+
+void PrintTo(const PeriodCase &c, std::ostream *os)
+{
+    *os << dateName(c.start) << " to " << dateName(c.end) << " at " << dateName(c.reference);
+}
 
 class WorkingDaysPeriodTest : public ::testing::TestWithParam<PeriodCase> {};
 
@@ -79,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // A single Sunday seen from within: every count is raised to 1.
                       PeriodCase{QDate(2025, 4, 6), QDate(2025, 4, 6), QDate(2025, 4, 6), {1, 1, 1}},
                       // Seen from outside, the same Sunday keeps its total of 0.
-                      PeriodCase{QDate(2025, 4, 6), QDate(2025, 4, 6), QDate(2025, 4, 7), {0, 0, 0}}));
+                      PeriodCase{QDate(2025, 4, 6), QDate(2025, 4, 6), QDate(2025, 4, 7), {0, 0, 0}}),
+    [](const ::testing::TestParamInfo<PeriodCase> &info) {
+        return "From" + dateName(info.param.start) + "To" + dateName(info.param.end) + "At" + dateName(info.param.reference);
+    });
 
 } // namespace
 } // namespace korvan

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <ostream>
 #include <string>
 
 namespace korvan::gateway {
@@ -14,6 +15,11 @@ struct QuoteCase {
     const char *name;
     const char *quoted;
 };
+
+void PrintTo(const QuoteCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class QuoteIdentifier : public testing::TestWithParam<QuoteCase> {};
 
