@@ -447,11 +447,9 @@ QCoro::Task<> AuthClient::autoRefresh()
     m_refreshing = true;
     const QString token = m_session->refreshToken;
     bool retry = false;
+    std::optional<Session> renewed;
     try {
-        const Session session = co_await refreshGrant(token);
-        m_refreshing = false;
-        adopt(session, AuthChangeEvent::tokenRefreshed);
-        co_return;
+        renewed = co_await refreshGrant(token);
     } catch (const AuthException &error) {
         retry = error.retryable();
     } catch (const Exception &) {
@@ -459,7 +457,11 @@ QCoro::Task<> AuthClient::autoRefresh()
     }
     m_refreshing = false;
     if (!m_session || m_session->refreshToken != token)
-        co_return; // signed out or replaced meanwhile
+        co_return; // signed out or replaced meanwhile: this answer belongs to a session that is gone
+    if (renewed) {
+        adopt(*renewed, AuthChangeEvent::tokenRefreshed);
+        co_return;
+    }
     if (!retry) {
         dropSession();
         co_return;
