@@ -57,8 +57,12 @@ TEST_F(RealtimeStackTest, ChangesArriveByEventWithTheirRecords)
     channel->subscribe();
     ASSERT_TRUE(waitUntil([channel] { return channel->status() == ChannelStatus::subscribed; })) << toString(channel->status()).toStdString();
 
+    // Each change is checked against the row as it stands when the server delivers it (as the hosted
+    // service does), so the next change waits until the previous one has arrived.
     const int id = insertItem(*client, QStringLiteral("first"), 1);
+    ASSERT_TRUE(waitUntil([&] { return all.size() >= 1; }));
     runTask(items(*client).update(QJsonObject{{"rank", 2}}).eq(QStringLiteral("id"), id).execute());
+    ASSERT_TRUE(waitUntil([&] { return all.size() >= 2; }));
     runTask(items(*client).remove().eq(QStringLiteral("id"), id).execute());
     auto deleted = [&] {
         return std::any_of(deletes.cbegin(), deletes.cend(),

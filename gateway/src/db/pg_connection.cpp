@@ -1,6 +1,6 @@
 #include "db/pg_connection.h"
 
-#include <QCoroSignal>
+#include "db/socket_ready.h"
 
 #include <libpq-fe.h>
 
@@ -104,7 +104,8 @@ void PgConnection::drainNotifications()
 QCoro::Task<> PgConnection::waitReadable()
 {
     m_readable->setEnabled(true);
-    co_await qCoro(m_readable.get(), &QSocketNotifier::activated);
+    SocketReady readable(m_readable.get());
+    co_await readable;
     if (!m_watching)
         m_readable->setEnabled(false);
 }
@@ -118,7 +119,8 @@ QCoro::Task<bool> PgConnection::flush()
         if (state < 0)
             co_return false;
         m_writable->setEnabled(true);
-        co_await qCoro(m_writable.get(), &QSocketNotifier::activated);
+        SocketReady writable(m_writable.get());
+        co_await writable;
         m_writable->setEnabled(false);
     }
 }
