@@ -8,7 +8,7 @@
 
 namespace korvan {
 
-class DotEnvError : public std::runtime_error
+class DotEnvError final : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;

@@ -8,7 +8,7 @@
 namespace korvan {
 
 // The application's own failure: an Italian sentence, shown to the user as "Exception: " + sentence.
-class AppException : public std::runtime_error
+class AppException final : public std::runtime_error
 {
 public:
     explicit AppException(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}

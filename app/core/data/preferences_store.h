@@ -8,7 +8,7 @@
 
 namespace korvan {
 
-class PreferencesWriteError : public std::runtime_error
+class PreferencesWriteError final : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;

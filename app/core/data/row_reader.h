@@ -13,7 +13,7 @@
 namespace korvan {
 
 // A row that does not have the shape a record needs; the repository reports it as its own failure.
-class RecordFormatError : public std::runtime_error
+class RecordFormatError final : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;

@@ -9,7 +9,7 @@
 
 namespace korvan {
 
-class ServiceNotRegistered : public std::logic_error
+class ServiceNotRegistered final : public std::logic_error
 {
 public:
     using std::logic_error::logic_error;
