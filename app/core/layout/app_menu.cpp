@@ -64,7 +64,10 @@ void AppMenu::setCurrentPath(const QString &path)
     if (path == m_path)
         return;
     m_path = path;
+    // A group that the new page makes active opens, as it would have started open on that page.
+    m_openActiveGroups = true;
     rebuild();
+    m_openActiveGroups = false;
 }
 
 void AppMenu::setCollapsed(bool collapsed)
@@ -226,7 +229,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
         list->addWidget(button, 0, Qt::AlignHCenter);
         return;
     }
-    const bool open = m_groupOpen.value(group.label, active);
+    const bool open = (m_openActiveGroups && active) || m_groupOpen.value(group.label, active);
     m_groupOpen.insert(group.label, open);
     auto *header = new QPushButton(group.label + (open ? u"  ▾"_s : u"  ▸"_s), m_body);
     header->setObjectName(u"menuGroup_"_s + group.label);

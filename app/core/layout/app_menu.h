@@ -66,6 +66,7 @@ private:
     bool m_inDrawer;
     bool m_collapsed = false;
     QHash<QString, bool> m_groupOpen;
+    bool m_openActiveGroups = false;
     QWidget *m_body = nullptr;
     QPropertyAnimation *m_animation = nullptr;
 };

@@ -1,0 +1,108 @@
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/core_repository.h"
+#include "core/data/preferences_store.h"
+#include "features/onboarding/blocs/onboarding_cubit.h"
+
+#include "loopback_proxy.h"
+#include "stack_support.h"
+
+#include <supabase/client.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::LoopbackProxy;
+
+const QString kPassword = u"korvan-test-1"_s;
+
+// An owner whose company has a store but who has no staff profile yet: onboarding's last page.
+class OnboardingOnStack : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_facts = testing::reachableStack();
+        if (!m_facts)
+            GTEST_SKIP() << "local stack not reachable";
+        m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
+        m_email = testing::uniqueEmail(u"onboarding"_s);
+        m_userId = m_admin->createUser(m_email, kPassword).value_or(QString());
+        m_companyId = m_admin->insert(u"companies"_s, {{"user_id", m_userId}, {"name", "Ditta"}}).value("id").toString();
+        m_storeId = m_admin->insert(u"stores"_s, {{"company_id", m_companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}})
+                        .value("id")
+                        .toString();
+
+        m_proxy = std::make_unique<LoopbackProxy>(m_facts->url);
+        m_client = std::make_shared<supabase::Client>(m_proxy->url(), m_facts->publishableKey);
+        testing::await(m_client->initialize());
+        (void)testing::await(m_client->auth().signInWithPassword(m_email, kPassword));
+        // The repository links a new profile to the session's current store, as the registry's does.
+        m_repository = std::make_shared<CoreRepository>(m_client, [this]() -> std::optional<QString> {
+            return m_session && m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
+        });
+        m_session = std::make_shared<SessionCubit>(
+            m_client, m_repository, std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
+        ASSERT_TRUE(testing::waitUntil([this] { return m_session->state().status != SessionStatus::initial; }));
+        ASSERT_EQ(m_session->state().onboardingStep, OnboardingStep::staff);
+    }
+
+    [[nodiscard]] StaffMemberModel profile() const
+    {
+        StaffMemberModel member;
+        member.name = u"Mario Rossi"_s;
+        member.email = m_email;
+        member.jobTitle = u"Titolare"_s;
+        return member;
+    }
+
+    QTemporaryDir m_dir;
+    std::optional<testing::StackFacts> m_facts;
+    std::unique_ptr<testing::StackAdmin> m_admin;
+    QString m_email, m_userId, m_companyId, m_storeId;
+    std::unique_ptr<LoopbackProxy> m_proxy;
+    std::shared_ptr<supabase::Client> m_client;
+    std::shared_ptr<SessionCubit> m_session;
+    std::shared_ptr<CoreRepository> m_repository;
+};
+
+TEST_F(OnboardingOnStack, ARetryAfterAFailedStoreLinkCompletesTheSameProfile)
+{
+    // The first link to the store fails after the profile row was written.
+    auto failures = std::make_shared<int>(1);
+    m_proxy->setRules([failures](const QString &method, const QString &path) {
+        if (method == u"POST"_s && path.startsWith(u"/rest/v1/staff_in_stores"_s) && *failures > 0) {
+            --*failures;
+            return LoopbackProxy::Rule{.failWithStatus = 503};
+        }
+        return LoopbackProxy::Rule{};
+    });
+    OnboardingCubit cubit(m_session, m_repository);
+    EXPECT_EQ(cubit.state().companyId, m_companyId);
+    EXPECT_EQ(cubit.state().storeId, m_storeId);
+
+    testing::await(cubit.saveStaff(profile()));
+    ASSERT_TRUE(cubit.state().error.has_value());
+    EXPECT_TRUE(cubit.state().error->startsWith(u"Errore creazione profilo: "_s)) << cubit.state().error->toStdString();
+    EXPECT_EQ(cubit.state().step, OnboardingStep::staff);
+    EXPECT_FALSE(cubit.state().isLoading);
+
+    testing::await(cubit.saveStaff(profile()));
+    EXPECT_FALSE(cubit.state().error.has_value()) << cubit.state().error.value_or(QString()).toStdString();
+    EXPECT_EQ(cubit.state().step, OnboardingStep::completed);
+    ASSERT_TRUE(testing::waitUntil([this] { return m_session->state().status == SessionStatus::authenticated; }));
+
+    const QJsonArray rows = m_admin->select(u"staff_members"_s, u"user_id"_s, m_userId);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["system_role"].toString(), "admin");
+    const QJsonArray links = m_admin->select(u"staff_in_stores"_s, u"staff_member_id"_s, rows[0]["id"].toString());
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0]["store_id"].toString(), m_storeId);
+}
+
+} // namespace
+} // namespace korvan

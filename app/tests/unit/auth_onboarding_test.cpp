@@ -1,0 +1,152 @@
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/core_repository.h"
+#include "core/data/preferences_store.h"
+#include "features/auth/blocs/auth_cubit.h"
+#include "features/master_data/staff/data/staff_repository.h"
+#include "features/onboarding/blocs/onboarding_cubit.h"
+
+#include "stack_support.h"
+
+#include <supabase/client.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A backend that cannot be reached: every request fails before an answer.
+std::shared_ptr<supabase::Client> unreachableClient()
+{
+    return std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s);
+}
+
+class AuthCubitTest : public ::testing::Test
+{
+protected:
+    AuthCubitTest()
+    {
+        const auto client = unreachableClient();
+        m_cubit = std::make_shared<AuthCubit>(client, std::make_shared<StaffRepository>(client), [this] { ++m_sessionStarts; });
+        QObject::connect(m_cubit.get(), &StateHolder::changed, m_cubit.get(),
+                         [this] { m_states.push_back(m_cubit->state()); });
+    }
+
+    std::shared_ptr<AuthCubit> m_cubit;
+    std::vector<AuthState> m_states;
+    int m_sessionStarts = 0;
+};
+
+TEST_F(AuthCubitTest, AnUnreachableBackendIsAnUnexpectedErrorAndTheModeStays)
+{
+    m_cubit->toggleMode();
+    EXPECT_FALSE(testing::await(m_cubit->submitAuth(u"a@b.it"_s, u"secret1"_s)));
+    ASSERT_EQ(m_states.size(), 3u);
+    EXPECT_EQ(m_states[1].status, AuthStatus::loading);
+    EXPECT_EQ(m_states[2].status, AuthStatus::failure);
+    EXPECT_FALSE(m_states[2].isLoginMode);
+    EXPECT_EQ(m_states[2].errorMessage,
+              u"Errore imprevisto: Impossibile raggiungere il server di KORVAN. Controlla la connessione."_s);
+    EXPECT_EQ(m_sessionStarts, 0);
+
+    // The same failure again is shown again: the loading state in between cleared the message.
+    EXPECT_FALSE(testing::await(m_cubit->submitAuth(u"a@b.it"_s, u"secret1"_s)));
+    EXPECT_EQ(m_states.size(), 5u);
+    EXPECT_FALSE(m_states[3].errorMessage.has_value());
+
+    // Switching the mode clears the error without a message of its own.
+    m_cubit->toggleMode();
+    EXPECT_TRUE(m_cubit->state().isLoginMode);
+    EXPECT_FALSE(m_cubit->state().errorMessage.has_value());
+    EXPECT_EQ(m_cubit->state().status, AuthStatus::failure);
+}
+
+TEST_F(AuthCubitTest, AResetWithoutAnAddressAsksForItOnce)
+{
+    testing::await(m_cubit->requestPasswordReset(QString()));
+    ASSERT_EQ(m_states.size(), 1u);
+    EXPECT_EQ(m_states[0].errorMessage, u"Devi inserire l'indirizzo email"_s);
+    testing::await(m_cubit->requestPasswordReset(QString()));
+    EXPECT_EQ(m_states.size(), 1u); // equal to the current state: not emitted
+
+    testing::await(m_cubit->requestPasswordReset(u"a@b.it"_s));
+    ASSERT_EQ(m_states.size(), 2u);
+    EXPECT_EQ(m_states[1].status, AuthStatus::failure);
+    EXPECT_TRUE(m_states[1].errorMessage->startsWith(u"Exception: Errore nell'invio del link: "_s))
+        << m_states[1].errorMessage->toStdString();
+}
+
+TEST(AuthRefusalTextTest, KnownRefusalsInItalianOthersAsTheyCome)
+{
+    const std::vector<std::tuple<QString, QString, QString>> cases{
+        {u"invalid_credentials"_s, u"Invalid login credentials"_s, u"Email o password non corretti."_s},
+        {u"weak_password"_s, u"Password should be at least 6 characters."_s, u"La password deve avere almeno 6 caratteri."_s},
+        {u"user_already_exists"_s, u"User already registered"_s, u"Esiste già un account con questa email."_s},
+        {u"validation_failed"_s, u"missing email or phone"_s, u"Inserisci l'indirizzo email."_s},
+        {u"validation_failed"_s, u"Unable to validate email address: invalid format"_s, u"Indirizzo email non valido."_s},
+        {u"validation_failed"_s, u"Signup requires a valid password"_s, u"Inserisci una password."_s},
+        {u"over_email_send_rate_limit"_s, u"rate"_s, u"Troppi tentativi: riprova tra qualche minuto."_s},
+        {u"something_new"_s, u"Something new"_s, u"Something new"_s},
+    };
+    for (const auto &[code, message, expected] : cases)
+        EXPECT_EQ(authRefusalText(supabase::AuthException(message, code, 400)), expected) << code.toStdString();
+}
+
+TEST(AuthStateTest, CopiesKeepStatusAndModeButNotTheMessages)
+{
+    const AuthState failed{.status = AuthStatus::failure, .isLoginMode = false, .errorMessage = u"x"_s,
+                           .infoMessage = AppMessage(u"k"_s)};
+    const AuthState copy = failed.copyWith({});
+    EXPECT_EQ(copy.status, AuthStatus::failure);
+    EXPECT_FALSE(copy.isLoginMode);
+    EXPECT_FALSE(copy.errorMessage.has_value());
+    EXPECT_FALSE(copy.infoMessage.has_value());
+}
+
+TEST(OnboardingTest, PagesFollowTheSteps)
+{
+    EXPECT_EQ(onboardingPageOf(OnboardingStep::company), 0);
+    EXPECT_EQ(onboardingPageOf(OnboardingStep::store), 1);
+    EXPECT_EQ(onboardingPageOf(OnboardingStep::staff), 2);
+    EXPECT_EQ(onboardingPageOf(OnboardingStep::completed), 0);
+    EXPECT_EQ(onboardingPageOf(OnboardingStep::none), 0);
+    const OnboardingState failed{.step = OnboardingStep::store, .isLoading = true, .error = u"e"_s, .companyId = u"c"_s};
+    const OnboardingState next = failed.copyWith({});
+    EXPECT_FALSE(next.isLoading);
+    EXPECT_FALSE(next.error.has_value());
+    EXPECT_EQ(next.companyId, u"c"_s);
+    EXPECT_EQ(next.step, OnboardingStep::store);
+}
+
+TEST(OnboardingTest, TheCompanyRecordHasOnlyNameAndOwner)
+{
+    const CompanyModel company = onboardingCompany(u"Telefonia Rossi"_s, u"u1"_s);
+    EXPECT_FALSE(company.id.has_value());
+    EXPECT_EQ(company.userId, u"u1"_s);
+    EXPECT_TRUE(company.address.isEmpty() && company.vatId.isEmpty() && company.sdi.isEmpty());
+    EXPECT_FALSE(company.phone.has_value());
+    EXPECT_FALSE(company.email.has_value());
+    EXPECT_EQ(company.labelFormat, LabelFormat::none);
+}
+
+TEST(OnboardingTest, WithoutACompanyTheStoreAndProfileSavesDoNothing)
+{
+    QTemporaryDir dir;
+    const auto client = unreachableClient();
+    auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+    auto session = std::make_shared<SessionCubit>(
+        client, repository, std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
+    OnboardingCubit cubit(session, repository);
+    int emitted = 0;
+    QObject::connect(&cubit, &StateHolder::changed, &cubit, [&emitted] { ++emitted; });
+    testing::await(cubit.saveStore(StoreModel{}));
+    testing::await(cubit.saveStaff(StaffMemberModel{}));
+    EXPECT_EQ(emitted, 0);
+    EXPECT_FALSE(cubit.state().isLoading);
+}
+
+} // namespace
+} // namespace korvan

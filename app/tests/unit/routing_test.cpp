@@ -1,0 +1,356 @@
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/core_repository.h"
+#include "core/data/preferences_store.h"
+#include "core/layout/app_menu.h"
+#include "core/layout/app_shell.h"
+#include "core/routes/app_router.h"
+#include "core/routes/not_found_page.h"
+#include "core/routes/route_redirect.h"
+#include "l10n/app_localizations.h"
+
+#include "stack_support.h"
+
+#include <supabase/client.h>
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// ---- The redirect guard ------------------------------------------------------------------------
+
+struct RedirectCase
+{
+    SessionStatus status;
+    QString location;
+    std::optional<QString> target;
+    std::optional<QString> pending;
+};
+
+TEST(RedirectGuard, FollowsTheSessionStatusAndLetsPublicPagesThrough)
+{
+    using S = SessionStatus;
+    const std::vector<RedirectCase> cases{
+        {S::unauthenticated, u"/orders/form/abc?x=1"_s, u"/login"_s, u"/orders/form/abc?x=1"_s},
+        {S::unauthenticated, u"/"_s, u"/login"_s, std::nullopt},
+        {S::unauthenticated, u"/settings"_s, u"/login"_s, u"/settings"_s},
+        {S::unauthenticated, u"/login"_s, std::nullopt, std::nullopt},
+        {S::unauthenticated, u"/set-password"_s, std::nullopt, std::nullopt},
+        {S::authenticated, u"/set-password"_s, std::nullopt, std::nullopt},
+        {S::authenticated, u"/login"_s, u"/"_s, std::nullopt},
+        {S::authenticated, u"/onboarding"_s, u"/"_s, std::nullopt},
+        {S::authenticated, u"/settings"_s, std::nullopt, std::nullopt},
+        {S::onboardingRequired, u"/login"_s, u"/onboarding"_s, std::nullopt},
+        {S::onboardingRequired, u"/set-password"_s, u"/onboarding"_s, std::nullopt},
+        {S::onboardingRequired, u"/onboarding"_s, std::nullopt, std::nullopt},
+        {S::initial, u"/orders"_s, std::nullopt, std::nullopt},
+        {S::error, u"/orders"_s, std::nullopt, std::nullopt},
+    };
+    for (const RedirectCase &c : cases) {
+        const RouteLocation location = RouteLocation::parse(c.location);
+        const RedirectDecision decision = redirectFor(c.status, location, location.path);
+        EXPECT_EQ(decision.target, c.target) << c.location.toStdString() << " status " << int(c.status);
+        EXPECT_EQ(decision.pendingLocation, c.pending) << c.location.toStdString();
+    }
+    for (const SessionStatus status : {S::unauthenticated, S::onboardingRequired, S::authenticated}) {
+        for (const QString &path : {u"/upload/customer/42?companyId=7"_s, u"/financing/abc"_s, u"/upload-success"_s}) {
+            const RouteLocation location = RouteLocation::parse(path);
+            EXPECT_EQ(redirectFor(status, location, location.path), RedirectDecision{}) << path.toStdString();
+        }
+    }
+}
+
+// ---- Locations, parameters and the id rule -------------------------------------------------------
+
+TEST(RouteLocationTest, SplitsAndRebuildsALocation)
+{
+    const RouteLocation location = RouteLocation::parse(u"/orders/form/abc?x=1#top"_s);
+    EXPECT_EQ(location.path, u"/orders/form/abc"_s);
+    EXPECT_EQ(location.query, u"x=1"_s);
+    EXPECT_EQ(location.fragment, u"top"_s);
+    EXPECT_EQ(location.toString(), u"/orders/form/abc?x=1#top"_s);
+    EXPECT_EQ(RouteLocation::parse(QString()).path, u"/"_s);
+    EXPECT_EQ(matchRoutePath(u"/tickets/form/:id"_s, u"/tickets/form/t9"_s)->value(u"id"_s), u"t9"_s);
+    EXPECT_FALSE(matchRoutePath(u"/tickets/form/:id"_s, u"/tickets/form"_s).has_value());
+    EXPECT_EQ(fillRoutePath(u"/upload/:type/:id"_s, {{u"type"_s, u"ticket"_s}, {u"id"_s, u"42"_s}}),
+              u"/upload/ticket/42"_s);
+}
+
+TEST(RouteIdRule, NewWinsThenTheRecordsIdThenThePaths)
+{
+    struct Case
+    {
+        std::optional<QString> pathId;
+        std::optional<QString> recordId;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {u"new"_s, u"t1"_s, std::nullopt},
+        {std::nullopt, u"t1"_s, std::nullopt},
+        {u"t9"_s, u"t1"_s, u"t1"_s},
+        {u"t9"_s, std::nullopt, u"t9"_s},
+    };
+    for (const Case &c : cases) {
+        RouteState state;
+        if (c.pathId)
+            state.pathParameters.insert(u"id"_s, *c.pathId);
+        EXPECT_EQ(resolveRouteId(state, c.recordId), c.expected) << c.pathId.value_or(u"-"_s).toStdString();
+    }
+}
+
+// ---- The router on a session ---------------------------------------------------------------------
+
+class SimplePage final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+};
+
+class Probe final : public StateHolder
+{
+};
+
+RouteDefinition page(const QString &path, const QString &name, bool inShell)
+{
+    return {path, name, inShell, [path](AppRouter &, const RouteState &, QWidget *parent) {
+                auto *widget = new SimplePage(path, parent);
+                widget->setObjectName(u"page:"_s + path);
+                return RoutePage{.widget = widget};
+            }};
+}
+
+using Created = std::shared_ptr<std::vector<std::shared_ptr<Probe>>>;
+
+std::vector<RouteDefinition> shellRoutes(const Created &created)
+{
+    std::vector<RouteDefinition> routes{page(u"/login"_s, u"login"_s, false),
+                                        page(u"/onboarding"_s, u"onboarding"_s, false)};
+    const std::vector<std::pair<QString, QString>> inShell{
+        {u"/"_s, u"home"_s},
+        {u"/operations"_s, u"operations"_s},
+        {u"/tickets"_s, u"tickets"_s},
+        {u"/orders"_s, u"customer-orders"_s},
+        {u"/tasks"_s, u"tasks"_s},
+        {u"/notes"_s, u"notes"_s},
+        {u"/targets"_s, u"targets"_s},
+        {u"/master-data/customers"_s, u"customers"_s},
+        {u"/master-data/providers"_s, u"providers"_s},
+        {u"/master-data/products"_s, u"products"_s},
+        {u"/master-data/staff"_s, u"staff"_s},
+        {u"/settings"_s, u"settings"_s},
+        {u"/settings/themeSettings"_s, u"themeSettings"_s},
+    };
+    for (const auto &[path, name] : inShell)
+        routes.push_back(page(path, name, true));
+    // A form with a state holder of its own.
+    routes.push_back({u"/tasks/form/:id"_s, u"task-form"_s, false,
+                      [created](AppRouter &, const RouteState &state, QWidget *parent) {
+                          created->push_back(std::make_shared<Probe>());
+                          return RoutePage{.widget = new SimplePage(state.pathParameter(u"id"_s), parent),
+                                           .holders = {created->back()}};
+                      }});
+    return routes;
+}
+
+// A session without a backend: signed out, or, with a stored sign-in, in error once its load fails.
+class RouterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { installAppLocalizations(m_host); }
+
+    std::shared_ptr<SessionCubit> makeSession(bool signedIn)
+    {
+        supabase::ClientOptions options;
+        if (signedIn) {
+            options.sessionStoragePath = m_dir.filePath(u"session.json"_s);
+            supabase::Session stored;
+            stored.accessToken = u"access"_s;
+            stored.refreshToken = u"refresh"_s;
+            stored.expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
+            stored.user.id = u"00000000-0000-0000-0000-000000000001"_s;
+            supabase::auth::saveSession(options.sessionStoragePath, stored);
+        }
+        auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s, options);
+        testing::await(client->initialize());
+        auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+        auto session = std::make_shared<SessionCubit>(
+            client, repository, std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
+        EXPECT_TRUE(testing::waitUntil([session] {
+            const SessionStatus status = session->state().status;
+            return status == SessionStatus::unauthenticated || status == SessionStatus::error;
+        }));
+        return session;
+    }
+
+    std::unique_ptr<AppRouter> makeRouter(bool signedIn, const QString &initial = u"/"_s)
+    {
+        auto router = std::make_unique<AppRouter>(makeSession(signedIn), shellRoutes(m_created), initial, &m_host);
+        m_host.resize(1200, 800);
+        router->content()->resize(1200, 800);
+        m_host.show();
+        return router;
+    }
+
+    QWidget m_host;
+    QTemporaryDir m_dir;
+    Created m_created = std::make_shared<std::vector<std::shared_ptr<Probe>>>();
+};
+
+TEST_F(RouterTest, SignedOutPublicPagesStayAndUnknownOnesShowTheNotFoundPage)
+{
+    const auto router = makeRouter(false);
+    EXPECT_EQ(router->location(), u"/login"_s);
+    EXPECT_FALSE(router->pendingLocation().has_value()); // "/" is never kept
+
+    for (const QString &location : {u"/upload/customer/42?companyId=7"_s, u"/financing/abc"_s, u"/upload-success"_s}) {
+        router->go(location);
+        EXPECT_EQ(router->location(), location);
+        EXPECT_NE(qobject_cast<NotFoundPage *>(router->currentPage()), nullptr) << location.toStdString();
+    }
+    EXPECT_FALSE(router->pendingLocation().has_value());
+
+    router->go(u"/settings"_s);
+    EXPECT_EQ(router->location(), u"/login"_s);
+    router->go(u"/orders/form/abc?x=1"_s);
+    EXPECT_EQ(router->takePendingLocation(), u"/orders/form/abc?x=1"_s); // the later attempt replaced it
+    EXPECT_FALSE(router->takePendingLocation().has_value());
+}
+
+TEST_F(RouterTest, ARouteScopedHolderIsClosedWithItsPage)
+{
+    const auto router = makeRouter(true);
+    ASSERT_EQ(router->location(), u"/"_s);
+    router->pushNamed(u"task-form"_s, {{u"id"_s, u"new"_s}});
+    EXPECT_EQ(router->location(), u"/tasks/form/new"_s);
+    EXPECT_EQ(router->depth(), 2);
+    const QPointer<QWidget> formPage = router->currentPage();
+    ASSERT_EQ(m_created->size(), 1u);
+    EXPECT_FALSE(m_created->front()->isClosed());
+    EXPECT_TRUE(router->pop());
+    EXPECT_TRUE(m_created->front()->isClosed());
+    EXPECT_EQ(router->location(), u"/"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(formPage.isNull());
+    EXPECT_FALSE(router->pop()); // the last page stays
+
+    // Opened again, the form gets a holder of its own.
+    router->push(u"/tasks/form/t1"_s);
+    ASSERT_EQ(m_created->size(), 2u);
+    EXPECT_FALSE(m_created->back()->isClosed());
+    router->go(u"/"_s);
+    EXPECT_TRUE(m_created->back()->isClosed());
+}
+
+TEST_F(RouterTest, TheNamedLocationCarriesParametersAndQuery)
+{
+    const auto router = makeRouter(true);
+    QUrlQuery query;
+    query.addQueryItem(u"x"_s, u"1"_s);
+    EXPECT_EQ(router->locationNamed(u"task-form"_s, {{u"id"_s, u"t1"_s}}, query), u"/tasks/form/t1?x=1"_s);
+    EXPECT_TRUE(router->locationNamed(u"nope"_s).isEmpty());
+}
+
+// ---- The shell and its menu ----------------------------------------------------------------------
+
+QStringList selectedEntries(const AppMenu &menu)
+{
+    QStringList names;
+    for (const QAbstractButton *button : menu.findChildren<QAbstractButton *>()) {
+        if (button->property("selected").toBool() && button->isVisibleTo(&menu))
+            names << button->objectName();
+    }
+    names.sort();
+    return names;
+}
+
+TEST_F(RouterTest, TheMenuMarksTheEntryOfThePath)
+{
+    const auto router = makeRouter(true);
+    const std::vector<std::pair<QString, QStringList>> cases{
+        {u"/"_s, {u"menu_home"_s}},
+        {u"/orders"_s, {u"menuGroup_Operatività"_s, u"menu_customer-orders"_s}},
+        {u"/tasks"_s, {u"menuGroup_Operatività"_s, u"menu_tasks"_s}},
+        {u"/settings/themeSettings"_s, {}},
+        {u"/master-data/staff"_s, {}},
+    };
+    for (const auto &[path, expected] : cases) {
+        router->go(path);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppMenu *menu = router->shell()->sideMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(selectedEntries(*menu), expected) << path.toStdString();
+    }
+    // On a page that is not in the menu the groups start closed.
+    const auto *group = router->shell()->sideMenu()->findChild<QAbstractButton *>(u"menuGroup_Anagrafiche"_s);
+    EXPECT_FALSE(group->property("expanded").toBool());
+}
+
+TEST_F(RouterTest, NineHundredIsWideAndOneLessUsesTheDrawer)
+{
+    const auto router = makeRouter(true);
+    AppShell *shell = router->shell();
+    ASSERT_NE(shell, nullptr);
+    router->content()->resize(900, 700);
+    EXPECT_TRUE(shell->isWide());
+    EXPECT_NE(shell->sideMenu(), nullptr);
+    EXPECT_TRUE(shell->appBar()->isHidden());
+
+    router->content()->resize(899, 700);
+    EXPECT_FALSE(shell->isWide());
+    EXPECT_EQ(shell->sideMenu(), nullptr);
+    EXPECT_FALSE(shell->appBar()->isHidden());
+    AppMenu *drawer = shell->drawerMenu();
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->findChild<QToolButton *>(u"menuToggle"_s), nullptr);
+
+    // Choosing an entry closes the drawer before the page changes.
+    shell->openDrawer();
+    EXPECT_TRUE(shell->isDrawerOpen());
+    bool closedFirst = false;
+    QObject::connect(router.get(), &AppRouter::locationChanged, shell,
+                     [shell, &closedFirst] { closedFirst = !shell->isDrawerOpen(); });
+    drawer->findChild<QAbstractButton *>(u"menu_targets"_s)->click();
+    EXPECT_EQ(router->location(), u"/targets"_s);
+    EXPECT_TRUE(closedFirst);
+}
+
+TEST_F(RouterTest, ACollapsedMenuShowsIconsWithTooltipsAndGroupPopups)
+{
+    const auto router = makeRouter(true);
+    AppMenu *menu = router->shell()->sideMenu();
+    auto *toggle = menu->findChild<QToolButton *>(u"menuToggle"_s);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->toolTip(), u"Riduci Menu"_s);
+    toggle->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu->isCollapsed());
+    EXPECT_EQ(menu->widthAnimation()->endValue().toInt(), AppMenu::kCollapsedWidth);
+    EXPECT_EQ(menu->widthAnimation()->duration(), 200);
+    EXPECT_EQ(menu->findChild<QToolButton *>(u"menuToggle"_s)->toolTip(), u"Espandi Menu"_s);
+    EXPECT_EQ(menu->findChild<QToolButton *>(u"menu_targets"_s)->toolTip(), u"Obiettivi"_s);
+    auto *group = menu->findChild<QToolButton *>(u"menuGroup_Operatività"_s);
+    ASSERT_NE(group, nullptr);
+    const auto *popup = group->findChild<QMenu *>();
+    ASSERT_NE(popup, nullptr);
+    QStringList labels;
+    for (const QAction *action : popup->actions())
+        labels << action->text();
+    EXPECT_EQ(labels, (QStringList{u"Operazioni"_s, u"Assistenza"_s, u"Ordini Clienti"_s, u"Tasks"_s, u"Sticky Notes"_s}));
+
+    // Moving between pages keeps the collapsed rail.
+    router->go(u"/tasks"_s);
+    EXPECT_TRUE(router->shell()->sideMenu()->isCollapsed());
+}
+
+} // namespace
+} // namespace korvan

@@ -1,0 +1,129 @@
+#include "core/enums_and_consts/contact_preference.h"
+#include "core/theme/korvan_theme.h"
+#include "core/widgets/app_message.h"
+#include "core/widgets/korvan_logo_auto.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/shared_forms/contact_preference_section.h"
+#include "core/widgets/validators.h"
+#include "l10n/app_localizations.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(ContactPreferenceTest, ParsesStoredValuesAndNamesAndFallsBack)
+{
+    const std::vector<std::pair<std::optional<QString>, ContactPreference>> cases{
+        {u" WhatsApp_Alternative "_s, ContactPreference::whatsappAlternative},
+        {u"whatsappAlternative"_s, ContactPreference::whatsappAlternative},
+        {u"call_primary"_s, ContactPreference::callPrimary},
+        {u"EMAIL"_s, ContactPreference::email},
+        {u"sms"_s, ContactPreference::whatsappPrimary},
+        {u"   "_s, ContactPreference::whatsappPrimary},
+        {std::nullopt, ContactPreference::whatsappPrimary},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(contactPreferenceFromString(text), expected) << text.value_or(u"<none>"_s).toStdString();
+    EXPECT_EQ(contactPreferenceValue(ContactPreference::callAlternative), u"call_alternative"_s);
+    EXPECT_TRUE(contactPreferenceInfo(ContactPreference::whatsappAlternative).usesAlternativeContact);
+    EXPECT_EQ(contactPreferenceInfo(ContactPreference::email).colour, 0xFFFF5722u);
+}
+
+TEST(ContactPreferenceSectionTest, TheStatusLineNamesTheDestinationOrWarns)
+{
+    const ContactPreferenceCustomer customer{u"333 0000"_s, u"  333 1234  "_s, std::nullopt};
+    ContactPreferenceSection alternative({.selected = ContactPreference::callAlternative, .customer = customer});
+    EXPECT_EQ(alternative.statusLine()->text(), u"Verrà avvisato su: 333 1234 (Telefonata (Recapito Alternativo))"_s);
+    ASSERT_NE(alternative.alternativeField(), nullptr);
+
+    ContactPreferenceSection email({.selected = ContactPreference::email, .customer = customer});
+    EXPECT_EQ(email.statusLine()->text(), u"Attenzione: nessun recapito impostato per \"Email\""_s);
+    EXPECT_EQ(email.alternativeField(), nullptr);
+
+    ContactPreferenceSection noCustomer({.selected = ContactPreference::whatsappPrimary, .alwaysShowAlternative = true});
+    EXPECT_EQ(noCustomer.statusLine(), nullptr);
+    ASSERT_NE(noCustomer.alternativeField(), nullptr);
+    EXPECT_TRUE(noCustomer.alternativeField()->validate()); // optional for this channel
+
+    ContactPreferenceSection required({.selected = ContactPreference::whatsappAlternative});
+    EXPECT_FALSE(required.alternativeField()->validate());
+    EXPECT_EQ(required.alternativeField()->errorText(), u"Inserisci il recapito alternativo per avvisare il cliente"_s);
+}
+
+TEST(NotEmptyValidatorTest, BlankIsMissingAndALetterIsEnough)
+{
+    EXPECT_EQ(notEmptyValidator(u"   "_s), u"Campo obbligatorio"_s);
+    EXPECT_EQ(notEmptyValidator(std::nullopt), u"Campo obbligatorio"_s);
+    EXPECT_EQ(notEmptyValidator(u" a "_s), std::nullopt);
+}
+
+TEST(KorvanTextFieldTest, APasswordStartsHiddenAndTheButtonFlipsIt)
+{
+    KorvanTextField field({.label = u"Password"_s, .password = true});
+    auto *line = field.findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(field.isTextHidden());
+    EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(field.suggestionsEnabled());
+    EXPECT_FALSE(field.autocorrectEnabled());
+    field.visibilityButton()->click();
+    EXPECT_FALSE(field.isTextHidden());
+    EXPECT_EQ(line->echoMode(), QLineEdit::Normal);
+    field.visibilityButton()->click();
+    EXPECT_TRUE(field.isTextHidden());
+}
+
+TEST(KorvanTextFieldTest, FormattersAndLengthApplyWhileTyping)
+{
+    KorvanTextField province(
+        {.label = u"Prov."_s, .maxLength = 2, .inputFormatters = {[](const QString &text) { return text.toUpper(); }}});
+    auto *line = province.findChild<QLineEdit *>();
+    for (const QChar c : u"mil"_s) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(line, &key);
+    }
+    EXPECT_EQ(province.text(), u"MI"_s);
+}
+
+TEST(AppMessageTest, TranslatesItsKeyAndIsEqualOnlyToItself)
+{
+    QObject root;
+    installAppLocalizations(root);
+    QObject child(&root);
+    EXPECT_EQ(AppMessage(QString::fromLatin1(kCheckEmailToConfirmAccountKey)).translatedMessage(&child),
+              u"Controlla la tua email per confermare l'account!"_s);
+    EXPECT_EQ(AppMessage(QString::fromLatin1(kResetPasswordEmailSentToKey), u"a@b.it"_s).translatedMessage(&child),
+              u"Email per reset password inviata a a@b.it!"_s);
+    EXPECT_EQ(AppMessage(u"other"_s).translatedMessage(&child), u"empty message"_s);
+    const AppMessage one(u"k"_s);
+    EXPECT_EQ(one, one);
+    EXPECT_NE(one, AppMessage(u"k"_s));
+}
+
+TEST(KorvanLogoAutoTest, TheDrawingFollowsTheThemeAndKeepsItsProportions)
+{
+    QWidget light;
+    applyKorvanTheme(light, korvanLightTheme());
+    KorvanLogoAuto onLight(80, &light);
+    EXPECT_EQ(onLight.variant(), KorvanLogoVariant::dark);
+    EXPECT_EQ(onLight.sizeHint(), QSize(300, 80));
+
+    QWidget dark;
+    applyKorvanTheme(dark, korvanDarkTheme());
+    KorvanLogoAuto onDark(40, &dark);
+    EXPECT_EQ(onDark.variant(), KorvanLogoVariant::light);
+    EXPECT_EQ(onDark.sizeHint(), QSize(150, 40));
+    EXPECT_NE(korvanLogoSvg(KorvanLogoVariant::light), korvanLogoSvg(KorvanLogoVariant::dark));
+}
+
+} // namespace
+} // namespace korvan
