@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Applies backend/local/*.sql (what the hosted platform provides) and then backend/migrations/*.sql
-# to the running local stack's database, each file once, each in one transaction.
+# to the running local stack's database, each file once, each in one transaction. A test stack
+# (KORVAN_STACK_FIXTURES=1) also gets backend/test_fixtures/*.sql, the tables the test suites work on,
+# which a real project never receives.
 # A file is remembered by name and SHA-256; changing a file after it was applied is an error:
 # add a new migration instead.
 # Usage: scripts/migrate.sh        (KORVAN_STACK_DIR selects the stack, default <repo>/.stack)
@@ -27,7 +29,11 @@ done < <(korvan_psql_super -d "$KORVAN_DB_NAME" -At -c 'select name, sha256 from
 shopt -s nullglob
 export LC_ALL=C
 count=0
-for file in "$KORVAN_REPO"/backend/local/*.sql "$KORVAN_REPO"/backend/migrations/*.sql; do
+files=("$KORVAN_REPO"/backend/local/*.sql "$KORVAN_REPO"/backend/migrations/*.sql)
+if [[ ${KORVAN_STACK_FIXTURES:-0} == 1 ]]; then
+  files+=("$KORVAN_REPO"/backend/test_fixtures/*.sql)
+fi
+for file in "${files[@]}"; do
   name="${file#"$KORVAN_REPO"/backend/}"
   sum="$(sha256sum "$file" | cut -d' ' -f1)"
   if [[ -n ${applied[$name]:-} ]]; then

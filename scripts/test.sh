@@ -6,6 +6,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export KORVAN_STACK_DIR="${KORVAN_TEST_STACK_DIR:-$repo/.stack-test}"
 export KORVAN_BUILD_DIR="${KORVAN_BUILD_DIR:-$repo/build}"
+export KORVAN_STACK_FIXTURES=1
 
 bash "$repo/scripts/setup.sh"
 bash "$repo/scripts/build.sh"
@@ -18,5 +19,11 @@ status=0
 ctest --test-dir "$KORVAN_BUILD_DIR" --output-on-failure -j4 --timeout 300 || status=1
 if [[ -f $repo/tests/conformance/run.sh ]]; then
   bash "$repo/tests/conformance/run.sh" || status=1
+fi
+# The end-to-end run of the program needs a virtual display.
+if command -v xvfb-run >/dev/null; then
+  bash "$repo/tests/e2e/signup_onboarding.sh" || status=1
+else
+  echo "tests/e2e/signup_onboarding.sh skipped: xvfb-run is not installed"
 fi
 exit $status
