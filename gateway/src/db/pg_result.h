@@ -26,7 +26,7 @@ class PgResult final
 public:
     PgResult() = default;
     explicit PgResult(pg_result *result);
-    static PgResult failure(PgError error);
+    [[nodiscard]] static PgResult failure(PgError error);
 
     [[nodiscard]] bool ok() const { return !m_error.has_value(); }
     [[nodiscard]] const PgError &error() const;

@@ -37,9 +37,9 @@ struct HttpResponse {
     HttpResponse &setHeader(const QByteArray &name, const QByteArray &value);
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
 
-    static HttpResponse json(int status, const QJsonDocument &document);
-    static HttpResponse json(int status, const QByteArray &jsonText);
-    static HttpResponse empty(int status);
+    [[nodiscard]] static HttpResponse json(int status, const QJsonDocument &document);
+    [[nodiscard]] static HttpResponse json(int status, const QByteArray &jsonText);
+    [[nodiscard]] static HttpResponse empty(int status);
 };
 
 // Percent-decoding with '+' as a blank, like a form-encoded query string.

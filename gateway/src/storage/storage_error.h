@@ -18,20 +18,20 @@ struct StorageError {
 
     [[nodiscard]] HttpResponse toResponse() const;
 
-    static StorageError objectNotFound();
-    static StorageError bucketNotFound();
-    static StorageError duplicate();
-    static StorageError accessDenied(const QString &message);
-    static StorageError invalidKey(const QString &key);
-    static StorageError invalidBucketName(const QString &bucket);
-    static StorageError invalidRequest(const QString &message);
-    static StorageError invalidJwt(const QString &message);
-    static StorageError invalidBearer(const QString &message);
-    static StorageError invalidSignature();
-    static StorageError entityTooLarge();
-    static StorageError invalidMimeType(const QString &mimeType);
-    static StorageError routeNotFound(const QByteArray &method, const QByteArray &path);
-    static StorageError internal(const QString &message);
+    [[nodiscard]] static StorageError objectNotFound();
+    [[nodiscard]] static StorageError bucketNotFound();
+    [[nodiscard]] static StorageError duplicate();
+    [[nodiscard]] static StorageError accessDenied(const QString &message);
+    [[nodiscard]] static StorageError invalidKey(const QString &key);
+    [[nodiscard]] static StorageError invalidBucketName(const QString &bucket);
+    [[nodiscard]] static StorageError invalidRequest(const QString &message);
+    [[nodiscard]] static StorageError invalidJwt(const QString &message);
+    [[nodiscard]] static StorageError invalidBearer(const QString &message);
+    [[nodiscard]] static StorageError invalidSignature();
+    [[nodiscard]] static StorageError entityTooLarge();
+    [[nodiscard]] static StorageError invalidMimeType(const QString &mimeType);
+    [[nodiscard]] static StorageError routeNotFound(const QByteArray &method, const QByteArray &path);
+    [[nodiscard]] static StorageError internal(const QString &message);
 };
 
 // Carries a StorageError up through the coroutines of one request; the service turns it into the answer.
