@@ -56,14 +56,6 @@ std::optional<ObjectFiles::Staged> ObjectFiles::stage(const QByteArray &bytes) c
     return staged;
 }
 
-std::optional<ObjectFiles::Staged> ObjectFiles::stageCopyOf(const QString &objectId) const
-{
-    const auto bytes = read(objectId);
-    if (!bytes)
-        return std::nullopt;
-    return stage(*bytes);
-}
-
 bool ObjectFiles::place(Staged &staged, const QString &objectId) const
 {
     const auto target = pathFor(objectId);

@@ -36,7 +36,6 @@ public:
 
     // Nothing when the file cannot be written (disk full, root not writable).
     [[nodiscard]] std::optional<Staged> stage(const QByteArray &bytes) const;
-    [[nodiscard]] std::optional<Staged> stageCopyOf(const QString &objectId) const;
     // Atomically replaces whatever the id held.
     [[nodiscard]] bool place(Staged &staged, const QString &objectId) const;
     [[nodiscard]] std::optional<QByteArray> read(const QString &objectId) const;
