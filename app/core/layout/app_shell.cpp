@@ -5,7 +5,6 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -54,10 +53,13 @@ void AppShell::buildLayout()
     auto *sideColumn = new QVBoxLayout(m_sideArea);
     sideColumn->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_sideArea);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedWidth(1);
-    m_divider = divider;
+    m_divider = new QWidget(this);
+    m_divider->setObjectName(u"shellDivider"_s);
+    m_divider->setFixedWidth(1);
+    m_divider->setAttribute(Qt::WA_StyledBackground);
+    QColor line = KorvanThemeContext::of(this).secondaryText();
+    line.setAlphaF(0.2f);
+    m_divider->setStyleSheet(u"background: %1;"_s.arg(line.name(QColor::HexArgb)));
     row->addWidget(m_divider);
 
     auto *main = new QVBoxLayout;

@@ -98,9 +98,17 @@ void AppRouter::open(const QString &location, RouteExtra extra, bool replace)
 
 RoutePage AppRouter::buildPage(const Entry &entry)
 {
-    if (!entry.route)
-        return {.widget = new NotFoundPage(entry.state.location.toString(), m_root)};
-    return entry.route->build(*this, entry.state, m_root);
+    RoutePage page = entry.route ? entry.route->build(*this, entry.state, m_root)
+                                 : RoutePage{.widget = new NotFoundPage(entry.state.location.toString(), m_root)};
+    takeThemeFont(page.widget);
+    return page;
+}
+
+// Under a style sheet, a child created after the font was set beside it does not inherit that font:
+// each page and the frame take it explicitly, and pass it on to what they hold.
+void AppRouter::takeThemeFont(QWidget *widget) const
+{
+    widget->setFont(m_root->font());
 }
 
 void AppRouter::removeEntry(Entry &entry)
@@ -126,7 +134,8 @@ void AppRouter::showTop()
     const bool inShell = top.route && top.route->inShell;
     if (inShell) {
         if (!m_shell) {
-            m_shell = new AppShell(*this);
+            m_shell = new AppShell(*this, m_root);
+            takeThemeFont(m_shell);
             m_root->addWidget(m_shell);
         }
         m_shell->showPage(top.page, top.state.location.path);

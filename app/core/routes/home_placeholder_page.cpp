@@ -3,6 +3,7 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/routes/app_router.h"
 #include "core/screens/session_overview.h"
+#include "core/theme/korvan_theme.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,6 +13,8 @@ namespace korvan {
 HomePlaceholderPage::HomePlaceholderPage(AppRouter &router, QWidget *parent) : QWidget(parent), m_router(router)
 {
     setObjectName(QStringLiteral("homePage"));
+    setProperty(kKorvanRoleProperty, kRolePage);
+    setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
     m_overview = new SessionOverview(this);
     column->addWidget(m_overview);

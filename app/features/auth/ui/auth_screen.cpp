@@ -126,7 +126,8 @@ void AuthScreen::render()
         (login ? texts.authNoAccount : texts.authHaveAccount).toHtmlEscaped(), accent,
         login ? texts.authRegisterButton : texts.authLoginButton));
     m_toggle->setAccessibleName(label->text());
-    m_toggle->setMinimumSize(label->sizeHint() + QSize(24, 12));
+    // The accented word is bold, wider than the plain measure of the text.
+    m_toggle->setMinimumSize(label->sizeHint() + QSize(56, 12));
     m_toggle->setEnabled(!loading);
 }
 

@@ -1,6 +1,7 @@
 #include "features/onboarding/ui/onboarding_screen.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/theme/korvan_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
@@ -24,6 +25,8 @@ OnboardingScreen::OnboardingScreen(std::shared_ptr<OnboardingCubit> cubit, QWidg
       m_page(onboardingPageOf(m_cubit->state().step))
 {
     setObjectName(u"onboardingScreen"_s);
+    setProperty(kKorvanRoleProperty, kRolePage);
+    setAttribute(Qt::WA_StyledBackground);
     buildLayout();
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { onStateChanged(); });
 }
