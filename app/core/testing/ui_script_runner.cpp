@@ -75,6 +75,11 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
 {
     if (step.contains(u"waitFor"_s))
         return find(step.value(u"waitFor"_s).toString()) != nullptr;
+    if (step.contains(u"waitProperty"_s)) {
+        const QWidget *widget = find(step.value(u"waitProperty"_s).toString());
+        return widget && widget->property(step.value(u"property"_s).toString().toUtf8().constData()).toJsonValue()
+                             == step.value(u"value"_s);
+    }
     if (step.contains(u"waitGone"_s))
         return find(step.value(u"waitGone"_s).toString()) == nullptr;
     if (step.contains(u"set"_s)) {

@@ -14,6 +14,7 @@ namespace korvan {
 // of steps, run in order against widgets found by object name:
 //   {"waitFor": "name"}                 wait until the widget is visible
 //   {"waitGone": "name"}                wait until no such widget is visible
+//   {"waitProperty": "name", "property": "p", "value": v}   wait until the widget's property has the value
 //   {"set": "name", "text": "..."}      type into a text field
 //   {"click": "name"}                   press a button
 //   {"waitRoute": "/path"}              wait until the router shows the path

@@ -22,6 +22,7 @@ class KorvanTextField;
 class SetPasswordScreen final : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(bool sessionReady READ isSessionReady)
 public:
     // Hands over the link's fragment once (none when no link is waiting).
     using TakeLinkFragment = std::function<std::optional<QString>()>;
