@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_logo_auto.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
@@ -10,7 +11,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -28,20 +28,8 @@ AuthScreen::AuthScreen(std::shared_ptr<AuthCubit> cubit, QWidget *parent)
 
 void AuthScreen::buildLayout()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    page->setProperty("korvanRole", "page");
-    auto *centre = new QHBoxLayout(page);
-    auto *column = new QVBoxLayout;
-    centre->addStretch();
-    centre->addLayout(column);
-    centre->addStretch();
-    scroll->setWidget(page);
+    QWidget *page = centredScrollingColumn(this);
+    auto *column = new QVBoxLayout(page);
 
     const AppTexts &texts = l10n(this).texts();
     column->addStretch();

@@ -3,6 +3,7 @@
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/blocs/auth_cubit.h"
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -51,20 +51,7 @@ SetPasswordScreen::SetPasswordScreen(std::shared_ptr<supabase::Client> client, T
 
 void SetPasswordScreen::buildLayout()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    page->setProperty("korvanRole", "page");
-    auto *centre = new QHBoxLayout(page);
-    m_column = new QWidget(page);
-    centre->addStretch();
-    centre->addWidget(m_column);
-    centre->addStretch();
-    scroll->setWidget(page);
+    m_column = centredScrollingColumn(this);
 
     auto *column = new QVBoxLayout(m_column);
     column->addStretch();
