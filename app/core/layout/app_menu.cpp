@@ -115,6 +115,8 @@ void AppMenu::rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The entries lie on the menu's own background.
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     auto *entries = new QWidget(scroll);
     auto *list = new QVBoxLayout(entries);
     list->setContentsMargins(8, 0, 8, 0);

@@ -60,6 +60,7 @@ protected:
             GTEST_SKIP() << "local stack not reachable";
         m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
         // A configuration folder of its own: no remembered session or store from another test.
+        m_configHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
         sl().reset();
         DotEnv env;
@@ -74,6 +75,10 @@ protected:
     {
         m_app.reset();
         sl().reset();
+        if (m_configHome.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_configHome);
     }
 
     void startApp()
@@ -145,6 +150,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QByteArray m_configHome;
     std::optional<testing::StackFacts> m_facts;
     std::unique_ptr<testing::StackAdmin> m_admin;
     std::shared_ptr<DeepLinkInbox> m_inbox;
