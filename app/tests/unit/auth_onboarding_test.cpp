@@ -1,14 +1,19 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/snack_bar.h"
 #include "features/auth/blocs/auth_cubit.h"
+#include "features/auth/ui/auth_screen.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
+#include "l10n/app_localizations.h"
 
 #include "stack_support.h"
 
 #include <supabase/client.h>
 
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,6 +67,24 @@ TEST_F(AuthCubitTest, AnUnreachableBackendIsAnUnexpectedErrorAndTheModeStays)
     EXPECT_TRUE(m_cubit->state().isLoginMode);
     EXPECT_FALSE(m_cubit->state().errorMessage.has_value());
     EXPECT_EQ(m_cubit->state().status, AuthStatus::failure);
+}
+
+TEST_F(AuthCubitTest, TheScreenShowsTheFailureAndKeepsWhatWasTyped)
+{
+    QWidget window;
+    installAppLocalizations(window);
+    auto *screen = new AuthScreen(m_cubit, &window);
+    window.resize(900, 700);
+    window.show();
+    screen->emailField()->setText(u" mario@negozio.it "_s);
+    screen->passwordField()->setText(u"segreta-1"_s);
+    screen->findChild<QPushButton *>(u"submitButton"_s)->click();
+    ASSERT_TRUE(testing::waitUntil([&window] { return SnackBar::current(&window) != nullptr; }));
+    EXPECT_EQ(SnackBar::current(&window)->text(),
+              u"Errore imprevisto: Impossibile raggiungere il server di KORVAN. Controlla la connessione."_s);
+    EXPECT_EQ(screen->emailField()->text(), u" mario@negozio.it "_s);
+    EXPECT_EQ(screen->passwordField()->text(), u"segreta-1"_s);
+    EXPECT_TRUE(screen->findChild<QPushButton *>(u"submitButton"_s)->isEnabled());
 }
 
 TEST_F(AuthCubitTest, AResetWithoutAnAddressAsksForItOnce)
