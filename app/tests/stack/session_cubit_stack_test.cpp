@@ -193,6 +193,26 @@ TEST_F(SessionOnStack, WithoutARememberedStoreTheNameSortingLastIsChosenAndRemem
     EXPECT_FALSE(state.isSingleUserMode);
 }
 
+TEST_F(SessionOnStack, ASignOutDuringTheLoadIsNotUndoneByTheLoad)
+{
+    const Account owner = makeAccount(true);
+    addStore(owner, QStringLiteral("Roma"));
+    // Every table request waits at the relay, so the sign-out lands while the load's first request is out.
+    m_proxy->setRules([](const QString &, const QString &path) {
+        return LoopbackProxy::Rule{path.startsWith("/rest/v1/") ? 300ms : 0ms, 0};
+    });
+    startSession(owner);
+    testing::await(m_session->signOut());
+    ASSERT_EQ(m_session->state(), SessionState::signedOut());
+
+    // Sent after the load's request and held as long, its answer (a refusal: nobody is signed in) comes after
+    // the load has had its own.
+    EXPECT_ANY_THROW((void)testing::await(m_client->from(QStringLiteral("stores")).select().execute()));
+    EXPECT_EQ(m_session->state(), SessionState::signedOut());
+    EXPECT_TRUE(loadRequests().filter(QStringLiteral("/rest/v1/companies")).isEmpty())
+        << loadRequests().join('\n').toStdString();
+}
+
 TEST_F(SessionOnStack, OperationsOnAnAuthenticatedSessionAndSignOut)
 {
     const Account owner = makeAccount(true);

@@ -57,13 +57,14 @@ SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, std::shared
                 if (event == supabase::AuthChangeEvent::signedIn)
                     initializeSession();
                 else if (event == supabase::AuthChangeEvent::signedOut)
-                    emitState(SessionState::signedOut());
+                    endSession();
             });
 }
 
 QCoro::Task<> SessionCubit::initializeSession()
 {
     const HolderGuard alive = guard();
+    const quint64 generation = ++m_loadGeneration;
     const std::optional<supabase::User> user = m_client->auth().currentUser();
     if (!user) {
         emitState(state().copyWith({.status = SessionStatus::unauthenticated}));
@@ -72,10 +73,10 @@ QCoro::Task<> SessionCubit::initializeSession()
     emitState(state().copyWith({.status = SessionStatus::initial}));
 
     auto outcome = std::make_shared<SessionLoadOutcome>();
-    runLoad(*user, outcome);
+    runLoad(*user, generation, outcome);
     if (!outcome->finished) {
         const auto settled = co_await qCoro(outcome.get(), &SessionLoadOutcome::settled, m_loadTimeout);
-        if (!alive)
+        if (!isCurrent(alive, generation))
             co_return;
         if (!settled) {
             // The load goes on: when it completes late, its states replace this error.
@@ -89,12 +90,12 @@ QCoro::Task<> SessionCubit::initializeSession()
         fail(outcome->error);
 }
 
-QCoro::Task<> SessionCubit::runLoad(supabase::User user, std::shared_ptr<SessionLoadOutcome> outcome)
+QCoro::Task<> SessionCubit::runLoad(supabase::User user, quint64 generation, std::shared_ptr<SessionLoadOutcome> outcome)
 {
     const HolderGuard alive = guard();
     std::exception_ptr failure;
     try {
-        co_await load(std::move(user));
+        co_await load(std::move(user), generation);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -119,11 +120,22 @@ void SessionCubit::fail(const std::exception_ptr &error)
     emitState(state().copyWith({.status = SessionStatus::error, .errorMessage = kUnexpectedMessage}));
 }
 
-QCoro::Task<> SessionCubit::load(supabase::User user)
+bool SessionCubit::isCurrent(const HolderGuard &alive, quint64 generation) const
+{
+    return alive && generation == m_loadGeneration;
+}
+
+void SessionCubit::endSession()
+{
+    ++m_loadGeneration; // a load still under way belongs to the session that just ended
+    emitState(SessionState::signedOut());
+}
+
+QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
 {
     const HolderGuard alive = guard();
     std::optional<StaffMemberModel> staff = co_await m_repository->getStaffMemberByUserId(user.id);
-    if (!alive)
+    if (!isCurrent(alive, generation))
         co_return;
 
     std::optional<CompanyModel> company;
@@ -131,7 +143,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user)
         if (!staff->hasJoined) {
             co_await m_repository->updateStaffMember(staff->id.value_or(QString()),
                                                      joinedMark());
-            if (!alive)
+            if (!isCurrent(alive, generation))
                 co_return;
             staff = staff->copyWith({.hasJoined = true});
         }
@@ -139,7 +151,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user)
     } else {
         company = co_await m_repository->getCompanyByOwnerId(user.id);
     }
-    if (!alive)
+    if (!isCurrent(alive, generation))
         co_return;
 
     if (!company) {
@@ -151,7 +163,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user)
     emitState(state().copyWith({.company = company}));
 
     const std::vector<StoreModel> stores = co_await m_repository->getStoresByCompanyId(company->id.value_or(QString()));
-    if (!alive)
+    if (!isCurrent(alive, generation))
         co_return;
     if (stores.empty()) {
         emitState(state().copyWith({.status = SessionStatus::onboardingRequired,

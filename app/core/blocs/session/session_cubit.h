@@ -40,14 +40,18 @@ public:
     QCoro::Task<> signOut();
 
 private:
-    QCoro::Task<> runLoad(supabase::User user, std::shared_ptr<SessionLoadOutcome> outcome);
-    QCoro::Task<> load(supabase::User user);
+    QCoro::Task<> runLoad(supabase::User user, quint64 generation, std::shared_ptr<SessionLoadOutcome> outcome);
+    QCoro::Task<> load(supabase::User user, quint64 generation);
+    // Whether a load may still touch the state: the holder is open and no later load or sign-out superseded it.
+    [[nodiscard]] bool isCurrent(const HolderGuard &alive, quint64 generation) const;
+    void endSession();
     void fail(const std::exception_ptr &error);
 
     std::shared_ptr<supabase::Client> m_client;
     std::shared_ptr<CoreRepository> m_repository;
     std::shared_ptr<PreferencesStore> m_preferences;
     std::chrono::milliseconds m_loadTimeout;
+    quint64 m_loadGeneration = 0;
 };
 
 } // namespace korvan
