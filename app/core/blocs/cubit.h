@@ -107,8 +107,12 @@ private:
             try {
                 co_await onEvent(std::move(next));
             } catch (const std::exception &error) {
-                // A handler that fails must not stall the events queued behind it.
-                handlerFailed(error);
+                // A handler that fails must not stall the events queued behind it. A holder destroyed while
+                // the handler waited can no longer be asked what to do with the failure.
+                if (alive)
+                    handlerFailed(error);
+                else
+                    logUncaught(error);
             }
         }
         if (alive)

@@ -149,6 +149,43 @@ TEST(Bloc, AFailingHandlerDoesNotStallTheQueue)
     EXPECT_EQ(bloc.state().lines, QStringList({"2"}));
 }
 
+// A handler that fails only after a wait, counting the failures it is told of.
+class LateFailingBloc final : public Bloc<Log, int>
+{
+public:
+    LateFailingBloc(std::shared_ptr<int> reported, std::shared_ptr<bool> thrown)
+        : Bloc<Log, int>(Log{}), m_reported(std::move(reported)), m_thrown(std::move(thrown)) {}
+
+protected:
+    QCoro::Task<> onEvent(int) override
+    {
+        const std::shared_ptr<bool> thrown = m_thrown;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(std::chrono::milliseconds(1));
+        co_await timer;
+        *thrown = true;
+        throw std::runtime_error("guasto");
+    }
+    void handlerFailed(const std::exception &) override { ++*m_reported; }
+
+private:
+    std::shared_ptr<int> m_reported;
+    std::shared_ptr<bool> m_thrown;
+};
+
+TEST(Bloc, AHandlerFailingAfterTheHolderIsGoneDoesNotCallIntoIt)
+{
+    auto reported = std::make_shared<int>(0);
+    auto thrown = std::make_shared<bool>(false);
+    auto *bloc = new LateFailingBloc(reported, thrown);
+    bloc->add(1);
+    delete bloc;
+    while (!*thrown)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(*reported, 0);
+}
+
 struct Service
 {
     int serial;
