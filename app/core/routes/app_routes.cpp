@@ -9,6 +9,7 @@
 #include "core/routes/deep_link_inbox.h"
 #include "core/routes/home_placeholder_page.h"
 #include "features/auth/blocs/auth_cubit.h"
+#include "features/auth/blocs/set_password_cubit.h"
 #include "features/auth/ui/auth_screen.h"
 #include "features/auth/ui/set_password_screen.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
@@ -48,13 +49,14 @@ std::vector<RouteDefinition> routeTable(const std::shared_ptr<SessionCubit> &ses
                           return RoutePage{.widget = new AuthScreen(sl().get<AuthCubit>(), parent)};
                       }});
     routes.push_back({u"/set-password"_s, u"set-password"_s, false, [](AppRouter &router, const RouteState &, QWidget *parent) {
+                          auto cubit = std::make_shared<SetPasswordCubit>(sl().get<supabase::Client>(), takeLinkFragment);
                           const QPointer<AppRouter> target = &router;
-                          return RoutePage{.widget = new SetPasswordScreen(sl().get<supabase::Client>(), takeLinkFragment,
-                                                                           [target] {
-                                                                               if (target)
-                                                                                   target->go(u"/"_s);
-                                                                           },
-                                                                           parent)};
+                          auto *screen = new SetPasswordScreen(cubit, [target] {
+                              if (target)
+                                  target->go(u"/"_s);
+                          }, parent);
+                          cubit->restoreSession();
+                          return RoutePage{.widget = screen, .holders = {cubit}};
                       }});
     routes.push_back({u"/onboarding"_s, u"onboarding"_s, false, [session](AppRouter &, const RouteState &, QWidget *parent) {
                           auto cubit = std::make_shared<OnboardingCubit>(session, sl().get<CoreRepository>());

@@ -1,21 +1,14 @@
 #include "features/auth/ui/set_password_screen.h"
 
-#include "core/data/app_exception.h"
-#include "core/logging/log.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
-#include "features/auth/blocs/auth_cubit.h"
-
-#include <supabase/client.h>
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -26,7 +19,7 @@ namespace {
 
 const QString kSubmitLabel = u"Conferma e Accedi"_s;
 
-// The link's text is checked as it will be sent: trimmed, so a blank typed at either end can
+// The password is checked as it will be sent: trimmed, so a blank typed at either end can
 // neither pass the length rule nor make the two fields differ.
 std::optional<QString> newPasswordError(const QString &password)
 {
@@ -39,14 +32,13 @@ std::optional<QString> newPasswordError(const QString &password)
 
 } // namespace
 
-SetPasswordScreen::SetPasswordScreen(std::shared_ptr<supabase::Client> client, TakeLinkFragment takeFragment,
-                                     GoHome goHome, QWidget *parent)
-    : QWidget(parent), m_client(std::move(client)), m_takeFragment(std::move(takeFragment)), m_goHome(std::move(goHome))
+SetPasswordScreen::SetPasswordScreen(std::shared_ptr<SetPasswordCubit> cubit, GoHome goHome, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit)), m_goHome(std::move(goHome)), m_passwordsSet(m_cubit->state().passwordsSet)
 {
     setObjectName(u"setPasswordScreen"_s);
     buildLayout();
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] { onStateChanged(); });
     render();
-    restoreSession();
 }
 
 void SetPasswordScreen::buildLayout()
@@ -71,7 +63,6 @@ void SetPasswordScreen::buildLayout()
     column->addWidget(m_errorBox);
 
     // The confirmation is compared with the new password as it will be sent.
-    const QPointer<SetPasswordScreen> self = this;
     m_password = new KorvanTextField({.label = u"Nuova Password"_s,
                                       .prefixIcon = KorvanIcon::lock,
                                       .password = true,
@@ -82,8 +73,8 @@ void SetPasswordScreen::buildLayout()
                                      .prefixIcon = KorvanIcon::lockReset,
                                      .password = true,
                                      .onSubmitted = [this](const QString &) { submit(); },
-                                     .validator = [self](const QString &text) -> std::optional<QString> {
-                                         if (self && text.trimmed() != self->m_password->text().trimmed())
+                                     .validator = [this](const QString &text) -> std::optional<QString> {
+                                         if (text.trimmed() != m_password->text().trimmed())
                                              return u"Le password non coincidono"_s;
                                          return std::nullopt;
                                      }},
@@ -113,71 +104,27 @@ void SetPasswordScreen::resizeEvent(QResizeEvent *event)
 
 void SetPasswordScreen::render()
 {
-    m_errorBox->setText(m_error.value_or(QString()));
-    m_errorBox->setVisible(m_error.has_value());
-    setButtonBusy(m_submit, kSubmitLabel, m_busy);
+    const SetPasswordState &state = m_cubit->state();
+    m_errorBox->setText(state.error.value_or(QString()));
+    m_errorBox->setVisible(state.error.has_value());
+    setButtonBusy(m_submit, kSubmitLabel, state.busy);
 }
 
-QCoro::Task<> SetPasswordScreen::restoreSession()
+void SetPasswordScreen::onStateChanged()
 {
-    const QPointer<SetPasswordScreen> self = this;
-    const std::shared_ptr<supabase::Client> client = m_client;
-    try {
-        const std::optional<QString> fragment = m_takeFragment ? m_takeFragment() : std::nullopt;
-        if (fragment && fragment->contains(u"access_token="_s)) {
-            const QString refreshToken = QUrlQuery(*fragment).queryItemValue(u"refresh_token"_s, QUrl::FullyDecoded);
-            if (!refreshToken.isEmpty()) {
-                (void)co_await client->auth().setSession(refreshToken);
-                if (!self)
-                    co_return;
-                m_sessionReady = true;
-                m_error.reset();
-                render();
-                co_return;
-            }
-        }
-        if (client->auth().currentSession())
-            m_sessionReady = true;
-    } catch (const std::exception &error) {
-        // The tokens themselves never reach the log, only what went wrong.
-        logLine(u"Errore ripristino manuale sessione: "_s + korvan::errorText(error));
-    }
+    render();
+    if (m_cubit->state().passwordsSet == m_passwordsSet)
+        return;
+    m_passwordsSet = m_cubit->state().passwordsSet;
+    SnackBar::show(this, u"Password impostata con successo! Benvenuto in KORVAN."_s, kSnackGreen);
+    if (m_goHome)
+        m_goHome();
 }
 
-QCoro::Task<> SetPasswordScreen::submit()
+void SetPasswordScreen::submit()
 {
-    if (!validateFields({m_password, m_confirm}))
-        co_return;
-    if (!m_sessionReady) {
-        m_error = u"Sincronizzazione di sicurezza fallita. Il link potrebbe essere scaduto."_s;
-        render();
-        co_return;
-    }
-    const QPointer<SetPasswordScreen> self = this;
-    const std::shared_ptr<supabase::Client> client = m_client;
-    m_busy = true;
-    m_error.reset();
-    render();
-    std::optional<QString> failure;
-    try {
-        supabase::UserAttributes attributes;
-        attributes.password = m_password->text().trimmed();
-        (void)co_await client->auth().updateUser(attributes);
-    } catch (const supabase::AuthException &refusal) {
-        failure = authRefusalText(refusal);
-    } catch (const std::exception &) {
-        failure = u"Si è verificato un errore imprevisto. Riprova."_s;
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    m_error = failure;
-    render();
-    if (!failure) {
-        SnackBar::show(this, u"Password impostata con successo! Benvenuto in KORVAN."_s, kSnackGreen);
-        if (m_goHome)
-            m_goHome();
-    }
+    if (validateFields({m_password, m_confirm}))
+        m_cubit->setPassword(m_password->text().trimmed());
 }
 
 } // namespace korvan

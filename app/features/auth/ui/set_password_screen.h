@@ -1,40 +1,32 @@
 #pragma once
 
-#include <QWidget>
+#include "features/auth/blocs/set_password_cubit.h"
 
-#include <qcoro/qcorotask.h>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QPushButton;
-
-namespace supabase { class Client; }
 
 namespace korvan {
 
 class KorvanTextField;
 
 // The screen at /set-password where a user who came through an invitation or reset link chooses
-// the password. It restores the signed-in session from the link's tokens when it opens.
+// the password. Its holder restores the signed-in session from the link's tokens when it opens.
 class SetPasswordScreen final : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(bool sessionReady READ isSessionReady)
 public:
-    // Hands over the link's fragment once (none when no link is waiting).
-    using TakeLinkFragment = std::function<std::optional<QString>()>;
     // Leaves the screen for the home page.
     using GoHome = std::function<void()>;
 
-    SetPasswordScreen(std::shared_ptr<supabase::Client> client, TakeLinkFragment takeFragment, GoHome goHome,
-                      QWidget *parent = nullptr);
+    SetPasswordScreen(std::shared_ptr<SetPasswordCubit> cubit, GoHome goHome, QWidget *parent = nullptr);
 
-    [[nodiscard]] bool isSessionReady() const { return m_sessionReady; }
-    [[nodiscard]] bool isBusy() const { return m_busy; }
-    [[nodiscard]] std::optional<QString> errorText() const { return m_error; }
+    [[nodiscard]] bool isSessionReady() const { return m_cubit->state().sessionReady; }
     [[nodiscard]] KorvanTextField *passwordField() const { return m_password; }
     [[nodiscard]] KorvanTextField *confirmField() const { return m_confirm; }
 
@@ -44,15 +36,12 @@ protected:
 private:
     void buildLayout();
     void render();
-    QCoro::Task<> restoreSession();
-    QCoro::Task<> submit();
+    void onStateChanged();
+    void submit();
 
-    std::shared_ptr<supabase::Client> m_client;
-    TakeLinkFragment m_takeFragment;
+    std::shared_ptr<SetPasswordCubit> m_cubit;
     GoHome m_goHome;
-    bool m_busy = false;
-    bool m_sessionReady = false;
-    std::optional<QString> m_error;
+    int m_passwordsSet = 0;
     QWidget *m_column = nullptr;
     QLabel *m_errorBox = nullptr;
     KorvanTextField *m_password = nullptr;

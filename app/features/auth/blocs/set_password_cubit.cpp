@@ -1,0 +1,86 @@
+#include "features/auth/blocs/set_password_cubit.h"
+
+#include "core/data/app_exception.h"
+#include "core/logging/log.h"
+#include "features/auth/blocs/auth_cubit.h"
+
+#include <supabase/client.h>
+
+#include <QUrlQuery>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+SetPasswordCubit::SetPasswordCubit(std::shared_ptr<supabase::Client> client, TakeLinkFragment takeFragment,
+                                   QObject *parent)
+    : Cubit<SetPasswordState>(SetPasswordState{}, parent)
+    , m_client(std::move(client))
+    , m_takeFragment(std::move(takeFragment))
+{
+}
+
+QCoro::Task<> SetPasswordCubit::restoreSession()
+{
+    const HolderGuard alive = guard();
+    try {
+        const std::optional<QString> fragment = m_takeFragment ? m_takeFragment() : std::nullopt;
+        if (fragment && fragment->contains(u"access_token="_s)) {
+            const QString refreshToken = QUrlQuery(*fragment).queryItemValue(u"refresh_token"_s, QUrl::FullyDecoded);
+            if (!refreshToken.isEmpty()) {
+                (void)co_await m_client->auth().setSession(refreshToken);
+                if (alive)
+                    markReady(true);
+                co_return;
+            }
+        }
+        if (m_client->auth().currentSession())
+            markReady(false);
+    } catch (const std::exception &error) {
+        // The tokens themselves never reach the log, only what went wrong.
+        logLine(u"Errore ripristino manuale sessione: "_s + errorText(error));
+    }
+}
+
+void SetPasswordCubit::markReady(bool clearError)
+{
+    SetPasswordState next = state();
+    next.sessionReady = true;
+    if (clearError)
+        next.error.reset();
+    emitState(next);
+}
+
+QCoro::Task<> SetPasswordCubit::setPassword(QString password)
+{
+    SetPasswordState next = state();
+    if (!next.sessionReady) {
+        next.error = u"Sincronizzazione di sicurezza fallita. Il link potrebbe essere scaduto."_s;
+        emitState(next);
+        co_return;
+    }
+    const HolderGuard alive = guard();
+    next.busy = true;
+    next.error.reset();
+    emitState(next);
+    std::optional<QString> failure;
+    try {
+        supabase::UserAttributes attributes;
+        attributes.password = password;
+        (void)co_await m_client->auth().updateUser(attributes);
+    } catch (const supabase::AuthException &refusal) {
+        failure = authRefusalText(refusal);
+    } catch (const std::exception &) {
+        failure = u"Si è verificato un errore imprevisto. Riprova."_s;
+    }
+    if (!alive)
+        co_return;
+    next = state();
+    next.busy = false;
+    next.error = failure;
+    if (!failure)
+        ++next.passwordsSet;
+    emitState(next);
+}
+
+} // namespace korvan
