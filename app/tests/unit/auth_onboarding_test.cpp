@@ -4,6 +4,7 @@
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/blocs/auth_cubit.h"
+#include "features/auth/blocs/set_password_cubit.h"
 #include "features/auth/ui/auth_screen.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
@@ -100,6 +101,22 @@ TEST_F(AuthCubitTest, AResetWithoutAnAddressAsksForItOnce)
     EXPECT_EQ(m_states[1].status, AuthStatus::failure);
     EXPECT_TRUE(m_states[1].errorMessage->startsWith(u"Exception: Errore nell'invio del link: "_s))
         << m_states[1].errorMessage->toStdString();
+}
+
+TEST(SetPasswordCubitTest, WithoutALinkOrASessionOnlyTheSynchronisationErrorComes)
+{
+    int taken = 0;
+    SetPasswordCubit cubit(unreachableClient(), [&taken] {
+        ++taken;
+        return std::optional<QString>(u"type=recovery"_s); // no tokens in it
+    });
+    testing::await(cubit.restoreSession());
+    EXPECT_EQ(taken, 1);
+    EXPECT_FALSE(cubit.state().sessionReady);
+    testing::await(cubit.setPassword(u"abcdef"_s));
+    EXPECT_EQ(cubit.state().error, u"Sincronizzazione di sicurezza fallita. Il link potrebbe essere scaduto."_s);
+    EXPECT_FALSE(cubit.state().busy);
+    EXPECT_EQ(cubit.state().passwordsSet, 0);
 }
 
 TEST(AuthRefusalTextTest, KnownRefusalsInItalianOthersAsTheyCome)
