@@ -14,16 +14,26 @@ bool absent(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
+// The column's value when it has one; a value of another type than the column's is a format error.
+std::optional<QJsonValue> present(const QJsonObject &row, const QString &key, bool (QJsonValue::*hasType)() const,
+                                  const char *expected)
+{
+    const QJsonValue value = row.value(key);
+    if (absent(value))
+        return std::nullopt;
+    if (!(value.*hasType)())
+        wrongType(key, expected);
+    return value;
+}
+
 } // namespace
 
 QString requiredText(const QJsonObject &row, const QString &key)
 {
-    const QJsonValue value = row.value(key);
-    if (absent(value))
+    const auto value = present(row, key, &QJsonValue::isString, "un testo");
+    if (!value)
         throw RecordFormatError(QStringLiteral("Colonna obbligatoria mancante: %1").arg(key).toStdString());
-    if (!value.isString())
-        wrongType(key, "un testo");
-    return value.toString();
+    return value->toString();
 }
 
 QString textOr(const QJsonObject &row, const QString &key, const QString &fallback)
@@ -33,32 +43,20 @@ QString textOr(const QJsonObject &row, const QString &key, const QString &fallba
 
 std::optional<QString> optionalText(const QJsonObject &row, const QString &key)
 {
-    const QJsonValue value = row.value(key);
-    if (absent(value))
-        return std::nullopt;
-    if (!value.isString())
-        wrongType(key, "un testo");
-    return value.toString();
+    const auto value = present(row, key, &QJsonValue::isString, "un testo");
+    return value ? std::optional(value->toString()) : std::nullopt;
 }
 
 bool flagOr(const QJsonObject &row, const QString &key, bool fallback)
 {
-    const QJsonValue value = row.value(key);
-    if (absent(value))
-        return fallback;
-    if (!value.isBool())
-        wrongType(key, "un valore vero o falso");
-    return value.toBool();
+    const auto value = present(row, key, &QJsonValue::isBool, "un valore vero o falso");
+    return value ? value->toBool() : fallback;
 }
 
 std::optional<double> optionalReal(const QJsonObject &row, const QString &key)
 {
-    const QJsonValue value = row.value(key);
-    if (absent(value))
-        return std::nullopt;
-    if (!value.isDouble())
-        wrongType(key, "un numero");
-    return value.toDouble();
+    const auto value = present(row, key, &QJsonValue::isDouble, "un numero");
+    return value ? std::optional(value->toDouble()) : std::nullopt;
 }
 
 std::optional<QDateTime> lenientDateTime(const QJsonObject &row, const QString &key)
@@ -87,12 +85,8 @@ QStringList textList(const QJsonObject &row, const QString &key)
 
 std::optional<QJsonArray> optionalArray(const QJsonObject &row, const QString &key)
 {
-    const QJsonValue value = row.value(key);
-    if (absent(value))
-        return std::nullopt;
-    if (!value.isArray())
-        wrongType(key, "un elenco");
-    return value.toArray();
+    const auto value = present(row, key, &QJsonValue::isArray, "un elenco");
+    return value ? std::optional(value->toArray()) : std::nullopt;
 }
 
 QJsonValue nullable(const std::optional<QString> &value)
