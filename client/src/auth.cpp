@@ -349,7 +349,10 @@ QCoro::Task<Session> AuthClient::refreshSession()
 {
     if (!m_session)
         throw missingSession();
-    const Session session = co_await refreshGrant(m_session->refreshToken);
+    const QString token = m_session->refreshToken;
+    const Session session = co_await refreshGrant(token);
+    if (!m_session || m_session->refreshToken != token)
+        throw missingSession(); // signed out or replaced while the refresh was under way
     adopt(session, AuthChangeEvent::tokenRefreshed);
     co_return session;
 }

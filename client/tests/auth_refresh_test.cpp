@@ -92,4 +92,18 @@ TEST(AuthRefresh, ALateRefreshDoesNotReplaceASessionAdoptedMeanwhile)
     EXPECT_EQ(client.auth().currentSession().value_or(Session()).refreshToken.toStdString(), "refresh-second");
 }
 
+TEST(AuthRefresh, ARefreshAskedForBeforeASignOutDoesNotSignBackIn)
+{
+    ScriptedAuthServer server({sessionBody(QStringLiteral("first"), 3600), QByteArray("{}")});
+    Client client(server.url(), QStringLiteral("key"));
+    (void)runTask(client.auth().signInWithPassword(QStringLiteral("first@example.com"), QStringLiteral("pw")));
+    QCoro::Task<Session> refresh = client.auth().refreshSession();
+    ASSERT_TRUE(waitUntil([&server] { return server.heldRefreshes() == 1; }));
+
+    runTask(client.auth().signOut());
+    server.releaseRefreshes(sessionBody(QStringLiteral("first-renewed"), 3600));
+    EXPECT_THROW((void)runTask(std::move(refresh)), AuthException);
+    EXPECT_FALSE(client.auth().currentSession().has_value());
+}
+
 } // namespace

@@ -136,6 +136,8 @@ public:
     [[nodiscard]] QCoro::Task<User> getUser();
     // Exchanges a refresh token for a new session and makes it current (signedIn).
     [[nodiscard]] QCoro::Task<Session> setSession(const QString &refreshToken);
+    // Renews the current session (tokenRefreshed); throws "Auth session missing!" when there is none, or when
+    // it ended or was replaced before the answer came.
     [[nodiscard]] QCoro::Task<Session> refreshSession();
     [[nodiscard]] QCoro::Task<User> updateUser(const UserAttributes &attributes);
     [[nodiscard]] QCoro::Task<> resetPasswordForEmail(const QString &email, const QString &redirectTo = {});
