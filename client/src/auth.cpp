@@ -371,7 +371,8 @@ QCoro::Task<User> AuthClient::updateUser(const UserAttributes &attributes)
     auto request = call("PUT", QStringLiteral("/user"), body, m_session->accessToken);
     const QJsonObject json = co_await std::move(request);
     const User user = User::fromJson(json);
-    if (m_session) {
+    // Only the session of the same user takes the answer: another may have signed in meanwhile.
+    if (m_session && m_session->user.id == user.id) {
         Session updated = *m_session;
         updated.user = user;
         adopt(updated, AuthChangeEvent::userUpdated);
