@@ -78,7 +78,7 @@ private:
     QList<QPointer<QTcpSocket>> m_held;
 };
 
-TEST(AuthRefresh, ALateRefreshDoesNotReplaceASessionAdoptedMeanwhile)
+TEST(AuthLateAnswers, ALateRefreshDoesNotReplaceASessionAdoptedMeanwhile)
 {
     // The first session is inside the refresh margin, so its refresh starts at once and is held.
     const QByteArray secondUser = QJsonDocument(QJsonObject{{"id", "second"}}).toJson(QJsonDocument::Compact);
@@ -94,7 +94,7 @@ TEST(AuthRefresh, ALateRefreshDoesNotReplaceASessionAdoptedMeanwhile)
     EXPECT_EQ(client.auth().currentSession().value_or(Session()).refreshToken.toStdString(), "refresh-second");
 }
 
-TEST(AuthRefresh, ARefreshAskedForBeforeASignOutDoesNotSignBackIn)
+TEST(AuthLateAnswers, ARefreshAskedForBeforeASignOutDoesNotSignBackIn)
 {
     ScriptedAuthServer server({sessionBody(QStringLiteral("first"), 3600), QByteArray("{}")});
     Client client(server.url(), QStringLiteral("key"));
@@ -108,7 +108,7 @@ TEST(AuthRefresh, ARefreshAskedForBeforeASignOutDoesNotSignBackIn)
     EXPECT_FALSE(client.auth().currentSession().has_value());
 }
 
-TEST(AuthRefresh, AUserUpdateAnsweredAfterAnotherSignInLeavesTheNewSessionsUser)
+TEST(AuthLateAnswers, AUserUpdateAnsweredAfterAnotherSignInLeavesTheNewSessionsUser)
 {
     const QByteArray updatedFirst = QJsonDocument(QJsonObject{{"id", "first"}, {"email", "new@example.com"}})
                                         .toJson(QJsonDocument::Compact);
