@@ -9,9 +9,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
-
 #include <QStackedLayout>
 
 namespace korvan {
@@ -73,10 +72,14 @@ void KorvanApp::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-// Only the application gets the themes; the loading and error screens keep the default look.
+// Only the application gets the themes' colours; the loading and error screens keep the default look.
 void KorvanApp::applyTheme()
 {
-    applyKorvanTheme(*m_application, korvanThemeFor(m_theme->state().mode, systemIsDark()));
+    const KorvanTheme &theme = korvanThemeFor(m_theme->state().mode, systemIsDark());
+    // A widget made after its ancestor's font was set does not inherit it under the theme's style rules,
+    // and pages are made long after this: the typeface is the program's, where every widget starts from.
+    QApplication::setFont(theme.text.bodyMedium.font);
+    applyKorvanTheme(*m_application, theme);
 }
 
 void KorvanApp::render()

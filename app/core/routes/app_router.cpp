@@ -98,17 +98,9 @@ void AppRouter::open(const QString &location, RouteExtra extra, bool replace)
 
 RoutePage AppRouter::buildPage(const Entry &entry)
 {
-    RoutePage page = entry.route ? entry.route->build(*this, entry.state, m_root)
-                                 : RoutePage{.widget = new NotFoundPage(entry.state.location.toString(), m_root)};
-    takeThemeFont(page.widget);
-    return page;
-}
-
-// Under a style sheet, a child created after the font was set beside it does not inherit that font:
-// each page and the frame take it explicitly, and pass it on to what they hold.
-void AppRouter::takeThemeFont(QWidget *widget) const
-{
-    widget->setFont(m_root->font());
+    if (!entry.route)
+        return {.widget = new NotFoundPage(entry.state.location.toString(), m_root)};
+    return entry.route->build(*this, entry.state, m_root);
 }
 
 void AppRouter::removeEntry(Entry &entry)
@@ -135,7 +127,6 @@ void AppRouter::showTop()
     if (inShell) {
         if (!m_shell) {
             m_shell = new AppShell(*this, m_root);
-            takeThemeFont(m_shell);
             m_root->addWidget(m_shell);
         }
         m_shell->showPage(top.page, top.state.location.path);

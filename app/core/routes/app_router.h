@@ -101,7 +101,6 @@ private:
     void removeEntry(Entry &entry);
     void showTop();
     [[nodiscard]] RoutePage buildPage(const Entry &entry);
-    void takeThemeFont(QWidget *widget) const;
 
     std::shared_ptr<SessionCubit> m_session;
     std::vector<RouteDefinition> m_routes;

@@ -10,6 +10,7 @@
 #include "core/routes/app_router.h"
 #include "core/routes/deep_link_inbox.h"
 #include "core/routes/not_found_page.h"
+#include "core/theme/korvan_theme.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/ui/set_password_screen.h"
@@ -19,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -199,6 +202,22 @@ TEST_F(ShellFlow, SignUpThenTheThreeOnboardingPagesEndInTheShellAndSignOutReturn
     testing::await(session().signOut());
     ASSERT_TRUE(waitForLocation(u"/login"_s));
     EXPECT_EQ(router().shell(), nullptr);
+}
+
+// Pages and the frame are built long after the theme is applied, and still come in its typeface.
+TEST_F(ShellFlow, PagesBuiltAfterTheThemeIsAppliedUseItsTypeface)
+{
+    const QString email = testing::uniqueEmail(u"typeface"_s);
+    completeAccount(email);
+    startApp();
+    const std::string family = korvanLightTheme().text.bodyMedium.font.family().toStdString();
+    const auto familyOf = [](const QWidget *shown) { return shown ? shown->font().family().toStdString() : ""; };
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    EXPECT_EQ(familyOf(widget<KorvanTextField>(u"emailField"_s)->findChild<QLineEdit *>()), family);
+    signIn(email, kPassword);
+    ASSERT_TRUE(waitForLocation(u"/"_s));
+    EXPECT_EQ(familyOf(widget(u"appVersionLabel"_s)), family);
+    EXPECT_EQ(familyOf(widget(u"homePage"_s)->findChild<QLabel *>()), family);
 }
 
 TEST_F(ShellFlow, ALocationAskedBeforeSignInOpensOnceAfterIt)
