@@ -7,7 +7,6 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/theme_bloc.h"
 #include "l10n/app_localizations.h"
-#include "l10n/app_localizations.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -38,7 +37,6 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     m_error = new SessionErrorScreen(this);
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
-    installAppLocalizations(*this, locale());
 
     m_theme = m_providers->read<ThemeBloc>();
     // The first read creates the session holder, which starts loading.
