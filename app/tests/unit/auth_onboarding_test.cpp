@@ -35,12 +35,13 @@ class AuthCubitTest : public ::testing::Test
 protected:
     AuthCubitTest()
     {
-        const auto client = unreachableClient();
-        m_cubit = std::make_shared<AuthCubit>(client, std::make_shared<StaffRepository>(client), [this] { ++m_sessionStarts; });
+        m_cubit = std::make_shared<AuthCubit>(m_client, std::make_shared<StaffRepository>(m_client),
+                                              [this] { ++m_sessionStarts; });
         QObject::connect(m_cubit.get(), &StateHolder::changed, m_cubit.get(),
                          [this] { m_states.push_back(m_cubit->state()); });
     }
 
+    const std::shared_ptr<supabase::Client> m_client = unreachableClient();
     std::shared_ptr<AuthCubit> m_cubit;
     std::vector<AuthState> m_states;
     int m_sessionStarts = 0;
@@ -68,6 +69,17 @@ TEST_F(AuthCubitTest, AnUnreachableBackendIsAnUnexpectedErrorAndTheModeStays)
     EXPECT_TRUE(m_cubit->state().isLoginMode);
     EXPECT_FALSE(m_cubit->state().errorMessage.has_value());
     EXPECT_EQ(m_cubit->state().status, AuthStatus::failure);
+}
+
+// The backend outlives the holder here, so both requests come back after it is gone.
+TEST_F(AuthCubitTest, AHolderGoneBeforeTheAnswerIsLeftAlone)
+{
+    QCoro::Task<bool> signIn = m_cubit->submitAuth(u"a@b.it"_s, u"secret1"_s);
+    QCoro::Task<> reset = m_cubit->requestPasswordReset(u"a@b.it"_s);
+    m_cubit.reset();
+    EXPECT_FALSE(testing::await(std::move(signIn)));
+    testing::await(std::move(reset));
+    EXPECT_EQ(m_states.size(), 1u); // only the loading state, emitted before the wait
 }
 
 TEST_F(AuthCubitTest, TheScreenShowsTheFailureAndKeepsWhatWasTyped)

@@ -52,31 +52,38 @@ AuthCubit::AuthCubit(std::shared_ptr<supabase::Client> client, std::shared_ptr<S
 
 QCoro::Task<bool> AuthCubit::submitAuth(QString email, QString password)
 {
+    const HolderGuard alive = guard();
     emitState(state().copyWith({.status = AuthStatus::loading}));
+    std::optional<supabase::AuthResponse> signedUp;
+    std::optional<QString> failure;
     try {
-        if (state().isLoginMode) {
+        if (state().isLoginMode)
             (void)co_await m_client->auth().signInWithPassword(email, password);
-        } else {
-            const supabase::AuthResponse response = co_await m_client->auth().signUp(email, password);
-            if (!response.session) {
-                emitState(state().copyWith({.status = AuthStatus::initial,
-                                            .infoMessage = AppMessage(QString::fromLatin1(kCheckEmailToConfirmAccountKey))}));
-            } else {
-                emitState(state().copyWith({.status = AuthStatus::initial}));
-                if (m_startSession)
-                    m_startSession();
-            }
-        }
-        emitState(AuthState{});
-        co_return true;
+        else
+            signedUp = co_await m_client->auth().signUp(email, password);
     } catch (const supabase::AuthException &refusal) {
-        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = authRefusalText(refusal)}));
+        failure = authRefusalText(refusal);
     } catch (const supabase::NetworkException &) {
-        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = kUnexpected + kUnreachable}));
+        failure = kUnexpected + kUnreachable;
     } catch (const std::exception &error) {
-        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = kUnexpected + errorText(error)}));
+        failure = kUnexpected + errorText(error);
     }
-    co_return false;
+    if (!alive)
+        co_return !failure;
+    if (failure) {
+        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = failure}));
+        co_return false;
+    }
+    if (signedUp && !signedUp->session) {
+        emitState(state().copyWith({.status = AuthStatus::initial,
+                                    .infoMessage = AppMessage(QString::fromLatin1(kCheckEmailToConfirmAccountKey))}));
+    } else if (signedUp) {
+        emitState(state().copyWith({.status = AuthStatus::initial}));
+        if (m_startSession)
+            m_startSession();
+    }
+    emitState(AuthState{});
+    co_return true;
 }
 
 void AuthCubit::toggleMode()
@@ -90,12 +97,16 @@ QCoro::Task<> AuthCubit::requestPasswordReset(QString email)
         emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = u"Devi inserire l'indirizzo email"_s}));
         co_return;
     }
+    const HolderGuard alive = guard();
     try {
         co_await m_staffRepository->resetPassword(email);
+        if (!alive)
+            co_return;
         emitState(state().copyWith({.status = AuthStatus::pwResetSent,
                                     .infoMessage = AppMessage(QString::fromLatin1(kResetPasswordEmailSentToKey), email)}));
     } catch (const std::exception &error) {
-        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = errorText(error)}));
+        if (alive)
+            emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = errorText(error)}));
     }
 }
 
