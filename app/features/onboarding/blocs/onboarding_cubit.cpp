@@ -36,6 +36,24 @@ OnboardingState initialState(const SessionState &session)
             .storeId = session.currentStore ? session.currentStore->id : std::nullopt};
 }
 
+// A profile of the user may already exist from an attempt whose store link failed: a second row
+// for the same user would make every later session load fail, so the first one is completed instead.
+// It works on its own references: the holder may be gone when an answer comes back.
+QCoro::Task<StaffMemberModel> createOrReuseStaff(std::shared_ptr<CoreRepository> repository,
+                                                 std::shared_ptr<SessionCubit> session, StaffMemberModel member)
+{
+    const std::optional<StaffMemberModel> existing = co_await repository->getStaffMemberByUserId(member.userId);
+    if (!existing)
+        co_return co_await repository->createStaffMember(member);
+    const std::optional<StoreModel> current = session->state().currentStore;
+    if (current && current->id && existing->id && !existing->assignedStoreIds.contains(*current->id))
+        co_await repository->assignStaffToStore(*existing->id, *current->id);
+    StaffMemberModel linked = *existing;
+    if (current && current->id && !linked.assignedStoreIds.contains(*current->id))
+        linked.assignedStoreIds.append(*current->id);
+    co_return linked;
+}
+
 } // namespace
 
 OnboardingCubit::OnboardingCubit(std::shared_ptr<SessionCubit> sessionCubit,
@@ -87,22 +105,6 @@ QCoro::Task<> OnboardingCubit::saveStore(StoreModel store)
     }
 }
 
-// A profile of the user may already exist from an attempt whose store link failed: a second row
-// for the same user would make every later session load fail, so the first one is completed instead.
-QCoro::Task<StaffMemberModel> OnboardingCubit::createOrReuseStaff(StaffMemberModel member)
-{
-    const std::optional<StaffMemberModel> existing = co_await m_repository->getStaffMemberByUserId(member.userId);
-    if (!existing)
-        co_return co_await m_repository->createStaffMember(member);
-    const std::optional<StoreModel> &current = m_session->state().currentStore;
-    if (current && current->id && existing->id && !existing->assignedStoreIds.contains(*current->id))
-        co_await m_repository->assignStaffToStore(*existing->id, *current->id);
-    StaffMemberModel linked = *existing;
-    if (current && current->id && !linked.assignedStoreIds.contains(*current->id))
-        linked.assignedStoreIds.append(*current->id);
-    co_return linked;
-}
-
 QCoro::Task<> OnboardingCubit::saveStaff(StaffMemberModel member)
 {
     if (!hasCompany())
@@ -116,7 +118,7 @@ QCoro::Task<> OnboardingCubit::saveStaff(StaffMemberModel member)
         member.companyId = *state().companyId;
         member.userId = user->id;
         member.systemRole = SystemRole::admin;
-        const StaffMemberModel stored = co_await createOrReuseStaff(member);
+        const StaffMemberModel stored = co_await createOrReuseStaff(m_repository, m_session, member);
         if (!alive)
             co_return;
         const std::optional<QString> storeId = state().storeId;

@@ -32,7 +32,6 @@ public:
 
 private:
     [[nodiscard]] bool hasCompany() const;
-    QCoro::Task<StaffMemberModel> createOrReuseStaff(StaffMemberModel member);
 
     std::shared_ptr<SessionCubit> m_session;
     std::shared_ptr<CoreRepository> m_repository;
