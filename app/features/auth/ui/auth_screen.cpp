@@ -77,6 +77,12 @@ void AuthScreen::buildLayout()
     m_toggle = new QPushButton(page);
     m_toggle->setObjectName(u"toggleModeButton"_s);
     m_toggle->setFlat(true);
+    // A push button cannot mix styles in its label, so the accented word is drawn by a label inside it.
+    auto *toggleRow = new QHBoxLayout(m_toggle);
+    toggleRow->setContentsMargins(8, 0, 8, 0);
+    m_toggleLabel = new QLabel(m_toggle);
+    m_toggleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    toggleRow->addWidget(m_toggleLabel, 0, Qt::AlignCenter);
     connect(m_toggle, &QPushButton::clicked, this, [this] { m_cubit->toggleMode(); });
     column->addWidget(m_toggle, 0, Qt::AlignHCenter);
     column->addStretch();
@@ -100,22 +106,13 @@ void AuthScreen::render()
     m_forgotTop->setEnabled(!loading);
     m_forgotBottom->setVisible(login);
     setButtonBusy(m_submit, login ? texts.authLoginButton : texts.authRegisterButton, loading);
-    // A push button cannot mix styles in its label, so the accented word is drawn by a label inside it.
     const QString accent = KorvanThemeContext::of(this).accent().name();
-    auto *label = m_toggle->findChild<QLabel *>();
-    if (!label) {
-        auto *row = new QHBoxLayout(m_toggle);
-        row->setContentsMargins(8, 0, 8, 0);
-        label = new QLabel(m_toggle);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(label, 0, Qt::AlignCenter);
-    }
-    label->setText(u"%1 <b><span style='color:%2'>%3</span></b>"_s.arg(
+    m_toggleLabel->setText(u"%1 <b><span style='color:%2'>%3</span></b>"_s.arg(
         (login ? texts.authNoAccount : texts.authHaveAccount).toHtmlEscaped(), accent,
         login ? texts.authRegisterButton : texts.authLoginButton));
-    m_toggle->setAccessibleName(label->text());
+    m_toggle->setAccessibleName(m_toggleLabel->text());
     // The accented word is bold, wider than the plain measure of the text.
-    m_toggle->setMinimumSize(label->sizeHint() + QSize(56, 12));
+    m_toggle->setMinimumSize(m_toggleLabel->sizeHint() + QSize(56, 12));
     m_toggle->setEnabled(!loading);
 }
 

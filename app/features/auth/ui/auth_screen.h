@@ -40,6 +40,7 @@ private:
     QPushButton *m_forgotTop = nullptr;
     QPushButton *m_submit = nullptr;
     QPushButton *m_toggle = nullptr;
+    QLabel *m_toggleLabel = nullptr;
     QPushButton *m_forgotBottom = nullptr;
 };
 
