@@ -1,5 +1,6 @@
 #include "features/auth/ui/set_password_screen.h"
 
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_text_field.h"
@@ -59,7 +60,11 @@ void SetPasswordScreen::buildLayout()
     m_errorBox = new QLabel(m_column);
     m_errorBox->setObjectName(u"setPasswordError"_s);
     m_errorBox->setWordWrap(true);
-    m_errorBox->setStyleSheet(u"background: #FFEBEE; color: #D32F2F; border-radius: 8px; padding: 12px;"_s);
+    const QColor error = KorvanThemeContext::of(this).theme().scheme.error;
+    QColor tint = error;
+    tint.setAlphaF(0.1f);
+    m_errorBox->setStyleSheet(u"background: %1; color: %2; border-radius: 8px; padding: 12px;"_s.arg(
+        tint.name(QColor::HexArgb), error.name()));
     column->addWidget(m_errorBox);
 
     // The confirmation is compared with the new password as it will be sent.

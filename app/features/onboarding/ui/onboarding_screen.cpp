@@ -2,6 +2,7 @@
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
@@ -38,11 +39,12 @@ void OnboardingScreen::buildLayout()
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 0);
     bar->addStretch();
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
     auto *signOut = new QToolButton(this);
     signOut->setObjectName(u"onboardingSignOut"_s);
-    signOut->setIcon(korvanIcon(KorvanIcon::logout, Qt::white));
+    signOut->setIcon(korvanIcon(KorvanIcon::logout, theme.theme().scheme.onPrimary));
     signOut->setIconSize(QSize(22, 22));
-    signOut->setStyleSheet(u"QToolButton { background: #007BFF; border-radius: 20px; padding: 9px; }"_s);
+    signOut->setStyleSheet(u"QToolButton { background: %1; border-radius: 20px; padding: 9px; }"_s.arg(theme.primary().name()));
     signOut->setToolTip(u"Esci"_s);
     const std::shared_ptr<SessionCubit> session = m_cubit->session();
     connect(signOut, &QToolButton::clicked, this, [session] { session->signOut(); });
