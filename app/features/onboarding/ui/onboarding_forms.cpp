@@ -16,9 +16,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-FieldValidator required()
+// The company's and the user's names: each word capitalised, no autocorrection, required.
+KorvanTextFieldOptions requiredName(const QString &label)
 {
-    return [](const QString &text) { return notEmptyValidator(text); };
+    return {.label = label,
+            .keyboardType = KeyboardType::name,
+            .validator = [](const QString &text) { return notEmptyValidator(text); },
+            .capitalization = TextCapitalization::words,
+            .autocorrect = false};
 }
 
 // A store's name and address only need to be there: a value of blanks is accepted.
@@ -65,13 +70,9 @@ CompanyOnboardingForm::CompanyOnboardingForm(std::shared_ptr<OnboardingCubit> cu
 {
     QVBoxLayout *column = formColumn(this, u"Iniziamo! 🏢"_s,
                                      u"Come si chiama la tua Azienda? \n(Potrai inserire i dati di fatturazione in seguito)."_s);
-    m_name = new KorvanTextField({.label = u"Ragione Sociale / Nome Azienda"_s,
-                                  .keyboardType = KeyboardType::name,
-                                  .onSubmitted = [this](const QString &) { submit(); },
-                                  .validator = required(),
-                                  .capitalization = TextCapitalization::words,
-                                  .autocorrect = false},
-                                 this);
+    KorvanTextFieldOptions name = requiredName(u"Ragione Sociale / Nome Azienda"_s);
+    name.onSubmitted = [this](const QString &) { submit(); };
+    m_name = new KorvanTextField(std::move(name), this);
     m_name->setObjectName(u"companyNameField"_s);
     column->addWidget(m_name);
     QPushButton *button = submitButton(this, column, u"Salva e Prosegui"_s, u"saveCompanyButton"_s);
@@ -167,12 +168,7 @@ StaffOnboardingForm::StaffOnboardingForm(std::shared_ptr<OnboardingCubit> cubit,
 {
     QVBoxLayout *column = formColumn(this, u"Il tuo Profilo 👤"_s,
                                      u"Ultimo step! Crea il tuo profilo operativo per iniziare a usare KORVAN."_s);
-    m_name = new KorvanTextField({.label = u"Nome"_s,
-                                  .keyboardType = KeyboardType::name,
-                                  .validator = required(),
-                                  .capitalization = TextCapitalization::words,
-                                  .autocorrect = false},
-                                 this);
+    m_name = new KorvanTextField(requiredName(u"Nome"_s), this);
     m_name->setObjectName(u"staffNameField"_s);
     m_email = new KorvanTextField({.label = u"Email"_s,
                                    .keyboardType = KeyboardType::emailAddress,
