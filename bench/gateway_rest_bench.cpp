@@ -82,7 +82,7 @@ bool seed(const Stack &stack)
 }
 
 // One keep-alive HTTP/1.1 connection to the gateway.
-class HttpClient
+class HttpClient final
 {
 public:
     explicit HttpClient(quint16 port)

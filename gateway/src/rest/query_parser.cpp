@@ -52,7 +52,7 @@ const QString kOperatorExpectation = QStringLiteral("expecting an operator (eq, 
                                                     "plfts, phfts, wfts) followed by \".\" and a value");
 
 // A cursor over one parameter value; `what` names the grammar in error messages.
-class Scanner
+class Scanner final
 {
 public:
     Scanner(QString what, const QString &text)
@@ -166,7 +166,7 @@ public:
     QString rest() { return m_text.mid(std::exchange(m_pos, m_text.size())); }
 
     // Nested embeds and logic trees recurse; a hostile query must not exhaust the stack.
-    class Nesting
+    class Nesting final
     {
     public:
         explicit Nesting(Scanner &scanner)
