@@ -146,9 +146,11 @@ protected:
         const QString userId = m_admin->createUser(email, kPassword).value_or(QString());
         const QString companyId =
             m_admin->insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta " + email}}).value("id").toString();
-        m_admin->insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
-        m_admin->insert(u"staff_members"_s,
-                        {{"company_id", companyId}, {"user_id", userId}, {"name", "Titolare"}, {"has_joined", true}});
+        const QJsonObject store =
+            m_admin->insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
+        const QJsonObject staff = m_admin->insert(
+            u"staff_members"_s, {{"company_id", companyId}, {"user_id", userId}, {"name", "Titolare"}, {"has_joined", true}});
+        EXPECT_TRUE(store.contains("id") && staff.contains("id")) << "account of " << email.toStdString() << " incomplete";
         return userId;
     }
 
@@ -244,7 +246,7 @@ TEST_F(ShellFlow, AnIncompleteAccountIsSentToOnboardingAtItsStep)
 {
     const QString email = testing::uniqueEmail(u"incomplete"_s);
     const QString userId = m_admin->createUser(email, kPassword).value_or(QString());
-    m_admin->insert(u"companies"_s, {{"user_id", userId}, {"name", "Senza negozi"}});
+    ASSERT_TRUE(m_admin->insert(u"companies"_s, {{"user_id", userId}, {"name", "Senza negozi"}}).contains("id"));
     startApp();
     ASSERT_TRUE(waitForLocation(u"/login"_s));
     signIn(email, kPassword);
