@@ -24,15 +24,20 @@ QString rgba(const QColor &c, int alpha)
     return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-// The tile of an entry: tinted and in the primary colour when selected.
-QString tileStyle(const KorvanThemeContext &theme, bool selected, bool bold, int indent)
+// Entries and groups are in the primary colour when they hold the current page.
+QColor entryColour(const KorvanThemeContext &theme, bool current)
 {
-    const QString colour = selected ? rgba(theme.primary(), 255) : rgba(theme.primaryText(), 255);
-    const QString fill = selected ? rgba(theme.primary(), 28) : u"transparent"_s;
+    return current ? theme.primary() : theme.primaryText();
+}
+
+// The tile of an entry: tinted when selected, its text in the given colour.
+QString tileStyle(const KorvanThemeContext &theme, bool tinted, const QColor &text, bool bold, int indent)
+{
+    const QString fill = tinted ? rgba(theme.primary(), 28) : u"transparent"_s;
     return u"QPushButton, QToolButton { text-align: left; background: %1; color: %2; font-weight: %3;"
            " border: none; border-radius: 8px; padding: 10px 12px 10px %4px; }"
            " QPushButton:hover, QToolButton:hover { background: %5; }"_s
-        .arg(fill, colour, bold ? u"bold"_s : u"normal"_s)
+        .arg(fill, rgba(text, 255), bold ? u"bold"_s : u"normal"_s)
         .arg(12 + indent)
         .arg(rgba(theme.primary(), 40));
 }
@@ -182,7 +187,7 @@ void AppMenu::_buildRouteItem(QVBoxLayout *list, const QString &label, int icon,
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     const bool selected = m_path == path;
-    const QColor colour = selected ? theme.primary() : theme.primaryText();
+    const QColor colour = entryColour(theme, selected);
     QAbstractButton *button = nullptr;
     if (isCollapsed()) {
         auto *tool = new QToolButton(m_body);
@@ -195,7 +200,7 @@ void AppMenu::_buildRouteItem(QVBoxLayout *list, const QString &label, int icon,
     button->setObjectName(u"menu_"_s + routeName);
     button->setProperty("selected", selected);
     button->setIcon(korvanIcon(KorvanIcon(icon), colour));
-    button->setStyleSheet(tileStyle(theme, selected, selected, 0));
+    button->setStyleSheet(tileStyle(theme, selected, colour, selected, 0));
     connect(button, &QAbstractButton::clicked, this, [this, routeName] { navigate(routeName); });
     list->addWidget(button, 0, isCollapsed() ? Qt::AlignHCenter : Qt::Alignment());
 }
@@ -204,7 +209,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     const bool active = isGroupActive(group);
-    const QColor colour = active ? theme.primary() : theme.primaryText();
+    const QColor colour = entryColour(theme, active);
     if (isCollapsed()) {
         auto *button = new QToolButton(m_body);
         button->setObjectName(u"menuGroup_"_s + group.label);
@@ -212,7 +217,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
         button->setFixedSize(48, 48);
         button->setToolTip(group.label);
         button->setIcon(korvanIcon(KorvanIcon(group.icon), colour));
-        button->setStyleSheet(tileStyle(theme, active, active, 0));
+        button->setStyleSheet(tileStyle(theme, active, colour, active, 0));
         auto *popup = new QMenu(button);
         popup->setObjectName(u"menuPopup"_s);
         for (const _SubMenuItem &item : group.items) {
@@ -238,8 +243,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
     header->setProperty("selected", active);
     header->setProperty("expanded", open);
     header->setIcon(korvanIcon(KorvanIcon(group.icon), colour));
-    header->setStyleSheet(tileStyle(theme, false, active, 0).replace(u"color: "_s + rgba(theme.primaryText(), 255),
-                                                                     u"color: "_s + rgba(colour, 255)));
+    header->setStyleSheet(tileStyle(theme, false, colour, active, 0));
     const QString label = group.label;
     connect(header, &QPushButton::clicked, this, [this, label] {
         m_groupOpen[label] = !m_groupOpen.value(label);
@@ -253,7 +257,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
         auto *entry = new QPushButton(item.label, m_body);
         entry->setObjectName(u"menu_"_s + item.routeName);
         entry->setProperty("selected", selected);
-        entry->setStyleSheet(tileStyle(theme, selected, selected, 36));
+        entry->setStyleSheet(tileStyle(theme, selected, entryColour(theme, selected), selected, 36));
         const QString routeName = item.routeName;
         connect(entry, &QPushButton::clicked, this, [this, routeName] { navigate(routeName); });
         list->addWidget(entry);
