@@ -60,8 +60,13 @@ void UiScriptRunner::tick()
     while (m_next < m_steps.size()) {
         const QJsonObject step = m_steps.at(m_next).toObject();
         if (!runStep(step)) {
-            if (std::chrono::steady_clock::now() - m_stepStarted > kStepTimeout)
-                fail(QString::fromUtf8(QJsonDocument(step).toJson(QJsonDocument::Compact)));
+            if (std::chrono::steady_clock::now() - m_stepStarted > kStepTimeout) {
+                // A typed text may be a password: the log names the field, not what was typed into it.
+                QJsonObject shown = step;
+                if (shown.contains(u"text"_s))
+                    shown.insert(u"text"_s, u"…"_s);
+                fail(QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)));
+            }
             return;
         }
         logLine(u"E2E: step %1 done"_s.arg(m_next + 1));
