@@ -30,21 +30,22 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &ba
                          std::chrono::milliseconds duration)
 {
     QWidget *window = context->window();
-    if (SnackBar *previous = current(context)) {
-        previous->setObjectName(QString());
-        previous->hide();
-        previous->deleteLater();
-    }
+    if (SnackBar *previous = current(context))
+        previous->dismiss();
     auto *bar = new SnackBar(window, text, background);
     bar->place();
     bar->QLabel::show();
     bar->raise();
-    QTimer::singleShot(duration, bar, [bar] {
-        bar->setObjectName(QString());
-        bar->hide();
-        bar->deleteLater();
-    });
+    QTimer::singleShot(duration, bar, [bar] { bar->dismiss(); });
     return bar;
+}
+
+// Out of the window's lookup at once; deleted once the current event is over.
+void SnackBar::dismiss()
+{
+    setObjectName(QString());
+    hide();
+    deleteLater();
 }
 
 void SnackBar::place()

@@ -23,6 +23,7 @@ public:
 private:
     SnackBar(QWidget *window, const QString &text, const QColor &background);
     void place();
+    void dismiss();
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
