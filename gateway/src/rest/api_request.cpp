@@ -127,7 +127,6 @@ ApiRequest parseApiRequest(const HttpRequest &request, const QString &path)
 {
     ApiRequest api;
     api.method = request.method;
-    api.headOnly = request.method == "HEAD";
     api.rawBody = request.body;
     api.queryItems = request.queryItems();
     api.prefer = parsePreferences(request.headerValues("prefer"));

@@ -34,7 +34,6 @@ struct ApiRequest {
     QByteArray method;
     Action action = Action::Read;
     QString target;                          // table, view or function name
-    bool headOnly = false;
     bool singular = false;                   // Accept: application/vnd.pgrst.object+json
     bool put = false;
     QList<QPair<QString, QString>> queryItems;
