@@ -50,9 +50,10 @@ int main(int argc, char *argv[])
     using namespace korvan::host;
 
     // A second start (for example a korvanapp:// link opened by the desktop) hands its link to the
-    // program already running and ends.
+    // program already running and ends. The name is claimed before the window is built, so that a
+    // start close behind this one finds it rather than opening a window of its own.
     SingleInstance instance(SingleInstance::serverNameFor(QCoreApplication::applicationDirPath()));
-    if (instance.forwardToRunning(SingleInstance::linkArgument(QCoreApplication::arguments())))
+    if (instance.start(SingleInstance::linkArgument(QCoreApplication::arguments())) == SingleInstance::Start::forwarded)
         return 0;
 
     // The data folder sits beside the program, wherever it was started from.
@@ -66,7 +67,7 @@ int main(int argc, char *argv[])
         return 1;
     window.setQuitWhenClosed(true);
     // A handed-over link goes where the program's own links go: the deep-link plug-in.
-    instance.listen([&window](const QString &link) {
+    instance.setLinkHandler([&window](const QString &link) {
         window.activateWindow();
         window.raise();
         if (!link.isEmpty())

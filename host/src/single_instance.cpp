@@ -1,7 +1,11 @@
 #include "single_instance.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLocalSocket>
+#include <QLockFile>
+
+#include <utility>
 
 namespace korvan::host {
 
@@ -9,6 +13,8 @@ namespace {
 
 constexpr int kConnectMs = 500;
 constexpr int kWriteMs = 2000;
+// Long enough for another start to connect, find nobody and listen.
+constexpr int kTurnMs = 3000;
 // A link is one line; anything longer than this is not one of ours.
 constexpr qint64 kMaxLinkBytes = 16 * 1024;
 
@@ -18,6 +24,7 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent) : QObject(pa
 {
     // Only this user may talk to the server.
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, [this] { accept(); });
 }
 
 QString SingleInstance::serverNameFor(const QString &installFolder)
@@ -50,15 +57,44 @@ bool SingleInstance::forwardToRunning(const QString &link) const
     return true;
 }
 
-bool SingleInstance::listen(LinkHandler handler)
+SingleInstance::Start SingleInstance::start(const QString &link)
+{
+    if (forwardToRunning(link))
+        return Start::forwarded;
+    // Starts that found nobody take turns at claiming the name: on Unix a second listen would quietly
+    // replace the first one's socket instead of failing, so two of them must never both get this far.
+    QLockFile turn(QDir(QDir::tempPath()).filePath(m_serverName + QStringLiteral(".lock")));
+    if (!turn.tryLock(kTurnMs))
+        return forwardToRunning(link) ? Start::forwarded : Start::alone;
+    // The start whose turn came first may be listening by now.
+    if (forwardToRunning(link))
+        return Start::forwarded;
+    if (m_server.listen(m_serverName))
+        return Start::listening;
+    if (m_server.serverError() != QAbstractSocket::AddressInUseError)
+        return Start::alone;
+    // The name is taken: either a program is there but was slow to answer, or one that crashed left its
+    // server behind. Only when nobody answers is the name free to take over.
+    if (forwardToRunning(link))
+        return Start::forwarded;
+    QLocalServer::removeServer(m_serverName);
+    return m_server.listen(m_serverName) ? Start::listening : Start::alone;
+}
+
+void SingleInstance::setLinkHandler(LinkHandler handler)
 {
     m_handler = std::move(handler);
-    // A server left behind by a program that crashed would block the name.
-    QLocalServer::removeServer(m_serverName);
-    if (!m_server.listen(m_serverName))
-        return false;
-    connect(&m_server, &QLocalServer::newConnection, this, [this] { accept(); });
-    return true;
+    const QStringList waiting = std::exchange(m_waiting, {});
+    for (const QString &link : waiting)
+        deliver(link);
+}
+
+void SingleInstance::deliver(const QString &link)
+{
+    if (m_handler)
+        m_handler(link);
+    else
+        m_waiting << link;
 }
 
 void SingleInstance::accept()
@@ -73,8 +109,7 @@ void SingleInstance::accept()
             }
             const QString link = QString::fromUtf8(socket->readLine(kMaxLinkBytes)).trimmed();
             socket->disconnectFromServer();
-            if (m_handler)
-                m_handler(link);
+            deliver(link);
         });
     }
 }

@@ -25,17 +25,33 @@ public:
     // The first korvanapp:// argument, else an empty text.
     [[nodiscard]] static QString linkArgument(const QStringList &arguments);
 
-    // True when a running program took the link: this one should end.
+    enum class Start
+    {
+        // A running program took the link: this one should end.
+        forwarded,
+        // This is the running program now; later starts hand their links to it.
+        listening,
+        // Neither: this program runs on its own and later starts will not find it.
+        alone,
+    };
+    // Hands the link to the running program, or else becomes it. Called before anything slow is built,
+    // so that a second start close behind finds this one instead of racing it to the name.
+    [[nodiscard]] Start start(const QString &link);
+    // Where handed-over links go; those that arrived before there was a handler go to it at once.
+    void setLinkHandler(LinkHandler handler);
+    [[nodiscard]] bool isListening() const { return m_server.isListening(); }
+
+    // True when a running program took the link.
     [[nodiscard]] bool forwardToRunning(const QString &link) const;
-    // Becomes the running program; the handler receives every link handed over later.
-    bool listen(LinkHandler handler);
 
 private:
     void accept();
+    void deliver(const QString &link);
 
     QString m_serverName;
     QLocalServer m_server;
     LinkHandler m_handler;
+    QStringList m_waiting;
 };
 
 } // namespace korvan::host

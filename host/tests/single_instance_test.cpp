@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -14,22 +16,44 @@ QString uniqueServerName()
     return QStringLiteral("korvan-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-TEST(SingleInstance, ASecondStartHandsItsLinkToTheFirst)
+// Starts close behind one another, while the first is still building its window: the first keeps the
+// name and every later start hands its link to it.
+TEST(SingleInstance, StartsBackToBackLeaveOneProgramThatGetsEveryLink)
 {
     const QString name = uniqueServerName();
+    const QString link = QStringLiteral("korvanapp://reset-password#access_token=a&refresh_token=r");
     SingleInstance first(name);
-    QStringList received;
-    ASSERT_TRUE(first.listen([&received](const QString &link) { received << link; }));
+    SingleInstance second(name);
+    SingleInstance third(name);
+    EXPECT_EQ(first.start(QStringLiteral("korvanapp://own")), SingleInstance::Start::listening);
+    EXPECT_EQ(second.start(link), SingleInstance::Start::forwarded);
+    EXPECT_EQ(third.start(QString()), SingleInstance::Start::forwarded);
+    EXPECT_TRUE(first.isListening());
+    EXPECT_FALSE(second.isListening());
+    EXPECT_FALSE(third.isListening());
 
-    const SingleInstance second(name);
-    EXPECT_TRUE(second.forwardToRunning(QStringLiteral("korvanapp://reset-password#access_token=a&refresh_token=r")));
-    EXPECT_TRUE(second.forwardToRunning(QString()));
+    QStringList received;
+    first.setLinkHandler([&received](const QString &handed) { received << handed; });
     const QDeadlineTimer deadline(5000);
     while (received.size() < 2 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(received, (QStringList{QStringLiteral("korvanapp://reset-password#access_token=a&refresh_token=r"),
-                                     QString()}));
+    EXPECT_EQ(received, (QStringList{link, QString()}));
 }
+
+#ifdef Q_OS_UNIX
+// A program that crashed leaves its socket behind; nobody answers on it, so the next start takes it over.
+TEST(SingleInstance, ANameNobodyAnswersOnIsTakenOver)
+{
+    const QString name = uniqueServerName();
+    QFile left(QDir(QDir::tempPath()).filePath(name));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+
+    SingleInstance instance(name);
+    EXPECT_EQ(instance.start(QString()), SingleInstance::Start::listening);
+    EXPECT_TRUE(instance.isListening());
+}
+#endif
 
 TEST(SingleInstance, WithoutARunningProgramNothingIsForwarded)
 {
