@@ -57,6 +57,8 @@ AppMenu::AppMenu(AppRouter &router, QString currentPath, bool inDrawer, QWidget 
     column->setContentsMargins(0, 0, 0, 0);
     setFixedWidth(kExpandedWidth);
     rebuild();
+    // The entries bake the theme's colours into their icons and tiles: they are made anew under another.
+    followKorvanTheme(*this, [this] { rebuild(); });
 }
 
 void AppMenu::setMenuWidth(int width)

@@ -42,6 +42,8 @@ AppShell::AppShell(AppRouter &router, QWidget *parent) : QWidget(parent), m_rout
 {
     setObjectName(u"appShell"_s);
     buildLayout();
+    restyle();
+    followKorvanTheme(*this, [this] { restyle(); });
 }
 
 void AppShell::buildLayout()
@@ -57,9 +59,6 @@ void AppShell::buildLayout()
     m_divider->setObjectName(u"shellDivider"_s);
     m_divider->setFixedWidth(1);
     m_divider->setAttribute(Qt::WA_StyledBackground);
-    QColor line = KorvanThemeContext::of(this).secondaryText();
-    line.setAlphaF(0.2f);
-    m_divider->setStyleSheet(u"background: %1;"_s.arg(line.name(QColor::HexArgb)));
     row->addWidget(m_divider);
 
     auto *main = new QVBoxLayout;
@@ -70,17 +69,16 @@ void AppShell::buildLayout()
     m_appBar->setAttribute(Qt::WA_StyledBackground);
     m_appBar->setFixedHeight(56);
     auto *bar = new QHBoxLayout(m_appBar);
-    auto *menuButton = new QToolButton(m_appBar);
-    menuButton->setObjectName(u"drawerButton"_s);
-    menuButton->setAutoRaise(true);
-    menuButton->setIcon(korvanIcon(KorvanIcon::menu, KorvanThemeContext::of(this).primaryText()));
-    connect(menuButton, &QToolButton::clicked, this, [this] { openDrawer(); });
-    bar->addWidget(menuButton);
+    m_menuButton = new QToolButton(m_appBar);
+    m_menuButton->setObjectName(u"drawerButton"_s);
+    m_menuButton->setAutoRaise(true);
+    connect(m_menuButton, &QToolButton::clicked, this, [this] { openDrawer(); });
+    bar->addWidget(m_menuButton);
     auto *title = new QLabel(u"KORVAN"_s, m_appBar);
     title->setProperty(kKorvanRoleProperty, kRoleAppBarTitle);
     title->setStyleSheet(u"font-weight: bold; font-size: 20px;"_s);
     bar->addWidget(title, 1, Qt::AlignCenter);
-    bar->addSpacing(menuButton->sizeHint().width());
+    bar->addSpacing(m_menuButton->sizeHint().width());
     main->addWidget(m_appBar);
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(u"shellPages"_s);
@@ -97,6 +95,16 @@ void AppShell::buildLayout()
     drawerColumn->setContentsMargins(0, 0, 0, 0);
     m_drawer->hide();
     applyWidth(width());
+}
+
+// The divider and the menu icon carry the theme's colours; the rest follows the palette by itself.
+void AppShell::restyle()
+{
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    QColor line = theme.secondaryText();
+    line.setAlphaF(0.2f);
+    m_divider->setStyleSheet(u"background: %1;"_s.arg(line.name(QColor::HexArgb)));
+    m_menuButton->setIcon(korvanIcon(KorvanIcon::menu, theme.primaryText()));
 }
 
 void AppShell::applyWidth(int width)

@@ -39,6 +39,7 @@ protected:
 
 private:
     void buildLayout();
+    void restyle();
     void applyWidth(int width);
 
     AppRouter &m_router;
@@ -49,6 +50,7 @@ private:
     QPointer<AppMenu> m_sideMenu;
     QWidget *m_divider = nullptr;
     QWidget *m_appBar = nullptr;
+    QToolButton *m_menuButton = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_drawer = nullptr;
     QWidget *m_scrim = nullptr;

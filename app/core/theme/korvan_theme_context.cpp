@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme_style.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -14,7 +15,42 @@ namespace {
     return object->property(kThemeDarkProperty).toBool() ? korvanDarkTheme() : korvanLightTheme();
 }
 
+// Watches its widget's palette changes and restyles it only when they bring another theme, as palettes
+// also change when style sheets are polished.
+class ThemeFollower final : public QObject
+{
+public:
+    ThemeFollower(QWidget &widget, std::function<void()> restyle)
+        : QObject(&widget), m_widget(widget), m_restyle(std::move(restyle)),
+          m_drawn(&KorvanThemeContext::of(&widget).theme())
+    {
+        widget.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_widget && event->type() == QEvent::PaletteChange) {
+            const KorvanTheme *inForce = &KorvanThemeContext::of(&m_widget).theme();
+            if (inForce != m_drawn) {
+                m_drawn = inForce;
+                m_restyle();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget &m_widget;
+    std::function<void()> m_restyle;
+    const KorvanTheme *m_drawn;
+};
+
 } // namespace
+
+void followKorvanTheme(QWidget &widget, std::function<void()> restyle)
+{
+    new ThemeFollower(widget, std::move(restyle));
+}
 
 KorvanThemeContext KorvanThemeContext::of(const QWidget *context)
 {

@@ -144,22 +144,24 @@ QString korvanStyleSheet(const KorvanTheme &theme)
     return sheet + optionalRules(theme);
 }
 
+// The theme is marked before the palette changes: widgets that restyle on the palette change read the
+// mark to know which theme they are under now.
 void applyKorvanTheme(QApplication &application, const KorvanTheme &theme)
 {
+    markTheme(application, theme);
     keepPalettePropagation();
     QApplication::setPalette(theme.palette);
     QApplication::setFont(theme.text.bodyMedium.font);
     application.setStyleSheet(theme.styleSheet);
-    markTheme(application, theme);
 }
 
 void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme)
 {
+    markTheme(widget, theme);
     keepPalettePropagation();
     widget.setPalette(theme.palette);
     widget.setFont(theme.text.bodyMedium.font);
     widget.setStyleSheet(theme.styleSheet);
-    markTheme(widget, theme);
 }
 
 void applyTextStyle(QWidget &widget, const KorvanTextStyle &style)

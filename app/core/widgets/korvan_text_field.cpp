@@ -58,6 +58,7 @@ KorvanTextField::KorvanTextField(KorvanTextFieldOptions options, QWidget *parent
     : QWidget(parent), m_options(std::move(options)), m_hidden(m_options.password)
 {
     buildLayout();
+    followKorvanTheme(*this, [this] { restyle(editor()->hasFocus()); });
 }
 
 void KorvanTextField::buildLayout()

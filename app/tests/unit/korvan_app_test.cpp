@@ -1,10 +1,16 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
+#include "core/layout/app_menu.h"
+#include "core/layout/app_shell.h"
 #include "core/root/korvan_app.h"
 #include "core/root/root_providers.h"
+#include "core/routes/app_router.h"
 #include "core/screens/startup_screens.h"
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/theme/theme_bloc.h"
+#include "core/widgets/korvan_text_field.h"
 #include "l10n/app_localizations.h"
 
 #include "stack_support.h"
@@ -12,8 +18,10 @@
 #include <supabase/client.h>
 
 #include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +83,78 @@ TEST_F(KorvanAppWithoutBackend, ShowsLoadingThenTheErrorScreenWhoseButtonRetries
     retry->click();
     EXPECT_TRUE(qobject_cast<LoadingScreen *>(app.currentScreen()));
     EXPECT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
+}
+
+// The colour an icon is drawn in: that of its most opaque pixel.
+QRgb iconColour(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(24, 24).toImage();
+    QRgb strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > qAlpha(strongest))
+                strongest = image.pixel(x, y);
+    return qRgb(qRed(strongest), qGreen(strongest), qBlue(strongest));
+}
+
+// What the shell and a text field show of the theme in force: colours they bake into style sheets and icons.
+struct DrawnColours
+{
+    QRgb divider, drawerButton, menuEntryText, menuEntryIcon, fieldLabel, fieldText;
+    bool operator==(const DrawnColours &) const = default;
+};
+
+void PrintTo(const DrawnColours &c, std::ostream *os)
+{
+    *os << std::hex << "divider " << c.divider << ", drawer button " << c.drawerButton << ", menu entry text "
+        << c.menuEntryText << ", menu entry icon " << c.menuEntryIcon << ", field label " << c.fieldLabel
+        << ", field text " << c.fieldText;
+}
+
+DrawnColours expectedColours(const KorvanTheme &theme)
+{
+    const KorvanThemeContext context(theme);
+    QColor divider = context.secondaryText();
+    divider.setAlphaF(0.2f);
+    return {divider.rgba(),          context.primaryText().rgb(),   context.primaryText().rgb(),
+            context.primaryText().rgb(), context.secondaryText().rgb(), context.primaryText().rgb()};
+}
+
+DrawnColours drawnColours(const AppShell &shell, const KorvanTextField &field)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *divider = shell.findChild<QWidget *>(QStringLiteral("shellDivider"));
+    auto *entry = shell.drawerMenu()->findChild<QAbstractButton *>(QStringLiteral("menu_settings"));
+    auto *label = field.findChild<QLabel *>();
+    for (QWidget *widget : {divider, static_cast<QWidget *>(entry), static_cast<QWidget *>(label), field.editor()})
+        widget->ensurePolished();
+    return {divider->palette().color(QPalette::Window).rgba(),
+            iconColour(shell.findChild<QToolButton *>(QStringLiteral("drawerButton"))->icon()),
+            entry->palette().color(QPalette::ButtonText).rgb(),
+            iconColour(entry->icon()),
+            label->palette().color(QPalette::WindowText).rgb(),
+            field.editor()->palette().color(QPalette::Text).rgb()};
+}
+
+TEST_F(KorvanAppWithoutBackend, TheShellAndTextFieldsFollowAThemeChangeWhileShown)
+{
+    KorvanApp app(m_providers);
+    const std::shared_ptr<ThemeBloc> theme = m_providers->read<ThemeBloc>();
+    const auto switchTo = [theme](AppThemeMode mode) {
+        theme->add(ChangeThemeEvent{mode});
+        return testing::waitUntil([theme, mode] { return theme->state().mode == mode; });
+    };
+    ASSERT_TRUE(switchTo(AppThemeMode::light));
+    QWidget *content = app.router().content();
+    AppShell shell(app.router(), content);
+    KorvanTextField field({.label = QStringLiteral("Email")}, content);
+    ASSERT_NE(shell.drawerMenu(), nullptr);
+    EXPECT_EQ(drawnColours(shell, field), expectedColours(korvanLightTheme()));
+
+    ASSERT_TRUE(switchTo(AppThemeMode::dark));
+    EXPECT_EQ(drawnColours(shell, field), expectedColours(korvanDarkTheme()));
+    ASSERT_TRUE(switchTo(AppThemeMode::light));
+    EXPECT_EQ(drawnColours(shell, field), expectedColours(korvanLightTheme()));
 }
 
 TEST(SessionErrorScreen, WithoutAMessageShowsTheFallback)
