@@ -145,25 +145,26 @@ create policy companies_of_member on public.companies
   using (user_id = auth.uid() or public.is_company_member(id))
   with check (user_id = auth.uid() or public.is_company_member(id));
 
-create policy stores_of_member on public.stores
-  for all to authenticated
-  using (public.is_company_member(company_id))
-  with check (public.is_company_member(company_id));
+-- The rule of every table that carries its company: one line per table, here and in later migrations.
+create function public.restrict_to_company_members(target regclass, company_column name default 'company_id')
+returns void
+language plpgsql
+set search_path = pg_catalog, public
+as $$
+begin
+  execute format('alter table %s enable row level security', target);
+  execute format('create policy %I on %s for all to authenticated '
+                 'using (public.is_company_member(%I)) with check (public.is_company_member(%I))',
+                 (select c.relname from pg_class c where c.oid = target) || '_of_member',
+                 target, company_column, company_column);
+end
+$$;
+revoke execute on function public.restrict_to_company_members(regclass, name) from public;
 
-create policy staff_members_of_member on public.staff_members
-  for all to authenticated
-  using (public.is_company_member(company_id))
-  with check (public.is_company_member(company_id));
-
-create policy providers_of_member on public.providers
-  for all to authenticated
-  using (public.is_company_member(company_id))
-  with check (public.is_company_member(company_id));
-
-create policy provider_locations_of_member on public.provider_locations
-  for all to authenticated
-  using (public.is_company_member(company_id))
-  with check (public.is_company_member(company_id));
+select public.restrict_to_company_members('public.stores');
+select public.restrict_to_company_members('public.staff_members');
+select public.restrict_to_company_members('public.providers');
+select public.restrict_to_company_members('public.provider_locations');
 
 -- A link is the store's company's; when written, its other end must be of a company of the caller too.
 create policy staff_in_stores_of_member on public.staff_in_stores
@@ -181,11 +182,7 @@ create policy providers_in_stores_of_member on public.providers_in_stores
                                             where p.id = provider_id)));
 
 alter table public.companies enable row level security;
-alter table public.stores enable row level security;
-alter table public.staff_members enable row level security;
 alter table public.staff_in_stores enable row level security;
-alter table public.providers enable row level security;
-alter table public.provider_locations enable row level security;
 alter table public.providers_in_stores enable row level security;
 
 -- Nobody signed out works on these tables.
