@@ -131,14 +131,14 @@ bool HttpServer::handleRequest(const QHttpServerRequest &source, QTcpSocket *soc
     const Route *route = routeFor(request.path);
     if (!route)
         return false;
+    const quint64 sequence = reserveAnswer(socket);
     if (request.body.size() > m_maxBodyBytes) {
         const HttpResponse tooLarge = HttpResponse::json(
             413, QJsonDocument(QJsonObject{{"message", QStringLiteral("Request body too large")}}));
-        socket->write(serializeResponse(tooLarge, false, true));
-        socket->disconnectFromHost();
+        deliver(socket, sequence, serializeResponse(tooLarge, false, true), true);
         return true;
     }
-    serve(route->handler, std::move(request), socket);
+    serve(route->handler, std::move(request), socket, sequence);
     return true;
 }
 
@@ -147,10 +147,36 @@ void HttpServer::missingHandler(const QHttpServerRequest &source, QTcpSocket *so
     const HttpRequest request = toRequest(source);
     const HttpResponse notFound = HttpResponse::json(
         404, QJsonDocument(QJsonObject{{"message", QStringLiteral("no route matched with those values")}}));
-    socket->write(serializeResponse(notFound, request.method == "HEAD", false));
+    deliver(socket, reserveAnswer(socket), serializeResponse(notFound, request.method == "HEAD", false), false);
 }
 
-QCoro::Task<> HttpServer::serve(Handler handler, HttpRequest request, QTcpSocket *socket)
+quint64 HttpServer::reserveAnswer(QTcpSocket *socket)
+{
+    if (!m_pending.contains(socket))
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });
+    return m_pending[socket].issued++;
+}
+
+void HttpServer::deliver(QTcpSocket *socket, quint64 sequence, QByteArray bytes, bool close)
+{
+    const auto pending = m_pending.find(socket);
+    if (pending == m_pending.end())
+        return;
+    pending->ready.emplace(sequence, std::make_pair(std::move(bytes), close));
+    while (!pending->ready.empty() && pending->ready.begin()->first == pending->next) {
+        const auto [answer, closeAfter] = pending->ready.begin()->second;
+        pending->ready.erase(pending->ready.begin());
+        ++pending->next;
+        socket->write(answer);
+        if (closeAfter) {
+            pending->ready.clear();
+            socket->disconnectFromHost();
+            return;
+        }
+    }
+}
+
+QCoro::Task<> HttpServer::serve(Handler handler, HttpRequest request, QTcpSocket *socket, quint64 sequence)
 {
     QPointer<QTcpSocket> guard(socket);
     const bool head = request.method == "HEAD";
@@ -165,9 +191,7 @@ QCoro::Task<> HttpServer::serve(Handler handler, HttpRequest request, QTcpSocket
     }
     if (!guard)
         co_return;
-    guard->write(serializeResponse(response, head, close));
-    if (close)
-        guard->disconnectFromHost();
+    deliver(guard, sequence, serializeResponse(response, head, close), close);
 }
 
 } // namespace korvan::gateway

@@ -5,7 +5,10 @@
 #include <QAbstractHttpServer>
 #include <QCoroTask>
 
+#include <QHash>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,10 +44,21 @@ private:
         Handler handler;
     };
 
+    // Answers on one connection leave in the order their requests came in, whatever order the handlers
+    // finish in: a client that pipelines matches answers to requests by position.
+    struct PendingAnswers {
+        quint64 issued = 0;
+        quint64 next = 0;
+        std::map<quint64, std::pair<QByteArray, bool>> ready; // serialised answer, close after it
+    };
+
     [[nodiscard]] const Route *routeFor(const QString &path) const;
-    QCoro::Task<> serve(Handler handler, HttpRequest request, QTcpSocket *socket);
+    QCoro::Task<> serve(Handler handler, HttpRequest request, QTcpSocket *socket, quint64 sequence);
+    [[nodiscard]] quint64 reserveAnswer(QTcpSocket *socket);
+    void deliver(QTcpSocket *socket, quint64 sequence, QByteArray bytes, bool close);
 
     std::vector<Route> m_routes;
+    QHash<QTcpSocket *, PendingAnswers> m_pending;
     qint64 m_maxBodyBytes = 64 * 1024 * 1024;
 };
 
