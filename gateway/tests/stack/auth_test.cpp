@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QThread>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -542,6 +543,24 @@ TEST(Auth, ASignedOutSessionsTokenIsRefusedByEveryServiceWhileAnotherSessionGoes
     const Reply rest = serviceProbes().front().call(env, user.accessToken);
     EXPECT_EQ(rest.status, 401);
     EXPECT_EQ(rest.object().value("code"), "PGRST301");
+}
+
+TEST(Auth, ASignOutThroughAnotherGatewayIsSeenWithinTheSessionCheckInterval)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const SecondGateway other(env, {{QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), QStringLiteral("1")}});
+    ASSERT_TRUE(other.running());
+    const TestUser user = StackClient(env).createUser(QStringLiteral("interval"));
+    const auto restStatus = [&] {
+        return send("GET", other.url() + QStringLiteral("/rest/v1/stores?select=id&limit=1"),
+                    {{"apikey", env.anonKey}, {"Authorization", "Bearer " + user.accessToken}})
+            .status;
+    };
+    ASSERT_EQ(restStatus(), 200);
+    // Ended by the shared stack's gateway: the other one only learns it when its remembered answer runs out.
+    ASSERT_EQ(authCall(env, "POST", QStringLiteral("/logout?scope=local"), {}, user.accessToken).status, 204);
+    QThread::msleep(1100);
+    EXPECT_EQ(restStatus(), 401);
 }
 
 TEST(Auth, UserMetadataIsCappedAtSignUpAndAfterMerges)
