@@ -435,12 +435,8 @@ TEST_F(StorageStack, PublicLogosAreReadByPathButListedOnlyByTheirCompany)
     const QString logo = key(s_companyA, QStringLiteral("logo_listed.png"));
     ASSERT_EQ(upload(s_companyA.token, QStringLiteral("company_logos/") + logo, "logo", "image/png", true).status, 200);
     const auto namesListedFor = [](const QByteArray &token, const QString &prefix) {
-        const Reply listing = call("POST", QStringLiteral("/object/list/company_logos"), token,
-                                   QJsonDocument(QJsonObject{{"prefix", prefix}, {"limit", 100}}).toJson());
-        QStringList names;
-        for (const QJsonValue &item : listing.json().array())
-            names << item.toObject().value(QStringLiteral("name")).toString();
-        return names;
+        return namesIn(call("POST", QStringLiteral("/object/list/company_logos"), token,
+                            QJsonDocument(QJsonObject{{"prefix", prefix}, {"limit", 100}}).toJson()));
     };
     struct Case {
         const char *who;
