@@ -222,6 +222,9 @@ start_gateway() {
     korvan_note "gateway not built yet ($KORVAN_GATEWAY_BIN); PostgreSQL is running alone"
     return 0
   fi
+  # Its log quotes what clients sent (clipped): only the stack's user reads it.
+  (umask 077 && touch "$GATEWAY_LOG")
+  chmod 600 "$GATEWAY_LOG"
   nohup "$KORVAN_GATEWAY_BIN" --stack-dir "$KORVAN_STACK_DIR" >>"$GATEWAY_LOG" 2>&1 </dev/null &
   echo $! >"$GATEWAY_PID_FILE"
   local waited

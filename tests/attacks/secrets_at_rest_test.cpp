@@ -1,5 +1,5 @@
 // What a local user other than the stack's own, or a process of the database, could learn: the database
-// server's environment and log, checked on the running stack.
+// server's environment and the logs, checked on the running stack.
 #include "common/gateway_config.h"
 #include "stack_client.h"
 
@@ -42,12 +42,17 @@ TEST(SecretsAtRest, TheDatabaseServerDoesNotInheritTheStacksSecrets)
     }
 }
 
-TEST(SecretsAtRest, TheDatabaseLogIsReadableOnlyByItsOwner)
+TEST(SecretsAtRest, TheLogsAreReadableOnlyByTheirOwners)
 {
     KORVAN_REQUIRE_STACK(env);
-    const QString log = QDir(stackValues(env).value(QStringLiteral("KORVAN_PG_SOCKET_DIR"))).filePath(QStringLiteral("postgresql.log"));
-    ASSERT_TRUE(QFileInfo::exists(log)) << log.toStdString();
+    const QString logs[] = {
+        QDir(stackValues(env).value(QStringLiteral("KORVAN_PG_SOCKET_DIR"))).filePath(QStringLiteral("postgresql.log")),
+        QDir(env.dir).filePath(QStringLiteral("gateway.log")),
+    };
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                         | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_EQ(QFileInfo(log).permissions() & others, QFileDevice::Permissions()) << log.toStdString();
+    for (const QString &log : logs) {
+        ASSERT_TRUE(QFileInfo::exists(log)) << log.toStdString();
+        EXPECT_EQ(QFileInfo(log).permissions() & others, QFileDevice::Permissions()) << log.toStdString();
+    }
 }
