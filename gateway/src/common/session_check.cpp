@@ -18,6 +18,25 @@ QString SessionCheck::endedMessage()
 
 QCoro::Task<bool> SessionCheck::admits(PgPool &pool, const Caller &caller)
 {
+    PgPool *lookupPool = &pool;
+    // A named local: GCC 12 mishandles temporaries built inside a co_await expression.
+    Lookup lookup = [lookupPool](QString sessionId, QString userId) -> QCoro::Task<std::optional<bool>> {
+        // Sessions belong to the auth service's role; the lookup only reads and is rolled back.
+        DbIdentity identity{"supabase_auth_admin", "{}"};
+        std::vector<PgStatement> lookup{{"select 1 from auth.sessions where id = $1::uuid and user_id = $2::uuid"
+                                         " and (not_after is null or not_after > now())",
+                                         {sessionId.toUtf8(), userId.toUtf8()}}};
+        const std::vector<PgResult> results =
+            co_await runInTransaction(*lookupPool, std::move(identity), std::move(lookup), true);
+        if (results.empty() || !results.front().ok())
+            co_return std::nullopt;
+        co_return results.front().rowCount() > 0;
+    };
+    co_return co_await admits(caller, std::move(lookup));
+}
+
+QCoro::Task<bool> SessionCheck::admits(const Caller &caller, Lookup lookup)
+{
     const QString sessionId = caller.claims.value(QStringLiteral("session_id")).toString();
     if (sessionId.isEmpty() && !caller.claims.contains(QStringLiteral("session_id")))
         co_return true;
@@ -27,20 +46,13 @@ QCoro::Task<bool> SessionCheck::admits(PgPool &pool, const Caller &caller)
     const QString key = sessionId + u':' + userId;
     if (const std::optional<bool> known = remembered(key, Clock::now()))
         co_return *known;
-
-    // Sessions belong to the auth service's role; the lookup only reads and is rolled back.
-    DbIdentity identity{"supabase_auth_admin", "{}"};
-    std::vector<PgStatement> lookup{{"select 1 from auth.sessions where id = $1::uuid and user_id = $2::uuid"
-                                     " and (not_after is null or not_after > now())",
-                                     {sessionId.toUtf8(), userId.toUtf8()}}};
-    const std::vector<PgResult> results = co_await runInTransaction(pool, std::move(identity), std::move(lookup), true);
+    const std::optional<bool> live = co_await lookup(sessionId, userId);
     // Without an answer the request goes on: everything it could reach needs the same database, which will
     // refuse it in its own words. Nothing is remembered, so the next request asks again.
-    if (results.empty() || !results.front().ok())
+    if (!live)
         co_return true;
-    const bool live = results.front().rowCount() > 0;
-    remember(key, userId, live, Clock::now());
-    co_return live;
+    remember(key, userId, *live, Clock::now());
+    co_return *live;
 }
 
 void SessionCheck::forgetUser(const QString &userId)

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 namespace korvan::gateway {
 
@@ -19,12 +21,15 @@ class SessionCheck final
 {
 public:
     using Clock = std::chrono::steady_clock;
+    // Asks whether the session exists for the user; nothing when no answer could be had.
+    using Lookup = std::function<QCoro::Task<std::optional<bool>>(QString sessionId, QString userId)>;
 
     explicit SessionCheck(std::chrono::milliseconds believeFor);
 
     // True for a token that names no session (the project's keys) and for one whose session still exists.
     // The lookup runs on the caller's pool; the shared table is locked only around reading and writing it.
     QCoro::Task<bool> admits(PgPool &pool, const Caller &caller);
+    QCoro::Task<bool> admits(const Caller &caller, Lookup lookup);
     // Drops what is known about a user's sessions, after this process ended some of them.
     void forgetUser(const QString &userId);
 

@@ -1,5 +1,9 @@
 #include "common/log_text.h"
 #include "common/rate_limiter.h"
+#include "common/session_check.h"
+
+#include <QCoroTask>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -68,4 +72,76 @@ TEST(LogText, ClipsAndShowsControlCharacters)
     };
     for (const Case &c : cases)
         EXPECT_EQ(logText(c.text, c.max), c.logged) << c.text.left(40).constData();
+}
+
+namespace {
+
+Caller userWithSession(const QString &userId, const QJsonValue &sessionId)
+{
+    QJsonObject claims{{"sub", userId}, {"role", "authenticated"}};
+    if (!sessionId.isUndefined())
+        claims.insert("session_id", sessionId);
+    return Caller{"authenticated", claims, {}};
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+TEST(SessionCheck, AsksOnlyForTokensThatNameASessionAndBelievesTheAnswerForAWhile)
+{
+    SessionCheck check(1h);
+    int asked = 0;
+    std::optional<bool> answer = true;
+    const SessionCheck::Lookup lookup = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {
+        ++asked;
+        co_return answer;
+    };
+    const QString user = newId();
+    const QString session = newId();
+    struct Case {
+        const char *name;
+        Caller caller;
+        bool admitted;
+        int lookups;
+    };
+    const Case cases[] = {
+        {"a project key names no session", Caller{"anon", QJsonObject{{"role", "anon"}}, {}}, true, 0},
+        {"an open session is looked up", userWithSession(user, session), true, 1},
+        {"and then remembered", userWithSession(user, session), true, 1},
+        {"a session id that is no id", userWithSession(user, QStringLiteral("x")), false, 1},
+        {"an empty session id", userWithSession(user, QString()), false, 1},
+        {"another user naming the same session is asked about on its own", userWithSession(newId(), session), true, 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(QCoro::waitFor(check.admits(c.caller, lookup)), c.admitted) << c.name;
+        EXPECT_EQ(asked, c.lookups) << c.name;
+    }
+
+    // The user signs out here: what was remembered goes, and the next request learns the session ended.
+    answer = false;
+    check.forgetUser(user);
+    EXPECT_FALSE(QCoro::waitFor(check.admits(userWithSession(user, session), lookup)));
+    EXPECT_FALSE(QCoro::waitFor(check.admits(userWithSession(user, session), lookup)));
+    EXPECT_EQ(asked, 3);
+}
+
+TEST(SessionCheck, AnAnswerRunsOutAndAFailedLookupIsNotRemembered)
+{
+    SessionCheck check(0ms);
+    int asked = 0;
+    std::optional<bool> answer = std::nullopt;
+    const SessionCheck::Lookup lookup = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {
+        ++asked;
+        co_return answer;
+    };
+    const Caller caller = userWithSession(newId(), newId());
+    EXPECT_TRUE(QCoro::waitFor(check.admits(caller, lookup))); // the database will refuse the request itself
+    answer = false;
+    EXPECT_FALSE(QCoro::waitFor(check.admits(caller, lookup)));
+    EXPECT_FALSE(QCoro::waitFor(check.admits(caller, lookup)));
+    EXPECT_EQ(asked, 3);
 }
