@@ -99,7 +99,8 @@ AuthError overEmailRateLimit(qint64 waitSeconds)
 
 AuthError metadataTooLarge(int maxBytes)
 {
-    return {400, QStringLiteral("validation_failed"), QStringLiteral("User metadata cannot be larger than %1 bytes").arg(maxBytes)};
+    return {400, QStringLiteral("validation_failed"),
+            QStringLiteral("User metadata cannot be larger than %1 bytes").arg(maxBytes)};
 }
 
 } // namespace korvan::gateway::auth

@@ -112,7 +112,8 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
     try {
         co_return auth::allowAnyOrigin(co_await (*handler)(std::move(call)));
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "function %s failed: %s\n", logText(name.toUtf8()).constData(), logText(error.what()).constData());
+        std::fprintf(stderr, "function %s failed: %s\n", logText(name.toUtf8()).constData(),
+                     logText(error.what()).constData());
     } catch (...) {
         std::fprintf(stderr, "function %s failed\n", logText(name.toUtf8()).constData());
     }

@@ -5,7 +5,6 @@
 #include "gateway_context.h"
 
 #include <QCoroTask>
-
 #include <QDateTime>
 #include <QString>
 

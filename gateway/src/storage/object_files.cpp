@@ -66,7 +66,8 @@ void ObjectFiles::restrictExistingPermissions() const
     if (!QFileInfo(m_root).isDir())
         return;
     QFile::setPermissions(m_root, kFolderPermissions);
-    QDirIterator entries(m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator entries(m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QString path = entries.next();
         const QFileInfo info(path);
