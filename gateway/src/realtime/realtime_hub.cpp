@@ -1,5 +1,6 @@
 #include "realtime/realtime_hub.h"
 
+#include "common/log_text.h"
 #include "http/http_server.h"
 #include "realtime/realtime_session.h"
 
@@ -91,7 +92,7 @@ void RealtimeHub::listen()
     try {
         m_listener = std::make_unique<PgConnection>(m_context.pool->conninfo());
     } catch (const std::exception &error) {
-        qWarning("realtime: cannot open the listening connection: %s", error.what());
+        qWarning("realtime: cannot open the listening connection: %s", logText(error.what()).constData());
         return;
     }
     connect(m_listener.get(), &PgConnection::notification, this, [this](const QByteArray &channel, const QByteArray &payload) {
@@ -103,7 +104,7 @@ void RealtimeHub::listen()
         PgStatement statement{QByteArray("LISTEN ") + kChangeChannel, {}};
         const PgResult result = co_await listener->exec(std::move(statement));
         if (!result.ok())
-            qWarning("realtime: LISTEN failed: %s", result.error().message.constData());
+            qWarning("realtime: LISTEN failed: %s", logText(result.error().message).constData());
     }(m_listener.get());
 }
 
@@ -127,7 +128,7 @@ QCoro::Task<> RealtimeHub::drainChanges()
         try {
             co_await deliver(std::move(change));
         } catch (const std::exception &error) {
-            qWarning("realtime: a change was not delivered: %s", error.what());
+            qWarning("realtime: a change was not delivered: %s", logText(error.what()).constData());
         }
     }
     m_draining = false;

@@ -38,6 +38,7 @@ public:
 
     [[nodiscard]] const GatewayConfig &config() const { return m_context.config; }
     [[nodiscard]] PgPool &pool() { return *m_context.pool; }
+    [[nodiscard]] GatewayContext &context() { return m_context; }
     [[nodiscard]] TableCatalog &catalog() { return m_catalog; }
 
     // Hands a broadcast to every channel of the topic that may receive it, the sender's only when it asked to.

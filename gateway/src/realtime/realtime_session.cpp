@@ -171,8 +171,10 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
         co_return;
     }
     const ChannelConfig config = parseJoinPayload(message.payload);
-    auto verified = verifyChannelToken(config.accessToken.isEmpty() ? m_socketIdentity.caller.token : config.accessToken,
-                                       m_hub.config());
+    auto verified = co_await verifyOpenChannelToken(
+        config.accessToken.isEmpty() ? m_socketIdentity.caller.token : config.accessToken, m_hub.context());
+    if (!self)
+        co_return;
     if (const auto *reason = std::get_if<QString>(&verified)) {
         send(phoenixErrorReply(message, *reason));
         co_return;
@@ -221,7 +223,9 @@ QCoro::Task<> RealtimeSession::updateToken(PhoenixMessage message)
     // Clients repeat the token they already sent; only a new one needs checking.
     if (m_channels.at(message.topic).identity.caller.token == token)
         co_return;
-    auto verified = verifyChannelToken(token, m_hub.config());
+    auto verified = co_await verifyOpenChannelToken(token, m_hub.context());
+    if (!self)
+        co_return;
     if (const auto *reason = std::get_if<QString>(&verified)) {
         closeChannel(message.topic, *reason);
         co_return;

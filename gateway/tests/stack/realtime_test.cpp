@@ -526,6 +526,10 @@ TEST_F(RealtimeTest, JoinRefusesForgedExpiredAndIncompleteTokens)
         {token(QJsonObject{{"role", "authenticated"}, {"exp", double(now - 3600)}}), "Token has expired"},
         {token(QJsonObject{{"role", "authenticated"}}), "Fields `role` and `exp` are required in JWT"},
         {token(QJsonObject{{"exp", double(now + 3600)}}), "Fields `role` and `exp` are required in JWT"},
+        // A session that was signed out (or never existed) no longer lends its token any rights.
+        {token(QJsonObject{{"sub", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"role", "authenticated"},
+                           {"session_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"exp", double(now + 3600)}}),
+         "Session from session_id claim in JWT does not exist"},
     };
     auto client = connect();
     for (const Case &c : cases) {
