@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QUrlQuery>
 #include <QWebSocket>
 
 #include <exception>
@@ -59,26 +60,31 @@ void RealtimeHub::accept(QWebSocket *socket)
         refuse(QStringLiteral("no route matched with those values"));
         return;
     }
+    const QString vsn = QUrlQuery(url).queryItemValue(QStringLiteral("vsn"), QUrl::FullyDecoded);
+    const PhoenixCodec *codec = phoenixCodec(vsn);
+    if (!codec) {
+        refuse(QStringLiteral("unsupported protocol version %1").arg(vsn.left(32)));
+        return;
+    }
     auto identity = verifySocketKey(url.query(QUrl::FullyEncoded).toUtf8(), socket->request().rawHeader("x-api-key"), config());
     if (const auto *reason = std::get_if<QString>(&identity)) {
         refuse(*reason);
         return;
     }
-    auto *session = new RealtimeSession(socket, std::get<ChannelIdentity>(std::move(identity)), *this);
+    auto *session = new RealtimeSession(socket, *codec, std::get<ChannelIdentity>(std::move(identity)), *this);
     m_sessions.append(session);
     connect(session, &RealtimeSession::finished, this, [this] {
         m_sessions.removeIf([](const QPointer<RealtimeSession> &entry) { return entry.isNull(); });
     });
 }
 
-void RealtimeHub::broadcast(const RealtimeSession *sender, const QString &topic, const QJsonObject &payload, bool toSender)
+void RealtimeHub::broadcast(const RealtimeSession *sender, const PhoenixMessage &message, bool isPrivate, bool toSender)
 {
-    const PhoenixMessage message = phoenixPush(topic, QStringLiteral("broadcast"), payload);
     for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
         if (!session || (session == sender && !toSender))
             continue;
-        const auto joined = session->channels().find(topic);
-        if (joined != session->channels().end() && joined->second.broadcastAllowed)
+        const auto joined = session->channels().find(message.topic);
+        if (joined != session->channels().end() && joined->second.broadcastAllowed && joined->second.isPrivate == isPrivate)
             session->send(message);
     }
 }

@@ -3,6 +3,7 @@
 #include "gateway_context.h"
 #include "realtime/channel_token.h"
 #include "realtime/channel_config.h"
+#include "realtime/phoenix_message.h"
 #include "realtime/table_catalog.h"
 
 #include <QCoroTask>
@@ -40,8 +41,9 @@ public:
     [[nodiscard]] PgPool &pool() { return *m_context.pool; }
     [[nodiscard]] TableCatalog &catalog() { return m_catalog; }
 
-    // Hands a broadcast to every channel of the topic that may receive it, the sender's only when it asked to.
-    void broadcast(const RealtimeSession *sender, const QString &topic, const QJsonObject &payload, bool toSender);
+    // Hands a broadcast to every channel of the topic, of the sender's privacy, that may receive it; the sender's
+    // own only when it asked to.
+    void broadcast(const RealtimeSession *sender, const PhoenixMessage &message, bool isPrivate, bool toSender);
 
 private:
     // A joined channel that follows the changed table, with the bindings that cover the change.

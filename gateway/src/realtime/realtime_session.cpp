@@ -31,11 +31,13 @@ QJsonObject systemPayload(const QString &topic, const QString &extension, bool o
             {QStringLiteral("channel"), channelName(topic)}};
 }
 
-QCoro::Task<bool> mayBroadcast(RealtimeHub &hub, DbIdentity identity, QString topic)
+// Asked of the database as the caller, so that a company's topic is decided by the caller's own membership.
+QCoro::Task<bool> mayBroadcast(RealtimeHub &hub, DbIdentity identity, QString topic, bool isPrivate)
 {
     std::vector<PgStatement> statements(1);
-    statements[0].sql = QByteArrayLiteral("SELECT realtime.can_broadcast($1)");
+    statements[0].sql = QByteArrayLiteral("SELECT realtime.can_broadcast($1, $2)");
     statements[0].params.append(channelName(topic).toUtf8());
+    statements[0].params.append(isPrivate ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
     const std::vector<PgResult> results = co_await runInTransaction(hub.pool(), std::move(identity), std::move(statements), true);
     co_return results.front().ok() && results.front().rowCount() == 1 && results.front().value(0, 0) == "t";
 }
@@ -67,11 +69,22 @@ QCoro::Task<QString> bindingProblem(RealtimeHub &hub, ChangeBinding binding, DbI
     co_return QString();
 }
 
+// The end of a channel names the join it ends, so that a client that already rejoined ignores it.
+PhoenixMessage channelClosed(const QString &topic, const QJsonValue &joinRef)
+{
+    PhoenixMessage closed = phoenixPush(topic, QStringLiteral("phx_close"), {});
+    closed.ref = joinRef;
+    closed.joinRef = joinRef;
+    return closed;
+}
+
 } // namespace
 
-RealtimeSession::RealtimeSession(QWebSocket *socket, ChannelIdentity socketIdentity, RealtimeHub &hub)
+RealtimeSession::RealtimeSession(QWebSocket *socket, const PhoenixCodec &codec, ChannelIdentity socketIdentity,
+                                 RealtimeHub &hub)
     : QObject(&hub)
     , m_socket(socket)
+    , m_codec(codec)
     , m_hub(hub)
     , m_socketIdentity(std::move(socketIdentity))
 {
@@ -81,7 +94,8 @@ RealtimeSession::RealtimeSession(QWebSocket *socket, ChannelIdentity socketIdent
     m_expiryTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_socket->close(QWebSocketProtocol::CloseCodeGoingAway); });
     connect(&m_expiryTimer, &QTimer::timeout, this, [this] { closeExpiredChannels(); });
-    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { receive(text); });
+    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { receive({text.toUtf8()}); });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) { receive({data, true}); });
     connect(m_socket, &QWebSocket::disconnected, this, [this] {
         m_channels.clear();
         Q_EMIT finished();
@@ -100,14 +114,21 @@ bool RealtimeSession::isJoined(const QString &topic, const QJsonValue &joinRef) 
 
 void RealtimeSession::send(const PhoenixMessage &message)
 {
-    if (m_socket->isValid())
-        m_socket->sendTextMessage(QString::fromUtf8(serializePhoenixMessage(message)));
+    if (!m_socket->isValid())
+        return;
+    const std::optional<WireFrame> frame = m_codec.encode(message);
+    if (!frame)
+        return;
+    if (frame->binary)
+        m_socket->sendBinaryMessage(frame->data);
+    else
+        m_socket->sendTextMessage(QString::fromUtf8(frame->data));
 }
 
-void RealtimeSession::receive(const QString &text)
+void RealtimeSession::receive(const WireFrame &frame)
 {
     m_idleTimer.start();
-    std::optional<PhoenixMessage> message = parsePhoenixMessage(text.toUtf8());
+    std::optional<PhoenixMessage> message = m_codec.decode(frame);
     if (!message)
         return;
     m_inbox.push_back(std::move(*message));
@@ -182,14 +203,15 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
                             std::get<ChannelIdentity>(std::move(verified)),
                             config.changes,
                             config.broadcastSelf,
-                            config.broadcastAck};
+                            config.broadcastAck,
+                            config.isPrivate};
     const DbIdentity identity = channel.identity.caller.identity();
-    channel.broadcastAllowed = co_await mayBroadcast(m_hub, identity, message.topic);
+    channel.broadcastAllowed = co_await mayBroadcast(m_hub, identity, message.topic, channel.isPrivate);
     if (!self)
         co_return;
-    if (config.isPrivate && !channel.broadcastAllowed) {
+    if (channel.isPrivate && !channel.broadcastAllowed) {
         send(phoenixErrorReply(message, QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1")
-                                            .arg(message.topic)));
+                                            .arg(channelName(message.topic))));
         co_return;
     }
     QStringList problems;
@@ -227,12 +249,19 @@ QCoro::Task<> RealtimeSession::updateToken(PhoenixMessage message)
         co_return;
     }
     ChannelIdentity identity = std::get<ChannelIdentity>(std::move(verified));
-    const bool allowed = co_await mayBroadcast(m_hub, identity.caller.identity(), message.topic);
+    const bool isPrivate = m_channels.at(message.topic).isPrivate;
+    const bool allowed = co_await mayBroadcast(m_hub, identity.caller.identity(), message.topic, isPrivate);
     if (!self)
         co_return;
     const auto joined = m_channels.find(message.topic);
     if (joined == m_channels.end())
         co_return;
+    // A private channel whose new identity may no longer use the topic is closed, as at a refused join.
+    if (isPrivate && !allowed) {
+        closeChannel(message.topic, QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1")
+                                        .arg(channelName(message.topic)));
+        co_return;
+    }
     joined->second.identity = std::move(identity);
     joined->second.broadcastAllowed = allowed;
     scheduleExpiryCheck();
@@ -243,9 +272,7 @@ void RealtimeSession::leave(const PhoenixMessage &message)
     const QJsonValue joinRef = m_channels.at(message.topic).joinRef;
     m_channels.erase(message.topic);
     send(phoenixReply(message, true));
-    PhoenixMessage closed = phoenixPush(message.topic, QStringLiteral("phx_close"), {});
-    closed.ref = joinRef;
-    send(closed);
+    send(channelClosed(message.topic, joinRef));
     scheduleExpiryCheck();
 }
 
@@ -258,7 +285,9 @@ void RealtimeSession::relayBroadcast(const PhoenixMessage &message, const Realti
         }
         return;
     }
-    m_hub.broadcast(this, message.topic, message.payload, channel.broadcastSelf);
+    PhoenixMessage relayed = phoenixPush(message.topic, QStringLiteral("broadcast"), message.payload);
+    relayed.rawPayload = message.rawPayload;
+    m_hub.broadcast(this, relayed, channel.isPrivate, channel.broadcastSelf);
     if (channel.broadcastAck)
         send(phoenixReply(message, true));
 }
@@ -268,8 +297,7 @@ void RealtimeSession::closeChannel(const QString &topic, const QString &reason)
     const auto joined = m_channels.find(topic);
     if (joined == m_channels.end())
         return;
-    PhoenixMessage closed = phoenixPush(topic, QStringLiteral("phx_close"), {});
-    closed.ref = joined->second.joinRef;
+    const PhoenixMessage closed = channelClosed(topic, joined->second.joinRef);
     m_channels.erase(joined);
     send(phoenixPush(topic, QStringLiteral("system"), systemPayload(topic, QStringLiteral("system"), false, reason)));
     send(closed);

@@ -2,7 +2,7 @@
 
 #include "realtime/channel_config.h"
 #include "realtime/channel_token.h"
-#include "realtime/phoenix_message.h"
+#include "realtime/phoenix_codec.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -25,17 +25,19 @@ struct RealtimeChannel {
     QList<ChangeBinding> bindings;
     bool broadcastSelf = false;
     bool broadcastAck = false;
+    // Private and public channels of the same name are apart: a broadcast reaches only channels like its sender's.
+    bool isPrivate = false;
     bool broadcastAllowed = false;
 };
 
-// One websocket connection speaking Phoenix channels 1.0.0. Frames are handled one after another in arrival
+// One websocket connection speaking Phoenix channels in the version its codec reads and writes. Frames are handled one after another in arrival
 // order, as a Phoenix socket does, so a broadcast sent right after a join finds the channel joined.
 class RealtimeSession final : public QObject
 {
     Q_OBJECT
 public:
     // Takes ownership of the socket.
-    RealtimeSession(QWebSocket *socket, ChannelIdentity socketIdentity, RealtimeHub &hub);
+    RealtimeSession(QWebSocket *socket, const PhoenixCodec &codec, ChannelIdentity socketIdentity, RealtimeHub &hub);
     ~RealtimeSession() override;
 
     [[nodiscard]] const std::map<QString, RealtimeChannel> &channels() const { return m_channels; }
@@ -47,7 +49,7 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void receive(const QString &text);
+    void receive(const WireFrame &frame);
     QCoro::Task<> processInbox();
     QCoro::Task<> handle(PhoenixMessage message);
     QCoro::Task<> join(PhoenixMessage message);
@@ -59,6 +61,7 @@ private:
     void scheduleExpiryCheck();
 
     QWebSocket *m_socket;
+    const PhoenixCodec &m_codec;
     RealtimeHub &m_hub;
     ChannelIdentity m_socketIdentity;
     std::map<QString, RealtimeChannel> m_channels;

@@ -1,9 +1,8 @@
-// The pure stages of the realtime service: frames, join payloads, filters, change messages, the statements that
+// The pure stages of the realtime service: join payloads, filters, change messages, the statements that
 // check a change for a subscriber, and the tokens a socket and a channel accept.
 #include "common/jwt.h"
 #include "realtime/channel_config.h"
 #include "realtime/channel_token.h"
-#include "realtime/phoenix_message.h"
 #include "realtime/table_change.h"
 
 #include <QDateTime>
@@ -30,24 +29,6 @@ TableInfo itemsTable()
 }
 
 } // namespace
-
-TEST(RealtimeFrames, ParseKeepsRefsAndServerFramesDropJoinRef)
-{
-    const auto message = parsePhoenixMessage(R"({"topic":"realtime:a","event":"phx_join","payload":{"x":1},"ref":"3","join_ref":"3"})");
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->topic, QStringLiteral("realtime:a"));
-    EXPECT_EQ(message->ref, QJsonValue("3"));
-    EXPECT_EQ(message->joinRef, QJsonValue("3"));
-    EXPECT_FALSE(parsePhoenixMessage(R"({"event":"heartbeat","payload":{}})"));
-    EXPECT_FALSE(parsePhoenixMessage("[null,\"1\",\"phoenix\",\"heartbeat\",{}]"));
-    EXPECT_FALSE(parsePhoenixMessage("not json"));
-
-    EXPECT_EQ(QJsonDocument::fromJson(serializePhoenixMessage(phoenixErrorReply(*message, QStringLiteral("unmatched topic")))).object(),
-              json(R"({"topic":"realtime:a","event":"phx_reply","ref":"3",
-                       "payload":{"status":"error","response":{"reason":"unmatched topic"}}})"));
-    EXPECT_EQ(QJsonDocument::fromJson(serializePhoenixMessage(phoenixPush("realtime:a", "system", {}))).object(),
-              json(R"({"topic":"realtime:a","event":"system","payload":{},"ref":null})"));
-}
 
 TEST(RealtimeFilters, ParseColumnOperatorAndValue)
 {
