@@ -1,6 +1,7 @@
 #include "realtime/realtime_hub.h"
 
 #include "http/http_server.h"
+#include "realtime/presence.h"
 #include "realtime/realtime_session.h"
 
 #include <QJsonDocument>
@@ -87,6 +88,34 @@ void RealtimeHub::broadcast(const RealtimeSession *sender, const PhoenixMessage 
         if (joined != session->channels().end() && joined->second.broadcastAllowed && joined->second.isPrivate == isPrivate)
             session->send(message);
     }
+}
+
+void RealtimeHub::forEachPresenceChannel(const QString &topic, bool isPrivate,
+                                         const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const
+{
+    for (const QPointer<RealtimeSession> &session : m_sessions) {
+        if (!session)
+            continue;
+        const auto joined = session->channels().find(topic);
+        if (joined != session->channels().end() && joined->second.isPrivate == isPrivate && joined->second.hearsPresence())
+            visit(*session, joined->second);
+    }
+}
+
+QJsonObject RealtimeHub::presenceState(const QString &topic, bool isPrivate) const
+{
+    QList<TrackedPresence> tracked;
+    forEachPresenceChannel(topic, isPrivate, [&tracked](RealtimeSession &, const RealtimeChannel &channel) {
+        if (!channel.presenceMeta.isEmpty())
+            tracked.append({channel.presenceKey, channel.presenceMeta});
+    });
+    return presenceMap(tracked);
+}
+
+void RealtimeHub::presenceChanged(const QString &topic, bool isPrivate, const QJsonObject &diff)
+{
+    const PhoenixMessage message = phoenixPush(topic, QStringLiteral("presence_diff"), diff);
+    forEachPresenceChannel(topic, isPrivate, [&message](RealtimeSession &session, const RealtimeChannel &) { session.send(message); });
 }
 
 void RealtimeHub::listen()

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,7 @@ class HttpServer;
 namespace korvan::gateway::realtime {
 
 class RealtimeSession;
+struct RealtimeChannel;
 
 // The realtime service: accepts the websocket connections, keeps the one database connection that listens for
 // row changes, and fans changes and broadcasts out to the joined channels.
@@ -44,6 +46,9 @@ public:
     // Hands a broadcast to every channel of the topic, of the sender's privacy, that may receive it; the sender's
     // own only when it asked to.
     void broadcast(const RealtimeSession *sender, const PhoenixMessage &message, bool isPrivate, bool toSender);
+    // Presence of a topic's channels of one privacy: what they track now, and a change sent to all of them.
+    [[nodiscard]] QJsonObject presenceState(const QString &topic, bool isPrivate) const;
+    void presenceChanged(const QString &topic, bool isPrivate, const QJsonObject &diff);
 
 private:
     // A joined channel that follows the changed table, with the bindings that cover the change.
@@ -60,6 +65,9 @@ private:
         QList<ChangeTarget> targets;
     };
 
+    // Calls back with each joined channel of the topic and privacy that hears presence.
+    void forEachPresenceChannel(const QString &topic, bool isPrivate,
+                                const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const;
     void listen();
     void enqueueChange(const QByteArray &payload);
     QCoro::Task<> drainChanges();

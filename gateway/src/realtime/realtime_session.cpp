@@ -1,10 +1,12 @@
 #include "realtime/realtime_session.h"
 
+#include "realtime/presence.h"
 #include "realtime/realtime_hub.h"
 #include "realtime/table_change.h"
 
 #include <QDateTime>
 #include <QPointer>
+#include <QUuid>
 #include <QWebSocket>
 
 #include <exception>
@@ -97,7 +99,9 @@ RealtimeSession::RealtimeSession(QWebSocket *socket, const PhoenixCodec &codec, 
     connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { receive({text.toUtf8()}); });
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) { receive({data, true}); });
     connect(m_socket, &QWebSocket::disconnected, this, [this] {
-        m_channels.clear();
+        const std::map<QString, RealtimeChannel> channels = std::exchange(m_channels, {});
+        for (const auto &[topic, channel] : channels)
+            announceLeave(channel);
         Q_EMIT finished();
         deleteLater();
     });
@@ -174,10 +178,12 @@ QCoro::Task<> RealtimeSession::handle(PhoenixMessage message)
         leave(message);
     else if (message.event == u"broadcast")
         relayBroadcast(message, joined->second);
+    else if (message.event == u"presence")
+        updatePresence(message, joined->second);
     else if (message.event == u"access_token")
         co_await updateToken(message);
     else if (!message.ref.isNull())
-        send(phoenixReply(message, true)); // presence and other extensions are accepted and ignored
+        send(phoenixReply(message, true)); // other extensions are accepted and ignored
 }
 
 QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
@@ -205,6 +211,9 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
                             config.broadcastSelf,
                             config.broadcastAck,
                             config.isPrivate};
+    channel.presenceEnabled = config.presenceEnabled;
+    // Without a key of its own a join tracks under one made up for it, so that two such joins stay apart.
+    channel.presenceKey = config.presenceKey.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : config.presenceKey;
     const DbIdentity identity = channel.identity.caller.identity();
     channel.broadcastAllowed = co_await mayBroadcast(m_hub, identity, message.topic, channel.isPrivate);
     if (!self)
@@ -226,6 +235,13 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
     for (const ChangeBinding &binding : channel.bindings)
         echoes.append(binding.echo());
     const bool followsChanges = !channel.bindings.isEmpty();
+    const bool hearsPresence = channel.hearsPresence();
+    const bool isPrivate = channel.isPrivate;
+    if (const auto rejoined = m_channels.find(message.topic); rejoined != m_channels.end()) {
+        const RealtimeChannel previous = std::move(rejoined->second);
+        m_channels.erase(rejoined);
+        announceLeave(previous);
+    }
     m_channels.insert_or_assign(message.topic, std::move(channel));
     send(phoenixReply(message, true, QJsonObject{{QStringLiteral("postgres_changes"), echoes}}));
     if (followsChanges) {
@@ -233,6 +249,9 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
         send(phoenixPush(message.topic, QStringLiteral("system"),
                          systemPayload(message.topic, QStringLiteral("postgres_changes"), problems.isEmpty(), text)));
     }
+    // The official client applies presence diffs only after it had the state, even an empty one.
+    if (hearsPresence)
+        send(phoenixPush(message.topic, QStringLiteral("presence_state"), m_hub.presenceState(message.topic, isPrivate)));
     scheduleExpiryCheck();
 }
 
@@ -269,10 +288,11 @@ QCoro::Task<> RealtimeSession::updateToken(PhoenixMessage message)
 
 void RealtimeSession::leave(const PhoenixMessage &message)
 {
-    const QJsonValue joinRef = m_channels.at(message.topic).joinRef;
+    const RealtimeChannel left = std::move(m_channels.at(message.topic));
     m_channels.erase(message.topic);
     send(phoenixReply(message, true));
-    send(channelClosed(message.topic, joinRef));
+    send(channelClosed(message.topic, left.joinRef));
+    announceLeave(left);
     scheduleExpiryCheck();
 }
 
@@ -292,13 +312,47 @@ void RealtimeSession::relayBroadcast(const PhoenixMessage &message, const Realti
         send(phoenixReply(message, true));
 }
 
+void RealtimeSession::updatePresence(const PhoenixMessage &message, RealtimeChannel &channel)
+{
+    const QString kind = message.payload.value(QStringLiteral("event")).toString();
+    if (!channel.hearsPresence() || (kind != u"track" && kind != u"untrack")) {
+        if (!message.ref.isNull()) {
+            send(phoenixErrorReply(message, channel.hearsPresence()
+                                                ? QStringLiteral("unknown presence event")
+                                                : QStringLiteral("Unauthorized: You do not have permissions to track presence on this Channel topic: %1")
+                                                      .arg(channelName(message.topic))));
+        }
+        return;
+    }
+    QList<TrackedPresence> leaves;
+    if (!channel.presenceMeta.isEmpty())
+        leaves.append({channel.presenceKey, channel.presenceMeta});
+    QList<TrackedPresence> joins;
+    channel.presenceMeta = {};
+    if (kind == u"track") {
+        channel.presenceMeta = presenceMeta(message.payload.value(QStringLiteral("payload")).toObject());
+        joins.append({channel.presenceKey, channel.presenceMeta});
+    }
+    send(phoenixReply(message, true));
+    if (!joins.isEmpty() || !leaves.isEmpty())
+        m_hub.presenceChanged(message.topic, channel.isPrivate, presenceDiff(joins, leaves));
+}
+
+void RealtimeSession::announceLeave(const RealtimeChannel &channel)
+{
+    if (!channel.presenceMeta.isEmpty())
+        m_hub.presenceChanged(channel.topic, channel.isPrivate, presenceDiff({}, {{channel.presenceKey, channel.presenceMeta}}));
+}
+
 void RealtimeSession::closeChannel(const QString &topic, const QString &reason)
 {
     const auto joined = m_channels.find(topic);
     if (joined == m_channels.end())
         return;
     const PhoenixMessage closed = channelClosed(topic, joined->second.joinRef);
+    const RealtimeChannel left = std::move(joined->second);
     m_channels.erase(joined);
+    announceLeave(left);
     send(phoenixPush(topic, QStringLiteral("system"), systemPayload(topic, QStringLiteral("system"), false, reason)));
     send(closed);
 }

@@ -28,6 +28,12 @@ struct RealtimeChannel {
     // Private and public channels of the same name are apart: a broadcast reaches only channels like its sender's.
     bool isPrivate = false;
     bool broadcastAllowed = false;
+    // Presence goes with broadcasting: a channel that may not broadcast neither tracks nor hears presence.
+    bool presenceEnabled = false;
+    QString presenceKey;
+    QJsonObject presenceMeta;   // what the channel tracks; empty while it tracks nothing
+
+    [[nodiscard]] bool hearsPresence() const { return presenceEnabled && broadcastAllowed; }
 };
 
 // One websocket connection speaking Phoenix channels in the version its codec reads and writes. Frames are handled one after another in arrival
@@ -56,6 +62,9 @@ private:
     QCoro::Task<> updateToken(PhoenixMessage message);
     void leave(const PhoenixMessage &message);
     void relayBroadcast(const PhoenixMessage &message, const RealtimeChannel &channel);
+    void updatePresence(const PhoenixMessage &message, RealtimeChannel &channel);
+    // Tells the topic's other channels that what the channel tracked is gone; called once it left.
+    void announceLeave(const RealtimeChannel &channel);
     void closeChannel(const QString &topic, const QString &reason);
     void closeExpiredChannels();
     void scheduleExpiryCheck();

@@ -298,6 +298,56 @@ TEST_P(RealtimeTest, LeaveRepliesThenClosesTheChannel)
     EXPECT_EQ(closed.value("ref"), joined.value("ref"));
 }
 
+TEST_P(RealtimeTest, PresenceStateThenDiffsForTrackUntrackAndLeave)
+{
+    const User user = createUser();
+    const QString topic = uniqueTopic("presence-");
+    const auto presenceConfig = [](const QString &key) { return QJsonObject{{"presence", QJsonObject{{"key", key}, {"enabled", true}}}}; };
+    auto alice = connect();
+    auto bob = connect();
+    for (PhoenixClient *client : {alice.get(), bob.get()})
+        client->keepPresence();
+    alice->join(topic, presenceConfig("alice"), user.token);
+    EXPECT_EQ(alice->next(), QJsonObject({{"topic", topic}, {"event", "presence_state"}, {"ref", QJsonValue::Null}, {"payload", QJsonObject()}}));
+    bob->join(topic, presenceConfig("bob"), user.token);
+    EXPECT_EQ(bob->next().value("payload").toObject(), QJsonObject());
+
+    const QString track = alice->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject{{"negozio", "Bari"}}}});
+    EXPECT_EQ(alice->next().value("ref"), track);
+    for (PhoenixClient *client : {alice.get(), bob.get()}) {
+        const QJsonObject diff = client->next();
+        EXPECT_EQ(diff.value("event"), "presence_diff");
+        EXPECT_EQ(diff.value("payload")["leaves"].toObject(), QJsonObject());
+        QJsonObject meta = diff.value("payload")["joins"]["alice"]["metas"][0].toObject();
+        EXPECT_TRUE(meta.take("phx_ref").isString());
+        EXPECT_EQ(meta, QJsonObject({{"negozio", "Bari"}}));
+    }
+    // A later join finds what is tracked in its state.
+    auto carol = connect();
+    carol->keepPresence();
+    carol->join(topic, presenceConfig(""), user.token);
+    EXPECT_EQ(carol->next().value("payload")["alice"]["metas"][0]["negozio"], "Bari");
+
+    // Untrack and leave: the others are told what left.
+    bob->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject{{"stato", "in cassa"}}}});
+    EXPECT_EQ(carol->next().value("payload")["joins"]["bob"]["metas"][0]["stato"], "in cassa");
+    bob->send(topic, "presence", {{"type", "presence"}, {"event", "untrack"}});
+    EXPECT_EQ(carol->next().value("payload")["leaves"]["bob"]["metas"][0]["stato"], "in cassa");
+    alice->send(topic, "phx_leave");
+    EXPECT_EQ(carol->next().value("payload")["leaves"]["alice"]["metas"][0]["negozio"], "Bari");
+
+    // An anonymous caller on a topic no pattern opens has no presence there.
+    auto anon = connect();
+    anon->keepPresence();
+    anon->join(topic, presenceConfig("anon"));
+    const QString refused = anon->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject()}});
+    const QJsonObject reply = anon->next();
+    EXPECT_EQ(reply.value("ref"), refused) << "no presence_state comes before the reply";
+    EXPECT_EQ(reply.value("payload")["status"], "error");
+    const QString heartbeat = carol->send("phoenix", "heartbeat");
+    EXPECT_EQ(carol->next().value("ref"), heartbeat) << "carol heard nothing of the refused track";
+}
+
 namespace {
 
 // A company owned by one signed-in user with a second one on its staff, written as the service role so that

@@ -139,6 +139,9 @@ public:
     // a client only keeps the deletes of the rows it was told about.
     void expectDeleteOf(const QByteArray &id) { m_ownRows.insert(id.toLongLong()); }
 
+    // Presence pushes follow every join that leaves presence on; only the tests of presence read them.
+    void keepPresence() { m_keepPresence = true; }
+
 private:
     void sendBroadcastPush(const QString &ref, const QString &topic, const QString &userEvent, const QByteArray &payload, int encoding)
     {
@@ -180,7 +183,7 @@ private:
 
     void keep(const QJsonObject &message)
     {
-        if (!isForeignDelete(message))
+        if (!isForeignDelete(message) && (m_keepPresence || !message.value("event").toString().startsWith("presence_")))
             m_received.push_back(message);
     }
 
@@ -216,6 +219,7 @@ private:
     QSet<qint64> m_ownRows;
     QJsonObject m_lastSystem;
     bool m_closed = false;
+    bool m_keepPresence = false;
     int m_ref = 0;
     int m_binaryFrames = 0;
 };
