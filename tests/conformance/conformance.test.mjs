@@ -209,6 +209,18 @@ async function insertTask(title) {
   assert.equal(error, null);
 }
 
+// Alice's company, made once through REST as she would make it at onboarding.
+let companyId;
+async function alicesCompany() {
+  if (!companyId) {
+    const { data, error } = await alice.client.from('companies')
+      .insert({ user_id: alice.user.id, name: 'Conformance srl' }).select('id').single();
+    assert.equal(error, null);
+    companyId = data.id;
+  }
+  return companyId;
+}
+
 for (const vsn of ['1.0.0', '2.0.0']) {
   let a;
   let b;
@@ -259,6 +271,21 @@ for (const vsn of ['1.0.0', '2.0.0']) {
     const join = await waitFor(() => joins.find((j) => j.key === 'alice'), 'the presence join');
     assert.equal(join.newPresences[0].negozio, 'Bari');
     assert.equal(watcher.presenceState().alice[0].negozio, 'Bari');
+  });
+
+  test(`realtime ${vsn}: a private company topic lets its member in and refuses another user`, async () => {
+    const company = await alicesCompany();
+    const topic = `company-${company}`;
+    const outcomes = {};
+    for (const [who, client] of [['alice', a.client], ['bob', b.client]]) {
+      const channel = client.channel(topic, { config: { private: true } });
+      channel.subscribe((status, error) => { outcomes[who] ??= { status, error }; });
+    }
+    await waitFor(() => outcomes.alice && outcomes.bob, 'both answers');
+    assert.equal(outcomes.alice.status, 'SUBSCRIBED');
+    assert.equal(outcomes.bob.status, 'CHANNEL_ERROR');
+    assert.match(outcomes.bob.error.message, new RegExp(`^Unauthorized: You do not have permissions to read from this Channel topic: ${topic}$`));
+    await b.client.removeAllChannels();
   });
 
   test(`realtime ${vsn}: after the connection drops the client reconnects, rejoins and receives again`, async () => {

@@ -14,11 +14,19 @@ TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
     const QByteArray forged = signJwt(QJsonObject{{"role", "anon"}, {"exp", 4102444800.0}}, "not the project secret");
     for (const QString &url : {socketUrl("nonsense"), socketUrl(forged),
                                QString(socketUrl(m_env->anonKey)).replace("/realtime/v1/", "/elsewhere/"),
-                               socketUrl(m_env->anonKey, "3.0.0"), socketUrl(m_env->anonKey, "2.0")}) {
+                               socketUrl(m_env->anonKey, "3.0.0")}) {
         PhoenixClient client;
         client.open(url);
         EXPECT_TRUE(client.waitClosed()) << url.toStdString();
         EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated) << url.toStdString();
+    }
+    // A version this gateway does not speak is refused before any frame is read; Qt has already answered the
+    // upgrade by then, so the refusal is the close right after it.
+    for (const QString &vsn : {QStringLiteral("3.0.0"), QStringLiteral("2.0"), QStringLiteral("1.0.0.1")}) {
+        PhoenixClient client;
+        client.open(socketUrl(m_env->anonKey, vsn));
+        EXPECT_TRUE(client.waitClosed()) << vsn.toStdString();
+        EXPECT_EQ(client.closeReason(), "unsupported protocol version " + vsn);
     }
     // The key may come as a header instead.
     PhoenixClient client(GetParam());
@@ -402,10 +410,11 @@ TEST_P(RealtimeTest, ACompanyTopicIsOnlyForTheCompanysMembers)
         auto client = connect();
         const QJsonObject reply = client->join(topic, kPrivate, c.token);
         EXPECT_EQ(reply.value("payload")["status"], c.allowed ? "ok" : "error") << c.who;
-        if (c.allowed)
+        if (c.allowed) {
             members.push_back(std::move(client));
-        else
+        } else {
             EXPECT_EQ(reply.value("payload")["response"]["reason"], refusal(topic)) << c.who;
+        }
     }
     ASSERT_EQ(members.size(), 3u);
 
@@ -451,8 +460,9 @@ TEST_P(RealtimeTest, OtherPrivateTopicsOpenOnlyWhereAPatternAllows)
         const QString topic = uniqueTopic(c.prefix);
         const QJsonObject reply = client->join(topic, kPrivate, c.signedIn ? user.token : QByteArray());
         EXPECT_EQ(reply.value("payload")["status"], c.allowed ? "ok" : "error") << topic.toStdString() << " " << c.signedIn;
-        if (!c.allowed)
+        if (!c.allowed) {
             EXPECT_EQ(reply.value("payload")["response"]["reason"], refusal(topic)) << topic.toStdString();
+        }
     }
 }
 
