@@ -25,6 +25,12 @@ QString channelName(const QString &topic)
     return topic.mid(kTopicPrefix.size());
 }
 
+// The hosted service's words for a topic the caller may not use, naming the topic without its prefix.
+QString readRefused(const QString &topic)
+{
+    return QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1").arg(channelName(topic));
+}
+
 QJsonObject systemPayload(const QString &topic, const QString &extension, bool ok, const QString &message)
 {
     return {{QStringLiteral("extension"), extension},
@@ -219,8 +225,7 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
     if (!self)
         co_return;
     if (channel.isPrivate && !channel.broadcastAllowed) {
-        send(phoenixErrorReply(message, QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1")
-                                            .arg(channelName(message.topic))));
+        send(phoenixErrorReply(message, readRefused(message.topic)));
         co_return;
     }
     QStringList problems;
@@ -277,12 +282,18 @@ QCoro::Task<> RealtimeSession::updateToken(PhoenixMessage message)
         co_return;
     // A private channel whose new identity may no longer use the topic is closed, as at a refused join.
     if (isPrivate && !allowed) {
-        closeChannel(message.topic, QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1")
-                                        .arg(channelName(message.topic)));
+        closeChannel(message.topic, readRefused(message.topic));
         co_return;
     }
-    joined->second.identity = std::move(identity);
-    joined->second.broadcastAllowed = allowed;
+    RealtimeChannel &channel = joined->second;
+    channel.identity = std::move(identity);
+    // An identity that may no longer use the topic stops being present on it.
+    if (!allowed && !channel.presenceMeta.isEmpty()) {
+        const RealtimeChannel untracked = channel;
+        channel.presenceMeta = {};
+        announceLeave(untracked);
+    }
+    channel.broadcastAllowed = allowed;
     scheduleExpiryCheck();
 }
 
