@@ -312,7 +312,7 @@ void RealtimeSession::relayBroadcast(const PhoenixMessage &message, const Realti
     if (!channel.broadcastAllowed) {
         if (!message.ref.isNull()) {
             send(phoenixErrorReply(message, QStringLiteral("Unauthorized: You do not have permissions to write to this Channel topic: %1")
-                                                .arg(message.topic)));
+                                                .arg(channelName(message.topic))));
         }
         return;
     }

@@ -422,7 +422,8 @@ TEST_P(RealtimeTest, ACompanyTopicIsOnlyForTheCompanysMembers)
     auto outsider = connect();
     ASSERT_EQ(outsider->join(topic, {{"broadcast", QJsonObject{{"ack", true}}}}, stranger.accessToken).value("payload")["status"], "ok");
     const QString intrusion = outsider->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "intrusion"}});
-    EXPECT_EQ(outsider->replyTo(intrusion).value("payload")["status"], "error");
+    EXPECT_EQ(outsider->replyTo(intrusion).value("payload")["response"]["reason"],
+              "Unauthorized: You do not have permissions to write to this Channel topic: " + topic.mid(9));
     const QString shift = members[0]->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "shift"}, {"payload", QJsonObject{{"n", 1}}}});
     EXPECT_EQ(members[0]->replyTo(shift).value("payload")["status"], "ok");
     for (size_t i = 1; i < members.size(); ++i)
