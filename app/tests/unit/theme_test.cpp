@@ -114,6 +114,17 @@ TEST(ThemeTest, ContextFollowsTheThemeAppliedAboveTheWidget)
     EXPECT_EQ(&korvanThemeFor(AppThemeMode::dark, false), &korvanDarkTheme());
 }
 
+// The system mode asks whether the desktop is dark; the program's own dark palette must not answer for it.
+TEST(ThemeTest, TheDesktopsLookIsNotTakenFromTheProgramsPalette)
+{
+    const bool desktopDark = desktopIsDark();
+    applyKorvanTheme(*qApp, desktopDark ? korvanLightTheme() : korvanDarkTheme());
+    EXPECT_EQ(desktopIsDark(), desktopDark);
+    desktopThemeChanged();
+    EXPECT_EQ(desktopIsDark(), desktopDark);
+    applyKorvanTheme(*qApp, korvanLightTheme());
+}
+
 struct StoredValueCase
 {
     std::optional<QString> stored;
