@@ -112,7 +112,7 @@ struct KorvanTheme
     KorvanColorScheme scheme;
     QColor pageBackground;
     QColor hoverColor, splashColor, highlightColor;
-    // Lines between regions (the menu's edge, a pop-up's outline) and the handles of scroll bars.
+    // Lines between regions: the menu's edge, a pop-up's outline.
     QColor divider;
     KorvanTextTheme text;
     KorvanAppBarTheme appBar;
@@ -147,6 +147,9 @@ inline constexpr auto kRolePage = "page";
 // Qt does not hand a widget's palette on to the dialogs and menus it opens (they are windows of their
 // own), so the program's theme belongs on the application; the widget form serves previews and tests.
 void applyKorvanTheme(QApplication &application, const KorvanTheme &theme);
+void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme);
+// Gives a widget a text style: its font and, when the style has one, its text colour.
+void applyTextStyle(QWidget &widget, const KorvanTextStyle &style);
 // A widget that keeps Qt's own look under the program's theme, with its children.
 void keepDefaultLook(QWidget &widget);
 
@@ -156,8 +159,5 @@ void keepDefaultLook(QWidget &widget);
 // To be called when the desktop's theme changed: takes the program's palette off to read the desktop's.
 // The caller puts the program's theme back right after.
 void desktopThemeChanged();
-void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme);
-// Gives a widget a text style: its font and, when the style has one, its text colour.
-void applyTextStyle(QWidget &widget, const KorvanTextStyle &style);
 
 } // namespace korvan
