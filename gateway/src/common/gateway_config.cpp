@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcessEnvironment>
+#include <QThread>
 
+#include <limits>
 #include <stdexcept>
 
 namespace korvan::gateway {
@@ -23,6 +26,30 @@ QString required(const QHash<QString, QString> &values, const QString &key)
     if (value.isEmpty())
         throw std::runtime_error("missing setting " + key.toStdString() + " in the stack folder");
     return value;
+}
+
+// A positive whole number, or the default when the setting is absent; a bad value stops the start.
+template <typename Number>
+void readPositive(const QHash<QString, QString> &values, const QString &key, Number &target)
+{
+    if (!values.contains(key))
+        return;
+    bool ok = false;
+    const qlonglong value = values.value(key).trimmed().toLongLong(&ok);
+    if (!ok || value <= 0 || value > std::numeric_limits<Number>::max())
+        throw std::runtime_error("setting " + key.toStdString() + " must be a positive whole number");
+    target = Number(value);
+}
+
+void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
+{
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_HEADER_BYTES"), limits.maxHeaderBytes);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_BODY_BYTES"), limits.maxBodyBytes);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_HEADER_TIMEOUT_MS"), limits.headerTimeoutMs);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_BODY_TIMEOUT_MS"), limits.bodyTimeoutMs);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
 }
 
 } // namespace
@@ -58,6 +85,11 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
 {
     QHash<QString, QString> values = readEnvFile(QDir(stackDir).filePath(QStringLiteral("stack.env")));
     values.insert(readEnvFile(QDir(stackDir).filePath(QStringLiteral("secrets.env"))));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys()) {
+        if (key.startsWith(QStringLiteral("KORVAN_GATEWAY_")))
+            values.insert(key, environment.value(key));
+    }
 
     GatewayConfig config;
     config.stackDir = stackDir;
@@ -72,6 +104,9 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     config.dbPassword = required(values, QStringLiteral("KORVAN_DB_PASSWORD")).toUtf8();
     if (values.contains(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")))
         config.poolSize = qMax(1, values.value(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")).toInt());
+    config.serverThreads = qMax(2, QThread::idealThreadCount());
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_THREADS"), config.serverThreads);
+    readHttpLimits(values, config.http);
     return config;
 }
 
