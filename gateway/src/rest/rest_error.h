@@ -60,6 +60,7 @@ namespace errors {
 [[nodiscard]] RestError putLimits();
 [[nodiscard]] RestError invalidPreferences(const QStringList &unknown);
 [[nodiscard]] RestError unsupportedMethod(const QByteArray &method);
+[[nodiscard]] RestError unsupportedMediaType(const QByteArray &mediaType);
 [[nodiscard]] RestError jwt(const QString &message);
 } // namespace errors
 
