@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,6 +77,10 @@ private:
             finish(asksForWebSocket(text.first(end + 2)) ? Route::Realtime : Route::Http);
             return;
         }
+        if (peerHungUp()) {
+            finish(Route::Closed);
+            return;
+        }
         if (got >= m_maxBytes) {
             // A serving thread's parser answers an oversized head; the websocket server would just drop it.
             finish(Route::Http);
@@ -83,6 +88,13 @@ private:
         }
         m_notifier.setEnabled(false);
         QTimer::singleShot(kPeekPauseMs, this, [this] { m_notifier.setEnabled(true); });
+    }
+
+    // A client gone after half a head: its unread bytes hide the end of the stream from recv.
+    [[nodiscard]] bool peerHungUp() const
+    {
+        pollfd watched{int(m_descriptor), POLLRDHUP, 0};
+        return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
     }
 
     void finish(Route route)
