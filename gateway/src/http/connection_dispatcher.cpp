@@ -1,5 +1,6 @@
 #include "http/connection_dispatcher.h"
 
+#include "http/http_connection.h"
 #include "http/http_server.h"
 
 #include <QSocketNotifier>
@@ -53,6 +54,9 @@ public:
         m_deadline.setSingleShot(true);
         connect(&m_deadline, &QTimer::timeout, this, [this] { finish(Route::Closed); });
         m_deadline.start(limits.headerTimeoutMs);
+        m_pause.setSingleShot(true);
+        m_pause.setInterval(kPeekPauseMs);
+        connect(&m_pause, &QTimer::timeout, this, [this] { m_notifier.setEnabled(true); });
         connect(&m_notifier, &QSocketNotifier::activated, this, [this] { look(); });
     }
 
@@ -87,7 +91,7 @@ private:
             return;
         }
         m_notifier.setEnabled(false);
-        QTimer::singleShot(kPeekPauseMs, this, [this] { m_notifier.setEnabled(true); });
+        m_pause.start();
     }
 
     // A client gone after half a head: its unread bytes hide the end of the stream from recv.
@@ -100,6 +104,7 @@ private:
     void finish(Route route)
     {
         m_notifier.setEnabled(false);
+        m_pause.stop();
         m_deadline.stop();
         if (route == Route::Closed)
             ::close(int(m_descriptor));
@@ -111,6 +116,7 @@ private:
     qsizetype m_maxBytes;
     QSocketNotifier m_notifier;
     QTimer m_deadline;
+    QTimer m_pause;
     Done m_done;
 };
 
@@ -188,13 +194,9 @@ void ConnectionDispatcher::dispatch(qintptr descriptor, std::shared_ptr<Connecti
 
 void ConnectionDispatcher::openWebSocket(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket)
 {
-    auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(int(descriptor));
-        delete socket;
+    QTcpSocket *socket = socketFromDescriptor(descriptor, this);
+    if (!socket)
         return;
-    }
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // The websocket server deletes the socket once it disconnects, upgraded or not; the ticket goes with it.
     connect(socket, &QObject::destroyed, this, [ticket] {});
     m_webSockets.handleConnection(socket);

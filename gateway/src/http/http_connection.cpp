@@ -4,9 +4,11 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTcpSocket>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace korvan::gateway {
 
@@ -16,6 +18,8 @@ namespace {
 // meanwhile the socket's bounded read buffer pushes back on it.
 constexpr int kMaxAnswersOwed = 16;
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
+// Answers written but not yet taken by the client; past this, its next requests wait until it reads.
+constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 // After the last answer the client gets this long to stop sending before the socket is dropped, so that
 // what it still sends does not reset the connection before it has read the answer.
 constexpr int kLingerMs = 2000;
@@ -31,6 +35,18 @@ QCoro::Task<> runHandler(QPointer<HttpConnection> connection, HttpConnection::Ha
 
 } // namespace
 
+QTcpSocket *socketFromDescriptor(qintptr descriptor, QObject *parent)
+{
+    auto *socket = new QTcpSocket(parent);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
+        delete socket;
+        return nullptr;
+    }
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return socket;
+}
+
 HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, Handler handler,
                                std::shared_ptr<ConnectionLimiter::Ticket> ticket, QObject *parent)
     : QObject(parent)
@@ -42,13 +58,18 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, Han
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kSocketReadBuffer);
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_socket->abort(); });
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-        if (m_finishing && !answersOwed() && m_waiting != Wait::Linger && m_socket->bytesToWrite() == 0)
-            shutdownWrites();
+        if (m_finishing) {
+            if (!answersOwed() && m_waiting != Wait::Linger && m_socket->bytesToWrite() == 0)
+                shutdownWrites();
+        } else if (!m_reading && (m_socket->bytesAvailable() > 0 || !m_buffer.isEmpty())) {
+            readRequests();
+        } else {
+            armTimer();
+        }
     });
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
@@ -68,7 +89,9 @@ void HttpConnection::readRequests()
         m_socket->skip(m_socket->bytesAvailable());
         return;
     }
-    while (m_issued - m_next < kMaxAnswersOwed) {
+    // An answer ready at once is delivered from inside this loop; the loop, not a nested call, reads on.
+    const QScopedValueRollback reading(m_reading, true);
+    while (m_issued - m_next < kMaxAnswersOwed && m_socket->bytesToWrite() < kMaxUnsentBytes) {
         m_buffer += m_socket->read(kSocketReadBuffer);
         const HttpRequestParser::Status status = m_parser.feed(m_buffer);
         // An interim answer would land among earlier answers still owed; the client then just sends anyway.
@@ -126,6 +149,8 @@ void HttpConnection::deliver(quint64 sequence, QByteArray bytes, bool closeAfter
         }
     }
     // Answers have left: requests held back by the cap on owed answers may now be read.
+    if (m_reading)
+        return;
     if (m_socket->bytesAvailable() > 0 || !m_buffer.isEmpty())
         readRequests();
     else
@@ -154,7 +179,10 @@ void HttpConnection::armTimer()
 {
     if (m_finishing)
         return;
-    if (m_issued - m_next >= kMaxAnswersOwed)
+    // A client that does not take its answers gets as long as it would have to send a body.
+    if (m_socket->bytesToWrite() >= kMaxUnsentBytes)
+        wait(Wait::Send, m_limits.bodyTimeoutMs);
+    else if (m_issued - m_next >= kMaxAnswersOwed)
         wait(Wait::Nothing, 0);
     else if (m_parser.inBody())
         wait(Wait::Body, m_limits.bodyTimeoutMs);

@@ -30,7 +30,7 @@ public:
     ~HttpConnection() override;
 
 private:
-    enum class Wait { Nothing, Idle, Head, Body, Linger };
+    enum class Wait { Nothing, Idle, Head, Body, Send, Linger };
 
     void readRequests();
     void serve(HttpRequest request, quint64 sequence, bool closeAfter);
@@ -50,10 +50,15 @@ private:
     QByteArray m_buffer;
     QTimer m_timer;
     Wait m_waiting = Wait::Nothing;
+    bool m_reading = false;
     bool m_finishing = false;      // no more requests are read: a final answer is queued or sent
     quint64 m_issued = 0;
     quint64 m_next = 0;
     std::map<quint64, std::pair<QByteArray, bool>> m_ready; // serialised answer, close after it
 };
+
+// A socket for a descriptor accepted elsewhere, with Nagle's delay off so small answers leave at once;
+// nothing (and the descriptor closed) when Qt cannot take it.
+[[nodiscard]] QTcpSocket *socketFromDescriptor(qintptr descriptor, QObject *parent);
 
 } // namespace korvan::gateway

@@ -6,8 +6,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <unistd.h>
-
 #include <exception>
 
 namespace korvan::gateway {
@@ -88,13 +86,8 @@ void HttpServer::route(const QString &prefix, Handler handler)
 
 void HttpServer::serveDescriptor(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket)
 {
-    auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        ::close(int(descriptor));
-        delete socket;
-        return;
-    }
-    serveSocket(socket, std::move(ticket));
+    if (QTcpSocket *socket = socketFromDescriptor(descriptor, this))
+        serveSocket(socket, std::move(ticket));
 }
 
 void HttpServer::bind(QTcpServer *listener)

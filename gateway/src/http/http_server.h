@@ -32,8 +32,6 @@ public:
     // Serves every connection the listener accepts, on this thread.
     void bind(QTcpServer *listener);
 
-    [[nodiscard]] const HttpLimits &limits() const { return m_limits; }
-
 private:
     struct Route {
         QString prefix;

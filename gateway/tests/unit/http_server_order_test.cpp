@@ -67,3 +67,43 @@ TEST(HttpServerOrder, PipelinedAnswersLeaveInRequestOrder)
     ASSERT_TRUE(received.contains("/echo/second")) << received.toStdString();
     EXPECT_LT(received.indexOf("/echo/first"), received.indexOf("/echo/second"));
 }
+
+TEST(HttpServerOrder, ALongPipelinedBurstIsAnsweredWholeAndInOrder)
+{
+    ensureApplication();
+    HttpServer server;
+    server.route(QStringLiteral("/echo"), echoAfterDelay);
+    auto *listener = new QTcpServer(&server);
+    ASSERT_TRUE(listener->listen(QHostAddress::LocalHost));
+    server.bind(listener);
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, listener->serverPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    // Far more requests than are handled at once, answered without waiting: reading must resume as answers
+    // leave, without nesting one call per request.
+    constexpr int kRequests = 5000;
+    QByteArray burst;
+    for (int i = 0; i < kRequests; ++i)
+        burst += "GET /echo/" + QByteArray::number(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    client.write(burst);
+
+    QByteArray received;
+    QEventLoop loop;
+    const QByteArray last = "/echo/" + QByteArray::number(kRequests - 1);
+    QObject::connect(&client, &QTcpSocket::readyRead, &loop, [&] {
+        received += client.readAll();
+        if (received.endsWith(last))
+            loop.quit();
+    });
+    QTimer::singleShot(20s, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    EXPECT_EQ(received.count("HTTP/1.1 200 OK"), kRequests);
+    qsizetype position = 0;
+    for (int i = 0; i < kRequests; i += 500) {
+        const qsizetype found = received.indexOf("\r\n\r\n/echo/" + QByteArray::number(i) + "HTTP", position);
+        ASSERT_GE(found, position) << "answer " << i << " out of order";
+        position = found;
+    }
+}
