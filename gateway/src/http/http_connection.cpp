@@ -106,6 +106,8 @@ void HttpConnection::readRequests()
                 continue;
             break;
         }
+        // Each request starts the client's deadlines afresh, even one answered before the loop ends.
+        wait(Wait::Nothing, 0);
         HttpRequest request = m_parser.takeRequest();
         request.remote = m_socket->peerAddress();
         const bool closeAfter = m_parser.closeAfterAnswer();
