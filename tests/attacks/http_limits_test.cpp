@@ -238,11 +238,15 @@ TEST(HttpLimits, WebSocketMessageOverTheLimitIsClosedWithTooMuchData)
     loop.exec();
     ASSERT_EQ(socket.state(), QAbstractSocket::ConnectedState);
 
+    const qint64 pid = stackGatewayPid(env);
+    const qint64 before = residentKilobytes(pid);
     socket.sendBinaryMessage(QByteArray(150 * 1024 * 1024, 'x'));
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     if (socket.state() != QAbstractSocket::UnconnectedState)
         loop.exec();
     EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
     EXPECT_EQ(socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    const qint64 after = residentKilobytes(pid);
+    EXPECT_LT(after - before, 30 * 1024) << "resident memory went from " << before << " kB to " << after << " kB";
     EXPECT_EQ(healthOn(portOf(env.url)), 200);
 }
