@@ -47,11 +47,15 @@ int main(int argc, char *argv[])
     const int poolShare = qMax(2, (context.config.poolSize + threads - 1) / threads);
     PgPool pool(context.config.conninfo(), poolShare);
     context.pool = &pool;
+    RateLimiter rateLimits;
+    context.rateLimits = &rateLimits;
+    SessionCheck sessions(std::chrono::seconds(context.config.sessionCheckSeconds));
+    context.sessions = &sessions;
 
     ConnectionDispatcher dispatcher(context.config.http);
     std::vector<std::unique_ptr<ServingThread>> serving;
     for (int i = 0; i < threads; ++i) {
-        serving.push_back(std::make_unique<ServingThread>(context.config, poolShare));
+        serving.push_back(std::make_unique<ServingThread>(context, poolShare));
         dispatcher.addWorker(serving.back()->startServing());
     }
     realtime::installRealtime(dispatcher, context);

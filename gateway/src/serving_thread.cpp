@@ -1,13 +1,12 @@
 #include "serving_thread.h"
 
 #include "gateway_app.h"
-#include "gateway_context.h"
 
 namespace korvan::gateway {
 
-ServingThread::ServingThread(GatewayConfig config, int poolSize, QObject *parent)
+ServingThread::ServingThread(GatewayContext shared, int poolSize, QObject *parent)
     : QThread(parent)
-    , m_config(std::move(config))
+    , m_shared(std::move(shared))
     , m_poolSize(poolSize)
 {
 }
@@ -28,9 +27,10 @@ HttpServer *ServingThread::startServing()
 
 void ServingThread::run()
 {
-    PgPool pool(m_config.conninfo(), m_poolSize);
-    GatewayContext context{m_config, &pool};
-    HttpServer server(m_config.http);
+    PgPool pool(m_shared.config.conninfo(), m_poolSize);
+    GatewayContext context = m_shared;
+    context.pool = &pool;
+    HttpServer server(context.config.http);
     installServices(server, context);
     {
         const std::lock_guard lock(m_mutex);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/gateway_config.h"
+#include "gateway_context.h"
 
 #include <QThread>
 
@@ -11,13 +11,14 @@ namespace korvan::gateway {
 
 class HttpServer;
 
-// A thread with its own event loop, database pool and copy of every HTTP service: nothing it serves is shared
-// with the other threads, so the services stay single-threaded.
+// A thread with its own event loop, database pool and copy of every HTTP service: the services stay
+// single-threaded, and only what the shared context points at (rate limits, session checks) is shared.
 class ServingThread final : public QThread
 {
     Q_OBJECT
 public:
-    ServingThread(GatewayConfig config, int poolSize, QObject *parent = nullptr);
+    // The context's pool is replaced by the thread's own; what else it points at must outlive the thread.
+    ServingThread(GatewayContext shared, int poolSize, QObject *parent = nullptr);
     ~ServingThread() override;
 
     // Starts the thread and waits until its server takes connections; the server belongs to the thread.
@@ -27,7 +28,7 @@ protected:
     void run() override;
 
 private:
-    GatewayConfig m_config;
+    GatewayContext m_shared;
     int m_poolSize;
     std::mutex m_mutex;
     std::condition_variable m_ready;

@@ -28,21 +28,19 @@ QString required(const QHash<QString, QString> &values, const QString &key)
     return value;
 }
 
-// A positive whole number, or the default when the setting is absent; a bad value stops the start.
+// A positive whole number from the settings, else the built-in value.
 template <typename Number>
 void readPositive(const QHash<QString, QString> &values, const QString &key, Number &target)
 {
-    if (!values.contains(key))
-        return;
     bool ok = false;
-    const qlonglong value = values.value(key).trimmed().toLongLong(&ok);
-    if (!ok || value <= 0 || value > std::numeric_limits<Number>::max())
-        throw std::runtime_error("setting " + key.toStdString() + " must be a positive whole number");
-    target = Number(value);
+    const qint64 value = values.value(key).trimmed().toLongLong(&ok);
+    if (ok && value > 0 && value <= std::numeric_limits<Number>::max())
+        target = Number(value);
 }
 
 void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
 {
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_REQUEST_LINE_BYTES"), limits.maxRequestLineBytes);
     readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_HEADER_BYTES"), limits.maxHeaderBytes);
     readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_BODY_BYTES"), limits.maxBodyBytes);
     readPositive(values, QStringLiteral("KORVAN_GATEWAY_HEADER_TIMEOUT_MS"), limits.headerTimeoutMs);
@@ -104,6 +102,13 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     config.dbPassword = required(values, QStringLiteral("KORVAN_DB_PASSWORD")).toUtf8();
     if (values.contains(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")))
         config.poolSize = qMax(1, values.value(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")).toInt());
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_FILTERS"), config.restLimits.filters);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_BIND_PARAMETERS"), config.restLimits.bindParameters);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_IN_LIST"), config.restLimits.inListItems);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_JSON_PATH"), config.restLimits.jsonPathSteps);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
+    readPositive(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
     config.serverThreads = qMax(2, QThread::idealThreadCount());
     readPositive(values, QStringLiteral("KORVAN_GATEWAY_THREADS"), config.serverThreads);
     readHttpLimits(values, config.http);

@@ -156,18 +156,23 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::parseHead(QByteArray
         if (buffer.isEmpty() || buffer == "\r")
             return Status::NeedMore;
     }
+    // Both searches go on from where the last one stopped, so a head dripped in byte by byte costs no more.
     const qsizetype end = buffer.indexOf(kHeadEnd, qMax<qint64>(0, m_scanned - 3));
+    if (m_lineEnd < 0)
+        m_lineEnd = buffer.indexOf(kLineEnd, qMax<qint64>(0, m_scanned - 1));
+    if (m_lineEnd < 0 ? buffer.size() > m_limits.maxRequestLineBytes : m_lineEnd > m_limits.maxRequestLineBytes)
+        return fail(414, "request line too long");
+    const qsizetype fieldsEnd = end < 0 ? buffer.size() : end + kHeadEnd.size();
+    if (m_lineEnd >= 0 && fieldsEnd - m_lineEnd > m_limits.maxHeaderBytes)
+        return fail(431, "request header fields too large");
     if (end < 0) {
-        if (buffer.size() > m_limits.maxHeaderBytes)
-            return fail(431, "request header fields too large");
         m_scanned = buffer.size();
         return Status::NeedMore;
     }
-    if (end + kHeadEnd.size() > m_limits.maxHeaderBytes)
-        return fail(431, "request header fields too large");
     const QByteArray head = buffer.left(end);
     buffer.remove(0, end + kHeadEnd.size());
     m_scanned = 0;
+    m_lineEnd = -1;
 
     const auto lines = blockLines(head);
     if (!lines)

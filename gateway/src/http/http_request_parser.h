@@ -57,7 +57,8 @@ private:
     bool m_closeAfter = false;
     bool m_continueRequested = false;
     qint64 m_remaining = 0;   // of the fixed-length body or the current chunk
-    qint64 m_scanned = 0;     // bytes already searched for the end of a head or trailer block
+    qint64 m_scanned = 0;     // bytes already searched for the end of a head
+    qint64 m_lineEnd = -1;    // where the request line of the head being read ends, once seen
 };
 
 } // namespace korvan::gateway

@@ -11,6 +11,7 @@ using Status = HttpRequestParser::Status;
 HttpLimits smallLimits()
 {
     HttpLimits limits;
+    limits.maxRequestLineBytes = 128;
     limits.maxHeaderBytes = 256;
     limits.maxBodyBytes = 64;
     return limits;
@@ -72,6 +73,8 @@ TEST(HttpRequestParser, WellFormedRequestsAreRead)
         {"chunked with trailer", post("Transfer-Encoding: Chunked\r\n", "1\r\nz\r\n0\r\nX-Sum: 1\r\n\r\n"), "z", {}},
         {"leading blank lines", "\r\n\r\n" + get({}), {}, {}},
         {"utf-8 in a value", get("X-Name: caff\xc3\xa8\r\n"), {}, {}},
+        // The request line and the header fields have caps of their own: a long query leaves room for headers.
+        {"long target, full headers", "GET /?" + QByteArray(110, 'q') + " HTTP/1.1\r\nHost: x\r\nX: " + QByteArray(230, 'v') + "\r\n\r\n", {}, {}},
     };
     for (const Case &c : cases) {
         for (const bool byteByByte : {false, true}) {
@@ -147,6 +150,8 @@ TEST(HttpRequestParser, AmbiguousOrOversizedRequestsAreRefused)
         // Limits decided from what the head declares, before the body arrives.
         {"declared body too large", post("Content-Length: 65\r\n"), 413},
         {"chunks too large", post("Transfer-Encoding: chunked\r\n", "40\r\n" + QByteArray(64, 'a') + "\r\n1\r\n"), 413},
+        {"target too long", "GET /" + QByteArray(130, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+        {"target never ends", "GET /" + QByteArray(300, 'a'), 414},
         {"head too large", get("X-Big: " + QByteArray(300, 'a') + "\r\n"), 431},
         {"head never ends", "GET / HTTP/1.1\r\nX: " + QByteArray(300, 'a'), 431},
         {"trailers too large", post("Transfer-Encoding: chunked\r\n", "0\r\nX: " + QByteArray(300, 'a')), 431},
