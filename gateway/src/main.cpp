@@ -41,11 +41,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "korvan-gateway: %s\n", error.what());
         return 2;
     }
-    // PgPool is not thread-safe: each serving thread gets its own share of the connections, and the listening
-    // thread one more share for realtime.
+    // PgPool is not thread-safe: each serving thread gets its own share of the connections. The listening
+    // thread's realtime hub checks every change once per subscriber identity, so it keeps a whole pool.
     const int threads = context.config.serverThreads;
     const int poolShare = qMax(2, (context.config.poolSize + threads - 1) / threads);
-    PgPool pool(context.config.conninfo(), poolShare);
+    PgPool pool(context.config.conninfo(), context.config.poolSize);
     context.pool = &pool;
     RateLimiter rateLimits;
     context.rateLimits = &rateLimits;
