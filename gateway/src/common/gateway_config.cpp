@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcessEnvironment>
+#include <QThread>
 
+#include <limits>
 #include <stdexcept>
 
 namespace korvan::gateway {
@@ -31,8 +34,20 @@ void readPositive(const QHash<QString, QString> &values, const QString &key, Num
 {
     bool ok = false;
     const qint64 value = values.value(key).trimmed().toLongLong(&ok);
-    if (ok && value > 0)
+    if (ok && value > 0 && value <= std::numeric_limits<Number>::max())
         target = Number(value);
+}
+
+void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
+{
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_REQUEST_LINE_BYTES"), limits.maxRequestLineBytes);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_HEADER_BYTES"), limits.maxHeaderBytes);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_BODY_BYTES"), limits.maxBodyBytes);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_HEADER_TIMEOUT_MS"), limits.headerTimeoutMs);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_BODY_TIMEOUT_MS"), limits.bodyTimeoutMs);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
 }
 
 } // namespace
@@ -68,6 +83,11 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
 {
     QHash<QString, QString> values = readEnvFile(QDir(stackDir).filePath(QStringLiteral("stack.env")));
     values.insert(readEnvFile(QDir(stackDir).filePath(QStringLiteral("secrets.env"))));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys()) {
+        if (key.startsWith(QStringLiteral("KORVAN_GATEWAY_")))
+            values.insert(key, environment.value(key));
+    }
 
     GatewayConfig config;
     config.stackDir = stackDir;
@@ -89,6 +109,9 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     readPositive(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
     readPositive(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
     readPositive(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
+    config.serverThreads = qMax(2, QThread::idealThreadCount());
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_THREADS"), config.serverThreads);
+    readHttpLimits(values, config.http);
     return config;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/http_limits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,8 +33,9 @@ struct GatewayConfig {
     QByteArray serviceKey;      // SUPABASE_SERVICE_KEY
     QByteArray jwtSecret;       // KORVAN_JWT_SECRET
     QByteArray dbPassword;      // KORVAN_DB_PASSWORD
-    int poolSize = 8;
-    qint64 maxBodyBytes = 50 * 1024 * 1024;
+    int poolSize = 8;           // database connections in all, shared out among the serving threads
+    int serverThreads = 2;      // threads serving HTTP; the listening thread keeps realtime
+    HttpLimits http;
     qint64 jwtExpirySeconds = 3600;
     RestLimits restLimits;
     qint64 sessionCheckSeconds = 5; // how long a session found live (or gone) is believed without asking again
@@ -43,7 +46,8 @@ struct GatewayConfig {
 // Reads KEY=VALUE lines; blank lines and '#' comments are skipped, surrounding quotes removed.
 [[nodiscard]] QHash<QString, QString> readEnvFile(const QString &path);
 
-// Throws std::runtime_error naming the missing setting.
+// Throws std::runtime_error naming the missing setting. A KORVAN_GATEWAY_* variable of the process
+// environment wins over the same key in the stack folder, so a test can start a gateway with its own limits.
 [[nodiscard]] GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot);
 
 } // namespace korvan::gateway

@@ -1,7 +1,7 @@
 #include "realtime/realtime_hub.h"
 
 #include "common/log_text.h"
-#include "http/http_server.h"
+#include "http/connection_dispatcher.h"
 #include "realtime/presence.h"
 #include "realtime/realtime_session.h"
 
@@ -257,10 +257,10 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
     }
 }
 
-void installRealtime(HttpServer &server, GatewayContext &context)
+void installRealtime(ConnectionDispatcher &dispatcher, GatewayContext &context)
 {
-    auto *hub = new RealtimeHub(context, &server);
-    QObject::connect(&server, &HttpServer::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
+    auto *hub = new RealtimeHub(context, &dispatcher);
+    QObject::connect(&dispatcher, &ConnectionDispatcher::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
 }
 
 } // namespace korvan::gateway::realtime

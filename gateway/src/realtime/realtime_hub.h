@@ -19,7 +19,7 @@
 class QWebSocket;
 
 namespace korvan::gateway {
-class HttpServer;
+class ConnectionDispatcher;
 }
 
 namespace korvan::gateway::realtime {
@@ -85,7 +85,7 @@ private:
     QList<QPointer<RealtimeSession>> m_sessions;
 };
 
-// Mounts /realtime/v1/websocket: every connection the HTTP server upgrades comes here.
-void installRealtime(HttpServer &server, GatewayContext &context);
+// Mounts /realtime/v1/websocket: every websocket the dispatcher opens comes here. Lives on the listening thread.
+void installRealtime(ConnectionDispatcher &dispatcher, GatewayContext &context);
 
 } // namespace korvan::gateway::realtime

@@ -124,12 +124,26 @@ Preferences parsePreferences(const QList<QByteArray> &headerValues)
     return prefer;
 }
 
+void checkBodyMediaType(const HttpRequest &request)
+{
+    const QByteArray &method = request.method;
+    if (request.body.isEmpty() || (method != "POST" && method != "PATCH" && method != "PUT"))
+        return;
+    // Without a type the body is read as JSON, as the reference does; any other type than JSON is refused
+    // rather than misread.
+    const QByteArray type = request.header("content-type").split(';').front().trimmed().toLower();
+    const bool json = type == "application/json" || (type.startsWith("application/") && type.endsWith("+json"));
+    if (!type.isEmpty() && !json)
+        throw RestException(errors::unsupportedMediaType(type));
+}
+
 ApiRequest parseApiRequest(const HttpRequest &request, const QString &path, const RestLimits &limits)
 {
     ApiRequest api;
     api.limits = limits;
     api.method = request.method;
     api.rawBody = request.body;
+    checkBodyMediaType(request);
     api.queryItems = request.queryItems();
     api.prefer = parsePreferences(request.headerValues("prefer"));
     if (api.prefer.strict && !api.prefer.invalid.isEmpty())

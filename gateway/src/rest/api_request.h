@@ -53,6 +53,9 @@ struct ApiRequest {
 
 [[nodiscard]] Preferences parsePreferences(const QList<QByteArray> &headerValues);
 
+// A write's body must be JSON; throws the 415 error otherwise.
+void checkBodyMediaType(const HttpRequest &request);
+
 // Parses the request below /rest/v1; `path` is what follows that prefix. Throws RestException, also when the
 // query string asks for more than `limits` allow.
 [[nodiscard]] ApiRequest parseApiRequest(const HttpRequest &request, const QString &path, const RestLimits &limits = {});

@@ -144,6 +144,11 @@ RestError unsupportedMethod(const QByteArray &method)
     return own(405, "PGRST117", QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(method)));
 }
 
+RestError unsupportedMediaType(const QByteArray &mediaType)
+{
+    return own(415, "PGRST107", QStringLiteral("None of these media types are available: %1").arg(QString::fromUtf8(mediaType)));
+}
+
 RestError jwt(const QString &message)
 {
     RestError error = own(401, "PGRST301", message);
