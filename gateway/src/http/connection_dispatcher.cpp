@@ -129,6 +129,8 @@ QHostAddress peerAddress(qintptr descriptor)
     return QHostAddress(reinterpret_cast<const sockaddr *>(&address));
 }
 
+constexpr qint64 kWebSocketFrameHeadroom = 64 * 1024;
+
 void refuseOverCap(qintptr descriptor)
 {
     static constexpr char kAnswer[] = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json; charset=utf-8\r\n"
@@ -199,6 +201,9 @@ void ConnectionDispatcher::openWebSocket(qintptr descriptor, std::shared_ptr<Con
         return;
     // The websocket server deletes the socket once it disconnects, upgraded or not; the ticket goes with it.
     connect(socket, &QObject::destroyed, this, [ticket] {});
+    // A client that streams faster than the loop reads must not grow the socket's buffer past one
+    // allowed frame: the frame's header is refused long before that.
+    socket->setReadBufferSize(m_limits.maxWebSocketMessageBytes + kWebSocketFrameHeadroom);
     m_webSockets.handleConnection(socket);
 }
 
