@@ -7,7 +7,6 @@
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
-#include <QUrlQuery>
 #include <QWebSocket>
 
 #include <exception>
@@ -26,6 +25,35 @@ bool tableChanged(const PgError &error)
 {
     static const QList<QByteArray> states{"42703", "42P01", "42804", "42883", "3F000"};
     return states.contains(error.sqlstate);
+}
+
+constexpr char kSocketPath[] = "/realtime/v1/websocket";
+
+QString unsupportedVersion(const QString &vsn)
+{
+    return QStringLiteral("unsupported protocol version %1").arg(vsn.left(32));
+}
+
+// The version a client asks for in its upgrade's query, read alike by the upgrade check and the hub.
+QString requestedVersion(const QByteArray &rawQuery)
+{
+    HttpRequest request;
+    request.rawQuery = rawQuery;
+    return request.queryValue(u"vsn");
+}
+
+// An upgrade to the socket path in a version no codec speaks is answered with an HTTP error instead of a
+// handshake; the websocket server never sees it.
+std::optional<HttpResponse> refusedUpgrade(QByteArrayView target)
+{
+    const qsizetype queryStart = target.indexOf('?');
+    const QByteArrayView path = queryStart < 0 ? target : target.first(queryStart);
+    if (path != QByteArrayView(kSocketPath))
+        return std::nullopt;
+    const QString vsn = requestedVersion(queryStart < 0 ? QByteArray() : target.sliced(queryStart + 1).toByteArray());
+    if (phoenixCodec(vsn))
+        return std::nullopt;
+    return HttpResponse::json(400, QJsonDocument(QJsonObject{{QStringLiteral("message"), unsupportedVersion(vsn)}}));
 }
 
 bool hasUnknownColumn(const TableInfo &table, const QJsonObject &record)
@@ -58,17 +86,19 @@ void RealtimeHub::accept(QWebSocket *socket)
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
         socket->deleteLater();
     };
-    if (url.path() != u"/realtime/v1/websocket") {
+    if (url.path() != QLatin1String(kSocketPath)) {
         refuse(QStringLiteral("no route matched with those values"));
         return;
     }
-    const QString vsn = QUrlQuery(url).queryItemValue(QStringLiteral("vsn"), QUrl::FullyDecoded);
+    const QByteArray query = url.query(QUrl::FullyEncoded).toUtf8();
+    // Only a path spelled in escapes gets here in a version the upgrade check would have refused.
+    const QString vsn = requestedVersion(query);
     const PhoenixCodec *codec = phoenixCodec(vsn);
     if (!codec) {
-        refuse(QStringLiteral("unsupported protocol version %1").arg(vsn.left(32)));
+        refuse(unsupportedVersion(vsn));
         return;
     }
-    auto identity = verifySocketKey(url.query(QUrl::FullyEncoded).toUtf8(), socket->request().rawHeader("x-api-key"), config());
+    auto identity = verifySocketKey(query, socket->request().rawHeader("x-api-key"), config());
     if (const auto *reason = std::get_if<QString>(&identity)) {
         refuse(*reason);
         return;
@@ -259,6 +289,7 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
 
 void installRealtime(ConnectionDispatcher &dispatcher, GatewayContext &context)
 {
+    dispatcher.setUpgradeCheck(refusedUpgrade);
     auto *hub = new RealtimeHub(context, &dispatcher);
     QObject::connect(&dispatcher, &ConnectionDispatcher::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
 }
