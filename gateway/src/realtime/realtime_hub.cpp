@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QWebSocket>
 
 #include <exception>
@@ -75,6 +76,13 @@ RealtimeHub::RealtimeHub(GatewayContext &context, QObject *parent)
     connect(&m_listenerWatch, &QTimer::timeout, this, [this] { listen(); });
     m_listenerWatch.start();
     listen();
+    // One look at every joined channel's session per interval of the shared check, whatever the number of sockets.
+    m_sessionWatch.setInterval(std::chrono::seconds(context.config.sessionCheckSeconds));
+    connect(&m_sessionWatch, &QTimer::timeout, this, [this] {
+        if (!m_checkingSessions)
+            closeChannelsOfEndedSessions();
+    });
+    m_sessionWatch.start();
 }
 
 RealtimeHub::~RealtimeHub() = default;
@@ -171,6 +179,51 @@ void RealtimeHub::listen()
         if (!result.ok())
             qWarning("realtime: LISTEN failed: %s", logText(result.error().message).constData());
     }(m_listener.get());
+}
+
+QCoro::Task<> RealtimeHub::closeChannelsOfEndedSessions()
+{
+    // Sockets of one user mostly share a token: each distinct token is asked about once, and the check asks about
+    // each distinct session once, all in one lookup.
+    QList<Caller> callers;
+    QSet<QByteArray> tokens;
+    for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
+        if (!session)
+            continue;
+        for (const auto &[topic, channel] : session->channels()) {
+            const Caller &caller = channel.identity.caller;
+            if (caller.claims.contains(QStringLiteral("session_id")) && !tokens.contains(caller.token)) {
+                tokens.insert(caller.token);
+                callers.append(caller);
+            }
+        }
+    }
+    if (callers.isEmpty())
+        co_return;
+    m_checkingSessions = true;
+    QList<bool> admitted;
+    try {
+        admitted = co_await m_context.sessions->recheck(pool(), callers);
+    } catch (const std::exception &error) {
+        qWarning("realtime: the joined channels' sessions were not checked: %s", logText(error.what()).constData());
+    }
+    m_checkingSessions = false;
+    QSet<QByteArray> ended;
+    for (qsizetype i = 0; i < admitted.size(); ++i) {
+        if (!admitted.at(i))
+            ended.insert(callers.at(i).token);
+    }
+    if (ended.isEmpty())
+        co_return;
+    // Picked by token once the answer is in: a channel that changed its token meanwhile keeps the new one's fate.
+    // A copy: a socket found broken while closing leaves the list at once.
+    const QList<QPointer<RealtimeSession>> sessions = m_sessions;
+    const QString reason = SessionCheck::endedMessage();
+    for (const QPointer<RealtimeSession> &session : sessions) {
+        if (session)
+            session->closeChannels([&ended](const RealtimeChannel &channel) { return ended.contains(channel.identity.caller.token); },
+                                   reason);
+    }
 }
 
 void RealtimeHub::enqueueChange(const QByteArray &payload)

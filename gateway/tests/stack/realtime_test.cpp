@@ -3,6 +3,9 @@
 // private topics decided by company membership.
 #include "raw_connection.h"
 #include "realtime_test_support.h"
+#include "second_gateway.h"
+
+#include <QElapsedTimer>
 
 using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
@@ -314,6 +317,51 @@ TEST_P(RealtimeTest, AccessTokenUpdatesTheChannelsIdentityAndAnExpiredOneClosesI
     EXPECT_EQ(client->next().value("event"), "phx_close");
     const QString ref = client->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "late"}});
     EXPECT_EQ(client->replyTo(ref).value("payload")["response"]["reason"], "unmatched topic");
+}
+
+TEST_P(RealtimeTest, ChannelsOfASignedOutSessionAreClosedWithinTheSessionCheckInterval)
+{
+    // A gateway of its own that checks every second; the sign-out goes through the shared stack's gateway, so this
+    // one learns of it only by checking.
+    const SecondGateway gateway(*m_env, {{QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), QStringLiteral("1")}});
+    ASSERT_TRUE(gateway.running());
+    const StackClient stack(*m_env);
+    const TestUser leaving = stack.createUser("rt-leaving");
+    const TestUser staying = stack.createUser("rt-staying");
+    const QString topic = uniqueTopic("session-");
+    // Two sockets share the leaving user's token; the other user's session stays open.
+    std::vector<std::pair<const TestUser *, std::unique_ptr<PhoenixClient>>> subscribers;
+    for (const TestUser *user : {&leaving, &leaving, &staying}) {
+        auto client = std::make_unique<PhoenixClient>(GetParam());
+        ASSERT_TRUE(client->open(socketUrl(m_env->anonKey, {}, gateway.url())));
+        ASSERT_EQ(client->join(topic, changesConfig({itemsBinding("INSERT")}), user->accessToken).value("payload")["status"], "ok");
+        EXPECT_EQ(client->lastSystem().value("payload")["status"], "ok");
+        subscribers.emplace_back(user, std::move(client));
+    }
+
+    ASSERT_EQ(send("POST", m_env->url + "/auth/v1/logout?scope=local",
+                   {{"apikey", m_env->anonKey}, {"Authorization", "Bearer " + leaving.accessToken}})
+                  .status,
+              204);
+    QElapsedTimer sinceSignOut;
+    sinceSignOut.start();
+    for (const auto &[user, client] : subscribers) {
+        if (user != &leaving)
+            continue;
+        const QJsonObject system = client->next();
+        EXPECT_EQ(system.value("event"), "system");
+        EXPECT_EQ(system.value("payload")["status"], "error");
+        EXPECT_EQ(system.value("payload")["message"], "Session from session_id claim in JWT does not exist");
+        EXPECT_EQ(client->next().value("event"), "phx_close");
+    }
+    // The check comes round every second; the rest is slack for a busy machine.
+    EXPECT_LT(sinceSignOut.elapsed(), 3000);
+
+    // The open session's channel is still joined: its broadcast is taken without a word, not refused as unmatched.
+    PhoenixClient &stayed = *subscribers.back().second;
+    stayed.send(topic, "broadcast", {{"type", "broadcast"}, {"event", "still-here"}});
+    const QString heartbeat = stayed.send("phoenix", "heartbeat");
+    EXPECT_EQ(stayed.next().value("ref"), heartbeat);
 }
 
 TEST_P(RealtimeTest, LeaveRepliesThenClosesTheChannel)
