@@ -73,7 +73,8 @@ TEST_F(KorvanAppWithoutBackend, ShowsLoadingThenTheErrorScreenWhoseButtonRetries
 
     ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
     auto *error = qobject_cast<SessionErrorScreen *>(app.currentScreen());
-    EXPECT_EQ(error->message(), QStringLiteral("Si è verificato un errore di connessione imprevisto."));
+    // Nobody listens at the address: the user reads that the server cannot be reached, not the driver's text.
+    EXPECT_EQ(error->message(), QStringLiteral("Impossibile raggiungere il server di KORVAN. Controlla la connessione."));
 
     QPushButton *retry = nullptr;
     for (QPushButton *button : error->findChildren<QPushButton *>())

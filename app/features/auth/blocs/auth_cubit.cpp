@@ -12,7 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kUnexpected = u"Errore imprevisto: "_s;
-const QString kUnreachable = u"Impossibile raggiungere il server di KORVAN. Controlla la connessione."_s;
 
 } // namespace
 
@@ -62,9 +61,9 @@ QCoro::Task<bool> AuthCubit::submitAuth(QString email, QString password)
         else
             signedUp = co_await m_client->auth().signUp(email, password);
     } catch (const supabase::AuthException &refusal) {
-        failure = authRefusalText(refusal);
-    } catch (const supabase::NetworkException &) {
-        failure = kUnexpected + kUnreachable;
+        // A service that failed in itself refused nothing: that is one of the unexpected failures.
+        const std::optional<QString> fault = connectionFailureText(refusal);
+        failure = fault ? kUnexpected + *fault : authRefusalText(refusal);
     } catch (const std::exception &error) {
         failure = kUnexpected + errorText(error);
     }
