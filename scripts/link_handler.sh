@@ -8,9 +8,14 @@ env_file="${2:-}"
 applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 entry="$applications/korvanapp.desktop"
 
-# Desktop entries quote arguments in double quotes, with \, ", ` and $ escaped inside.
+# Desktop entries quote arguments in double quotes, with \, ", ` and $ escaped inside; plain ones
+# stay bare, since xdg-open's own reader of the entry does not take quotes off.
 quoted() {
   local text=$1
+  if [[ $text =~ ^[A-Za-z0-9_./=:+,@-]+$ ]]; then
+    printf '%s' "$text"
+    return
+  fi
   text=${text//\\/\\\\}
   text=${text//\"/\\\"}
   text=${text//\`/\\\`}

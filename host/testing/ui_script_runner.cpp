@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <utility>
 
 namespace korvan::host {
 
@@ -155,8 +156,16 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         QApplication::setPalette(desktopPalette(step.value(u"palette"_s).toString() == u"dark"_s));
         return true;
     }
-    if (step.contains(u"screenshot"_s))
+    if (step.contains(u"screenshot"_s)) {
+        // The screen holds what was last drawn: the window draws now, and the picture is taken on the
+        // next tick, once the display server has it.
+        if (!std::exchange(m_screenshotDrawn, true)) {
+            m_window->repaint();
+            return false;
+        }
+        m_screenshotDrawn = false;
         return screenshotOf(*m_window).save(step.value(u"screenshot"_s).toString());
+    }
     if (step.contains(u"quit"_s)) {
         QCoreApplication::exit(0);
         return true;

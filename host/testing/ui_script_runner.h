@@ -44,6 +44,7 @@ private:
     QJsonArray m_steps;
     QPointer<QWidget> m_window;
     int m_next = 0;
+    bool m_screenshotDrawn = false;
     QTimer m_timer;
     std::chrono::steady_clock::time_point m_stepStarted;
 };

@@ -32,7 +32,7 @@ fi
 key="$(sed -n 's/^SUPABASE_PUBLISHABLE_KEY=//p' "$stack_dir/app.env")"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
 shots="$repo/artifacts/e2e"
 rm -rf "$shots"
 mkdir -p "$shots"
@@ -169,19 +169,20 @@ run() {
   (prepare "$name" && on_desktop "$work/$name.log" "$program" "$@") || failed "$name"
 }
 
-# The program runs; the link arrives through the desktop's handler while it waits on sign-in.
-open_link_while_running() {
-  local program=$1 link=$2 notice=$3
-  "$program" &
-  local pid=$!
-  for _ in $(seq 300); do
-    grep -q 'E2E: step 1 done' "$KORVAN_E2E_LOG" 2>/dev/null && break
-    sleep 0.1
-  done
-  xdg-open "$link" >"$notice" 2>&1
-  wait "$pid"
-}
-export -f open_link_while_running
+# The program runs; the link arrives through the desktop's handler while it waits on sign-in:
+# open_link_while_running <program> <link> <file for what xdg-open printed> (a script of its own, since
+# xvfb-run does not pass shell functions on).
+cat >"$work/open_link_while_running.sh" <<'SH'
+program=$1 link=$2 notice=$3
+"$program" &
+pid=$!
+for _ in $(seq 300); do
+  grep -q 'E2E: step 1 done' "$KORVAN_E2E_LOG" 2>/dev/null && break
+  sleep 0.1
+done
+xdg-open "$link" >"$notice" 2>&1
+wait "$pid"
+SH
 
 run signup
 for shot in sign_in light_shell light_not_found dark_shell dark_not_found; do
@@ -200,7 +201,7 @@ program_link="$(curl -sS -o /dev/null -w '%{redirect_url}' "$mail_link")"
   prepare set-password
   bash "$repo/scripts/link_handler.sh" "$program" "$KORVAN_ENV_FILE"
   export KORVAN_E2E_LOG="$work/set-password.log"
-  on_desktop "$work/set-password.log" open_link_while_running "$program" "$program_link" "$work/xdg-open.log"
+  on_desktop "$work/set-password.log" bash "$work/open_link_while_running.sh" "$program" "$program_link" "$work/xdg-open.log"
 ) || failed set-password
 grep -q 'il link è stato passato' "$work/xdg-open.log" ||
   { echo "signup_onboarding: the second start did not say it handed the link over" >&2; exit 1; }
