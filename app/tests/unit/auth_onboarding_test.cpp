@@ -111,7 +111,8 @@ TEST_F(AuthCubitTest, AResetWithoutAnAddressAsksForItOnce)
     testing::await(m_cubit->requestPasswordReset(u"a@b.it"_s));
     ASSERT_EQ(m_states.size(), 2u);
     EXPECT_EQ(m_states[1].status, AuthStatus::failure);
-    EXPECT_TRUE(m_states[1].errorMessage->startsWith(u"Exception: Errore nell'invio del link: "_s))
+    // The repository's sentence is the message itself, as the user reads it.
+    EXPECT_TRUE(m_states[1].errorMessage->startsWith(u"Errore nell'invio del link: "_s))
         << m_states[1].errorMessage->toStdString();
 }
 

@@ -103,6 +103,10 @@ QCoro::Task<> AuthCubit::requestPasswordReset(QString email)
             co_return;
         emitState(state().copyWith({.status = AuthStatus::pwResetSent,
                                     .infoMessage = AppMessage(QString::fromLatin1(kResetPasswordEmailSentToKey), email)}));
+    } catch (const AppException &failure) {
+        // The repository's own sentence, "Errore nell'invio del link: …", is the whole message.
+        if (alive)
+            emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = failure.message()}));
     } catch (const std::exception &error) {
         if (alive)
             emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = errorText(error)}));
