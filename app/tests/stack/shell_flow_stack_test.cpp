@@ -167,6 +167,18 @@ protected:
         return userId;
     }
 
+    // A complete account signed in through the sign-in page, at the dashboard.
+    bool signInToTheShell(const QString &emailPrefix)
+    {
+        const QString email = testing::uniqueEmail(emailPrefix);
+        completeAccount(email);
+        startApp();
+        if (!waitForLocation(u"/login"_s))
+            return false;
+        signIn(email, kPassword);
+        return waitForLocation(u"/"_s);
+    }
+
     QTemporaryDir m_dir;
     QByteArray m_configHome;
     std::optional<testing::StackFacts> m_facts;
@@ -277,12 +289,7 @@ TEST_F(ShellFlow, AnIncompleteAccountIsSentToOnboardingAtItsStep)
 
 TEST_F(ShellFlow, SignedInAnUnknownPathShowsTheNotFoundPageInsteadOfRedirecting)
 {
-    const QString email = testing::uniqueEmail(u"unknown"_s);
-    completeAccount(email);
-    startApp();
-    ASSERT_TRUE(waitForLocation(u"/login"_s));
-    signIn(email, kPassword);
-    ASSERT_TRUE(waitForLocation(u"/"_s));
+    ASSERT_TRUE(signInToTheShell(u"unknown"_s));
     router().go(u"/nowhere/at/all"_s);
     EXPECT_EQ(router().location(), u"/nowhere/at/all"_s);
     EXPECT_NE(qobject_cast<NotFoundPage *>(router().currentPage()), nullptr);
@@ -438,12 +445,7 @@ const std::vector<MenuEntry> kMenu{
 
 TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
 {
-    const QString email = testing::uniqueEmail(u"menu"_s);
-    completeAccount(email);
-    startApp();
-    ASSERT_TRUE(waitForLocation(u"/login"_s));
-    signIn(email, kPassword);
-    ASSERT_TRUE(waitForLocation(u"/"_s));
+    ASSERT_TRUE(signInToTheShell(u"menu"_s));
 
     const auto expectLanded = [&](const MenuEntry &entry, const char *how) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
