@@ -41,7 +41,7 @@ std::optional<QString> connectionFailureText(const std::exception &error)
 {
     std::optional<QString> sentence = sentenceFor(error);
     if (sentence)
-        logLine(QStringLiteral("Errore di comunicazione con il server: ") + QString::fromUtf8(error.what()));
+        logLine(QStringLiteral("Server non raggiungibile o in errore: ") + QString::fromUtf8(error.what()));
     return sentence;
 }
 

@@ -1,4 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
 #include "core/root/korvan_app.h"
@@ -293,6 +294,27 @@ TEST_F(SessionOnStack, AFailedReadOfTheStaffMembersCompanyIsAnErrorNotOnboarding
     const SessionState &state = settle();
     EXPECT_EQ(state.status, SessionStatus::error);
     EXPECT_EQ(state.errorMessage, kUnexpected);
+
+    m_proxy->setRules({});
+    testing::await(m_session->initializeSession());
+    EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
+}
+
+// A fault of the server while the saved session is checked is not a refusal: the session stays, the
+// error screen says what happened, and a retry once the server is back signs the user in.
+TEST_F(SessionOnStack, AServerFaultWhileCheckingTheSessionKeepsItForTheRetry)
+{
+    const Account owner = makeAccount(true);
+    addStore(owner, QStringLiteral("Roma"));
+    addStaff(owner, true);
+    m_proxy->setRules([](const QString &method, const QString &path) {
+        return LoopbackProxy::Rule{0ms, method == "GET" && path.startsWith("/auth/v1/user") ? 500 : 0};
+    });
+    startSession(owner);
+    const SessionState &state = settle();
+    EXPECT_EQ(state.status, SessionStatus::error);
+    EXPECT_EQ(state.errorMessage, kServerFaultText);
+    EXPECT_TRUE(m_client->auth().currentSession().has_value());
 
     m_proxy->setRules({});
     testing::await(m_session->initializeSession());

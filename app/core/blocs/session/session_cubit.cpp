@@ -22,15 +22,16 @@ namespace {
 
 const QString kUnexpectedMessage = u"Si è verificato un errore di connessione imprevisto."_s;
 
-// A request that got no answer says so in the user's words (a time-out of a request inside the load
-// counts like the load's own); anything else is an unexpected error.
+// A request that got no answer, or an answer the server failed to give, says so in the user's words
+// (a time-out of a request inside the load counts like the load's own); anything else is an
+// unexpected error.
 QString failureMessage(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const supabase::NetworkException &e) {
-        return connectionFailureText(e).value_or(kUnexpectedMessage);
     } catch (const std::exception &e) {
+        if (std::optional<QString> sentence = connectionFailureText(e))
+            return *sentence;
         logLine(u"Errore Inizializzazione: "_s + errorText(e));
     } catch (...) {
     }
