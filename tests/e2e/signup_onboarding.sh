@@ -8,7 +8,8 @@
 #      program's own korvanapp:// link and opens that with xdg-open while the program runs, as a
 #      click in a mail would: the desktop hands it to the registered handler, whose second start
 #      passes it to the running program, where a new password is set;
-#   3. signs in with the new password.
+#   3. opens the same link again, now used: set-password offers the way back to sign-in, where the
+#      new password signs in.
 # Screenshots of the screen go to artifacts/e2e/. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts. Links carry tokens: they are never printed.
 set -euo pipefail
@@ -112,7 +113,13 @@ runs = {
         {"waitFor": "sideMenu"},
         {"quit": True},
     ],
+    # Started again by the same, now used link: set-password leads back to sign-in.
     "sign-in": [
+        {"waitRoute": "/set-password"},
+        {"waitFor": "backToSignInButton"},
+        {"screenshot": f"{shots}/used_link.png"},
+        {"click": "backToSignInButton"},
+        {"waitRoute": "/login"},
         {"waitFor": "emailField"},
         {"set": "emailField", "text": email},
         {"set": "passwordField", "text": new},
@@ -206,5 +213,5 @@ program_link="$(curl -sS -o /dev/null -w '%{redirect_url}' "$mail_link")"
 grep -q 'il link è stato passato' "$work/xdg-open.log" ||
   { echo "signup_onboarding: the second start did not say it handed the link over" >&2; exit 1; }
 
-run sign-in
-echo "signup_onboarding: passed (sign-up, onboarding, every menu entry in both palettes, password link through xdg-open, sign-in); screenshots in ${shots#"$repo"/}"
+run sign-in "$program_link"
+echo "signup_onboarding: passed (sign-up, onboarding, every menu entry in both palettes, password link through xdg-open, used link back to sign-in); screenshots in ${shots#"$repo"/}"
