@@ -39,6 +39,10 @@ int main(int argc, char *argv[])
     }
     PgPool pool(context.config.conninfo(), context.config.poolSize);
     context.pool = &pool;
+    RateLimiter rateLimits;
+    context.rateLimits = &rateLimits;
+    SessionCheck sessions(std::chrono::seconds(context.config.sessionCheckSeconds));
+    context.sessions = &sessions;
 
     HttpServer server;
     server.setMaxBodyBytes(context.config.maxBodyBytes);

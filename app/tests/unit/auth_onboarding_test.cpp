@@ -154,10 +154,14 @@ TEST(AuthRefusalTextTest, KnownRefusalsInItalianOthersAsTheyCome)
         {u"validation_failed"_s, u"Unable to validate email address: invalid format"_s, u"Indirizzo email non valido."_s},
         {u"validation_failed"_s, u"Signup requires a valid password"_s, u"Inserisci una password."_s},
         {u"over_email_send_rate_limit"_s, u"rate"_s, u"Troppi tentativi: riprova tra qualche minuto."_s},
+        {u"over_request_rate_limit"_s, u"Request rate limit reached"_s, u"Troppi tentativi: riprova tra qualche minuto."_s},
         {u"something_new"_s, u"Something new"_s, u"Something new"_s},
     };
     for (const auto &[code, message, expected] : cases)
         EXPECT_EQ(authRefusalText(supabase::AuthException(message, code, 400)), expected) << code.toStdString();
+    // A throttling proxy in front of the backend may answer 429 without a code of its own.
+    EXPECT_EQ(authRefusalText(supabase::AuthException(u"Too Many Requests"_s, QString(), 429)),
+              u"Troppi tentativi: riprova tra qualche minuto."_s);
 }
 
 TEST(AuthStateTest, CopiesKeepStatusAndModeButNotTheMessages)

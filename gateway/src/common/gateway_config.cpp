@@ -25,6 +25,16 @@ QString required(const QHash<QString, QString> &values, const QString &key)
     return value;
 }
 
+// A positive whole number from the settings, else the built-in value.
+template <typename Number>
+void readPositive(const QHash<QString, QString> &values, const QString &key, Number &target)
+{
+    bool ok = false;
+    const qint64 value = values.value(key).trimmed().toLongLong(&ok);
+    if (ok && value > 0)
+        target = Number(value);
+}
+
 } // namespace
 
 QHash<QString, QString> readEnvFile(const QString &path)
@@ -72,6 +82,13 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     config.dbPassword = required(values, QStringLiteral("KORVAN_DB_PASSWORD")).toUtf8();
     if (values.contains(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")))
         config.poolSize = qMax(1, values.value(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")).toInt());
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_FILTERS"), config.restLimits.filters);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_BIND_PARAMETERS"), config.restLimits.bindParameters);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_IN_LIST"), config.restLimits.inListItems);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_JSON_PATH"), config.restLimits.jsonPathSteps);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
+    readPositive(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
     return config;
 }
 

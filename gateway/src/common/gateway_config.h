@@ -5,6 +5,19 @@
 
 namespace korvan::gateway {
 
+// What one REST request may ask for. Past any of these the request is refused before SQL is built: a query
+// string is cheap to send and costly to plan and run. The defaults are far above what a real screen asks.
+struct RestLimits {
+    int filters = 1000;          // leaf conditions, all levels and logic trees together
+    int bindParameters = 10000;  // values the statement would carry (filter values, JSON keys, limits)
+    int inListItems = 10000;     // items of one `in.(…)` or `(any)`/`(all)` list
+    int jsonPathSteps = 16;      // `->`/`->>` steps after one column
+    int embedDepth = 8;          // embeds inside embeds
+    int selectItems = 1000;      // entries of `select`, embedded ones included
+
+    bool operator==(const RestLimits &) const = default;
+};
+
 // Everything the gateway learns at start from the stack folder: ports and keys from stack.env, secrets from
 // secrets.env (never logged). Missing secrets stop the start: nothing is built in.
 struct GatewayConfig {
@@ -21,6 +34,8 @@ struct GatewayConfig {
     int poolSize = 8;
     qint64 maxBodyBytes = 50 * 1024 * 1024;
     qint64 jwtExpirySeconds = 3600;
+    RestLimits restLimits;
+    qint64 sessionCheckSeconds = 5; // how long a session found live (or gone) is believed without asking again
 
     [[nodiscard]] QByteArray conninfo() const;
 };

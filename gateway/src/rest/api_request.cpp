@@ -1,6 +1,7 @@
 #include "rest/api_request.h"
 
 #include "rest/query_parser.h"
+#include "rest/request_limits.h"
 #include "rest/rest_error.h"
 
 #include <QJsonDocument>
@@ -123,9 +124,10 @@ Preferences parsePreferences(const QList<QByteArray> &headerValues)
     return prefer;
 }
 
-ApiRequest parseApiRequest(const HttpRequest &request, const QString &path)
+ApiRequest parseApiRequest(const HttpRequest &request, const QString &path, const RestLimits &limits)
 {
     ApiRequest api;
+    api.limits = limits;
     api.method = request.method;
     api.rawBody = request.body;
     api.queryItems = request.queryItems();
@@ -169,6 +171,7 @@ ApiRequest parseApiRequest(const HttpRequest &request, const QString &path)
         return api;
     }
     api.query = parseQuery(api.queryItems);
+    enforceRequestLimits(api.query, limits);
     if (api.action == Action::Insert || api.action == Action::Upsert || api.action == Action::Update)
         parsePayload(api);
     return api;

@@ -154,6 +154,14 @@ RestError jwt(const QString &message)
     return error;
 }
 
+RestError tooLarge(const QString &what, qint64 asked, int allowed)
+{
+    return own(400, "PGRST100",
+               QStringLiteral("The request asks for too much: %1 %2, at most %3 allowed").arg(asked).arg(what).arg(allowed),
+               QStringLiteral("Too many %1 in the query string").arg(what),
+               QStringLiteral("Split the request into smaller ones"));
+}
+
 } // namespace errors
 
 int statusForSqlState(const QByteArray &sqlstate, const QByteArray &message, bool anonymous)
