@@ -17,7 +17,8 @@ std::optional<QString> sentenceFor(const std::exception &error)
 {
     if (const auto *network = dynamic_cast<const supabase::NetworkException *>(&error))
         return network->timedOut() ? kServerTimeoutText : kServerUnreachableText;
-    if (const auto *rest = dynamic_cast<const supabase::PostgrestException *>(&error); rest && isServerFault(rest->httpStatus()))
+    if (const auto *rest = dynamic_cast<const supabase::PostgrestException *>(&error);
+        rest && isServerFault(rest->httpStatus()))
         return kServerFaultText;
     if (const auto *auth = dynamic_cast<const supabase::AuthException *>(&error)) {
         // Status 0 is a request that never got an answer.

@@ -34,7 +34,8 @@ QString korvanConfigFolder()
             return QDir(home).filePath(QStringLiteral(".config/") + QLatin1String(kFolderName));
     }
 #endif
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QLatin1String(kFolderName));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QLatin1String(kFolderName));
 }
 
 } // namespace korvan

@@ -210,7 +210,8 @@ QString AppRouter::locationNamed(const QString &name, const QHash<QString, QStri
     const RouteDefinition *route = named(name);
     if (!route)
         return {};
-    RouteLocation location{.path = fillRoutePath(route->path, pathParameters), .query = query.toString(QUrl::FullyEncoded)};
+    const RouteLocation location{.path = fillRoutePath(route->path, pathParameters),
+                                 .query = query.toString(QUrl::FullyEncoded)};
     return location.toString();
 }
 

@@ -65,7 +65,8 @@ protected:
         testing::StackAdmin admin(*m_facts);
         m_email = testing::uniqueEmail(u"failure"_s);
         const QString userId = admin.createUser(m_email, kPassword).value_or(QString());
-        const QString companyId = admin.insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta"}}).value("id").toString();
+        const QString companyId =
+            admin.insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta"}}).value("id").toString();
         admin.insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
 
         m_proxy = std::make_unique<LoopbackProxy>(m_facts->url);
@@ -93,7 +94,8 @@ protected:
             m_proxy->setRules([](const QString &, const QString &) { return LoopbackProxy::Rule{.delay = 2s}; });
             return;
         case Failure::serverFault:
-            m_proxy->setRules([](const QString &, const QString &) { return LoopbackProxy::Rule{.failWithStatus = 500}; });
+            m_proxy->setRules(
+                [](const QString &, const QString &) { return LoopbackProxy::Rule{.failWithStatus = 500}; });
             return;
         }
     }

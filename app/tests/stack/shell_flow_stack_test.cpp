@@ -455,7 +455,8 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
             return;
         }
         auto *page = qobject_cast<NotFoundPage *>(router().currentPage());
-        ASSERT_NE(page, nullptr) << how << " " << entry.label.toStdString() << " opened " << router().location().toStdString();
+        ASSERT_NE(page, nullptr) << how << " " << entry.label.toStdString() << " opened "
+                                 << router().location().toStdString();
         EXPECT_TRUE(page->isVisibleTo(m_app.get()));
         page->backButton()->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -332,7 +332,8 @@ TEST(UserFolders, TheConfigurationFolderIsTheAccountsOwn)
         EXPECT_EQ(PreferencesStore::defaultFilePath(), dir.filePath("korvan/preferences.json"));
     }
     {
-        const ScopedEnvironment env{{"XDG_CONFIG_HOME", std::nullopt}, {"HOME", dir.path().toUtf8()}, {"USER", "another"}};
+        const ScopedEnvironment env{
+            {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", dir.path().toUtf8()}, {"USER", "another"}};
         EXPECT_EQ(korvanConfigFolder(), dir.filePath(".config/korvan"));
     }
 #ifdef Q_OS_UNIX

@@ -1,4 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
 #include "core/layout/app_menu.h"
@@ -74,7 +75,7 @@ TEST_F(KorvanAppWithoutBackend, ShowsLoadingThenTheErrorScreenWhoseButtonRetries
     ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
     auto *error = qobject_cast<SessionErrorScreen *>(app.currentScreen());
     // Nobody listens at the address: the user reads that the server cannot be reached, not the driver's text.
-    EXPECT_EQ(error->message(), QStringLiteral("Impossibile raggiungere il server di KORVAN. Controlla la connessione."));
+    EXPECT_EQ(error->message(), kServerUnreachableText);
 
     QPushButton *retry = nullptr;
     for (QPushButton *button : error->findChildren<QPushButton *>())
