@@ -171,11 +171,5 @@ std::string caseName(const ::testing::TestParamInfo<Case> &info)
 
 INSTANTIATE_TEST_SUITE_P(Failures, ConnectionFailureTexts, ::testing::ValuesIn(kCases), caseName);
 
-// Anything that is not even an exception still gets a text.
-TEST(ErrorText, AFailureWithoutADescriptionIsUnknown)
-{
-    EXPECT_EQ(errorText(std::make_exception_ptr(42)), u"Errore sconosciuto"_s);
-}
-
 } // namespace
 } // namespace korvan

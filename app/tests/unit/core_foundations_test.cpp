@@ -1,10 +1,13 @@
 #include "core/blocs/cubit.h"
 #include "core/config/dot_env.h"
+#include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
 #include "core/root/service_registry_init.h"
 #include "core/root/start_address.h"
+
+#include <supabase/exceptions.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -291,6 +294,31 @@ TEST(PreferencesStore, AFailedWriteKeepsTheOldValue)
     PreferencesStore store(dir.filePath("file/preferences.json")); // its folder is a file
     EXPECT_THROW(store.setString("k", "v"), PreferencesWriteError);
     EXPECT_EQ(store.getString("k"), std::nullopt);
+}
+
+// Which failures get the sentence: no answer and server faults of every service; a refusal keeps its
+// own words, the program's own failures their prefix, and anything that is not even an exception
+// gets a text too.
+TEST(ErrorText, SentencesForConnectionFailuresOnly)
+{
+    using namespace Qt::Literals::StringLiterals;
+    const std::vector<std::pair<std::exception_ptr, QString>> cases{
+        {std::make_exception_ptr(supabase::NetworkException(u"Network error reaching http://h:1/x"_s, false)),
+         kServerUnreachableText},
+        {std::make_exception_ptr(supabase::NetworkException(u"No answer from http://h:1/x"_s, true)), kServerTimeoutText},
+        {std::make_exception_ptr(supabase::PostgrestException(u"boom"_s, {}, {}, {}, 503)), kServerFaultText},
+        {std::make_exception_ptr(supabase::AuthException(u"Internal Server Error"_s, u"unexpected_failure"_s, 500)),
+         kServerFaultText},
+        {std::make_exception_ptr(supabase::StorageException(u"boom"_s, u"500"_s, {}, 500)), kServerFaultText},
+        {std::make_exception_ptr(supabase::FunctionException(u"boom"_s, 502, {}, {})), kServerFaultText},
+        {std::make_exception_ptr(supabase::PostgrestException(u"duplicate key"_s, u"23505"_s, {}, {}, 409)),
+         u"duplicate key"_s},
+        {std::make_exception_ptr(supabase::FunctionException(u"Troppe richieste"_s, 429, {}, {})), u"Troppe richieste"_s},
+        {std::make_exception_ptr(AppException(u"Errore salvataggio"_s)), u"Exception: Errore salvataggio"_s},
+        {std::make_exception_ptr(42), u"Errore sconosciuto"_s},
+    };
+    for (const auto &[error, expected] : cases)
+        EXPECT_EQ(errorText(error), expected);
 }
 
 // Sets environment variables for one scope and puts the old values back after it.
