@@ -11,7 +11,8 @@
 #   3. opens the same link again, now used: set-password offers the way back to sign-in, where the
 #      new password signs in.
 # Screenshots of the screen go to artifacts/e2e/. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
-# stack and the build, as for the other scripts. Links carry tokens: they are never printed.
+# stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
+# Links carry tokens: they are never printed.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 stack_dir="${KORVAN_STACK_DIR:-$repo/.stack}"
