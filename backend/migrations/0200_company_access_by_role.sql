@@ -154,14 +154,14 @@ create policy providers_in_stores_of_member on public.providers_in_stores
   using (store_id = any (array(select s.id from public.stores s)))
   with check (store_id = any (array(select s.id from public.stores s)));
 
--- Storage objects live under their company's folder.
+-- Storage objects live under their company's folder (a uuid read in either case, as before).
 drop policy objects_of_company_member on storage.objects;
 create policy objects_of_company_member on storage.objects
   for all to authenticated
   using (bucket_id in ('documents', 'company_documents', 'company_logos')
-         and (storage.foldername(name))[1] = any (array(select public.my_company_ids()::text)))
+         and lower((storage.foldername(name))[1]) = any (array(select public.my_company_ids()::text)))
   with check (bucket_id in ('documents', 'company_documents', 'company_logos')
-              and (storage.foldername(name))[1] = any (array(select public.my_company_ids()::text)));
+              and lower((storage.foldername(name))[1]) = any (array(select public.my_company_ids()::text)));
 
 -- The guards below apply to the API's signed-in role; the service role and the platform's own roles
 -- (and functions running as their owner) are trusted.
