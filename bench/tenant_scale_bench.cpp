@@ -96,32 +96,34 @@ private:
     PGconn *m_conn;
 };
 
-// Users are the auth service's, the rest is written with the service role (which bypasses the rules).
-void addTenants(Session &db, int tenants, int stores, int staff, const std::string &tag)
+// Users are the auth service's, the rest is written with the service role (which bypasses the rules and
+// cannot read the users): the new users' ids travel as one array. Returns that array.
+std::string addTenants(Session &db, int tenants, int stores, int staff, const std::string &tag)
 {
+    const std::string users = db.run("SELECT array_agg(gen_random_uuid())::text FROM generate_series(1, $1::int)",
+                                     {std::to_string(tenants)});
     db.run("SET LOCAL ROLE supabase_auth_admin");
-    db.run("INSERT INTO auth.users (id, email) SELECT gen_random_uuid(), $1 || '-' || i || '@bench.invalid' "
-           "FROM generate_series(1, $2::int) i",
-           {tag, std::to_string(tenants)});
+    db.run("INSERT INTO auth.users (id, email) SELECT u, $2 || '-' || u || '@bench.invalid' FROM unnest($1::uuid[]) u",
+           {users, tag});
     db.run("SET LOCAL ROLE service_role");
-    db.run("CREATE TEMP TABLE IF NOT EXISTS bench_users (id uuid) ON COMMIT DROP");
-    db.run("TRUNCATE bench_users");
-    db.run("INSERT INTO bench_users SELECT id FROM auth.users WHERE email LIKE $1 || '-%@bench.invalid'", {tag});
-    db.run("INSERT INTO public.companies (user_id, name) SELECT id, 'Bench ' || id FROM bench_users");
-    db.run("INSERT INTO public.stores (company_id, name, address) SELECT c.id, 'Negozio ' || i, 'Via ' || i "
-           "FROM public.companies c JOIN bench_users u ON u.id = c.user_id, generate_series(1, $1::int) i",
-           {std::to_string(stores)});
+    db.run("INSERT INTO public.companies (user_id, name) SELECT u, 'Bench ' || u FROM unnest($1::uuid[]) u", {users});
+    db.run("INSERT INTO public.stores (company_id, name, address) SELECT c.id, 'Negozio ' || i, 'Via ' || i"
+           " FROM public.companies c CROSS JOIN generate_series(1, $2::int) i WHERE c.user_id = ANY ($1::uuid[])",
+           {users, std::to_string(stores)});
     // The owner's own staff row first, then the colleagues, each linked to one store of the company.
     db.run("INSERT INTO public.staff_members (company_id, user_id, name, system_role) "
-           "SELECT c.id, c.user_id, 'Titolare', 'admin' FROM public.companies c JOIN bench_users u ON u.id = c.user_id");
-    db.run("INSERT INTO public.staff_members (company_id, name) SELECT c.id, 'Addetto ' || i "
-           "FROM public.companies c JOIN bench_users u ON u.id = c.user_id, generate_series(2, $1::int) i",
-           {std::to_string(staff)});
+           "SELECT c.id, c.user_id, 'Titolare', 'admin' FROM public.companies c WHERE c.user_id = ANY ($1::uuid[])",
+           {users});
+    db.run("INSERT INTO public.staff_members (company_id, name) SELECT c.id, 'Addetto ' || i"
+           " FROM public.companies c CROSS JOIN generate_series(2, $2::int) i WHERE c.user_id = ANY ($1::uuid[])",
+           {users, std::to_string(staff)});
     db.run("INSERT INTO public.staff_in_stores (staff_member_id, store_id) "
            "SELECT m.id, (SELECT s.id FROM public.stores s WHERE s.company_id = m.company_id LIMIT 1) "
-           "FROM public.staff_members m JOIN public.companies c ON c.id = m.company_id "
-           "JOIN bench_users u ON u.id = c.user_id");
+           "FROM public.staff_members m WHERE m.company_id = ANY (array(SELECT c.id FROM public.companies c "
+           "WHERE c.user_id = ANY ($1::uuid[])))",
+           {users});
     db.run("RESET ROLE");
+    return users;
 }
 
 // As the tenant's owner, the way the gateway opens a request.
@@ -159,6 +161,7 @@ std::vector<double> timeAll(Session &db, const std::string &userId, const std::s
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int others = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int storesPerOther = argc > 2 ? std::atoi(argv[2]) : 100;
     QString dir = qEnvironmentVariable("KORVAN_STACK_DIR");
@@ -178,9 +181,9 @@ int main(int argc, char **argv)
 
     db.run("BEGIN");
     const std::string tag = "tenant-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    addTenants(db, 1, kStores, kStaff, tag);
+    const std::string users = addTenants(db, 1, kStores, kStaff, tag);
     db.run("SET LOCAL ROLE service_role");
-    const std::string userId = db.run("SELECT id::text FROM bench_users");
+    const std::string userId = db.run("SELECT (($1::uuid[])[1])::text", {users});
     const std::string companyId = db.run("SELECT id::text FROM public.companies WHERE user_id = $1", {userId});
     db.run("RESET ROLE");
     const std::vector<double> alone = timeAll(db, userId, companyId);
