@@ -15,32 +15,22 @@ as $$
                          nullif(current_setting('request.jwt.claims', true), '')::jsonb ->> 'sub'), '')::uuid
 $$;
 
--- The look-ups run as their owner: the tables they read are themselves filtered by these rules. A caller
--- has one or two companies (the planner is told so). Written as `company_id in (select ...)` in a
--- policy, the same look-up becomes a hashed filter over a scan of the whole table instead.
-create function public.my_company_ids() returns setof uuid
-language sql stable security definer rows 2
-set search_path = pg_catalog, public
-as $$
-  select c.id from public.companies c where c.user_id = auth.uid()
-  union
-  select m.company_id from public.staff_members m where m.user_id = auth.uid()
-$$;
-
--- The companies whose record and staff the caller manages: those they own, and those where they are an
--- active admin or manager.
-create function public.my_managed_company_ids() returns setof uuid
+-- The caller's companies: those they own and those they have a staff row in; with `managed_only`, those
+-- whose record and staff they manage: owned, or where they are an active admin or manager. The look-up
+-- runs as its owner, since the tables it reads are themselves filtered by these rules. A caller has one
+-- or two companies (the planner is told so). Written as `company_id in (select ...)` in a policy, the
+-- same look-up becomes a hashed filter over a scan of the whole table instead of an index search.
+create function public.my_company_ids(managed_only boolean default false) returns setof uuid
 language sql stable security definer rows 2
 set search_path = pg_catalog, public
 as $$
   select c.id from public.companies c where c.user_id = auth.uid()
   union
   select m.company_id from public.staff_members m
-   where m.user_id = auth.uid() and m.is_active and m.system_role in ('admin', 'manager')
+   where m.user_id = auth.uid() and (not managed_only or (m.is_active and m.system_role in ('admin', 'manager')))
 $$;
-
-revoke execute on function public.my_company_ids(), public.my_managed_company_ids() from public, anon;
-grant execute on function public.my_company_ids(), public.my_managed_company_ids() to authenticated, service_role;
+revoke execute on function public.my_company_ids(boolean) from public, anon;
+grant execute on function public.my_company_ids(boolean) to authenticated, service_role;
 
 -- True when the caller owns the company or has a staff row in it (for policies and for the gateway,
 -- e.g. before it lets a caller join a company's channel).
@@ -54,7 +44,7 @@ $$;
 create function public.is_company_manager(company uuid) returns boolean
 language sql stable
 as $$
-  select company = any (array(select public.my_managed_company_ids()))
+  select company = any (array(select public.my_company_ids(managed_only => true)))
 $$;
 revoke execute on function public.is_company_manager(uuid) from public, anon;
 grant execute on function public.is_company_manager(uuid) to authenticated, service_role;
@@ -123,7 +113,7 @@ create policy companies_create on public.companies
 create policy companies_update on public.companies
   for update to authenticated
   using (id = any (array(select public.my_company_ids())))
-  with check (id = any (array(select public.my_managed_company_ids())));
+  with check (id = any (array(select public.my_company_ids(managed_only => true))));
 revoke delete, truncate on public.companies from anon, authenticated;
 
 -- Staff: members read their colleagues and update the plain fields; managers add and remove members.
@@ -133,14 +123,14 @@ create policy staff_members_read on public.staff_members
   using (company_id = any (array(select public.my_company_ids())));
 create policy staff_members_create on public.staff_members
   for insert to authenticated
-  with check (company_id = any (array(select public.my_managed_company_ids())));
+  with check (company_id = any (array(select public.my_company_ids(managed_only => true))));
 create policy staff_members_update on public.staff_members
   for update to authenticated
   using (company_id = any (array(select public.my_company_ids())))
   with check (company_id = any (array(select public.my_company_ids())));
 create policy staff_members_delete on public.staff_members
   for delete to authenticated
-  using (company_id = any (array(select public.my_managed_company_ids())));
+  using (company_id = any (array(select public.my_company_ids(managed_only => true))));
 
 -- Links: reachable through their store; the trigger below keeps their other end in the store's company.
 drop policy staff_in_stores_of_member on public.staff_in_stores;

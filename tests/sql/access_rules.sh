@@ -258,6 +258,9 @@ end
 select current_setting('check.plan');
 SQL
 
+check "the gateway's login role plans without JIT" anon "off" <<SQL
+select current_setting('jit');
+SQL
 check "callers may not read the auth service's tables" "$OWNER_A" "ERROR 42501" <<SQL
 select count(*) from auth.users;
 SQL

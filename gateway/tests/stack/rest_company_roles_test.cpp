@@ -1,33 +1,21 @@
 // Who may change what in a company through /rest/v1: the owner, an admin or a manager may; a plain user
 // may not; another company sees nothing, and a reference into it answers like a reference to nothing.
-#include "stack_client.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QUuid>
-
-#include <gtest/gtest.h>
+#include "rest_test_support.h"
 
 using namespace korvan::gateway::testing;
 
 namespace {
 
-QByteArray json(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 // Two companies, Alfa (owner, a manager, a plain user, one store) and Beta (owner, one store, one
 // provider), written with the service key as the platform's tools would.
-class CompanyRoles : public ::testing::Test
+class CompanyRoles : public RestStackTest
 {
 protected:
     void SetUp() override
     {
-        m_env = StackEnv::load();
-        if (!m_env)
-            GTEST_SKIP() << "local stack not running (scripts/stack.sh start)";
-        m_client.emplace(*m_env);
+        RestStackTest::SetUp();
+        if (IsSkipped())
+            return;
         ownerA = m_client->createUser(QStringLiteral("rolesownera"));
         managerA = m_client->createUser(QStringLiteral("rolesmanagera"));
         clerkA = m_client->createUser(QStringLiteral("rolesclerka"));
@@ -47,19 +35,17 @@ protected:
 
     QString add(const char *table, const QJsonObject &row) const
     {
-        const Reply reply = m_client->rest("POST", QString::fromLatin1(table), m_env->serviceKey, json(row),
+        const Reply reply = m_client->rest("POST", QString::fromLatin1(table), m_env->serviceKey, compact(row),
                                            {{"Prefer", "return=representation"}});
         EXPECT_EQ(reply.status, 201) << table << " " << reply.body.constData();
         return reply.json().array().first().toObject().value("id").toString();
     }
 
-    Reply call(const TestUser &caller, const QByteArray &method, const QString &path, const QByteArray &body = {}) const
+    Reply callAs(const TestUser &caller, const QByteArray &method, const QString &path, const QByteArray &body = {}) const
     {
-        return m_client->rest(method, path, caller.accessToken, body, {{"Prefer", "return=representation"}});
+        return call(method, path, body, {{"Prefer", "return=representation"}}, caller.accessToken);
     }
 
-    std::optional<StackEnv> m_env;
-    std::optional<StackClient> m_client;
     TestUser ownerA, managerA, clerkA, ownerB;
     QString companyA, companyB, storeA, storeB, providerB, managerRow, clerkRow, ownerRowB;
 };
@@ -83,29 +69,29 @@ TEST_F(CompanyRoles, EachRoleMayDoExactlyItsShare)
         {"a user changes the company", &clerkA, "PATCH", company, R"({"name":"Presa"})", 403, "42501"},
         {"a user deletes the company", &clerkA, "DELETE", company, {}, 403, "42501"},
         {"the owner deletes the company", &ownerA, "DELETE", company, {}, 403, "42501"},
-        {"the owner gives the company away", &ownerA, "PATCH", company, json({{"user_id", managerA.id}}), 403, "42501"},
+        {"the owner gives the company away", &ownerA, "PATCH", company, compact(QJsonObject{{"user_id", managerA.id}}), 403, "42501"},
         {"a user raises their own role", &clerkA, "PATCH", clerk, R"({"system_role":"admin"})", 403, "42501"},
         {"a user deactivates themselves", &clerkA, "PATCH", clerk, R"({"is_active":false})", 403, "42501"},
         {"a user deactivates a colleague", &clerkA, "PATCH", manager, R"({"is_active":false})", 403, "42501"},
         {"a user lowers a colleague's role", &clerkA, "PATCH", manager, R"({"system_role":"user"})", 403, "42501"},
-        {"a user moves to another company", &clerkA, "PATCH", clerk, json({{"company_id", companyB}}), 403, "42501"},
+        {"a user moves to another company", &clerkA, "PATCH", clerk, compact(QJsonObject{{"company_id", companyB}}), 403, "42501"},
         {"a manager raises their own role", &managerA, "PATCH", manager, R"({"system_role":"admin"})", 403, "42501"},
         {"a manager deactivates themselves", &managerA, "PATCH", manager, R"({"is_active":false})", 403, "42501"},
         {"a store's provider from another company", &ownerA, "PATCH", QStringLiteral("stores?id=eq.") + storeA,
-         json({{"default_provider_id", providerB}}), 409, "23503"},
+         compact(QJsonObject{{"default_provider_id", providerB}}), 409, "23503"},
         {"a store's provider that does not exist", &ownerA, "PATCH", QStringLiteral("stores?id=eq.") + storeA,
-         json({{"default_provider_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}}), 409, "23503"},
+         compact(QJsonObject{{"default_provider_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}}), 409, "23503"},
         {"another company's member linked to an own store", &ownerA, "POST", QStringLiteral("staff_in_stores"),
-         json({{"staff_member_id", ownerRowB}, {"store_id", storeA}}), 409, "23503"},
+         compact(QJsonObject{{"staff_member_id", ownerRowB}, {"store_id", storeA}}), 409, "23503"},
         {"an own member linked to another company's store", &managerA, "POST", QStringLiteral("staff_in_stores"),
-         json({{"staff_member_id", clerkRow}, {"store_id", storeB}}), 409, "23503"},
+         compact(QJsonObject{{"staff_member_id", clerkRow}, {"store_id", storeB}}), 409, "23503"},
         {"another company's provider linked to an own store", &ownerA, "POST", QStringLiteral("providers_in_stores"),
-         json({{"provider_id", providerB}, {"store_id", storeA}}), 409, "23503"},
+         compact(QJsonObject{{"provider_id", providerB}, {"store_id", storeA}}), 409, "23503"},
         {"a second company for the owner", &ownerA, "POST", QStringLiteral("companies"),
-         json({{"user_id", ownerA.id}, {"name", "Seconda"}}), 409, "23505"},
+         compact(QJsonObject{{"user_id", ownerA.id}, {"name", "Seconda"}}), 409, "23505"},
         {"a user edits their own name", &clerkA, "PATCH", clerk, R"({"name":"Chiara Rossi","has_joined":true})", 200, "1"},
         {"a user links themselves to an own store", &clerkA, "POST", QStringLiteral("staff_in_stores"),
-         json({{"staff_member_id", clerkRow}, {"store_id", storeA}}), 201, "1"},
+         compact(QJsonObject{{"staff_member_id", clerkRow}, {"store_id", storeA}}), 201, "1"},
         {"a manager changes the company", &managerA, "PATCH", company, R"({"name":"Alfa Due"})", 200, "1"},
         {"a manager promotes a user", &managerA, "PATCH", clerk, R"({"system_role":"manager"})", 200, "1"},
         {"a manager deactivates a colleague", &managerA, "PATCH", clerk, R"({"is_active":false})", 200, "1"},
@@ -116,14 +102,14 @@ TEST_F(CompanyRoles, EachRoleMayDoExactlyItsShare)
         {"another owner deactivates a member", &ownerB, "PATCH", manager, R"({"is_active":false})", 200, "0"},
     };
     for (const Case &c : cases) {
-        const Reply reply = call(*c.caller, c.method, c.path, c.body);
+        const Reply reply = callAs(*c.caller, c.method, c.path, c.body);
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.constData();
         if (c.status >= 400)
             EXPECT_EQ(reply.object().value("code").toString(), c.code) << c.what;
         else
             EXPECT_EQ(QString::number(reply.json().array().size()), c.code) << c.what;
     }
-    const QJsonObject stored = call(ownerA, "GET", company).json().array().first().toObject();
+    const QJsonObject stored = callAs(ownerA, "GET", company).json().array().first().toObject();
     EXPECT_EQ(stored.value("name").toString(), QStringLiteral("Alfa Tre"));
     EXPECT_EQ(stored.value("user_id").toString(), ownerA.id);
 }
@@ -148,7 +134,7 @@ TEST_F(CompanyRoles, TwoTenantsStayApart)
     };
     for (const Case &c : cases) {
         QStringList names;
-        const Reply reply = call(*c.caller, "GET", c.path);
+        const Reply reply = callAs(*c.caller, "GET", c.path);
         for (const QJsonValue row : reply.json().array())
             names.append(row.toObject().value("name").toString());
         EXPECT_EQ(names, c.names) << c.path.toStdString() << ": " << reply.body.constData();
