@@ -132,17 +132,21 @@ create policy staff_members_delete on public.staff_members
   for delete to authenticated
   using (company_id = any (array(select public.my_company_ids(managed_only => true))));
 
--- Links: reachable through their store; the trigger below keeps their other end in the store's company.
+-- Links: reachable through their store, which the store's own rule (the one-company look-up, once per
+-- query) must let the caller see; the trigger below keeps their other end in the store's company. A link
+-- carries no company of its own, and its reads always come filtered by member or by store, so the check is
+-- one primary-key probe per link read. An array of the caller's store ids instead would be matched
+-- against the (member, store) index once per store for every member listed.
 drop policy staff_in_stores_of_member on public.staff_in_stores;
 create policy staff_in_stores_of_member on public.staff_in_stores
   for all to authenticated
-  using (store_id = any (array(select s.id from public.stores s)))
-  with check (store_id = any (array(select s.id from public.stores s)));
+  using (exists (select 1 from public.stores s where s.id = store_id))
+  with check (exists (select 1 from public.stores s where s.id = store_id));
 drop policy providers_in_stores_of_member on public.providers_in_stores;
 create policy providers_in_stores_of_member on public.providers_in_stores
   for all to authenticated
-  using (store_id = any (array(select s.id from public.stores s)))
-  with check (store_id = any (array(select s.id from public.stores s)));
+  using (exists (select 1 from public.stores s where s.id = store_id))
+  with check (exists (select 1 from public.stores s where s.id = store_id));
 
 -- Storage objects live under their company's folder (a uuid read in either case, as before).
 drop policy objects_of_company_member on storage.objects;
