@@ -269,12 +269,17 @@ TEST_F(SessionOnStack, ARememberedStoreThatWasDeactivatedIsReplacedByTheFirst)
     EXPECT_TRUE(state.isSingleUserMode);
 }
 
-TEST_F(SessionOnStack, TwoStaffRowsForOneUserFailTheLoad)
+// The backend keeps one staff row per account; a staff read that still finds more than one row (the
+// backend answers 406 to a single-row read) fails the load like any failed read.
+TEST_F(SessionOnStack, TwoStaffRowsForOneUserAreRefusedAndAnAmbiguousStaffReadFailsTheLoad)
 {
     const Account owner = makeAccount(true);
     addStore(owner, QStringLiteral("Roma"));
     addStaff(owner, true);
-    addStaff(owner, true);
+    EXPECT_ANY_THROW(addStaff(owner, true));
+    m_proxy->setRules([](const QString &method, const QString &path) {
+        return LoopbackProxy::Rule{0ms, method == "GET" && path.startsWith("/rest/v1/staff_members") ? 406 : 0};
+    });
     startSession(owner);
     const SessionState &state = settle();
     EXPECT_EQ(state.status, SessionStatus::error);
