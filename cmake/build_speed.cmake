@@ -169,8 +169,12 @@ function(korvan_speed_up_targets)
     if(NOT KORVAN_PCH OR source_count EQUAL 0 OR NOT "Core" IN_LIST packages)
       continue()
     endif()
-    # Targets share a header only when everything that reaches their compile line is the same.
+    # Targets share a header only when everything that reaches their compile line is the same: GCC
+    # refuses a header made with a define (even a Qt module's) that the file being compiled lacks.
     set(signature "${is_test};${packages};${settings}")
+    if(type MATCHES "^(SHARED|MODULE)_LIBRARY$")
+      string(APPEND signature ";exports")
+    endif()
     foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS CXX_VISIBILITY_PRESET POSITION_INDEPENDENT_CODE)
       get_target_property(value ${target} ${property})
       string(APPEND signature ";${property}=${value}")
