@@ -25,9 +25,12 @@ if(KORVAN_CCACHE_PROGRAM)
     CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     ${KORVAN_CCACHE_PROGRAM})
-  # With a precompiled header GCC must leave its name in the preprocessed text for ccache to hash it.
+  # With a precompiled header GCC must leave its name in the preprocessed text for ccache to hash it;
+  # clang must leave the time stamp out of the header, or no file using it is ever taken from the cache.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-fpch-preprocess)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
   endif()
 endif()
 
