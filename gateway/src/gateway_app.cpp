@@ -3,7 +3,6 @@
 #include "auth/auth_service.h"
 #include "functions/function_runtime.h"
 #include "http/static_files.h"
-#include "realtime/realtime_hub.h"
 #include "rest/rest_service.h"
 #include "storage/storage_service.h"
 
@@ -29,7 +28,6 @@ void installServices(HttpServer &server, GatewayContext &context)
     GatewayContext *shared = &context;
     auth::installAuth(server, context);
     functions::installFunctions(server, context);
-    realtime::installRealtime(server, context);
     rest::installRestService(server, context);
     storage::installStorage(server, context);
     server.route(QStringLiteral("/health"), [shared](HttpRequest) { return health(shared); });

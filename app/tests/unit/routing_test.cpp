@@ -13,6 +13,7 @@
 #include <supabase/client.h>
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QDateTime>
 #include <QLabel>
 #include <QMenu>
@@ -251,6 +252,32 @@ TEST_F(RouterTest, ARouteScopedHolderIsClosedWithItsPage)
     EXPECT_TRUE(m_created->back()->isClosed());
 }
 
+// A page asked for by a name the table does not have yet is not the home page under another name.
+TEST_F(RouterTest, ANameWithoutARouteOpensTheNotFoundPageWhichLeadsHome)
+{
+    const auto router = makeRouter(true);
+    router->goNamed(u"no-such-page"_s);
+    auto *page = qobject_cast<NotFoundPage *>(router->currentPage());
+    ASSERT_NE(page, nullptr) << router->location().toStdString();
+    EXPECT_EQ(router->shell(), nullptr);
+    EXPECT_NE(page->findChild<QLabel *>(u"notFoundLocation"_s)->text().indexOf(u"no-such-page"_s), -1);
+    page->backButton()->click();
+    EXPECT_EQ(router->location(), u"/"_s);
+    EXPECT_EQ(qobject_cast<NotFoundPage *>(router->currentPage()), nullptr);
+
+    router->pushNamed(u"no-such-page"_s);
+    EXPECT_EQ(router->depth(), 2);
+    EXPECT_NE(qobject_cast<NotFoundPage *>(router->currentPage()), nullptr);
+    EXPECT_TRUE(router->pop());
+    EXPECT_EQ(router->location(), u"/"_s);
+
+    // Signed out it is sign-in, and nothing is kept for after it.
+    const auto signedOut = makeRouter(false);
+    signedOut->goNamed(u"no-such-page"_s);
+    EXPECT_EQ(signedOut->location(), u"/login"_s);
+    EXPECT_FALSE(signedOut->pendingLocation().has_value());
+}
+
 TEST_F(RouterTest, TheNamedLocationCarriesParametersAndQuery)
 {
     const auto router = makeRouter(true);
@@ -347,9 +374,17 @@ TEST_F(RouterTest, ACollapsedMenuShowsIconsWithTooltipsAndGroupPopups)
         labels << action->text();
     EXPECT_EQ(labels, (QStringList{u"Operazioni"_s, u"Assistenza"_s, u"Ordini Clienti"_s, u"Tasks"_s, u"Sticky Notes"_s}));
 
-    // Moving between pages keeps the collapsed rail.
+    // Moving between pages keeps the collapsed rail; the pop-up marks the page shown, and only that one.
     router->go(u"/tasks"_s);
-    EXPECT_TRUE(router->shell()->sideMenu()->isCollapsed());
+    AppMenu *rail = router->shell()->sideMenu();
+    EXPECT_TRUE(rail->isCollapsed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList marked;
+    for (const QAction *action : rail->findChild<QToolButton *>(u"menuGroup_Operatività"_s)->findChild<QMenu *>()->actions()) {
+        if (action->isChecked())
+            marked << action->text();
+    }
+    EXPECT_EQ(marked, QStringList{u"Tasks"_s});
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcessEnvironment>
+#include <QThread>
 
+#include <limits>
 #include <stdexcept>
 
 namespace korvan::gateway {
@@ -23,6 +26,28 @@ QString required(const QHash<QString, QString> &values, const QString &key)
     if (value.isEmpty())
         throw std::runtime_error("missing setting " + key.toStdString() + " in the stack folder");
     return value;
+}
+
+// A positive whole number from the settings, else the built-in value.
+template <typename Number>
+void readPositive(const QHash<QString, QString> &values, const QString &key, Number &target)
+{
+    bool ok = false;
+    const qint64 value = values.value(key).trimmed().toLongLong(&ok);
+    if (ok && value > 0 && value <= std::numeric_limits<Number>::max())
+        target = Number(value);
+}
+
+void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
+{
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_REQUEST_LINE_BYTES"), limits.maxRequestLineBytes);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_HEADER_BYTES"), limits.maxHeaderBytes);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_BODY_BYTES"), limits.maxBodyBytes);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_HEADER_TIMEOUT_MS"), limits.headerTimeoutMs);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_BODY_TIMEOUT_MS"), limits.bodyTimeoutMs);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
 }
 
 } // namespace
@@ -58,6 +83,11 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
 {
     QHash<QString, QString> values = readEnvFile(QDir(stackDir).filePath(QStringLiteral("stack.env")));
     values.insert(readEnvFile(QDir(stackDir).filePath(QStringLiteral("secrets.env"))));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys()) {
+        if (key.startsWith(QStringLiteral("KORVAN_GATEWAY_")))
+            values.insert(key, environment.value(key));
+    }
 
     GatewayConfig config;
     config.stackDir = stackDir;
@@ -72,6 +102,16 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     config.dbPassword = required(values, QStringLiteral("KORVAN_DB_PASSWORD")).toUtf8();
     if (values.contains(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")))
         config.poolSize = qMax(1, values.value(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")).toInt());
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_FILTERS"), config.restLimits.filters);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_BIND_PARAMETERS"), config.restLimits.bindParameters);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_IN_LIST"), config.restLimits.inListItems);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_JSON_PATH"), config.restLimits.jsonPathSteps);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
+    readPositive(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
+    readPositive(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
+    config.serverThreads = qMax(2, QThread::idealThreadCount());
+    readPositive(values, QStringLiteral("KORVAN_GATEWAY_THREADS"), config.serverThreads);
+    readHttpLimits(values, config.http);
     return config;
 }
 

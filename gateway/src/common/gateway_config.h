@@ -1,9 +1,24 @@
 #pragma once
 
+#include "http/http_limits.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace korvan::gateway {
+
+// What one REST request may ask for. Past any of these the request is refused before SQL is built: a query
+// string is cheap to send and costly to plan and run. The defaults are far above what a real screen asks.
+struct RestLimits {
+    int filters = 1000;          // leaf conditions, all levels and logic trees together
+    int bindParameters = 10000;  // values the statement would carry (filter values, JSON keys, limits)
+    int inListItems = 10000;     // items of one `in.(…)` or `(any)`/`(all)` list
+    int jsonPathSteps = 16;      // `->`/`->>` steps after one column
+    int embedDepth = 8;          // embeds inside embeds
+    int selectItems = 1000;      // entries of `select`, embedded ones included
+
+    bool operator==(const RestLimits &) const = default;
+};
 
 // Everything the gateway learns at start from the stack folder: ports and keys from stack.env, secrets from
 // secrets.env (never logged). Missing secrets stop the start: nothing is built in.
@@ -18,9 +33,12 @@ struct GatewayConfig {
     QByteArray serviceKey;      // SUPABASE_SERVICE_KEY
     QByteArray jwtSecret;       // KORVAN_JWT_SECRET
     QByteArray dbPassword;      // KORVAN_DB_PASSWORD
-    int poolSize = 8;
-    qint64 maxBodyBytes = 50 * 1024 * 1024;
+    int poolSize = 8;           // database connections in all, shared out among the serving threads
+    int serverThreads = 2;      // threads serving HTTP; the listening thread keeps realtime
+    HttpLimits http;
     qint64 jwtExpirySeconds = 3600;
+    RestLimits restLimits;
+    qint64 sessionCheckSeconds = 5; // how long a session found live (or gone) is believed without asking again
 
     [[nodiscard]] QByteArray conninfo() const;
 };
@@ -28,7 +46,8 @@ struct GatewayConfig {
 // Reads KEY=VALUE lines; blank lines and '#' comments are skipped, surrounding quotes removed.
 [[nodiscard]] QHash<QString, QString> readEnvFile(const QString &path);
 
-// Throws std::runtime_error naming the missing setting.
+// Throws std::runtime_error naming the missing setting. A KORVAN_GATEWAY_* variable of the process
+// environment wins over the same key in the stack folder, so a test can start a gateway with its own limits.
 [[nodiscard]] GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot);
 
 } // namespace korvan::gateway

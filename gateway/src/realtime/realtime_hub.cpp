@@ -1,10 +1,13 @@
 #include "realtime/realtime_hub.h"
 
-#include "http/http_server.h"
+#include "common/log_text.h"
+#include "http/connection_dispatcher.h"
+#include "realtime/presence.h"
 #include "realtime/realtime_session.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QWebSocket>
 
 #include <exception>
@@ -23,6 +26,35 @@ bool tableChanged(const PgError &error)
 {
     static const QList<QByteArray> states{"42703", "42P01", "42804", "42883", "3F000"};
     return states.contains(error.sqlstate);
+}
+
+constexpr char kSocketPath[] = "/realtime/v1/websocket";
+
+QString unsupportedVersion(const QString &vsn)
+{
+    return QStringLiteral("unsupported protocol version %1").arg(vsn.left(32));
+}
+
+// The version a client asks for in its upgrade's query, read alike by the upgrade check and the hub.
+QString requestedVersion(const QByteArray &rawQuery)
+{
+    HttpRequest request;
+    request.rawQuery = rawQuery;
+    return request.queryValue(u"vsn");
+}
+
+// An upgrade to the socket path in a version no codec speaks is answered with an HTTP error instead of a
+// handshake; the websocket server never sees it.
+std::optional<HttpResponse> refusedUpgrade(QByteArrayView target)
+{
+    const qsizetype queryStart = target.indexOf('?');
+    const QByteArrayView path = queryStart < 0 ? target : target.first(queryStart);
+    if (path != QByteArrayView(kSocketPath))
+        return std::nullopt;
+    const QString vsn = requestedVersion(queryStart < 0 ? QByteArray() : target.sliced(queryStart + 1).toByteArray());
+    if (phoenixCodec(vsn))
+        return std::nullopt;
+    return HttpResponse::json(400, QJsonDocument(QJsonObject{{QStringLiteral("message"), unsupportedVersion(vsn)}}));
 }
 
 bool hasUnknownColumn(const TableInfo &table, const QJsonObject &record)
@@ -44,6 +76,13 @@ RealtimeHub::RealtimeHub(GatewayContext &context, QObject *parent)
     connect(&m_listenerWatch, &QTimer::timeout, this, [this] { listen(); });
     m_listenerWatch.start();
     listen();
+    // One look at every joined channel's session per interval of the shared check, whatever the number of sockets.
+    m_sessionWatch.setInterval(std::chrono::seconds(context.config.sessionCheckSeconds));
+    connect(&m_sessionWatch, &QTimer::timeout, this, [this] {
+        if (!m_checkingSessions)
+            closeChannelsOfEndedSessions();
+    });
+    m_sessionWatch.start();
 }
 
 RealtimeHub::~RealtimeHub() = default;
@@ -55,32 +94,67 @@ void RealtimeHub::accept(QWebSocket *socket)
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
         socket->deleteLater();
     };
-    if (url.path() != u"/realtime/v1/websocket") {
+    if (url.path() != QLatin1String(kSocketPath)) {
         refuse(QStringLiteral("no route matched with those values"));
         return;
     }
-    auto identity = verifySocketKey(url.query(QUrl::FullyEncoded).toUtf8(), socket->request().rawHeader("x-api-key"), config());
+    const QByteArray query = url.query(QUrl::FullyEncoded).toUtf8();
+    // Only a path spelled in escapes gets here in a version the upgrade check would have refused.
+    const QString vsn = requestedVersion(query);
+    const PhoenixCodec *codec = phoenixCodec(vsn);
+    if (!codec) {
+        refuse(unsupportedVersion(vsn));
+        return;
+    }
+    auto identity = verifySocketKey(query, socket->request().rawHeader("x-api-key"), config());
     if (const auto *reason = std::get_if<QString>(&identity)) {
         refuse(*reason);
         return;
     }
-    auto *session = new RealtimeSession(socket, std::get<ChannelIdentity>(std::move(identity)), *this);
+    auto *session = new RealtimeSession(socket, *codec, std::get<ChannelIdentity>(std::move(identity)), *this);
     m_sessions.append(session);
     connect(session, &RealtimeSession::finished, this, [this] {
         m_sessions.removeIf([](const QPointer<RealtimeSession> &entry) { return entry.isNull(); });
     });
 }
 
-void RealtimeHub::broadcast(const RealtimeSession *sender, const QString &topic, const QJsonObject &payload, bool toSender)
+void RealtimeHub::broadcast(const RealtimeSession *sender, const PhoenixMessage &message, bool isPrivate, bool toSender)
 {
-    const PhoenixMessage message = phoenixPush(topic, QStringLiteral("broadcast"), payload);
     for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
         if (!session || (session == sender && !toSender))
             continue;
-        const auto joined = session->channels().find(topic);
-        if (joined != session->channels().end() && joined->second.broadcastAllowed)
+        const auto joined = session->channels().find(message.topic);
+        if (joined != session->channels().end() && joined->second.broadcastAllowed && joined->second.isPrivate == isPrivate)
             session->send(message);
     }
+}
+
+void RealtimeHub::forEachPresenceChannel(const QString &topic, bool isPrivate,
+                                         const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const
+{
+    for (const QPointer<RealtimeSession> &session : m_sessions) {
+        if (!session)
+            continue;
+        const auto joined = session->channels().find(topic);
+        if (joined != session->channels().end() && joined->second.isPrivate == isPrivate && joined->second.hearsPresence())
+            visit(*session, joined->second);
+    }
+}
+
+QJsonObject RealtimeHub::presenceState(const QString &topic, bool isPrivate) const
+{
+    QList<TrackedPresence> tracked;
+    forEachPresenceChannel(topic, isPrivate, [&tracked](RealtimeSession &, const RealtimeChannel &channel) {
+        if (!channel.presenceMeta.isEmpty())
+            tracked.append({channel.presenceKey, channel.presenceMeta});
+    });
+    return presenceMap(tracked);
+}
+
+void RealtimeHub::presenceChanged(const QString &topic, bool isPrivate, const QJsonObject &diff)
+{
+    const PhoenixMessage message = phoenixPush(topic, QStringLiteral("presence_diff"), diff);
+    forEachPresenceChannel(topic, isPrivate, [&message](RealtimeSession &session, const RealtimeChannel &) { session.send(message); });
 }
 
 void RealtimeHub::listen()
@@ -91,7 +165,7 @@ void RealtimeHub::listen()
     try {
         m_listener = std::make_unique<PgConnection>(m_context.pool->conninfo());
     } catch (const std::exception &error) {
-        qWarning("realtime: cannot open the listening connection: %s", error.what());
+        qWarning("realtime: cannot open the listening connection: %s", logText(error.what()).constData());
         return;
     }
     connect(m_listener.get(), &PgConnection::notification, this, [this](const QByteArray &channel, const QByteArray &payload) {
@@ -103,8 +177,53 @@ void RealtimeHub::listen()
         PgStatement statement{QByteArray("LISTEN ") + kChangeChannel, {}};
         const PgResult result = co_await listener->exec(std::move(statement));
         if (!result.ok())
-            qWarning("realtime: LISTEN failed: %s", result.error().message.constData());
+            qWarning("realtime: LISTEN failed: %s", logText(result.error().message).constData());
     }(m_listener.get());
+}
+
+QCoro::Task<> RealtimeHub::closeChannelsOfEndedSessions()
+{
+    // Sockets of one user mostly share a token: each distinct token is asked about once, and the check asks about
+    // each distinct session once, all in one lookup.
+    QList<Caller> callers;
+    QSet<QByteArray> tokens;
+    for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
+        if (!session)
+            continue;
+        for (const auto &[topic, channel] : session->channels()) {
+            const Caller &caller = channel.identity.caller;
+            if (caller.claims.contains(QStringLiteral("session_id")) && !tokens.contains(caller.token)) {
+                tokens.insert(caller.token);
+                callers.append(caller);
+            }
+        }
+    }
+    if (callers.isEmpty())
+        co_return;
+    m_checkingSessions = true;
+    QList<bool> admitted;
+    try {
+        admitted = co_await m_context.sessions->recheck(pool(), callers);
+    } catch (const std::exception &error) {
+        qWarning("realtime: the joined channels' sessions were not checked: %s", logText(error.what()).constData());
+    }
+    m_checkingSessions = false;
+    QSet<QByteArray> ended;
+    for (qsizetype i = 0; i < admitted.size(); ++i) {
+        if (!admitted.at(i))
+            ended.insert(callers.at(i).token);
+    }
+    if (ended.isEmpty())
+        co_return;
+    // Picked by token once the answer is in: a channel that changed its token meanwhile keeps the new one's fate.
+    // A copy: a socket found broken while closing leaves the list at once.
+    const QList<QPointer<RealtimeSession>> sessions = m_sessions;
+    const QString reason = SessionCheck::endedMessage();
+    for (const QPointer<RealtimeSession> &session : sessions) {
+        if (session)
+            session->closeChannels([&ended](const RealtimeChannel &channel) { return ended.contains(channel.identity.caller.token); },
+                                   reason);
+    }
 }
 
 void RealtimeHub::enqueueChange(const QByteArray &payload)
@@ -127,7 +246,7 @@ QCoro::Task<> RealtimeHub::drainChanges()
         try {
             co_await deliver(std::move(change));
         } catch (const std::exception &error) {
-            qWarning("realtime: a change was not delivered: %s", error.what());
+            qWarning("realtime: a change was not delivered: %s", logText(error.what()).constData());
         }
     }
     m_draining = false;
@@ -221,10 +340,11 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
     }
 }
 
-void installRealtime(HttpServer &server, GatewayContext &context)
+void installRealtime(ConnectionDispatcher &dispatcher, GatewayContext &context)
 {
-    auto *hub = new RealtimeHub(context, &server);
-    QObject::connect(&server, &HttpServer::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
+    dispatcher.setUpgradeCheck(refusedUpgrade);
+    auto *hub = new RealtimeHub(context, &dispatcher);
+    QObject::connect(&dispatcher, &ConnectionDispatcher::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
 }
 
 } // namespace korvan::gateway::realtime

@@ -60,7 +60,10 @@ namespace errors {
 [[nodiscard]] RestError putLimits();
 [[nodiscard]] RestError invalidPreferences(const QStringList &unknown);
 [[nodiscard]] RestError unsupportedMethod(const QByteArray &method);
+[[nodiscard]] RestError unsupportedMediaType(const QByteArray &mediaType);
 [[nodiscard]] RestError jwt(const QString &message);
+// A query string past one of the request limits: `what` names the counted thing.
+[[nodiscard]] RestError tooLarge(const QString &what, qint64 asked, int allowed);
 } // namespace errors
 
 // The HTTP status PostgreSQL's SQLSTATE maps to; anonymous callers see 401 where others see 403.

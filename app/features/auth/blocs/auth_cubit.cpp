@@ -12,7 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kUnexpected = u"Errore imprevisto: "_s;
-const QString kUnreachable = u"Impossibile raggiungere il server di KORVAN. Controlla la connessione."_s;
 
 } // namespace
 
@@ -28,7 +27,8 @@ QString authRefusalText(const supabase::AuthException &refusal)
         return u"Esiste già un account con questa email."_s;
     if (code == u"email_not_confirmed"_s)
         return u"Email non ancora confermata: controlla la tua casella di posta."_s;
-    if (code.startsWith(u"over_"_s) && code.endsWith(u"rate_limit"_s))
+    // over_request_rate_limit (sign-in, sign-up), over_email_send_rate_limit (mail) and any other 429.
+    if ((code.startsWith(u"over_"_s) && code.endsWith(u"rate_limit"_s)) || refusal.status() == 429)
         return u"Troppi tentativi: riprova tra qualche minuto."_s;
     if (code == u"validation_failed"_s || code == u"email_address_invalid"_s) {
         if (message.contains(u"email"_s, Qt::CaseInsensitive) && message.contains(u"missing"_s, Qt::CaseInsensitive))
@@ -62,9 +62,9 @@ QCoro::Task<bool> AuthCubit::submitAuth(QString email, QString password)
         else
             signedUp = co_await m_client->auth().signUp(email, password);
     } catch (const supabase::AuthException &refusal) {
-        failure = authRefusalText(refusal);
-    } catch (const supabase::NetworkException &) {
-        failure = kUnexpected + kUnreachable;
+        // A service that failed in itself refused nothing: that is one of the unexpected failures.
+        const std::optional<QString> fault = connectionFailureText(refusal);
+        failure = fault ? kUnexpected + *fault : authRefusalText(refusal);
     } catch (const std::exception &error) {
         failure = kUnexpected + errorText(error);
     }
@@ -104,6 +104,10 @@ QCoro::Task<> AuthCubit::requestPasswordReset(QString email)
             co_return;
         emitState(state().copyWith({.status = AuthStatus::pwResetSent,
                                     .infoMessage = AppMessage(QString::fromLatin1(kResetPasswordEmailSentToKey), email)}));
+    } catch (const AppException &failure) {
+        // The repository's own sentence, "Errore nell'invio del link: …", is the whole message.
+        if (alive)
+            emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = failure.message()}));
     } catch (const std::exception &error) {
         if (alive)
             emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = errorText(error)}));
