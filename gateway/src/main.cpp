@@ -23,7 +23,10 @@ int main(int argc, char *argv[])
                                             QStringLiteral("dir"));
     const QCommandLineOption webRootOption(QStringLiteral("web-root"), QStringLiteral("Folder of the public web pages."),
                                            QStringLiteral("dir"), QStringLiteral(KORVAN_DEFAULT_WEB_ROOT));
-    parser.addOptions({stackDirOption, webRootOption});
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                       QStringLiteral("Port to listen on instead of the stack's (a second instance)."),
+                                       QStringLiteral("port"));
+    parser.addOptions({stackDirOption, webRootOption, portOption});
     parser.process(app);
     if (!parser.isSet(stackDirOption)) {
         std::fprintf(stderr, "korvan-gateway: --stack-dir is required\n");
@@ -37,7 +40,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "korvan-gateway: %s\n", error.what());
         return 2;
     }
-    PgPool pool(context.config.conninfo(), context.config.poolSize);
+    if (parser.isSet(portOption))
+        context.config.port = quint16(parser.value(portOption).toUInt());
+    PgPool pool(context.config.conninfo(), context.config.poolLimits());
     context.pool = &pool;
 
     HttpServer server;

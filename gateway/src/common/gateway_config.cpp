@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcessEnvironment>
 
 #include <stdexcept>
 
@@ -51,7 +52,31 @@ QHash<QString, QString> readEnvFile(const QString &path)
 QByteArray GatewayConfig::conninfo() const
 {
     return "host=127.0.0.1 port=" + QByteArray::number(pgPort) + " dbname=korvan user=authenticator password="
-           + conninfoValue(dbPassword) + " connect_timeout=5 application_name=korvan-gateway";
+           + conninfoValue(dbPassword) + " connect_timeout=5 application_name=korvan-gateway"
+           + " options=" + conninfoValue("-c statement_timeout=" + QByteArray::number(statementTimeoutMs));
+}
+
+PoolLimits GatewayConfig::poolLimits() const
+{
+    return PoolLimits{.size = poolSize,
+                      .reserve = poolReserve,
+                      .wait = std::chrono::milliseconds(poolWaitMs),
+                      .requestTimeout = std::chrono::milliseconds(requestTimeoutMs)};
+}
+
+void readLimits(GatewayConfig &config, const QHash<QString, QString> &values)
+{
+    const auto read = [&values](const char *key, int &target, int minimum) {
+        bool ok = false;
+        const int value = values.value(QString::fromLatin1(key)).trimmed().toInt(&ok);
+        if (ok)
+            target = qMax(minimum, value);
+    };
+    read("KORVAN_GATEWAY_POOL_SIZE", config.poolSize, 1);
+    read("KORVAN_GATEWAY_POOL_RESERVE", config.poolReserve, 0);
+    read("KORVAN_GATEWAY_POOL_WAIT_MS", config.poolWaitMs, 1);
+    read("KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS", config.statementTimeoutMs, 1);
+    read("KORVAN_GATEWAY_REQUEST_TIMEOUT_MS", config.requestTimeoutMs, 1);
 }
 
 GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
@@ -70,8 +95,15 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     config.serviceKey = required(values, QStringLiteral("SUPABASE_SERVICE_KEY")).toUtf8();
     config.jwtSecret = required(values, QStringLiteral("KORVAN_JWT_SECRET")).toUtf8();
     config.dbPassword = required(values, QStringLiteral("KORVAN_DB_PASSWORD")).toUtf8();
-    if (values.contains(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")))
-        config.poolSize = qMax(1, values.value(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")).toInt());
+    readLimits(config, values);
+    // A second gateway beside the stack's (a test with shorter time-outs) sets its own limits this way.
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QHash<QString, QString> overrides;
+    for (const QString &key : environment.keys()) {
+        if (key.startsWith(QStringLiteral("KORVAN_GATEWAY_")))
+            overrides.insert(key, environment.value(key));
+    }
+    readLimits(config, overrides);
     return config;
 }
 

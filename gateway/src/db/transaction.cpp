@@ -1,5 +1,8 @@
 #include "db/transaction.h"
 
+#include "db/db_unavailable.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace korvan::gateway {
@@ -10,8 +13,24 @@ std::vector<PgStatement> beginStatements(const DbIdentity &identity)
         {"BEGIN", {}},
         {"SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
          "set_config('request.jwt.claims', $2, true)",
-         {identity.role, identity.claimsJson}},
+         {identity.role, identity.claimsJson},
+         true},
     };
+}
+
+bool isConnectionLoss(const PgError &error)
+{
+    return error.sqlstate == "57P01" || error.sqlstate.startsWith("08");
+}
+
+bool mayRetry(const std::vector<PgResult> &results, bool readOnly)
+{
+    const auto lost = std::find_if(results.begin(), results.end(),
+                                   [](const PgResult &result) { return isConnectionLoss(result.error()); });
+    if (lost == results.end())
+        return false;
+    // The first statement (BEGIN) failing means the server ran nothing of the batch.
+    return readOnly || lost == results.begin();
 }
 
 Transaction::Transaction(PgLease lease)
@@ -29,14 +48,25 @@ Transaction::~Transaction()
 // Statements passed to co_await are always named locals: GCC 12 destroys a braced temporary inside a
 // co_await expression twice, which corrupts the heap.
 
-QCoro::Task<Transaction> Transaction::begin(PgPool &pool, DbIdentity identity)
+QCoro::Task<Transaction> Transaction::begin(PgPool &pool, DbIdentity identity, LeaseOptions options)
 {
-    PgLease lease = co_await pool.acquire();
-    const std::vector<PgResult> results = co_await lease->pipeline(beginStatements(identity));
+    if (!options.deadline)
+        options.deadline = pool.requestDeadline();
+    PgLease lease = co_await pool.acquire(options);
+    std::vector<PgResult> results = co_await lease->pipeline(beginStatements(identity));
+    if (mayRetry(results, false)) {
+        lease = PgLease();
+        lease = co_await pool.acquire(options);
+        results = co_await lease->pipeline(beginStatements(identity));
+    }
     for (const PgResult &result : results) {
         if (!result.ok()) {
             PgStatement rollback{"ROLLBACK", {}};
             co_await lease->exec(std::move(rollback));
+            if (isConnectionLoss(result.error()))
+                throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
+            if (result.error().sqlstate == "57014")
+                throw DbUnavailable(DbUnavailable::Reason::TimedOut);
             throw std::runtime_error("cannot open transaction: " + result.error().message.toStdString());
         }
     }
@@ -68,16 +98,24 @@ QCoro::Task<> Transaction::rollback()
 }
 
 QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
-                                                   std::vector<PgStatement> statements, bool rollbackAfter)
+                                                   std::vector<PgStatement> statements, bool rollbackAfter,
+                                                   LeaseOptions options)
 {
-    PgLease lease = co_await pool.acquire();
+    if (!options.deadline)
+        options.deadline = pool.requestDeadline();
+    PgLease lease = co_await pool.acquire(options);
     std::vector<PgStatement> batch = beginStatements(identity);
     const size_t prefix = batch.size();
     for (PgStatement &statement : statements)
         batch.push_back(std::move(statement));
     batch.push_back({rollbackAfter ? "ROLLBACK" : "COMMIT", {}});
 
-    std::vector<PgResult> results = co_await lease->pipeline(std::move(batch));
+    std::vector<PgResult> results = co_await lease->pipeline(batch);
+    if (mayRetry(results, rollbackAfter)) {
+        lease = PgLease();
+        lease = co_await pool.acquire(options);
+        results = co_await lease->pipeline(batch);
+    }
     // After a failure the server skips the rest, COMMIT included, and the block stays open until ROLLBACK.
     if (!lease->isIdleOutsideTransaction() && !lease->isBroken()) {
         PgStatement rollback{"ROLLBACK", {}};

@@ -83,28 +83,31 @@ void RealtimeHub::broadcast(const RealtimeSession *sender, const QString &topic,
     }
 }
 
-void RealtimeHub::listen()
+QCoro::Task<> RealtimeHub::listen()
 {
-    if (m_listener && !m_listener->isBroken())
-        return;
+    if (m_connecting || (m_listener && !m_listener->isBroken()))
+        co_return;
     m_listener.reset();
+    m_connecting = true;
+    std::unique_ptr<PgConnection> listener;
     try {
-        m_listener = std::make_unique<PgConnection>(m_context.pool->conninfo());
+        listener = co_await m_context.pool->openDedicated();
     } catch (const std::exception &error) {
+        m_connecting = false;
         qWarning("realtime: cannot open the listening connection: %s", error.what());
-        return;
+        co_return;
     }
+    m_connecting = false;
+    m_listener = std::move(listener);
     connect(m_listener.get(), &PgConnection::notification, this, [this](const QByteArray &channel, const QByteArray &payload) {
         if (channel == kChangeChannel)
             enqueueChange(payload);
     });
     m_listener->watchNotifications();
-    [](PgConnection *listener) -> QCoro::Task<> {
-        PgStatement statement{QByteArray("LISTEN ") + kChangeChannel, {}};
-        const PgResult result = co_await listener->exec(std::move(statement));
-        if (!result.ok())
-            qWarning("realtime: LISTEN failed: %s", result.error().message.constData());
-    }(m_listener.get());
+    PgStatement statement{QByteArray("LISTEN ") + kChangeChannel, {}};
+    const PgResult result = co_await m_listener->exec(std::move(statement));
+    if (!result.ok())
+        qWarning("realtime: LISTEN failed: %s", result.error().message.constData());
 }
 
 void RealtimeHub::enqueueChange(const QByteArray &payload)

@@ -58,7 +58,7 @@ private:
         QList<ChangeTarget> targets;
     };
 
-    void listen();
+    QCoro::Task<> listen();
     void enqueueChange(const QByteArray &payload);
     QCoro::Task<> drainChanges();
     QCoro::Task<> deliver(TableChange change);
@@ -68,6 +68,7 @@ private:
     GatewayContext &m_context;
     TableCatalog m_catalog;
     std::unique_ptr<PgConnection> m_listener;
+    bool m_connecting = false;
     QTimer m_listenerWatch;
     std::deque<TableChange> m_pending;
     bool m_draining = false;

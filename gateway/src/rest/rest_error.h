@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/db_unavailable.h"
 #include "db/pg_result.h"
 #include "http/http_message.h"
 
@@ -61,6 +62,8 @@ namespace errors {
 [[nodiscard]] RestError invalidPreferences(const QStringList &unknown);
 [[nodiscard]] RestError unsupportedMethod(const QByteArray &method);
 [[nodiscard]] RestError jwt(const QString &message);
+// The database was not reached in time; the same words for every caller, the cause is in the log.
+[[nodiscard]] RestError unavailable(DbUnavailable::Reason reason);
 } // namespace errors
 
 // The HTTP status PostgreSQL's SQLSTATE maps to; anonymous callers see 401 where others see 403.
