@@ -5,6 +5,8 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <cstdio>
 #include <thread>
 
@@ -135,8 +137,16 @@ bool PgConnection::isIdleOutsideTransaction() const
 
 void PgConnection::refreshStatus()
 {
-    if (m_conn && !m_busy && (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) != CONNECTION_OK))
-        static_cast<void>(failure());
+    if (!m_conn || m_busy || m_watching)
+        return;
+    // An idle connection has nothing to read; anything there is the server's farewell (a FATAL message
+    // before it closes, or the close itself), which libpq would notice only at the next statement.
+    pollfd socket{PQsocket(m_conn), POLLIN, 0};
+    if (::poll(&socket, 1, 0) != 0) {
+        PQconsumeInput(m_conn);
+        m_closedBecause = kConnectionLost;
+        close();
+    }
 }
 
 void PgConnection::setLimits(QDeadlineTimer deadline, std::shared_ptr<const ClientHangUp> hangUp)

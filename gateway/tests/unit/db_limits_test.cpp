@@ -1,0 +1,147 @@
+#include "common/gateway_config.h"
+#include "db/socket_ready.h"
+#include "db/transaction.h"
+#include "rest/rest_error.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace korvan::gateway;
+
+TEST(PoolBudget, RequestsLeaveTheReserveToPriorityCallers)
+{
+    const PoolLimits limits{.size = 4, .reserve = 1};
+    struct Case {
+        int leased;
+        int leasedForRequests;
+        bool request;
+        bool priority;
+    };
+    const Case cases[] = {
+        {0, 0, true, true},
+        {2, 2, true, true},
+        {3, 3, false, true},  // the last one is kept for sign-in and health
+        {3, 2, true, true},   // a priority caller holds one: requests still have their three
+        {4, 3, false, false}, // all out
+        {4, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        const PoolBudget budget{c.leased, c.leasedForRequests};
+        EXPECT_EQ(budget.allows(PoolPurpose::Request, limits), c.request) << c.leased << '/' << c.leasedForRequests;
+        EXPECT_EQ(budget.allows(PoolPurpose::Priority, limits), c.priority) << c.leased << '/' << c.leasedForRequests;
+    }
+}
+
+TEST(TransactionRetry, OnlyALostConnectionThatRanNothingOrOnlyReadIsRetried)
+{
+    const auto ok = PgResult();
+    const auto failed = [](const char *sqlstate) { return PgResult::failure(PgError{sqlstate, "x", {}, {}}); };
+    struct Case {
+        const char *name;
+        std::vector<PgResult> results;
+        bool readOnly;
+        bool retried;
+    };
+    const std::vector<Case> cases = {
+        {"all fine", {ok, ok, ok}, false, false},
+        {"terminated before BEGIN", {failed("57P01"), failed("08006"), failed("08006")}, false, true},
+        {"socket broke before BEGIN", {failed("08006"), failed("08006")}, false, true},
+        {"lost after BEGIN of a write", {ok, ok, failed("08006")}, false, false},
+        {"lost after BEGIN of a read", {ok, ok, failed("08006")}, true, true},
+        {"a constraint failure", {ok, failed("23505"), failed("25P02")}, false, false},
+        {"a time-out", {failed("57014"), failed("57014")}, true, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mayRetry(c.results, c.readOnly), c.retried) << c.name;
+}
+
+TEST(GatewayConfig, LimitsAreReadFromSettingsAndReachTheConnection)
+{
+    GatewayConfig config;
+    readLimits(config, {{"KORVAN_GATEWAY_POOL_SIZE", "12"},
+                        {"KORVAN_GATEWAY_POOL_RESERVE", "3"},
+                        {"KORVAN_GATEWAY_POOL_WAIT_MS", "250"},
+                        {"KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS", "1200"},
+                        {"KORVAN_GATEWAY_REQUEST_TIMEOUT_MS", "abc"}});
+    EXPECT_EQ(config.poolSize, 12);
+    EXPECT_EQ(config.poolReserve, 3);
+    EXPECT_EQ(config.statementTimeoutMs, 1200);
+    EXPECT_EQ(config.requestTimeoutMs, GatewayConfig().requestTimeoutMs); // unreadable: the default stays
+    EXPECT_EQ(config.poolLimits(), (PoolLimits{.size = 12, .reserve = 3, .wait = std::chrono::milliseconds(250),
+                                               .requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs)}));
+    EXPECT_TRUE(config.conninfo().contains("options='-c statement_timeout=1200'"));
+}
+
+TEST(RestErrors, AnUnreachableDatabaseAnswersLikePostgrestWithAGenericText)
+{
+    struct Case {
+        DbUnavailable::Reason reason;
+        int status;
+        const char *code;
+    };
+    for (const Case &c : {Case{DbUnavailable::Reason::PoolTimeout, 504, "PGRST003"},
+                          Case{DbUnavailable::Reason::TimedOut, 504, "57014"},
+                          Case{DbUnavailable::Reason::ConnectFailed, 503, "PGRST001"}}) {
+        const rest::RestError error = rest::errors::unavailable(c.reason);
+        EXPECT_EQ(error.status, c.status);
+        EXPECT_EQ(error.code, QString::fromLatin1(c.code));
+        EXPECT_FALSE(error.message.contains(u"127.0.0.1"));
+    }
+}
+
+namespace {
+
+// A pipe whose read end becomes readable only when something is written to it.
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
+    ~Pipe()
+    {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+};
+
+QCoro::Task<bool> awaitReady(QSocketNotifier *notifier, QDeadlineTimer deadline, const ClientHangUp *hangUp)
+{
+    SocketReady ready(notifier, deadline, hangUp);
+    co_return co_await ready;
+}
+
+} // namespace
+
+TEST(SocketReady, EndsAtDataAtTheDeadlineOrWhenTheClientHangsUp)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    enum class Ending { Data, Deadline, HangUp };
+    for (const Ending ending : {Ending::Data, Ending::Deadline, Ending::HangUp}) {
+        Pipe pipe;
+        QSocketNotifier notifier(pipe.fds[0], QSocketNotifier::Read);
+        ClientHangUp hangUp;
+        QTimer::singleShot(30, &app, [&] {
+            if (ending == Ending::Data)
+                EXPECT_EQ(::write(pipe.fds[1], "x", 1), 1);
+            if (ending == Ending::HangUp)
+                hangUp.raise();
+        });
+        const QDeadlineTimer deadline(ending == Ending::Deadline ? 60 : 10000);
+        QElapsedTimer clock;
+        clock.start();
+        const bool ready = QCoro::waitFor(awaitReady(&notifier, deadline, &hangUp));
+        EXPECT_EQ(ready, ending == Ending::Data) << int(ending);
+        EXPECT_LT(clock.elapsed(), 2000) << int(ending);
+    }
+    // Already past its limits: no wait at all.
+    Pipe pipe;
+    QSocketNotifier notifier(pipe.fds[0], QSocketNotifier::Read);
+    ClientHangUp gone;
+    gone.raise();
+    EXPECT_FALSE(QCoro::waitFor(awaitReady(&notifier, QDeadlineTimer(10000), &gone)));
+}
