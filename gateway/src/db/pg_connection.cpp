@@ -73,6 +73,11 @@ void logDatabaseFault(QByteArrayView context, QByteArrayView detail)
 PgConnection::PgConnection(pg_conn *conn)
     : m_conn(conn)
 {
+    m_deadlineTimer.setSingleShot(true);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, [this] {
+        if (m_stop)
+            m_stop->raise();
+    });
 }
 
 QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(QByteArray conninfo, QDeadlineTimer deadline)
@@ -83,6 +88,12 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(QByteArray conninf
         throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
     }
     std::unique_ptr<PgConnection> connection(new PgConnection(conn));
+    StopSignal late;
+    QTimer lateTimer;
+    lateTimer.setSingleShot(true);
+    QObject::connect(&lateTimer, &QTimer::timeout, &late, &StopSignal::raise);
+    if (!deadline.isForever())
+        lateTimer.start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
     PostgresPollingStatusType state = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK) {
         if (state == PGRES_POLLING_FAILED) {
@@ -90,8 +101,9 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(QByteArray conninf
             throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
         }
         // libpq may move to another socket between steps, so each step watches the current one.
-        QSocketNotifier notifier(PQsocket(conn), state == PGRES_POLLING_READING ? QSocketNotifier::Read : QSocketNotifier::Write);
-        SocketReady ready(&notifier, deadline);
+        const NotifierPtr notifier(new QSocketNotifier(PQsocket(conn), state == PGRES_POLLING_READING ? QSocketNotifier::Read
+                                                                                                      : QSocketNotifier::Write));
+        SocketReady ready(notifier.get(), &late);
         if (!co_await ready) {
             logDatabaseFault("cannot connect", "the server did not answer in time");
             throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
@@ -105,8 +117,8 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(QByteArray conninf
 void PgConnection::watchSocket()
 {
     PQsetnonblocking(m_conn, 1);
-    m_readable = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
-    m_writable = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Write);
+    m_readable.reset(new QSocketNotifier(PQsocket(m_conn), QSocketNotifier::Read));
+    m_writable.reset(new QSocketNotifier(PQsocket(m_conn), QSocketNotifier::Write));
     m_readable->setEnabled(false);
     m_writable->setEnabled(false);
 }
@@ -149,15 +161,23 @@ void PgConnection::refreshStatus()
     }
 }
 
-void PgConnection::setLimits(QDeadlineTimer deadline, std::shared_ptr<const ClientHangUp> hangUp)
+void PgConnection::setLimits(QDeadlineTimer deadline, std::shared_ptr<const StopSignal> hangUp)
 {
+    QObject::disconnect(m_hangUpWatch);
+    m_deadlineTimer.stop();
     m_deadline = deadline;
     m_hangUp = std::move(hangUp);
+    m_stop = std::make_unique<StopSignal>();
+    if (m_hangUp)
+        m_hangUpWatch = connect(m_hangUp.get(), &StopSignal::raised, m_stop.get(), &StopSignal::raise);
+    if (!m_deadline.isForever())
+        m_deadlineTimer.start(std::chrono::milliseconds(qMax<qint64>(0, m_deadline.remainingTime())));
 }
 
 bool PgConnection::pastLimits() const
 {
-    return (!m_deadline.isForever() && m_deadline.hasExpired()) || (m_hangUp && m_hangUp->isRaised());
+    return (m_stop && m_stop->isRaised()) || (!m_deadline.isForever() && m_deadline.hasExpired())
+           || (m_hangUp && m_hangUp->isRaised());
 }
 
 PgError PgConnection::limitReached() const
@@ -227,7 +247,7 @@ void PgConnection::drainNotifications()
 QCoro::Task<bool> PgConnection::waitFor(QSocketNotifier *notifier)
 {
     notifier->setEnabled(true);
-    SocketReady ready(notifier, m_deadline, m_hangUp.get());
+    SocketReady ready(notifier, m_stop.get());
     const bool arrived = co_await ready;
     if (notifier != m_readable.get() || !m_watching)
         notifier->setEnabled(false);

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "common/client_hang_up.h"
+#include "common/stop_signal.h"
 #include "db/pg_result.h"
+#include "db/socket_ready.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -35,7 +37,7 @@ public:
     void refreshStatus();
     // Bounds the waits of the statements that follow: once the deadline passes or the client hangs up, the
     // running statement is cancelled on the server and this connection closed.
-    void setLimits(QDeadlineTimer deadline, std::shared_ptr<const ClientHangUp> hangUp);
+    void setLimits(QDeadlineTimer deadline, std::shared_ptr<const StopSignal> hangUp);
 
     QCoro::Task<PgResult> exec(PgStatement statement);
     // Sends every statement in one round trip (libpq pipeline mode) and returns one result each. After the
@@ -73,10 +75,14 @@ private:
     [[nodiscard]] PgError failure();
 
     pg_conn *m_conn = nullptr;
-    std::unique_ptr<QSocketNotifier> m_readable;
-    std::unique_ptr<QSocketNotifier> m_writable;
+    NotifierPtr m_readable;
+    NotifierPtr m_writable;
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
-    std::shared_ptr<const ClientHangUp> m_hangUp;
+    std::shared_ptr<const StopSignal> m_hangUp;
+    // Raised at the deadline or when the client hangs up; one per lease, armed once rather than per wait.
+    std::unique_ptr<StopSignal> m_stop;
+    QTimer m_deadlineTimer;
+    QMetaObject::Connection m_hangUpWatch;
     std::optional<PgError> m_closedBecause;
     QHash<QByteArray, QByteArray> m_prepared; // SQL text → statement name on this connection
     int m_preparedCount = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/client_hang_up.h"
+#include "common/stop_signal.h"
 #include "db/pg_connection.h"
 
 #include <QByteArray>
@@ -49,7 +49,7 @@ struct PoolBudget {
 struct LeaseOptions {
     PoolPurpose purpose = PoolPurpose::Request;
     // Set for work done on behalf of an HTTP client: its hanging up cancels the running statement.
-    std::shared_ptr<const ClientHangUp> hangUp;
+    std::shared_ptr<const StopSignal> hangUp;
     // The end of the whole piece of work; unset means the pool's request time-out from now.
     std::optional<QDeadlineTimer> deadline;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/client_hang_up.h"
+#include "common/stop_signal.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -25,7 +25,7 @@ struct HttpRequest {
     QByteArray body;
     QHostAddress remote;
     // Raised when the client closes its connection before the answer is written.
-    std::shared_ptr<ClientHangUp> hangUp = std::make_shared<ClientHangUp>();
+    std::shared_ptr<StopSignal> hangUp = std::make_shared<StopSignal>();
 
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
     [[nodiscard]] QList<QByteArray> headerValues(QByteArrayView name) const;

@@ -138,7 +138,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &source, QTcpSocket *soc
         deliver(socket, sequence, serializeResponse(tooLarge, false, true), true);
         return true;
     }
-    connect(socket, &QAbstractSocket::disconnected, request.hangUp.get(), &ClientHangUp::raise);
+    connect(socket, &QAbstractSocket::disconnected, request.hangUp.get(), &StopSignal::raise);
     serve(route->handler, std::move(request), socket, sequence);
     return true;
 }

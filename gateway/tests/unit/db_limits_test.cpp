@@ -108,40 +108,37 @@ struct Pipe {
     }
 };
 
-QCoro::Task<bool> awaitReady(QSocketNotifier *notifier, QDeadlineTimer deadline, const ClientHangUp *hangUp)
+QCoro::Task<bool> awaitReady(QSocketNotifier *notifier, const StopSignal *stop)
 {
-    SocketReady ready(notifier, deadline, hangUp);
+    SocketReady ready(notifier, stop);
     co_return co_await ready;
 }
 
 } // namespace
 
-TEST(SocketReady, EndsAtDataAtTheDeadlineOrWhenTheClientHangsUp)
+TEST(SocketReady, EndsWhenDataArrivesOrWhenStopped)
 {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
-    enum class Ending { Data, Deadline, HangUp };
-    for (const Ending ending : {Ending::Data, Ending::Deadline, Ending::HangUp}) {
+    for (const bool data : {true, false}) {
         Pipe pipe;
         QSocketNotifier notifier(pipe.fds[0], QSocketNotifier::Read);
-        ClientHangUp hangUp;
+        StopSignal stop;
         QTimer::singleShot(30, &app, [&] {
-            if (ending == Ending::Data)
+            if (data)
                 EXPECT_EQ(::write(pipe.fds[1], "x", 1), 1);
-            if (ending == Ending::HangUp)
-                hangUp.raise();
+            else
+                stop.raise();
         });
-        const QDeadlineTimer deadline(ending == Ending::Deadline ? 60 : 10000);
         QElapsedTimer clock;
         clock.start();
-        const bool ready = QCoro::waitFor(awaitReady(&notifier, deadline, &hangUp));
-        EXPECT_EQ(ready, ending == Ending::Data) << int(ending);
-        EXPECT_LT(clock.elapsed(), 2000) << int(ending);
+        EXPECT_EQ(QCoro::waitFor(awaitReady(&notifier, &stop)), data);
+        EXPECT_LT(clock.elapsed(), 2000);
     }
-    // Already past its limits: no wait at all.
+    // Already stopped: no wait at all.
     Pipe pipe;
     QSocketNotifier notifier(pipe.fds[0], QSocketNotifier::Read);
-    ClientHangUp gone;
-    gone.raise();
-    EXPECT_FALSE(QCoro::waitFor(awaitReady(&notifier, QDeadlineTimer(10000), &gone)));
+    StopSignal stopped;
+    stopped.raise();
+    EXPECT_FALSE(QCoro::waitFor(awaitReady(&notifier, &stopped)));
 }

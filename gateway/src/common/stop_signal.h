@@ -4,9 +4,10 @@
 
 namespace korvan::gateway {
 
-// Raised by the HTTP edge when the client that sent a request closes its connection before the answer is
-// ready; work still running for that request (a database query) listens to it and stops.
-class ClientHangUp final : public QObject
+// Raised once, when work in progress should stop: the HTTP edge raises a request's signal when its client
+// closes the connection before the answer is ready; a database connection raises its own at the deadline of
+// the work it was lent for.
+class StopSignal final : public QObject
 {
     Q_OBJECT
 public:
