@@ -167,7 +167,7 @@ void PgConnection::setLimits(QDeadlineTimer deadline, std::shared_ptr<const Stop
     m_deadlineTimer.stop();
     m_deadline = deadline;
     m_hangUp = std::move(hangUp);
-    m_stop = std::make_unique<StopSignal>();
+    m_stop = m_deadline.isForever() && !m_hangUp ? nullptr : std::make_unique<StopSignal>();
     if (m_hangUp)
         m_hangUpWatch = connect(m_hangUp.get(), &StopSignal::raised, m_stop.get(), &StopSignal::raise);
     if (!m_deadline.isForever())
@@ -187,10 +187,16 @@ PgError PgConnection::limitReached() const
 
 PgError PgConnection::refuse()
 {
-    // Nothing is sent past the limits; a transaction left open here is closed with the connection.
-    if (!isBroken())
-        m_closedBecause = limitReached();
-    return failure();
+    if (isBroken())
+        return failure();
+    // Nothing is sent past the limits. An idle connection stays good for the next lease; one inside a
+    // transaction is closed, since nobody is left to end that transaction.
+    const PgError reason = limitReached();
+    if (!isIdleOutsideTransaction()) {
+        m_closedBecause = reason;
+        close();
+    }
+    return reason;
 }
 
 void PgConnection::interrupt()

@@ -10,7 +10,7 @@ namespace korvan::gateway {
 std::vector<PgStatement> beginStatements(const DbIdentity &identity)
 {
     return {
-        {"BEGIN", {}},
+        {"BEGIN", {}, true},
         {"SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
          "set_config('request.jwt.claims', $2, true)",
          {identity.role, identity.claimsJson},
@@ -108,7 +108,7 @@ QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity ide
     const size_t prefix = batch.size();
     for (PgStatement &statement : statements)
         batch.push_back(std::move(statement));
-    batch.push_back({rollbackAfter ? "ROLLBACK" : "COMMIT", {}});
+    batch.push_back({rollbackAfter ? "ROLLBACK" : "COMMIT", {}, true});
 
     std::vector<PgResult> results = co_await lease->pipeline(batch);
     if (mayRetry(results, rollbackAfter)) {
