@@ -59,6 +59,8 @@ PgPool::PgPool(QByteArray conninfo, PoolLimits limits, QObject *parent)
     m_limits.size = qMax(1, m_limits.size);
     // Requests always keep at least one connection of their own.
     m_limits.reserve = std::clamp(m_limits.reserve, 0, m_limits.size - 1);
+    m_waitTimer.setSingleShot(true);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] { expireWaits(); });
 }
 
 PgPool::~PgPool()
@@ -116,8 +118,7 @@ QCoro::Task<PgLease> PgPool::acquire(LeaseOptions options)
                 co_return PgLease(this, opened.release(), options.purpose);
             }
         }
-        Wait wait{this, std::make_shared<Waiter>(), waitUntil};
-        wait.waiter->purpose = options.purpose;
+        Wait wait{this, std::make_shared<Waiter>(Waiter{{}, options.purpose, waitUntil})};
         if (!co_await wait) {
             logDatabaseFault("pool", "no connection came free in time");
             throw DbUnavailable(DbUnavailable::Reason::PoolTimeout);
@@ -134,15 +135,39 @@ void PgPool::Wait::await_suspend(std::coroutine_handle<> handle)
 {
     waiter->handle = handle;
     pool->m_waiters.push_back(waiter);
-    QTimer::singleShot(std::chrono::milliseconds(qMax<qint64>(0, until.remainingTime())), pool,
-                       [pool = pool, waiter = waiter] {
-                           if (waiter->done)
-                               return;
-                           waiter->done = true;
-                           waiter->timedOut = true;
-                           std::erase(pool->m_waiters, waiter);
-                           waiter->handle.resume();
-                       });
+    pool->armWaitTimer();
+}
+
+void PgPool::armWaitTimer()
+{
+    if (m_waiters.empty()) {
+        m_waitTimer.stop();
+        return;
+    }
+    const auto earliest = std::min_element(m_waiters.begin(), m_waiters.end(), [](const auto &a, const auto &b) {
+        return a->until < b->until;
+    });
+    const auto due = std::chrono::milliseconds(qMax<qint64>(0, (*earliest)->until.remainingTime()));
+    if (!m_waitTimer.isActive() || m_waitTimer.remainingTimeAsDuration() > due)
+        m_waitTimer.start(due);
+}
+
+void PgPool::expireWaits()
+{
+    std::vector<std::shared_ptr<Waiter>> expired;
+    for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+        if ((*it)->until.hasExpired()) {
+            (*it)->timedOut = true;
+            expired.push_back(*it);
+            it = m_waiters.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    armWaitTimer();
+    // Resumed after the queue is consistent again: a resumed acquire() may wait anew or give a connection back.
+    for (const std::shared_ptr<Waiter> &waiter : expired)
+        waiter->handle.resume();
 }
 
 void PgPool::wakeNext()
@@ -154,7 +179,6 @@ void PgPool::wakeNext()
         return;
     const std::shared_ptr<Waiter> waiter = *next;
     m_waiters.erase(next);
-    waiter->done = true;
     // Resumed from the event loop, not from inside the lease's destructor that gave the connection back.
     QTimer::singleShot(0, this, [waiter] { waiter->handle.resume(); });
 }

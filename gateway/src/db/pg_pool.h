@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <coroutine>
@@ -101,7 +102,7 @@ private:
     struct Waiter {
         std::coroutine_handle<> handle;
         PoolPurpose purpose = PoolPurpose::Request;
-        bool done = false;
+        QDeadlineTimer until;
         bool timedOut = false;
     };
     // Suspends an acquire() until a connection may go to it or its wait ends. Waiters are resumed from the
@@ -110,13 +111,15 @@ private:
     struct Wait {
         PgPool *pool;
         std::shared_ptr<Waiter> waiter;
-        QDeadlineTimer until;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle);
         bool await_resume() const noexcept { return !waiter->timedOut; }
     };
     void giveBack(PgConnection *connection, PoolPurpose purpose);
     void wakeNext();
+    // One timer for all waits, set to the earliest end: a timer per wait would pile up under load.
+    void armWaitTimer();
+    void expireWaits();
     void take(PoolPurpose purpose);
     void untake(PoolPurpose purpose);
 
@@ -126,6 +129,7 @@ private:
     int m_open = 0;
     std::vector<PgConnection *> m_idle;
     std::deque<std::shared_ptr<Waiter>> m_waiters;
+    QTimer m_waitTimer;
 };
 
 } // namespace korvan::gateway
