@@ -2,6 +2,7 @@
 
 #include "auth/auth_service.h"
 #include "db/db_unavailable.h"
+#include "db/transaction.h"
 #include "functions/function_runtime.h"
 #include "http/static_files.h"
 #include "realtime/realtime_hub.h"
@@ -17,11 +18,10 @@ QCoro::Task<HttpResponse> health(GatewayContext *context, HttpRequest request)
     const HttpResponse unavailable = HttpResponse::json(503, QByteArray(R"({"status":"database unavailable"})"));
     try {
         LeaseOptions options{.purpose = PoolPurpose::Priority, .hangUp = request.hangUp};
-        PgLease lease = co_await context->pool->acquire(std::move(options));
-        // A named statement: GCC 12 destroys a braced temporary inside co_await twice.
-        PgStatement probe{"SELECT 1", {}};
-        const PgResult result = co_await lease->exec(std::move(probe));
-        if (!result.ok())
+        // A named argument: GCC 12 destroys a braced temporary inside co_await twice.
+        std::vector<PgStatement> probe{{"SELECT 1", {}}};
+        const std::vector<PgResult> results = co_await runReads(*context->pool, std::move(probe), std::move(options));
+        if (!results.front().ok())
             co_return unavailable;
     } catch (const DbUnavailable &) {
         co_return unavailable;

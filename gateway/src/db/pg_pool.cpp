@@ -126,6 +126,13 @@ QCoro::Task<PgLease> PgPool::acquire(LeaseOptions options)
     }
 }
 
+void PgPool::dropIdle()
+{
+    m_open -= int(m_idle.size());
+    for (PgConnection *connection : std::exchange(m_idle, {}))
+        connection->deleteLater();
+}
+
 QCoro::Task<std::unique_ptr<PgConnection>> PgPool::openDedicated()
 {
     co_return co_await PgConnection::open(m_conninfo, QDeadlineTimer(m_limits.connectTimeout));

@@ -91,6 +91,9 @@ public:
     // Waits a bounded time for a free connection; throws DbUnavailable when none comes free or none can be
     // opened. The statements run on the lease stop at the options' deadline or when the client hangs up.
     QCoro::Task<PgLease> acquire(LeaseOptions options = {});
+    // Closes every idle connection. After one connection was found dead the others most likely died with it
+    // (a server restart), and a retry must not meet another of them.
+    void dropIdle();
     // A connection of its own outside the pool (for LISTEN); throws DbUnavailable.
     QCoro::Task<std::unique_ptr<PgConnection>> openDedicated();
     [[nodiscard]] const QByteArray &conninfo() const { return m_conninfo; }

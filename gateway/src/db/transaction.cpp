@@ -33,6 +33,29 @@ bool mayRetry(const std::vector<PgResult> &results, bool readOnly)
     return readOnly || lost == results.begin();
 }
 
+namespace {
+
+// Runs a batch on a leased connection, and once more on a fresh one when the first turned out to be dead and
+// the batch may safely run again. The lease stays with the caller, for what follows the batch.
+QCoro::Task<std::vector<PgResult>> runBatch(PgPool &pool, const std::vector<PgStatement> &batch, bool readOnly,
+                                            LeaseOptions options, PgLease &lease)
+{
+    // Both attempts share one deadline: the retry is part of the same piece of work.
+    if (!options.deadline)
+        options.deadline = pool.requestDeadline();
+    lease = co_await pool.acquire(options);
+    std::vector<PgResult> results = co_await lease->pipeline(batch);
+    if (mayRetry(results, readOnly)) {
+        lease = PgLease();
+        pool.dropIdle();
+        lease = co_await pool.acquire(options);
+        results = co_await lease->pipeline(batch);
+    }
+    co_return results;
+}
+
+} // namespace
+
 Transaction::Transaction(PgLease lease)
     : m_lease(std::move(lease))
     , m_open(true)
@@ -50,15 +73,9 @@ Transaction::~Transaction()
 
 QCoro::Task<Transaction> Transaction::begin(PgPool &pool, DbIdentity identity, LeaseOptions options)
 {
-    if (!options.deadline)
-        options.deadline = pool.requestDeadline();
-    PgLease lease = co_await pool.acquire(options);
-    std::vector<PgResult> results = co_await lease->pipeline(beginStatements(identity));
-    if (mayRetry(results, false)) {
-        lease = PgLease();
-        lease = co_await pool.acquire(options);
-        results = co_await lease->pipeline(beginStatements(identity));
-    }
+    PgLease lease;
+    const std::vector<PgStatement> statements = beginStatements(identity);
+    const std::vector<PgResult> results = co_await runBatch(pool, statements, false, std::move(options), lease);
     for (const PgResult &result : results) {
         if (!result.ok()) {
             PgStatement rollback{"ROLLBACK", {}};
@@ -101,21 +118,14 @@ QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity ide
                                                    std::vector<PgStatement> statements, bool rollbackAfter,
                                                    LeaseOptions options)
 {
-    if (!options.deadline)
-        options.deadline = pool.requestDeadline();
-    PgLease lease = co_await pool.acquire(options);
     std::vector<PgStatement> batch = beginStatements(identity);
     const size_t prefix = batch.size();
     for (PgStatement &statement : statements)
         batch.push_back(std::move(statement));
     batch.push_back({rollbackAfter ? "ROLLBACK" : "COMMIT", {}, true});
 
-    std::vector<PgResult> results = co_await lease->pipeline(batch);
-    if (mayRetry(results, rollbackAfter)) {
-        lease = PgLease();
-        lease = co_await pool.acquire(options);
-        results = co_await lease->pipeline(batch);
-    }
+    PgLease lease;
+    std::vector<PgResult> results = co_await runBatch(pool, batch, rollbackAfter, std::move(options), lease);
     // After a failure the server skips the rest, COMMIT included, and the block stays open until ROLLBACK.
     if (!lease->isIdleOutsideTransaction() && !lease->isBroken()) {
         PgStatement rollback{"ROLLBACK", {}};
@@ -134,6 +144,12 @@ QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity ide
     if (!results.back().ok() && !own.empty() && own.back().ok() && !rollbackAfter)
         own.back() = results.back();
     co_return own;
+}
+
+QCoro::Task<std::vector<PgResult>> runReads(PgPool &pool, std::vector<PgStatement> statements, LeaseOptions options)
+{
+    PgLease lease;
+    co_return co_await runBatch(pool, statements, true, std::move(options), lease);
 }
 
 } // namespace korvan::gateway

@@ -56,4 +56,7 @@ QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity ide
                                                    std::vector<PgStatement> statements,
                                                    bool rollbackAfter = false, LeaseOptions options = {});
 
+// Reads outside any transaction (catalog queries, probes) in one round trip, with the same single retry.
+QCoro::Task<std::vector<PgResult>> runReads(PgPool &pool, std::vector<PgStatement> statements, LeaseOptions options = {});
+
 } // namespace korvan::gateway
