@@ -1,4 +1,6 @@
 #include "common/gateway_config.h"
+#include "db/db_unavailable.h"
+#include "db/pg_connection.h"
 #include "db/socket_ready.h"
 #include "db/transaction.h"
 #include "rest/rest_error.h"
@@ -6,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -141,4 +144,37 @@ TEST(SocketReady, EndsWhenDataArrivesOrWhenStopped)
     StopSignal stopped;
     stopped.raise();
     EXPECT_FALSE(QCoro::waitFor(awaitReady(&notifier, &stopped)));
+}
+
+namespace {
+
+QCoro::Task<bool> connectionRefusedInTime(QByteArray conninfo, QDeadlineTimer deadline)
+{
+    try {
+        co_await PgConnection::open(std::move(conninfo), deadline);
+    } catch (const DbUnavailable &) {
+        co_return true;
+    }
+    co_return false;
+}
+
+} // namespace
+
+TEST(PgConnection, ConnectingToAServerThatNeverAnswersEndsAtTheDeadlineWithoutBlockingTheLoop)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QTcpServer silent; // accepts at the kernel's level and never says a word
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &app, [&ticks] { ++ticks; });
+    ticker.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray conninfo = "host=127.0.0.1 port=" + QByteArray::number(silent.serverPort()) + " dbname=x user=y";
+    EXPECT_TRUE(QCoro::waitFor(connectionRefusedInTime(conninfo, QDeadlineTimer(300))));
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_GE(ticks, 10); // the event loop kept turning meanwhile
 }
