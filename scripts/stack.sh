@@ -135,6 +135,11 @@ KORVAN_PG_USER=authenticator
 KORVAN_PG_SOCKET_DIR=$KORVAN_PG_SOCKET_DIR
 KORVAN_PG_DATA=$KORVAN_PG_DATA
 ENV
+  if [[ ${KORVAN_STACK_FIXTURES:-0} == 1 ]]; then
+    # Test suites sign in hundreds of times from one address; the tests of these limits run a gateway of
+    # their own with low ones.
+    printf '%s\n' KORVAN_AUTH_ADDRESS_ATTEMPTS=1000000 KORVAN_AUTH_CLIENT_ATTEMPTS=1000000 >>"$STACK_FILE.tmp"
+  fi
   mv "$STACK_FILE.tmp" "$STACK_FILE"
   cat >"$APP_FILE.tmp" <<ENV
 SUPABASE_URL=$url
@@ -176,6 +181,7 @@ synchronous_commit = off
 wal_level = logical
 max_replication_slots = 10
 max_wal_senders = 10
+log_file_mode = 0600
 CONF
 }
 
@@ -185,8 +191,12 @@ start_postgres() {
   fi
   [[ -f $KORVAN_PG_DATA/PG_VERSION ]] || init_cluster
   configure_cluster
-  korvan_as_pg_owner touch "$KORVAN_PG_LOG"
-  korvan_as_pg_owner "$PG_BIN/pg_ctl" start -D "$KORVAN_PG_DATA" -l "$KORVAN_PG_LOG" -w -t 60 >/dev/null ||
+  # The log can hold statements and their values: only the cluster's owner reads it.
+  korvan_as_pg_owner bash -c 'umask 077 && touch "$1" && chmod 600 "$1"' _ "$KORVAN_PG_LOG"
+  # A clean environment: the postmaster and every backend it forks must not carry the stack's secrets,
+  # which this script holds in its own environment.
+  korvan_as_pg_owner env -i PATH="/usr/bin:/bin" LANG=C.UTF-8 \
+    "$PG_BIN/pg_ctl" start -D "$KORVAN_PG_DATA" -l "$KORVAN_PG_LOG" -w -t 60 >/dev/null ||
     korvan_die "PostgreSQL did not start, see $KORVAN_PG_LOG"
 }
 
@@ -212,6 +222,9 @@ start_gateway() {
     korvan_note "gateway not built yet ($KORVAN_GATEWAY_BIN); PostgreSQL is running alone"
     return 0
   fi
+  # Its log quotes what clients sent (clipped): only the stack's user reads it.
+  (umask 077 && touch "$GATEWAY_LOG")
+  chmod 600 "$GATEWAY_LOG"
   nohup "$KORVAN_GATEWAY_BIN" --stack-dir "$KORVAN_STACK_DIR" >>"$GATEWAY_LOG" 2>&1 </dev/null &
   echo $! >"$GATEWAY_PID_FILE"
   local waited

@@ -5,7 +5,6 @@
 #include "db/transaction.h"
 #include "functions/function_runtime.h"
 #include "http/static_files.h"
-#include "realtime/realtime_hub.h"
 #include "rest/rest_service.h"
 #include "storage/storage_service.h"
 
@@ -36,7 +35,6 @@ void installServices(HttpServer &server, GatewayContext &context)
     GatewayContext *shared = &context;
     auth::installAuth(server, context);
     functions::installFunctions(server, context);
-    realtime::installRealtime(server, context);
     rest::installRestService(server, context);
     storage::installStorage(server, context);
     server.route(QStringLiteral("/health"), [shared](HttpRequest request) { return health(shared, std::move(request)); });

@@ -5,7 +5,7 @@
 
 namespace korvan::gateway {
 
-// Mounts every service of the gateway on its path prefix.
+// Mounts every HTTP service of the gateway on its path prefix; realtime lives with the listener instead.
 void installServices(HttpServer &server, GatewayContext &context);
 
 } // namespace korvan::gateway

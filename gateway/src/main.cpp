@@ -1,14 +1,18 @@
 #include "common/gateway_config.h"
-#include "gateway_app.h"
+#include "gateway_context.h"
+#include "http/connection_dispatcher.h"
+#include "realtime/realtime_hub.h"
+#include "serving_thread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
-#include <QTcpServer>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <vector>
 
 using namespace korvan::gateway;
 
@@ -23,10 +27,7 @@ int main(int argc, char *argv[])
                                             QStringLiteral("dir"));
     const QCommandLineOption webRootOption(QStringLiteral("web-root"), QStringLiteral("Folder of the public web pages."),
                                            QStringLiteral("dir"), QStringLiteral(KORVAN_DEFAULT_WEB_ROOT));
-    const QCommandLineOption portOption(QStringLiteral("port"),
-                                       QStringLiteral("Port to listen on instead of the stack's (a second instance)."),
-                                       QStringLiteral("port"));
-    parser.addOptions({stackDirOption, webRootOption, portOption});
+    parser.addOptions({stackDirOption, webRootOption});
     parser.process(app);
     if (!parser.isSet(stackDirOption)) {
         std::fprintf(stderr, "korvan-gateway: --stack-dir is required\n");
@@ -40,23 +41,31 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "korvan-gateway: %s\n", error.what());
         return 2;
     }
-    if (parser.isSet(portOption))
-        context.config.port = quint16(parser.value(portOption).toUInt());
-    PgPool pool(context.config.conninfo(), context.config.poolLimits());
+    // PgPool is not thread-safe: each serving thread gets its own share of the connections. The listening
+    // thread's realtime hub checks every change once per subscriber identity, so it keeps a whole pool.
+    const int threads = context.config.serverThreads;
+    PgPool pool(context.config.conninfo(), context.config.realtimePoolLimits());
     context.pool = &pool;
+    RateLimiter rateLimits;
+    context.rateLimits = &rateLimits;
+    SessionCheck sessions(std::chrono::seconds(context.config.sessionCheckSeconds));
+    context.sessions = &sessions;
 
-    HttpServer server;
-    server.setMaxBodyBytes(context.config.maxBodyBytes);
-    installServices(server, context);
+    ConnectionDispatcher dispatcher(context.config.http);
+    std::vector<std::unique_ptr<ServingThread>> serving;
+    for (int i = 0; i < threads; ++i) {
+        serving.push_back(std::make_unique<ServingThread>(context));
+        dispatcher.addWorker(serving.back()->startServing());
+    }
+    realtime::installRealtime(dispatcher, context);
 
-    auto *listener = new QTcpServer(&server);
-    if (!listener->listen(QHostAddress::LocalHost, context.config.port)) {
+    if (!dispatcher.listen(QHostAddress::LocalHost, context.config.port)) {
         std::fprintf(stderr, "korvan-gateway: cannot listen on 127.0.0.1:%u: %s\n", unsigned(context.config.port),
-                     qPrintable(listener->errorString()));
+                     qPrintable(dispatcher.errorString()));
         return 1;
     }
-    server.bind(listener);
-    std::printf("korvan-gateway listening on http://127.0.0.1:%u\n", unsigned(listener->serverPort()));
+    std::printf("korvan-gateway listening on http://127.0.0.1:%u with %d serving threads\n",
+                unsigned(dispatcher.serverPort()), threads);
     std::fflush(stdout);
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QUrl>
 
 #ifdef Q_OS_WIN
@@ -47,6 +48,11 @@ int main(int argc, char *argv[])
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 #endif
     QApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));
+    // Every window of the program, dialogs included, shows its icon; the desktop pairs the windows
+    // with the entry that registers the program.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvan.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvanapp"));
     using namespace korvan::host;
 
     // A second start (for example a korvanapp:// link opened by the desktop) hands its link to the

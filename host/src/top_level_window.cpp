@@ -96,8 +96,11 @@ bool TopLevelWindow::createTopLevelWindow(const QString &title, QPoint origin, Q
     const QScreen *screen = QGuiApplication::screenAt(origin) ? QGuiApplication::screenAt(origin)
                                                                : QGuiApplication::primaryScreen();
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    setGeometry(qRound(physical.x / ratio), qRound(physical.y / ratio), qRound(physical.width / ratio),
-                qRound(physical.height / ratio));
+    // The origin is where the frame's corner goes, as for a native window; the size is the client area's.
+    // Moved before the native window exists, Qt keeps the position for the frame once the window manager
+    // has drawn one.
+    resize(qRound(physical.width / ratio), qRound(physical.height / ratio));
+    move(qRound(physical.x / ratio), qRound(physical.y / ratio));
     m_created = true;
     applySystemTheme();
     return onWindowCreated();

@@ -173,33 +173,135 @@ test('storage: upload, signed link, download', async () => {
   assert.notEqual(foreign.error, null);
 });
 
-test('realtime: an insert reaches a subscriber, a broadcast reaches the other side', async () => {
-  const received = [];
-  const changes = alice.client
-    .channel(`tasks-${randomUUID().slice(0, 6)}`)
-    .on('postgres_changes', { event: 'INSERT', schema: 'public', table: 'conformance_tasks' }, (payload) => received.push(payload));
-  let status = '';
-  changes.subscribe((s) => { status = s; });
-  await waitFor(() => status === 'SUBSCRIBED', 'postgres_changes subscription');
+// Realtime in both protocol versions: 2.0.0 is this client's default (JSON array frames, binary broadcasts),
+// 1.0.0 what older clients and the program's own client speak. Each version gets clients of its own, signed in
+// as alice and bob, whose transport remembers its sockets so that a test can cut one.
+function realtimeClient(vsn, sockets) {
+  class RememberedWebSocket extends WebSocket {
+    constructor(...args) {
+      super(...args);
+      sockets.push(this);
+    }
+  }
+  return createClient(url, publishableKey, {
+    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
+    realtime: { transport: RememberedWebSocket, vsn, params: { eventsPerSecond: 50 }, reconnectAfterMs: () => 100 },
+  });
+}
 
+async function signedIn(vsn, who) {
+  const sockets = [];
+  const client = realtimeClient(vsn, sockets);
+  const { error } = await client.auth.signInWithPassword({ email: who.email, password: who.password });
+  assert.equal(error, null);
+  return { client, sockets };
+}
+
+function subscribed(channel, statuses = []) {
+  channel.subscribe((status) => statuses.push(status));
+  return waitFor(() => statuses.includes('SUBSCRIBED'), `subscription to ${channel.topic}`).then(() => channel);
+}
+
+async function insertTask(title) {
   const { data: project } = await alice.client.from('conformance_projects')
     .insert({ name: 'live', code: `L-${randomUUID().slice(0, 8)}` }).select().single();
-  await alice.client.from('conformance_tasks').insert({ project_id: project.id, title: 'in diretta' });
-  const change = await waitFor(() => received.find((p) => p.new?.title === 'in diretta'), 'the inserted row');
-  assert.equal(change.eventType, 'INSERT');
-  assert.equal(change.table, 'conformance_tasks');
+  const { error } = await alice.client.from('conformance_tasks').insert({ project_id: project.id, title });
+  assert.equal(error, null);
+}
 
-  const topic = `room-${randomUUID().slice(0, 6)}`;
-  const heard = [];
-  let listenerStatus = '';
-  const listener = bob.client.channel(topic).on('broadcast', { event: 'ping' }, (m) => heard.push(m.payload));
-  listener.subscribe((s) => { listenerStatus = s; });
-  let senderStatus = '';
-  const sender = alice.client.channel(topic, { config: { broadcast: { ack: true } } });
-  sender.subscribe((s) => { senderStatus = s; });
-  await waitFor(() => listenerStatus === 'SUBSCRIBED' && senderStatus === 'SUBSCRIBED', 'both broadcast channels');
-  const sent = await sender.send({ type: 'broadcast', event: 'ping', payload: { n: 1 } });
-  assert.equal(sent, 'ok');
-  await waitFor(() => heard.length > 0, 'the broadcast');
-  assert.deepEqual(heard[0], { n: 1 });
-});
+// Alice's company, made once through REST as she would make it at onboarding.
+let companyId;
+async function alicesCompany() {
+  if (!companyId) {
+    const { data, error } = await alice.client.from('companies')
+      .insert({ user_id: alice.user.id, name: 'Conformance srl' }).select('id').single();
+    assert.equal(error, null);
+    companyId = data.id;
+  }
+  return companyId;
+}
+
+for (const vsn of ['1.0.0', '2.0.0']) {
+  let a;
+  let b;
+
+  test(`realtime ${vsn}: the socket asks for its version and an insert reaches a subscriber`, async () => {
+    a = await signedIn(vsn, alice);
+    b = await signedIn(vsn, bob);
+    const received = [];
+    await subscribed(a.client
+      .channel(`tasks-${randomUUID().slice(0, 6)}`)
+      .on('postgres_changes', { event: 'INSERT', schema: 'public', table: 'conformance_tasks' }, (payload) => received.push(payload)));
+    assert.match(a.sockets[0].url, new RegExp(`[?&]vsn=${vsn.replaceAll('.', '\\.')}(&|$)`));
+
+    const title = `in diretta ${vsn}`;
+    await insertTask(title);
+    const change = await waitFor(() => received.find((p) => p.new?.title === title), 'the inserted row');
+    assert.equal(change.eventType, 'INSERT');
+    assert.equal(change.table, 'conformance_tasks');
+  });
+
+  test(`realtime ${vsn}: a broadcast reaches the other side, acknowledged`, async () => {
+    const topic = `room-${randomUUID().slice(0, 6)}`;
+    const heard = [];
+    await subscribed(b.client.channel(topic).on('broadcast', { event: '*' }, (m) => heard.push(m)));
+    const sender = await subscribed(a.client.channel(topic, { config: { broadcast: { ack: true } } }));
+    assert.equal(await sender.send({ type: 'broadcast', event: 'ping', payload: { n: 1, città: 'Bari' } }), 'ok');
+    await waitFor(() => heard.length > 0, 'the broadcast');
+    assert.equal(heard[0].event, 'ping');
+    assert.deepEqual(heard[0].payload, { n: 1, città: 'Bari' });
+
+    if (vsn === '2.0.0') {
+      // Only 2.0.0 carries raw bytes: the client sends them in a binary frame and receives them as an ArrayBuffer.
+      const bytes = new Uint8Array([0, 1, 254, 255]);
+      assert.equal(await sender.send({ type: 'broadcast', event: 'bytes', payload: bytes.buffer }), 'ok');
+      const binary = await waitFor(() => heard.find((m) => m.event === 'bytes'), 'the binary broadcast');
+      assert.deepEqual([...new Uint8Array(binary.payload)], [...bytes]);
+    }
+  });
+
+  test(`realtime ${vsn}: a tracked presence joins the other side's state`, async () => {
+    const topic = `presence-${randomUUID().slice(0, 6)}`;
+    const joins = [];
+    const watcher = await subscribed(b.client.channel(topic, { config: { presence: { key: 'bob' } } })
+      .on('presence', { event: 'join' }, ({ key, newPresences }) => joins.push({ key, newPresences })));
+    const tracked = await subscribed(a.client.channel(topic, { config: { presence: { key: 'alice' } } })
+      .on('presence', { event: 'sync' }, () => {}));
+    assert.equal(await tracked.track({ negozio: 'Bari' }), 'ok');
+    const join = await waitFor(() => joins.find((j) => j.key === 'alice'), 'the presence join');
+    assert.equal(join.newPresences[0].negozio, 'Bari');
+    assert.equal(watcher.presenceState().alice[0].negozio, 'Bari');
+  });
+
+  test(`realtime ${vsn}: a private company topic lets its member in and refuses another user`, async () => {
+    const company = await alicesCompany();
+    const topic = `company-${company}`;
+    const outcomes = {};
+    for (const [who, client] of [['alice', a.client], ['bob', b.client]]) {
+      const channel = client.channel(topic, { config: { private: true } });
+      channel.subscribe((status, error) => { outcomes[who] ??= { status, error }; });
+    }
+    await waitFor(() => outcomes.alice && outcomes.bob, 'both answers');
+    assert.equal(outcomes.alice.status, 'SUBSCRIBED');
+    assert.equal(outcomes.bob.status, 'CHANNEL_ERROR');
+    assert.match(outcomes.bob.error.message, new RegExp(`^Unauthorized: You do not have permissions to read from this Channel topic: ${topic}$`));
+    await b.client.removeAllChannels();
+  });
+
+  test(`realtime ${vsn}: after the connection drops the client reconnects, rejoins and receives again`, async () => {
+    const received = [];
+    const statuses = [];
+    await subscribed(a.client
+      .channel(`again-${randomUUID().slice(0, 6)}`)
+      .on('postgres_changes', { event: 'INSERT', schema: 'public', table: 'conformance_tasks' }, (payload) => received.push(payload)),
+    statuses);
+    const before = a.sockets.length;
+    a.sockets.at(-1).terminate();
+    await waitFor(() => a.sockets.length > before && statuses.filter((s) => s === 'SUBSCRIBED').length >= 2, 'the rejoin');
+
+    const title = `dopo la riconnessione ${vsn}`;
+    await insertTask(title);
+    await waitFor(() => received.find((p) => p.new?.title === title), 'the row inserted after the reconnect');
+    for (const who of [a, b]) await who.client.removeAllChannels();
+  });
+}

@@ -19,6 +19,9 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
+// The size of the entries' icons, in the rail as in the full menu.
+constexpr int kEntryIconSize = 24;
+
 QString rgba(const QColor &c, int alpha)
 {
     return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
@@ -202,6 +205,7 @@ void AppMenu::_buildRouteItem(QVBoxLayout *list, const QString &label, int icon,
     button->setObjectName(u"menu_"_s + routeName);
     button->setProperty("selected", selected);
     button->setIcon(korvanIcon(KorvanIcon(icon), colour));
+    button->setIconSize(QSize(kEntryIconSize, kEntryIconSize));
     button->setStyleSheet(tileStyle(theme, selected, colour, selected, 0));
     connect(button, &QAbstractButton::clicked, this, [this, routeName] { navigate(routeName); });
     list->addWidget(button, 0, isCollapsed() ? Qt::AlignHCenter : Qt::Alignment());
@@ -219,11 +223,15 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
         button->setFixedSize(48, 48);
         button->setToolTip(group.label);
         button->setIcon(korvanIcon(KorvanIcon(group.icon), colour));
+        button->setIconSize(QSize(kEntryIconSize, kEntryIconSize));
         button->setStyleSheet(tileStyle(theme, active, colour, active, 0));
         auto *popup = new QMenu(button);
         popup->setObjectName(u"menuPopup"_s);
         for (const _SubMenuItem &item : group.items) {
             QAction *action = popup->addAction(item.label);
+            // The program's style sheet draws the checked entry of a pop-up bold in the primary colour.
+            action->setCheckable(item.path == m_path);
+            action->setChecked(item.path == m_path);
             if (item.path == m_path) {
                 QFont bold = action->font();
                 bold.setBold(true);
@@ -245,6 +253,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
     header->setProperty("selected", active);
     header->setProperty("expanded", open);
     header->setIcon(korvanIcon(KorvanIcon(group.icon), colour));
+    header->setIconSize(QSize(kEntryIconSize, kEntryIconSize));
     header->setStyleSheet(tileStyle(theme, false, colour, active, 0));
     const QString label = group.label;
     connect(header, &QPushButton::clicked, this, [this, label] {

@@ -101,9 +101,7 @@ void AppShell::buildLayout()
 void AppShell::restyle()
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
-    QColor line = theme.secondaryText();
-    line.setAlphaF(0.2f);
-    m_divider->setStyleSheet(u"background: %1;"_s.arg(line.name(QColor::HexArgb)));
+    m_divider->setStyleSheet(u"background: %1;"_s.arg(theme.theme().divider.name(QColor::HexArgb)));
     m_menuButton->setIcon(korvanIcon(KorvanIcon::menu, theme.primaryText()));
 }
 

@@ -14,17 +14,6 @@
 
 namespace korvan {
 
-namespace {
-
-// The desktop's own palette tells whether it is in dark mode.
-bool systemIsDark()
-{
-    const QPalette palette = QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
-}
-
-} // namespace
-
 KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     : QWidget(parent), m_providers(std::move(providers))
 {
@@ -35,10 +24,15 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     m_stack = new QStackedLayout(this);
     m_loading = new LoadingScreen(this);
     m_error = new SessionErrorScreen(this);
+    // Only the application wears the themes; the loading and error screens keep the default look.
+    keepDefaultLook(*m_loading);
+    keepDefaultLook(*m_error);
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
 
     m_theme = m_providers->read<ThemeBloc>();
+    // Before any page is built, so that each starts in the theme's palette and typeface.
+    applyTheme();
     // The first read creates the session holder, which starts loading.
     m_session = m_providers->read<SessionCubit>();
     // Built once on the session, whose states it follows from then on.
@@ -51,7 +45,8 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     connect(m_error, &SessionErrorScreen::retryRequested, this, [session] { session->initializeSession(); });
     connect(m_session.get(), &StateHolder::changed, this, [this] { render(); });
     connect(m_theme.get(), &StateHolder::changed, this, [this] { applyTheme(); });
-    applyTheme();
+    // The desktop's theme changes reach the window, not this widget inside it.
+    qApp->installEventFilter(this);
     render();
 }
 
@@ -62,22 +57,21 @@ QWidget *KorvanApp::currentScreen() const
     return m_stack->currentWidget();
 }
 
-void KorvanApp::changeEvent(QEvent *event)
+bool KorvanApp::eventFilter(QObject *watched, QEvent *event)
 {
     // The system mode follows the desktop while the program runs.
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::ThemeChange && watched == window()) {
+        desktopThemeChanged();
         applyTheme();
-    QWidget::changeEvent(event);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
-// Only the application gets the themes' colours; the loading and error screens keep the default look.
+// The theme goes on the whole program: pages, dialogs and menus made at any later time start in its
+// palette, style and typeface, whoever their parent is.
 void KorvanApp::applyTheme()
 {
-    const KorvanTheme &theme = korvanThemeFor(m_theme->state().mode, systemIsDark());
-    // A widget made after its ancestor's font was set does not inherit it under the theme's style rules,
-    // and pages are made long after this: the typeface is the program's, where every widget starts from.
-    QApplication::setFont(theme.text.bodyMedium.font);
-    applyKorvanTheme(*m_application, theme);
+    applyKorvanTheme(*qApp, korvanThemeFor(m_theme->state().mode, desktopIsDark()));
 }
 
 void KorvanApp::render()

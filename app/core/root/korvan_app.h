@@ -30,7 +30,7 @@ public:
     [[nodiscard]] AppRouter &router() const { return *m_router; }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();

@@ -1,9 +1,9 @@
 #include "core/screens/startup_screens.h"
 
 #include "core/screens/status_icons.h"
+#include "core/widgets/busy_indicator.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -13,6 +13,8 @@ namespace korvan {
 namespace {
 
 constexpr int kIconSize = 64;
+constexpr int kProgressSize = 36;
+constexpr QRgb kBlue = 0xFF2196F3;
 
 QVBoxLayout *centredColumn(QWidget *owner)
 {
@@ -35,13 +37,9 @@ QLabel *iconLabel(const QPixmap &pixmap, QWidget *parent)
 LoadingScreen::LoadingScreen(QWidget *parent) : QWidget(parent)
 {
     QVBoxLayout *column = centredColumn(this);
-    column->addWidget(iconLabel(lightningBoltIcon(kIconSize, QColor(0xFF2196F3)), this), 0, Qt::AlignCenter);
+    column->addWidget(iconLabel(lightningBoltIcon(kIconSize, QColor::fromRgba(kBlue)), this), 0, Qt::AlignCenter);
 
-    auto *progress = new QProgressBar(this);
-    progress->setRange(0, 0); // no known end: a busy indicator
-    progress->setTextVisible(false);
-    progress->setFixedWidth(160);
-    column->addWidget(progress, 0, Qt::AlignCenter);
+    column->addWidget(new BusyIndicator(kProgressSize, QColor::fromRgba(kBlue), this), 0, Qt::AlignCenter);
 
     auto *text = new QLabel(QStringLiteral("Inizializzazione sessione..."), this);
     text->setStyleSheet(QStringLiteral("color: grey; font-weight: bold;"));

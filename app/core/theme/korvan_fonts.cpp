@@ -45,6 +45,13 @@ size_t qHash(const FaceKey &key, size_t seed = 0)
     }
     if (faces.isEmpty())
         logLine(QStringLiteral("Poppins non disponibile: si usa il carattere di sistema"));
+    // Poppins has no emoji; titles carry some, and the desktop's own fallback may be a font without colour
+    // or none at all: the emoji font is named as the next family to look in.
+    QStringList families = faces.values();
+    families.append(QString::fromLatin1(kKorvanFontFamily));
+    families.removeDuplicates();
+    for (const QString &family : std::as_const(families))
+        QFont::insertSubstitution(family, QString::fromLatin1(kEmojiFontFamily));
     return faces;
 }
 

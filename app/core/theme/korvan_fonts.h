@@ -6,6 +6,8 @@
 namespace korvan {
 
 inline constexpr auto kKorvanFontFamily = "Poppins";
+// The colour emoji font of the desktop (Debian's fonts-noto-color-emoji), where Poppins has no glyph.
+inline constexpr auto kEmojiFontFamily = "Noto Color Emoji";
 
 // Poppins at a pixel size, a weight (100 to 900) and a slant. The bundled faces are registered on first
 // use; each weight is a family of its own in the font files, so the family is picked by weight here and

@@ -101,6 +101,8 @@ struct KorvanPalette
     theme.hoverColor = p.dark ? withOpacity(kKorvanAccent, 0.08) : withOpacity(kKorvanPrimary, 0.05);
     theme.splashColor = p.dark ? withOpacity(kKorvanAccent, 0.12) : withOpacity(kKorvanPrimary, 0.10);
     theme.highlightColor = Qt::transparent;
+    theme.divider = p.secondaryText;
+    theme.divider.setAlphaF(0.2f);
     theme.text = buildKorvanTextTheme(baseTextTheme(theme.scheme.onSurface), p.primaryText, p.secondaryText);
 
     KorvanTextStyle appBarTitle = style(20, 600, 0, p.primaryText);

@@ -112,6 +112,8 @@ struct KorvanTheme
     KorvanColorScheme scheme;
     QColor pageBackground;
     QColor hoverColor, splashColor, highlightColor;
+    // Lines between regions: the menu's edge, a pop-up's outline.
+    QColor divider;
     KorvanTextTheme text;
     KorvanAppBarTheme appBar;
     KorvanCardTheme card;
@@ -148,5 +150,14 @@ void applyKorvanTheme(QApplication &application, const KorvanTheme &theme);
 void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme);
 // Gives a widget a text style: its font and, when the style has one, its text colour.
 void applyTextStyle(QWidget &widget, const KorvanTextStyle &style);
+// A widget that keeps Qt's own look under the program's theme, with its children.
+void keepDefaultLook(QWidget &widget);
+
+// Whether the desktop itself looks dark. The program's palette hides the desktop's once it is installed,
+// so the desktop's is remembered from before that and read again by desktopThemeChanged.
+[[nodiscard]] bool desktopIsDark();
+// To be called when the desktop's theme changed: takes the program's palette off to read the desktop's.
+// The caller puts the program's theme back right after.
+void desktopThemeChanged();
 
 } // namespace korvan

@@ -15,8 +15,8 @@ namespace {
     return object->property(kThemeDarkProperty).toBool() ? korvanDarkTheme() : korvanLightTheme();
 }
 
-// Watches its widget's palette changes and restyles it only when they bring another theme, as palettes
-// also change when style sheets are polished.
+// Watches its widget's palette and style changes and restyles it only when they bring another theme, as
+// both also change when style sheets are polished.
 class ThemeFollower final : public QObject
 {
 public:
@@ -29,7 +29,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == &m_widget && event->type() == QEvent::PaletteChange) {
+        // The program's palette reaches a widget only through its window once that window exists, while the
+        // program's style sheet, which changes with the theme too, restyles every widget.
+        const QEvent::Type type = event->type();
+        const bool cue = type == QEvent::PaletteChange || type == QEvent::StyleChange;
+        if (watched == &m_widget && cue) {
             const KorvanTheme *inForce = &KorvanThemeContext::of(&m_widget).theme();
             if (inForce != m_drawn) {
                 m_drawn = inForce;

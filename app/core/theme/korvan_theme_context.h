@@ -35,7 +35,8 @@ private:
 
 // For a widget that bakes the theme's colours into style sheets or icons: calls restyle whenever the
 // theme in force for it changes (a theme applied above it, or the widget moved under another theme).
-// The palette change that comes with every such change is the cue; the restyle lasts as long as the widget.
+// The palette or style change that comes with every such change is the cue; the restyle lasts as long as
+// the widget.
 void followKorvanTheme(QWidget &widget, std::function<void()> restyle);
 
 } // namespace korvan

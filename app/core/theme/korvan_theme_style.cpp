@@ -3,7 +3,11 @@
 #include "core/theme/korvan_fonts.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QStyle>
 #include <QWidget>
+
+#include <optional>
 
 namespace korvan {
 namespace {
@@ -25,11 +29,16 @@ namespace {
         .arg(style.font.weight());
 }
 
+[[nodiscard]] QColor withAlpha(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+// Text and controls that cannot be used: Material's 38 %.
 [[nodiscard]] QColor disabled(const QColor &color)
 {
-    QColor faded = color;
-    faded.setAlphaF(0.38f);
-    return faded;
+    return withAlpha(color, 0.38);
 }
 
 // Settings that only one of the themes has: the other keeps Qt's own look there.
@@ -57,6 +66,31 @@ namespace {
     return rules;
 }
 
+// Pop-up menus are windows of their own and scroll bars are drawn by the style: both would otherwise
+// keep the desktop's look beside the theme's surfaces.
+[[nodiscard]] QString popupAndScrollRules(const KorvanTheme &theme)
+{
+    const QColor handle = withAlpha(theme.text.bodyMedium.color, 0.45);
+    return QStringLiteral(
+               "QMenu { background-color: %1; color: %2; border: 1px solid %3; padding: 6px 0px; }\n"
+               "QMenu::item { background-color: transparent; padding: 10px 28px 10px 20px; }\n"
+               "QMenu::item:selected { background-color: %4; }\n"
+               "QMenu::item:checked { color: %5; font-weight: bold; }\n"
+               "QMenu::indicator { width: 0px; height: 0px; }\n"
+               "QMenu::separator { height: 1px; background-color: %3; margin: 4px 0px; }\n"
+               "QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; }\n"
+               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; }\n"
+               "QScrollBar::handle { background-color: %6; border-radius: 3px; margin: 2px; }\n"
+               "QScrollBar::handle:hover, QScrollBar::handle:pressed { background-color: %7; }\n"
+               "QScrollBar::handle:vertical { min-height: 32px; }\n"
+               "QScrollBar::handle:horizontal { min-width: 32px; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; }\n"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+        .arg(css(theme.scheme.surface), css(theme.text.titleLarge.color), css(theme.divider),
+             css(theme.listTile.selectedTileColor), css(theme.scheme.primary), css(withAlpha(handle, 0.3)),
+             css(handle));
+}
+
 // Qt's style sheets otherwise give every widget they polish the program's palette outright, which cuts
 // off a palette set on an ancestor: a plain label under a themed page would keep the default text colour.
 // With this switch a widget keeps what it inherits and takes from the sheet only what a rule sets.
@@ -68,6 +102,17 @@ void keepPalettePropagation()
 void markTheme(QObject &target, const KorvanTheme &theme)
 {
     target.setProperty(kThemeDarkProperty, theme.scheme.dark);
+}
+
+[[nodiscard]] bool paletteIsDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+std::optional<bool> &rememberedDesktopDark()
+{
+    static std::optional<bool> dark;
+    return dark;
 }
 
 } // namespace
@@ -141,18 +186,47 @@ QString korvanStyleSheet(const KorvanTheme &theme)
                  .arg(tile.radius)
                  .arg(css(theme.hoverColor), css(tile.selectedTileColor), css(tile.selectedColor),
                       css(theme.scheme.surface), css(theme.text.titleLarge.color));
-    return sheet + optionalRules(theme);
+    return sheet + popupAndScrollRules(theme) + optionalRules(theme);
 }
 
 // The theme is marked before the palette changes: widgets that restyle on the palette change read the
 // mark to know which theme they are under now.
 void applyKorvanTheme(QApplication &application, const KorvanTheme &theme)
 {
+    (void)desktopIsDark(); // remembered while the desktop's palette is still the program's
     markTheme(application, theme);
     keepPalettePropagation();
     QApplication::setPalette(theme.palette);
+    // Under the propagation switch Qt tells at most the windows on screen that the program's palette
+    // changed, and the widgets inside keep the colours they were first polished with: each is told.
+    QEvent changed(QEvent::ApplicationPaletteChange);
+    for (QWidget *widget : QApplication::allWidgets())
+        QCoreApplication::sendEvent(widget, &changed);
     QApplication::setFont(theme.text.bodyMedium.font);
-    application.setStyleSheet(theme.styleSheet);
+    // Setting a style sheet polishes every widget again, even when it is the same text.
+    if (application.styleSheet() != theme.styleSheet)
+        application.setStyleSheet(theme.styleSheet);
+}
+
+void keepDefaultLook(QWidget &widget)
+{
+    widget.setPalette(QApplication::style()->standardPalette());
+    widget.setAutoFillBackground(true);
+}
+
+bool desktopIsDark()
+{
+    std::optional<bool> &dark = rememberedDesktopDark();
+    if (!dark)
+        dark = paletteIsDark(QGuiApplication::palette());
+    return *dark;
+}
+
+void desktopThemeChanged()
+{
+    // An empty palette gives the application back the desktop's colours.
+    QGuiApplication::setPalette(QPalette());
+    rememberedDesktopDark() = paletteIsDark(QGuiApplication::palette());
 }
 
 void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme)

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace korvan {
 
 BusyIndicator::BusyIndicator(int size, QColor colour, QWidget *parent) : QWidget(parent), m_colour(std::move(colour))
@@ -18,8 +20,11 @@ void BusyIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_colour, 2.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(rect().adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    // A thin stroke inside a button, a heavier one on its own: about a ninth of the circle's size.
+    const qreal stroke = std::max(2.5, width() / 9.0);
+    const qreal inset = stroke / 2 + 0.5;
+    painter.setPen(QPen(m_colour, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
 }
 
 void BusyIndicator::timerEvent(QTimerEvent *event)

@@ -36,7 +36,7 @@ QByteArray korvanLogoSvg(KorvanLogoVariant variant)
 
 KorvanLogoAuto::KorvanLogoAuto(qreal height, QWidget *parent) : QWidget(parent), m_height(height)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 KorvanLogoVariant KorvanLogoAuto::variant() const
@@ -49,12 +49,19 @@ QSize KorvanLogoAuto::sizeHint() const
     return QSize(int(std::ceil(m_height * kLogoWidth / kLogoHeight)), int(std::ceil(m_height)));
 }
 
+QSize KorvanLogoAuto::minimumSizeHint() const
+{
+    return QSize(sizeHint().width() / 3, sizeHint().height());
+}
+
 void KorvanLogoAuto::paintEvent(QPaintEvent *)
 {
     QSvgRenderer renderer(korvanLogoSvg(variant()));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(sizeHint())));
+    QSizeF drawn = QSizeF(sizeHint());
+    drawn.scale(QSizeF(size()).boundedTo(drawn), Qt::KeepAspectRatio);
+    renderer.render(&painter, QRectF(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn));
 }
 
 } // namespace korvan

@@ -10,7 +10,7 @@ enum class KorvanLogoVariant { light, dark };
 [[nodiscard]] QByteArray korvanLogoSvg(KorvanLogoVariant variant);
 
 // The product logo at a given height, in the form that suits the theme in force; the width follows
-// the drawing's proportions.
+// the drawing's proportions. In a window narrower than that it is drawn smaller, whole.
 class KorvanLogoAuto final : public QWidget
 {
     Q_OBJECT
@@ -19,6 +19,7 @@ public:
 
     [[nodiscard]] KorvanLogoVariant variant() const;
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -67,6 +67,7 @@ void KorvanTextField::buildLayout()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     m_label = new QLabel(m_options.label, this);
+    m_label->setWordWrap(true); // a long label in a narrow form takes a second line, not more width
     column->addWidget(m_label);
 
     m_box = new QFrame(this);
@@ -141,13 +142,19 @@ void KorvanTextField::buildLayout()
     }
     restyle(false);
     setTextHidden(m_hidden);
+    // A one-line field keeps its height in a crowded form; the form scrolls instead.
+    if (!m_options.minLines)
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void KorvanTextField::restyle(bool focused)
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
-    const QString border = focused ? u"1.5px solid %1"_s.arg(rgba(theme.accent()))
-                                   : u"1px solid %1"_s.arg(rgba(withOpacity(theme.secondaryText(), 0.1)));
+    // A field in error is outlined in the theme's error colour until its value passes again.
+    const bool inError = !m_error->isHidden();
+    const QColor outline = inError ? theme.theme().scheme.error
+                                   : (focused ? theme.accent() : withOpacity(theme.secondaryText(), 0.1));
+    const QString border = u"%1px solid %2"_s.arg(focused ? u"1.5"_s : u"1"_s, rgba(outline));
     m_box->setStyleSheet(u"QFrame#korvanFieldBox { background: %1; border: %2; border-radius: 12px; }"
                          " QLineEdit, QPlainTextEdit { background: transparent; border: none; color: %3; }"_s
                              .arg(rgba(withOpacity(theme.surface(), 0.5)), border, rgba(theme.primaryText())));
@@ -193,6 +200,7 @@ bool KorvanTextField::validate()
     const std::optional<QString> error = m_options.validator ? m_options.validator(text()) : std::nullopt;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
+    restyle(editor()->hasFocus());
     return !error;
 }
 

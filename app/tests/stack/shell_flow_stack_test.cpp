@@ -3,6 +3,7 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/config/dot_env.h"
 #include "core/di/service_locator.h"
+#include "core/layout/app_menu.h"
 #include "core/layout/app_shell.h"
 #include "core/root/korvan_app.h"
 #include "core/root/root_providers.h"
@@ -11,6 +12,7 @@
 #include "core/routes/deep_link_inbox.h"
 #include "core/routes/not_found_page.h"
 #include "core/theme/korvan_theme.h"
+#include "core/theme/theme_bloc.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/ui/set_password_screen.h"
@@ -22,11 +24,16 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +228,97 @@ TEST_F(ShellFlow, PagesBuiltAfterTheThemeIsAppliedUseItsTypeface)
     EXPECT_EQ(familyOf(widget(u"appVersionLabel"_s)), family);
     EXPECT_EQ(familyOf(widget(u"homePage"_s)->findChild<QLabel *>()), family);
 }
+
+// WCAG's contrast ratio: 1 for the same colour, 21 for black on white.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double one = luminance(a);
+    const double other = luminance(b);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
+// Every text on screen is readable on the theme's page and surface, and text that has no colour of its
+// own is the theme's primary text (in the light theme its on-surface colour, never plain black).
+void expectThemeText(const QWidget *root, const KorvanTheme &theme, const char *where)
+{
+    const auto expectReadable = [&theme, where](const QColor &text, const QString &shown) {
+        const std::string name = where + (": \"" + shown.toStdString() + "\" in ") + text.name().toStdString();
+        EXPECT_GE(contrast(text, theme.pageBackground), 3.0) << name;
+        EXPECT_GE(contrast(text, theme.scheme.surface), 3.0) << name;
+        return name;
+    };
+    int plain = 0;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
+            continue;
+        const QColor text = label->palette().color(label->foregroundRole());
+        const std::string name = expectReadable(text, label->text());
+        const bool ownColour = label->styleSheet().contains(u"color"_s) || label->testAttribute(Qt::WA_SetPalette);
+        // A label on a text button writes in the button's colour.
+        if (ownColour || qobject_cast<const QAbstractButton *>(label->parentWidget()))
+            continue;
+        ++plain;
+        EXPECT_EQ(text.rgba(), theme.text.titleLarge.color.rgba()) << name;
+    }
+    // The menu's entries are text on the menu's surface.
+    for (const QAbstractButton *entry : root->findChildren<QAbstractButton *>(QRegularExpression(u"^menu_"_s))) {
+        if (entry->isVisibleTo(root) && !entry->text().isEmpty())
+            expectReadable(entry->palette().color(QPalette::ButtonText), entry->text());
+    }
+    for (const QLineEdit *field : root->findChildren<QLineEdit *>()) {
+        if (field->isVisibleTo(root))
+            expectReadable(field->palette().color(QPalette::Text), field->accessibleName());
+    }
+    EXPECT_GT(plain, 0) << where << ": no text without a colour of its own was checked";
+}
+
+class ShellFlowTheme : public ShellFlow, public ::testing::WithParamInterface<AppThemeMode>
+{
+};
+
+// The theme is switched on the sign-in page; the shell, its pages and pop-up built after signing in, and
+// the sign-in page built again after signing out, all come in it.
+TEST_P(ShellFlowTheme, PagesBuiltAfterSignInAndSignOutTakeTheThemesColours)
+{
+    const AppThemeMode mode = GetParam();
+    const KorvanTheme &theme = mode == AppThemeMode::dark ? korvanDarkTheme() : korvanLightTheme();
+    const QString email = testing::uniqueEmail(u"theme"_s);
+    completeAccount(email);
+    startApp();
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    const std::shared_ptr<ThemeBloc> themes = sl().get<ThemeBloc>();
+    themes->add(ChangeThemeEvent{mode == AppThemeMode::dark ? AppThemeMode::light : AppThemeMode::dark});
+    themes->add(ChangeThemeEvent{mode});
+    expectThemeText(router().content(), theme, "sign-in");
+
+    signIn(email, kPassword);
+    ASSERT_TRUE(waitForLocation(u"/"_s));
+    expectThemeText(router().content(), theme, "home and menu");
+
+    // The collapsed rail's pop-up is a window of its own.
+    AppMenu *menu = router().shell()->sideMenu();
+    menu->setCollapsed(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *group = menu->findChild<QToolButton *>(u"menuGroup_Operatività"_s);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->iconSize(), QSize(24, 24));
+    auto *popup = group->findChild<QMenu *>();
+    ASSERT_NE(popup, nullptr);
+    popup->ensurePolished();
+    EXPECT_EQ(popup->palette().color(QPalette::Window).rgba(), theme.scheme.surface.rgba());
+    EXPECT_EQ(popup->palette().color(QPalette::WindowText).rgba(), theme.text.titleLarge.color.rgba());
+
+    testing::await(session().signOut());
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    expectThemeText(router().content(), theme, "sign-in after sign-out");
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ShellFlowTheme, ::testing::Values(AppThemeMode::light, AppThemeMode::dark),
+                         [](const auto &info) { return info.param == AppThemeMode::dark ? "Dark" : "Light"; });
 
 TEST_F(ShellFlow, ALocationAskedBeforeSignInOpensOnceAfterIt)
 {

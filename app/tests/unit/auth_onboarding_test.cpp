@@ -8,6 +8,7 @@
 #include "features/auth/ui/auth_screen.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
+#include "features/onboarding/ui/onboarding_forms.h"
 #include "l10n/app_localizations.h"
 
 #include "stack_support.h"
@@ -141,10 +142,14 @@ TEST(AuthRefusalTextTest, KnownRefusalsInItalianOthersAsTheyCome)
         {u"validation_failed"_s, u"Unable to validate email address: invalid format"_s, u"Indirizzo email non valido."_s},
         {u"validation_failed"_s, u"Signup requires a valid password"_s, u"Inserisci una password."_s},
         {u"over_email_send_rate_limit"_s, u"rate"_s, u"Troppi tentativi: riprova tra qualche minuto."_s},
+        {u"over_request_rate_limit"_s, u"Request rate limit reached"_s, u"Troppi tentativi: riprova tra qualche minuto."_s},
         {u"something_new"_s, u"Something new"_s, u"Something new"_s},
     };
     for (const auto &[code, message, expected] : cases)
         EXPECT_EQ(authRefusalText(supabase::AuthException(message, code, 400)), expected) << code.toStdString();
+    // A throttling proxy in front of the backend may answer 429 without a code of its own.
+    EXPECT_EQ(authRefusalText(supabase::AuthException(u"Too Many Requests"_s, QString(), 429)),
+              u"Troppi tentativi: riprova tra qualche minuto."_s);
 }
 
 TEST(AuthStateTest, CopiesKeepStatusAndModeButNotTheMessages)
@@ -198,6 +203,55 @@ TEST(OnboardingTest, WithoutACompanyTheStoreAndProfileSavesDoNothing)
     testing::await(cubit.saveStaff(StaffMemberModel{}));
     EXPECT_EQ(emitted, 0);
     EXPECT_FALSE(cubit.state().isLoading);
+}
+
+struct LocalityCase
+{
+    int formWidth;
+    StoreOnboardingForm::LocalityLayout expected;
+};
+
+// CAP, Comune and Prov. share one row on a wide form, two on a narrow one and stack on the narrowest;
+// in every arrangement each is wide enough to read and fields side by side start at the same height.
+TEST(OnboardingTest, TheStoreLocalityFieldsRearrangeWithTheWidthAndStayReadable)
+{
+    using Layout = StoreOnboardingForm::LocalityLayout;
+    QTemporaryDir dir;
+    const auto client = unreachableClient();
+    auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+    auto session = std::make_shared<SessionCubit>(
+        client, repository, std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
+    StoreOnboardingForm form(std::make_shared<OnboardingCubit>(session, repository));
+    form.show();
+    const auto field = [&form](const char *name) { return form.findChild<KorvanTextField *>(QLatin1String(name)); };
+    // 64 of each width are the form's margins.
+    for (const LocalityCase &c : {LocalityCase{1200, Layout::oneRow}, LocalityCase{664, Layout::oneRow},
+                                  LocalityCase{663, Layout::twoRows}, LocalityCase{324, Layout::twoRows},
+                                  LocalityCase{323, Layout::stacked}, LocalityCase{240, Layout::stacked}}) {
+        form.resize(c.formWidth, 900);
+        QCoreApplication::processEvents();
+        const std::string at = "at " + std::to_string(c.formWidth);
+        EXPECT_EQ(form.localityLayout(), c.expected) << at;
+        KorvanTextField *zip = field("storeZipField");
+        KorvanTextField *city = field("storeCityField");
+        KorvanTextField *province = field("storeProvinceField");
+        for (const KorvanTextField *f : {zip, city, province})
+            EXPECT_GE(f->width(), 90) << at;
+        switch (c.expected) {
+        case Layout::oneRow:
+            EXPECT_EQ(city->y(), zip->y()) << at;
+            EXPECT_EQ(province->y(), zip->y()) << at;
+            break;
+        case Layout::twoRows:
+            EXPECT_LT(city->y(), zip->y()) << at;
+            EXPECT_EQ(province->y(), zip->y()) << at;
+            break;
+        case Layout::stacked:
+            EXPECT_LT(city->y(), zip->y()) << at;
+            EXPECT_LT(zip->y(), province->y()) << at;
+            break;
+        }
+    }
 }
 
 } // namespace

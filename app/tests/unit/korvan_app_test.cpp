@@ -2,6 +2,7 @@
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
 #include "core/layout/app_menu.h"
+#include "core/layout/app_version_label.h"
 #include "core/layout/app_shell.h"
 #include "core/root/korvan_app.h"
 #include "core/root/root_providers.h"
@@ -10,6 +11,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/theme/theme_bloc.h"
+#include "core/widgets/busy_indicator.h"
 #include "core/widgets/korvan_text_field.h"
 #include "l10n/app_localizations.h"
 
@@ -17,7 +19,10 @@
 
 #include <supabase/client.h>
 
+#include <QApplication>
 #include <QDateTime>
+#include <QImage>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -155,6 +160,51 @@ TEST_F(KorvanAppWithoutBackend, TheShellAndTextFieldsFollowAThemeChangeWhileShow
     EXPECT_EQ(drawnColours(shell, field), expectedColours(korvanDarkTheme()));
     ASSERT_TRUE(switchTo(AppThemeMode::light));
     EXPECT_EQ(drawnColours(shell, field), expectedColours(korvanLightTheme()));
+}
+
+TEST_F(KorvanAppWithoutBackend, TheLoadingAndErrorScreensKeepTheDefaultLookUnderTheDarkTheme)
+{
+    m_providers->read<ThemeBloc>()->add(ChangeThemeEvent{AppThemeMode::dark});
+    KorvanApp app(m_providers);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), korvanDarkTheme().pageBackground);
+    const QColor defaultWindow = QApplication::style()->standardPalette().color(QPalette::Window);
+    auto *loading = qobject_cast<LoadingScreen *>(app.currentScreen());
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->palette().color(QPalette::Window), defaultWindow);
+    ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
+    EXPECT_EQ(app.currentScreen()->palette().color(QPalette::Window), defaultWindow);
+}
+
+TEST(LoadingScreen, TurnsACircularIndicator)
+{
+    LoadingScreen screen;
+    screen.resize(400, 400);
+    screen.show();
+    auto *spinner = screen.findChild<BusyIndicator *>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->width(), spinner->height());
+    const QImage first = spinner->grab().toImage();
+    EXPECT_TRUE(testing::waitUntil([spinner, first] { return spinner->grab().toImage() != first; }))
+        << "the indicator does not turn";
+}
+
+struct VersionCase
+{
+    QString running;
+    QString full, compact;
+};
+
+TEST(AppVersionLabel, ShowsTheRunningProgramsVersionWithoutTheBuildNumber)
+{
+    const QString before = QCoreApplication::applicationVersion();
+    for (const VersionCase &c : {VersionCase{QStringLiteral("2.7.1+96"), QStringLiteral("Korvan v2.7.1"), QStringLiteral("v2.7.1")},
+                                 VersionCase{QStringLiteral("3.0.0"), QStringLiteral("Korvan v3.0.0"), QStringLiteral("v3.0.0")},
+                                 VersionCase{QString(), QString(), QString()}}) {
+        QCoreApplication::setApplicationVersion(c.running);
+        EXPECT_EQ(AppVersionLabel(false).text(), c.full) << c.running.toStdString();
+        EXPECT_EQ(AppVersionLabel(true).text(), c.compact) << c.running.toStdString();
+    }
+    QCoreApplication::setApplicationVersion(before);
 }
 
 TEST(SessionErrorScreen, WithoutAMessageShowsTheFallback)

@@ -347,9 +347,17 @@ TEST_F(RouterTest, ACollapsedMenuShowsIconsWithTooltipsAndGroupPopups)
         labels << action->text();
     EXPECT_EQ(labels, (QStringList{u"Operazioni"_s, u"Assistenza"_s, u"Ordini Clienti"_s, u"Tasks"_s, u"Sticky Notes"_s}));
 
-    // Moving between pages keeps the collapsed rail.
+    // Moving between pages keeps the collapsed rail; the pop-up marks the page shown, and only that one.
     router->go(u"/tasks"_s);
-    EXPECT_TRUE(router->shell()->sideMenu()->isCollapsed());
+    AppMenu *rail = router->shell()->sideMenu();
+    EXPECT_TRUE(rail->isCollapsed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList marked;
+    for (const QAction *action : rail->findChild<QToolButton *>(u"menuGroup_Operatività"_s)->findChild<QMenu *>()->actions()) {
+        if (action->isChecked())
+            marked << action->text();
+    }
+    EXPECT_EQ(marked, QStringList{u"Tasks"_s});
 }
 
 } // namespace

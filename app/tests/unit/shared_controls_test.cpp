@@ -7,6 +7,8 @@
 #include "core/widgets/validators.h"
 #include "l10n/app_localizations.h"
 
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QCoreApplication>
@@ -92,6 +94,35 @@ TEST(KorvanTextFieldTest, FormattersAndLengthApplyWhileTyping)
         QCoreApplication::sendEvent(line, &key);
     }
     EXPECT_EQ(province.text(), u"MI"_s);
+}
+
+// The colour of the field's outline, read half-way down its left edge.
+QRgb outlineOf(KorvanTextField &field)
+{
+    auto *box = field.findChild<QFrame *>(u"korvanFieldBox"_s);
+    const QImage shot = box->grab().toImage();
+    return shot.pixel(0, shot.height() / 2);
+}
+
+TEST(KorvanTextFieldTest, AFieldInErrorIsOutlinedInTheThemesErrorColourUntilItPasses)
+{
+    for (const KorvanTheme *theme : {&korvanLightTheme(), &korvanDarkTheme()}) {
+        QWidget page;
+        applyKorvanTheme(page, *theme);
+        auto *field = new KorvanTextField(
+            {.label = u"Nome"_s, .validator = [](const QString &text) { return notEmptyValidator(text); }}, &page);
+        page.resize(320, 140);
+        field->resize(300, 120);
+        const QRgb atRest = outlineOf(*field);
+        EXPECT_NE(atRest, theme->scheme.error.rgb());
+
+        EXPECT_FALSE(field->validate());
+        EXPECT_EQ(outlineOf(*field), theme->scheme.error.rgb()) << (theme->scheme.dark ? "dark" : "light");
+
+        field->setText(u"Mario"_s);
+        EXPECT_TRUE(field->validate());
+        EXPECT_EQ(outlineOf(*field), atRest);
+    }
 }
 
 TEST(AppMessageTest, TranslatesItsKeyAndIsEqualOnlyToItself)

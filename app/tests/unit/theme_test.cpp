@@ -3,8 +3,11 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/theme/theme_bloc.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -72,8 +75,28 @@ TEST(ThemeTest, TextStylesAreSetInPoppins)
     EXPECT_EQ(QFontInfo(korvanFont(16, 700)).weight(), 700);
 }
 
+// The onboarding titles end in an emoji that Poppins lacks: it must come out in colour, not as a box.
+TEST(ThemeTest, EmojiInPoppinsTextAreDrawnInColour)
+{
+    QImage image(160, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(korvanFont(32, 700));
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Aa \U0001F3EA"));
+    painter.end();
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            coloured += QColor(image.pixel(x, y)).hsvSaturation() > 80 ? 1 : 0;
+    }
+    EXPECT_GT(coloured, 100) << "no colour emoji font: install fonts-noto-color-emoji";
+    EXPECT_TRUE(QFont::substitutes(korvanFontFamily(700)).contains(QString::fromLatin1(kEmojiFontFamily), Qt::CaseInsensitive));
+}
+
 TEST(ThemeTest, ContextFollowsTheThemeAppliedAboveTheWidget)
 {
+    applyKorvanTheme(*qApp, korvanLightTheme());
     QWidget darkRoot;
     applyKorvanTheme(darkRoot, korvanDarkTheme());
     QWidget child(&darkRoot);
@@ -81,10 +104,25 @@ TEST(ThemeTest, ContextFollowsTheThemeAppliedAboveTheWidget)
 
     EXPECT_EQ(KorvanThemeContext::of(&child).surface().rgba(), 0xFF161B22u);
     EXPECT_EQ(KorvanThemeContext::of(&unthemed).surface().rgba(), 0xFFFFFFFFu);
+    // A widget under no theme of its own takes the program's.
+    applyKorvanTheme(*qApp, korvanDarkTheme());
+    EXPECT_EQ(KorvanThemeContext::of(&unthemed).surface().rgba(), 0xFF161B22u);
+    applyKorvanTheme(*qApp, korvanLightTheme());
     EXPECT_EQ(&korvanThemeFor(AppThemeMode::system, true), &korvanDarkTheme());
     EXPECT_EQ(&korvanThemeFor(AppThemeMode::system, false), &korvanLightTheme());
     EXPECT_EQ(&korvanThemeFor(AppThemeMode::light, true), &korvanLightTheme());
     EXPECT_EQ(&korvanThemeFor(AppThemeMode::dark, false), &korvanDarkTheme());
+}
+
+// The system mode asks whether the desktop is dark; the program's own dark palette must not answer for it.
+TEST(ThemeTest, TheDesktopsLookIsNotTakenFromTheProgramsPalette)
+{
+    const bool desktopDark = desktopIsDark();
+    applyKorvanTheme(*qApp, desktopDark ? korvanLightTheme() : korvanDarkTheme());
+    EXPECT_EQ(desktopIsDark(), desktopDark);
+    desktopThemeChanged();
+    EXPECT_EQ(desktopIsDark(), desktopDark);
+    applyKorvanTheme(*qApp, korvanLightTheme());
 }
 
 struct StoredValueCase

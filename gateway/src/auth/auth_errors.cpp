@@ -49,6 +49,12 @@ void requireAcceptablePassword(const QString &password)
         throw AuthError{422, QStringLiteral("validation_failed"), QStringLiteral("Password cannot be longer than 72 characters")};
 }
 
+void requireModestMetadata(const QJsonObject &metadata, int maxBytes)
+{
+    if (QJsonDocument(metadata).toJson(QJsonDocument::Compact).size() > maxBytes)
+        throw metadataTooLarge(maxBytes);
+}
+
 AuthError badJson()
 {
     return {400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON")};
@@ -89,6 +95,12 @@ AuthError overEmailRateLimit(qint64 waitSeconds)
 {
     return {429, QStringLiteral("over_email_send_rate_limit"),
             QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(waitSeconds)};
+}
+
+AuthError metadataTooLarge(int maxBytes)
+{
+    return {400, QStringLiteral("validation_failed"),
+            QStringLiteral("User metadata cannot be larger than %1 bytes").arg(maxBytes)};
 }
 
 } // namespace korvan::gateway::auth

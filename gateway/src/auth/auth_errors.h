@@ -30,6 +30,9 @@ struct AuthError {
 // be cut silently and match more than its owner typed.
 void requireAcceptablePassword(const QString &password);
 
+// Refuses user metadata whose compact JSON is longer than maxBytes: it rides in every access token.
+void requireModestMetadata(const QJsonObject &metadata, int maxBytes);
+
 // The refusals shared by several endpoints.
 [[nodiscard]] AuthError badJson();
 [[nodiscard]] AuthError weakPassword();
@@ -39,5 +42,6 @@ void requireAcceptablePassword(const QString &password);
 [[nodiscard]] AuthError emailExists();
 [[nodiscard]] AuthError otpExpired();
 [[nodiscard]] AuthError overEmailRateLimit(qint64 waitSeconds);
+[[nodiscard]] AuthError metadataTooLarge(int maxBytes);
 
 } // namespace korvan::gateway::auth

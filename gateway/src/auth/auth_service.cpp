@@ -1,7 +1,9 @@
 #include "auth/auth_service.h"
 
 #include "auth/auth_mail.h"
+#include "auth/auth_rate_limits.h"
 #include "auth/edge_cors.h"
+#include "common/log_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -75,7 +77,7 @@ QCoro::Task<> AuthService::sweep()
         co_await store.run(std::move(stale));
         co_await store.commit();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "auth: sweep failed: %s\n", error.what());
+        std::fprintf(stderr, "auth: sweep failed: %s\n", logText(error.what()).constData());
     }
 }
 
@@ -120,12 +122,12 @@ QCoro::Task<HttpResponse> AuthService::answer(HttpRequest request)
         if (db.error.sqlstate == "23505") {
             failure = emailExists();
         } else {
-            std::fprintf(stderr, "auth: database failure %s: %s\n", db.error.sqlstate.constData(),
-                         db.error.message.constData());
+            std::fprintf(stderr, "auth: database failure %s: %s\n", logText(db.error.sqlstate).constData(),
+                         logText(db.error.message).constData());
             failure = {500, QStringLiteral("unexpected_failure"), QStringLiteral("Unexpected failure, please try again")};
         }
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "auth: %s\n", error.what());
+        std::fprintf(stderr, "auth: %s\n", logText(error.what()).constData());
         failure = {500, QStringLiteral("unexpected_failure"), QStringLiteral("Unexpected failure, please try again")};
     }
     co_return renderAuthError(failure, version);
@@ -261,6 +263,7 @@ QCoro::Task<HttpResponse> AuthService::passwordGrant(Call call)
     const QString password = call.body.value(QStringLiteral("password")).toString();
     if (email.isEmpty() && call.body.value(QStringLiteral("phone")).toString().isEmpty())
         throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("missing email or phone")};
+    limitAttempt(*m_context->rateLimits, m_settings, Attempt::SignIn, email, call.request.remote);
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const std::optional<UserRecord> user = co_await store.userByCredentials(email, password);
     std::optional<AuthError> refusal;
@@ -338,6 +341,8 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
     if (password.isEmpty())
         throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
     requireAcceptablePassword(password);
+    requireModestMetadata(data, m_settings.maxUserMetadataBytes);
+    limitAttempt(*m_context->rateLimits, m_settings, Attempt::SignUp, email, call.request.remote);
     const QString redirectTo = redirectFor(call);
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
@@ -421,6 +426,8 @@ QCoro::Task<HttpResponse> AuthService::logout(Call call)
                                 {utf8(signedIn.user.id), current}};
     co_await store.run(std::move(statement));
     co_await store.commit();
+    // The ended sessions' tokens must stop at once here, not when the shared check next asks the database.
+    m_context->sessions->forgetUser(signedIn.user.id);
     co_return HttpResponse::empty(204);
 }
 
@@ -442,15 +449,20 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
     const QString newEmail = normalizeEmail(emailValue.toString());
     if (emailValue.isString() && !isValidEmail(newEmail))
         throw invalidEmail();
+    if (dataValue.isObject())
+        requireModestMetadata(dataValue.toObject(), m_settings.maxUserMetadataBytes);
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const SignedIn signedIn = co_await requireUser(store, call);
     const QByteArray userId = utf8(signedIn.user.id);
     if (dataValue.isObject()) {
+        // Small updates can add up: the merged whole is what must stay small.
         PgStatement merge{"update auth.users set raw_user_meta_data = auth.merge_metadata(raw_user_meta_data, $2::jsonb),"
-                          " updated_at = now() where id = $1::uuid",
+                          " updated_at = now() where id = $1::uuid returning octet_length(raw_user_meta_data::text)",
                           {userId, QJsonDocument(dataValue.toObject()).toJson(QJsonDocument::Compact)}};
-        co_await store.run(std::move(merge));
+        const PgResult merged = co_await store.run(std::move(merge));
+        if (merged.value(0, 0).toLongLong() > m_settings.maxUserMetadataBytes)
+            throw metadataTooLarge(m_settings.maxUserMetadataBytes);
     }
     if (passwordValue.isString()) {
         PgStatement change{"update auth.users set encrypted_password = " + AuthStore::hashPasswordSql(2)
@@ -486,6 +498,8 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
     }
     const std::optional<UserRecord> updated = co_await store.userById(signedIn.user.id);
     co_await store.commit();
+    if (passwordValue.isString())
+        m_context->sessions->forgetUser(signedIn.user.id);
     co_return jsonResponse(200, updated->json);
 }
 

@@ -55,6 +55,13 @@ AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const Gatew
         settings.inviteRedirect = QStringLiteral("korvanapp://set-password");
     settings.callerMessageLimit =
         int(positive(values.value(QStringLiteral("KORVAN_FUNCTIONS_MESSAGE_LIMIT")), settings.callerMessageLimit));
+    settings.addressAttempts =
+        int(positive(values.value(QStringLiteral("KORVAN_AUTH_ADDRESS_ATTEMPTS")), settings.addressAttempts));
+    settings.clientAttempts = int(positive(values.value(QStringLiteral("KORVAN_AUTH_CLIENT_ATTEMPTS")), settings.clientAttempts));
+    settings.attemptWindowSeconds =
+        positive(values.value(QStringLiteral("KORVAN_AUTH_ATTEMPT_WINDOW_SECONDS")), settings.attemptWindowSeconds);
+    settings.maxUserMetadataBytes =
+        int(positive(values.value(QStringLiteral("KORVAN_AUTH_MAX_METADATA_BYTES")), settings.maxUserMetadataBytes));
     return settings;
 }
 

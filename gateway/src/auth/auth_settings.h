@@ -23,6 +23,10 @@ struct AuthSettings {
     QString resetPasswordRedirect;    // where the password link of the reset_password function leads
     QString inviteRedirect;           // where the invitation link of the invite_staff function leads
     int callerMessageLimit = 60;      // messages one caller may send through send-email/send-whatsapp per hour
+    int addressAttempts = 30;         // sign-ins (sign-ups, recoveries) for one e-mail address per attemptWindowSeconds
+    int clientAttempts = 300;         // the same from one client network address
+    qint64 attemptWindowSeconds = 300;
+    int maxUserMetadataBytes = 8192;  // user_metadata as compact JSON, after a merge too
     QByteArray jwtSecret;
 
     bool operator==(const AuthSettings &) const = default;

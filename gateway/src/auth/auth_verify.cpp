@@ -1,5 +1,6 @@
 // Links and codes sent by mail: asking for a password link, and redeeming any link or code.
 #include "auth/auth_mail.h"
+#include "auth/auth_rate_limits.h"
 #include "auth/auth_service.h"
 
 #include <QJsonDocument>
@@ -45,6 +46,7 @@ QCoro::Task<HttpResponse> AuthService::recover(Call call)
     const QString email = normalizeEmail(call.body.value(QStringLiteral("email")).toString());
     if (!isValidEmail(email))
         throw invalidEmail();
+    limitAttempt(*m_context->rateLimits, m_settings, Attempt::Recovery, email, call.request.remote);
     const QString redirectTo = redirectFor(call);
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const QList<SendLimit> noExtraLimits;

@@ -45,7 +45,9 @@ std::variant<Caller, CallerError> callerFromToken(QByteArrayView token, const Ga
         return CallerError{CallerFailure::MissingToken, QStringLiteral("Missing authorization header")};
     auto verified = verifyJwt(token, config.jwtSecret);
     if (const auto *error = std::get_if<JwtError>(&verified)) {
-        const auto failure = error->failure == JwtFailure::Expired ? CallerFailure::ExpiredToken : CallerFailure::InvalidToken;
+        const auto failure = error->failure == JwtFailure::Expired         ? CallerFailure::ExpiredToken
+                             : error->failure == JwtFailure::MissingExpiry ? CallerFailure::MissingExpiry
+                                                                           : CallerFailure::InvalidToken;
         return CallerError{failure, error->message};
     }
     QJsonObject claims = std::get<QJsonObject>(verified);

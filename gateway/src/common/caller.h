@@ -22,7 +22,7 @@ struct Caller {
     [[nodiscard]] bool isAnon() const { return role == "anon"; }
 };
 
-enum class CallerFailure { MissingApiKey, InvalidApiKey, MissingToken, InvalidToken, ExpiredToken };
+enum class CallerFailure { MissingApiKey, InvalidApiKey, MissingToken, InvalidToken, ExpiredToken, MissingExpiry };
 
 struct CallerError {
     CallerFailure failure;

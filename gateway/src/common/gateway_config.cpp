@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QHash>
 #include <QProcessEnvironment>
+#include <QThread>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace korvan::gateway {
@@ -24,6 +27,28 @@ QString required(const QHash<QString, QString> &values, const QString &key)
     if (value.isEmpty())
         throw std::runtime_error("missing setting " + key.toStdString() + " in the stack folder");
     return value;
+}
+
+// A whole number of at least `minimum` from the settings, else the built-in value.
+template <typename Number>
+void readNumber(const QHash<QString, QString> &values, const QString &key, Number &target, Number minimum = 1)
+{
+    bool ok = false;
+    const qint64 value = values.value(key).trimmed().toLongLong(&ok);
+    if (ok && value >= minimum && value <= std::numeric_limits<Number>::max())
+        target = Number(value);
+}
+
+void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
+{
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_REQUEST_LINE_BYTES"), limits.maxRequestLineBytes);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_HEADER_BYTES"), limits.maxHeaderBytes);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_BODY_BYTES"), limits.maxBodyBytes);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_HEADER_TIMEOUT_MS"), limits.headerTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_BODY_TIMEOUT_MS"), limits.bodyTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
 }
 
 } // namespace
@@ -56,33 +81,53 @@ QByteArray GatewayConfig::conninfo() const
            + " options=" + conninfoValue("-c statement_timeout=" + QByteArray::number(statementTimeoutMs));
 }
 
-PoolLimits GatewayConfig::poolLimits() const
+PoolLimits GatewayConfig::servingPoolLimits() const
 {
-    return PoolLimits{.size = poolSize,
-                      .reserve = poolReserve,
+    const int threads = qMax(1, serverThreads);
+    const auto share = [threads](int total) { return (total + threads - 1) / threads; };
+    const int size = qMax(2, share(poolSize));
+    const int reserve = poolReserve == 0 ? 0 : std::clamp(share(poolReserve), 1, size - 1);
+    return PoolLimits{.size = size,
+                      .reserve = reserve,
                       .wait = std::chrono::milliseconds(poolWaitMs),
                       .requestTimeout = std::chrono::milliseconds(requestTimeoutMs)};
 }
 
-void readLimits(GatewayConfig &config, const QHash<QString, QString> &values)
+PoolLimits GatewayConfig::realtimePoolLimits() const
 {
-    const auto read = [&values](const char *key, int &target, int minimum) {
-        bool ok = false;
-        const int value = values.value(QString::fromLatin1(key)).trimmed().toInt(&ok);
-        if (ok)
-            target = qMax(minimum, value);
-    };
-    read("KORVAN_GATEWAY_POOL_SIZE", config.poolSize, 1);
-    read("KORVAN_GATEWAY_POOL_RESERVE", config.poolReserve, 0);
-    read("KORVAN_GATEWAY_POOL_WAIT_MS", config.poolWaitMs, 1);
-    read("KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS", config.statementTimeoutMs, 1);
-    read("KORVAN_GATEWAY_REQUEST_TIMEOUT_MS", config.requestTimeoutMs, 1);
+    return PoolLimits{.size = poolSize,
+                      .reserve = 0,
+                      .wait = std::chrono::milliseconds(poolWaitMs),
+                      .requestTimeout = std::chrono::milliseconds(requestTimeoutMs)};
+}
+
+void readOptionalSettings(GatewayConfig &config, const QHash<QString, QString> &values)
+{
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_POOL_SIZE"), config.poolSize);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_POOL_RESERVE"), config.poolReserve, 0);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_POOL_WAIT_MS"), config.poolWaitMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS"), config.statementTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_REQUEST_TIMEOUT_MS"), config.requestTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_THREADS"), config.serverThreads);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_FILTERS"), config.restLimits.filters);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_BIND_PARAMETERS"), config.restLimits.bindParameters);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_IN_LIST"), config.restLimits.inListItems);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_JSON_PATH"), config.restLimits.jsonPathSteps);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
+    readNumber(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
+    readHttpLimits(values, config.http);
 }
 
 GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
 {
     QHash<QString, QString> values = readEnvFile(QDir(stackDir).filePath(QStringLiteral("stack.env")));
     values.insert(readEnvFile(QDir(stackDir).filePath(QStringLiteral("secrets.env"))));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys()) {
+        if (key.startsWith(QStringLiteral("KORVAN_GATEWAY_")))
+            values.insert(key, environment.value(key));
+    }
 
     GatewayConfig config;
     config.stackDir = stackDir;
@@ -95,15 +140,8 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     config.serviceKey = required(values, QStringLiteral("SUPABASE_SERVICE_KEY")).toUtf8();
     config.jwtSecret = required(values, QStringLiteral("KORVAN_JWT_SECRET")).toUtf8();
     config.dbPassword = required(values, QStringLiteral("KORVAN_DB_PASSWORD")).toUtf8();
-    readLimits(config, values);
-    // A second gateway beside the stack's (a test with shorter time-outs) sets its own limits this way.
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QHash<QString, QString> overrides;
-    for (const QString &key : environment.keys()) {
-        if (key.startsWith(QStringLiteral("KORVAN_GATEWAY_")))
-            overrides.insert(key, environment.value(key));
-    }
-    readLimits(config, overrides);
+    config.serverThreads = qMax(2, QThread::idealThreadCount());
+    readOptionalSettings(config, values);
     return config;
 }
 

@@ -1,12 +1,26 @@
 #pragma once
 
 #include "db/pg_pool.h"
+#include "http/http_limits.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
 namespace korvan::gateway {
+
+// What one REST request may ask for. Past any of these the request is refused before SQL is built: a query
+// string is cheap to send and costly to plan and run. The defaults are far above what a real screen asks.
+struct RestLimits {
+    int filters = 1000;          // leaf conditions, all levels and logic trees together
+    int bindParameters = 10000;  // values the statement would carry (filter values, JSON keys, limits)
+    int inListItems = 10000;     // items of one `in.(…)` or `(any)`/`(all)` list
+    int jsonPathSteps = 16;      // `->`/`->>` steps after one column
+    int embedDepth = 8;          // embeds inside embeds
+    int selectItems = 1000;      // entries of `select`, embedded ones included
+
+    bool operator==(const RestLimits &) const = default;
+};
 
 // Everything the gateway learns at start from the stack folder: ports and keys from stack.env, secrets from
 // secrets.env (never logged). Missing secrets stop the start: nothing is built in.
@@ -21,27 +35,35 @@ struct GatewayConfig {
     QByteArray serviceKey;      // SUPABASE_SERVICE_KEY
     QByteArray jwtSecret;       // KORVAN_JWT_SECRET
     QByteArray dbPassword;      // KORVAN_DB_PASSWORD
-    int poolSize = 8;
-    int poolReserve = 2;              // connections kept for sign-in and the health probe
+    int poolSize = 8;                 // database connections in all, shared out among the serving threads
+    int poolReserve = 2;              // of those, kept for sign-in and the health probe, shared out likewise
     int poolWaitMs = 2000;            // a request waits this long for a connection, then gets 504
     int statementTimeoutMs = 5000;    // the database cancels a statement running longer
     int requestTimeoutMs = 6000;      // a request's database work, waits included, then 504
-    qint64 maxBodyBytes = 50 * 1024 * 1024;
+    int serverThreads = 2;            // threads serving HTTP; the listening thread keeps realtime
+    HttpLimits http;
     qint64 jwtExpirySeconds = 3600;
+    RestLimits restLimits;
+    qint64 sessionCheckSeconds = 5; // how long a session found live (or gone) is believed without asking again
 
     [[nodiscard]] QByteArray conninfo() const;
-    [[nodiscard]] PoolLimits poolLimits() const;
+    // The pool of one serving thread: its share of the connections and of the reserve, at least 2 connections
+    // and, when there is a reserve, at least 1 of them kept, but never all of them.
+    [[nodiscard]] PoolLimits servingPoolLimits() const;
+    // The realtime hub's pool on the listening thread: every connection, none kept, since nothing there signs
+    // in or answers the health probe.
+    [[nodiscard]] PoolLimits realtimePoolLimits() const;
 };
 
 // Reads KEY=VALUE lines; blank lines and '#' comments are skipped, surrounding quotes removed.
 [[nodiscard]] QHash<QString, QString> readEnvFile(const QString &path);
 
-// Throws std::runtime_error naming the missing setting. The pool and time-out settings
-// (KORVAN_GATEWAY_POOL_SIZE, _POOL_RESERVE, _POOL_WAIT_MS, _STATEMENT_TIMEOUT_MS, _REQUEST_TIMEOUT_MS) may also
-// come from the process environment, which wins over the stack folder.
+// Throws std::runtime_error naming the missing setting. A KORVAN_GATEWAY_* variable of the process
+// environment wins over the same key in the stack folder, so a test can start a gateway with its own limits.
 [[nodiscard]] GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot);
 
-// Reads the pool and time-out settings from KEY=VALUE pairs; absent or unreadable values keep the defaults.
-void readLimits(GatewayConfig &config, const QHash<QString, QString> &values);
+// Reads the optional settings (pool, time-outs, threads, HTTP and REST limits) from KEY=VALUE pairs; absent,
+// unreadable or out-of-range values keep the defaults.
+void readOptionalSettings(GatewayConfig &config, const QHash<QString, QString> &values);
 
 } // namespace korvan::gateway

@@ -75,11 +75,11 @@ std::variant<QJsonObject, JwtError> verifyJwt(QByteArrayView token, const QByteA
     const QByteArray input = token.first(parts[0].size() + 1 + parts[1].size()).toByteArray();
     if (!constantTimeEquals(signature(input, secret), parts[2]))
         return JwtError{JwtFailure::BadSignature, QStringLiteral("JWSError JWSInvalidSignature")};
-    if (claims->contains("exp")) {
-        const qint64 exp = qint64(claims->value("exp").toDouble());
-        if (now.toSecsSinceEpoch() > exp + kClockSkewSeconds)
-            return JwtError{JwtFailure::Expired, QStringLiteral("JWT expired")};
-    }
+    const QJsonValue exp = claims->value("exp");
+    if (!exp.isDouble())
+        return JwtError{JwtFailure::MissingExpiry, QStringLiteral("token is missing required claim: exp")};
+    if (now.toSecsSinceEpoch() > qint64(exp.toDouble()) + kClockSkewSeconds)
+        return JwtError{JwtFailure::Expired, QStringLiteral("JWT expired")};
     return *claims;
 }
 

@@ -12,14 +12,15 @@ namespace korvan::gateway {
 // HS256 JSON Web Tokens with the project secret, the way the hosted platform signs its keys and sessions.
 [[nodiscard]] QByteArray signJwt(const QJsonObject &claims, const QByteArray &secret);
 
-enum class JwtFailure { Malformed, BadSignature, Expired, UnsupportedAlgorithm };
+enum class JwtFailure { Malformed, BadSignature, Expired, MissingExpiry, UnsupportedAlgorithm };
 
 struct JwtError {
     JwtFailure failure;
     QString message;
 };
 
-// Verifies signature and expiry (with the usual 30 s of clock skew) and returns the claims.
+// Verifies signature and expiry (with the usual 30 s of clock skew) and returns the claims. A token without a
+// numeric `exp` is refused: once leaked it would work for ever.
 [[nodiscard]] std::variant<QJsonObject, JwtError> verifyJwt(QByteArrayView token, const QByteArray &secret,
                                                            const QDateTime &now = QDateTime::currentDateTimeUtc());
 

@@ -2,6 +2,7 @@
 
 #include "auth/auth_tokens.h"
 #include "auth/edge_cors.h"
+#include "common/log_text.h"
 #include "functions/invite_staff.h"
 #include "functions/reset_password.h"
 #include "functions/send_message.h"
@@ -104,14 +105,17 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
     auto resolved = callerFromToken(token, m_context->config);
     if (std::holds_alternative<CallerError>(resolved))
         co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT", QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
+    if (!co_await sessionStillOpen(*m_context, std::get<Caller>(resolved)))
+        co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT", QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
 
     FunctionCall call{std::move(request), std::get<Caller>(std::move(resolved)), m_context, &m_authSettings};
     try {
         co_return auth::allowAnyOrigin(co_await (*handler)(std::move(call)));
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "function %s failed: %s\n", qPrintable(name), error.what());
+        std::fprintf(stderr, "function %s failed: %s\n", logText(name.toUtf8()).constData(),
+                     logText(error.what()).constData());
     } catch (...) {
-        std::fprintf(stderr, "function %s failed\n", qPrintable(name));
+        std::fprintf(stderr, "function %s failed\n", logText(name.toUtf8()).constData());
     }
     co_return platformError(500, "WORKER_ERROR",
                             QJsonObject{{"code", "WORKER_ERROR"},

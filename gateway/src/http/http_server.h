@@ -1,42 +1,36 @@
 #pragma once
 
+#include "http/connection_limiter.h"
+#include "http/http_limits.h"
 #include "http/http_message.h"
 
-#include <QAbstractHttpServer>
 #include <QCoroTask>
-
-#include <QHash>
+#include <QObject>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
-class QWebSocket;
+class QTcpServer;
+class QTcpSocket;
 
 namespace korvan::gateway {
 
-// The only place that touches the HTTP library: it turns its requests into HttpRequest values, hands them to
-// the handler registered for the longest matching path prefix, and writes the handler's answer back once the
-// coroutine finishes. A client that hangs up meanwhile simply gets nothing.
-class HttpServer final : public QAbstractHttpServer
+// The routes of one serving thread: each connection handed to it is read under the limits, and each request
+// goes to the handler registered for the longest matching path prefix.
+class HttpServer final : public QObject
 {
     Q_OBJECT
 public:
     using Handler = std::function<QCoro::Task<HttpResponse>(HttpRequest)>;
 
-    explicit HttpServer(QObject *parent = nullptr);
+    explicit HttpServer(const HttpLimits &limits = {}, QObject *parent = nullptr);
 
     void route(const QString &prefix, Handler handler);
-    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
-
-Q_SIGNALS:
-    // Ownership of the socket passes to the receiver.
-    void webSocketOpened(QWebSocket *socket);
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    // Serves a socket accepted on another thread; the ticket is held until the connection closes.
+    void serveDescriptor(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket);
+    // Serves every connection the listener accepts, on this thread.
+    void bind(QTcpServer *listener);
 
 private:
     struct Route {
@@ -44,22 +38,12 @@ private:
         Handler handler;
     };
 
-    // Answers on one connection leave in the order their requests came in, whatever order the handlers
-    // finish in: a client that pipelines matches answers to requests by position.
-    struct PendingAnswers {
-        quint64 issued = 0;
-        quint64 next = 0;
-        std::map<quint64, std::pair<QByteArray, bool>> ready; // serialised answer, close after it
-    };
-
+    void serveSocket(QTcpSocket *socket, std::shared_ptr<ConnectionLimiter::Ticket> ticket);
     [[nodiscard]] const Route *routeFor(const QString &path) const;
-    QCoro::Task<> serve(Handler handler, HttpRequest request, QTcpSocket *socket, quint64 sequence);
-    [[nodiscard]] quint64 reserveAnswer(QTcpSocket *socket);
-    void deliver(QTcpSocket *socket, quint64 sequence, QByteArray bytes, bool close);
+    QCoro::Task<HttpResponse> answer(HttpRequest request) const;
 
+    HttpLimits m_limits;
     std::vector<Route> m_routes;
-    QHash<QTcpSocket *, PendingAnswers> m_pending;
-    qint64 m_maxBodyBytes = 64 * 1024 * 1024;
 };
 
 // Serialises a response to HTTP/1.1 bytes. HEAD answers keep Content-Length but drop the body.

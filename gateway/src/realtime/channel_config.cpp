@@ -111,6 +111,9 @@ ChannelConfig parseJoinPayload(const QJsonObject &payload)
     config.broadcastSelf = broadcast.value(QStringLiteral("self")).toBool();
     config.broadcastAck = broadcast.value(QStringLiteral("ack")).toBool();
     config.isPrivate = options.value(QStringLiteral("private")).toBool();
+    const QJsonObject presence = options.value(QStringLiteral("presence")).toObject();
+    config.presenceEnabled = presence.value(QStringLiteral("enabled")).toBool(true);
+    config.presenceKey = presence.value(QStringLiteral("key")).toString();
     config.accessToken = payload.value(QStringLiteral("access_token")).toString().toUtf8();
     for (const QJsonValue &entry : options.value(QStringLiteral("postgres_changes")).toArray())
         config.changes.append(parseBinding(entry.toObject()));

@@ -49,6 +49,9 @@ struct ChannelConfig {
     bool broadcastSelf = false;
     bool broadcastAck = false;
     bool isPrivate = false;
+    // Presence is on unless the join turns it off, as on the hosted service.
+    bool presenceEnabled = true;
+    QString presenceKey;
     QList<ChangeBinding> changes;
     QByteArray accessToken;
 

@@ -8,6 +8,8 @@ std::variant<ChannelIdentity, QString> verifyChannelToken(QByteArrayView token, 
     if (const auto *error = std::get_if<CallerError>(&verified)) {
         if (error->failure == CallerFailure::ExpiredToken)
             return QStringLiteral("Token has expired");
+        if (error->failure == CallerFailure::MissingExpiry)
+            return QStringLiteral("Fields `role` and `exp` are required in JWT");
         return QStringLiteral("Invalid JWT: %1").arg(error->message);
     }
     Caller caller = std::get<Caller>(std::move(verified));
@@ -15,6 +17,15 @@ std::variant<ChannelIdentity, QString> verifyChannelToken(QByteArrayView token, 
     if (!caller.claims.value(QStringLiteral("role")).isString() || !exp.isDouble())
         return QStringLiteral("Fields `role` and `exp` are required in JWT");
     return ChannelIdentity{std::move(caller), qint64(exp.toDouble())};
+}
+
+QCoro::Task<std::variant<ChannelIdentity, QString>> verifyOpenChannelToken(QByteArray token, GatewayContext &context)
+{
+    auto verified = verifyChannelToken(token, context.config);
+    const auto *identity = std::get_if<ChannelIdentity>(&verified);
+    if (identity && !co_await sessionStillOpen(context, identity->caller))
+        co_return SessionCheck::endedMessage();
+    co_return verified;
 }
 
 std::variant<ChannelIdentity, QString> verifySocketKey(const QByteArray &query, const QByteArray &headerKey,

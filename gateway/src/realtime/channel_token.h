@@ -2,7 +2,9 @@
 
 #include "common/caller.h"
 #include "common/gateway_config.h"
+#include "gateway_context.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 
@@ -18,6 +20,9 @@ struct ChannelIdentity {
 
 // The reason is sent to the client as is.
 [[nodiscard]] std::variant<ChannelIdentity, QString> verifyChannelToken(QByteArrayView token, const GatewayConfig &config);
+
+// The same, and the session the token names must not have ended.
+QCoro::Task<std::variant<ChannelIdentity, QString>> verifyOpenChannelToken(QByteArray token, GatewayContext &context);
 
 // The key of a websocket connection: the `apikey` query parameter or the x-api-key header, which must be one of
 // the project's keys.

@@ -1,10 +1,13 @@
 #include "realtime/realtime_hub.h"
 
-#include "http/http_server.h"
+#include "common/log_text.h"
+#include "http/connection_dispatcher.h"
+#include "realtime/presence.h"
 #include "realtime/realtime_session.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QUrlQuery>
 #include <QWebSocket>
 
 #include <exception>
@@ -59,28 +62,61 @@ void RealtimeHub::accept(QWebSocket *socket)
         refuse(QStringLiteral("no route matched with those values"));
         return;
     }
+    const QString vsn = QUrlQuery(url).queryItemValue(QStringLiteral("vsn"), QUrl::FullyDecoded);
+    const PhoenixCodec *codec = phoenixCodec(vsn);
+    if (!codec) {
+        refuse(QStringLiteral("unsupported protocol version %1").arg(vsn.left(32)));
+        return;
+    }
     auto identity = verifySocketKey(url.query(QUrl::FullyEncoded).toUtf8(), socket->request().rawHeader("x-api-key"), config());
     if (const auto *reason = std::get_if<QString>(&identity)) {
         refuse(*reason);
         return;
     }
-    auto *session = new RealtimeSession(socket, std::get<ChannelIdentity>(std::move(identity)), *this);
+    auto *session = new RealtimeSession(socket, *codec, std::get<ChannelIdentity>(std::move(identity)), *this);
     m_sessions.append(session);
     connect(session, &RealtimeSession::finished, this, [this] {
         m_sessions.removeIf([](const QPointer<RealtimeSession> &entry) { return entry.isNull(); });
     });
 }
 
-void RealtimeHub::broadcast(const RealtimeSession *sender, const QString &topic, const QJsonObject &payload, bool toSender)
+void RealtimeHub::broadcast(const RealtimeSession *sender, const PhoenixMessage &message, bool isPrivate, bool toSender)
 {
-    const PhoenixMessage message = phoenixPush(topic, QStringLiteral("broadcast"), payload);
     for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
         if (!session || (session == sender && !toSender))
             continue;
-        const auto joined = session->channels().find(topic);
-        if (joined != session->channels().end() && joined->second.broadcastAllowed)
+        const auto joined = session->channels().find(message.topic);
+        if (joined != session->channels().end() && joined->second.broadcastAllowed && joined->second.isPrivate == isPrivate)
             session->send(message);
     }
+}
+
+void RealtimeHub::forEachPresenceChannel(const QString &topic, bool isPrivate,
+                                         const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const
+{
+    for (const QPointer<RealtimeSession> &session : m_sessions) {
+        if (!session)
+            continue;
+        const auto joined = session->channels().find(topic);
+        if (joined != session->channels().end() && joined->second.isPrivate == isPrivate && joined->second.hearsPresence())
+            visit(*session, joined->second);
+    }
+}
+
+QJsonObject RealtimeHub::presenceState(const QString &topic, bool isPrivate) const
+{
+    QList<TrackedPresence> tracked;
+    forEachPresenceChannel(topic, isPrivate, [&tracked](RealtimeSession &, const RealtimeChannel &channel) {
+        if (!channel.presenceMeta.isEmpty())
+            tracked.append({channel.presenceKey, channel.presenceMeta});
+    });
+    return presenceMap(tracked);
+}
+
+void RealtimeHub::presenceChanged(const QString &topic, bool isPrivate, const QJsonObject &diff)
+{
+    const PhoenixMessage message = phoenixPush(topic, QStringLiteral("presence_diff"), diff);
+    forEachPresenceChannel(topic, isPrivate, [&message](RealtimeSession &session, const RealtimeChannel &) { session.send(message); });
 }
 
 QCoro::Task<> RealtimeHub::listen()
@@ -94,7 +130,7 @@ QCoro::Task<> RealtimeHub::listen()
         listener = co_await m_context.pool->openDedicated();
     } catch (const std::exception &error) {
         m_connecting = false;
-        qWarning("realtime: cannot open the listening connection: %s", error.what());
+        qWarning("realtime: cannot open the listening connection: %s", logText(error.what()).constData());
         co_return;
     }
     m_connecting = false;
@@ -107,7 +143,7 @@ QCoro::Task<> RealtimeHub::listen()
     PgStatement statement{QByteArray("LISTEN ") + kChangeChannel, {}};
     const PgResult result = co_await m_listener->exec(std::move(statement));
     if (!result.ok())
-        qWarning("realtime: LISTEN failed: %s", result.error().message.constData());
+        qWarning("realtime: LISTEN failed: %s", logText(result.error().message).constData());
 }
 
 void RealtimeHub::enqueueChange(const QByteArray &payload)
@@ -130,7 +166,7 @@ QCoro::Task<> RealtimeHub::drainChanges()
         try {
             co_await deliver(std::move(change));
         } catch (const std::exception &error) {
-            qWarning("realtime: a change was not delivered: %s", error.what());
+            qWarning("realtime: a change was not delivered: %s", logText(error.what()).constData());
         }
     }
     m_draining = false;
@@ -224,10 +260,10 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
     }
 }
 
-void installRealtime(HttpServer &server, GatewayContext &context)
+void installRealtime(ConnectionDispatcher &dispatcher, GatewayContext &context)
 {
-    auto *hub = new RealtimeHub(context, &server);
-    QObject::connect(&server, &HttpServer::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
+    auto *hub = new RealtimeHub(context, &dispatcher);
+    QObject::connect(&dispatcher, &ConnectionDispatcher::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
 }
 
 } // namespace korvan::gateway::realtime

@@ -3,6 +3,7 @@
 #include "gateway_context.h"
 #include "realtime/channel_token.h"
 #include "realtime/channel_config.h"
+#include "realtime/phoenix_message.h"
 #include "realtime/table_catalog.h"
 
 #include <QCoroTask>
@@ -11,18 +12,20 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QWebSocket;
 
 namespace korvan::gateway {
-class HttpServer;
+class ConnectionDispatcher;
 }
 
 namespace korvan::gateway::realtime {
 
 class RealtimeSession;
+struct RealtimeChannel;
 
 // The realtime service: accepts the websocket connections, keeps the one database connection that listens for
 // row changes, and fans changes and broadcasts out to the joined channels.
@@ -38,10 +41,15 @@ public:
 
     [[nodiscard]] const GatewayConfig &config() const { return m_context.config; }
     [[nodiscard]] PgPool &pool() { return *m_context.pool; }
+    [[nodiscard]] GatewayContext &context() { return m_context; }
     [[nodiscard]] TableCatalog &catalog() { return m_catalog; }
 
-    // Hands a broadcast to every channel of the topic that may receive it, the sender's only when it asked to.
-    void broadcast(const RealtimeSession *sender, const QString &topic, const QJsonObject &payload, bool toSender);
+    // Hands a broadcast to every channel of the topic, of the sender's privacy, that may receive it; the sender's
+    // own only when it asked to.
+    void broadcast(const RealtimeSession *sender, const PhoenixMessage &message, bool isPrivate, bool toSender);
+    // Presence of a topic's channels of one privacy: what they track now, and a change sent to all of them.
+    [[nodiscard]] QJsonObject presenceState(const QString &topic, bool isPrivate) const;
+    void presenceChanged(const QString &topic, bool isPrivate, const QJsonObject &diff);
 
 private:
     // A joined channel that follows the changed table, with the bindings that cover the change.
@@ -58,6 +66,9 @@ private:
         QList<ChangeTarget> targets;
     };
 
+    // Calls back with each joined channel of the topic and privacy that hears presence.
+    void forEachPresenceChannel(const QString &topic, bool isPrivate,
+                                const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const;
     QCoro::Task<> listen();
     void enqueueChange(const QByteArray &payload);
     QCoro::Task<> drainChanges();
@@ -75,7 +86,7 @@ private:
     QList<QPointer<RealtimeSession>> m_sessions;
 };
 
-// Mounts /realtime/v1/websocket: every connection the HTTP server upgrades comes here.
-void installRealtime(HttpServer &server, GatewayContext &context);
+// Mounts /realtime/v1/websocket: every websocket the dispatcher opens comes here. Lives on the listening thread.
+void installRealtime(ConnectionDispatcher &dispatcher, GatewayContext &context);
 
 } // namespace korvan::gateway::realtime

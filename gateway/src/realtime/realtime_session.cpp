@@ -1,10 +1,12 @@
 #include "realtime/realtime_session.h"
 
+#include "realtime/presence.h"
 #include "realtime/realtime_hub.h"
 #include "realtime/table_change.h"
 
 #include <QDateTime>
 #include <QPointer>
+#include <QUuid>
 #include <QWebSocket>
 
 #include <exception>
@@ -23,6 +25,12 @@ QString channelName(const QString &topic)
     return topic.mid(kTopicPrefix.size());
 }
 
+// The hosted service's words for a topic the caller may not use, naming the topic without its prefix.
+QString readRefused(const QString &topic)
+{
+    return QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1").arg(channelName(topic));
+}
+
 QJsonObject systemPayload(const QString &topic, const QString &extension, bool ok, const QString &message)
 {
     return {{QStringLiteral("extension"), extension},
@@ -31,11 +39,13 @@ QJsonObject systemPayload(const QString &topic, const QString &extension, bool o
             {QStringLiteral("channel"), channelName(topic)}};
 }
 
-QCoro::Task<bool> mayBroadcast(RealtimeHub &hub, DbIdentity identity, QString topic)
+// Asked of the database as the caller, so that a company's topic is decided by the caller's own membership.
+QCoro::Task<bool> mayBroadcast(RealtimeHub &hub, DbIdentity identity, QString topic, bool isPrivate)
 {
     std::vector<PgStatement> statements(1);
-    statements[0].sql = QByteArrayLiteral("SELECT realtime.can_broadcast($1)");
+    statements[0].sql = QByteArrayLiteral("SELECT realtime.can_broadcast($1, $2)");
     statements[0].params.append(channelName(topic).toUtf8());
+    statements[0].params.append(isPrivate ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
     const std::vector<PgResult> results = co_await runInTransaction(hub.pool(), std::move(identity), std::move(statements), true);
     co_return results.front().ok() && results.front().rowCount() == 1 && results.front().value(0, 0) == "t";
 }
@@ -67,11 +77,22 @@ QCoro::Task<QString> bindingProblem(RealtimeHub &hub, ChangeBinding binding, DbI
     co_return QString();
 }
 
+// The end of a channel names the join it ends, so that a client that already rejoined ignores it.
+PhoenixMessage channelClosed(const QString &topic, const QJsonValue &joinRef)
+{
+    PhoenixMessage closed = phoenixPush(topic, QStringLiteral("phx_close"), {});
+    closed.ref = joinRef;
+    closed.joinRef = joinRef;
+    return closed;
+}
+
 } // namespace
 
-RealtimeSession::RealtimeSession(QWebSocket *socket, ChannelIdentity socketIdentity, RealtimeHub &hub)
+RealtimeSession::RealtimeSession(QWebSocket *socket, const PhoenixCodec &codec, ChannelIdentity socketIdentity,
+                                 RealtimeHub &hub)
     : QObject(&hub)
     , m_socket(socket)
+    , m_codec(codec)
     , m_hub(hub)
     , m_socketIdentity(std::move(socketIdentity))
 {
@@ -81,9 +102,12 @@ RealtimeSession::RealtimeSession(QWebSocket *socket, ChannelIdentity socketIdent
     m_expiryTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_socket->close(QWebSocketProtocol::CloseCodeGoingAway); });
     connect(&m_expiryTimer, &QTimer::timeout, this, [this] { closeExpiredChannels(); });
-    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { receive(text); });
+    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { receive({text.toUtf8()}); });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) { receive({data, true}); });
     connect(m_socket, &QWebSocket::disconnected, this, [this] {
-        m_channels.clear();
+        const std::map<QString, RealtimeChannel> channels = std::exchange(m_channels, {});
+        for (const auto &[topic, channel] : channels)
+            announceLeave(channel);
         Q_EMIT finished();
         deleteLater();
     });
@@ -100,14 +124,21 @@ bool RealtimeSession::isJoined(const QString &topic, const QJsonValue &joinRef) 
 
 void RealtimeSession::send(const PhoenixMessage &message)
 {
-    if (m_socket->isValid())
-        m_socket->sendTextMessage(QString::fromUtf8(serializePhoenixMessage(message)));
+    if (!m_socket->isValid())
+        return;
+    const std::optional<WireFrame> frame = m_codec.encode(message);
+    if (!frame)
+        return;
+    if (frame->binary)
+        m_socket->sendBinaryMessage(frame->data);
+    else
+        m_socket->sendTextMessage(QString::fromUtf8(frame->data));
 }
 
-void RealtimeSession::receive(const QString &text)
+void RealtimeSession::receive(const WireFrame &frame)
 {
     m_idleTimer.start();
-    std::optional<PhoenixMessage> message = parsePhoenixMessage(text.toUtf8());
+    std::optional<PhoenixMessage> message = m_codec.decode(frame);
     if (!message)
         return;
     m_inbox.push_back(std::move(*message));
@@ -153,10 +184,12 @@ QCoro::Task<> RealtimeSession::handle(PhoenixMessage message)
         leave(message);
     else if (message.event == u"broadcast")
         relayBroadcast(message, joined->second);
+    else if (message.event == u"presence")
+        updatePresence(message, joined->second);
     else if (message.event == u"access_token")
         co_await updateToken(message);
     else if (!message.ref.isNull())
-        send(phoenixReply(message, true)); // presence and other extensions are accepted and ignored
+        send(phoenixReply(message, true)); // other extensions are accepted and ignored
 }
 
 QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
@@ -171,8 +204,10 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
         co_return;
     }
     const ChannelConfig config = parseJoinPayload(message.payload);
-    auto verified = verifyChannelToken(config.accessToken.isEmpty() ? m_socketIdentity.caller.token : config.accessToken,
-                                       m_hub.config());
+    auto verified = co_await verifyOpenChannelToken(
+        config.accessToken.isEmpty() ? m_socketIdentity.caller.token : config.accessToken, m_hub.context());
+    if (!self)
+        co_return;
     if (const auto *reason = std::get_if<QString>(&verified)) {
         send(phoenixErrorReply(message, *reason));
         co_return;
@@ -182,14 +217,17 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
                             std::get<ChannelIdentity>(std::move(verified)),
                             config.changes,
                             config.broadcastSelf,
-                            config.broadcastAck};
+                            config.broadcastAck,
+                            config.isPrivate};
+    channel.presenceEnabled = config.presenceEnabled;
+    // Without a key of its own a join tracks under one made up for it, so that two such joins stay apart.
+    channel.presenceKey = config.presenceKey.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : config.presenceKey;
     const DbIdentity identity = channel.identity.caller.identity();
-    channel.broadcastAllowed = co_await mayBroadcast(m_hub, identity, message.topic);
+    channel.broadcastAllowed = co_await mayBroadcast(m_hub, identity, message.topic, channel.isPrivate);
     if (!self)
         co_return;
-    if (config.isPrivate && !channel.broadcastAllowed) {
-        send(phoenixErrorReply(message, QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1")
-                                            .arg(message.topic)));
+    if (channel.isPrivate && !channel.broadcastAllowed) {
+        send(phoenixErrorReply(message, readRefused(message.topic)));
         co_return;
     }
     QStringList problems;
@@ -204,6 +242,13 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
     for (const ChangeBinding &binding : channel.bindings)
         echoes.append(binding.echo());
     const bool followsChanges = !channel.bindings.isEmpty();
+    const bool hearsPresence = channel.hearsPresence();
+    const bool isPrivate = channel.isPrivate;
+    if (const auto rejoined = m_channels.find(message.topic); rejoined != m_channels.end()) {
+        const RealtimeChannel previous = std::move(rejoined->second);
+        m_channels.erase(rejoined);
+        announceLeave(previous);
+    }
     m_channels.insert_or_assign(message.topic, std::move(channel));
     send(phoenixReply(message, true, QJsonObject{{QStringLiteral("postgres_changes"), echoes}}));
     if (followsChanges) {
@@ -211,6 +256,9 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
         send(phoenixPush(message.topic, QStringLiteral("system"),
                          systemPayload(message.topic, QStringLiteral("postgres_changes"), problems.isEmpty(), text)));
     }
+    // The official client applies presence diffs only after it had the state, even an empty one.
+    if (hearsPresence)
+        send(phoenixPush(message.topic, QStringLiteral("presence_state"), m_hub.presenceState(message.topic, isPrivate)));
     scheduleExpiryCheck();
 }
 
@@ -221,31 +269,45 @@ QCoro::Task<> RealtimeSession::updateToken(PhoenixMessage message)
     // Clients repeat the token they already sent; only a new one needs checking.
     if (m_channels.at(message.topic).identity.caller.token == token)
         co_return;
-    auto verified = verifyChannelToken(token, m_hub.config());
+    auto verified = co_await verifyOpenChannelToken(token, m_hub.context());
+    if (!self)
+        co_return;
     if (const auto *reason = std::get_if<QString>(&verified)) {
         closeChannel(message.topic, *reason);
         co_return;
     }
     ChannelIdentity identity = std::get<ChannelIdentity>(std::move(verified));
-    const bool allowed = co_await mayBroadcast(m_hub, identity.caller.identity(), message.topic);
+    const bool isPrivate = m_channels.at(message.topic).isPrivate;
+    const bool allowed = co_await mayBroadcast(m_hub, identity.caller.identity(), message.topic, isPrivate);
     if (!self)
         co_return;
     const auto joined = m_channels.find(message.topic);
     if (joined == m_channels.end())
         co_return;
-    joined->second.identity = std::move(identity);
-    joined->second.broadcastAllowed = allowed;
+    // A private channel whose new identity may no longer use the topic is closed, as at a refused join.
+    if (isPrivate && !allowed) {
+        closeChannel(message.topic, readRefused(message.topic));
+        co_return;
+    }
+    RealtimeChannel &channel = joined->second;
+    channel.identity = std::move(identity);
+    // An identity that may no longer use the topic stops being present on it.
+    if (!allowed && !channel.presenceMeta.isEmpty()) {
+        const RealtimeChannel untracked = channel;
+        channel.presenceMeta = {};
+        announceLeave(untracked);
+    }
+    channel.broadcastAllowed = allowed;
     scheduleExpiryCheck();
 }
 
 void RealtimeSession::leave(const PhoenixMessage &message)
 {
-    const QJsonValue joinRef = m_channels.at(message.topic).joinRef;
+    const RealtimeChannel left = std::move(m_channels.at(message.topic));
     m_channels.erase(message.topic);
     send(phoenixReply(message, true));
-    PhoenixMessage closed = phoenixPush(message.topic, QStringLiteral("phx_close"), {});
-    closed.ref = joinRef;
-    send(closed);
+    send(channelClosed(message.topic, left.joinRef));
+    announceLeave(left);
     scheduleExpiryCheck();
 }
 
@@ -254,13 +316,47 @@ void RealtimeSession::relayBroadcast(const PhoenixMessage &message, const Realti
     if (!channel.broadcastAllowed) {
         if (!message.ref.isNull()) {
             send(phoenixErrorReply(message, QStringLiteral("Unauthorized: You do not have permissions to write to this Channel topic: %1")
-                                                .arg(message.topic)));
+                                                .arg(channelName(message.topic))));
         }
         return;
     }
-    m_hub.broadcast(this, message.topic, message.payload, channel.broadcastSelf);
+    PhoenixMessage relayed = phoenixPush(message.topic, QStringLiteral("broadcast"), message.payload);
+    relayed.rawPayload = message.rawPayload;
+    m_hub.broadcast(this, relayed, channel.isPrivate, channel.broadcastSelf);
     if (channel.broadcastAck)
         send(phoenixReply(message, true));
+}
+
+void RealtimeSession::updatePresence(const PhoenixMessage &message, RealtimeChannel &channel)
+{
+    const QString kind = message.payload.value(QStringLiteral("event")).toString();
+    if (!channel.hearsPresence() || (kind != u"track" && kind != u"untrack")) {
+        if (!message.ref.isNull()) {
+            send(phoenixErrorReply(message, channel.hearsPresence()
+                                                ? QStringLiteral("unknown presence event")
+                                                : QStringLiteral("Unauthorized: You do not have permissions to track presence on this Channel topic: %1")
+                                                      .arg(channelName(message.topic))));
+        }
+        return;
+    }
+    QList<TrackedPresence> leaves;
+    if (!channel.presenceMeta.isEmpty())
+        leaves.append({channel.presenceKey, channel.presenceMeta});
+    QList<TrackedPresence> joins;
+    channel.presenceMeta = {};
+    if (kind == u"track") {
+        channel.presenceMeta = presenceMeta(message.payload.value(QStringLiteral("payload")).toObject());
+        joins.append({channel.presenceKey, channel.presenceMeta});
+    }
+    send(phoenixReply(message, true));
+    if (!joins.isEmpty() || !leaves.isEmpty())
+        m_hub.presenceChanged(message.topic, channel.isPrivate, presenceDiff(joins, leaves));
+}
+
+void RealtimeSession::announceLeave(const RealtimeChannel &channel)
+{
+    if (!channel.presenceMeta.isEmpty())
+        m_hub.presenceChanged(channel.topic, channel.isPrivate, presenceDiff({}, {{channel.presenceKey, channel.presenceMeta}}));
 }
 
 void RealtimeSession::closeChannel(const QString &topic, const QString &reason)
@@ -268,9 +364,10 @@ void RealtimeSession::closeChannel(const QString &topic, const QString &reason)
     const auto joined = m_channels.find(topic);
     if (joined == m_channels.end())
         return;
-    PhoenixMessage closed = phoenixPush(topic, QStringLiteral("phx_close"), {});
-    closed.ref = joined->second.joinRef;
+    const PhoenixMessage closed = channelClosed(topic, joined->second.joinRef);
+    const RealtimeChannel left = std::move(joined->second);
     m_channels.erase(joined);
+    announceLeave(left);
     send(phoenixPush(topic, QStringLiteral("system"), systemPayload(topic, QStringLiteral("system"), false, reason)));
     send(closed);
 }

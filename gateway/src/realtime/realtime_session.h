@@ -2,7 +2,7 @@
 
 #include "realtime/channel_config.h"
 #include "realtime/channel_token.h"
-#include "realtime/phoenix_message.h"
+#include "realtime/phoenix_codec.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -25,17 +25,25 @@ struct RealtimeChannel {
     QList<ChangeBinding> bindings;
     bool broadcastSelf = false;
     bool broadcastAck = false;
+    // Private and public channels of the same name are apart: a broadcast reaches only channels like its sender's.
+    bool isPrivate = false;
     bool broadcastAllowed = false;
+    // Presence goes with broadcasting: a channel that may not broadcast neither tracks nor hears presence.
+    bool presenceEnabled = false;
+    QString presenceKey;
+    QJsonObject presenceMeta;   // what the channel tracks; empty while it tracks nothing
+
+    [[nodiscard]] bool hearsPresence() const { return presenceEnabled && broadcastAllowed; }
 };
 
-// One websocket connection speaking Phoenix channels 1.0.0. Frames are handled one after another in arrival
+// One websocket connection speaking Phoenix channels in the version its codec reads and writes. Frames are handled one after another in arrival
 // order, as a Phoenix socket does, so a broadcast sent right after a join finds the channel joined.
 class RealtimeSession final : public QObject
 {
     Q_OBJECT
 public:
     // Takes ownership of the socket.
-    RealtimeSession(QWebSocket *socket, ChannelIdentity socketIdentity, RealtimeHub &hub);
+    RealtimeSession(QWebSocket *socket, const PhoenixCodec &codec, ChannelIdentity socketIdentity, RealtimeHub &hub);
     ~RealtimeSession() override;
 
     [[nodiscard]] const std::map<QString, RealtimeChannel> &channels() const { return m_channels; }
@@ -47,18 +55,22 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void receive(const QString &text);
+    void receive(const WireFrame &frame);
     QCoro::Task<> processInbox();
     QCoro::Task<> handle(PhoenixMessage message);
     QCoro::Task<> join(PhoenixMessage message);
     QCoro::Task<> updateToken(PhoenixMessage message);
     void leave(const PhoenixMessage &message);
     void relayBroadcast(const PhoenixMessage &message, const RealtimeChannel &channel);
+    void updatePresence(const PhoenixMessage &message, RealtimeChannel &channel);
+    // Tells the topic's other channels that what the channel tracked is gone; called once it left.
+    void announceLeave(const RealtimeChannel &channel);
     void closeChannel(const QString &topic, const QString &reason);
     void closeExpiredChannels();
     void scheduleExpiryCheck();
 
     QWebSocket *m_socket;
+    const PhoenixCodec &m_codec;
     RealtimeHub &m_hub;
     ChannelIdentity m_socketIdentity;
     std::map<QString, RealtimeChannel> m_channels;

@@ -1,6 +1,7 @@
 #include "rest/api_request.h"
 
 #include "rest/query_parser.h"
+#include "rest/request_limits.h"
 #include "rest/rest_error.h"
 
 #include <QJsonDocument>
@@ -123,11 +124,26 @@ Preferences parsePreferences(const QList<QByteArray> &headerValues)
     return prefer;
 }
 
-ApiRequest parseApiRequest(const HttpRequest &request, const QString &path)
+void checkBodyMediaType(const HttpRequest &request)
+{
+    const QByteArray &method = request.method;
+    if (request.body.isEmpty() || (method != "POST" && method != "PATCH" && method != "PUT"))
+        return;
+    // Without a type the body is read as JSON, as the reference does; any other type than JSON is refused
+    // rather than misread.
+    const QByteArray type = request.header("content-type").split(';').front().trimmed().toLower();
+    const bool json = type == "application/json" || (type.startsWith("application/") && type.endsWith("+json"));
+    if (!type.isEmpty() && !json)
+        throw RestException(errors::unsupportedMediaType(type));
+}
+
+ApiRequest parseApiRequest(const HttpRequest &request, const QString &path, const RestLimits &limits)
 {
     ApiRequest api;
+    api.limits = limits;
     api.method = request.method;
     api.rawBody = request.body;
+    checkBodyMediaType(request);
     api.queryItems = request.queryItems();
     api.prefer = parsePreferences(request.headerValues("prefer"));
     if (api.prefer.strict && !api.prefer.invalid.isEmpty())
@@ -169,6 +185,7 @@ ApiRequest parseApiRequest(const HttpRequest &request, const QString &path)
         return api;
     }
     api.query = parseQuery(api.queryItems);
+    enforceRequestLimits(api.query, limits);
     if (api.action == Action::Insert || api.action == Action::Upsert || api.action == Action::Update)
         parsePayload(api);
     return api;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/gateway_config.h"
 #include "http/http_message.h"
 #include "rest/query_model.h"
 
@@ -45,13 +46,18 @@ struct ApiRequest {
     bool payloadIsArray = false;
     QJsonObject arguments;                   // function call payload
     QByteArray rawBody;
+    RestLimits limits;                       // checked again by the planner on a function's query string
 
     bool operator==(const ApiRequest &) const = default;
 };
 
 [[nodiscard]] Preferences parsePreferences(const QList<QByteArray> &headerValues);
 
-// Parses the request below /rest/v1; `path` is what follows that prefix. Throws RestException.
-[[nodiscard]] ApiRequest parseApiRequest(const HttpRequest &request, const QString &path);
+// A write's body must be JSON; throws the 415 error otherwise.
+void checkBodyMediaType(const HttpRequest &request);
+
+// Parses the request below /rest/v1; `path` is what follows that prefix. Throws RestException, also when the
+// query string asks for more than `limits` allow.
+[[nodiscard]] ApiRequest parseApiRequest(const HttpRequest &request, const QString &path, const RestLimits &limits = {});
 
 } // namespace korvan::gateway::rest

@@ -1,6 +1,7 @@
 #include "rest/planner.h"
 
 #include "rest/query_parser.h"
+#include "rest/request_limits.h"
 #include "rest/rest_error.h"
 #include "rest/sql_builder.h"
 
@@ -256,6 +257,7 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
             argumentNames.insert(argument.name);
     }
     const QueryParams query = parseQuery(request.queryItems, viaQuery ? argumentNames : QSet<QString>{});
+    enforceRequestLimits(query, request.limits);
     QJsonObject arguments = request.arguments;
     for (const auto &[name, value] : query.arguments)
         arguments.insert(name, value);

@@ -144,6 +144,11 @@ RestError unsupportedMethod(const QByteArray &method)
     return own(405, "PGRST117", QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(method)));
 }
 
+RestError unsupportedMediaType(const QByteArray &mediaType)
+{
+    return own(415, "PGRST107", QStringLiteral("None of these media types are available: %1").arg(QString::fromUtf8(mediaType)));
+}
+
 RestError jwt(const QString &message)
 {
     RestError error = own(401, "PGRST301", message);
@@ -165,6 +170,14 @@ RestError unavailable(DbUnavailable::Reason reason)
         break;
     }
     return own(503, "PGRST001", QStringLiteral("Database client error. Retrying the connection."));
+}
+
+RestError tooLarge(const QString &what, qint64 asked, int allowed)
+{
+    return own(400, "PGRST100",
+               QStringLiteral("The request asks for too much: %1 %2, at most %3 allowed").arg(asked).arg(what).arg(allowed),
+               QStringLiteral("Too many %1 in the query string").arg(what),
+               QStringLiteral("Split the request into smaller ones"));
 }
 
 } // namespace errors

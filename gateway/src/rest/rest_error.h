@@ -61,9 +61,12 @@ namespace errors {
 [[nodiscard]] RestError putLimits();
 [[nodiscard]] RestError invalidPreferences(const QStringList &unknown);
 [[nodiscard]] RestError unsupportedMethod(const QByteArray &method);
+[[nodiscard]] RestError unsupportedMediaType(const QByteArray &mediaType);
 [[nodiscard]] RestError jwt(const QString &message);
 // The database was not reached in time; the same words for every caller, the cause is in the log.
 [[nodiscard]] RestError unavailable(DbUnavailable::Reason reason);
+// A query string past one of the request limits: `what` names the counted thing.
+[[nodiscard]] RestError tooLarge(const QString &what, qint64 asked, int allowed);
 } // namespace errors
 
 // The HTTP status PostgreSQL's SQLSTATE maps to; anonymous callers see 401 where others see 403.

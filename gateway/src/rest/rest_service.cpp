@@ -1,6 +1,7 @@
 #include "rest/rest_service.h"
 
 #include "common/caller.h"
+#include "common/log_text.h"
 #include "rest/api_request.h"
 #include "rest/planner.h"
 #include "rest/rest_error.h"
@@ -112,7 +113,7 @@ QCoro::Task<> RestService::warmUp()
         co_await schema(false);
     } catch (const std::exception &error) {
         // Not fatal: the first request tries again and reports the failure to its caller.
-        std::fprintf(stderr, "korvan-gateway: REST schema not read at start: %s\n", error.what());
+        std::fprintf(stderr, "korvan-gateway: REST schema not read at start: %s\n", logText(error.what()).constData());
     }
 }
 
@@ -137,13 +138,15 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
                                                                                           : error->message));
     }
     const Caller caller = std::get<Caller>(resolved);
+    if (!co_await sessionStillOpen(m_context, caller))
+        co_return toResponse(errors::jwt(SessionCheck::endedMessage()));
 
     QString path = request.path.mid(kPrefix.size());
     while (path.startsWith(u'/'))
         path.remove(0, 1);
     while (path.endsWith(u'/'))
         path.chop(1);
-    const ApiRequest api = parseApiRequest(request, path);
+    const ApiRequest api = parseApiRequest(request, path, m_context.config.restLimits);
 
     std::shared_ptr<const SchemaCache> cache = co_await schema(false);
     std::optional<Plan> plan;

@@ -1,6 +1,7 @@
 #include "storage/object_files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QUuid>
 
@@ -9,6 +10,13 @@
 #include <unistd.h>
 
 namespace korvan::gateway::storage {
+
+namespace {
+
+constexpr auto kFolderPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr auto kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
 
 ObjectFiles::Staged::~Staged()
 {
@@ -34,6 +42,41 @@ std::optional<QString> ObjectFiles::pathFor(const QString &objectId) const
     return QDir(m_root).filePath(QStringLiteral("objects/") + objectId.left(2) + u'/' + objectId);
 }
 
+bool ObjectFiles::makePrivateFolder(const QString &folder) const
+{
+    const QString root = QDir::cleanPath(m_root);
+    QString path = QDir::cleanPath(folder);
+    QStringList missing;
+    while (!QFileInfo::exists(path) && path.startsWith(root)) {
+        missing.prepend(path);
+        if (path == root)
+            break;
+        path = QFileInfo(path).path();
+    }
+    for (const QString &each : missing) {
+        // mkdir applies the permissions at creation, so the folder is never open to others, not even briefly.
+        if (!QDir().mkdir(each, kFolderPermissions) && !QFileInfo(each).isDir())
+            return false;
+    }
+    return QFileInfo(folder).isDir();
+}
+
+void ObjectFiles::restrictExistingPermissions() const
+{
+    if (!QFileInfo(m_root).isDir())
+        return;
+    QFile::setPermissions(m_root, kFolderPermissions);
+    QDirIterator entries(m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            continue;
+        QFile::setPermissions(path, info.isDir() ? kFolderPermissions : kFilePermissions);
+    }
+}
+
 void ObjectFiles::discardStaleStagedFiles() const
 {
     QDir folder(QDir(m_root).filePath(QStringLiteral("tmp")));
@@ -44,11 +87,12 @@ void ObjectFiles::discardStaleStagedFiles() const
 std::optional<ObjectFiles::Staged> ObjectFiles::stage(const QByteArray &bytes) const
 {
     const QString folder = QDir(m_root).filePath(QStringLiteral("tmp"));
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         return std::nullopt;
     Staged staged(QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part")));
     QFile file(staged.m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kFilePermissions) || file.write(bytes) != bytes.size()
+        || !file.flush())
         return std::nullopt;
     // The rename that follows must never expose a file whose bytes are still only in the page cache.
     if (::fsync(file.handle()) != 0)
@@ -59,7 +103,7 @@ std::optional<ObjectFiles::Staged> ObjectFiles::stage(const QByteArray &bytes) c
 bool ObjectFiles::place(Staged &staged, const QString &objectId) const
 {
     const auto target = pathFor(objectId);
-    if (!target || staged.m_path.isEmpty() || !QDir().mkpath(QFileInfo(*target).path()))
+    if (!target || staged.m_path.isEmpty() || !makePrivateFolder(QFileInfo(*target).path()))
         return false;
     std::error_code error;
     std::filesystem::rename(staged.m_path.toStdString(), target->toStdString(), error);

@@ -125,6 +125,7 @@ StorageService::StorageService(GatewayContext &context)
     , m_files(context.config.storageRoot)
 {
     m_files.discardStaleStagedFiles();
+    m_files.restrictExistingPermissions();
 }
 
 Caller StorageService::requireCaller(const HttpRequest &request) const
@@ -135,6 +136,14 @@ Caller StorageService::requireCaller(const HttpRequest &request) const
     return std::get<Caller>(resolved);
 }
 
+QCoro::Task<> StorageService::refuseEndedSession(const HttpRequest &request)
+{
+    const auto resolved = resolveCaller(request, m_context.config, false);
+    const Caller *caller = std::get_if<Caller>(&resolved);
+    if (caller && !co_await sessionStillOpen(m_context, *caller))
+        throw StorageFailure{StorageError::invalidBearer(SessionCheck::endedMessage())};
+}
+
 QCoro::Task<HttpResponse> StorageService::handle(HttpRequest request)
 {
     try {
@@ -142,6 +151,7 @@ QCoro::Task<HttpResponse> StorageService::handle(HttpRequest request)
         auto parsed = parseStorageRoute(request.method, rawPath);
         if (const auto *error = std::get_if<StorageError>(&parsed))
             co_return error->toResponse();
+        co_await refuseEndedSession(request);
         co_return co_await dispatch(request, std::get<StorageRoute>(parsed));
     } catch (const StorageFailure &failure) {
         co_return failure.error.toResponse();

@@ -53,6 +53,8 @@ private:
     // rolled back.
     QCoro::Task<PgResult> runOne(const Caller &caller, PgStatement statement, bool readOnly);
     [[nodiscard]] Caller requireCaller(const HttpRequest &request) const;
+    // A token whose session has ended is refused whatever the route, public reads included.
+    QCoro::Task<> refuseEndedSession(const HttpRequest &request);
 
     GatewayContext &m_context;
     ObjectFiles m_files;

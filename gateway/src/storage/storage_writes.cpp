@@ -78,7 +78,7 @@ std::optional<StorageError> StorageService::admissionError(const PgResult &bucke
     const auto bucket = bucketFrom(bucketResult);
     if (!bucket)
         return StorageError::bucketNotFound();
-    const qint64 gatewayLimit = m_context.config.maxBodyBytes;
+    const qint64 gatewayLimit = m_context.config.http.maxBodyBytes;
     if (size > qMin(bucket->fileSizeLimit.value_or(gatewayLimit), gatewayLimit))
         return StorageError::entityTooLarge();
     const QByteArray mimeType = write.metadata.value(QStringLiteral("mimetype")).toString().toUtf8();

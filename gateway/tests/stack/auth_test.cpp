@@ -1,21 +1,18 @@
 // The auth service against the running stack, as the official clients use it.
 #include "common/jwt.h"
 #include "outbox_reader.h"
+#include "second_gateway.h"
 #include "stack_client.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
@@ -69,72 +66,6 @@ QByteArray signedIn(const StackEnv &env, const QString &email, const QString &pa
                                  QJsonObject{{"email", email}, {"password", password}});
     return reply.object().value(QStringLiteral("access_token")).toString().toUtf8();
 }
-
-// A second gateway on the same database with other auth settings, for the behaviour the default stack
-// does not have. Uses the binary the stack runs (or KORVAN_GATEWAY_BIN).
-class SecondGateway
-{
-public:
-    SecondGateway(const StackEnv &env, const QList<QPair<QString, QString>> &settings)
-    {
-        QString binary = qEnvironmentVariable("KORVAN_GATEWAY_BIN");
-        if (binary.isEmpty()) {
-            QFile pidFile(QDir(env.dir).filePath(QStringLiteral("gateway.pid")));
-            if (pidFile.open(QIODevice::ReadOnly))
-                binary = QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pidFile.readAll().trimmed())))
-                             .symLinkTarget()
-                             .remove(QStringLiteral(" (deleted)"));
-        }
-        if (binary.isEmpty() || !QFileInfo(binary).isExecutable() || !m_dir.isValid())
-            return;
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        m_url = QStringLiteral("http://127.0.0.1:%1").arg(port);
-
-        QFile source(QDir(env.dir).filePath(QStringLiteral("stack.env")));
-        QFile target(m_dir.filePath(QStringLiteral("stack.env")));
-        if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
-            return;
-        for (const QByteArray &line : source.readAll().split('\n')) {
-            if (line.startsWith("KORVAN_GATEWAY_PORT=") || line.startsWith("SUPABASE_URL=") || line.startsWith("KORVAN_AUTH_"))
-                continue;
-            target.write(line + '\n');
-        }
-        target.write("KORVAN_GATEWAY_PORT=" + QByteArray::number(port) + "\nSUPABASE_URL=" + m_url.toUtf8() + '\n');
-        for (const auto &[key, value] : settings)
-            target.write((key + u'=' + value + u'\n').toUtf8());
-        target.close();
-        const QString secrets = m_dir.filePath(QStringLiteral("secrets.env"));
-        QFile::copy(QDir(env.dir).filePath(QStringLiteral("secrets.env")), secrets);
-        QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(binary, {QStringLiteral("--stack-dir"), m_dir.path()});
-        for (int attempt = 0; attempt < 100 && m_process.state() != QProcess::NotRunning; ++attempt) {
-            if (send("GET", m_url + QStringLiteral("/health")).status == 200) {
-                m_running = true;
-                return;
-            }
-            QThread::msleep(100);
-        }
-    }
-    ~SecondGateway()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-
-    [[nodiscard]] bool running() const { return m_running; }
-    [[nodiscard]] const QString &url() const { return m_url; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_url;
-    bool m_running = false;
-};
 
 } // namespace
 
@@ -528,4 +459,179 @@ TEST(Auth, EmailChangeTakesEffectWhenTheNewAddressConfirms)
     EXPECT_EQ(moved.object().value("email").toString(), newEmail);
     EXPECT_FALSE(moved.object().contains("new_email"));
     EXPECT_FALSE(signedIn(env, newEmail, user.password).isEmpty());
+}
+
+namespace {
+
+// Whether each service accepts a token: a harmless call to every one of them.
+struct ServiceProbe {
+    const char *service;
+    std::function<Reply(const StackEnv &, const QByteArray &)> call;
+    std::function<bool(const Reply &)> accepted;
+};
+
+const QList<ServiceProbe> &serviceProbes()
+{
+    static const QList<ServiceProbe> probes{
+        {"rest",
+         [](const StackEnv &env, const QByteArray &token) {
+             return send("GET", env.url + QStringLiteral("/rest/v1/stores?select=id&limit=1"),
+                         {{"apikey", env.anonKey}, {"Authorization", "Bearer " + token}});
+         },
+         [](const Reply &reply) { return reply.status == 200; }},
+        {"storage",
+         [](const StackEnv &env, const QByteArray &token) {
+             return send("POST", env.url + QStringLiteral("/storage/v1/object/list/documents"),
+                         {{"apikey", env.anonKey}, {"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
+                         json(QJsonObject{{"prefix", ""}}));
+         },
+         [](const Reply &reply) { return reply.status == 200; }},
+        {"functions",
+         [](const StackEnv &env, const QByteArray &token) {
+             // Without an address the function refuses the body, which it reads only after the token passed.
+             return send("POST", env.url + QStringLiteral("/functions/v1/reset_password"),
+                         {{"apikey", env.anonKey}, {"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
+                         json(QJsonObject{}));
+         },
+         [](const Reply &reply) { return reply.status == 400; }},
+        {"auth", [](const StackEnv &env, const QByteArray &token) { return authCall(env, "GET", QStringLiteral("/user"), {}, token); },
+         [](const Reply &reply) { return reply.status == 200; }},
+    };
+    return probes;
+}
+
+} // namespace
+
+TEST(Auth, TokensWithoutExpiryAreRefusedByEveryService)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const TestUser user = StackClient(env).createUser(QStringLiteral("noexp"));
+    QJsonObject claims = std::get<QJsonObject>(verifyJwt(user.accessToken, env.jwtSecret));
+    ASSERT_TRUE(claims.contains("exp"));
+    for (const ServiceProbe &probe : serviceProbes())
+        EXPECT_TRUE(probe.accepted(probe.call(env, user.accessToken))) << probe.service;
+    claims.remove("exp");
+    const QByteArray neverExpiring = signJwt(claims, env.jwtSecret);
+    for (const ServiceProbe &probe : serviceProbes()) {
+        const Reply reply = probe.call(env, neverExpiring);
+        EXPECT_FALSE(probe.accepted(reply)) << probe.service << ": " << reply.status << ' ' << reply.body.constData();
+        EXPECT_FALSE(reply.status == 200 || reply.status >= 500) << probe.service;
+    }
+}
+
+TEST(Auth, ASignedOutSessionsTokenIsRefusedByEveryServiceWhileAnotherSessionGoesOn)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const TestUser user = StackClient(env).createUser(QStringLiteral("signedout"));
+    const Reply second = authCall(env, "POST", QStringLiteral("/token?grant_type=password"),
+                                  {{"email", user.email}, {"password", user.password}});
+    ASSERT_EQ(second.status, 200);
+    const QByteArray other = second.object().value("access_token").toString().toUtf8();
+    // Every service has seen the token, so a cached "still open" answer must not outlive the sign-out.
+    for (const ServiceProbe &probe : serviceProbes())
+        ASSERT_TRUE(probe.accepted(probe.call(env, user.accessToken))) << probe.service;
+
+    ASSERT_EQ(authCall(env, "POST", QStringLiteral("/logout?scope=local"), {}, user.accessToken).status, 204);
+    for (const ServiceProbe &probe : serviceProbes()) {
+        const Reply ended = probe.call(env, user.accessToken);
+        EXPECT_FALSE(probe.accepted(ended)) << probe.service << ": " << ended.status << ' ' << ended.body.constData();
+        EXPECT_TRUE(ended.body.contains("Session from session_id claim in JWT does not exist")
+                    || ended.object().value("message") == "Invalid JWT")
+            << probe.service << ": " << ended.body.constData();
+        EXPECT_TRUE(probe.accepted(probe.call(env, other))) << probe.service;
+    }
+    const Reply rest = serviceProbes().front().call(env, user.accessToken);
+    EXPECT_EQ(rest.status, 401);
+    EXPECT_EQ(rest.object().value("code"), "PGRST301");
+}
+
+TEST(Auth, ASignOutThroughAnotherGatewayIsSeenWithinTheSessionCheckInterval)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const SecondGateway other(env, {{QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), QStringLiteral("1")}});
+    ASSERT_TRUE(other.running());
+    const TestUser user = StackClient(env).createUser(QStringLiteral("interval"));
+    const auto restStatus = [&] {
+        return send("GET", other.url() + QStringLiteral("/rest/v1/stores?select=id&limit=1"),
+                    {{"apikey", env.anonKey}, {"Authorization", "Bearer " + user.accessToken}})
+            .status;
+    };
+    ASSERT_EQ(restStatus(), 200);
+    // Ended by the shared stack's gateway: the other one only learns it when its remembered answer runs out.
+    ASSERT_EQ(authCall(env, "POST", QStringLiteral("/logout?scope=local"), {}, user.accessToken).status, 204);
+    QThread::msleep(1100);
+    EXPECT_EQ(restStatus(), 401);
+}
+
+TEST(Auth, UserMetadataIsCappedAtSignUpAndAfterMerges)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const QString big(9000, u'x');
+    const Reply signup = authCall(env, "POST", QStringLiteral("/signup"),
+                                  {{"email", uniqueEmail("bigmeta")}, {"password", "a-good-password"}, {"data", QJsonObject{{"notes", big}}}});
+    EXPECT_EQ(signup.status, 400);
+    EXPECT_EQ(errorCode(signup), QStringLiteral("validation_failed"));
+
+    const TestUser user = StackClient(env).createUser(QStringLiteral("meta"));
+    const QString half(5000, u'y');
+    const Reply first = authCall(env, "PUT", QStringLiteral("/user"), {{"data", QJsonObject{{"a", half}}}}, user.accessToken);
+    ASSERT_EQ(first.status, 200) << first.body.constData();
+    const Reply second = authCall(env, "PUT", QStringLiteral("/user"), {{"data", QJsonObject{{"b", half}}}}, user.accessToken);
+    EXPECT_EQ(second.status, 400);
+    EXPECT_EQ(errorCode(second), QStringLiteral("validation_failed"));
+    const QJsonObject kept = authCall(env, "GET", QStringLiteral("/user"), {}, user.accessToken).object().value("user_metadata").toObject();
+    EXPECT_EQ(kept.value("a").toString(), half);
+    EXPECT_FALSE(kept.contains("b"));
+}
+
+TEST(Auth, SignInSignUpAndRecoveryAreLimitedPerAddressAndPerClient)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const SecondGateway limited(env, {{QStringLiteral("KORVAN_AUTH_ADDRESS_ATTEMPTS"), QStringLiteral("3")},
+                                      {QStringLiteral("KORVAN_AUTH_CLIENT_ATTEMPTS"), QStringLiteral("5")}});
+    ASSERT_TRUE(limited.running());
+    const TestUser user = StackClient(env).createUser(QStringLiteral("limited"));
+    const auto call = [&](const QString &path, const QJsonObject &body) {
+        return authCall(limited.url(), env.anonKey, "POST", path, body);
+    };
+    const QString signInPath = QStringLiteral("/token?grant_type=password");
+
+    // Guessing one address's password: three tries, then even the right password waits.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_EQ(call(signInPath, {{"email", user.email}, {"password", "guess"}}).status, 400);
+    const Reply guessed = call(signInPath, {{"email", user.email}, {"password", user.password}});
+    EXPECT_EQ(guessed.status, 429);
+    EXPECT_EQ(errorCode(guessed), QStringLiteral("over_request_rate_limit"));
+    EXPECT_EQ(guessed.header("x-sb-error-code"), "over_request_rate_limit");
+    // The client's fifth sign-in is still allowed for another address; its sixth is not, whatever the address.
+    EXPECT_EQ(call(signInPath, {{"email", uniqueEmail("other")}, {"password", "guess"}}).status, 400);
+    EXPECT_EQ(errorCode(call(signInPath, {{"email", uniqueEmail("other")}, {"password", "guess"}})),
+              QStringLiteral("over_request_rate_limit"));
+
+    // Sign-ups and recoveries have budgets of their own, one attempt per fresh address.
+    struct Case {
+        const char *kind;
+        QString path;
+        QJsonObject extra;
+        int allowedStatus;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"sign-up", QStringLiteral("/signup"), {{"password", "a-good-password"}}, 200, QStringLiteral("over_request_rate_limit")},
+        {"recovery", QStringLiteral("/recover"), {}, 200, QStringLiteral("over_email_send_rate_limit")},
+    };
+    for (const Case &c : cases) {
+        const auto attempt = [&] {
+            QJsonObject body = c.extra;
+            body.insert("email", uniqueEmail("budget"));
+            return call(c.path, body);
+        };
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(attempt().status, c.allowedStatus) << c.kind << " attempt " << i + 1;
+        const Reply refused = attempt();
+        EXPECT_EQ(refused.status, 429) << c.kind;
+        EXPECT_EQ(errorCode(refused), c.refusal) << c.kind;
+    }
+    // The shared stack's own budgets are untouched by all this.
+    EXPECT_EQ(authCall(env, "POST", signInPath, {{"email", user.email}, {"password", user.password}}).status, 200);
 }

@@ -1,308 +1,41 @@
-// The realtime websocket against the running stack: Phoenix frames in and out, row changes written straight into
-// the database under each user's own identity, broadcasts between sockets.
-#include "common/gateway_config.h"
-#include "common/jwt.h"
-#include "stack_client.h"
-
-#include <QDateTime>
-#include <QEventLoop>
-#include <QJsonArray>
-#include <QNetworkRequest>
-#include <QSet>
-#include <QTimer>
-#include <QUuid>
-#include <QWebSocket>
-
-#include <gtest/gtest.h>
-#include <libpq-fe.h>
-
-#include <deque>
-#include <functional>
-#include <memory>
-#include <optional>
+// The realtime websocket against the running stack, in both protocol versions: Phoenix frames in and out, row
+// changes written straight into the database under each user's own identity, broadcasts between sockets, and
+// private topics decided by company membership.
+#include "realtime_test_support.h"
 
 using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
 
-namespace {
+INSTANTIATE_TEST_SUITE_P(BothVersions, RealtimeTest, ::testing::Values(kVsn1, kVsn2),
+                         [](const ::testing::TestParamInfo<QString> &info) { return "vsn" + info.param.left(1).toStdString(); });
 
-// A bound on every wait, so that a missing message fails the test instead of hanging it.
-constexpr int kWaitMs = 10'000;
-
-QJsonObject frame(const QString &topic, const QString &event, const QJsonObject &payload, const QString &ref)
-{
-    return {{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}, {"join_ref", ref}};
-}
-
-class PhoenixClient final
-{
-public:
-    PhoenixClient()
-    {
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [this](const QString &text) {
-            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-            if (!isForeignDelete(message))
-                m_received.push_back(message);
-        });
-        QObject::connect(&m_socket, &QWebSocket::disconnected, &m_socket, [this] { m_closed = true; });
-    }
-
-    // True once connected; false when the server closed the connection instead.
-    bool open(const QString &url, const QByteArray &headerKey = {})
-    {
-        QEventLoop loop;
-        QObject::connect(&m_socket, &QWebSocket::connected, &loop, &QEventLoop::quit);
-        QObject::connect(&m_socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
-        QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-        QNetworkRequest request{QUrl(url)};
-        if (!headerKey.isEmpty())
-            request.setRawHeader("x-api-key", headerKey);
-        m_socket.open(request);
-        loop.exec();
-        return m_socket.state() == QAbstractSocket::ConnectedState;
-    }
-
-    bool waitClosed()
-    {
-        waitFor([this] { return m_closed; });
-        return m_closed;
-    }
-    [[nodiscard]] int closeCode() const { return m_socket.closeCode(); }
-
-    QString send(const QString &topic, const QString &event, const QJsonObject &payload = {})
-    {
-        const QString ref = QString::number(++m_ref);
-        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame(topic, event, payload, ref)).toJson(QJsonDocument::Compact)));
-        return ref;
-    }
-
-    // The next message in arrival order; an empty object when none came in time.
-    QJsonObject next()
-    {
-        waitFor([this] { return !m_received.empty(); });
-        if (m_received.empty())
-            return {};
-        QJsonObject message = m_received.front();
-        m_received.pop_front();
-        return message;
-    }
-
-    // The next reply to the given ref, skipping the pushes before it.
-    QJsonObject replyTo(const QString &ref)
-    {
-        for (QJsonObject message = next(); !message.isEmpty(); message = next()) {
-            if (message.value("event") == "phx_reply" && message.value("ref") == ref)
-                return message;
-        }
-        return {};
-    }
-
-    // Joins and returns the reply; the system push that follows a postgres_changes join is consumed.
-    QJsonObject join(const QString &topic, const QJsonObject &config, const QByteArray &token = {})
-    {
-        QJsonObject payload{{"config", config}};
-        if (!token.isEmpty())
-            payload.insert("access_token", QString::fromUtf8(token));
-        const QJsonObject reply = replyTo(send(topic, "phx_join", payload));
-        if (reply.value("payload")["status"] == "ok" && !config.value("postgres_changes").toArray().isEmpty())
-            m_lastSystem = next();
-        return reply;
-    }
-    [[nodiscard]] const QJsonObject &lastSystem() const { return m_lastSystem; }
-
-    // Deletes reach every subscriber of the table unchecked, those of tests running beside this one too;
-    // a client only keeps the deletes of the rows it was told about.
-    void expectDeleteOf(const QByteArray &id) { m_ownRows.insert(id.toLongLong()); }
-
-private:
-    void waitFor(const std::function<bool()> &done)
-    {
-        if (done())
-            return;
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &loop, [&loop, done] {
-            if (done())
-                loop.quit();
-        }, Qt::QueuedConnection);
-        QObject::connect(&m_socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        deadline.start(kWaitMs);
-        loop.exec();
-    }
-
-    QWebSocket m_socket;
-    [[nodiscard]] bool isForeignDelete(const QJsonObject &message) const
-    {
-        const QJsonObject data = message.value("payload")["data"].toObject();
-        return message.value("event") == "postgres_changes" && data.value("type") == "DELETE"
-               && !m_ownRows.contains(data.value("old_record")["id"].toInteger());
-    }
-
-    std::deque<QJsonObject> m_received;
-    QSet<qint64> m_ownRows;
-    QJsonObject m_lastSystem;
-    bool m_closed = false;
-    int m_ref = 0;
-};
-
-// Direct database access as the gateway's login role, each statement in a transaction under a chosen identity.
-class Database final
-{
-public:
-    explicit Database(const StackEnv &env)
-    {
-        const QHash<QString, QString> secrets = readEnvFile(env.dir + QStringLiteral("/secrets.env"));
-        const QByteArray conninfo = "host=127.0.0.1 dbname=korvan user=authenticator port=" + QByteArray::number(env.pgPort)
-                                    + " password=" + secrets.value("KORVAN_DB_PASSWORD").toUtf8();
-        m_conn.reset(PQconnectdb(conninfo.constData()));
-    }
-
-    [[nodiscard]] bool ok() const { return PQstatus(m_conn.get()) == CONNECTION_OK; }
-
-    // Runs one statement as the role with the claims; returns the first value of the first row.
-    std::optional<QByteArray> run(const QByteArray &role, const QJsonObject &claims, const QByteArray &sql,
-                                  const QList<std::optional<QByteArray>> &params = {})
-    {
-        exec("BEGIN", {});
-        exec("SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true)",
-             {role, QJsonDocument(claims).toJson(QJsonDocument::Compact)});
-        const std::optional<QByteArray> value = exec(sql, params);
-        exec(value ? "COMMIT" : "ROLLBACK", {});
-        return value;
-    }
-
-private:
-    std::optional<QByteArray> exec(const QByteArray &sql, const QList<std::optional<QByteArray>> &params)
-    {
-        std::vector<const char *> values;
-        for (const std::optional<QByteArray> &param : params)
-            values.push_back(param ? param->constData() : nullptr);
-        PGresult *result = PQexecParams(m_conn.get(), sql.constData(), int(values.size()), nullptr, values.data(),
-                                        nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(result);
-        std::optional<QByteArray> value;
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
-            value = PQntuples(result) > 0 ? QByteArray(PQgetvalue(result, 0, 0)) : QByteArray();
-        else
-            ADD_FAILURE() << sql.constData() << ": " << PQresultErrorMessage(result);
-        PQclear(result);
-        return value;
-    }
-
-    struct Finish {
-        void operator()(PGconn *conn) const { PQfinish(conn); }
-    };
-    std::unique_ptr<PGconn, Finish> m_conn;
-};
-
-struct User {
-    QString id;
-    QByteArray token;
-    QJsonObject claims;
-};
-
-class RealtimeTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_env = StackEnv::load();
-        if (!m_env)
-            GTEST_SKIP() << "local stack not running (scripts/stack.sh start)";
-        m_db = std::make_unique<Database>(*m_env);
-        ASSERT_TRUE(m_db->ok());
-    }
-
-    [[nodiscard]] QString socketUrl(const QByteArray &key) const
-    {
-        QString url = m_env->url;
-        url.replace(QStringLiteral("http://"), QStringLiteral("ws://"));
-        return url + QStringLiteral("/realtime/v1/websocket?vsn=1.0.0&apikey=") + QString::fromUtf8(key);
-    }
-
-    [[nodiscard]] QByteArray token(const QJsonObject &claims) const { return signJwt(claims, m_env->jwtSecret); }
-
-    // The fixture's rows belong to a user id and nothing checks the id against auth.users.
-    [[nodiscard]] User createUser() const
-    {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QJsonObject claims{{"sub", id}, {"role", "authenticated"},
-                                 {"exp", double(QDateTime::currentSecsSinceEpoch() + 3600)}};
-        return {id, token(claims), claims};
-    }
-
-    std::unique_ptr<PhoenixClient> connect(const QByteArray &key = {})
-    {
-        auto client = std::make_unique<PhoenixClient>();
-        EXPECT_TRUE(client->open(socketUrl(key.isEmpty() ? m_env->anonKey : key)));
-        return client;
-    }
-
-    // Inserts an item as the user and returns its id.
-    QByteArray insertItem(const User &user, const QByteArray &label, const std::optional<QByteArray> &amount,
-                          const std::optional<QByteArray> &tag)
-    {
-        return m_db->run("authenticated", user.claims,
-                         "INSERT INTO korvan_test.realtime_items (label, amount, tag) VALUES ($1, $2::int, $3) RETURNING id",
-                         {label, amount, tag})
-            .value_or(QByteArray());
-    }
-
-    std::optional<StackEnv> m_env;
-    std::unique_ptr<Database> m_db;
-};
-
-QJsonObject itemsBinding(const QString &event, const QString &filter = {})
-{
-    QJsonObject binding{{"event", event}, {"schema", "korvan_test"}, {"table", "realtime_items"}};
-    if (!filter.isEmpty())
-        binding.insert("filter", filter);
-    return binding;
-}
-
-QJsonObject changesConfig(const QJsonArray &bindings)
-{
-    return {{"broadcast", QJsonObject{{"ack", false}, {"self", false}}},
-            {"presence", QJsonObject{{"key", ""}, {"enabled", false}}},
-            {"postgres_changes", bindings},
-            {"private", false}};
-}
-
-QString uniqueTopic(const QString &prefix)
-{
-    return QStringLiteral("realtime:") + prefix + QUuid::createUuid().toString(QUuid::Id128).left(10);
-}
-
-QList<int> idsOf(const QJsonObject &message)
-{
-    QList<int> ids;
-    for (const QJsonValue &id : message.value("payload")["ids"].toArray())
-        ids.append(id.toInt());
-    return ids;
-}
-
-} // namespace
-
-TEST_F(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
+TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
 {
     const QByteArray forged = signJwt(QJsonObject{{"role", "anon"}, {"exp", 4102444800.0}}, "not the project secret");
     for (const QString &url : {socketUrl("nonsense"), socketUrl(forged),
-                               QString(socketUrl(m_env->anonKey)).replace("/realtime/v1/", "/elsewhere/")}) {
+                               QString(socketUrl(m_env->anonKey)).replace("/realtime/v1/", "/elsewhere/"),
+                               socketUrl(m_env->anonKey, "3.0.0")}) {
         PhoenixClient client;
         client.open(url);
         EXPECT_TRUE(client.waitClosed()) << url.toStdString();
         EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated) << url.toStdString();
     }
+    // A version this gateway does not speak is refused before any frame is read; Qt has already answered the
+    // upgrade by then, so the refusal is the close right after it.
+    for (const QString &vsn : {QStringLiteral("3.0.0"), QStringLiteral("2.0"), QStringLiteral("1.0.0.1")}) {
+        PhoenixClient client;
+        client.open(socketUrl(m_env->anonKey, vsn));
+        EXPECT_TRUE(client.waitClosed()) << vsn.toStdString();
+        EXPECT_EQ(client.closeReason(), "unsupported protocol version " + vsn);
+    }
     // The key may come as a header instead.
-    PhoenixClient client;
+    PhoenixClient client(GetParam());
     QString withoutKey = socketUrl({});
     ASSERT_TRUE(client.open(withoutKey.remove("&apikey="), m_env->anonKey));
     EXPECT_EQ(client.replyTo(client.send("phoenix", "heartbeat")).value("payload")["status"], "ok");
 }
 
-TEST_F(RealtimeTest, HeartbeatIsAnsweredAndUnjoinedTopicsAreRefused)
+TEST_P(RealtimeTest, HeartbeatIsAnsweredAndUnjoinedTopicsAreRefused)
 {
     auto client = connect();
     const QString heartbeat = client->send("phoenix", "heartbeat");
@@ -315,7 +48,7 @@ TEST_F(RealtimeTest, HeartbeatIsAnsweredAndUnjoinedTopicsAreRefused)
     EXPECT_EQ(reply.value("payload")["response"]["reason"], "unmatched topic");
 }
 
-TEST_F(RealtimeTest, JoinEchoesEveryBindingInOrderWithAnIdThenConfirmsTheSubscription)
+TEST_P(RealtimeTest, JoinEchoesEveryBindingInOrderWithAnIdThenConfirmsTheSubscription)
 {
     const User user = createUser();
     auto client = connect();
@@ -357,7 +90,7 @@ TEST_F(RealtimeTest, JoinEchoesEveryBindingInOrderWithAnIdThenConfirmsTheSubscri
     }
 }
 
-TEST_F(RealtimeTest, ChangesArriveWithTheirShapeRoutedByBindingIds)
+TEST_P(RealtimeTest, ChangesArriveWithTheirShapeRoutedByBindingIds)
 {
     const User user = createUser();
     auto client = connect();
@@ -404,7 +137,7 @@ TEST_F(RealtimeTest, ChangesArriveWithTheirShapeRoutedByBindingIds)
     EXPECT_EQ(client->next().value("payload")["data"]["record"]["label"].toString().size(), longLabel.size());
 }
 
-TEST_F(RealtimeTest, FiltersSelectTheBindingsAChangeMatches)
+TEST_P(RealtimeTest, FiltersSelectTheBindingsAChangeMatches)
 {
     const User user = createUser();
     auto client = connect();
@@ -439,7 +172,7 @@ TEST_F(RealtimeTest, FiltersSelectTheBindingsAChangeMatches)
     EXPECT_EQ(client->next().value("payload")["data"]["record"]["label"], "matched");
 }
 
-TEST_F(RealtimeTest, ASubscriberNeverReceivesRowsItsPoliciesHide)
+TEST_P(RealtimeTest, ASubscriberNeverReceivesRowsItsPoliciesHide)
 {
     const User owner = createUser();
     const User stranger = createUser();
@@ -469,7 +202,7 @@ TEST_F(RealtimeTest, ASubscriberNeverReceivesRowsItsPoliciesHide)
     EXPECT_EQ(deleted.value("payload")["data"]["old_record"].toObject(), QJsonObject({{"id", id.toLongLong()}}));
 }
 
-TEST_F(RealtimeTest, BroadcastReachesTheOtherSocketsAndTheSenderOnlyWhenAsked)
+TEST_P(RealtimeTest, BroadcastReachesTheOtherSocketsAndTheSenderOnlyWhenAsked)
 {
     const User alice = createUser();
     const User bob = createUser();
@@ -491,7 +224,7 @@ TEST_F(RealtimeTest, BroadcastReachesTheOtherSocketsAndTheSenderOnlyWhenAsked)
     EXPECT_EQ(sender->next().value("event"), "broadcast");
 }
 
-TEST_F(RealtimeTest, AnonymousBroadcastIsLimitedToOpenTopics)
+TEST_P(RealtimeTest, AnonymousBroadcastIsLimitedToOpenTopics)
 {
     const User user = createUser();
     for (const QString &prefix : {QStringLiteral("korvan-test-closed-"), QStringLiteral("korvan-test-open-")}) {
@@ -514,7 +247,7 @@ TEST_F(RealtimeTest, AnonymousBroadcastIsLimitedToOpenTopics)
     EXPECT_EQ(privateJoin.value("payload")["status"], "error");
 }
 
-TEST_F(RealtimeTest, JoinRefusesForgedExpiredAndIncompleteTokens)
+TEST_P(RealtimeTest, JoinRefusesForgedExpiredAndIncompleteTokens)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     struct Case {
@@ -526,6 +259,10 @@ TEST_F(RealtimeTest, JoinRefusesForgedExpiredAndIncompleteTokens)
         {token(QJsonObject{{"role", "authenticated"}, {"exp", double(now - 3600)}}), "Token has expired"},
         {token(QJsonObject{{"role", "authenticated"}}), "Fields `role` and `exp` are required in JWT"},
         {token(QJsonObject{{"exp", double(now + 3600)}}), "Fields `role` and `exp` are required in JWT"},
+        // A session that was signed out (or never existed) no longer lends its token any rights.
+        {token(QJsonObject{{"sub", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"role", "authenticated"},
+                           {"session_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"exp", double(now + 3600)}}),
+         "Session from session_id claim in JWT does not exist"},
     };
     auto client = connect();
     for (const Case &c : cases) {
@@ -536,7 +273,7 @@ TEST_F(RealtimeTest, JoinRefusesForgedExpiredAndIncompleteTokens)
     }
 }
 
-TEST_F(RealtimeTest, AccessTokenUpdatesTheChannelsIdentityAndAnExpiredOneClosesIt)
+TEST_P(RealtimeTest, AccessTokenUpdatesTheChannelsIdentityAndAnExpiredOneClosesIt)
 {
     const User user = createUser();
     auto client = connect();
@@ -560,7 +297,7 @@ TEST_F(RealtimeTest, AccessTokenUpdatesTheChannelsIdentityAndAnExpiredOneClosesI
     EXPECT_EQ(client->replyTo(ref).value("payload")["response"]["reason"], "unmatched topic");
 }
 
-TEST_F(RealtimeTest, LeaveRepliesThenClosesTheChannel)
+TEST_P(RealtimeTest, LeaveRepliesThenClosesTheChannel)
 {
     auto client = connect();
     const QString topic = uniqueTopic("leave-");
@@ -571,4 +308,193 @@ TEST_F(RealtimeTest, LeaveRepliesThenClosesTheChannel)
     const QJsonObject closed = client->next();
     EXPECT_EQ(closed.value("event"), "phx_close");
     EXPECT_EQ(closed.value("ref"), joined.value("ref"));
+}
+
+TEST_P(RealtimeTest, PresenceStateThenDiffsForTrackUntrackAndLeave)
+{
+    const User user = createUser();
+    const QString topic = uniqueTopic("presence-");
+    const auto presenceConfig = [](const QString &key) { return QJsonObject{{"presence", QJsonObject{{"key", key}, {"enabled", true}}}}; };
+    auto alice = connect();
+    auto bob = connect();
+    for (PhoenixClient *client : {alice.get(), bob.get()})
+        client->keepPresence();
+    alice->join(topic, presenceConfig("alice"), user.token);
+    EXPECT_EQ(alice->next(), QJsonObject({{"topic", topic}, {"event", "presence_state"}, {"ref", QJsonValue::Null}, {"payload", QJsonObject()}}));
+    bob->join(topic, presenceConfig("bob"), user.token);
+    EXPECT_EQ(bob->next().value("payload").toObject(), QJsonObject());
+
+    const QString track = alice->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject{{"negozio", "Bari"}}}});
+    EXPECT_EQ(alice->next().value("ref"), track);
+    for (PhoenixClient *client : {alice.get(), bob.get()}) {
+        const QJsonObject diff = client->next();
+        EXPECT_EQ(diff.value("event"), "presence_diff");
+        EXPECT_EQ(diff.value("payload")["leaves"].toObject(), QJsonObject());
+        QJsonObject meta = diff.value("payload")["joins"]["alice"]["metas"][0].toObject();
+        EXPECT_TRUE(meta.take("phx_ref").isString());
+        EXPECT_EQ(meta, QJsonObject({{"negozio", "Bari"}}));
+    }
+    // A later join finds what is tracked in its state.
+    auto carol = connect();
+    carol->keepPresence();
+    carol->join(topic, presenceConfig(""), user.token);
+    EXPECT_EQ(carol->next().value("payload")["alice"]["metas"][0]["negozio"], "Bari");
+
+    // Untrack and leave: the others are told what left.
+    bob->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject{{"stato", "in cassa"}}}});
+    EXPECT_EQ(carol->next().value("payload")["joins"]["bob"]["metas"][0]["stato"], "in cassa");
+    bob->send(topic, "presence", {{"type", "presence"}, {"event", "untrack"}});
+    EXPECT_EQ(carol->next().value("payload")["leaves"]["bob"]["metas"][0]["stato"], "in cassa");
+    alice->send(topic, "phx_leave");
+    EXPECT_EQ(carol->next().value("payload")["leaves"]["alice"]["metas"][0]["negozio"], "Bari");
+
+    // An anonymous caller on a topic no pattern opens has no presence there.
+    auto anon = connect();
+    anon->keepPresence();
+    anon->join(topic, presenceConfig("anon"));
+    const QString refused = anon->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject()}});
+    const QJsonObject reply = anon->next();
+    EXPECT_EQ(reply.value("ref"), refused) << "no presence_state comes before the reply";
+    EXPECT_EQ(reply.value("payload")["status"], "error");
+    const QString heartbeat = carol->send("phoenix", "heartbeat");
+    EXPECT_EQ(carol->next().value("ref"), heartbeat) << "carol heard nothing of the refused track";
+}
+
+namespace {
+
+// A company owned by one signed-in user with a second one on its staff, written as the service role so that
+// the access rules of the company tables are not what this test depends on.
+struct Company {
+    QByteArray id;
+    TestUser owner;
+    TestUser staff;
+};
+
+Company createCompany(Database &db, const StackClient &stack)
+{
+    Company company{{}, stack.createUser("rt-owner"), stack.createUser("rt-staff")};
+    company.id = db.run("service_role", {}, "INSERT INTO public.companies (user_id, name) VALUES ($1, 'Realtime') RETURNING id",
+                        {company.owner.id.toUtf8()})
+                     .value_or(QByteArray());
+    db.run("service_role", {}, "INSERT INTO public.staff_members (company_id, user_id, name) VALUES ($1, $2, 'Staff') RETURNING id",
+           {company.id, company.staff.id.toUtf8()});
+    return company;
+}
+
+QString refusal(const QString &topic)
+{
+    return "Unauthorized: You do not have permissions to read from this Channel topic: " + topic.mid(QStringLiteral("realtime:").size());
+}
+
+const QJsonObject kPrivate{{"private", true}, {"broadcast", QJsonObject{{"ack", true}, {"self", false}}}};
+
+} // namespace
+
+TEST_P(RealtimeTest, ACompanyTopicIsOnlyForTheCompanysMembers)
+{
+    const StackClient stack(*m_env);
+    const Company company = createCompany(*m_db, stack);
+    ASSERT_FALSE(company.id.isEmpty());
+    const TestUser stranger = stack.createUser("rt-stranger");
+    const QString topic = "realtime:company-" + QString::fromUtf8(company.id);
+    struct Case {
+        const char *who;
+        QByteArray token;   // empty: the socket's anonymous key
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"owner", company.owner.accessToken, true},
+        {"staff member", company.staff.accessToken, true},
+        {"service role", m_env->serviceKey, true},
+        {"member of no company", stranger.accessToken, false},
+        {"anonymous", {}, false},
+    };
+    std::vector<std::unique_ptr<PhoenixClient>> members;
+    for (const Case &c : cases) {
+        auto client = connect();
+        const QJsonObject reply = client->join(topic, kPrivate, c.token);
+        EXPECT_EQ(reply.value("payload")["status"], c.allowed ? "ok" : "error") << c.who;
+        if (c.allowed) {
+            members.push_back(std::move(client));
+        } else {
+            EXPECT_EQ(reply.value("payload")["response"]["reason"], refusal(topic)) << c.who;
+        }
+    }
+    ASSERT_EQ(members.size(), 3u);
+
+    // The public channel of the same name is another room: a stranger there neither reaches nor hears the members.
+    auto outsider = connect();
+    ASSERT_EQ(outsider->join(topic, {{"broadcast", QJsonObject{{"ack", true}}}}, stranger.accessToken).value("payload")["status"], "ok");
+    const QString intrusion = outsider->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "intrusion"}});
+    EXPECT_EQ(outsider->replyTo(intrusion).value("payload")["response"]["reason"],
+              "Unauthorized: You do not have permissions to write to this Channel topic: " + topic.mid(9));
+    const QString shift = members[0]->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "shift"}, {"payload", QJsonObject{{"n", 1}}}});
+    EXPECT_EQ(members[0]->replyTo(shift).value("payload")["status"], "ok");
+    for (size_t i = 1; i < members.size(); ++i)
+        EXPECT_EQ(members[i]->next().value("payload").toObject(),
+                  QJsonObject({{"type", "broadcast"}, {"event", "shift"}, {"payload", QJsonObject{{"n", 1}}}}));
+    const QString heartbeat = outsider->send("phoenix", "heartbeat");
+    EXPECT_EQ(outsider->next().value("ref"), heartbeat);
+
+    // A member whose token changes to a stranger's loses the channel.
+    members[1]->send(topic, "access_token", {{"access_token", QString::fromUtf8(stranger.accessToken)}});
+    const QJsonObject system = members[1]->next();
+    EXPECT_EQ(system.value("event"), "system");
+    EXPECT_EQ(system.value("payload")["message"], refusal(topic));
+    EXPECT_EQ(members[1]->next().value("event"), "phx_close");
+}
+
+TEST_P(RealtimeTest, OtherPrivateTopicsOpenOnlyWhereAPatternAllows)
+{
+    const User user = createUser();
+    struct Case {
+        QString prefix;
+        bool signedIn;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"korvan-test-open-", false, true},
+        {"korvan-test-open-", true, true},
+        {"korvan-test-closed-", false, false},
+        {"korvan-test-closed-", true, false},
+        {"company-", true, false},                 // not a company id
+        {"company-00000000-0000-0000-0000-", true, false},
+    };
+    auto client = connect();
+    for (const Case &c : cases) {
+        const QString topic = uniqueTopic(c.prefix);
+        const QJsonObject reply = client->join(topic, kPrivate, c.signedIn ? user.token : QByteArray());
+        EXPECT_EQ(reply.value("payload")["status"], c.allowed ? "ok" : "error") << topic.toStdString() << " " << c.signedIn;
+        if (!c.allowed) {
+            EXPECT_EQ(reply.value("payload")["response"]["reason"], refusal(topic)) << topic.toStdString();
+        }
+    }
+}
+
+// Only 2.0.0 carries raw bytes; a socket of each version listens beside a 2.0.0 sender.
+class RealtimeVersionsTest : public RealtimeTest
+{
+};
+INSTANTIATE_TEST_SUITE_P(Sender2, RealtimeVersionsTest, ::testing::Values(kVsn2));
+
+TEST_P(RealtimeVersionsTest, BinaryBroadcastsReachEachVersionAsItCanCarryThem)
+{
+    const User user = createUser();
+    const QString topic = uniqueTopic("versions-");
+    auto sender = connect({}, kVsn2);
+    auto listener2 = connect({}, kVsn2);
+    auto listener1 = connect({}, kVsn1);
+    for (PhoenixClient *client : {sender.get(), listener2.get(), listener1.get()})
+        ASSERT_EQ(client->join(topic, {}, user.token).value("payload")["status"], "ok");
+
+    sender->sendBytes(topic, "blob", QByteArray("\x00\x01\xfe", 3));
+    EXPECT_EQ(listener2->next(), QJsonObject({{"topic", topic}, {"event", "broadcast"}, {"ref", QJsonValue::Null},
+                                              {"payload", QJsonObject{{"type", "broadcast"}, {"event", "blob"}, {"bytes", "0001fe"}}}}));
+    const QJsonObject json{{"type", "broadcast"}, {"event", "note"}, {"payload", QJsonObject{{"testo", "è arrivato"}}}};
+    sender->send(topic, "broadcast", json);
+    EXPECT_EQ(listener2->next().value("payload").toObject(), json);
+    EXPECT_EQ(listener2->binaryFrames(), 2);
+    // The 1.0.0 socket cannot be handed bytes: its first message is the JSON broadcast, as a text object.
+    EXPECT_EQ(listener1->next(), QJsonObject({{"topic", topic}, {"event", "broadcast"}, {"ref", QJsonValue::Null}, {"payload", json}}));
+    EXPECT_EQ(listener1->binaryFrames(), 0);
 }

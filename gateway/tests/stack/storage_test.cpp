@@ -430,6 +430,55 @@ TEST_F(StorageStack, PublicLinksWorkOnlyForPublicBuckets)
     EXPECT_NE(privateFile.body, "private");
 }
 
+TEST_F(StorageStack, PublicLogosAreReadByPathButListedOnlyByTheirCompany)
+{
+    const QString logo = key(s_companyA, QStringLiteral("logo_listed.png"));
+    ASSERT_EQ(upload(s_companyA.token, QStringLiteral("company_logos/") + logo, "logo", "image/png", true).status, 200);
+    const auto namesListedFor = [](const QByteArray &token, const QString &prefix) {
+        return namesIn(call("POST", QStringLiteral("/object/list/company_logos"), token,
+                            QJsonDocument(QJsonObject{{"prefix", prefix}, {"limit", 100}}).toJson()));
+    };
+    struct Case {
+        const char *who;
+        QByteArray token;
+        QString prefix;
+        bool seesLogo;
+    };
+    const Case cases[] = {
+        {"anonymous, the company's folder", s_env->anonKey, s_companyA.companyId, false},
+        {"anonymous, the bucket's top", s_env->anonKey, QString(), false},
+        {"another company", s_companyB.token, s_companyA.companyId, false},
+        {"the company", s_companyA.token, s_companyA.companyId, true},
+    };
+    for (const Case &c : cases) {
+        const QStringList names = namesListedFor(c.token, c.prefix);
+        EXPECT_EQ(names.contains(QStringLiteral("logo_listed.png")) || names.contains(s_companyA.companyId), c.seesLogo)
+            << c.who << ": " << names.join(u',').toStdString();
+    }
+    const Reply byPath = send("GET", s_env->url + QStringLiteral("/storage/v1/object/public/company_logos/") + logo);
+    EXPECT_EQ(byPath.status, 200);
+    EXPECT_EQ(byPath.body, "logo");
+}
+
+TEST_F(StorageStack, ObjectFilesAreReadableOnlyByTheGatewayUser)
+{
+    const QString path = QStringLiteral("documents/") + key(s_companyA, QStringLiteral("private/mode.pdf"));
+    const Reply created = upload(s_companyA.token, path, "%PDF-1 mode");
+    ASSERT_EQ(created.status, 200) << created.body.constData();
+    const QString id = created.object().value(QStringLiteral("Id")).toString();
+    const QString root = QDir(s_env->dir).filePath(QStringLiteral("storage"));
+    const QString file = QDir(root).filePath(QStringLiteral("objects/") + id.left(2) + u'/' + id);
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto otherBits = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                           | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(file).permissions() & (ownerOnly | otherBits), ownerOnly);
+    for (const QString &folder : {root, QDir(root).filePath(QStringLiteral("objects")), QFileInfo(file).path(),
+                                  QDir(root).filePath(QStringLiteral("tmp"))}) {
+        EXPECT_EQ(QFileInfo(folder).permissions() & otherBits, QFileDevice::Permissions()) << folder.toStdString();
+    }
+}
+
 TEST_F(StorageStack, RemoveManyReturnsOnlyWhatExisted)
 {
     const QString first = key(s_companyA, QStringLiteral("remove/a.txt"));

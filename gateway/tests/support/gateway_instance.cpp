@@ -30,13 +30,14 @@ GatewayInstance::GatewayInstance(const StackEnv &stack, const QHash<QString, QSt
 {
     const quint16 port = freePort();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KORVAN_GATEWAY_PORT"), QString::number(port));
     for (auto it = settings.begin(); it != settings.end(); ++it)
         environment.insert(it.key(), it.value());
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.start(QStringLiteral(KORVAN_GATEWAY_BINARY),
-                    {QStringLiteral("--stack-dir"), stack.dir, QStringLiteral("--port"), QString::number(port)});
+                    {QStringLiteral("--stack-dir"), stack.dir});
     if (!m_process.waitForStarted(5000))
         return;
     StackEnv env = stack;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,17 @@ TEST(Jwt, ExpiryHonoursThirtySecondsOfSkew)
     const auto tokenExpiringAt = [&](qint64 exp) { return signJwt(QJsonObject{{"exp", double(exp)}}, secret); };
     EXPECT_TRUE(std::holds_alternative<QJsonObject>(verifyJwt(tokenExpiringAt(1'000'000 - 20), secret, now)));
     EXPECT_EQ(std::get<JwtError>(verifyJwt(tokenExpiringAt(1'000'000 - 31), secret, now)).failure, JwtFailure::Expired);
+}
+
+TEST(Jwt, ATokenWithoutANumericExpiryIsRefused)
+{
+    const QByteArray secret = "s";
+    for (const QJsonObject &claims : {QJsonObject{{"role", "service_role"}}, QJsonObject{{"role", "anon"}, {"exp", "4102444800"}},
+                                      QJsonObject{{"role", "anon"}, {"exp", QJsonValue::Null}}}) {
+        const auto verified = verifyJwt(signJwt(claims, secret), secret);
+        ASSERT_TRUE(std::holds_alternative<JwtError>(verified)) << QJsonDocument(claims).toJson().constData();
+        EXPECT_EQ(std::get<JwtError>(verified).failure, JwtFailure::MissingExpiry);
+    }
 }
 
 TEST(HttpRequest, QueryItemsDecodePlusAsBlankAndKeepEncodedPlus)

@@ -67,18 +67,52 @@ TEST(TransactionRetry, OnlyALostConnectionThatRanNothingOrOnlyReadIsRetried)
 TEST(GatewayConfig, LimitsAreReadFromSettingsAndReachTheConnection)
 {
     GatewayConfig config;
-    readLimits(config, {{"KORVAN_GATEWAY_POOL_SIZE", "12"},
-                        {"KORVAN_GATEWAY_POOL_RESERVE", "3"},
-                        {"KORVAN_GATEWAY_POOL_WAIT_MS", "250"},
-                        {"KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS", "1200"},
-                        {"KORVAN_GATEWAY_REQUEST_TIMEOUT_MS", "abc"}});
+    readOptionalSettings(config, {{"KORVAN_GATEWAY_POOL_SIZE", "12"},
+                                  {"KORVAN_GATEWAY_POOL_RESERVE", "3"},
+                                  {"KORVAN_GATEWAY_POOL_WAIT_MS", "250"},
+                                  {"KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS", "1200"},
+                                  {"KORVAN_GATEWAY_REQUEST_TIMEOUT_MS", "abc"},
+                                  {"KORVAN_GATEWAY_THREADS", "1"}});
     EXPECT_EQ(config.poolSize, 12);
     EXPECT_EQ(config.poolReserve, 3);
     EXPECT_EQ(config.statementTimeoutMs, 1200);
     EXPECT_EQ(config.requestTimeoutMs, GatewayConfig().requestTimeoutMs); // unreadable: the default stays
-    EXPECT_EQ(config.poolLimits(), (PoolLimits{.size = 12, .reserve = 3, .wait = std::chrono::milliseconds(250),
-                                               .requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs)}));
+    EXPECT_EQ(config.servingPoolLimits(),
+              (PoolLimits{.size = 12, .reserve = 3, .wait = std::chrono::milliseconds(250),
+                          .requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs)}));
     EXPECT_TRUE(config.conninfo().contains("options='-c statement_timeout=1200'"));
+}
+
+TEST(GatewayConfig, EachServingThreadGetsAShareOfThePoolWithRoomForRequests)
+{
+    struct Case {
+        int poolSize;
+        int reserve;
+        int threads;
+        int threadSize;
+        int threadReserve;
+    };
+    const Case cases[] = {
+        {8, 2, 1, 8, 2},
+        {8, 2, 2, 4, 1},
+        {8, 2, 4, 2, 1},
+        {8, 2, 16, 2, 1},  // at least two each, and one of them still for requests
+        {8, 0, 4, 2, 0},   // no reserve asked for: none kept
+        {9, 5, 2, 5, 3},   // shares round up
+        {4, 4, 1, 4, 3},   // a reserve as large as the pool leaves one connection to requests
+        {30, 6, 3, 10, 2},
+    };
+    for (const Case &c : cases) {
+        GatewayConfig config;
+        config.poolSize = c.poolSize;
+        config.poolReserve = c.reserve;
+        config.serverThreads = c.threads;
+        const PoolLimits limits = config.servingPoolLimits();
+        EXPECT_EQ(limits.size, c.threadSize) << c.poolSize << '/' << c.reserve << '/' << c.threads;
+        EXPECT_EQ(limits.reserve, c.threadReserve) << c.poolSize << '/' << c.reserve << '/' << c.threads;
+        EXPECT_EQ(config.realtimePoolLimits().size, c.poolSize);
+        EXPECT_EQ(config.realtimePoolLimits().reserve, 0);
+    }
 }
 
 TEST(RestErrors, AnUnreachableDatabaseAnswersLikePostgrestWithAGenericText)

@@ -1,9 +1,9 @@
-// The pure stages of the realtime service: frames, join payloads, filters, change messages, the statements that
+// The pure stages of the realtime service: join payloads, presence maps, filters, change messages, the statements that
 // check a change for a subscriber, and the tokens a socket and a channel accept.
 #include "common/jwt.h"
 #include "realtime/channel_config.h"
 #include "realtime/channel_token.h"
-#include "realtime/phoenix_message.h"
+#include "realtime/presence.h"
 #include "realtime/table_change.h"
 
 #include <QDateTime>
@@ -30,24 +30,6 @@ TableInfo itemsTable()
 }
 
 } // namespace
-
-TEST(RealtimeFrames, ParseKeepsRefsAndServerFramesDropJoinRef)
-{
-    const auto message = parsePhoenixMessage(R"({"topic":"realtime:a","event":"phx_join","payload":{"x":1},"ref":"3","join_ref":"3"})");
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->topic, QStringLiteral("realtime:a"));
-    EXPECT_EQ(message->ref, QJsonValue("3"));
-    EXPECT_EQ(message->joinRef, QJsonValue("3"));
-    EXPECT_FALSE(parsePhoenixMessage(R"({"event":"heartbeat","payload":{}})"));
-    EXPECT_FALSE(parsePhoenixMessage("[null,\"1\",\"phoenix\",\"heartbeat\",{}]"));
-    EXPECT_FALSE(parsePhoenixMessage("not json"));
-
-    EXPECT_EQ(QJsonDocument::fromJson(serializePhoenixMessage(phoenixErrorReply(*message, QStringLiteral("unmatched topic")))).object(),
-              json(R"({"topic":"realtime:a","event":"phx_reply","ref":"3",
-                       "payload":{"status":"error","response":{"reason":"unmatched topic"}}})"));
-    EXPECT_EQ(QJsonDocument::fromJson(serializePhoenixMessage(phoenixPush("realtime:a", "system", {}))).object(),
-              json(R"({"topic":"realtime:a","event":"system","payload":{},"ref":null})"));
-}
 
 TEST(RealtimeFilters, ParseColumnOperatorAndValue)
 {
@@ -94,6 +76,42 @@ TEST(RealtimeJoin, BindingsKeepTheirOrderTheirRequestAndAStableId)
     EXPECT_TRUE(config.changes[2].error.startsWith(QStringLiteral("Error parsing `filter` params")));
     EXPECT_EQ(config.changes[0].id, bindingId("INSERT", "public", "tickets", "store_id=eq.4"));
     EXPECT_NE(config.changes[0].id, bindingId("INSERT", "public", "tickets", "store_id=eq.5"));
+}
+
+TEST(RealtimeJoin, PresenceIsOnUnlessTheJoinTurnsItOff)
+{
+    struct Case {
+        const char *payload;
+        bool enabled;
+        QString key;
+    };
+    const Case cases[] = {
+        {R"({"config":{}})", true, ""},
+        {R"({"config":{"presence":{"key":"cassa-1"}}})", true, "cassa-1"},
+        {R"({"config":{"presence":{"key":"","enabled":false}}})", false, ""},
+        {R"({"config":{"presence":{"key":"k","enabled":true}}})", true, "k"},
+    };
+    for (const Case &c : cases) {
+        const ChannelConfig config = parseJoinPayload(json(c.payload));
+        EXPECT_EQ(config.presenceEnabled, c.enabled) << c.payload;
+        EXPECT_EQ(config.presenceKey, c.key) << c.payload;
+    }
+}
+
+TEST(RealtimePresence, MapsGroupMetasByKeyInOrderAndDiffsCarryBothHalves)
+{
+    const QJsonObject first = presenceMeta({{"negozio", "Bari"}});
+    const QJsonObject second = presenceMeta({{"negozio", "Lecce"}});
+    EXPECT_TRUE(first.value("phx_ref").isString());
+    EXPECT_NE(first.value("phx_ref"), second.value("phx_ref"));
+    EXPECT_EQ(first.value("negozio"), "Bari");
+
+    EXPECT_EQ(presenceMap({}), QJsonObject());
+    EXPECT_EQ(presenceMap({{"anna", first}, {"bruno", second}, {"anna", second}}),
+              QJsonObject({{"anna", QJsonObject{{"metas", QJsonArray{first, second}}}}, {"bruno", QJsonObject{{"metas", QJsonArray{second}}}}}));
+    EXPECT_EQ(presenceDiff({{"anna", second}}, {{"anna", first}}),
+              QJsonObject({{"joins", QJsonObject{{"anna", QJsonObject{{"metas", QJsonArray{second}}}}}},
+                           {"leaves", QJsonObject{{"anna", QJsonObject{{"metas", QJsonArray{first}}}}}}}));
 }
 
 TEST(RealtimeJoin, BindingsCoverChangesByEventSchemaAndTable)

@@ -207,3 +207,41 @@ TEST(RestErrors, SqlStatesMapToHttpStatuses)
     for (const Case &c : cases)
         EXPECT_EQ(statusForSqlState(c.sqlstate, c.message, c.anonymous), c.status) << c.sqlstate.toStdString();
 }
+
+TEST(RestMediaType, WritesTakeJsonOnly)
+{
+    struct Case {
+        QByteArray method;
+        QByteArray contentType;
+        QByteArray body;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"POST", "application/json", "{}", false},
+        {"POST", "Application/JSON; charset=utf-8", "{}", false},
+        {"PATCH", "application/vnd.pgrst.object+json", "{}", false},
+        {"PUT", "", "{}", false},                     // no type: read as JSON
+        {"POST", "text/plain", "", false},            // nothing to read
+        {"GET", "text/plain", "x", false},            // not a write
+        {"POST", "text/plain", "{}", true},
+        {"PATCH", "application/xml", "<a/>", true},
+        {"PUT", "multipart/form-data; boundary=x", "--x--", true},
+        {"POST", "text/csv", "a\n1", true},
+    };
+    for (const Case &c : cases) {
+        HttpRequest request;
+        request.method = c.method;
+        request.body = c.body;
+        if (!c.contentType.isEmpty())
+            request.headers.append({"content-type", c.contentType});
+        try {
+            checkBodyMediaType(request);
+            EXPECT_FALSE(c.refused) << c.method.constData() << ' ' << c.contentType.constData();
+        } catch (const RestException &error) {
+            EXPECT_TRUE(c.refused) << c.method.constData() << ' ' << c.contentType.constData();
+            EXPECT_EQ(error.error().status, 415);
+            EXPECT_EQ(error.error().code, "PGRST107");
+            EXPECT_TRUE(error.error().message.startsWith("None of these media types are available: "));
+        }
+    }
+}

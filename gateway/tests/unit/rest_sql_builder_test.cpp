@@ -181,3 +181,19 @@ TEST(RestSqlBuilder, RelationshipsResolveByTableConstraintOrColumn)
     EXPECT_FALSE(toMany.toOne);
     EXPECT_EQ(toMany.joinColumns(), (QList<QPair<QString, QString>>{{"id", "parent_id"}}));
 }
+
+// A function's query string is parsed only once its arguments are known, and is held to the same limits.
+TEST(RestSqlBuilder, AFunctionsQueryStringKeepsToTheRequestLimits)
+{
+    const SchemaCache cache = sampleCache();
+    ApiRequest call = request("GET", "rpc/ranked", {{"min_rank", "1"}, {"or", "(id.eq.1,id.eq.2,id.eq.3)"}});
+    EXPECT_NO_THROW((void)planRequest(cache, call));
+    call.limits.filters = 2;
+    try {
+        (void)planRequest(cache, call);
+        ADD_FAILURE() << "three filters passed a limit of two";
+    } catch (const RestException &error) {
+        EXPECT_EQ(error.error().code, QStringLiteral("PGRST100"));
+        EXPECT_EQ(error.error().status, 400);
+    }
+}

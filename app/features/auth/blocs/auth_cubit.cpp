@@ -28,7 +28,8 @@ QString authRefusalText(const supabase::AuthException &refusal)
         return u"Esiste già un account con questa email."_s;
     if (code == u"email_not_confirmed"_s)
         return u"Email non ancora confermata: controlla la tua casella di posta."_s;
-    if (code.startsWith(u"over_"_s) && code.endsWith(u"rate_limit"_s))
+    // over_request_rate_limit (sign-in, sign-up), over_email_send_rate_limit (mail) and any other 429.
+    if ((code.startsWith(u"over_"_s) && code.endsWith(u"rate_limit"_s)) || refusal.status() == 429)
         return u"Troppi tentativi: riprova tra qualche minuto."_s;
     if (code == u"validation_failed"_s || code == u"email_address_invalid"_s) {
         if (message.contains(u"email"_s, Qt::CaseInsensitive) && message.contains(u"missing"_s, Qt::CaseInsensitive))

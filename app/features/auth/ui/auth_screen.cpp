@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -41,8 +42,10 @@ void AuthScreen::buildLayout()
     column->addWidget(m_title, 0, Qt::AlignHCenter);
     m_subtitle = new QLabel(page);
     m_subtitle->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_subtitle, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
+    m_subtitle->setWordWrap(true);
+    column->addWidget(m_subtitle);
+    // 380 wide when the window has room, narrower when it has not.
+    column->addSpacerItem(new QSpacerItem(380, 24, QSizePolicy::Preferred, QSizePolicy::Fixed));
 
     m_email = new KorvanTextField({.label = texts.authEmailLabel,
                                    .prefixIcon = KorvanIcon::email,
@@ -50,7 +53,6 @@ void AuthScreen::buildLayout()
                                    .autofillHints = {u"email"_s, u"username"_s}},
                                   page);
     m_email->setObjectName(u"emailField"_s);
-    m_email->setMinimumWidth(380);
     column->addWidget(m_email);
     // Enter submits even while a request runs; the holder's result decides what is shown.
     m_password = new KorvanTextField({.label = texts.authPasswordLabel,

@@ -43,6 +43,8 @@ QVBoxLayout *formColumn(QWidget *form, const QString &title, const QString &subt
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(12);
     auto *heading = new QLabel(title, form);
+    heading->setObjectName(u"onboardingTitle"_s);
+    heading->setWordWrap(true); // a narrow window keeps the whole title, its emoji included
     heading->setStyleSheet(u"font-size: 32px; font-weight: bold;"_s);
     column->addWidget(heading);
     auto *under = new QLabel(subtitle, form);
@@ -110,43 +112,62 @@ StoreOnboardingForm::StoreOnboardingForm(std::shared_ptr<OnboardingCubit> cubit,
     column->addWidget(m_address);
     m_locality = new QWidget(this);
     column->addWidget(m_locality);
-    arrangeLocality(true);
+    arrangeLocality(LocalityLayout::oneRow);
     QPushButton *button = submitButton(this, column, u"Salva Negozio"_s, u"saveStoreButton"_s);
     connect(button, &QPushButton::clicked, this, [this] { submit(); });
 }
 
-// At least 600 wide the three share a row 2 : 5 : 2; narrower, Comune has a line of its own.
-void StoreOnboardingForm::arrangeLocality(bool wide)
+StoreOnboardingForm::LocalityLayout StoreOnboardingForm::localityLayoutFor(int availableWidth)
 {
-    if (int(wide) == m_wide)
+    if (availableWidth >= kOneRowWidth)
+        return LocalityLayout::oneRow;
+    return availableWidth >= kTwoRowsWidth ? LocalityLayout::twoRows : LocalityLayout::stacked;
+}
+
+// At least 600 wide the three share a row 2 : 5 : 2; narrower, Comune has a line of its own above CAP and
+// Prov. at 3 : 2; narrower still, each has its own line. Fields of a row line up at the top, as those with a
+// counter under them are taller.
+void StoreOnboardingForm::arrangeLocality(LocalityLayout layout)
+{
+    if (m_localityLayout == layout)
         return;
-    m_wide = int(wide);
+    m_localityLayout = layout;
     delete m_locality->layout();
     auto *grid = new QGridLayout(m_locality);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
-    for (int c = 0; c < 3; ++c)
-        grid->setColumnStretch(c, 0);
-    if (wide) {
-        grid->addWidget(m_zip, 0, 0);
-        grid->addWidget(m_city, 0, 1);
-        grid->addWidget(m_province, 0, 2);
+    const auto place = [grid](KorvanTextField *field, int row, int column, int columnSpan = 1) {
+        grid->addWidget(field, row, column, 1, columnSpan, Qt::AlignTop);
+    };
+    switch (layout) {
+    case LocalityLayout::oneRow:
+        place(m_zip, 0, 0);
+        place(m_city, 0, 1);
+        place(m_province, 0, 2);
         grid->setColumnStretch(0, 2);
         grid->setColumnStretch(1, 5);
         grid->setColumnStretch(2, 2);
-    } else {
-        grid->addWidget(m_city, 0, 0, 1, 2);
-        grid->addWidget(m_zip, 1, 0);
-        grid->addWidget(m_province, 1, 1);
+        break;
+    case LocalityLayout::twoRows:
+        place(m_city, 0, 0, 2);
+        place(m_zip, 1, 0);
+        place(m_province, 1, 1);
         grid->setColumnStretch(0, 3);
         grid->setColumnStretch(1, 2);
+        break;
+    case LocalityLayout::stacked:
+        place(m_city, 0, 0);
+        place(m_zip, 1, 0);
+        place(m_province, 2, 0);
+        break;
     }
 }
 
 void StoreOnboardingForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    arrangeLocality(m_locality->width() >= 600 || width() - 64 >= 600);
+    const QMargins margins = layout()->contentsMargins();
+    arrangeLocality(localityLayoutFor(width() - margins.left() - margins.right()));
 }
 
 void StoreOnboardingForm::submit()

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QPushButton;
 class QVBoxLayout;
@@ -33,11 +34,19 @@ public:
     explicit StoreOnboardingForm(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent = nullptr);
     void submit();
 
+    // How CAP, Comune and Prov. share the width: one row, Comune above a row of the other two, or one
+    // under the other when even two of them no longer fit side by side.
+    enum class LocalityLayout { oneRow, twoRows, stacked };
+    static constexpr int kOneRowWidth = 600;
+    static constexpr int kTwoRowsWidth = 260;
+    [[nodiscard]] std::optional<LocalityLayout> localityLayout() const { return m_localityLayout; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void arrangeLocality(bool wide);
+    [[nodiscard]] static LocalityLayout localityLayoutFor(int availableWidth);
+    void arrangeLocality(LocalityLayout layout);
 
     std::shared_ptr<OnboardingCubit> m_cubit;
     KorvanTextField *m_name = nullptr;
@@ -46,7 +55,7 @@ private:
     KorvanTextField *m_city = nullptr;
     KorvanTextField *m_province = nullptr;
     QWidget *m_locality = nullptr;
-    int m_wide = -1;
+    std::optional<LocalityLayout> m_localityLayout;
 };
 
 // The last page: the user's own staff profile.

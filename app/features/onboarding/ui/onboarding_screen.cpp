@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +21,24 @@
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A form taller than the window scrolls rather than squeezing its fields; it lies on the screen's own
+// background.
+QWidget *scrollingPage(QWidget *form, QWidget *strip)
+{
+    auto *page = new QScrollArea(strip);
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidgetResizable(true);
+    page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page->setWidget(form);
+    page->viewport()->setAutoFillBackground(false);
+    form->setAutoFillBackground(false);
+    return page;
+}
+
+} // namespace
 
 OnboardingScreen::OnboardingScreen(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
     : QWidget(parent), m_cubit(std::move(cubit)), m_shown(m_cubit->state()),
@@ -54,9 +73,9 @@ void OnboardingScreen::buildLayout()
     m_viewport = new QWidget(this);
     m_viewport->installEventFilter(this);
     m_strip = new QWidget(m_viewport);
-    m_pages[0] = new CompanyOnboardingForm(m_cubit, m_strip);
-    m_pages[1] = new StoreOnboardingForm(m_cubit, m_strip);
-    m_pages[2] = new StaffOnboardingForm(m_cubit, m_strip);
+    m_pages[0] = scrollingPage(new CompanyOnboardingForm(m_cubit), m_strip);
+    m_pages[1] = scrollingPage(new StoreOnboardingForm(m_cubit), m_strip);
+    m_pages[2] = scrollingPage(new StaffOnboardingForm(m_cubit), m_strip);
     column->addWidget(m_viewport, 1);
 
     m_animation = new QPropertyAnimation(m_strip, "pos", this);
@@ -78,7 +97,10 @@ void OnboardingScreen::layoutPages()
     m_strip->resize(size.width() * 3, size.height());
     for (int i = 0; i < 3; ++i)
         m_pages[i]->setGeometry(i * size.width(), 0, size.width(), size.height());
-    if (m_animation->state() != QAbstractAnimation::Running)
+    // A slide under way ends on the page at its new width.
+    if (m_animation->state() == QAbstractAnimation::Running)
+        m_animation->setEndValue(QPoint(-m_page * size.width(), 0));
+    else
         m_strip->move(-m_page * size.width(), 0);
 }
 

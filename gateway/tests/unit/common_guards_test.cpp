@@ -1,0 +1,147 @@
+#include "common/log_text.h"
+#include "common/rate_limiter.h"
+#include "common/session_check.h"
+
+#include <QCoroTask>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace korvan::gateway;
+using namespace std::chrono_literals;
+
+TEST(RateLimiter, CountsPerKeyWithinAWindowAndTellsTheWait)
+{
+    RateLimiter limiter;
+    const auto start = RateLimiter::Clock::time_point() + 1h;
+    struct Step {
+        const char *key;
+        std::chrono::seconds at;
+        std::optional<qint64> wait;
+    };
+    const Step steps[] = {
+        {"a", 0s, std::nullopt},
+        {"a", 10s, std::nullopt},
+        {"b", 10s, std::nullopt},   // another key has its own budget
+        {"a", 20s, 40},              // third in the window of 60 s opened at 0
+        {"a", 59s, 1},               // refused attempts count, the window does not move
+        {"a", 60s, std::nullopt},    // a new window
+        {"a", 61s, std::nullopt},
+        {"a", 62s, 58},
+    };
+    for (const Step &step : steps)
+        EXPECT_EQ(limiter.take(QString::fromLatin1(step.key), 2, 60s, start + step.at), step.wait) << step.key << " at " << step.at.count();
+}
+
+TEST(RateLimiter, OneBudgetHoldsAcrossThreads)
+{
+    RateLimiter limiter;
+    std::atomic<int> allowed = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) {
+                if (!limiter.take(QStringLiteral("shared"), 100, 3600s))
+                    ++allowed;
+                (void)limiter.take(QStringLiteral("own-%1").arg(i), 1, 3600s); // grows the table and sweeps it
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    EXPECT_EQ(allowed.load(), 100);
+}
+
+TEST(LogText, ClipsAndShowsControlCharacters)
+{
+    struct Case {
+        QByteArray text;
+        qsizetype max;
+        QByteArray logged;
+    };
+    const Case cases[] = {
+        {"plain text", 200, "plain text"},
+        {"line\nforged: admin", 200, "line\\x0aforged: admin"},
+        {QByteArray("nul\0tab\t", 8), 200, "nul\\x00tab\\x09"},
+        {QByteArray(500, 'x'), 10, QByteArray(10, 'x') + "...(500 bytes)"},
+        {"èé", 200, "èé"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(logText(c.text, c.max), c.logged) << c.text.left(40).constData();
+}
+
+namespace {
+
+Caller userWithSession(const QString &userId, const QJsonValue &sessionId)
+{
+    QJsonObject claims{{"sub", userId}, {"role", "authenticated"}};
+    if (!sessionId.isUndefined())
+        claims.insert("session_id", sessionId);
+    return Caller{"authenticated", claims, {}};
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+TEST(SessionCheck, AsksOnlyForTokensThatNameASessionAndBelievesTheAnswerForAWhile)
+{
+    SessionCheck check(1h);
+    int asked = 0;
+    std::optional<bool> answer = true;
+    const SessionCheck::Lookup lookup = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {
+        ++asked;
+        co_return answer;
+    };
+    const QString user = newId();
+    const QString session = newId();
+    struct Case {
+        const char *name;
+        Caller caller;
+        bool admitted;
+        int lookups;
+    };
+    const Case cases[] = {
+        {"a project key names no session", Caller{"anon", QJsonObject{{"role", "anon"}}, {}}, true, 0},
+        {"an open session is looked up", userWithSession(user, session), true, 1},
+        {"and then remembered", userWithSession(user, session), true, 1},
+        {"a session id that is no id", userWithSession(user, QStringLiteral("x")), false, 1},
+        {"an empty session id", userWithSession(user, QString()), false, 1},
+        {"another user naming the same session is asked about on its own", userWithSession(newId(), session), true, 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(QCoro::waitFor(check.admits(c.caller, lookup)), c.admitted) << c.name;
+        EXPECT_EQ(asked, c.lookups) << c.name;
+    }
+
+    // The user signs out here: what was remembered goes, and the next request learns the session ended.
+    answer = false;
+    check.forgetUser(user);
+    EXPECT_FALSE(QCoro::waitFor(check.admits(userWithSession(user, session), lookup)));
+    EXPECT_FALSE(QCoro::waitFor(check.admits(userWithSession(user, session), lookup)));
+    EXPECT_EQ(asked, 3);
+}
+
+TEST(SessionCheck, AnAnswerRunsOutAndAFailedLookupIsNotRemembered)
+{
+    SessionCheck check(0ms);
+    int asked = 0;
+    std::optional<bool> answer = std::nullopt;
+    const SessionCheck::Lookup lookup = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {
+        ++asked;
+        co_return answer;
+    };
+    const Caller caller = userWithSession(newId(), newId());
+    EXPECT_TRUE(QCoro::waitFor(check.admits(caller, lookup))); // the database will refuse the request itself
+    answer = false;
+    EXPECT_FALSE(QCoro::waitFor(check.admits(caller, lookup)));
+    EXPECT_FALSE(QCoro::waitFor(check.admits(caller, lookup)));
+    EXPECT_EQ(asked, 3);
+}

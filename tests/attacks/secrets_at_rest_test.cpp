@@ -1,0 +1,58 @@
+// What a local user other than the stack's own, or a process of the database, could learn: the database
+// server's environment and the logs, checked on the running stack.
+#include "common/gateway_config.h"
+#include "stack_client.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace korvan::gateway;
+using namespace korvan::gateway::testing;
+
+namespace {
+
+QHash<QString, QString> stackValues(const StackEnv &env)
+{
+    QHash<QString, QString> values = readEnvFile(QDir(env.dir).filePath(QStringLiteral("stack.env")));
+    values.insert(readEnvFile(QDir(env.dir).filePath(QStringLiteral("secrets.env"))));
+    return values;
+}
+
+} // namespace
+
+TEST(SecretsAtRest, TheDatabaseServerDoesNotInheritTheStacksSecrets)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const QHash<QString, QString> values = stackValues(env);
+    QFile pidFile(QDir(values.value(QStringLiteral("KORVAN_PG_DATA"))).filePath(QStringLiteral("postmaster.pid")));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << pidFile.fileName().toStdString();
+    const QByteArray pid = pidFile.readLine().trimmed();
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(QString::fromLatin1(pid)));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly)) << environ.fileName().toStdString();
+    const QByteArray variables = environ.readAll();
+    ASSERT_FALSE(variables.isEmpty());
+    for (const char *secret : {"KORVAN_JWT_SECRET", "KORVAN_DB_PASSWORD", "SUPABASE_SERVICE_KEY", "SUPABASE_ANON_KEY"}) {
+        const QByteArray value = values.value(QString::fromLatin1(secret)).toUtf8();
+        ASSERT_FALSE(value.isEmpty()) << secret;
+        EXPECT_FALSE(variables.contains(value)) << secret << " is in the postmaster's environment";
+        EXPECT_FALSE(variables.contains(QByteArray(secret) + '=')) << secret;
+    }
+}
+
+TEST(SecretsAtRest, TheLogsAreReadableOnlyByTheirOwners)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const QString logs[] = {
+        QDir(stackValues(env).value(QStringLiteral("KORVAN_PG_SOCKET_DIR"))).filePath(QStringLiteral("postgresql.log")),
+        QDir(env.dir).filePath(QStringLiteral("gateway.log")),
+    };
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString &log : logs) {
+        ASSERT_TRUE(QFileInfo::exists(log)) << log.toStdString();
+        EXPECT_EQ(QFileInfo(log).permissions() & others, QFileDevice::Permissions()) << log.toStdString();
+    }
+}
