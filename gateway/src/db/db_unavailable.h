@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArrayView>
-
 #include <stdexcept>
 
 namespace korvan::gateway {
@@ -25,9 +23,5 @@ public:
 private:
     Reason m_reason;
 };
-
-// Writes a database fault to the gateway's log, cut short: driver text may name hosts and ports and must
-// never reach an answer, and an unbounded text must not flood the log.
-void logDatabaseFault(QByteArrayView context, QByteArrayView detail);
 
 } // namespace korvan::gateway

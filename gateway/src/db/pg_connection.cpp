@@ -1,5 +1,6 @@
 #include "db/pg_connection.h"
 
+#include "common/log_text.h"
 #include "db/db_unavailable.h"
 #include "db/socket_ready.h"
 
@@ -7,14 +8,11 @@
 
 #include <poll.h>
 
-#include <cstdio>
 #include <thread>
 
 namespace korvan::gateway {
 
 namespace {
-
-constexpr qsizetype kLoggedFaultBytes = 300;
 
 // What callers see when a statement did not finish; the texts are PostgreSQL's own for the same outcomes.
 const PgError kTimedOut{"57014", "canceling statement due to statement timeout", {}, {}};
@@ -56,19 +54,12 @@ void cancelOnServer(PGconn *conn)
     std::thread([cancel] {
         char error[256] = {};
         if (PQcancel(cancel, error, sizeof error) == 0)
-            logDatabaseFault("cancel request failed", error);
+            logFault("cancel request failed", error);
         PQfreeCancel(cancel);
     }).detach();
 }
 
 } // namespace
-
-void logDatabaseFault(QByteArrayView context, QByteArrayView detail)
-{
-    QByteArray text = detail.trimmed().first(qMin(detail.trimmed().size(), kLoggedFaultBytes)).toByteArray();
-    text.replace('\n', ' ');
-    std::fprintf(stderr, "korvan-gateway: %.*s: %s\n", int(context.size()), context.data(), text.constData());
-}
 
 PgConnection::PgConnection(pg_conn *conn)
     : m_conn(conn)
@@ -84,7 +75,7 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(QByteArray conninf
 {
     PGconn *conn = PQconnectStart(conninfo.constData());
     if (!conn) {
-        logDatabaseFault("cannot connect", "out of memory");
+        logFault("cannot connect", "out of memory");
         throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
     }
     std::unique_ptr<PgConnection> connection(new PgConnection(conn));
@@ -97,7 +88,7 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(QByteArray conninf
     PostgresPollingStatusType state = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK) {
         if (state == PGRES_POLLING_FAILED) {
-            logDatabaseFault("cannot connect", PQerrorMessage(conn));
+            logFault("cannot connect", PQerrorMessage(conn));
             throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
         }
         // libpq may move to another socket between steps, so each step watches the current one.
@@ -105,7 +96,7 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(QByteArray conninf
                                                                                                       : QSocketNotifier::Write));
         SocketReady ready(notifier.get(), &late);
         if (!co_await ready) {
-            logDatabaseFault("cannot connect", "the server did not answer in time");
+            logFault("cannot connect", "the server did not answer in time");
             throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
         }
         state = PQconnectPoll(conn);
@@ -212,7 +203,7 @@ PgError PgConnection::failure()
 {
     if (!m_closedBecause) {
         if (m_conn)
-            logDatabaseFault("database connection lost", PQerrorMessage(m_conn));
+            logFault("database connection lost", PQerrorMessage(m_conn));
         m_closedBecause = kConnectionLost;
     }
     close();
@@ -237,7 +228,7 @@ void PgConnection::drainNotifications()
         // Not closed here: this may run inside the notifier's own signal. The owner drops the connection.
         if (m_readable->isEnabled()) {
             m_readable->setEnabled(false);
-            logDatabaseFault("listening connection lost", PQerrorMessage(m_conn));
+            logFault("listening connection lost", PQerrorMessage(m_conn));
             Q_EMIT lost();
         }
         return;

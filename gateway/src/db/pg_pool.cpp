@@ -1,5 +1,6 @@
 #include "db/pg_pool.h"
 
+#include "common/log_text.h"
 #include "db/db_unavailable.h"
 
 #include <QTimer>
@@ -120,7 +121,7 @@ QCoro::Task<PgLease> PgPool::acquire(LeaseOptions options)
         }
         Wait wait{this, std::make_shared<Waiter>(Waiter{{}, options.purpose, waitUntil})};
         if (!co_await wait) {
-            logDatabaseFault("pool", "no connection came free in time");
+            logFault("pool", "no connection came free in time");
             throw DbUnavailable(DbUnavailable::Reason::PoolTimeout);
         }
     }
