@@ -1,7 +1,9 @@
 // The database drops every connection of the gateway (a restart, or backends terminated by hand): requests
 // after it are served as before, one retry at most each, and a schema reload announced afterwards still
 // arrives, because the listening connection is opened again.
-#include "gateway_instance.h"
+#include "parallel_requests.h"
+#include "second_gateway.h"
+#include "superuser_session.h"
 
 #include <QUuid>
 
@@ -12,7 +14,7 @@ using namespace korvan::gateway::testing;
 TEST(DatabaseRestart, TerminatedConnectionsCostNoRequestAndSchemaReloadsStillArrive)
 {
     KORVAN_REQUIRE_STACK(stack);
-    GatewayInstance gateway(stack, {{"KORVAN_GATEWAY_POOL_SIZE", "4"}});
+    SecondGateway gateway(stack, {{"KORVAN_GATEWAY_POOL_SIZE", "4"}});
     ASSERT_TRUE(gateway.env());
     const StackClient client(*gateway.env());
     SuperuserSession db(stack);

@@ -2,7 +2,9 @@
 // at the request's deadline and are cancelled on the server, a client that hangs up takes its query with it,
 // and sign-in and the health probe keep answering while REST holds every other connection. Each test runs
 // its own gateway with a small pool and short time-outs.
-#include "gateway_instance.h"
+#include "parallel_requests.h"
+#include "second_gateway.h"
+#include "superuser_session.h"
 
 #include <QJsonObject>
 
@@ -16,10 +18,12 @@ namespace {
 constexpr int kPoolWaitMs = 400;
 constexpr int kSlack = 700; // scheduling on a shared machine
 
-// Four connections, one of them kept for sign-in and health: REST runs three statements at a time.
+// One serving thread with four connections, one of them kept for sign-in and health: REST runs three
+// statements at a time.
 QHash<QString, QString> limits(int statementTimeoutMs, int requestTimeoutMs)
 {
-    return {{"KORVAN_GATEWAY_POOL_SIZE", "4"},
+    return {{"KORVAN_GATEWAY_THREADS", "1"},
+            {"KORVAN_GATEWAY_POOL_SIZE", "4"},
             {"KORVAN_GATEWAY_POOL_RESERVE", "1"},
             {"KORVAN_GATEWAY_POOL_WAIT_MS", QString::number(kPoolWaitMs)},
             {"KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS", QString::number(statementTimeoutMs)},
@@ -70,7 +74,7 @@ TEST(DatabaseTimeLimits, SlowCallsEndAtTheDeadlineAreCancelledAndSignInAndHealth
     KORVAN_REQUIRE_STACK(stack);
     const TestUser user = StackClient(stack).createUser(QStringLiteral("attack-signin"));
     constexpr int kRequestTimeoutMs = 1500;
-    GatewayInstance gateway(stack, limits(60000, kRequestTimeoutMs));
+    SecondGateway gateway(stack, limits(60000, kRequestTimeoutMs));
     ASSERT_TRUE(gateway.env());
     const StackEnv &env = *gateway.env();
     SuperuserSession db(stack);
@@ -101,7 +105,7 @@ TEST(DatabaseTimeLimits, SlowCallsEndAtTheDeadlineAreCancelledAndSignInAndHealth
 TEST(DatabaseTimeLimits, AClientThatHangsUpTakesItsQueryWithIt)
 {
     KORVAN_REQUIRE_STACK(stack);
-    GatewayInstance gateway(stack, limits(60000, 60000));
+    SecondGateway gateway(stack, limits(60000, 60000));
     ASSERT_TRUE(gateway.env());
     SuperuserSession db(stack);
     ASSERT_TRUE(db.isOpen());
@@ -117,7 +121,7 @@ TEST(DatabaseTimeLimits, TheDatabasesOwnStatementTimeOutAnswersAsATimeOut)
 {
     KORVAN_REQUIRE_STACK(stack);
     constexpr int kStatementTimeoutMs = 300;
-    GatewayInstance gateway(stack, limits(kStatementTimeoutMs, 10000));
+    SecondGateway gateway(stack, limits(kStatementTimeoutMs, 10000));
     ASSERT_TRUE(gateway.env());
 
     ParallelRequests call;
@@ -131,7 +135,7 @@ TEST(DatabaseTimeLimits, AStalledTableAnswersWithinTheDeadlineAndServesAgainOnce
 {
     KORVAN_REQUIRE_STACK(stack);
     constexpr int kRequestTimeoutMs = 1500;
-    GatewayInstance gateway(stack, limits(60000, kRequestTimeoutMs));
+    SecondGateway gateway(stack, limits(60000, kRequestTimeoutMs));
     ASSERT_TRUE(gateway.env());
     const StackEnv &env = *gateway.env();
     SuperuserSession locker(stack);

@@ -3,53 +3,13 @@
 #include "stack_client.h"
 
 #include <QElapsedTimer>
-#include <QHash>
-#include <QProcess>
-#include <QStringList>
 #include <QTcpSocket>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
-struct pg_conn;
-
 namespace korvan::gateway::testing {
-
-// A second gateway on a free port over the running stack's database, with settings of its own (shorter
-// time-outs, a smaller pool) given as KORVAN_GATEWAY_* variables; stopped when destroyed.
-class GatewayInstance final
-{
-public:
-    GatewayInstance(const StackEnv &stack, const QHash<QString, QString> &settings);
-    ~GatewayInstance();
-
-    // Nothing when it did not answer /health in time.
-    [[nodiscard]] const std::optional<StackEnv> &env() const { return m_env; }
-
-private:
-    QProcess m_process;
-    std::optional<StackEnv> m_env;
-};
-
-// A session of the cluster's superuser over the stack's unix socket, for what tests must see or do behind
-// the gateway's back (pg_stat_activity, locks, terminating backends).
-class SuperuserSession final
-{
-public:
-    explicit SuperuserSession(const StackEnv &stack);
-    ~SuperuserSession();
-    SuperuserSession(const SuperuserSession &) = delete;
-    SuperuserSession &operator=(const SuperuserSession &) = delete;
-
-    [[nodiscard]] bool isOpen() const;
-    // Rows of text values; throws std::runtime_error with the server's message when the statement fails.
-    QList<QStringList> query(const QByteArray &sql);
-
-private:
-    pg_conn *m_conn = nullptr;
-};
 
 // HTTP requests sent at once, each on its own connection, answered in any order; for load and for clients
 // that hang up. Every request is timed from its start to its answer.
