@@ -23,7 +23,7 @@ QByteArray logText(QByteArrayView text, qsizetype maxBytes)
 void logFault(QByteArrayView context, QByteArrayView detail)
 {
     std::fprintf(stderr, "korvan-gateway: %.*s: %s\n", int(context.size()), context.data(),
-                 logText(detail.trimmed(), 300).constData());
+                 logText(detail.toByteArray().simplified(), 300).constData());
 }
 
 } // namespace korvan::gateway
