@@ -2,7 +2,6 @@
 #include "core/root/app_main.h"
 #include "core/root/engine_entry.h"
 #include "core/routes/deep_link_inbox.h"
-#include "core/testing/ui_script_runner.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -49,6 +48,5 @@ extern "C" Q_DECL_EXPORT int korvan_app_main(const KorvanEngineArgs *args)
     korvan::sl().registerSingleton<korvan::DeepLinkInbox>(inbox);
     listenToDeepLinks(static_cast<QObject *>(args->plugins), inbox.get());
     korvan::runApplication(static_cast<QWidget *>(args->view), startLink(*args));
-    korvan::UiScriptRunner::startFromEnvironment(static_cast<QWidget *>(args->view));
     return 0;
 }

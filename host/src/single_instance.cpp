@@ -7,6 +7,10 @@
 
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace korvan::host {
 
 namespace {
@@ -27,12 +31,29 @@ SingleInstance::SingleInstance(QString serverName, QObject *parent) : QObject(pa
     connect(&m_server, &QLocalServer::newConnection, this, [this] { accept(); });
 }
 
-QString SingleInstance::serverNameFor(const QString &installFolder)
+QByteArray SingleInstance::currentUserKey()
 {
-    const QByteArray user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME")).toUtf8();
+#ifdef Q_OS_UNIX
+    // The account itself, not a variable the environment may lack or fake.
+    return "uid:" + QByteArray::number(qulonglong(::getuid()));
+#else
+    // Each Windows account has a profile folder of its own.
+    return "home:" + QDir::homePath().toUtf8();
+#endif
+}
+
+QString SingleInstance::serverNameFor(const QString &installFolder, const QByteArray &userKey)
+{
     const QByteArray digest =
-        QCryptographicHash::hash(user + '\n' + installFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        QCryptographicHash::hash(userKey + '\n' + installFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return QStringLiteral("korvan-") + QString::fromLatin1(digest);
+}
+
+QString SingleInstance::forwardedNotice(const QString &link)
+{
+    if (link.isEmpty())
+        return QStringLiteral("KORVAN è già aperto: la finestra in esecuzione è stata portata in primo piano.");
+    return QStringLiteral("KORVAN è già aperto: il link è stato passato alla finestra in esecuzione.");
 }
 
 QString SingleInstance::linkArgument(const QStringList &arguments)

@@ -20,8 +20,12 @@ public:
 
     explicit SingleInstance(QString serverName, QObject *parent = nullptr);
 
+    // Who is running the program, taken from the account rather than the environment.
+    [[nodiscard]] static QByteArray currentUserKey();
     // The local-socket name of this user's installation in the given folder.
-    [[nodiscard]] static QString serverNameFor(const QString &installFolder);
+    [[nodiscard]] static QString serverNameFor(const QString &installFolder, const QByteArray &userKey = currentUserKey());
+    // What a start that handed its link (or nothing) to the running program says on its console.
+    [[nodiscard]] static QString forwardedNotice(const QString &link);
     // The first korvanapp:// argument, else an empty text.
     [[nodiscard]] static QString linkArgument(const QStringList &arguments);
 

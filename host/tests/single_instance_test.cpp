@@ -70,5 +70,29 @@ TEST(SingleInstance, TheLinkIsTheFirstKorvanappArgumentAndTheNameIsPerInstallati
     EXPECT_EQ(SingleInstance::serverNameFor(QStringLiteral("/opt/a")), SingleInstance::serverNameFor(QStringLiteral("/opt/a")));
 }
 
+// Two accounts on one machine, one installation: each has its own program, whatever the environment says.
+TEST(SingleInstance, TheNameBelongsToTheAccountNotToTheEnvironment)
+{
+    const QString folder = QStringLiteral("/opt/korvan");
+    EXPECT_NE(SingleInstance::serverNameFor(folder, "uid:1000"), SingleInstance::serverNameFor(folder, "uid:1001"));
+
+    const QByteArray user = qgetenv("USER");
+    const QString withUser = SingleInstance::serverNameFor(folder);
+    qunsetenv("USER");
+    qunsetenv("USERNAME");
+    EXPECT_EQ(SingleInstance::serverNameFor(folder), withUser);
+    qputenv("USER", "someone-else");
+    EXPECT_EQ(SingleInstance::serverNameFor(folder), withUser);
+    qputenv("USER", user);
+}
+
+TEST(SingleInstance, ASecondStartSaysWhereItsLinkWent)
+{
+    EXPECT_EQ(SingleInstance::forwardedNotice(QStringLiteral("korvanapp://reset-password#access_token=a")),
+              QStringLiteral("KORVAN è già aperto: il link è stato passato alla finestra in esecuzione."));
+    EXPECT_EQ(SingleInstance::forwardedNotice(QString()),
+              QStringLiteral("KORVAN è già aperto: la finestra in esecuzione è stata portata in primo piano."));
+}
+
 } // namespace
 } // namespace korvan::host

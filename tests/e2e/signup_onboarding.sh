@@ -1,47 +1,84 @@
 #!/usr/bin/env bash
-# End to end: runs the korvan program under Xvfb against the local stack, three times:
-#   1. creates an account, goes through the three onboarding pages and saves a screenshot of the
-#      application shell in artifacts/;
+# End to end: runs the test build of the korvan program (build/host/korvan-test, the program plus its
+# script driver) under Xvfb with the openbox window manager against the local stack, three times:
+#   1. creates an account, goes through the three onboarding pages, clicks every entry of the menu
+#      (each opens its page or the not-found page, whose button leads back), switches the desktop to
+#      a dark palette and does it again;
 #   2. asks for a password-reset link, follows the mailed link (from the stack's outbox) to the
-#      program's own korvanapp:// link and opens the program with it, where a new password is set;
-#   3. signs in with the new password.
-# The program is driven from inside by its test driver (KORVAN_E2E_SCRIPT). KORVAN_STACK_DIR and
-# KORVAN_BUILD_DIR select the stack and the build, as for the other scripts. Links carry tokens:
-# they are never printed.
+#      program's own korvanapp:// link and opens that with xdg-open while the program runs, as a
+#      click in a mail would: the desktop hands it to the registered handler, whose second start
+#      passes it to the running program, where a new password is set;
+#   3. opens the same link again, now used: set-password offers the way back to sign-in, where the
+#      new password signs in.
+# Screenshots of the screen go to artifacts/e2e/. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
+# stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
+# Links carry tokens: they are never printed.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 stack_dir="${KORVAN_STACK_DIR:-$repo/.stack}"
 build_dir="${KORVAN_BUILD_DIR:-$repo/build}"
-program="$build_dir/host/korvan"
+program="$build_dir/host/korvan-test"
 
-if ! command -v xvfb-run >/dev/null; then
-  echo "signup_onboarding: skipped, xvfb-run is not installed"
+skip() {
+  echo "signup_onboarding: skipped, $*"
   exit 0
-fi
+}
+command -v xvfb-run >/dev/null || skip "xvfb-run is not installed"
+command -v openbox >/dev/null || skip "openbox is not installed"
+command -v xdg-open >/dev/null || skip "xdg-open is not installed (xdg-utils)"
 url="$(sed -n 's/^SUPABASE_URL=//p' "$stack_dir/app.env" 2>/dev/null || true)"
 if [[ -z $url ]] || ! curl -fsS -o /dev/null "$url/health"; then
-  echo "signup_onboarding: skipped, the local stack is not running ($stack_dir)"
-  exit 0
+  skip "the local stack is not running ($stack_dir)"
 fi
 [[ -x $program ]] || { echo "signup_onboarding: $program is not built" >&2; exit 1; }
 key="$(sed -n 's/^SUPABASE_PUBLISHABLE_KEY=//p' "$stack_dir/app.env")"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$repo/artifacts"
-shot="$repo/artifacts/signup_onboarding_shell.png"
-rm -f "$shot"
+trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
+shots="$repo/artifacts/e2e"
+rm -rf "$shots"
+mkdir -p "$shots"
 email="e2e-$(date +%s%N)@example.com"
 new_password="korvan-e2e-nuova"
 
 # Writes the steps of one run as JSON: steps <run> <file>.
 steps() {
-  E2E_RUN="$1" E2E_EMAIL="$email" E2E_SHOT="$shot" E2E_NEW="$new_password" python3 - >"$2" <<'PY'
+  E2E_RUN="$1" E2E_EMAIL="$email" E2E_SHOTS="$shots" E2E_NEW="$new_password" python3 - >"$2" <<'PY'
 import json, os
-email, new = os.environ["E2E_EMAIL"], os.environ["E2E_NEW"]
+email, new, shots = os.environ["E2E_EMAIL"], os.environ["E2E_NEW"], os.environ["E2E_SHOTS"]
+
+# The menu: (group header to open first or None, entry, the page it opens).
+MENU = [
+    (None, "menu_home", "homePage"),
+    ("menuGroup_Operatività", "menu_operations", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_tickets", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_customer-orders", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_tasks", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_notes", "notFoundPage"),
+    (None, "menu_targets", "notFoundPage"),
+    ("menuGroup_Anagrafiche", "menu_customers", "notFoundPage"),
+    ("menuGroup_Anagrafiche", "menu_providers", "notFoundPage"),
+    ("menuGroup_Anagrafiche", "menu_products", "notFoundPage"),
+    (None, "menu_settings", "notFoundPage"),
+]
+
+def menu_tour(theme):
+    tour = []
+    for group, entry, page in MENU:
+        tour.append({"waitFor": "sideMenu"})
+        if group:
+            tour.append({"click": group})
+        tour += [{"click": entry}, {"waitFor": page}]
+        if page == "notFoundPage":
+            if entry == "menu_operations":
+                tour.append({"screenshot": f"{shots}/{theme}_not_found.png"})
+            tour += [{"click": "notFoundBackButton"}, {"waitRoute": "/"}]
+    return tour + [{"waitFor": "sideMenu"}, {"screenshot": f"{shots}/{theme}_shell.png"}]
+
 runs = {
     "signup": [
         {"waitFor": "emailField"},
+        {"screenshot": f"{shots}/sign_in.png"},
         {"click": "toggleModeButton"},
         {"set": "emailField", "text": email},
         {"set": "passwordField", "text": "korvan-e2e-1"},
@@ -63,13 +100,13 @@ runs = {
         {"waitRoute": "/"},
         {"waitFor": "sideMenu"},
         {"waitGone": "snackBar"},
-        {"screenshot": os.environ["E2E_SHOT"]},
-        {"quit": True},
-    ],
+    ] + menu_tour("light") + [{"palette": "dark"}] + menu_tour("dark") + [{"quit": True}],
     "set-password": [
+        {"waitFor": "emailField"},
         {"waitRoute": "/set-password"},
         {"waitProperty": "setPasswordScreen", "property": "sessionReady", "value": True},
         {"waitRoute": "/set-password"},
+        {"screenshot": f"{shots}/set_password.png"},
         {"set": "newPasswordField", "text": new},
         {"set": "confirmPasswordField", "text": new},
         {"click": "setPasswordButton"},
@@ -77,7 +114,13 @@ runs = {
         {"waitFor": "sideMenu"},
         {"quit": True},
     ],
+    # Started again by the same, now used link: set-password leads back to sign-in.
     "sign-in": [
+        {"waitRoute": "/set-password"},
+        {"waitFor": "backToSignInButton"},
+        {"screenshot": f"{shots}/used_link.png"},
+        {"click": "backToSignInButton"},
+        {"waitRoute": "/login"},
         {"waitFor": "emailField"},
         {"set": "emailField", "text": email},
         {"set": "passwordField", "text": new},
@@ -91,24 +134,68 @@ print(json.dumps({"steps": runs[os.environ["E2E_RUN"]]}))
 PY
 }
 
-# Runs the program once with a fresh configuration folder: run <name> [program arguments...].
+# Runs a command of this script under a fresh Xvfb display with the window manager up:
+# on_desktop <log> <function> [arguments...].
+on_desktop() {
+  local log=$1
+  shift
+  local status=0
+  timeout 240 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    # The window manager owns the screen before the first window is mapped.
+    if command -v xprop >/dev/null; then
+      for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+    else
+      sleep 1
+    fi
+    "$@"
+    status=$?
+    kill "$wm" 2>/dev/null
+    exit $status' desktop "$@" >"$log" 2>&1 || status=$?
+  return $status
+}
+
+# Each run has a user of its own: configuration, home folder (with its link handler) and steps.
+prepare() {
+  local name=$1
+  steps "$name" "$work/$name.json"
+  export XDG_CONFIG_HOME="$work/config-$name" HOME="$work/home-$name" KORVAN_ENV_FILE="$stack_dir/app.env" \
+    KORVAN_E2E_SCRIPT="$work/$name.json" XDG_DATA_HOME="$work/home-$name/.local/share"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+}
+
+failed() {
+  echo "signup_onboarding: the $1 run FAILED" >&2
+  grep -v -i 'token' "$work/$1.log" >&2 || true
+  exit 1
+}
+
 run() {
   local name=$1
   shift
-  steps "$name" "$work/$name.json"
-  local status=0
-  XDG_CONFIG_HOME="$work/config-$name" HOME="$work/home-$name" KORVAN_ENV_FILE="$stack_dir/app.env" \
-    KORVAN_E2E_SCRIPT="$work/$name.json" \
-    timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$@" >"$work/$name.log" 2>&1 || status=$?
-  if ((status != 0)); then
-    echo "signup_onboarding: the $name run FAILED (status $status)" >&2
-    grep -v -i 'token' "$work/$name.log" >&2 || true
-    exit 1
-  fi
+  (prepare "$name" && on_desktop "$work/$name.log" "$program" "$@") || failed "$name"
 }
 
+# The program runs; the link arrives through the desktop's handler while it waits on sign-in:
+# open_link_while_running <program> <link> <file for what xdg-open printed> (a script of its own, since
+# xvfb-run does not pass shell functions on).
+cat >"$work/open_link_while_running.sh" <<'SH'
+program=$1 link=$2 notice=$3
+"$program" &
+pid=$!
+for _ in $(seq 300); do
+  grep -q 'E2E: step 1 done' "$KORVAN_E2E_LOG" 2>/dev/null && break
+  sleep 0.1
+done
+xdg-open "$link" >"$notice" 2>&1
+wait "$pid"
+SH
+
 run signup
-[[ -s $shot ]] || { echo "signup_onboarding: no screenshot was saved" >&2; exit 1; }
+for shot in sign_in light_shell light_not_found dark_shell dark_not_found; do
+  [[ -s $shots/$shot.png ]] || { echo "signup_onboarding: screenshot $shot was not saved" >&2; exit 1; }
+done
 
 curl -fsS -o /dev/null -X POST "$url/functions/v1/reset_password" -H "apikey: $key" -H "Authorization: Bearer $key" \
   -H 'Content-Type: application/json' -d "{\"email\": \"$email\"}"
@@ -118,6 +205,14 @@ mail_link="$(KORVAN_STACK_DIR="$stack_dir" bash "$repo/scripts/outbox.sh" --to "
 program_link="$(curl -sS -o /dev/null -w '%{redirect_url}' "$mail_link")"
 [[ $program_link == korvanapp://*access_token=* ]] || { echo "signup_onboarding: the link did not lead to the program" >&2; exit 1; }
 
-run set-password "$program_link"
-run sign-in
-echo "signup_onboarding: passed (sign-up, onboarding, password link, sign-in); screenshot in ${shot#"$repo"/}"
+(
+  prepare set-password
+  bash "$repo/scripts/link_handler.sh" "$program" "$KORVAN_ENV_FILE"
+  export KORVAN_E2E_LOG="$work/set-password.log"
+  on_desktop "$work/set-password.log" bash "$work/open_link_while_running.sh" "$program" "$program_link" "$work/xdg-open.log"
+) || failed set-password
+grep -q 'il link è stato passato' "$work/xdg-open.log" ||
+  { echo "signup_onboarding: the second start did not say it handed the link over" >&2; exit 1; }
+
+run sign-in "$program_link"
+echo "signup_onboarding: passed (sign-up, onboarding, every menu entry in both palettes, password link through xdg-open, used link back to sign-in); screenshots in ${shots#"$repo"/}"

@@ -10,14 +10,16 @@ korvan_load_env_file "$KORVAN_STACK_DIR/secrets.env" || korvan_die "no secrets.e
 
 new_id() { cat /proc/sys/kernel/random/uuid; }
 OWNER_A=$(new_id) OWNER_B=$(new_id) CLERK_B=$(new_id) NEWCOMER=$(new_id)
+MANAGER_A=$(new_id) CLERK_A=$(new_id)
 COMPANY_A=$(new_id) COMPANY_B=$(new_id) STORE_A=$(new_id) STORE_B=$(new_id)
-STAFF_A=$(new_id) STAFF_B=$(new_id)
+STAFF_A=$(new_id) STAFF_B=$(new_id) STAFF_MANAGER_A=$(new_id) STAFF_CLERK_A=$(new_id)
+PROVIDER_B=$(new_id)
 TAG=$(new_id)
 
 cleanup() {
   korvan_psql_super -d "$KORVAN_DB_NAME" <<SQL || true
 delete from public.companies where user_id in ('$OWNER_A', '$OWNER_B', '$CLERK_B', '$NEWCOMER');
-delete from auth.users where id in ('$OWNER_A', '$OWNER_B', '$CLERK_B', '$NEWCOMER');
+delete from auth.users where id in ('$OWNER_A', '$OWNER_B', '$CLERK_B', '$NEWCOMER', '$MANAGER_A', '$CLERK_A');
 SQL
 }
 trap cleanup EXIT
@@ -27,13 +29,18 @@ insert into auth.users (id, aud, role, email) values
   ('$OWNER_A', 'authenticated', 'authenticated', 'owner-a-$TAG@test.invalid'),
   ('$OWNER_B', 'authenticated', 'authenticated', 'owner-b-$TAG@test.invalid'),
   ('$CLERK_B', 'authenticated', 'authenticated', 'clerk-b-$TAG@test.invalid'),
-  ('$NEWCOMER', 'authenticated', 'authenticated', 'newcomer-$TAG@test.invalid');
+  ('$NEWCOMER', 'authenticated', 'authenticated', 'newcomer-$TAG@test.invalid'),
+  ('$MANAGER_A', 'authenticated', 'authenticated', 'manager-a-$TAG@test.invalid'),
+  ('$CLERK_A', 'authenticated', 'authenticated', 'clerk-a-$TAG@test.invalid');
 insert into public.companies (id, user_id, name) values
   ('$COMPANY_A', '$OWNER_A', 'Alfa'), ('$COMPANY_B', '$OWNER_B', 'Beta');
 insert into public.stores (id, company_id, name, address) values
   ('$STORE_A', '$COMPANY_A', 'Alfa Centro', 'Via Uno 1'), ('$STORE_B', '$COMPANY_B', 'Beta Centro', 'Via Due 2');
 insert into public.staff_members (id, company_id, user_id, name, system_role) values
-  ('$STAFF_A', '$COMPANY_A', '$OWNER_A', 'Anna', 'admin'), ('$STAFF_B', '$COMPANY_B', '$CLERK_B', 'Bruno', 'user');
+  ('$STAFF_A', '$COMPANY_A', '$OWNER_A', 'Anna', 'admin'), ('$STAFF_B', '$COMPANY_B', '$CLERK_B', 'Bruno', 'user'),
+  ('$STAFF_MANAGER_A', '$COMPANY_A', '$MANAGER_A', 'Marco', 'manager'),
+  ('$STAFF_CLERK_A', '$COMPANY_A', '$CLERK_A', 'Chiara', 'user');
+insert into public.providers (id, company_id, name) values ('$PROVIDER_B', '$COMPANY_B', 'Fornitore Beta');
 insert into public.staff_in_stores (staff_member_id, store_id) values
   ('$STAFF_A', '$STORE_A'), ('$STAFF_B', '$STORE_B');
 SQL
@@ -85,9 +92,9 @@ SQL
 check "an owner sees only their company" "$OWNER_A" "Alfa" <<SQL
 select name from public.companies;
 SQL
-check "an owner sees only their company's stores and staff" "$OWNER_A" "Alfa Centro,Anna" <<SQL
+check "an owner sees only their company's stores and staff" "$OWNER_A" "Alfa Centro,Anna,Chiara,Marco" <<SQL
 select name from public.stores;
-select name from public.staff_members;
+select name from public.staff_members order by name;
 SQL
 check "a staff member sees the company they work for" "$CLERK_B" "Beta,Beta Centro,1" <<SQL
 select name from public.companies;
@@ -108,10 +115,10 @@ select count(*) from changed;
 with removed as (delete from public.stores where id = '$STORE_B' returning id)
 select count(*) from removed;
 SQL
-check "own staff may not be linked to another company's store" "$OWNER_A" "ERROR 42501" <<SQL
+check "own staff may not be linked to another company's store" "$OWNER_A" "ERROR 23503" <<SQL
 insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_A', '$STORE_B');
 SQL
-check "another company's staff may not be linked to an own store" "$OWNER_A" "ERROR 42501" <<SQL
+check "another company's staff may not be linked to an own store" "$OWNER_A" "ERROR 23503" <<SQL
 insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_B', '$STORE_A');
 SQL
 check "a staff member is linked to a store once" "$OWNER_A" "ERROR 23505" <<SQL
@@ -137,7 +144,7 @@ select assigned_store_ids = array['$STORE_A']::uuid[] from public.staff_members 
 delete from public.staff_in_stores where staff_member_id = '$STAFF_A';
 select assigned_store_ids = '{}' from public.staff_members where id = '$STAFF_A';
 SQL
-check "providers, locations and store links stay in the company" "$OWNER_A" "TIM,Sede,t,ERROR 42501" <<SQL
+check "providers, locations and store links stay in the company" "$OWNER_A" "TIM,Sede,t,ERROR 23503" <<SQL
 insert into public.providers (company_id, name, roles) values ('$COMPANY_A', 'TIM', '{mobile}')
   returning id as provider \gset
 select name from public.providers;
@@ -148,6 +155,112 @@ insert into public.providers_in_stores (provider_id, store_id) values (:'provide
 insert into public.providers_in_stores (provider_id, store_id) values (:'provider', '$STORE_B');
 SQL
 
+# Who may change what inside a company: one case a line, "caller | expected | statement". The
+# company's owner is Anna (admin), Marco is a manager and Chiara a plain user.
+MISSING=$(new_id)
+while IFS='|' read -r caller expected statement; do
+  read -r caller <<<"$caller"
+  read -r expected <<<"$expected"
+  check "${caller}: ${statement}" "${!caller}" "$expected" <<<"$statement;"
+done <<CASES
+CLERK_A   | ERROR 42501 | update public.companies set name = 'Presa' where id = '$COMPANY_A' returning name
+CLERK_A   | ERROR 42501 | delete from public.companies where id = '$COMPANY_A' returning name
+OWNER_A   | ERROR 42501 | delete from public.companies where id = '$COMPANY_A' returning name
+MANAGER_A | Alfa Due    | update public.companies set name = 'Alfa Due' where id = '$COMPANY_A' returning name
+OWNER_A   | Alfa Tre    | update public.companies set name = 'Alfa Tre', user_id = '$OWNER_A' where id = '$COMPANY_A' returning name
+OWNER_A   | ERROR 42501 | update public.companies set user_id = '$NEWCOMER' where id = '$COMPANY_A' returning name
+MANAGER_A | ERROR 42501 | update public.companies set user_id = '$MANAGER_A' where id = '$COMPANY_A' returning name
+OWNER_A   | ERROR 23505 | insert into public.companies (user_id, name) values ('$OWNER_A', 'Seconda') returning name
+CLERK_A   | ERROR 42501 | update public.staff_members set system_role = 'admin' where id = '$STAFF_CLERK_A' returning name
+CLERK_A   | ERROR 42501 | update public.staff_members set system_role = 'user' where id = '$STAFF_MANAGER_A' returning name
+CLERK_A   | ERROR 42501 | update public.staff_members set is_active = false where id = '$STAFF_CLERK_A' returning name
+CLERK_A   | ERROR 42501 | update public.staff_members set is_active = false where id = '$STAFF_MANAGER_A' returning name
+CLERK_A   | ERROR 42501 | update public.staff_members set user_id = null where id = '$STAFF_MANAGER_A' returning name
+CLERK_A   | ERROR 42501 | update public.staff_members set company_id = '$COMPANY_B' where id = '$STAFF_CLERK_A' returning name
+CLERK_A   | Chiara R,t  | update public.staff_members set name = 'Chiara R', has_joined = true where id = '$STAFF_CLERK_A' returning name || ',' || left(has_joined::text, 1)
+CLERK_A   | ERROR 42501 | insert into public.staff_members (company_id, name) values ('$COMPANY_A', 'Nuovo') returning name
+CLERK_A   |             | delete from public.staff_members where id = '$STAFF_MANAGER_A' returning name
+MANAGER_A | ERROR 42501 | update public.staff_members set system_role = 'admin' where id = '$STAFF_MANAGER_A' returning name
+MANAGER_A | ERROR 42501 | update public.staff_members set is_active = false where id = '$STAFF_MANAGER_A' returning name
+MANAGER_A | user        | update public.staff_members set system_role = 'user' where id = '$STAFF_MANAGER_A' returning system_role
+MANAGER_A | manager     | update public.staff_members set system_role = 'manager' where id = '$STAFF_CLERK_A' returning system_role
+MANAGER_A | f           | update public.staff_members set is_active = false where id = '$STAFF_CLERK_A' returning is_active
+MANAGER_A | ERROR 42501 | update public.staff_members set user_id = '$NEWCOMER' where id = '$STAFF_CLERK_A' returning name
+MANAGER_A | ERROR 42501 | update public.staff_members set company_id = '$COMPANY_B' where id = '$STAFF_CLERK_A' returning name
+MANAGER_A | Nuovo       | insert into public.staff_members (company_id, name) values ('$COMPANY_A', 'Nuovo') returning name
+MANAGER_A | ERROR 42501 | insert into public.staff_members (company_id, user_id, name) values ('$COMPANY_A', '$NEWCOMER', 'Preso') returning name
+MANAGER_A | Chiara      | delete from public.staff_members where id = '$STAFF_CLERK_A' returning name
+OWNER_A   | admin       | update public.staff_members set system_role = 'admin' where id = '$STAFF_MANAGER_A' returning system_role
+OWNER_A   | Marco       | insert into public.staff_members (id, company_id, user_id, name) values ('$STAFF_MANAGER_A', '$COMPANY_A', '$MANAGER_A', 'Marco') on conflict (id) do update set name = excluded.name returning name
+OWNER_A   | ERROR 23505 | insert into public.staff_members (company_id, user_id, name) values ('$COMPANY_A', '$OWNER_A', 'Doppia') returning name
+OWNER_B   | ERROR 42501 | insert into public.staff_members (company_id, user_id, name) values ('$COMPANY_A', '$OWNER_B', 'Intruso') returning name
+OWNER_A   | ERROR 23503 | update public.stores set default_provider_id = '$PROVIDER_B' where id = '$STORE_A' returning name
+OWNER_A   | ERROR 23503 | update public.stores set default_provider_id = '$MISSING' where id = '$STORE_A' returning name
+OWNER_A   | ERROR 23503 | insert into public.provider_locations (provider_id, company_id, name, address) values ('$PROVIDER_B', '$COMPANY_A', 'Sede', 'Via') returning name
+OWNER_A   | ERROR 23503 | insert into public.providers_in_stores (provider_id, store_id) values ('$PROVIDER_B', '$STORE_A') returning id
+OWNER_A   | ERROR 23503 | insert into public.staff_in_stores (staff_member_id, store_id) values ('$MISSING', '$STORE_A') returning id
+OWNER_A   | ERROR 23503 | insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_B', '$STORE_B') returning id
+CLERK_A   | t           | select public.is_company_member('$COMPANY_A') and not public.is_company_member('$COMPANY_B')
+CLERK_A   |             | select public.staff_invite_company()
+MANAGER_A | $COMPANY_A  | select public.staff_invite_company()
+OWNER_B   | $COMPANY_B  | select public.staff_invite_company()
+CLERK_A   | ERROR 42501 | select public.belongs_to_other_company('$CLERK_B', '$COMPANY_A')
+OWNER_A   | ERROR 42501 | select public.link_invited_account('$STAFF_CLERK_A', '$NEWCOMER')
+CASES
+
+check "a reference into another company reads exactly like a missing one" "$OWNER_A" "true" <<SQL
+do \$\$
+declare
+  answers text[] := '{}';
+  detail text;
+  reference uuid;
+begin
+  foreach reference in array array['$PROVIDER_B', '$MISSING']::uuid[] loop
+    begin
+      update public.stores set default_provider_id = reference where id = '$STORE_A';
+    exception when others then
+      get stacked diagnostics detail = pg_exception_detail;
+      answers := answers || (sqlstate || sqlerrm || replace(detail, reference::text, '?'));
+    end;
+  end loop;
+  perform set_config('check.same', (cardinality(answers) = 2 and answers[1] = answers[2])::text, true);
+end
+\$\$;
+select current_setting('check.same');
+SQL
+check "a deactivated manager manages nothing" "$OWNER_A" "f,,ERROR 42501" <<SQL
+update public.staff_members set is_active = false where id = '$STAFF_MANAGER_A' returning is_active;
+select set_config('request.jwt.claims', '{"sub":"$MANAGER_A","role":"authenticated"}', true) \g /dev/null
+select public.staff_invite_company();
+update public.companies set name = 'Presa' where id = '$COMPANY_A' returning name;
+SQL
+check "the sub claim's own setting names the user" blank "t,Alfa" <<SQL
+select set_config('request.jwt.claim.sub', '$OWNER_A', true) \g /dev/null
+select auth.uid() = '$OWNER_A';
+select name from public.companies;
+SQL
+# The membership look-up runs once per query, before an index on company_id picks the rows: no
+# subplan per row.
+check "access rules are an init-plan feeding an index" "$OWNER_A" "true" <<SQL
+set local enable_seqscan = off;
+do \$\$
+declare
+  plan text := '';
+  line text;
+begin
+  for line in execute 'explain (costs off) select * from public.stores' loop
+    plan := plan || line || E'\n';
+  end loop;
+  perform set_config('check.plan', (plan like '%InitPlan%' and plan not like '%SubPlan%'
+                                    and plan like '%company_id = ANY%')::text, true);
+end
+\$\$;
+select current_setting('check.plan');
+SQL
+
+check "the gateway's login role plans without JIT" anon "off" <<SQL
+select current_setting('jit');
+SQL
 check "callers may not read the auth service's tables" "$OWNER_A" "ERROR 42501" <<SQL
 select count(*) from auth.users;
 SQL

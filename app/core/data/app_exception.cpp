@@ -1,13 +1,57 @@
 #include "core/data/app_exception.h"
 
+#include "core/logging/log.h"
+
 #include <supabase/exceptions.h>
 
 namespace korvan {
+
+namespace {
+
+bool isServerFault(int status)
+{
+    return status >= 500;
+}
+
+std::optional<QString> sentenceFor(const std::exception &error)
+{
+    if (const auto *network = dynamic_cast<const supabase::NetworkException *>(&error))
+        return network->timedOut() ? kServerTimeoutText : kServerUnreachableText;
+    if (const auto *rest = dynamic_cast<const supabase::PostgrestException *>(&error);
+        rest && isServerFault(rest->httpStatus()))
+        return kServerFaultText;
+    if (const auto *auth = dynamic_cast<const supabase::AuthException *>(&error)) {
+        // Status 0 is a request that never got an answer.
+        if (auth->status() == 0)
+            return kServerUnreachableText;
+        if (isServerFault(auth->status()))
+            return kServerFaultText;
+    }
+    if (const auto *storage = dynamic_cast<const supabase::StorageException *>(&error);
+        storage && isServerFault(storage->httpStatus()))
+        return kServerFaultText;
+    if (const auto *function = dynamic_cast<const supabase::FunctionException *>(&error);
+        function && isServerFault(function->status()))
+        return kServerFaultText;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> connectionFailureText(const std::exception &error)
+{
+    std::optional<QString> sentence = sentenceFor(error);
+    if (sentence)
+        logLine(QStringLiteral("Server non raggiungibile o in errore: ") + QString::fromUtf8(error.what()));
+    return sentence;
+}
 
 QString errorText(const std::exception &error)
 {
     if (const auto *own = dynamic_cast<const AppException *>(&error))
         return QStringLiteral("Exception: ") + own->message();
+    if (std::optional<QString> sentence = connectionFailureText(error))
+        return *sentence;
     if (const auto *backend = dynamic_cast<const supabase::Exception *>(&error))
         return backend->message();
     return QString::fromUtf8(error.what());
@@ -20,7 +64,7 @@ QString errorText(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return errorText(e);
     } catch (...) {
-        return QStringLiteral("Errore sconosciuto");
+        return kUnknownErrorText;
     }
 }
 

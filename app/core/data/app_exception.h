@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace korvan {
@@ -18,8 +19,22 @@ private:
     QString m_message;
 };
 
+// What a user reads when the backend could not be asked or could not answer. The technical account
+// (addresses, ports, the driver's own words) goes to the log only.
+inline const QString kServerUnreachableText =
+    QStringLiteral("Impossibile raggiungere il server di KORVAN. Controlla la connessione.");
+inline const QString kServerTimeoutText = QStringLiteral("Il server di KORVAN non risponde. Controlla la connessione.");
+inline const QString kServerFaultText =
+    QStringLiteral("Il server di KORVAN ha avuto un problema. Riprova tra qualche minuto.");
+inline const QString kUnknownErrorText = QStringLiteral("Errore sconosciuto");
+
+// The sentence for a failure on the way to the backend (no answer, no answer in time) or inside it
+// (a server fault); none for an answer that refuses the request, whose own text is meant for the user.
+// A failure that gets a sentence is logged with its technical text.
+[[nodiscard]] std::optional<QString> connectionFailureText(const std::exception &error);
+
 // The text a state holder shows for a caught error: the program's own carry the "Exception: " prefix,
-// the backend client's and bare ones show as they are.
+// connection failures their Italian sentence, the backend's refusals show as they are.
 [[nodiscard]] QString errorText(const std::exception &error);
 [[nodiscard]] QString errorText(const std::exception_ptr &error);
 

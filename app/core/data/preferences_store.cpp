@@ -1,5 +1,6 @@
 #include "core/data/preferences_store.h"
 
+#include "core/data/user_folders.h"
 #include "core/logging/log.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace korvan {
 
@@ -28,8 +28,7 @@ PreferencesStore::PreferencesStore(QString filePath) : m_filePath(std::move(file
 
 QString PreferencesStore::defaultFilePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath(QStringLiteral("preferences.json"));
+    return QDir(korvanConfigFolder()).filePath(QStringLiteral("preferences.json"));
 }
 
 std::optional<QString> PreferencesStore::getString(const QString &key) const

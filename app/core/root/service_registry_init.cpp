@@ -3,6 +3,7 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
+#include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
 #include "core/theme/theme_bloc.h"
 #include "features/auth/blocs/auth_cubit.h"
@@ -11,7 +12,6 @@
 #include <supabase/client.h>
 
 #include <QDir>
-#include <QStandardPaths>
 
 namespace korvan {
 
@@ -20,8 +20,7 @@ namespace {
 std::shared_ptr<supabase::Client> makeClient(const BackendConfig &config)
 {
     supabase::ClientOptions options;
-    options.sessionStoragePath = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-                                     .filePath(QStringLiteral("auth_session.json"));
+    options.sessionStoragePath = QDir(korvanConfigFolder()).filePath(QStringLiteral("auth_session.json"));
     return std::make_shared<supabase::Client>(QUrl(config.url), config.publishableKey, options);
 }
 

@@ -78,11 +78,37 @@ RouteState AppRouter::guarded(RouteState state)
     return state;
 }
 
+const RouteDefinition *AppRouter::named(const QString &name) const
+{
+    for (const RouteDefinition &route : m_routes) {
+        if (route.name == name)
+            return &route;
+    }
+    return nullptr;
+}
+
+RouteState AppRouter::unknownName(const QString &name, RouteExtra extra)
+{
+    // No path to show: the page names what was asked for, and the guard sees an empty path, which
+    // it never keeps for after sign-in.
+    RouteState state;
+    state.location.path.clear();
+    state.matchedLocation.clear();
+    state.askedName = name;
+    state.extra = std::move(extra);
+    return state;
+}
+
 void AppRouter::open(const QString &location, RouteExtra extra, bool replace)
 {
-    RouteState state = guarded(resolve(location, std::move(extra)));
-    QHash<QString, QString> ignored;
-    const RouteDefinition *route = match(state.location.path, ignored);
+    open(resolve(location, std::move(extra)), replace);
+}
+
+void AppRouter::open(RouteState asked, bool replace)
+{
+    RouteState state = guarded(std::move(asked));
+    // Only a matched name has a route: an empty path would otherwise match "/".
+    const RouteDefinition *route = state.name.isEmpty() ? nullptr : named(state.name);
     Entry entry{.state = std::move(state), .route = route};
     if (replace) {
         for (Entry &old : m_entries)
@@ -98,8 +124,15 @@ void AppRouter::open(const QString &location, RouteExtra extra, bool replace)
 
 RoutePage AppRouter::buildPage(const Entry &entry)
 {
-    if (!entry.route)
-        return {.widget = new NotFoundPage(entry.state.location.toString(), m_root)};
+    if (!entry.route) {
+        const QString asked =
+            entry.state.askedName.isEmpty() ? entry.state.location.toString() : entry.state.askedName;
+        const QPointer<AppRouter> router = this;
+        return {.widget = new NotFoundPage(asked, [router] {
+                    if (router)
+                        router->go(u"/"_s);
+                }, m_root)};
+    }
     return entry.route->build(*this, entry.state, m_root);
 }
 
@@ -174,26 +207,36 @@ void AppRouter::push(const QString &location, RouteExtra extra)
 QString AppRouter::locationNamed(const QString &name, const QHash<QString, QString> &pathParameters,
                                  const QUrlQuery &query) const
 {
-    for (const RouteDefinition &route : m_routes) {
-        if (route.name == name) {
-            RouteLocation location{.path = fillRoutePath(route.path, pathParameters),
-                                   .query = query.toString(QUrl::FullyEncoded)};
-            return location.toString();
-        }
-    }
-    return {};
+    const RouteDefinition *route = named(name);
+    if (!route)
+        return {};
+    const RouteLocation location{.path = fillRoutePath(route->path, pathParameters),
+                                 .query = query.toString(QUrl::FullyEncoded)};
+    return location.toString();
+}
+
+void AppRouter::openNamed(const QString &name, const QHash<QString, QString> &pathParameters, const QUrlQuery &query,
+                          RouteExtra extra, bool replace)
+{
+    // A name without a route is a page not built yet: it gets the not-found page, never the home page
+    // that its empty location would otherwise resolve to.
+    const QString location = locationNamed(name, pathParameters, query);
+    if (location.isEmpty())
+        open(unknownName(name, std::move(extra)), replace);
+    else
+        open(location, std::move(extra), replace);
 }
 
 void AppRouter::goNamed(const QString &name, const QHash<QString, QString> &pathParameters, const QUrlQuery &query,
                         RouteExtra extra)
 {
-    go(locationNamed(name, pathParameters, query), std::move(extra));
+    openNamed(name, pathParameters, query, std::move(extra), true);
 }
 
 void AppRouter::pushNamed(const QString &name, const QHash<QString, QString> &pathParameters, const QUrlQuery &query,
                           RouteExtra extra)
 {
-    push(locationNamed(name, pathParameters, query), std::move(extra));
+    openNamed(name, pathParameters, query, std::move(extra), false);
 }
 
 bool AppRouter::pop()

@@ -96,7 +96,12 @@ private:
     [[nodiscard]] const RouteDefinition *match(const QString &path, QHash<QString, QString> &parameters) const;
     // Follows the guard's redirects; none when the navigation should be dropped.
     [[nodiscard]] RouteState guarded(RouteState state);
+    [[nodiscard]] const RouteDefinition *named(const QString &name) const;
+    [[nodiscard]] static RouteState unknownName(const QString &name, RouteExtra extra);
     void open(const QString &location, RouteExtra extra, bool replace);
+    void open(RouteState asked, bool replace);
+    void openNamed(const QString &name, const QHash<QString, QString> &pathParameters, const QUrlQuery &query,
+                   RouteExtra extra, bool replace);
     void refresh();
     void removeEntry(Entry &entry);
     void showTop();

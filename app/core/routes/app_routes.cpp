@@ -51,10 +51,13 @@ std::vector<RouteDefinition> routeTable(const std::shared_ptr<SessionCubit> &ses
     routes.push_back({u"/set-password"_s, u"set-password"_s, false, [](AppRouter &router, const RouteState &, QWidget *parent) {
                           auto cubit = std::make_shared<SetPasswordCubit>(sl().get<supabase::Client>(), takeLinkFragment);
                           const QPointer<AppRouter> target = &router;
-                          auto *screen = new SetPasswordScreen(cubit, [target] {
-                              if (target)
-                                  target->go(u"/"_s);
-                          }, parent);
+                          const auto goTo = [target](const QString &location) {
+                              return [target, location] {
+                                  if (target)
+                                      target->go(location);
+                              };
+                          };
+                          auto *screen = new SetPasswordScreen(cubit, goTo(u"/"_s), goTo(u"/login"_s), parent);
                           cubit->restoreSession();
                           return RoutePage{.widget = screen, .holders = {cubit}};
                       }});

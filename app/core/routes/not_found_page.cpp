@@ -1,22 +1,40 @@
 #include "core/routes/not_found_page.h"
 
+#include "core/theme/korvan_theme.h"
+
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace korvan {
 
-NotFoundPage::NotFoundPage(const QString &location, QWidget *parent) : QWidget(parent)
+NotFoundPage::NotFoundPage(const QString &asked, GoBack goBack, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("notFoundPage"));
+    setProperty(kKorvanRoleProperty, kRolePage);
+    setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
+    column->setSpacing(12);
     column->addStretch();
     auto *title = new QLabel(kTitle, this);
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto *address = new QLabel(location, this);
+    auto *explanation = new QLabel(kExplanation, this);
+    column->addWidget(explanation, 0, Qt::AlignHCenter);
+    auto *address = new QLabel(asked, this);
     address->setTextFormat(Qt::PlainText);
     address->setObjectName(QStringLiteral("notFoundLocation"));
+    address->setStyleSheet(QStringLiteral("color: grey;"));
     column->addWidget(address, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    m_back = new QPushButton(kBackLabel, this);
+    m_back->setObjectName(QStringLiteral("notFoundBackButton"));
+    m_back->setMinimumHeight(40);
+    connect(m_back, &QPushButton::clicked, this, [goBack = std::move(goBack)] {
+        if (goBack)
+            goBack();
+    });
+    column->addWidget(m_back, 0, Qt::AlignHCenter);
     column->addStretch();
 }
 

@@ -31,6 +31,7 @@ struct RouteState
     RouteLocation location;
     QString name;             // empty when no route matched
     QString matchedLocation;  // the path the table matched (the path itself)
+    QString askedName;        // a route name asked for that the table does not have
     QHash<QString, QString> pathParameters;
     QUrlQuery queryParameters;
     RouteExtra extra;

@@ -20,11 +20,14 @@ using testing::LoopbackProxy;
 
 const QString kPassword = u"korvan-test-1"_s;
 
-// An owner whose company has a store but who has no staff profile yet: onboarding's last page.
+// A signed-in user who starts onboarding; by default an owner whose company has a store but who has
+// no staff profile yet (onboarding's last page).
 class OnboardingOnStack : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { start(OnboardingStep::staff); }
+
+    void start(OnboardingStep expectedStep)
     {
         m_facts = testing::reachableStack();
         if (!m_facts)
@@ -32,10 +35,12 @@ protected:
         m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
         m_email = testing::uniqueEmail(u"onboarding"_s);
         m_userId = m_admin->createUser(m_email, kPassword).value_or(QString());
-        m_companyId = m_admin->insert(u"companies"_s, {{"user_id", m_userId}, {"name", "Ditta"}}).value("id").toString();
-        m_storeId = m_admin->insert(u"stores"_s, {{"company_id", m_companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}})
-                        .value("id")
-                        .toString();
+        if (expectedStep == OnboardingStep::staff) {
+            m_companyId = addCompany();
+            m_storeId = m_admin->insert(u"stores"_s, {{"company_id", m_companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}})
+                            .value("id")
+                            .toString();
+        }
 
         m_proxy = std::make_unique<LoopbackProxy>(m_facts->url);
         m_client = std::make_shared<supabase::Client>(m_proxy->url(), m_facts->publishableKey);
@@ -48,7 +53,12 @@ protected:
         m_session = std::make_shared<SessionCubit>(
             m_client, m_repository, std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
         ASSERT_TRUE(testing::waitUntil([this] { return m_session->state().status != SessionStatus::initial; }));
-        ASSERT_EQ(m_session->state().onboardingStep, OnboardingStep::staff);
+        ASSERT_EQ(m_session->state().onboardingStep, expectedStep);
+    }
+
+    QString addCompany() const
+    {
+        return m_admin->insert(u"companies"_s, {{"user_id", m_userId}, {"name", "Ditta"}}).value("id").toString();
     }
 
     [[nodiscard]] StaffMemberModel profile() const
@@ -102,6 +112,39 @@ TEST_F(OnboardingOnStack, ARetryAfterAFailedStoreLinkCompletesTheSameProfile)
     const QJsonArray links = m_admin->select(u"staff_in_stores"_s, u"staff_member_id"_s, rows[0]["id"].toString());
     ASSERT_EQ(links.size(), 1);
     EXPECT_EQ(links[0]["store_id"].toString(), m_storeId);
+}
+
+// A user who has not founded a company yet: onboarding's first page.
+class CompanyStepOnStack : public OnboardingOnStack
+{
+protected:
+    void SetUp() override { start(OnboardingStep::company); }
+};
+
+// The company of an earlier attempt reached the backend but its answer did not reach the program: the
+// retry goes on with that company rather than failing on the one-company-per-owner rule.
+TEST_F(CompanyStepOnStack, ARetriedCompanyStepReusesTheCompanyAlreadyStored)
+{
+    OnboardingCubit cubit(m_session, m_repository);
+    const QString earlier = addCompany();
+    ASSERT_FALSE(earlier.isEmpty());
+
+    testing::await(cubit.saveCompany(u"Ditta"_s));
+    EXPECT_FALSE(cubit.state().error.has_value()) << cubit.state().error.value_or(QString()).toStdString();
+    EXPECT_EQ(cubit.state().step, OnboardingStep::store);
+    EXPECT_EQ(cubit.state().companyId, earlier);
+    EXPECT_EQ(m_admin->select(u"companies"_s, u"user_id"_s, m_userId).size(), 1);
+}
+
+TEST_F(CompanyStepOnStack, TheFirstCompanyStepStoresOneCompanyOwnedByTheUser)
+{
+    OnboardingCubit cubit(m_session, m_repository);
+    testing::await(cubit.saveCompany(u"Ditta Nuova"_s));
+    ASSERT_EQ(cubit.state().step, OnboardingStep::store);
+    const QJsonArray rows = m_admin->select(u"companies"_s, u"user_id"_s, m_userId);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["id"].toString(), cubit.state().companyId.value_or(QString()));
+    EXPECT_EQ(rows[0]["name"].toString(), u"Ditta Nuova"_s);
 }
 
 } // namespace

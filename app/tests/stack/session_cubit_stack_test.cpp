@@ -1,4 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
 #include "core/root/korvan_app.h"
@@ -268,35 +269,55 @@ TEST_F(SessionOnStack, ARememberedStoreThatWasDeactivatedIsReplacedByTheFirst)
     EXPECT_TRUE(state.isSingleUserMode);
 }
 
-TEST_F(SessionOnStack, TwoStaffRowsForOneUserFailTheLoad)
+// The backend keeps one staff row per account; a staff read that still finds more than one row (the
+// backend answers 406 to a single-row read) fails the load like any failed read.
+TEST_F(SessionOnStack, TwoStaffRowsForOneUserAreRefusedAndAnAmbiguousStaffReadFailsTheLoad)
 {
     const Account owner = makeAccount(true);
     addStore(owner, QStringLiteral("Roma"));
     addStaff(owner, true);
-    addStaff(owner, true);
+    EXPECT_ANY_THROW(addStaff(owner, true));
+    m_proxy->setRules([](const QString &method, const QString &path) {
+        return LoopbackProxy::Rule{0ms, method == "GET" && path.startsWith("/rest/v1/staff_members") ? 406 : 0};
+    });
     startSession(owner);
     const SessionState &state = settle();
     EXPECT_EQ(state.status, SessionStatus::error);
     EXPECT_EQ(state.errorMessage, kUnexpected);
 }
 
-// A staff member whose company cannot be read right now must not be sent to found a new one.
-TEST_F(SessionOnStack, AFailedReadOfTheStaffMembersCompanyIsAnErrorNotOnboarding)
+// A read that fails during the load is an error with its retry, never a conclusion: a staff member
+// whose company cannot be read right now must not be sent to found a new one, and a fault of the
+// server while the saved session is checked is not a refusal, so the session stays for the retry.
+TEST_F(SessionOnStack, AFailedReadDuringTheLoadIsAnErrorThatTheRetryClears)
 {
-    const Account owner = makeAccount(true);
-    addStore(owner, QStringLiteral("Roma"));
-    addStaff(owner, true);
-    m_proxy->setRules([](const QString &method, const QString &path) {
-        return LoopbackProxy::Rule{0ms, method == "GET" && path.startsWith("/rest/v1/companies") ? 503 : 0};
-    });
-    startSession(owner);
-    const SessionState &state = settle();
-    EXPECT_EQ(state.status, SessionStatus::error);
-    EXPECT_EQ(state.errorMessage, kUnexpected);
+    struct Case
+    {
+        QString failingPath;
+        int status;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("/rest/v1/companies"), 503, kUnexpected},
+        {QStringLiteral("/auth/v1/user"), 500, kServerFaultText},
+    };
+    for (const Case &c : cases) {
+        const Account owner = makeAccount(true);
+        addStore(owner, QStringLiteral("Roma"));
+        addStaff(owner, true);
+        m_proxy->setRules([c](const QString &method, const QString &path) {
+            return LoopbackProxy::Rule{0ms, method == "GET" && path.startsWith(c.failingPath) ? c.status : 0};
+        });
+        startSession(owner);
+        const SessionState &state = settle();
+        EXPECT_EQ(state.status, SessionStatus::error) << c.failingPath.toStdString();
+        EXPECT_EQ(state.errorMessage, c.message) << c.failingPath.toStdString();
+        EXPECT_TRUE(m_client->auth().currentSession().has_value()) << c.failingPath.toStdString();
 
-    m_proxy->setRules({});
-    testing::await(m_session->initializeSession());
-    EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
+        m_proxy->setRules({});
+        testing::await(m_session->initializeSession());
+        EXPECT_EQ(m_session->state().status, SessionStatus::authenticated) << c.failingPath.toStdString();
+    }
 }
 
 TEST_F(SessionOnStack, ALateAnswerShowsTheTimeOutFirstAndTheApplicationAfter)

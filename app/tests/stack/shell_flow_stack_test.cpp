@@ -2,6 +2,7 @@
 // root against the local stack.
 #include "core/blocs/session/session_cubit.h"
 #include "core/config/dot_env.h"
+#include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
 #include "core/layout/app_menu.h"
 #include "core/layout/app_shell.h"
@@ -20,14 +21,22 @@
 
 #include "stack_support.h"
 
+#include <supabase/client.h>
+
 #include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QMessageAuthenticationCode>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -72,6 +81,7 @@ protected:
         // A configuration folder of its own: no remembered session or store from another test.
         m_configHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        rememberSession();
         sl().reset();
         DotEnv env;
         env.loadFromText(u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_facts->url.toString(),
@@ -80,6 +90,9 @@ protected:
         m_inbox = std::make_shared<DeepLinkInbox>();
         sl().registerSingleton<DeepLinkInbox>(m_inbox);
     }
+
+    // What the program finds saved from an earlier run, before it starts.
+    virtual void rememberSession() {}
 
     void TearDown() override
     {
@@ -159,6 +172,18 @@ protected:
             u"staff_members"_s, {{"company_id", companyId}, {"user_id", userId}, {"name", "Titolare"}, {"has_joined", true}});
         EXPECT_TRUE(store.contains("id") && staff.contains("id")) << "account of " << email.toStdString() << " incomplete";
         return userId;
+    }
+
+    // A complete account signed in through the sign-in page, at the dashboard.
+    bool signInToTheShell(const QString &emailPrefix)
+    {
+        const QString email = testing::uniqueEmail(emailPrefix);
+        completeAccount(email);
+        startApp();
+        if (!waitForLocation(u"/login"_s))
+            return false;
+        signIn(email, kPassword);
+        return waitForLocation(u"/"_s);
     }
 
     QTemporaryDir m_dir;
@@ -362,12 +387,7 @@ TEST_F(ShellFlow, AnIncompleteAccountIsSentToOnboardingAtItsStep)
 
 TEST_F(ShellFlow, SignedInAnUnknownPathShowsTheNotFoundPageInsteadOfRedirecting)
 {
-    const QString email = testing::uniqueEmail(u"unknown"_s);
-    completeAccount(email);
-    startApp();
-    ASSERT_TRUE(waitForLocation(u"/login"_s));
-    signIn(email, kPassword);
-    ASSERT_TRUE(waitForLocation(u"/"_s));
+    ASSERT_TRUE(signInToTheShell(u"unknown"_s));
     router().go(u"/nowhere/at/all"_s);
     EXPECT_EQ(router().location(), u"/nowhere/at/all"_s);
     EXPECT_NE(qobject_cast<NotFoundPage *>(router().currentPage()), nullptr);
@@ -493,6 +513,216 @@ TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
     signIn(email, newPassword);
     ASSERT_TRUE(waitForLocation(u"/"_s));
     EXPECT_EQ(session().state().status, SessionStatus::authenticated);
+}
+
+// ---- Every menu entry leads somewhere, and back ---------------------------------------------------
+
+// Entries of the menu and the page each opens today: the dashboard, or the not-found page for the
+// pages not built yet.
+struct MenuEntry
+{
+    QString group; // the group to open first, empty for a top-level entry
+    QString label;
+    QString routeName;
+    bool built;
+};
+
+const std::vector<MenuEntry> kMenu{
+    {{}, u"Dashboard"_s, u"home"_s, true},
+    {u"Operatività"_s, u"Operazioni"_s, u"operations"_s, false},
+    {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s, false},
+    {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s, false},
+    {u"Operatività"_s, u"Tasks"_s, u"tasks"_s, false},
+    {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s, false},
+    {{}, u"Obiettivi"_s, u"targets"_s, false},
+    {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s, false},
+    {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s, false},
+    {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, false},
+    {{}, u"Impostazioni"_s, u"settings"_s, false},
+};
+
+TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
+{
+    ASSERT_TRUE(signInToTheShell(u"menu"_s));
+
+    const auto expectLanded = [&](const MenuEntry &entry, const char *how) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (entry.built) {
+            EXPECT_EQ(router().location(), u"/"_s) << how << " " << entry.label.toStdString();
+            EXPECT_NE(widget(u"homePage"_s), nullptr) << how << " " << entry.label.toStdString();
+            return;
+        }
+        auto *page = qobject_cast<NotFoundPage *>(router().currentPage());
+        ASSERT_NE(page, nullptr) << how << " " << entry.label.toStdString() << " opened "
+                                 << router().location().toStdString();
+        EXPECT_TRUE(page->isVisibleTo(m_app.get()));
+        page->backButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(router().location(), u"/"_s) << "back from " << entry.label.toStdString();
+        ASSERT_NE(router().shell(), nullptr);
+    };
+
+    // The expanded side menu: groups open on a click.
+    for (const MenuEntry &entry : kMenu) {
+        if (!entry.group.isEmpty())
+            click(u"menuGroup_"_s + entry.group);
+        click(u"menu_"_s + entry.routeName);
+        expectLanded(entry, "expanded");
+    }
+
+    // The collapsed rail: top-level icons and the groups' pop-ups. The frame comes back from the
+    // full-window not-found page anew, with its menu expanded.
+    for (const MenuEntry &entry : kMenu) {
+        if (!router().shell()->sideMenu()->isCollapsed()) {
+            click(u"menuToggle"_s);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_TRUE(router().shell()->sideMenu()->isCollapsed());
+        if (entry.group.isEmpty()) {
+            click(u"menu_"_s + entry.routeName);
+        } else {
+            auto *group = widget<QAbstractButton>(u"menuGroup_"_s + entry.group);
+            ASSERT_NE(group, nullptr);
+            QAction *chosen = nullptr;
+            for (QAction *action : group->findChild<QMenu *>()->actions())
+                if (action->text() == entry.label)
+                    chosen = action;
+            ASSERT_NE(chosen, nullptr) << entry.label.toStdString();
+            chosen->trigger();
+        }
+        expectLanded(entry, "collapsed");
+    }
+}
+
+// ---- A saved session the backend refuses ---------------------------------------------------------
+
+QByteArray base64Url(const QByteArray &bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// A token in the backend's format, signed with a key that is not the backend's.
+QString tokenSignedElsewhere(const QString &userId, qint64 expiresAt)
+{
+    const QByteArray header = base64Url(R"({"alg":"HS256","typ":"JWT"})");
+    const QByteArray claims = base64Url(QJsonDocument(QJsonObject{{"sub", userId},
+                                                                  {"role", "authenticated"},
+                                                                  {"aud", "authenticated"},
+                                                                  {"exp", expiresAt}})
+                                            .toJson(QJsonDocument::Compact));
+    const QByteArray signature = base64Url(
+        QMessageAuthenticationCode::hash(header + '.' + claims, "not-the-stack-key", QCryptographicHash::Sha256));
+    return QString::fromLatin1(header + '.' + claims + '.' + signature);
+}
+
+enum class Refusal
+{
+    signedWithAnotherKey,  // the stack was reset, or the keys changed
+    unknownRefreshToken,   // expired, and its refresh token is not the stack's
+    revokedSession,        // signed out elsewhere
+    userGone,              // the account was deleted
+};
+
+class ShellFlowRefusedSession : public ShellFlow, public ::testing::WithParamInterface<Refusal>
+{
+protected:
+    void rememberSession() override
+    {
+        const QString sessionFile = QDir(korvanConfigFolder()).filePath(u"auth_session.json"_s);
+        const QString email = testing::uniqueEmail(u"refused"_s);
+        const QString userId = m_admin->createUser(email, kPassword).value_or(QString());
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        supabase::Session saved;
+        switch (GetParam()) {
+        case Refusal::signedWithAnotherKey:
+        case Refusal::unknownRefreshToken: {
+            const qint64 expiresAt = GetParam() == Refusal::signedWithAnotherKey ? now + 3600 : now - 60;
+            saved.accessToken = tokenSignedElsewhere(userId, expiresAt);
+            saved.refreshToken = u"refresh-token-of-another-stack"_s;
+            saved.expiresAt = expiresAt;
+            saved.user.id = userId;
+            saved.user.email = email;
+            break;
+        }
+        case Refusal::revokedSession:
+        case Refusal::userGone: {
+            supabase::Client elsewhere(m_facts->url, m_facts->publishableKey);
+            saved = testing::await(elsewhere.auth().signInWithPassword(email, kPassword));
+            if (GetParam() == Refusal::revokedSession)
+                testing::await(elsewhere.auth().signOut());
+            else
+                deleteUser(userId);
+            break;
+        }
+        }
+        supabase::auth::saveSession(sessionFile, saved);
+        m_sessionFile = sessionFile;
+    }
+
+    void deleteUser(const QString &userId) const
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_facts->url.toString() + u"/auth/v1/admin/users/"_s + userId));
+        request.setRawHeader("apikey", m_facts->serviceKey.toUtf8());
+        request.setRawHeader("Authorization", "Bearer " + m_facts->serviceKey.toUtf8());
+        QNetworkReply *reply = network.deleteResource(request);
+        testing::waitUntil([reply] { return reply->isFinished(); });
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100, 2);
+        reply->deleteLater();
+    }
+
+    QString m_sessionFile;
+};
+
+TEST_P(ShellFlowRefusedSession, SignsOutHereAndShowsSignInInsteadOfTheConnectionError)
+{
+    startApp();
+    bool errorShown = false;
+    QObject::connect(&session(), &StateHolder::changed, m_app.get(),
+                     [&] { errorShown = errorShown || session().state().status == SessionStatus::error; });
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    EXPECT_FALSE(errorShown);
+    EXPECT_EQ(session().state().status, SessionStatus::unauthenticated);
+    EXPECT_FALSE(sl().get<supabase::Client>()->auth().currentSession().has_value());
+    EXPECT_FALSE(QFile::exists(m_sessionFile)) << "the refused session is still saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ShellFlowRefusedSession,
+                         ::testing::Values(Refusal::signedWithAnotherKey, Refusal::unknownRefreshToken,
+                                           Refusal::revokedSession, Refusal::userGone),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case Refusal::signedWithAnotherKey: return "SignedWithAnotherKey";
+                             case Refusal::unknownRefreshToken: return "UnknownRefreshToken";
+                             case Refusal::revokedSession: return "RevokedSession";
+                             case Refusal::userGone: return "UserGone";
+                             }
+                             return "";
+                         });
+
+// A password link whose tokens were already used leaves set-password with a way back to sign-in.
+TEST_F(ShellFlow, AUsedPasswordLinkOffersTheWayBackToSignIn)
+{
+    startApp();
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    m_inbox->receive(u"korvanapp://reset-password/#access_token=used&refresh_token=already-used&type=recovery"_s);
+    ASSERT_TRUE(waitForLocation(u"/set-password"_s));
+    auto *screen = widget<SetPasswordScreen>(u"setPasswordScreen"_s);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testing::waitUntil([screen] { return screen->backToSignInButton()->isVisibleTo(screen); }));
+    EXPECT_FALSE(screen->isSessionReady());
+    EXPECT_EQ(screen->backToSignInButton()->text(), u"Torna al login"_s);
+
+    click(u"setPasswordButton"_s); // with both fields empty: the form's own rules answer first
+    screen->passwordField()->setText(u"nuova-chiave-7"_s);
+    screen->confirmField()->setText(u"nuova-chiave-7"_s);
+    click(u"setPasswordButton"_s);
+    EXPECT_EQ(widget<QLabel>(u"setPasswordError"_s)->text(),
+              u"Sincronizzazione di sicurezza fallita. Il link potrebbe essere scaduto."_s);
+
+    click(u"backToSignInButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/login"_s));
+    EXPECT_NE(widget(u"emailField"_s), nullptr);
 }
 
 } // namespace

@@ -112,7 +112,8 @@ TEST_F(AuthCubitTest, AResetWithoutAnAddressAsksForItOnce)
     testing::await(m_cubit->requestPasswordReset(u"a@b.it"_s));
     ASSERT_EQ(m_states.size(), 2u);
     EXPECT_EQ(m_states[1].status, AuthStatus::failure);
-    EXPECT_TRUE(m_states[1].errorMessage->startsWith(u"Exception: Errore nell'invio del link: "_s))
+    // The repository's sentence is the message itself, as the user reads it.
+    EXPECT_TRUE(m_states[1].errorMessage->startsWith(u"Errore nell'invio del link: "_s))
         << m_states[1].errorMessage->toStdString();
 }
 
@@ -123,13 +124,25 @@ TEST(SetPasswordCubitTest, WithoutALinkOrASessionOnlyTheSynchronisationErrorCome
         ++taken;
         return std::optional<QString>(u"type=recovery"_s); // no tokens in it
     });
+    EXPECT_FALSE(cubit.state().linkUnusable); // not before the restore has had its say
     testing::await(cubit.restoreSession());
     EXPECT_EQ(taken, 1);
     EXPECT_FALSE(cubit.state().sessionReady);
+    EXPECT_TRUE(cubit.state().linkUnusable);
     testing::await(cubit.setPassword(u"abcdef"_s));
     EXPECT_EQ(cubit.state().error, u"Sincronizzazione di sicurezza fallita. Il link potrebbe essere scaduto."_s);
     EXPECT_FALSE(cubit.state().busy);
     EXPECT_EQ(cubit.state().passwordsSet, 0);
+}
+
+// The server cannot be asked to take the link's token: the page has nothing to offer but the way back.
+TEST(SetPasswordCubitTest, ALinkWhoseTokenCannotBeExchangedIsUnusable)
+{
+    SetPasswordCubit cubit(unreachableClient(),
+                           [] { return std::optional<QString>(u"access_token=a&refresh_token=r&type=recovery"_s); });
+    testing::await(cubit.restoreSession());
+    EXPECT_FALSE(cubit.state().sessionReady);
+    EXPECT_TRUE(cubit.state().linkUnusable);
 }
 
 TEST(AuthRefusalTextTest, KnownRefusalsInItalianOthersAsTheyCome)

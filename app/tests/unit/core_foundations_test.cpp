@@ -1,15 +1,22 @@
 #include "core/blocs/cubit.h"
 #include "core/config/dot_env.h"
+#include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
+#include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
 #include "core/root/service_registry_init.h"
 #include "core/root/start_address.h"
+
+#include <supabase/exceptions.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
+
+#include <optional>
+#include <vector>
 
 #include "param_names.h"
 #include "stack_support.h"
@@ -287,6 +294,84 @@ TEST(PreferencesStore, AFailedWriteKeepsTheOldValue)
     PreferencesStore store(dir.filePath("file/preferences.json")); // its folder is a file
     EXPECT_THROW(store.setString("k", "v"), PreferencesWriteError);
     EXPECT_EQ(store.getString("k"), std::nullopt);
+}
+
+// Which failures get the sentence: no answer and server faults of every service; a refusal keeps its
+// own words, the program's own failures their prefix, and anything that is not even an exception
+// gets a text too.
+TEST(ErrorText, SentencesForConnectionFailuresOnly)
+{
+    using namespace Qt::Literals::StringLiterals;
+    const std::vector<std::pair<std::exception_ptr, QString>> cases{
+        {std::make_exception_ptr(supabase::NetworkException(u"Network error reaching http://h:1/x"_s, false)),
+         kServerUnreachableText},
+        {std::make_exception_ptr(supabase::NetworkException(u"No answer from http://h:1/x"_s, true)), kServerTimeoutText},
+        {std::make_exception_ptr(supabase::PostgrestException(u"boom"_s, {}, {}, {}, 503)), kServerFaultText},
+        {std::make_exception_ptr(supabase::AuthException(u"Internal Server Error"_s, u"unexpected_failure"_s, 500)),
+         kServerFaultText},
+        {std::make_exception_ptr(supabase::StorageException(u"boom"_s, u"500"_s, {}, 500)), kServerFaultText},
+        {std::make_exception_ptr(supabase::FunctionException(u"boom"_s, 502, {}, {})), kServerFaultText},
+        {std::make_exception_ptr(supabase::PostgrestException(u"duplicate key"_s, u"23505"_s, {}, {}, 409)),
+         u"duplicate key"_s},
+        {std::make_exception_ptr(supabase::FunctionException(u"Troppe richieste"_s, 429, {}, {})), u"Troppe richieste"_s},
+        {std::make_exception_ptr(AppException(u"Errore salvataggio"_s)), u"Exception: Errore salvataggio"_s},
+        {std::make_exception_ptr(42), u"Errore sconosciuto"_s},
+    };
+    for (const auto &[error, expected] : cases)
+        EXPECT_EQ(errorText(error), expected);
+}
+
+// Sets environment variables for one scope and puts the old values back after it.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char *, std::optional<QByteArray>>> values)
+    {
+        for (const auto &[name, value] : values) {
+            m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            set(name, value);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto &[name, value] : m_saved)
+            set(name, value);
+    }
+
+private:
+    static void set(const char *name, const std::optional<QByteArray> &value)
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> m_saved;
+};
+
+// The preferences and the saved sign-in belong to the account that runs the program: the desktop's
+// configuration folder when there is one, else the account's home folder, never what USER claims.
+TEST(UserFolders, TheConfigurationFolderIsTheAccountsOwn)
+{
+    QTemporaryDir dir;
+    {
+        const ScopedEnvironment env{{"XDG_CONFIG_HOME", dir.path().toUtf8()}, {"USER", std::nullopt}};
+        EXPECT_EQ(korvanConfigFolder(), dir.filePath("korvan"));
+        EXPECT_EQ(PreferencesStore::defaultFilePath(), dir.filePath("korvan/preferences.json"));
+    }
+    {
+        const ScopedEnvironment env{
+            {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", dir.path().toUtf8()}, {"USER", "another"}};
+        EXPECT_EQ(korvanConfigFolder(), dir.filePath(".config/korvan"));
+    }
+#ifdef Q_OS_UNIX
+    {
+        const ScopedEnvironment env{{"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}, {"USER", std::nullopt}};
+        const QString folder = korvanConfigFolder();
+        EXPECT_TRUE(folder.endsWith("/.config/korvan")) << folder.toStdString();
+        EXPECT_NE(folder, "/.config/korvan"); // the folder Qt would share between every account without HOME
+    }
+#endif
 }
 
 TEST(Init, RefusesToStartWithoutALoadedEnvFile)

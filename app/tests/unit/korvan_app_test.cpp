@@ -1,4 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
 #include "core/layout/app_menu.h"
@@ -78,7 +79,8 @@ TEST_F(KorvanAppWithoutBackend, ShowsLoadingThenTheErrorScreenWhoseButtonRetries
 
     ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
     auto *error = qobject_cast<SessionErrorScreen *>(app.currentScreen());
-    EXPECT_EQ(error->message(), QStringLiteral("Si è verificato un errore di connessione imprevisto."));
+    // Nobody listens at the address: the user reads that the server cannot be reached, not the driver's text.
+    EXPECT_EQ(error->message(), kServerUnreachableText);
 
     QPushButton *retry = nullptr;
     for (QPushButton *button : error->findChildren<QPushButton *>())

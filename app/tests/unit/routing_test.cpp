@@ -13,6 +13,7 @@
 #include <supabase/client.h>
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QDateTime>
 #include <QLabel>
 #include <QMenu>
@@ -249,6 +250,32 @@ TEST_F(RouterTest, ARouteScopedHolderIsClosedWithItsPage)
     EXPECT_FALSE(m_created->back()->isClosed());
     router->go(u"/"_s);
     EXPECT_TRUE(m_created->back()->isClosed());
+}
+
+// A page asked for by a name the table does not have yet is not the home page under another name.
+TEST_F(RouterTest, ANameWithoutARouteOpensTheNotFoundPageWhichLeadsHome)
+{
+    const auto router = makeRouter(true);
+    router->goNamed(u"no-such-page"_s);
+    auto *page = qobject_cast<NotFoundPage *>(router->currentPage());
+    ASSERT_NE(page, nullptr) << router->location().toStdString();
+    EXPECT_EQ(router->shell(), nullptr);
+    EXPECT_NE(page->findChild<QLabel *>(u"notFoundLocation"_s)->text().indexOf(u"no-such-page"_s), -1);
+    page->backButton()->click();
+    EXPECT_EQ(router->location(), u"/"_s);
+    EXPECT_EQ(qobject_cast<NotFoundPage *>(router->currentPage()), nullptr);
+
+    router->pushNamed(u"no-such-page"_s);
+    EXPECT_EQ(router->depth(), 2);
+    EXPECT_NE(qobject_cast<NotFoundPage *>(router->currentPage()), nullptr);
+    EXPECT_TRUE(router->pop());
+    EXPECT_EQ(router->location(), u"/"_s);
+
+    // Signed out it is sign-in, and nothing is kept for after it.
+    const auto signedOut = makeRouter(false);
+    signedOut->goNamed(u"no-such-page"_s);
+    EXPECT_EQ(signedOut->location(), u"/login"_s);
+    EXPECT_FALSE(signedOut->pendingLocation().has_value());
 }
 
 TEST_F(RouterTest, TheNamedLocationCarriesParametersAndQuery)

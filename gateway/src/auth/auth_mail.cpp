@@ -2,7 +2,7 @@
 
 namespace korvan::gateway::auth {
 
-MailText mailFor(const QString &type, const QString &actionLink, const QString &otp, qint64 lifetimeSeconds)
+MailText mailFor(const QString &type, const QString &actionLink, qint64 lifetimeSeconds)
 {
     struct Template {
         QStringView type;
@@ -30,8 +30,9 @@ MailText mailFor(const QString &type, const QString &actionLink, const QString &
     const qint64 hours = qMax<qint64>(1, (lifetimeSeconds + 3599) / 3600);
     const QString expiry = hours == 1 ? QStringLiteral("Il link vale una volta sola e scade tra un'ora.\n")
                                       : QStringLiteral("Il link vale una volta sola e scade tra %1 ore.\n").arg(hours);
-    const QString body = QStringLiteral("Ciao,\n\n%1\n\n%2\n\nIn alternativa inserisci il codice: %3\n\n%4%5")
-                             .arg(chosen->intro, actionLink, otp, expiry, chosen->outro);
+    // Only the link: the program has no field where a one-time code could be typed.
+    const QString body =
+        QStringLiteral("Ciao,\n\n%1\n\n%2\n\n%3%4").arg(chosen->intro, actionLink, expiry, chosen->outro);
     return {chosen->subject.toString(), body};
 }
 
@@ -39,7 +40,7 @@ QCoro::Task<IssuedLink> mailLink(AuthStore &store, const AuthSettings &settings,
                                  QString redirectTo, QString recipient)
 {
     IssuedLink link = co_await store.issueLink(user, type, redirectTo, settings.publicUrl, settings.linkSeconds);
-    const MailText text = mailFor(type, link.actionLink, link.otp, settings.linkSeconds);
+    const MailText text = mailFor(type, link.actionLink, settings.linkSeconds);
     const QJsonObject meta{{"type", type}, {"user_id", user.id}, {"action_link", link.actionLink}, {"redirect_to", redirectTo}};
     co_await store.queueMail(recipient, text.subject, text.body, meta);
     co_return link;

@@ -15,9 +15,8 @@ struct MailText {
 };
 
 // The Italian text of the mail that carries a link of the given type (signup, invite, recovery,
-// magiclink, email_change).
-[[nodiscard]] MailText mailFor(const QString &type, const QString &actionLink, const QString &otp,
-                               qint64 lifetimeSeconds);
+// magiclink, email_change): the link and how long it lasts, nothing a person could not use.
+[[nodiscard]] MailText mailFor(const QString &type, const QString &actionLink, qint64 lifetimeSeconds);
 
 // Issues a link for the user and writes its mail to the outbox, within the store's transaction.
 QCoro::Task<IssuedLink> mailLink(AuthStore &store, const AuthSettings &settings, UserRecord user, QString type,

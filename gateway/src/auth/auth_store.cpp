@@ -39,8 +39,7 @@ QCoro::Task<AuthStore> AuthStore::open(PgPool &pool)
 
 QCoro::Task<> AuthStore::actAs(DbIdentity identity)
 {
-    PgStatement statement{"select set_config('role', $1, true), set_config('request.jwt.claims', $2, true)",
-                          {identity.role, identity.claimsJson}};
+    PgStatement statement = identityStatement(identity);
     co_await run(std::move(statement));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -23,6 +24,12 @@ public:
     using Clock = std::chrono::steady_clock;
     // Asks whether the session exists for the user; nothing when no answer could be had.
     using Lookup = std::function<QCoro::Task<std::optional<bool>>(QString sessionId, QString userId)>;
+    struct SessionRef {
+        QString sessionId;
+        QString userId;
+    };
+    // The same for several sessions at once, an answer for each in their order.
+    using BatchLookup = std::function<QCoro::Task<std::optional<QList<bool>>>(QList<SessionRef> sessions)>;
 
     explicit SessionCheck(std::chrono::milliseconds believeFor);
 
@@ -30,6 +37,11 @@ public:
     // The lookup runs on the caller's pool; the shared table is locked only around reading and writing it.
     QCoro::Task<bool> admits(PgPool &pool, const Caller &caller);
     QCoro::Task<bool> admits(const Caller &caller, Lookup lookup);
+    // Whether each caller may still be used, every distinct session asked afresh in one lookup whatever is
+    // remembered: for connections that outlive many intervals. The answers are remembered for the requests that
+    // follow. Everyone is admitted when no answer could be had.
+    QCoro::Task<QList<bool>> recheck(PgPool &pool, QList<Caller> callers);
+    QCoro::Task<QList<bool>> recheck(QList<Caller> callers, BatchLookup lookup);
     // Drops what is known about a user's sessions, after this process ended some of them.
     void forgetUser(const QString &userId);
 
@@ -42,6 +54,7 @@ private:
         QString userId;
         Clock::time_point checkedAt;
     };
+    static QCoro::Task<std::optional<QList<bool>>> lookUp(PgPool &pool, QList<SessionRef> sessions);
     std::optional<bool> remembered(const QString &key, Clock::time_point now);
     void remember(const QString &key, const QString &userId, bool live, Clock::time_point now);
 

@@ -7,15 +7,19 @@
 
 namespace korvan::gateway {
 
+PgStatement identityStatement(const DbIdentity &identity)
+{
+    // The `sub` claim gets a setting of its own, so that auth.uid() reads it without parsing the claims.
+    return {"SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+            "set_config('request.jwt.claims', $2, true), "
+            "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), true)",
+            {identity.role, identity.claimsJson},
+            true};
+}
+
 std::vector<PgStatement> beginStatements(const DbIdentity &identity)
 {
-    return {
-        {"BEGIN", {}, true},
-        {"SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-         "set_config('request.jwt.claims', $2, true)",
-         {identity.role, identity.claimsJson},
-         true},
-    };
+    return {{"BEGIN", {}, true}, identityStatement(identity)};
 }
 
 bool isConnectionLoss(const PgError &error)

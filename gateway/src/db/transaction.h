@@ -16,6 +16,8 @@ struct DbIdentity {
     QByteArray claimsJson = "{}";
 };
 
+// The statement that makes the open transaction run under an identity (role, claims, search path).
+[[nodiscard]] PgStatement identityStatement(const DbIdentity &identity);
 // The statements that open a request's transaction under an identity.
 [[nodiscard]] std::vector<PgStatement> beginStatements(const DbIdentity &identity);
 

@@ -49,9 +49,6 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
         co_return failure(400, QStringLiteral("L'indirizzo email è obbligatorio per invitare un collega."));
     if (!auth::isValidEmail(email))
         co_return failure(400, QStringLiteral("L'indirizzo email non è valido."));
-    const QString companyId = body->value(QStringLiteral("company_id")).toString();
-    if (!isUuid(companyId))
-        co_return failure(400, QStringLiteral("L'azienda del collaboratore manca o non è valida."));
     const QString memberId = body->value(QStringLiteral("id")).toString();
     if (!memberId.isEmpty() && !isUuid(memberId))
         co_return failure(400, QStringLiteral("Il collaboratore indicato non è valido."));
@@ -62,35 +59,49 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
 
     const auth::AuthSettings &settings = *call.authSettings;
     const DbIdentity caller = call.caller.identity();
+    const DbIdentity authAdmin = auth::AuthStore::authAdmin();
     auth::AuthStore store = co_await auth::AuthStore::open(*call.context->pool);
 
-    // Under the caller's own rules: may they invite into this company, and who is the member?
+    // The company and the right to invite come from the caller's own membership; the body's company_id
+    // is not trusted.
     co_await store.actAs(caller);
-    PgStatement allowed{
-        "select exists (select 1 from public.companies c where c.id = $1::uuid and c.user_id = auth.uid())"
-        "    or exists (select 1 from public.staff_members m where m.company_id = $1::uuid and m.user_id = auth.uid()"
-        "               and m.is_active and m.system_role in ('admin', 'manager'))",
-        {companyId.toUtf8()}};
-    const PgResult permission = co_await store.run(std::move(allowed));
-    if (permission.value(0, 0) != "t") {
+    PgStatement home{"select public.staff_invite_company()", {}};
+    const PgResult homeRow = co_await store.run(std::move(home));
+    const QByteArray companyId = homeRow.value(0, 0);
+    if (companyId.isEmpty()) {
         co_await store.rollback();
         co_return failure(403, QStringLiteral("Solo il titolare, un amministratore o un manager dell'azienda può "
                                               "invitare colleghi."));
     }
-    // Without an id, a member already registered with this address is the one invited again.
+
+    co_await store.actAs(authAdmin);
+    std::optional<auth::UserRecord> user = co_await store.userByEmail(email);
+    if (user) {
+        PgStatement elsewhere{"select public.belongs_to_other_company($1::uuid, $2::uuid)",
+                              {user->id.toUtf8(), companyId}};
+        const PgResult taken = co_await store.run(std::move(elsewhere));
+        if (taken.value(0, 0) == "t") {
+            co_await store.rollback();
+            co_return failure(409, QStringLiteral("Questo indirizzo email appartiene già a un collaboratore di "
+                                                  "un'altra azienda: non può essere invitato."));
+        }
+    }
+
+    // Without an id, the member already registered with this address or account is the one invited again.
+    co_await store.actAs(caller);
     PgStatement findMember{
         "select id from public.staff_members where company_id = $1::uuid"
-        " and (id = $2::uuid or ($2::uuid is null and lower(email) = $3)) order by created_at limit 1",
-        {companyId.toUtf8(), memberId.isEmpty() ? std::nullopt : std::optional<QByteArray>(memberId.toUtf8()),
-         email.toUtf8()}};
+        " and (id = $2::uuid or ($2::uuid is null and (lower(email) = $3 or user_id = $4::uuid)))"
+        " order by created_at limit 1",
+        {companyId, memberId.isEmpty() ? std::nullopt : std::optional<QByteArray>(memberId.toUtf8()), email.toUtf8(),
+         user ? std::optional<QByteArray>(user->id.toUtf8()) : std::nullopt}};
     const PgResult member = co_await store.run(std::move(findMember));
     if (!memberId.isEmpty() && member.rowCount() == 0) {
         co_await store.rollback();
         co_return failure(404, QStringLiteral("Collaboratore non trovato."));
     }
 
-    DbIdentity authAdmin = auth::AuthStore::authAdmin();
-    co_await store.actAs(std::move(authAdmin));
+    co_await store.actAs(authAdmin);
     const QList<auth::SendLimit> limits{
         auth::SendLimit{auth::addressLimitKey(email), 1, settings.mailIntervalSeconds},
         auth::SendLimit{callerLimitKey(QStringLiteral("invite_staff"), call), settings.callerMailLimit,
@@ -99,7 +110,6 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
         co_await store.commit();
         co_return failure(429, QStringLiteral("Troppe richieste: riprova tra %1 secondi.").arg(*wait));
     }
-    std::optional<auth::UserRecord> user = co_await store.userByEmail(email);
     const QString redirectTo = auth::RedirectPolicy(settings.siteUrl, settings.redirectUrls).choose(settings.inviteRedirect);
     const QString inviteType = QStringLiteral("invite");
     if (!user) {
@@ -123,21 +133,27 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
         co_await store.queueMail(email, subject, text, meta);
     }
 
+    // The member is written under the caller's rules; only the link to the invited account is the
+    // platform's, since no client may tie a member to someone else's account.
     co_await store.actAs(caller);
     PgStatement save = member.rowCount() > 0
-        ? PgStatement{"update public.staff_members set user_id = $2::uuid, email = $3 where id = $1::uuid returning id",
-                      {member.value(0, 0), user->id.toUtf8(), email.toUtf8()}}
-        : PgStatement{"insert into public.staff_members (company_id, user_id, name, email, phone_number, job_title,"
+        ? PgStatement{"update public.staff_members set email = $2 where id = $1::uuid returning id",
+                      {member.value(0, 0), email.toUtf8()}}
+        : PgStatement{"insert into public.staff_members (company_id, name, email, phone_number, job_title,"
                       " system_role, is_active, has_joined)"
-                      " values ($1::uuid, $2::uuid, $3, $4, $5, $6, $7, $8::boolean, false) returning id",
-                      {companyId.toUtf8(), user->id.toUtf8(), name.toUtf8(), email.toUtf8(),
-                       optionalText(*body, "phone_number"), optionalText(*body, "job_title"), systemRole.toUtf8(),
+                      " values ($1::uuid, $2, $3, $4, $5, $6, $7::boolean, false) returning id",
+                      {companyId, name.toUtf8(), email.toUtf8(), optionalText(*body, "phone_number"),
+                       optionalText(*body, "job_title"), systemRole.toUtf8(),
                        flag(body->value(QStringLiteral("is_active")).toBool(true))}};
     const PgResult saved = co_await store.run(std::move(save));
+    const QByteArray savedId = saved.value(0, 0);
+    co_await store.actAs(authAdmin);
+    PgStatement link{"select public.link_invited_account($1::uuid, $2::uuid)", {savedId, user->id.toUtf8()}};
+    co_await store.run(std::move(link));
     co_await store.commit();
-    co_return functionJson(200, QJsonObject{{"success", true},
-                                            {"user_id", QString::fromUtf8(saved.value(0, 0))},
-                                            {"auth_user_id", user->id}});
+    // `user_id` is the stored member's id, which the staff register links to stores; the account's id
+    // is nobody else's business.
+    co_return functionJson(200, QJsonObject{{"success", true}, {"user_id", QString::fromUtf8(savedId)}});
 }
 
 } // namespace korvan::gateway::functions

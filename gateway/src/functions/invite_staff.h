@@ -5,9 +5,11 @@
 namespace korvan::gateway::functions {
 
 // `invite_staff`: the staff member to invite (the staff register's member map) → the member stored in the
-// caller's company, linked to a sign-in user for its address, and an invitation mail with a link to choose
-// a password. Answers {"user_id": <staff member id>}. Only an admin or manager of the company (or its
-// owner) may invite; inviting the same address again sends a new link and reuses the member.
+// caller's own company, linked to a sign-in user for its address, and an invitation mail with a link to
+// choose a password. Answers {"user_id": <staff member id>}. The company and the right to invite (its owner,
+// an admin or a manager) come from the caller's membership, never from the body; an address whose account
+// already belongs to another company is refused; inviting the same address again sends a new link and
+// reuses the member.
 QCoro::Task<HttpResponse> inviteStaff(FunctionCall call);
 
 } // namespace korvan::gateway::functions

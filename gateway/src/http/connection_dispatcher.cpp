@@ -42,7 +42,8 @@ class FirstRequestPeek final : public QObject
 {
 public:
     enum class Route { Closed, Realtime, Http };
-    using Done = std::function<void(Route)>;
+    // With the route, the bytes of the head as they wait unread, blank lines before it included.
+    using Done = std::function<void(Route, const QByteArray &head)>;
 
     FirstRequestPeek(qintptr descriptor, const HttpLimits &limits, Done done, QObject *parent)
         : QObject(parent)
@@ -78,7 +79,7 @@ private:
         const QByteArrayView text = QByteArrayView(bytes).sliced(start);
         const qsizetype end = text.indexOf("\r\n\r\n");
         if (end >= 0) {
-            finish(asksForWebSocket(text.first(end + 2)) ? Route::Realtime : Route::Http);
+            finish(asksForWebSocket(text.first(end + 2)) ? Route::Realtime : Route::Http, bytes.first(start + end + 4));
             return;
         }
         if (peerHungUp()) {
@@ -101,14 +102,14 @@ private:
         return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
     }
 
-    void finish(Route route)
+    void finish(Route route, const QByteArray &head = {})
     {
         m_notifier.setEnabled(false);
         m_pause.stop();
         m_deadline.stop();
         if (route == Route::Closed)
             ::close(int(m_descriptor));
-        m_done(route);
+        m_done(route, head);
         deleteLater();
     }
 
@@ -131,16 +132,31 @@ QHostAddress peerAddress(qintptr descriptor)
 
 constexpr qint64 kWebSocketFrameHeadroom = 64 * 1024;
 
-void refuseOverCap(qintptr descriptor)
+// Answers a connection before it is served anywhere, then closes it. What was peeked at is taken first: a socket
+// closed with unread bytes is reset, and the reset can overtake the answer.
+void answerAndClose(qintptr descriptor, qsizetype peeked, const HttpResponse &response)
 {
-    static constexpr char kAnswer[] = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json; charset=utf-8\r\n"
-                                      "Content-Length: 47\r\nConnection: close\r\n\r\n"
-                                      R"({"message":"too many connections from address"})";
-    static_assert(sizeof(R"({"message":"too many connections from address"})") - 1 == 47);
-    [[maybe_unused]] const ssize_t sent =
-        ::send(int(descriptor), kAnswer, sizeof(kAnswer) - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (peeked > 0) {
+        QByteArray taken(peeked, Qt::Uninitialized);
+        [[maybe_unused]] const ssize_t read = ::recv(int(descriptor), taken.data(), size_t(peeked), MSG_DONTWAIT);
+    }
+    const QByteArray answer = serializeResponse(response, false, true);
+    [[maybe_unused]] const ssize_t sent = ::send(int(descriptor), answer.constData(), size_t(answer.size()),
+                                                 MSG_DONTWAIT | MSG_NOSIGNAL);
     ::shutdown(int(descriptor), SHUT_WR);
     ::close(int(descriptor));
+}
+
+// The request target of a head's first line: path and query as sent.
+QByteArrayView requestTarget(QByteArrayView head)
+{
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    const QByteArrayView line = head.first(lineEnd < 0 ? head.size() : lineEnd).trimmed();
+    const qsizetype from = line.indexOf(' ');
+    const qsizetype to = line.lastIndexOf(' ');
+    if (from < 0 || to <= from)
+        return {};
+    return line.sliced(from + 1, to - from - 1);
 }
 
 } // namespace
@@ -170,20 +186,34 @@ void ConnectionDispatcher::incomingConnection(qintptr descriptor)
 {
     std::shared_ptr<ConnectionLimiter::Ticket> ticket = m_limiter.admit(peerAddress(descriptor));
     if (!ticket) {
-        refuseOverCap(descriptor);
+        answerAndClose(descriptor, 0,
+                       HttpResponse::json(429, QByteArrayLiteral(R"({"message":"too many connections from address"})")));
         return;
     }
     new FirstRequestPeek(
         descriptor, m_limits,
-        [this, descriptor, ticket](FirstRequestPeek::Route route) {
+        [this, descriptor, ticket](FirstRequestPeek::Route route, const QByteArray &head) {
             if (route != FirstRequestPeek::Route::Closed)
-                dispatch(descriptor, ticket, route == FirstRequestPeek::Route::Realtime);
+                dispatch(descriptor, ticket, route == FirstRequestPeek::Route::Realtime, head);
         },
         this);
 }
 
-void ConnectionDispatcher::dispatch(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket, bool realtime)
+void ConnectionDispatcher::setUpgradeCheck(UpgradeCheck check)
 {
+    m_upgradeCheck = std::move(check);
+}
+
+void ConnectionDispatcher::dispatch(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket, bool realtime,
+                                    const QByteArray &head)
+{
+    if (realtime && m_upgradeCheck) {
+        // Refused here with an HTTP status, before the websocket server would have accepted the handshake.
+        if (const std::optional<HttpResponse> refusal = m_upgradeCheck(requestTarget(head))) {
+            answerAndClose(descriptor, head.size(), *refusal);
+            return;
+        }
+    }
     if (realtime) {
         openWebSocket(descriptor, std::move(ticket));
         return;

@@ -2,11 +2,15 @@
 
 #include "http/connection_limiter.h"
 #include "http/http_limits.h"
+#include "http/http_message.h"
 
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
 #include <QWebSocketServer>
+
+#include <functional>
+#include <optional>
 
 class QWebSocket;
 
@@ -22,10 +26,15 @@ class ConnectionDispatcher final : public QTcpServer
 {
     Q_OBJECT
 public:
+    // The answer to a websocket upgrade that must not go on, decided from its request target as sent (path and
+    // query); nothing lets the handshake proceed.
+    using UpgradeCheck = std::function<std::optional<HttpResponse>(QByteArrayView target)>;
+
     explicit ConnectionDispatcher(const HttpLimits &limits, QObject *parent = nullptr);
 
     // The server lives on its own thread; its connections are handed to it there.
     void addWorker(HttpServer *server);
+    void setUpgradeCheck(UpgradeCheck check);
 
 Q_SIGNALS:
     // Ownership of the socket passes to the receiver.
@@ -35,12 +44,14 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    void dispatch(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket, bool realtime);
+    void dispatch(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket, bool realtime,
+                  const QByteArray &head);
     void openWebSocket(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket);
 
     HttpLimits m_limits;
     ConnectionLimiter m_limiter;
     QWebSocketServer m_webSockets;
+    UpgradeCheck m_upgradeCheck;
     QList<QPointer<HttpServer>> m_workers;
     qsizetype m_nextWorker = 0;
 };

@@ -7,7 +7,7 @@
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
-#include <QUrlQuery>
+#include <QSet>
 #include <QWebSocket>
 
 #include <exception>
@@ -26,6 +26,35 @@ bool tableChanged(const PgError &error)
 {
     static const QList<QByteArray> states{"42703", "42P01", "42804", "42883", "3F000"};
     return states.contains(error.sqlstate);
+}
+
+constexpr char kSocketPath[] = "/realtime/v1/websocket";
+
+QString unsupportedVersion(const QString &vsn)
+{
+    return QStringLiteral("unsupported protocol version %1").arg(vsn.left(32));
+}
+
+// The version a client asks for in its upgrade's query, read alike by the upgrade check and the hub.
+QString requestedVersion(const QByteArray &rawQuery)
+{
+    HttpRequest request;
+    request.rawQuery = rawQuery;
+    return request.queryValue(u"vsn");
+}
+
+// An upgrade to the socket path in a version no codec speaks is answered with an HTTP error instead of a
+// handshake; the websocket server never sees it.
+std::optional<HttpResponse> refusedUpgrade(QByteArrayView target)
+{
+    const qsizetype queryStart = target.indexOf('?');
+    const QByteArrayView path = queryStart < 0 ? target : target.first(queryStart);
+    if (path != QByteArrayView(kSocketPath))
+        return std::nullopt;
+    const QString vsn = requestedVersion(queryStart < 0 ? QByteArray() : target.sliced(queryStart + 1).toByteArray());
+    if (phoenixCodec(vsn))
+        return std::nullopt;
+    return HttpResponse::json(400, QJsonDocument(QJsonObject{{QStringLiteral("message"), unsupportedVersion(vsn)}}));
 }
 
 bool hasUnknownColumn(const TableInfo &table, const QJsonObject &record)
@@ -47,6 +76,13 @@ RealtimeHub::RealtimeHub(GatewayContext &context, QObject *parent)
     connect(&m_listenerWatch, &QTimer::timeout, this, [this] { listen(); });
     m_listenerWatch.start();
     listen();
+    // One look at every joined channel's session per interval of the shared check, whatever the number of sockets.
+    m_sessionWatch.setInterval(std::chrono::seconds(context.config.sessionCheckSeconds));
+    connect(&m_sessionWatch, &QTimer::timeout, this, [this] {
+        if (!m_checkingSessions)
+            closeChannelsOfEndedSessions();
+    });
+    m_sessionWatch.start();
 }
 
 RealtimeHub::~RealtimeHub() = default;
@@ -58,17 +94,19 @@ void RealtimeHub::accept(QWebSocket *socket)
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
         socket->deleteLater();
     };
-    if (url.path() != u"/realtime/v1/websocket") {
+    if (url.path() != QLatin1String(kSocketPath)) {
         refuse(QStringLiteral("no route matched with those values"));
         return;
     }
-    const QString vsn = QUrlQuery(url).queryItemValue(QStringLiteral("vsn"), QUrl::FullyDecoded);
+    const QByteArray query = url.query(QUrl::FullyEncoded).toUtf8();
+    // Only a path spelled in escapes gets here in a version the upgrade check would have refused.
+    const QString vsn = requestedVersion(query);
     const PhoenixCodec *codec = phoenixCodec(vsn);
     if (!codec) {
-        refuse(QStringLiteral("unsupported protocol version %1").arg(vsn.left(32)));
+        refuse(unsupportedVersion(vsn));
         return;
     }
-    auto identity = verifySocketKey(url.query(QUrl::FullyEncoded).toUtf8(), socket->request().rawHeader("x-api-key"), config());
+    auto identity = verifySocketKey(query, socket->request().rawHeader("x-api-key"), config());
     if (const auto *reason = std::get_if<QString>(&identity)) {
         refuse(*reason);
         return;
@@ -144,6 +182,51 @@ QCoro::Task<> RealtimeHub::listen()
     const PgResult result = co_await m_listener->exec(std::move(statement));
     if (!result.ok())
         qWarning("realtime: LISTEN failed: %s", logText(result.error().message).constData());
+}
+
+QCoro::Task<> RealtimeHub::closeChannelsOfEndedSessions()
+{
+    // Sockets of one user mostly share a token: each distinct token is asked about once, and the check asks about
+    // each distinct session once, all in one lookup.
+    QList<Caller> callers;
+    QSet<QByteArray> tokens;
+    for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
+        if (!session)
+            continue;
+        for (const auto &[topic, channel] : session->channels()) {
+            const Caller &caller = channel.identity.caller;
+            if (caller.claims.contains(QStringLiteral("session_id")) && !tokens.contains(caller.token)) {
+                tokens.insert(caller.token);
+                callers.append(caller);
+            }
+        }
+    }
+    if (callers.isEmpty())
+        co_return;
+    m_checkingSessions = true;
+    QList<bool> admitted;
+    try {
+        admitted = co_await m_context.sessions->recheck(pool(), callers);
+    } catch (const std::exception &error) {
+        qWarning("realtime: the joined channels' sessions were not checked: %s", logText(error.what()).constData());
+    }
+    m_checkingSessions = false;
+    QSet<QByteArray> ended;
+    for (qsizetype i = 0; i < admitted.size(); ++i) {
+        if (!admitted.at(i))
+            ended.insert(callers.at(i).token);
+    }
+    if (ended.isEmpty())
+        co_return;
+    // Picked by token once the answer is in: a channel that changed its token meanwhile keeps the new one's fate.
+    // A copy: a socket found broken while closing leaves the list at once.
+    const QList<QPointer<RealtimeSession>> sessions = m_sessions;
+    const QString reason = SessionCheck::endedMessage();
+    for (const QPointer<RealtimeSession> &session : sessions) {
+        if (session)
+            session->closeChannels([&ended](const RealtimeChannel &channel) { return ended.contains(channel.identity.caller.token); },
+                                   reason);
+    }
 }
 
 void RealtimeHub::enqueueChange(const QByteArray &payload)
@@ -262,6 +345,7 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
 
 void installRealtime(ConnectionDispatcher &dispatcher, GatewayContext &context)
 {
+    dispatcher.setUpgradeCheck(refusedUpgrade);
     auto *hub = new RealtimeHub(context, &dispatcher);
     QObject::connect(&dispatcher, &ConnectionDispatcher::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
 }

@@ -70,6 +70,8 @@ private:
     void forEachPresenceChannel(const QString &topic, bool isPrivate,
                                 const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const;
     QCoro::Task<> listen();
+    // Closes the channels whose token's session was signed out or revoked since they joined.
+    QCoro::Task<> closeChannelsOfEndedSessions();
     void enqueueChange(const QByteArray &payload);
     QCoro::Task<> drainChanges();
     QCoro::Task<> deliver(TableChange change);
@@ -81,6 +83,8 @@ private:
     std::unique_ptr<PgConnection> m_listener;
     bool m_connecting = false;
     QTimer m_listenerWatch;
+    QTimer m_sessionWatch;
+    bool m_checkingSessions = false;
     std::deque<TableChange> m_pending;
     bool m_draining = false;
     QList<QPointer<RealtimeSession>> m_sessions;

@@ -375,17 +375,23 @@ void RealtimeSession::closeChannel(const QString &topic, const QString &reason)
     send(closed);
 }
 
+void RealtimeSession::closeChannels(const std::function<bool(const RealtimeChannel &)> &picked, const QString &reason)
+{
+    QStringList closing;
+    for (const auto &[topic, channel] : m_channels) {
+        if (picked(channel))
+            closing << topic;
+    }
+    for (const QString &topic : closing)
+        closeChannel(topic, reason);
+    scheduleExpiryCheck();
+}
+
 void RealtimeSession::closeExpiredChannels()
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    QStringList expired;
-    for (const auto &[topic, channel] : m_channels) {
-        if (channel.identity.expiresAt <= now)
-            expired << topic;
-    }
-    for (const QString &topic : expired)
-        closeChannel(topic, QStringLiteral("Token has expired"));
-    scheduleExpiryCheck();
+    closeChannels([now](const RealtimeChannel &channel) { return channel.identity.expiresAt <= now; },
+                  QStringLiteral("Token has expired"));
 }
 
 void RealtimeSession::scheduleExpiryCheck()

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <map>
 
 class QWebSocket;
@@ -50,6 +51,9 @@ public:
     // Whether the channel joined with this ref is still joined.
     [[nodiscard]] bool isJoined(const QString &topic, const QJsonValue &joinRef) const;
     void send(const PhoenixMessage &message);
+    // Closes every joined channel the test picks, telling the client why, as the hosted service does with a
+    // channel whose token may no longer be used.
+    void closeChannels(const std::function<bool(const RealtimeChannel &)> &picked, const QString &reason);
 
 Q_SIGNALS:
     void finished();

@@ -117,6 +117,32 @@ QString createCompany(const StackClient &client, const TestUser &owner)
     return created.json().array().first().toObject().value("id").toString();
 }
 
+// A staff row made the way the platform's own tools would (service key): the account is linked as is.
+QString addStaffMember(const StackClient &client, const QString &companyId, const TestUser &user, const char *role)
+{
+    const QJsonObject row{{"company_id", companyId}, {"user_id", user.id}, {"name", user.email}, {"email", user.email},
+                          {"system_role", role}};
+    const Reply created = client.rest("POST", QStringLiteral("staff_members"), client.env().serviceKey,
+                                      QJsonDocument(row).toJson(QJsonDocument::Compact),
+                                      {{"Prefer", "return=representation"}});
+    return created.json().array().first().toObject().value("id").toString();
+}
+
+QJsonArray staffRowsOf(const StackClient &client, const QString &column, const QString &value)
+{
+    return client.rest("GET", QStringLiteral("staff_members?%1=eq.%2").arg(column, value), client.env().serviceKey)
+        .json()
+        .array();
+}
+
+// The user id (`sub`) of the session that a followed link's redirect carries.
+QString accountOfRedirect(const QByteArray &location)
+{
+    const QByteArray token = location.mid(location.indexOf("access_token=") + 13).split('&').first();
+    const QByteArray payload = QByteArray::fromBase64(token.split('.').value(1), QByteArray::Base64UrlEncoding);
+    return QJsonDocument::fromJson(payload).object().value("sub").toString();
+}
+
 } // namespace
 
 TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
@@ -134,12 +160,14 @@ TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
 
     const Reply invited = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
     ASSERT_EQ(invited.status, 200) << invited.body.constData();
+    // `user_id` is the stored member's id; the invitee's account id is not given away.
+    EXPECT_EQ(invited.object().keys(), (QStringList{"success", "user_id"}));
     const QString memberId = invited.object().value("user_id").toString();
     const Reply stored = client.rest("GET", QStringLiteral("staff_members?id=eq.") + memberId, owner.accessToken);
     const QJsonObject row = stored.json().array().first().toObject();
     EXPECT_EQ(row.value("name").toString(), QStringLiteral("Giulia Bianchi"));
     EXPECT_EQ(row.value("email").toString(), email);
-    EXPECT_EQ(row.value("user_id").toString(), invited.object().value("auth_user_id").toString());
+    EXPECT_EQ(row.value("company_id").toString(), companyId);
     EXPECT_NE(row.value("user_id").toString(), owner.id);
 
     const std::optional<OutboxMessage> mail = lastMessageTo(env, email);
@@ -149,6 +177,7 @@ TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
     const QByteArray location = followed.header("location");
     EXPECT_TRUE(location.startsWith("korvanapp://set-password#access_token=")) << location.constData();
     EXPECT_TRUE(location.endsWith("&type=invite"));
+    EXPECT_EQ(accountOfRedirect(location), row.value("user_id").toString());
 
     // Others may not invite into the company; bare keys may not invite at all.
     const TestUser stranger = client.createUser(QStringLiteral("stranger"));
@@ -159,6 +188,64 @@ TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
     const Reply refused = callFunction(env, QStringLiteral("invite_staff"), withoutEmail, owner.accessToken);
     EXPECT_EQ(refused.status, 400);
     EXPECT_FALSE(refused.object().value("error").toString().isEmpty());
+}
+
+// The company and the right to invite are the caller's own, whatever the body says; an account that
+// already belongs to another company is not taken over.
+TEST(Functions, InviteStaffWorksOnlyInTheCallersOwnCompany)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const StackClient client(env);
+    const TestUser ownerA = client.createUser(QStringLiteral("ownera"));
+    const QString companyA = createCompany(client, ownerA);
+    const TestUser clerkA = client.createUser(QStringLiteral("clerka"));
+    const TestUser managerA = client.createUser(QStringLiteral("managera"));
+    addStaffMember(client, companyA, clerkA, "user");
+    addStaffMember(client, companyA, managerA, "manager");
+    const TestUser ownerB = client.createUser(QStringLiteral("ownerb"));
+    const QString companyB = createCompany(client, ownerB);
+    ASSERT_FALSE(companyA.isEmpty());
+    ASSERT_FALSE(companyB.isEmpty());
+
+    struct Case {
+        const char *what;
+        const TestUser *caller;
+        QString email;
+        int status;
+        QString storedIn; // the company the new member lands in, for a 200
+    };
+    const Case cases[] = {
+        {"a plain user may not invite", &clerkA, uniqueEmail("byclerk"), 403, {}},
+        {"a manager invites into their company", &managerA, uniqueEmail("bymanager"), 200, companyA},
+        {"the body's company is ignored", &ownerB, uniqueEmail("intob"), 200, companyB},
+        {"a member of another company is refused", &ownerB, clerkA.email, 409, {}},
+        {"the owner of another company is refused", &ownerB, ownerA.email, 409, {}},
+    };
+    for (const Case &c : cases) {
+        const QJsonObject member{{"company_id", companyA}, {"name", "Nuovo"}, {"email", c.email},
+                                 {"system_role", "user"}, {"is_active", true}, {"has_joined", false}};
+        const Reply reply = callFunction(env, QStringLiteral("invite_staff"), member, c.caller->accessToken);
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.constData();
+        if (c.status != 200) {
+            EXPECT_FALSE(reply.object().value("error").toString().isEmpty()) << c.what;
+            continue;
+        }
+        const QJsonArray stored = staffRowsOf(client, QStringLiteral("id"), reply.object().value("user_id").toString());
+        ASSERT_EQ(stored.size(), 1) << c.what;
+        EXPECT_EQ(stored.first().toObject().value("company_id").toString(), c.storedIn) << c.what;
+    }
+    EXPECT_TRUE(callFunction(env, QStringLiteral("invite_staff"),
+                             QJsonObject{{"email", clerkA.email}, {"system_role", "user"}}, ownerB.accessToken)
+                    .object()
+                    .value("error")
+                    .toString()
+                    .contains(QStringLiteral("un'altra azienda")));
+    // The refused addresses keep exactly what they had.
+    const QJsonArray clerkRows = staffRowsOf(client, QStringLiteral("user_id"), clerkA.id);
+    ASSERT_EQ(clerkRows.size(), 1);
+    EXPECT_EQ(clerkRows.first().toObject().value("company_id").toString(), companyA);
+    EXPECT_TRUE(staffRowsOf(client, QStringLiteral("user_id"), ownerA.id).isEmpty());
+    EXPECT_TRUE(staffRowsOf(client, QStringLiteral("company_id"), companyB).size() == 1);
 }
 
 TEST(Functions, InvitingTheSameMemberAgainReusesIt)

@@ -1,7 +1,11 @@
 // The realtime websocket against the running stack, in both protocol versions: Phoenix frames in and out, row
 // changes written straight into the database under each user's own identity, broadcasts between sockets, and
 // private topics decided by company membership.
+#include "raw_connection.h"
 #include "realtime_test_support.h"
+#include "second_gateway.h"
+
+#include <QElapsedTimer>
 
 using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
@@ -13,21 +17,39 @@ TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
 {
     const QByteArray forged = signJwt(QJsonObject{{"role", "anon"}, {"exp", 4102444800.0}}, "not the project secret");
     for (const QString &url : {socketUrl("nonsense"), socketUrl(forged),
-                               QString(socketUrl(m_env->anonKey)).replace("/realtime/v1/", "/elsewhere/"),
-                               socketUrl(m_env->anonKey, "3.0.0")}) {
+                               QString(socketUrl(m_env->anonKey)).replace("/realtime/v1/", "/elsewhere/")}) {
         PhoenixClient client;
         client.open(url);
         EXPECT_TRUE(client.waitClosed()) << url.toStdString();
         EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated) << url.toStdString();
     }
-    // A version this gateway does not speak is refused before any frame is read; Qt has already answered the
-    // upgrade by then, so the refusal is the close right after it.
-    for (const QString &vsn : {QStringLiteral("3.0.0"), QStringLiteral("2.0"), QStringLiteral("1.0.0.1")}) {
-        PhoenixClient client;
-        client.open(socketUrl(m_env->anonKey, vsn));
-        EXPECT_TRUE(client.waitClosed()) << vsn.toStdString();
-        EXPECT_EQ(client.closeReason(), "unsupported protocol version " + vsn);
+    // A version this gateway does not speak is refused at the upgrade with an HTTP error, no handshake; the ones
+    // it speaks, or none named, are upgraded.
+    const struct {
+        QByteArray query;
+        int status;
+        QString refusedVersion;
+    } upgrades[] = {
+        {"vsn=3.0.0", 400, "3.0.0"},       {"vsn=2.0", 400, "2.0"},   {"vsn=1.0.0.1", 400, "1.0.0.1"},
+        {"vsn=2.0.0%20", 400, "2.0.0 "},   {"vsn=", 101, {}},         {"", 101, {}},
+        {"vsn=1.0.0", 101, {}},            {"vsn=2.0.0", 101, {}},
+    };
+    for (const auto &upgrade : upgrades) {
+        RawConnection raw(quint16(QUrl(m_env->url).port()));
+        raw.send("GET /realtime/v1/websocket?" + upgrade.query + "&apikey=" + m_env->anonKey
+                 + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        const QByteArray answer = raw.readAnswer();
+        EXPECT_EQ(RawConnection::statusOf(answer), upgrade.status) << upgrade.query.constData() << ": " << answer.constData();
+        if (upgrade.status != 400)
+            continue;
+        const QJsonObject body = QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+        EXPECT_EQ(body.value("message"), "unsupported protocol version " + upgrade.refusedVersion) << upgrade.query.constData();
+        EXPECT_TRUE(answer.toLower().contains("content-type: application/json")) << answer.constData();
+        EXPECT_TRUE(raw.waitClosed(kRealtimeWaitMs)) << upgrade.query.constData();
     }
+    PhoenixClient refused;
+    EXPECT_FALSE(refused.open(socketUrl(m_env->anonKey, "3.0.0")));
     // The key may come as a header instead.
     PhoenixClient client(GetParam());
     QString withoutKey = socketUrl({});
@@ -295,6 +317,51 @@ TEST_P(RealtimeTest, AccessTokenUpdatesTheChannelsIdentityAndAnExpiredOneClosesI
     EXPECT_EQ(client->next().value("event"), "phx_close");
     const QString ref = client->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "late"}});
     EXPECT_EQ(client->replyTo(ref).value("payload")["response"]["reason"], "unmatched topic");
+}
+
+TEST_P(RealtimeTest, ChannelsOfASignedOutSessionAreClosedWithinTheSessionCheckInterval)
+{
+    // A gateway of its own that checks every second; the sign-out goes through the shared stack's gateway, so this
+    // one learns of it only by checking.
+    const SecondGateway gateway(*m_env, {{QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), QStringLiteral("1")}});
+    ASSERT_TRUE(gateway.running());
+    const StackClient stack(*m_env);
+    const TestUser leaving = stack.createUser("rt-leaving");
+    const TestUser staying = stack.createUser("rt-staying");
+    const QString topic = uniqueTopic("session-");
+    // Two sockets share the leaving user's token; the other user's session stays open.
+    std::vector<std::pair<const TestUser *, std::unique_ptr<PhoenixClient>>> subscribers;
+    for (const TestUser *user : {&leaving, &leaving, &staying}) {
+        auto client = std::make_unique<PhoenixClient>(GetParam());
+        ASSERT_TRUE(client->open(socketUrl(m_env->anonKey, {}, gateway.url())));
+        ASSERT_EQ(client->join(topic, changesConfig({itemsBinding("INSERT")}), user->accessToken).value("payload")["status"], "ok");
+        EXPECT_EQ(client->lastSystem().value("payload")["status"], "ok");
+        subscribers.emplace_back(user, std::move(client));
+    }
+
+    ASSERT_EQ(send("POST", m_env->url + "/auth/v1/logout?scope=local",
+                   {{"apikey", m_env->anonKey}, {"Authorization", "Bearer " + leaving.accessToken}})
+                  .status,
+              204);
+    QElapsedTimer sinceSignOut;
+    sinceSignOut.start();
+    for (const auto &[user, client] : subscribers) {
+        if (user != &leaving)
+            continue;
+        const QJsonObject system = client->next();
+        EXPECT_EQ(system.value("event"), "system");
+        EXPECT_EQ(system.value("payload")["status"], "error");
+        EXPECT_EQ(system.value("payload")["message"], "Session from session_id claim in JWT does not exist");
+        EXPECT_EQ(client->next().value("event"), "phx_close");
+    }
+    // The check comes round every second; the rest is slack for a busy machine.
+    EXPECT_LT(sinceSignOut.elapsed(), 3000);
+
+    // The open session's channel is still joined: its broadcast is taken without a word, not refused as unmatched.
+    PhoenixClient &stayed = *subscribers.back().second;
+    stayed.send(topic, "broadcast", {{"type", "broadcast"}, {"event", "still-here"}});
+    const QString heartbeat = stayed.send("phoenix", "heartbeat");
+    EXPECT_EQ(stayed.next().value("ref"), heartbeat);
 }
 
 TEST_P(RealtimeTest, LeaveRepliesThenClosesTheChannel)

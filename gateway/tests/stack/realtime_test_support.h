@@ -292,9 +292,10 @@ protected:
         ASSERT_TRUE(m_db->ok());
     }
 
-    [[nodiscard]] QString socketUrl(const QByteArray &key, const QString &vsn = {}) const
+    // The socket of the shared stack's gateway, or of the one at gatewayUrl.
+    [[nodiscard]] QString socketUrl(const QByteArray &key, const QString &vsn = {}, const QString &gatewayUrl = {}) const
     {
-        QString url = m_env->url;
+        QString url = gatewayUrl.isEmpty() ? m_env->url : gatewayUrl;
         url.replace(QStringLiteral("http://"), QStringLiteral("ws://"));
         return url + QStringLiteral("/realtime/v1/websocket?vsn=%1&apikey=").arg(vsn.isEmpty() ? GetParam() : vsn) + QString::fromUtf8(key);
     }

@@ -130,14 +130,14 @@ TEST(AuthRules, AddressesPasswordsAndBanDurations)
     EXPECT_EQ(parseBanDuration(QString()), std::nullopt);
 }
 
-TEST(AuthMail, EveryLinkMailCarriesItsLinkAndCode)
+// The program has no field for a one-time code, so a mail that offered one would send people nowhere.
+TEST(AuthMail, EveryLinkMailCarriesItsLinkAndNoCode)
 {
     for (const char *type : {"signup", "invite", "recovery", "magiclink", "email_change"}) {
-        const MailText text = mailFor(QString::fromUtf8(type), QStringLiteral("http://x/verify?token=t"),
-                                      QStringLiteral("012345"), 86400);
+        const MailText text = mailFor(QString::fromUtf8(type), QStringLiteral("http://x/verify?token=t"), 86400);
         EXPECT_FALSE(text.subject.isEmpty()) << type;
         EXPECT_TRUE(text.body.contains(QStringLiteral("http://x/verify?token=t"))) << type;
-        EXPECT_TRUE(text.body.contains(QStringLiteral("012345"))) << type;
         EXPECT_TRUE(text.body.contains(QStringLiteral("24 ore"))) << type;
+        EXPECT_FALSE(text.body.contains(QStringLiteral("codice"), Qt::CaseInsensitive)) << type;
     }
 }

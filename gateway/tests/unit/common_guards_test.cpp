@@ -145,3 +145,50 @@ TEST(SessionCheck, AnAnswerRunsOutAndAFailedLookupIsNotRemembered)
     EXPECT_FALSE(QCoro::waitFor(check.admits(caller, lookup)));
     EXPECT_EQ(asked, 3);
 }
+
+TEST(SessionCheck, ARecheckAsksAfreshOnceForEachDistinctSessionAndRemembersTheAnswers)
+{
+    SessionCheck check(1h);
+    const QString user = newId();
+    const QString open = newId();
+    const QString ended = newId();
+    QList<QList<SessionCheck::SessionRef>> asked;
+    const SessionCheck::BatchLookup lookup = [&](QList<SessionCheck::SessionRef> sessions) -> QCoro::Task<std::optional<QList<bool>>> {
+        asked.append(sessions);
+        QList<bool> answers;
+        for (const SessionCheck::SessionRef &session : sessions)
+            answers.append(session.sessionId != ended);
+        co_return answers;
+    };
+    // Remembered as open before it ended: the recheck asks anyway.
+    const SessionCheck::Lookup stillOpen = [](QString, QString) -> QCoro::Task<std::optional<bool>> { co_return true; };
+    ASSERT_TRUE(QCoro::waitFor(check.admits(userWithSession(user, ended), stillOpen)));
+
+    const QList<Caller> callers{userWithSession(user, open),
+                                Caller{"anon", QJsonObject{{"role", "anon"}}, {}},
+                                userWithSession(user, ended),
+                                userWithSession(user, QStringLiteral("{%1}").arg(open.toUpper())),
+                                userWithSession(user, QStringLiteral("x")),
+                                userWithSession(user, ended)};
+    EXPECT_EQ(QCoro::waitFor(check.recheck(callers, lookup)), (QList<bool>{true, true, false, true, false, false}));
+    ASSERT_EQ(asked.size(), 1);
+    ASSERT_EQ(asked.front().size(), 2) << "the same session, however spelled, is asked about once";
+    EXPECT_EQ(asked.front().front().sessionId, open);
+
+    // Requests that follow believe the recheck's answers without asking.
+    const SessionCheck::Lookup unexpected = [](QString, QString) -> QCoro::Task<std::optional<bool>> {
+        ADD_FAILURE() << "asked again";
+        co_return std::nullopt;
+    };
+    EXPECT_FALSE(QCoro::waitFor(check.admits(userWithSession(user, ended), unexpected)));
+    EXPECT_TRUE(QCoro::waitFor(check.admits(userWithSession(user, open), unexpected)));
+
+    // Without an answer nobody is turned away, and nothing is asked when no caller names a session.
+    const SessionCheck::BatchLookup failing = [&](QList<SessionCheck::SessionRef>) -> QCoro::Task<std::optional<QList<bool>>> {
+        asked.append(QList<SessionCheck::SessionRef>{});
+        co_return std::nullopt;
+    };
+    EXPECT_EQ(QCoro::waitFor(check.recheck({userWithSession(user, ended)}, failing)), QList<bool>{true});
+    EXPECT_EQ(QCoro::waitFor(check.recheck({Caller{"anon", QJsonObject{{"role", "anon"}}, {}}}, failing)), QList<bool>{true});
+    EXPECT_EQ(asked.size(), 2);
+}

@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace korvan {
@@ -18,20 +20,27 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kTimeoutMessage = u"Il server di KORVAN non risponde. Controlla la connessione."_s;
 const QString kUnexpectedMessage = u"Si è verificato un errore di connessione imprevisto."_s;
 
-// A time-out of a request inside the load counts like the load's own time-out.
-std::optional<QString> timeoutMessage(const std::exception_ptr &error)
+// A request that got no answer, or an answer the server failed to give, says so in the user's words
+// (a time-out of a request inside the load counts like the load's own); anything else is an
+// unexpected error.
+QString failureMessage(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const supabase::NetworkException &e) {
-        if (e.timedOut())
-            return e.message();
+    } catch (const std::exception &e) {
+        if (std::optional<QString> sentence = connectionFailureText(e))
+            return *sentence;
+        logLine(u"Errore Inizializzazione: "_s + errorText(e));
     } catch (...) {
     }
-    return std::nullopt;
+    return kUnexpectedMessage;
+}
+
+bool expired(const supabase::Session &session)
+{
+    return session.expiresAt <= QDateTime::currentSecsSinceEpoch();
 }
 
 // Built outside the coroutines: GCC mis-compiles braced initializer lists inside them.
@@ -81,8 +90,8 @@ QCoro::Task<> SessionCubit::initializeSession()
         if (!settled) {
             // The load goes on: when it completes late, its states replace this error.
             outcome->abandoned = true;
-            logLine(u"Timeout Inizializzazione: "_s + kTimeoutMessage);
-            emitState(state().copyWith({.status = SessionStatus::error, .errorMessage = kTimeoutMessage}));
+            logLine(u"Timeout Inizializzazione: "_s + kServerTimeoutText);
+            emitState(state().copyWith({.status = SessionStatus::error, .errorMessage = kServerTimeoutText}));
             co_return;
         }
     }
@@ -111,13 +120,41 @@ QCoro::Task<> SessionCubit::runLoad(supabase::User user, quint64 generation, std
 
 void SessionCubit::fail(const std::exception_ptr &error)
 {
-    if (const auto message = timeoutMessage(error)) {
-        logLine(u"Timeout Inizializzazione: "_s + *message);
-        emitState(state().copyWith({.status = SessionStatus::error, .errorMessage = *message}));
-        return;
+    emitState(state().copyWith({.status = SessionStatus::error, .errorMessage = failureMessage(error)}));
+}
+
+QCoro::Task<bool> SessionCubit::sessionAccepted()
+{
+    // Asked before anything else: the tables refuse a token they cannot verify with an error like any
+    // other, which would keep the error screen up for good, and a user who no longer exists would be
+    // sent to found a company. An expired token is the client's to renew: its refresh either succeeds
+    // or, refused, signs out.
+    const std::optional<supabase::Session> current = m_client->auth().currentSession();
+    if (current && expired(*current))
+        co_return true;
+    try {
+        (void)co_await m_client->auth().getUser();
+        co_return true;
+    } catch (const supabase::AuthException &refusal) {
+        if (connectionFailureText(refusal))
+            throw;
+        logLine(u"Sessione salvata non più valida (%1): serve un nuovo accesso"_s.arg(refusal.code()));
     }
-    logLine(u"Errore Inizializzazione: "_s + errorText(error));
-    emitState(state().copyWith({.status = SessionStatus::error, .errorMessage = kUnexpectedMessage}));
+    co_return false;
+}
+
+QCoro::Task<> SessionCubit::signOutRefused()
+{
+    // Only this program's copy is dropped; the backend already refused it, and a failure to tell it
+    // so again changes nothing here.
+    try {
+        co_await m_client->auth().signOut();
+    } catch (const std::exception &error) {
+        logLine(u"Uscita locale: "_s + errorText(error));
+    }
+    if (m_client->auth().currentSession())
+        co_return;
+    endSession();
 }
 
 bool SessionCubit::isCurrent(const HolderGuard &alive, quint64 generation) const
@@ -134,6 +171,13 @@ void SessionCubit::endSession()
 QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
 {
     const HolderGuard alive = guard();
+    const bool accepted = co_await sessionAccepted();
+    if (!isCurrent(alive, generation))
+        co_return;
+    if (!accepted) {
+        co_await signOutRefused();
+        co_return;
+    }
     std::optional<StaffMemberModel> staff = co_await m_repository->getStaffMemberByUserId(user.id);
     if (!isCurrent(alive, generation))
         co_return;

@@ -42,6 +42,11 @@ public:
 private:
     QCoro::Task<> runLoad(supabase::User user, quint64 generation, std::shared_ptr<SessionLoadOutcome> outcome);
     QCoro::Task<> load(supabase::User user, quint64 generation);
+    // False when the backend refuses the session this program kept (a key it did not sign, a refresh
+    // token it does not know or revoked, a user it no longer has); a request without an answer throws.
+    QCoro::Task<bool> sessionAccepted();
+    // Forgets a refused session here and shows sign-in.
+    QCoro::Task<> signOutRefused();
     // Whether a load may still touch the state: the holder is open and no later load or sign-out superseded it.
     [[nodiscard]] bool isCurrent(const HolderGuard &alive, quint64 generation) const;
     void endSession();

@@ -12,7 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kUnexpected = u"Errore imprevisto: "_s;
-const QString kUnreachable = u"Impossibile raggiungere il server di KORVAN. Controlla la connessione."_s;
 
 } // namespace
 
@@ -63,9 +62,9 @@ QCoro::Task<bool> AuthCubit::submitAuth(QString email, QString password)
         else
             signedUp = co_await m_client->auth().signUp(email, password);
     } catch (const supabase::AuthException &refusal) {
-        failure = authRefusalText(refusal);
-    } catch (const supabase::NetworkException &) {
-        failure = kUnexpected + kUnreachable;
+        // A service that failed in itself refused nothing: that is one of the unexpected failures.
+        const std::optional<QString> fault = connectionFailureText(refusal);
+        failure = fault ? kUnexpected + *fault : authRefusalText(refusal);
     } catch (const std::exception &error) {
         failure = kUnexpected + errorText(error);
     }
@@ -105,6 +104,10 @@ QCoro::Task<> AuthCubit::requestPasswordReset(QString email)
             co_return;
         emitState(state().copyWith({.status = AuthStatus::pwResetSent,
                                     .infoMessage = AppMessage(QString::fromLatin1(kResetPasswordEmailSentToKey), email)}));
+    } catch (const AppException &failure) {
+        // The repository's own sentence, "Errore nell'invio del link: …", is the whole message.
+        if (alive)
+            emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = failure.message()}));
     } catch (const std::exception &error) {
         if (alive)
             emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = errorText(error)}));

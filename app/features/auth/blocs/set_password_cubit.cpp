@@ -12,6 +12,12 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+const QString kUnexpectedFailure = u"Si è verificato un errore imprevisto. Riprova."_s;
+
+} // namespace
+
 SetPasswordCubit::SetPasswordCubit(std::shared_ptr<supabase::Client> client, TakeLinkFragment takeFragment,
                                    QObject *parent)
     : Cubit<SetPasswordState>(SetPasswordState{}, parent)
@@ -36,16 +42,28 @@ QCoro::Task<> SetPasswordCubit::restoreSession()
         }
         if (m_client->auth().currentSession())
             markReady(false);
+        else
+            markUnusable();
     } catch (const std::exception &error) {
         // The tokens themselves never reach the log, only what went wrong.
         logLine(u"Errore ripristino manuale sessione: "_s + errorText(error));
+        if (alive && !state().sessionReady)
+            markUnusable();
     }
+}
+
+void SetPasswordCubit::markUnusable()
+{
+    SetPasswordState next = state();
+    next.linkUnusable = true;
+    emitState(next);
 }
 
 void SetPasswordCubit::markReady(bool clearError)
 {
     SetPasswordState next = state();
     next.sessionReady = true;
+    next.linkUnusable = false;
     if (clearError)
         next.error.reset();
     emitState(next);
@@ -69,9 +87,10 @@ QCoro::Task<> SetPasswordCubit::setPassword(QString password)
         attributes.password = password;
         (void)co_await m_client->auth().updateUser(attributes);
     } catch (const supabase::AuthException &refusal) {
-        failure = authRefusalText(refusal);
-    } catch (const std::exception &) {
-        failure = u"Si è verificato un errore imprevisto. Riprova."_s;
+        failure = connectionFailureText(refusal) ? kUnexpectedFailure : authRefusalText(refusal);
+    } catch (const std::exception &error) {
+        logLine(u"Errore impostazione password: "_s + errorText(error));
+        failure = kUnexpectedFailure;
     }
     if (!alive)
         co_return;

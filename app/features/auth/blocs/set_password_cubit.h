@@ -19,6 +19,9 @@ struct SetPasswordState
     bool busy = false;
     bool sessionReady = false;
     std::optional<QString> error;
+    // The link could not be turned into a session and there is none: the page is a dead end but for
+    // its way back to sign-in.
+    bool linkUnusable = false;
     // How many times the password was set; the screen leaves when it grows.
     int passwordsSet = 0;
     bool operator==(const SetPasswordState &) const = default;
@@ -41,6 +44,7 @@ public:
 
 private:
     void markReady(bool clearError);
+    void markUnusable();
 
     std::shared_ptr<supabase::Client> m_client;
     TakeLinkFragment m_takeFragment;

@@ -33,8 +33,13 @@ std::optional<QString> newPasswordError(const QString &password)
 
 } // namespace
 
-SetPasswordScreen::SetPasswordScreen(std::shared_ptr<SetPasswordCubit> cubit, GoHome goHome, QWidget *parent)
-    : QWidget(parent), m_cubit(std::move(cubit)), m_goHome(std::move(goHome)), m_passwordsSet(m_cubit->state().passwordsSet)
+SetPasswordScreen::SetPasswordScreen(std::shared_ptr<SetPasswordCubit> cubit, GoHome goHome, GoToSignIn goToSignIn,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_cubit(std::move(cubit))
+    , m_goHome(std::move(goHome))
+    , m_goToSignIn(std::move(goToSignIn))
+    , m_passwordsSet(m_cubit->state().passwordsSet)
 {
     setObjectName(u"setPasswordScreen"_s);
     buildLayout();
@@ -97,6 +102,16 @@ void SetPasswordScreen::buildLayout()
     m_submit->setMinimumHeight(48);
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
     column->addWidget(m_submit);
+    // A used or expired link leaves no session to set a password on: the way out is a new sign-in
+    // (or a new link asked for from there).
+    m_backToSignIn = new QPushButton(kBackToSignInLabel, m_column);
+    m_backToSignIn->setObjectName(u"backToSignInButton"_s);
+    m_backToSignIn->setFlat(true);
+    connect(m_backToSignIn, &QPushButton::clicked, this, [this] {
+        if (m_goToSignIn)
+            m_goToSignIn();
+    });
+    column->addWidget(m_backToSignIn, 0, Qt::AlignHCenter);
     column->addStretch();
 }
 
@@ -113,6 +128,7 @@ void SetPasswordScreen::render()
     m_errorBox->setText(state.error.value_or(QString()));
     m_errorBox->setVisible(state.error.has_value());
     setButtonBusy(m_submit, kSubmitLabel, state.busy);
+    m_backToSignIn->setVisible(state.linkUnusable && !state.sessionReady);
 }
 
 void SetPasswordScreen::onStateChanged()

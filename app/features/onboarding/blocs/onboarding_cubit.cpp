@@ -36,6 +36,16 @@ OnboardingState initialState(const SessionState &session)
             .storeId = session.currentStore ? session.currentStore->id : std::nullopt};
 }
 
+// The user's company may already exist from an attempt whose answer never arrived: an owner has one
+// company, so the retry goes on with it instead of being refused as a duplicate.
+QCoro::Task<CompanyModel> createOrReuseCompany(std::shared_ptr<CoreRepository> repository, CompanyModel company)
+{
+    const std::optional<CompanyModel> existing = co_await repository->getCompanyByOwnerId(company.userId);
+    if (existing)
+        co_return *existing;
+    co_return co_await repository->createCompany(company);
+}
+
 // A profile of the user may already exist from an attempt whose store link failed: a second row
 // for the same user would make every later session load fail, so the first one is completed instead.
 // It works on its own references: the holder may be gone when an answer comes back.
@@ -76,7 +86,7 @@ QCoro::Task<> OnboardingCubit::saveCompany(QString name)
     try {
         const std::optional<supabase::User> &user = m_session->state().user;
         const QString ownerId = user ? user->id : QString();
-        const CompanyModel stored = co_await m_repository->createCompany(onboardingCompany(name, ownerId));
+        const CompanyModel stored = co_await createOrReuseCompany(m_repository, onboardingCompany(name, ownerId));
         if (!alive)
             co_return;
         emitState(state().copyWith({.step = OnboardingStep::store, .companyId = stored.id}));

@@ -1,24 +1,68 @@
-#include "core/testing/ui_script_runner.h"
-
-#include "core/logging/log.h"
-#include "core/widgets/korvan_text_field.h"
+#include "ui_script_runner.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
 #include <QVariant>
 
-namespace korvan {
+#include <cstdio>
+#include <utility>
+
+namespace korvan::host {
 
 using namespace Qt::Literals::StringLiterals;
 
-void UiScriptRunner::startFromEnvironment(QWidget *view)
+namespace {
+
+void logLine(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+// The palettes a desktop hands its programs in light and dark mode.
+QPalette desktopPalette(bool dark)
+{
+    if (!dark)
+        return QApplication::style()->standardPalette();
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xed));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+QPixmap screenshotOf(QWidget &window)
+{
+    // The whole screen shows what a user sees: the frame the window manager drew and open pop-ups.
+    if (QScreen *screen = window.screen()) {
+        const QPixmap shot = screen->grabWindow(0);
+        if (!shot.isNull())
+            return shot;
+    }
+    return window.grab();
+}
+
+} // namespace
+
+void UiScriptRunner::startFromEnvironment(QWidget *window)
 {
     const QString path = qEnvironmentVariable(kEnvironmentVariable);
-    if (path.isEmpty() || !view)
+    if (path.isEmpty() || !window)
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -26,11 +70,11 @@ void UiScriptRunner::startFromEnvironment(QWidget *view)
         return;
     }
     const QJsonArray steps = QJsonDocument::fromJson(file.readAll()).object().value(u"steps"_s).toArray();
-    new UiScriptRunner(steps, view, view);
+    new UiScriptRunner(steps, window, window);
 }
 
-UiScriptRunner::UiScriptRunner(QJsonArray steps, QWidget *view, QObject *parent)
-    : QObject(parent), m_steps(std::move(steps)), m_view(view)
+UiScriptRunner::UiScriptRunner(QJsonArray steps, QWidget *window, QObject *parent)
+    : QObject(parent), m_steps(std::move(steps)), m_window(window)
 {
     m_stepStarted = std::chrono::steady_clock::now();
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
@@ -39,7 +83,7 @@ UiScriptRunner::UiScriptRunner(QJsonArray steps, QWidget *view, QObject *parent)
 
 QWidget *UiScriptRunner::find(const QString &name) const
 {
-    for (QWidget *widget : m_view->window()->findChildren<QWidget *>(name)) {
+    for (QWidget *widget : m_window->findChildren<QWidget *>(name)) {
         if (widget->isVisible())
             return widget;
     }
@@ -55,7 +99,7 @@ void UiScriptRunner::fail(const QString &why)
 
 void UiScriptRunner::tick()
 {
-    if (!m_view)
+    if (!m_window)
         return m_timer.stop();
     while (m_next < m_steps.size()) {
         const QJsonObject step = m_steps.at(m_next).toObject();
@@ -89,13 +133,12 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         return find(step.value(u"waitGone"_s).toString()) == nullptr;
     if (step.contains(u"set"_s)) {
         QWidget *widget = find(step.value(u"set"_s).toString());
-        const QString text = step.value(u"text"_s).toString();
-        if (auto *field = qobject_cast<KorvanTextField *>(widget))
-            field->setText(text);
-        else if (auto *line = qobject_cast<QLineEdit *>(widget))
-            line->setText(text);
-        else
+        auto *line = qobject_cast<QLineEdit *>(widget);
+        if (!line && widget)
+            line = widget->findChild<QLineEdit *>();
+        if (!line)
             return false;
+        line->setText(step.value(u"text"_s).toString());
         return true;
     }
     if (step.contains(u"click"_s)) {
@@ -109,8 +152,20 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         const QWidget *content = find(u"routerContent"_s);
         return content && content->property("location").toString() == step.value(u"waitRoute"_s).toString();
     }
-    if (step.contains(u"screenshot"_s))
-        return m_view->window()->grab().save(step.value(u"screenshot"_s).toString());
+    if (step.contains(u"palette"_s)) {
+        QApplication::setPalette(desktopPalette(step.value(u"palette"_s).toString() == u"dark"_s));
+        return true;
+    }
+    if (step.contains(u"screenshot"_s)) {
+        // The screen holds what was last drawn: the window draws now, and the picture is taken on the
+        // next tick, once the display server has it.
+        if (!std::exchange(m_screenshotDrawn, true)) {
+            m_window->repaint();
+            return false;
+        }
+        m_screenshotDrawn = false;
+        return screenshotOf(*m_window).save(step.value(u"screenshot"_s).toString());
+    }
     if (step.contains(u"quit"_s)) {
         QCoreApplication::exit(0);
         return true;
@@ -119,4 +174,4 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
     return false;
 }
 
-} // namespace korvan
+} // namespace korvan::host

@@ -8,17 +8,18 @@
 
 #include <chrono>
 
-namespace korvan {
+namespace korvan::host {
 
-// A test-only driver of the running program, switched on by KORVAN_E2E_SCRIPT naming a JSON file
-// of steps, run in order against widgets found by object name:
+// The driver of the test build of the program, switched on by KORVAN_E2E_SCRIPT naming a JSON file
+// of steps, run in order against widgets of the window found by object name:
 //   {"waitFor": "name"}                 wait until the widget is visible
 //   {"waitGone": "name"}                wait until no such widget is visible
 //   {"waitProperty": "name", "property": "p", "value": v}   wait until the widget's property has the value
-//   {"set": "name", "text": "..."}      type into a text field
+//   {"set": "name", "text": "..."}      type into a text field (the field or the line edit inside it)
 //   {"click": "name"}                   press a button
 //   {"waitRoute": "/path"}              wait until the router shows the path
-//   {"screenshot": "file.png"}          save the window
+//   {"palette": "dark"|"light"}         the desktop switches to a dark or light palette
+//   {"screenshot": "file.png"}          save the screen (the window with its frame and pop-ups)
 //   {"quit": true}                      end the program
 // Each wait gives up after 30 seconds; the program then ends with status 2 and says which step failed.
 class UiScriptRunner final : public QObject
@@ -28,10 +29,10 @@ public:
     static constexpr auto kEnvironmentVariable = "KORVAN_E2E_SCRIPT";
     static constexpr auto kStepTimeout = std::chrono::seconds(30);
 
-    // Starts the script named by the environment, if any, on the window that holds the view.
-    static void startFromEnvironment(QWidget *view);
+    // Starts the script named by the environment, if any, on the window.
+    static void startFromEnvironment(QWidget *window);
 
-    UiScriptRunner(QJsonArray steps, QWidget *view, QObject *parent = nullptr);
+    UiScriptRunner(QJsonArray steps, QWidget *window, QObject *parent = nullptr);
 
 private:
     void tick();
@@ -41,10 +42,11 @@ private:
     [[nodiscard]] QWidget *find(const QString &name) const;
 
     QJsonArray m_steps;
-    QPointer<QWidget> m_view;
+    QPointer<QWidget> m_window;
     int m_next = 0;
+    bool m_screenshotDrawn = false;
     QTimer m_timer;
     std::chrono::steady_clock::time_point m_stepStarted;
 };
 
-} // namespace korvan
+} // namespace korvan::host

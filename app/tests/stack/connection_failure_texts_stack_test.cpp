@@ -1,0 +1,175 @@
+// What a user reads when the server cannot be reached, does not answer in time or fails in itself:
+// an Italian sentence after the message's own prefix, never an address, a port or the driver's words.
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
+#include "core/data/core_repository.h"
+#include "core/data/preferences_store.h"
+#include "features/auth/blocs/auth_cubit.h"
+#include "features/master_data/staff/data/staff_repository.h"
+#include "features/onboarding/blocs/onboarding_cubit.h"
+
+#include "loopback_proxy.h"
+#include "stack_support.h"
+
+#include <supabase/client.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using testing::LoopbackProxy;
+
+const QString kPassword = u"korvan-test-1"_s;
+
+enum class Failure
+{
+    unreachable,
+    timeOut,
+    serverFault,
+};
+
+enum class Operation
+{
+    saveProfile,   // onboarding's last page
+    askResetLink,  // "Password dimenticata"
+    signIn,
+};
+
+struct Case
+{
+    Operation operation;
+    Failure failure;
+    QString expected;
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.expected.toStdString();
+}
+
+// An owner at onboarding's last page, signed in through a relay that plays the failure, with a client
+// that waits less than the relay holds a request back.
+class ConnectionFailureTexts : public ::testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        m_facts = testing::reachableStack();
+        if (!m_facts)
+            GTEST_SKIP() << "local stack not reachable";
+        testing::StackAdmin admin(*m_facts);
+        m_email = testing::uniqueEmail(u"failure"_s);
+        const QString userId = admin.createUser(m_email, kPassword).value_or(QString());
+        const QString companyId =
+            admin.insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta"}}).value("id").toString();
+        admin.insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
+
+        m_proxy = std::make_unique<LoopbackProxy>(m_facts->url);
+        supabase::ClientOptions options;
+        options.requestTimeout = 400ms;
+        m_client = std::make_shared<supabase::Client>(m_proxy->url(), m_facts->publishableKey, options);
+        testing::await(m_client->initialize());
+        (void)testing::await(m_client->auth().signInWithPassword(m_email, kPassword));
+        m_repository = std::make_shared<CoreRepository>(m_client, [this]() -> std::optional<QString> {
+            return m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
+        });
+        m_session = std::make_shared<SessionCubit>(
+            m_client, m_repository, std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
+        ASSERT_TRUE(testing::waitUntil([this] { return m_session->state().status != SessionStatus::initial; }));
+        ASSERT_EQ(m_session->state().onboardingStep, OnboardingStep::staff);
+    }
+
+    void play(Failure failure)
+    {
+        switch (failure) {
+        case Failure::unreachable:
+            m_proxy.reset(); // nobody listens at the address any more
+            return;
+        case Failure::timeOut:
+            m_proxy->setRules([](const QString &, const QString &) { return LoopbackProxy::Rule{.delay = 2s}; });
+            return;
+        case Failure::serverFault:
+            m_proxy->setRules(
+                [](const QString &, const QString &) { return LoopbackProxy::Rule{.failWithStatus = 500}; });
+            return;
+        }
+    }
+
+    std::optional<QString> run(Operation operation)
+    {
+        switch (operation) {
+        case Operation::saveProfile: {
+            OnboardingCubit cubit(m_session, m_repository);
+            StaffMemberModel member;
+            member.name = u"Mario Rossi"_s;
+            testing::await(cubit.saveStaff(member));
+            return cubit.state().error;
+        }
+        case Operation::askResetLink: {
+            AuthCubit cubit(m_client, std::make_shared<StaffRepository>(m_client), {});
+            testing::await(cubit.requestPasswordReset(m_email));
+            return cubit.state().errorMessage;
+        }
+        case Operation::signIn: {
+            AuthCubit cubit(m_client, std::make_shared<StaffRepository>(m_client), {});
+            EXPECT_FALSE(testing::await(cubit.submitAuth(m_email, kPassword)));
+            return cubit.state().errorMessage;
+        }
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir m_dir;
+    std::optional<testing::StackFacts> m_facts;
+    QString m_email;
+    std::unique_ptr<LoopbackProxy> m_proxy;
+    std::shared_ptr<supabase::Client> m_client;
+    std::shared_ptr<CoreRepository> m_repository;
+    std::shared_ptr<SessionCubit> m_session;
+};
+
+TEST_P(ConnectionFailureTexts, AreItalianSentencesAfterTheirPrefix)
+{
+    const Case &c = GetParam();
+    const QString address = m_proxy->url().toString();
+    const QString port = QString::number(m_proxy->url().port());
+    play(c.failure);
+    const std::optional<QString> shown = run(c.operation);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, c.expected);
+    for (const QString &technical : {address, port, u"http"_s, u"127.0.0.1"_s})
+        EXPECT_FALSE(shown->contains(technical)) << shown->toStdString();
+}
+
+const QString kProfile = u"Errore creazione profilo: Exception: "_s;
+const QString kLink = u"Errore nell'invio del link: "_s;
+const QString kSignIn = u"Errore imprevisto: "_s;
+
+const std::vector<Case> kCases{
+    {Operation::saveProfile, Failure::unreachable, kProfile + kServerUnreachableText},
+    {Operation::saveProfile, Failure::timeOut, kProfile + kServerTimeoutText},
+    {Operation::saveProfile, Failure::serverFault, kProfile + kServerFaultText},
+    {Operation::askResetLink, Failure::unreachable, kLink + kServerUnreachableText},
+    {Operation::askResetLink, Failure::timeOut, kLink + kServerTimeoutText},
+    {Operation::askResetLink, Failure::serverFault, kLink + kServerFaultText},
+    {Operation::signIn, Failure::unreachable, kSignIn + kServerUnreachableText},
+    {Operation::signIn, Failure::timeOut, kSignIn + kServerTimeoutText},
+    {Operation::signIn, Failure::serverFault, kSignIn + kServerFaultText},
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    const char *operations[] = {"Profile", "ResetLink", "SignIn"};
+    const char *failures[] = {"Unreachable", "TimeOut", "ServerFault"};
+    return std::string(operations[int(info.param.operation)]) + failures[int(info.param.failure)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ConnectionFailureTexts, ::testing::ValuesIn(kCases), caseName);
+
+} // namespace
+} // namespace korvan
