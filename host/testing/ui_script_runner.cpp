@@ -1,12 +1,14 @@
 #include "ui_script_runner.h"
 
+#include "desktop_theme_double.h"
+#include "screen_theme_check.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QPalette>
 #include <QScreen>
 #include <QStyle>
 #include <QVariant>
@@ -24,26 +26,6 @@ void logLine(const QString &line)
 {
     std::fprintf(stderr, "%s\n", qPrintable(line));
     std::fflush(stderr);
-}
-
-// The palettes a desktop hands its programs in light and dark mode.
-QPalette desktopPalette(bool dark)
-{
-    if (!dark)
-        return QApplication::style()->standardPalette();
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    palette.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
-    palette.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xed));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
 }
 
 QPixmap screenshotOf(QWidget &window)
@@ -77,6 +59,7 @@ UiScriptRunner::UiScriptRunner(QJsonArray steps, QWidget *window, QObject *paren
     : QObject(parent), m_steps(std::move(steps)), m_window(window)
 {
     m_stepStarted = std::chrono::steady_clock::now();
+    m_startSize = window->size();
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_timer.start(100);
 }
@@ -120,6 +103,24 @@ void UiScriptRunner::tick()
     m_timer.stop();
 }
 
+bool UiScriptRunner::sizeWindow(const QString &width)
+{
+    const QScreen *screen = m_window->screen();
+    if (width == u"widest"_s) {
+        if (!m_window->isMaximized())
+            m_window->showMaximized();
+        // Done once the window manager has spread the frame over the screen.
+        return screen && m_window->frameGeometry().width() >= screen->availableGeometry().width();
+    }
+    if (m_window->isMaximized())
+        m_window->showNormal();
+    // Asked for no width at all, the window keeps the least its layout allows.
+    const QSize wanted = width == u"narrowest"_s ? QSize(m_window->minimumWidth(), m_startSize.height()) : m_startSize;
+    if (m_window->size() != wanted)
+        m_window->resize(wanted);
+    return !m_window->isMaximized() && m_window->size() == wanted;
+}
+
 bool UiScriptRunner::runStep(const QJsonObject &step)
 {
     if (step.contains(u"waitFor"_s))
@@ -152,10 +153,14 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         const QWidget *content = find(u"routerContent"_s);
         return content && content->property("location").toString() == step.value(u"waitRoute"_s).toString();
     }
-    if (step.contains(u"palette"_s)) {
-        QApplication::setPalette(desktopPalette(step.value(u"palette"_s).toString() == u"dark"_s));
+    if (step.contains(u"desktopTheme"_s)) {
+        testing::switchDesktopScheme(step.value(u"desktopTheme"_s).toString() == u"dark"_s
+                                         ? testing::DesktopScheme::dark
+                                         : testing::DesktopScheme::light);
         return true;
     }
+    if (step.contains(u"window"_s))
+        return sizeWindow(step.value(u"window"_s).toString());
     if (step.contains(u"screenshot"_s)) {
         // The screen holds what was last drawn: the window draws now, and the picture is taken on the
         // next tick, once the display server has it.
@@ -164,7 +169,17 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
             return false;
         }
         m_screenshotDrawn = false;
-        return screenshotOf(*m_window).save(step.value(u"screenshot"_s).toString());
+        const QPixmap shot = screenshotOf(*m_window);
+        if (!shot.save(step.value(u"screenshot"_s).toString()))
+            return false;
+        if (step.contains(u"theme"_s)) {
+            const QStringList faults = themeFaultsOnScreen(shot.toImage(), step.value(u"theme"_s).toString() == u"dark"_s);
+            if (!faults.isEmpty()) {
+                fail(u"not in the %1 theme: %2"_s.arg(step.value(u"theme"_s).toString(), faults.join(u"; "_s)));
+                return false;
+            }
+        }
+        return true;
     }
     if (step.contains(u"quit"_s)) {
         QCoreApplication::exit(0);
