@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegion>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,8 +37,9 @@ double luminance(QRgb rgb)
 
 double contrast(QRgb a, QRgb b)
 {
-    const auto [dimmer, brighter] = std::minmax(luminance(a), luminance(b));
-    return (brighter + 0.05) / (dimmer + 0.05);
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
 QString hex(QRgb rgb)
@@ -103,14 +103,16 @@ QString nameOf(const QWidget &widget, const QString &text)
     return u"%1 \"%2\""_s.arg(name, text.left(40));
 }
 
-// Where the widget is seen on the screen, in the picture's pixels; empty when nothing of it shows.
+// Where the widget is seen on the screen, in the picture's pixels: clipped by every widget it stands in
+// (a page slid out of a strip or scrolled away shows nothing); empty when nothing of it shows.
 QRect shownArea(const QWidget &widget, const QImage &screen)
 {
-    const QRect visible = widget.visibleRegion().boundingRect();
-    if (visible.isEmpty())
+    QRect global(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+    for (const QWidget *holder = widget.parentWidget(); holder && !global.isEmpty(); holder = holder->parentWidget())
+        global &= QRect(holder->mapToGlobal(QPoint(0, 0)), holder->size());
+    if (global.isEmpty())
         return {};
     const qreal ratio = screen.devicePixelRatio();
-    const QRect global(widget.mapToGlobal(visible.topLeft()), visible.size());
     const QRect pixels(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)),
                        QSize(qRound(global.width() * ratio), qRound(global.height() * ratio)));
     return pixels.intersected(screen.rect());

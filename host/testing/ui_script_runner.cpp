@@ -59,7 +59,6 @@ UiScriptRunner::UiScriptRunner(QJsonArray steps, QWidget *window, QObject *paren
     : QObject(parent), m_steps(std::move(steps)), m_window(window)
 {
     m_stepStarted = std::chrono::steady_clock::now();
-    m_startSize = window->size();
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_timer.start(100);
 }
@@ -105,20 +104,62 @@ void UiScriptRunner::tick()
 
 bool UiScriptRunner::sizeWindow(const QString &width)
 {
-    const QScreen *screen = m_window->screen();
-    if (width == u"widest"_s) {
-        if (!m_window->isMaximized())
-            m_window->showMaximized();
-        // Done once the window manager has spread the frame over the screen.
-        return screen && m_window->frameGeometry().width() >= screen->availableGeometry().width();
+    // Plain sizes rather than maximizing: the window manager answers a change of state late, and the
+    // window's height stays the same at every width.
+    if (!m_startGeometry) {
+        // The window has been shown by now, where and as large as the program put it.
+        m_startGeometry = QRect(m_window->pos(), m_window->size());
     }
-    if (m_window->isMaximized())
-        m_window->showNormal();
-    // Asked for no width at all, the window keeps the least its layout allows.
-    const QSize wanted = width == u"narrowest"_s ? QSize(m_window->minimumWidth(), m_startSize.height()) : m_startSize;
-    if (m_window->size() != wanted)
-        m_window->resize(wanted);
-    return !m_window->isMaximized() && m_window->size() == wanted;
+    QSize wanted = m_startGeometry->size();
+    if (width == u"narrowest"_s) {
+        // The least width the window's layout allows.
+        wanted.setWidth(m_window->minimumWidth());
+    } else if (width == u"widest"_s) {
+        const QScreen *screen = m_window->screen();
+        if (!screen)
+            return false;
+        const int frame = m_window->frameGeometry().width() - m_window->width();
+        wanted.setWidth(screen->availableGeometry().width() - frame);
+    }
+    // Back at the start, also where it started: the window manager shifts a window grown off the screen.
+    const bool placed = width != u"start"_s || m_window->pos() == m_startGeometry->topLeft();
+    if (m_window->size() == wanted && placed)
+        return true;
+    // Asked again on each tick until the window manager has done it.
+    m_window->resize(wanted);
+    if (!placed)
+        m_window->move(m_startGeometry->topLeft());
+    return false;
+}
+
+bool UiScriptRunner::takeScreenshot(const QJsonObject &step)
+{
+    // The screen holds what was last drawn: the window draws now, and the picture is taken on later
+    // ticks, once the display server has it and nothing moves any more (a page sliding in), or after
+    // a while if something keeps moving.
+    if (!std::exchange(m_screenshotDrawn, true)) {
+        m_window->repaint();
+        m_lastShot = QImage();
+        m_shotTries = 0;
+        return false;
+    }
+    const QImage shot = screenshotOf(*m_window).toImage();
+    if (shot != m_lastShot && ++m_shotTries < kSettleTries) {
+        m_lastShot = shot;
+        return false;
+    }
+    m_screenshotDrawn = false;
+    m_lastShot = QImage();
+    if (!shot.save(step.value(u"screenshot"_s).toString()))
+        return false;
+    if (!step.contains(u"theme"_s))
+        return true;
+    const QString theme = step.value(u"theme"_s).toString();
+    const QStringList faults = themeFaultsOnScreen(shot, theme == u"dark"_s);
+    if (faults.isEmpty())
+        return true;
+    fail(u"not in the %1 theme: %2"_s.arg(theme, faults.join(u"; "_s)));
+    return false;
 }
 
 bool UiScriptRunner::runStep(const QJsonObject &step)
@@ -161,26 +202,8 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
     }
     if (step.contains(u"window"_s))
         return sizeWindow(step.value(u"window"_s).toString());
-    if (step.contains(u"screenshot"_s)) {
-        // The screen holds what was last drawn: the window draws now, and the picture is taken on the
-        // next tick, once the display server has it.
-        if (!std::exchange(m_screenshotDrawn, true)) {
-            m_window->repaint();
-            return false;
-        }
-        m_screenshotDrawn = false;
-        const QPixmap shot = screenshotOf(*m_window);
-        if (!shot.save(step.value(u"screenshot"_s).toString()))
-            return false;
-        if (step.contains(u"theme"_s)) {
-            const QStringList faults = themeFaultsOnScreen(shot.toImage(), step.value(u"theme"_s).toString() == u"dark"_s);
-            if (!faults.isEmpty()) {
-                fail(u"not in the %1 theme: %2"_s.arg(step.value(u"theme"_s).toString(), faults.join(u"; "_s)));
-                return false;
-            }
-        }
-        return true;
-    }
+    if (step.contains(u"screenshot"_s))
+        return takeScreenshot(step);
     if (step.contains(u"quit"_s)) {
         QCoreApplication::exit(0);
         return true;
