@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QScreen>
-#include <QStyle>
 #include <QVariant>
 
 #include <cstdio>
