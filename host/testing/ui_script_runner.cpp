@@ -1,14 +1,15 @@
 #include "ui_script_runner.h"
 
+#include "desktop_theme_double.h"
+#include "screen_theme_check.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QPalette>
 #include <QScreen>
-#include <QStyle>
 #include <QVariant>
 
 #include <cstdio>
@@ -24,26 +25,6 @@ void logLine(const QString &line)
 {
     std::fprintf(stderr, "%s\n", qPrintable(line));
     std::fflush(stderr);
-}
-
-// The palettes a desktop hands its programs in light and dark mode.
-QPalette desktopPalette(bool dark)
-{
-    if (!dark)
-        return QApplication::style()->standardPalette();
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    palette.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
-    palette.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xed));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
 }
 
 QPixmap screenshotOf(QWidget &window)
@@ -120,6 +101,66 @@ void UiScriptRunner::tick()
     m_timer.stop();
 }
 
+bool UiScriptRunner::sizeWindow(const QString &width)
+{
+    // Plain sizes rather than maximizing: the window manager answers a change of state late, and the
+    // window's height stays the same at every width.
+    if (!m_startGeometry) {
+        // The window has been shown by now, where and as large as the program put it.
+        m_startGeometry = QRect(m_window->pos(), m_window->size());
+    }
+    QSize wanted = m_startGeometry->size();
+    if (width == u"narrowest"_s) {
+        // The least width the window's layout allows.
+        wanted.setWidth(m_window->minimumWidth());
+    } else if (width == u"widest"_s) {
+        const QScreen *screen = m_window->screen();
+        if (!screen)
+            return false;
+        const int frame = m_window->frameGeometry().width() - m_window->width();
+        wanted.setWidth(screen->availableGeometry().width() - frame);
+    }
+    // Back at the start, also where it started: the window manager shifts a window grown off the screen.
+    const bool placed = width != u"start"_s || m_window->pos() == m_startGeometry->topLeft();
+    if (m_window->size() == wanted && placed)
+        return true;
+    // Asked again on each tick until the window manager has done it.
+    m_window->resize(wanted);
+    if (!placed)
+        m_window->move(m_startGeometry->topLeft());
+    return false;
+}
+
+bool UiScriptRunner::takeScreenshot(const QJsonObject &step)
+{
+    // The screen holds what was last drawn: the window draws now, and the picture is taken on later
+    // ticks, once the display server has it and nothing moves any more (a page sliding in), or after
+    // a while if something keeps moving.
+    if (!std::exchange(m_screenshotDrawn, true)) {
+        m_window->repaint();
+        m_lastShot = QImage();
+        m_shotTries = 0;
+        return false;
+    }
+    const QImage shot = screenshotOf(*m_window).toImage();
+    if (shot != m_lastShot && ++m_shotTries < kSettleTries) {
+        m_lastShot = shot;
+        return false;
+    }
+    m_screenshotDrawn = false;
+    m_lastShot = QImage();
+    if (!shot.save(step.value(u"screenshot"_s).toString()))
+        return false;
+    if (!step.contains(u"theme"_s))
+        return true;
+    const QString theme = step.value(u"theme"_s).toString();
+    const QStringList faults = themeFaultsOnScreen(shot, theme == u"dark"_s);
+    if (faults.isEmpty())
+        return true;
+    fail(u"not in the %1 theme: %2"_s.arg(theme, faults.join(u"; "_s)));
+    return false;
+}
+
 bool UiScriptRunner::runStep(const QJsonObject &step)
 {
     if (step.contains(u"waitFor"_s))
@@ -152,20 +193,16 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         const QWidget *content = find(u"routerContent"_s);
         return content && content->property("location").toString() == step.value(u"waitRoute"_s).toString();
     }
-    if (step.contains(u"palette"_s)) {
-        QApplication::setPalette(desktopPalette(step.value(u"palette"_s).toString() == u"dark"_s));
+    if (step.contains(u"desktopTheme"_s)) {
+        testing::switchDesktopScheme(step.value(u"desktopTheme"_s).toString() == u"dark"_s
+                                         ? testing::DesktopScheme::dark
+                                         : testing::DesktopScheme::light);
         return true;
     }
-    if (step.contains(u"screenshot"_s)) {
-        // The screen holds what was last drawn: the window draws now, and the picture is taken on the
-        // next tick, once the display server has it.
-        if (!std::exchange(m_screenshotDrawn, true)) {
-            m_window->repaint();
-            return false;
-        }
-        m_screenshotDrawn = false;
-        return screenshotOf(*m_window).save(step.value(u"screenshot"_s).toString());
-    }
+    if (step.contains(u"window"_s))
+        return sizeWindow(step.value(u"window"_s).toString());
+    if (step.contains(u"screenshot"_s))
+        return takeScreenshot(step);
     if (step.contains(u"quit"_s)) {
         QCoreApplication::exit(0);
         return true;

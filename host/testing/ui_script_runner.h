@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QJsonArray>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 namespace korvan::host {
 
@@ -18,8 +20,12 @@ namespace korvan::host {
 //   {"set": "name", "text": "..."}      type into a text field (the field or the line edit inside it)
 //   {"click": "name"}                   press a button
 //   {"waitRoute": "/path"}              wait until the router shows the path
-//   {"palette": "dark"|"light"}         the desktop switches to a dark or light palette
+//   {"desktopTheme": "dark"|"light"}    the desktop switches to its dark or light colour scheme
+//   {"window": "narrowest"|"widest"|"start"}   size the window: the least width its layout allows,
+//                                       the width of the screen, or back to the size it started with
 //   {"screenshot": "file.png"}          save the screen (the window with its frame and pop-ups)
+//   {"screenshot": "file.png", "theme": "dark"|"light"}   and fail unless the windows on it are in
+//                                       that theme with every text readable
 //   {"quit": true}                      end the program
 // Each wait gives up after 30 seconds; the program then ends with status 2 and says which step failed.
 class UiScriptRunner final : public QObject
@@ -28,6 +34,8 @@ class UiScriptRunner final : public QObject
 public:
     static constexpr auto kEnvironmentVariable = "KORVAN_E2E_SCRIPT";
     static constexpr auto kStepTimeout = std::chrono::seconds(30);
+    // Ticks a screenshot waits for the screen to stop changing.
+    static constexpr int kSettleTries = 20;
 
     // Starts the script named by the environment, if any, on the window.
     static void startFromEnvironment(QWidget *window);
@@ -39,12 +47,19 @@ private:
     // True when the step is done, false to try again on the next tick.
     bool runStep(const QJsonObject &step);
     void fail(const QString &why);
+    // True once the window has the size asked for, false to look again on the next tick.
+    bool sizeWindow(const QString &width);
+    // True once the screenshot is saved (and, when asked, found in its theme).
+    bool takeScreenshot(const QJsonObject &step);
     [[nodiscard]] QWidget *find(const QString &name) const;
 
     QJsonArray m_steps;
     QPointer<QWidget> m_window;
     int m_next = 0;
     bool m_screenshotDrawn = false;
+    QImage m_lastShot;
+    int m_shotTries = 0;
+    std::optional<QRect> m_startGeometry;
     QTimer m_timer;
     std::chrono::steady_clock::time_point m_stepStarted;
 };

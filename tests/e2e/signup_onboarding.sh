@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # End to end: runs the test build of the korvan program (build/host/korvan-test, the program plus its
 # script driver) under Xvfb with the openbox window manager against the local stack, three times:
-#   1. creates an account, goes through the three onboarding pages, clicks every entry of the menu
-#      (each opens its page or the not-found page, whose button leads back), switches the desktop to
-#      a dark palette and does it again;
+#   1. switches the desktop to its dark colour scheme at sign-in, creates an account, goes through the
+#      three onboarding pages, clicks every entry of the menu (each opens its page or the not-found
+#      page, whose button leads back), switches the desktop to light and does it again, then back to
+#      dark; every screenshot is checked to show the program in the desktop's theme with every text
+#      readable (a window or a text left in the other theme fails the run);
 #   2. asks for a password-reset link, follows the mailed link (from the stack's outbox) to the
 #      program's own korvanapp:// link and opens that with xdg-open while the program runs, as a
 #      click in a mail would: the desktop hands it to the registered handler, whose second start
 #      passes it to the running program, where a new password is set;
 #   3. opens the same link again, now used: set-password offers the way back to sign-in, where the
 #      new password signs in.
-# Screenshots of the screen go to artifacts/e2e/. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
+# Screenshots of the screen go to artifacts/e2e/: sign-in, shell and not-found page in both themes at
+# the narrowest and the widest window. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 # Links carry tokens: they are never printed.
 set -euo pipefail
@@ -62,6 +65,13 @@ MENU = [
     (None, "menu_settings", "notFoundPage"),
 ]
 
+def at_both_widths(theme, page):
+    """Screenshots of what is shown, at the narrowest and the widest window, each checked for the theme."""
+    taken = []
+    for width in ("narrowest", "widest"):
+        taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
+    return taken + [{"window": "start"}]
+
 def menu_tour(theme):
     tour = []
     for group, entry, page in MENU:
@@ -71,22 +81,31 @@ def menu_tour(theme):
         tour += [{"click": entry}, {"waitFor": page}]
         if page == "notFoundPage":
             if entry == "menu_operations":
-                tour.append({"screenshot": f"{shots}/{theme}_not_found.png"})
+                tour += at_both_widths(theme, "not_found")
             tour += [{"click": "notFoundBackButton"}, {"waitRoute": "/"}]
-    return tour + [{"waitFor": "sideMenu"}, {"screenshot": f"{shots}/{theme}_shell.png"}]
+    return tour + [{"waitFor": "sideMenu"}, {"screenshot": f"{shots}/{theme}_shell.png", "theme": theme}] + \
+        at_both_widths(theme, "shell")
 
 runs = {
+    # Signs in and goes through onboarding under a dark desktop, so that every page after sign-in is
+    # built in the dark theme, then switches the desktop to light and back while the shell is shown.
     "signup": [
         {"waitFor": "emailField"},
-        {"screenshot": f"{shots}/sign_in.png"},
+        {"screenshot": f"{shots}/sign_in.png", "theme": "light"},
+    ] + at_both_widths("light", "sign_in") + [{"desktopTheme": "dark"}, {"waitFor": "emailField"}] +
+    at_both_widths("dark", "sign_in") + [
         {"click": "toggleModeButton"},
         {"set": "emailField", "text": email},
         {"set": "passwordField", "text": "korvan-e2e-1"},
         {"click": "submitButton"},
         {"waitRoute": "/onboarding"},
+        {"waitFor": "companyNameField"},
+        {"screenshot": f"{shots}/dark_onboarding_company.png", "theme": "dark"},
         {"set": "companyNameField", "text": "Telefonia Rossi"},
         {"click": "saveCompanyButton"},
         {"waitGone": "onboardingLoadingLayer"},
+        {"waitFor": "storeNameField"},
+        {"screenshot": f"{shots}/dark_onboarding_store.png", "theme": "dark"},
         {"set": "storeNameField", "text": "Negozio Centro"},
         {"set": "storeAddressField", "text": "Via Roma 1"},
         {"set": "storeZipField", "text": "20100"},
@@ -94,19 +113,26 @@ runs = {
         {"set": "storeProvinceField", "text": "mi"},
         {"click": "saveStoreButton"},
         {"waitGone": "onboardingLoadingLayer"},
+        {"waitFor": "staffNameField"},
+        {"screenshot": f"{shots}/dark_onboarding_staff.png", "theme": "dark"},
         {"set": "staffNameField", "text": "Mario Rossi"},
         {"set": "staffJobTitleField", "text": "Titolare"},
         {"click": "saveStaffButton"},
         {"waitRoute": "/"},
         {"waitFor": "sideMenu"},
         {"waitGone": "snackBar"},
-    ] + menu_tour("light") + [{"palette": "dark"}] + menu_tour("dark") + [{"quit": True}],
+    ] + menu_tour("dark") + [{"desktopTheme": "light"}] + menu_tour("light") + [
+        {"desktopTheme": "dark"},
+        {"waitFor": "sideMenu"},
+        {"screenshot": f"{shots}/dark_shell_again.png", "theme": "dark"},
+        {"quit": True},
+    ],
     "set-password": [
         {"waitFor": "emailField"},
         {"waitRoute": "/set-password"},
         {"waitProperty": "setPasswordScreen", "property": "sessionReady", "value": True},
         {"waitRoute": "/set-password"},
-        {"screenshot": f"{shots}/set_password.png"},
+        {"screenshot": f"{shots}/set_password.png", "theme": "light"},
         {"set": "newPasswordField", "text": new},
         {"set": "confirmPasswordField", "text": new},
         {"click": "setPasswordButton"},
@@ -118,7 +144,7 @@ runs = {
     "sign-in": [
         {"waitRoute": "/set-password"},
         {"waitFor": "backToSignInButton"},
-        {"screenshot": f"{shots}/used_link.png"},
+        {"screenshot": f"{shots}/used_link.png", "theme": "light"},
         {"click": "backToSignInButton"},
         {"waitRoute": "/login"},
         {"waitFor": "emailField"},
@@ -140,7 +166,7 @@ on_desktop() {
   local log=$1
   shift
   local status=0
-  timeout 240 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     openbox >/dev/null 2>&1 &
     wm=$!
     # The window manager owns the screen before the first window is mapped.
@@ -193,7 +219,7 @@ wait "$pid"
 SH
 
 run signup
-for shot in sign_in light_shell light_not_found dark_shell dark_not_found; do
+for shot in sign_in {light,dark}_{sign_in,shell,not_found}_{narrowest,widest} {light,dark}_shell; do
   [[ -s $shots/$shot.png ]] || { echo "signup_onboarding: screenshot $shot was not saved" >&2; exit 1; }
 done
 
@@ -215,4 +241,4 @@ grep -q 'il link è stato passato' "$work/xdg-open.log" ||
   { echo "signup_onboarding: the second start did not say it handed the link over" >&2; exit 1; }
 
 run sign-in "$program_link"
-echo "signup_onboarding: passed (sign-up, onboarding, every menu entry in both palettes, password link through xdg-open, used link back to sign-in); screenshots in ${shots#"$repo"/}"
+echo "signup_onboarding: passed (sign-up, onboarding, every menu entry under a dark and a light desktop, password link through xdg-open, used link back to sign-in); screenshots in ${shots#"$repo"/}"

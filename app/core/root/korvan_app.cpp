@@ -21,6 +21,7 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     const QLocale italian(QLocale::Italian, QLocale::Italy);
     setLocale(italian);
     installAppLocalizations(*this, italian);
+    setMinimumWidth(kNarrowestWidth);
     m_stack = new QStackedLayout(this);
     m_loading = new LoadingScreen(this);
     m_error = new SessionErrorScreen(this);

@@ -22,6 +22,9 @@ class KorvanApp final : public QWidget
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("KORVAN Gestionale");
+    // The narrowest the program gets: a phone's width, which every page is laid out for. Narrower, the
+    // sign-in and onboarding columns no longer fit and would scroll sideways.
+    static constexpr int kNarrowestWidth = 360;
 
     explicit KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent = nullptr);
     ~KorvanApp() override;

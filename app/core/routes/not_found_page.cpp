@@ -19,13 +19,18 @@ NotFoundPage::NotFoundPage(const QString &asked, GoBack goBack, QWidget *parent)
     auto *title = new QLabel(kTitle, this);
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     column->addWidget(title, 0, Qt::AlignHCenter);
+    // The explanation and the address asked for wrap on a narrow window rather than being cut off.
     auto *explanation = new QLabel(kExplanation, this);
-    column->addWidget(explanation, 0, Qt::AlignHCenter);
+    explanation->setWordWrap(true);
+    explanation->setAlignment(Qt::AlignCenter);
+    column->addWidget(explanation);
     auto *address = new QLabel(asked, this);
     address->setTextFormat(Qt::PlainText);
+    address->setWordWrap(true);
+    address->setAlignment(Qt::AlignCenter);
     address->setObjectName(QStringLiteral("notFoundLocation"));
     address->setStyleSheet(QStringLiteral("color: grey;"));
-    column->addWidget(address, 0, Qt::AlignHCenter);
+    column->addWidget(address);
     column->addSpacing(8);
     m_back = new QPushButton(kBackLabel, this);
     m_back->setObjectName(QStringLiteral("notFoundBackButton"));

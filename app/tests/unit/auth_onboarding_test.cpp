@@ -1,6 +1,8 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
+#include "core/root/korvan_app.h"
+#include "core/theme/korvan_theme.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/blocs/auth_cubit.h"
@@ -16,6 +18,9 @@
 #include <supabase/client.h>
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,6 +104,28 @@ TEST_F(AuthCubitTest, TheScreenShowsTheFailureAndKeepsWhatWasTyped)
     EXPECT_EQ(screen->emailField()->text(), u" mario@negozio.it "_s);
     EXPECT_EQ(screen->passwordField()->text(), u"segreta-1"_s);
     EXPECT_TRUE(screen->findChild<QPushButton *>(u"submitButton"_s)->isEnabled());
+}
+
+// At the program's narrowest width the sign-in and the sign-up columns fit: nothing scrolls sideways.
+TEST_F(AuthCubitTest, TheScreenFitsTheNarrowestWindowInBothModes)
+{
+    QWidget window;
+    installAppLocalizations(window);
+    applyKorvanTheme(window, korvanLightTheme());
+    auto *screen = new AuthScreen(m_cubit, &window);
+    (new QVBoxLayout(&window))->addWidget(screen);
+    window.layout()->setContentsMargins(0, 0, 0, 0);
+    window.resize(KorvanApp::kNarrowestWidth, 720);
+    window.show();
+    auto *scroll = screen->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    for (const bool signIn : {true, false}) {
+        if (m_cubit->state().isLoginMode != signIn)
+            m_cubit->toggleMode();
+        QCoreApplication::processEvents();
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width()) << signIn;
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << signIn;
+    }
 }
 
 TEST_F(AuthCubitTest, AResetWithoutAnAddressAsksForItOnce)

@@ -16,6 +16,7 @@
 #include "core/widgets/korvan_text_field.h"
 #include "l10n/app_localizations.h"
 
+#include "desktop_theme_double.h"
 #include "stack_support.h"
 
 #include <supabase/client.h>
@@ -162,6 +163,32 @@ TEST_F(KorvanAppWithoutBackend, TheShellAndTextFieldsFollowAThemeChangeWhileShow
     EXPECT_EQ(drawnColours(shell, field), expectedColours(korvanDarkTheme()));
     ASSERT_TRUE(switchTo(AppThemeMode::light));
     EXPECT_EQ(drawnColours(shell, field), expectedColours(korvanLightTheme()));
+}
+
+// In the system mode the program follows the desktop while it runs: what is shown and what is built
+// afterwards take the dark theme when the desktop turns dark, and the light one when it turns back.
+TEST_F(KorvanAppWithoutBackend, TheSystemModeFollowsTheDesktopWhileShown)
+{
+    using testing::DesktopScheme;
+    KorvanApp app(m_providers);
+    ASSERT_EQ(m_providers->read<ThemeBloc>()->state().mode, AppThemeMode::system);
+    // The desktop tells windows, so the program needs one.
+    app.show();
+    QWidget *content = app.router().content();
+    AppShell shell(app.router(), content);
+    KorvanTextField field({.label = QStringLiteral("Email")}, content);
+    ASSERT_NE(shell.drawerMenu(), nullptr);
+    ASSERT_EQ(drawnColours(shell, field), expectedColours(korvanLightTheme()));
+
+    for (const DesktopScheme scheme : {DesktopScheme::dark, DesktopScheme::light}) {
+        const KorvanTheme &expected = scheme == DesktopScheme::dark ? korvanDarkTheme() : korvanLightTheme();
+        testing::switchDesktopScheme(scheme);
+        EXPECT_EQ(QApplication::palette(), expected.palette);
+        EXPECT_EQ(drawnColours(shell, field), expectedColours(expected));
+        AppShell builtAfter(app.router(), content);
+        KorvanTextField fieldAfter({.label = QStringLiteral("Password")}, content);
+        EXPECT_EQ(drawnColours(builtAfter, fieldAfter), expectedColours(expected));
+    }
 }
 
 TEST_F(KorvanAppWithoutBackend, TheLoadingAndErrorScreensKeepTheDefaultLookUnderTheDarkTheme)

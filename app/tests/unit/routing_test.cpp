@@ -3,7 +3,9 @@
 #include "core/data/preferences_store.h"
 #include "core/layout/app_menu.h"
 #include "core/layout/app_shell.h"
+#include "core/root/korvan_app.h"
 #include "core/routes/app_router.h"
+#include "core/theme/korvan_theme.h"
 #include "core/routes/not_found_page.h"
 #include "core/routes/route_redirect.h"
 #include "l10n/app_localizations.h"
@@ -385,6 +387,25 @@ TEST_F(RouterTest, ACollapsedMenuShowsIconsWithTooltipsAndGroupPopups)
             marked << action->text();
     }
     EXPECT_EQ(marked, QStringList{u"Tasks"_s});
+}
+
+// At the program's narrowest width every text of the not-found page is shown whole, wrapped where it is
+// longer than the window, even for a long address.
+TEST(NotFoundPageTest, ItsTextsWrapOnTheNarrowestWindow)
+{
+    const QString asked = u"una-pagina-con-un-nome-molto-lungo-che-non-esiste-affatto"_s;
+    NotFoundPage page(asked, {});
+    applyKorvanTheme(page, korvanLightTheme());
+    page.setFixedSize(KorvanApp::kNarrowestWidth, 720);
+    page.show();
+    QCoreApplication::processEvents();
+    for (const QLabel *label : page.findChildren<QLabel *>()) {
+        const QString text = label->text();
+        EXPECT_TRUE(page.rect().contains(label->geometry())) << text.toStdString();
+        const int oneLine = label->fontMetrics().horizontalAdvance(text);
+        EXPECT_TRUE(oneLine <= label->contentsRect().width() || label->wordWrap()) << text.toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text.toStdString();
+    }
 }
 
 } // namespace

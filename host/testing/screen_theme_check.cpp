@@ -1,0 +1,170 @@
+#include "screen_theme_check.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QColor>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvan::host {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Text must reach at least the contrast asked of large text (3:1); a label in the other theme's text
+// colour is near 1:1. Surfaces: a dark theme's are far below the first bound, a light one's far above
+// the second.
+constexpr double kLeastTextContrast = 3.0;
+constexpr double kDarkSurfaceAtMost = 0.2;
+constexpr double kLightSurfaceAtLeast = 0.5;
+
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb rgb)
+{
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QString hex(QRgb rgb)
+{
+    return QColor(rgb).name();
+}
+
+// The colour that covers most of the area: what the area is drawn on.
+QRgb dominantColour(const QImage &screen, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[line[x] | 0xff000000u];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return best;
+}
+
+// The colour in the area that stands out most from the background: the text's, where there is text.
+QRgb strongestAgainst(const QImage &screen, const QRect &area, QRgb background)
+{
+    QRgb strongest = background;
+    double best = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double ratio = contrast(line[x], background);
+            if (ratio > best) {
+                best = ratio;
+                strongest = line[x];
+            }
+        }
+    }
+    return strongest;
+}
+
+QString textOf(const QWidget &widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(&widget))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(&widget))
+        return button->text();
+    if (const auto *field = qobject_cast<const QLineEdit *>(&widget))
+        return field->text().isEmpty() ? field->placeholderText() : field->text();
+    return {};
+}
+
+QString nameOf(const QWidget &widget, const QString &text)
+{
+    const QString name = widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className())
+                                                       : widget.objectName();
+    return u"%1 \"%2\""_s.arg(name, text.left(40));
+}
+
+// Where the widget is seen on the screen, in the picture's pixels: clipped by every widget it stands in
+// (a page slid out of a strip or scrolled away shows nothing); empty when nothing of it shows.
+QRect shownArea(const QWidget &widget, const QImage &screen)
+{
+    QRect global(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+    for (const QWidget *holder = widget.parentWidget(); holder && !global.isEmpty(); holder = holder->parentWidget())
+        global &= QRect(holder->mapToGlobal(QPoint(0, 0)), holder->size());
+    if (global.isEmpty())
+        return {};
+    const qreal ratio = screen.devicePixelRatio();
+    const QRect pixels(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)),
+                       QSize(qRound(global.width() * ratio), qRound(global.height() * ratio)));
+    return pixels.intersected(screen.rect());
+}
+
+void checkSurface(const QImage &screen, const QWidget &window, bool dark, QStringList &faults)
+{
+    const QRect area = shownArea(window, screen);
+    if (area.isEmpty())
+        return;
+    const QRgb surface = dominantColour(screen, area);
+    const double light = luminance(surface);
+    if (dark ? light > kDarkSurfaceAtMost : light < kLightSurfaceAtLeast)
+        faults << u"the surface of %1 is %2, not %3"_s.arg(nameOf(window, window.windowTitle()), hex(surface),
+                                                            dark ? u"dark"_s : u"light"_s);
+}
+
+void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults)
+{
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        // Text that cannot be used is meant to be faint.
+        if (!widget->isVisible() || !widget->isEnabled())
+            continue;
+        const QString text = textOf(*widget);
+        if (text.trimmed().isEmpty())
+            continue;
+        const QRect area = shownArea(*widget, screen);
+        if (area.width() < 4 || area.height() < 4)
+            continue;
+        const QRgb background = dominantColour(screen, area);
+        const QRgb ink = strongestAgainst(screen, area, background);
+        const double ratio = contrast(ink, background);
+        if (ratio < kLeastTextContrast)
+            faults << u"%1 is hard to read: %2 on %3 (contrast %4:1)"_s.arg(nameOf(*widget, text), hex(ink),
+                                                                            hex(background))
+                          .arg(ratio, 0, 'f', 1);
+    }
+}
+
+} // namespace
+
+QStringList themeFaultsOnScreen(const QImage &screen, bool dark)
+{
+    const QImage picture = screen.convertToFormat(QImage::Format_RGB32);
+    QStringList faults;
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        checkSurface(picture, *window, dark, faults);
+        checkTexts(picture, *window, faults);
+    }
+    return faults;
+}
+
+} // namespace korvan::host
