@@ -33,6 +33,14 @@ void expectServedAfterTheConnectionsDrop(const StackEnv &stack, const std::funct
 
     dropConnections();
 
+    // At once, so that each request meets a dead connection of its own, then one after the other.
+    ParallelRequests burst;
+    for (int i = 0; i < 8; ++i)
+        burst.start("GET", gateway.env()->url + QStringLiteral("/rest/v1/attack_test_rows?select=id&limit=1"),
+                    client.headers());
+    burst.waitAll(5000);
+    for (int i = 0; i < burst.size(); ++i)
+        EXPECT_EQ(burst.answer(i).status, 200) << "read at once " << i << ": " << burst.answer(i).body.constData();
     for (int i = 0; i < 6; ++i) {
         const Reply read = client.rest("GET", QStringLiteral("attack_test_rows?select=id&limit=1"));
         EXPECT_EQ(read.status, 200) << "read " << i << ": " << read.body.constData();
