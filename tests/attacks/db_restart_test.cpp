@@ -15,6 +15,16 @@ using namespace korvan::gateway::testing;
 
 namespace {
 
+const QString kRead = QStringLiteral("attack_test_rows?select=id&limit=1");
+
+// Sends the reads at once, each on its own connection, and waits for their answers.
+void readAtOnce(ParallelRequests &reads, const StackClient &client, int count)
+{
+    for (int i = 0; i < count; ++i)
+        reads.start("GET", client.env().url + QStringLiteral("/rest/v1/") + kRead, client.headers());
+    reads.waitAll(5000);
+}
+
 // Every pooled connection of the gateway is used once, then dropped by the database; afterwards reads, a write
 // and a reload announced for a new table are all served.
 void expectServedAfterTheConnectionsDrop(const StackEnv &stack, const std::function<void()> &dropConnections)
@@ -24,10 +34,7 @@ void expectServedAfterTheConnectionsDrop(const StackEnv &stack, const std::funct
     const StackClient client(*gateway.env());
 
     ParallelRequests warm;
-    for (int i = 0; i < 4; ++i)
-        warm.start("GET", gateway.env()->url + QStringLiteral("/rest/v1/attack_test_rows?select=id&limit=1"),
-                   client.headers());
-    warm.waitAll(5000);
+    readAtOnce(warm, client, 4);
     for (int i = 0; i < warm.size(); ++i)
         ASSERT_EQ(warm.answer(i).status, 200);
 
@@ -35,14 +42,11 @@ void expectServedAfterTheConnectionsDrop(const StackEnv &stack, const std::funct
 
     // At once, so that each request meets a dead connection of its own, then one after the other.
     ParallelRequests burst;
-    for (int i = 0; i < 8; ++i)
-        burst.start("GET", gateway.env()->url + QStringLiteral("/rest/v1/attack_test_rows?select=id&limit=1"),
-                    client.headers());
-    burst.waitAll(5000);
+    readAtOnce(burst, client, 8);
     for (int i = 0; i < burst.size(); ++i)
         EXPECT_EQ(burst.answer(i).status, 200) << "read at once " << i << ": " << burst.answer(i).body.constData();
     for (int i = 0; i < 6; ++i) {
-        const Reply read = client.rest("GET", QStringLiteral("attack_test_rows?select=id&limit=1"));
+        const Reply read = client.rest("GET", kRead);
         EXPECT_EQ(read.status, 200) << "read " << i << ": " << read.body.constData();
     }
     const Reply written = client.rest("POST", QStringLiteral("attack_test_rows"), {}, R"({"label":"after restart"})");
