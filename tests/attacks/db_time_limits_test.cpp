@@ -67,6 +67,21 @@ void expectTimeOutAnswer(const ParallelRequests::Answer &answer, const StackEnv 
         EXPECT_FALSE(answer.body.contains(detail)) << answer.body.constData();
 }
 
+// The reserve at work: while REST holds every other connection, the probe and a password sign-in answer at once.
+void expectHealthAndSignInAnswerPromptly(const StackEnv &env, const TestUser &user)
+{
+    QElapsedTimer meanwhile;
+    meanwhile.start();
+    EXPECT_EQ(send("GET", env.url + QStringLiteral("/health")).status, 200);
+    const QJsonObject credentials{{"email", user.email}, {"password", user.password}};
+    const Reply signIn = send("POST", env.url + QStringLiteral("/auth/v1/token?grant_type=password"),
+                              {{"apikey", env.anonKey}, {"Content-Type", "application/json"}},
+                              QJsonDocument(credentials).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(signIn.status, 200) << signIn.body.constData();
+    EXPECT_FALSE(signIn.object().value("access_token").toString().isEmpty());
+    EXPECT_LT(meanwhile.elapsed(), 1000);
+}
+
 } // namespace
 
 TEST(DatabaseTimeLimits, SlowCallsEndAtTheDeadlineAreCancelledAndSignInAndHealthStillAnswer)
@@ -84,16 +99,7 @@ TEST(DatabaseTimeLimits, SlowCallsEndAtTheDeadlineAreCancelledAndSignInAndHealth
     startSleeps(load, env, 8, 30);
     ASSERT_TRUE(eventually([&db] { return sleepingBackends(db) == 3; }, 1000));
 
-    QElapsedTimer meanwhile;
-    meanwhile.start();
-    EXPECT_EQ(send("GET", env.url + QStringLiteral("/health")).status, 200);
-    const QJsonObject credentials{{"email", user.email}, {"password", user.password}};
-    const Reply signIn = send("POST", env.url + QStringLiteral("/auth/v1/token?grant_type=password"),
-                              {{"apikey", env.anonKey}, {"Content-Type", "application/json"}},
-                              QJsonDocument(credentials).toJson(QJsonDocument::Compact));
-    EXPECT_EQ(signIn.status, 200) << signIn.body.constData();
-    EXPECT_FALSE(signIn.object().value("access_token").toString().isEmpty());
-    EXPECT_LT(meanwhile.elapsed(), 1000);
+    expectHealthAndSignInAnswerPromptly(env, user);
 
     load.waitAll(kRequestTimeoutMs + 3000);
     for (int i = 0; i < load.size(); ++i)
@@ -159,4 +165,35 @@ TEST(DatabaseTimeLimits, AStalledTableAnswersWithinTheDeadlineAndServesAgainOnce
 
     locker.query("rollback");
     EXPECT_EQ(send("GET", readRows, anonJson(env)).status, 200);
+}
+
+// A few parents with many children each: children, their parent and its children again, three times over,
+// come to a hundred million rows from one small anonymous GET, well within the embed-depth limit.
+TEST(DatabaseTimeLimits, NestedCrossEmbedsEndAtTheDeadlineAreCancelledAndSignInAndHealthStillAnswer)
+{
+    KORVAN_REQUIRE_STACK(stack);
+    const TestUser user = StackClient(stack).createUser(QStringLiteral("attack-embed-signin"));
+    constexpr int kStatementTimeoutMs = 5000;
+    constexpr int kRequestTimeoutMs = 1500;
+    SecondGateway gateway(stack, limits(kStatementTimeoutMs, kRequestTimeoutMs));
+    ASSERT_TRUE(gateway.env());
+    const StackEnv &env = *gateway.env();
+    SuperuserSession db(stack);
+    ASSERT_TRUE(db.isOpen());
+    const QString crossEmbed = env.url
+        + QStringLiteral("/rest/v1/attack_test_parents?select=id,attack_test_children(id,attack_test_parents(id,"
+                         "attack_test_children(id,attack_test_parents(id,attack_test_children(id,attack_test_parents(id))))))");
+    const auto embedding = [&db] { return backendsRunning(db, "attack\\_test\\_children"); };
+
+    ParallelRequests load;
+    for (int i = 0; i < 6; ++i)
+        load.start("GET", crossEmbed, anonJson(env));
+    ASSERT_TRUE(eventually([&] { return embedding() == 3; }, 1000));
+    expectHealthAndSignInAnswerPromptly(env, user);
+
+    load.waitAll(kRequestTimeoutMs + 3000);
+    for (int i = 0; i < load.size(); ++i)
+        expectTimeOutAnswer(load.answer(i), env, kRequestTimeoutMs);
+    // Well before the statement time-out would have ended them.
+    EXPECT_TRUE(eventually([&] { return embedding() == 0; }, 1000));
 }

@@ -74,6 +74,8 @@ std::optional<StackEnv> StackEnv::load()
     env.serviceKey = values.value(QStringLiteral("SUPABASE_SERVICE_KEY")).toUtf8();
     env.jwtSecret = values.value(QStringLiteral("KORVAN_JWT_SECRET")).toUtf8();
     env.pgPort = quint16(values.value(QStringLiteral("KORVAN_PG_PORT")).toUInt());
+    env.pgData = values.value(QStringLiteral("KORVAN_PG_DATA"));
+    env.pgSocketDir = values.value(QStringLiteral("KORVAN_PG_SOCKET_DIR"), QDir(dir).filePath(QStringLiteral("run")));
     if (send("GET", env.url + QStringLiteral("/health")).status != 200)
         return std::nullopt;
     return env;

@@ -21,6 +21,8 @@ struct StackEnv {
     QByteArray serviceKey;
     QByteArray jwtSecret;
     quint16 pgPort = 0;
+    QString pgData;       // the cluster's data folder
+    QString pgSocketDir;  // its unix socket folder, which also holds its log
 
     // Nothing when the stack folder is missing or the gateway does not answer /health.
     static std::optional<StackEnv> load();

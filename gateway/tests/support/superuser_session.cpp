@@ -1,8 +1,12 @@
 #include "superuser_session.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <libpq-fe.h>
+
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -10,7 +14,7 @@ namespace korvan::gateway::testing {
 
 SuperuserSession::SuperuserSession(const StackEnv &stack)
 {
-    const QByteArray conninfo = "host=" + QDir(stack.dir).filePath(QStringLiteral("run")).toUtf8()
+    const QByteArray conninfo = "host=" + stack.pgSocketDir.toUtf8()
                                 + " port=" + QByteArray::number(stack.pgPort) + " user=postgres dbname=korvan";
     m_conn = PQconnectdb(conninfo.constData());
 }
@@ -43,6 +47,40 @@ QList<QStringList> SuperuserSession::query(const QByteArray &sql)
     }
     PQclear(result);
     return rows;
+}
+
+namespace {
+
+QString pgCtl()
+{
+    const QString debian = QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl");
+    if (QFileInfo(debian).isExecutable())
+        return debian;
+    QProcess config;
+    config.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
+    config.waitForFinished();
+    return QDir(QString::fromLocal8Bit(config.readAllStandardOutput()).trimmed()).filePath(QStringLiteral("pg_ctl"));
+}
+
+} // namespace
+
+bool restartDatabase(const StackEnv &stack)
+{
+    // PostgreSQL refuses to run as root, so there the cluster belongs to the OS user postgres; the postmaster
+    // and every backend it forks must not inherit this process's environment.
+    QStringList command{QStringLiteral("env"), QStringLiteral("-i"), QStringLiteral("PATH=/usr/bin:/bin"),
+                        QStringLiteral("LANG=C.UTF-8"), pgCtl(), QStringLiteral("restart"), QStringLiteral("-D"), stack.pgData,
+                        QStringLiteral("-l"), QDir(stack.pgSocketDir).filePath(QStringLiteral("postgresql.log")),
+                        QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("-t"),
+                        QStringLiteral("60")};
+    if (geteuid() == 0)
+        command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")}
+                  + command;
+    QProcess pgCtlRun;
+    pgCtlRun.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pgCtlRun.setStandardOutputFile(QProcess::nullDevice());
+    pgCtlRun.start(command.takeFirst(), command);
+    return pgCtlRun.waitForFinished(90000) && pgCtlRun.exitStatus() == QProcess::NormalExit && pgCtlRun.exitCode() == 0;
 }
 
 } // namespace korvan::gateway::testing

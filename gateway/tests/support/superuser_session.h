@@ -11,7 +11,7 @@ struct pg_conn;
 namespace korvan::gateway::testing {
 
 // A session of the cluster's superuser over the stack's unix socket, for what tests must see or do behind
-// the gateway's back (pg_stat_activity, locks, terminating backends).
+// the gateway's back (pg_stat_activity, locks, terminating backends, restarting the cluster).
 class SuperuserSession final
 {
 public:
@@ -27,5 +27,9 @@ public:
 private:
     pg_conn *m_conn = nullptr;
 };
+
+// Restarts the stack's PostgreSQL the way the stack script runs it (pg_ctl as the cluster's owner, fast mode,
+// a clean environment) and returns once it accepts connections again; false when pg_ctl failed.
+[[nodiscard]] bool restartDatabase(const StackEnv &stack);
 
 } // namespace korvan::gateway::testing
