@@ -38,6 +38,8 @@ SessionOverview::SessionOverview(QWidget *parent) : QWidget(parent)
     m_title->setAlignment(Qt::AlignCenter);
     m_details = new QLabel(this);
     m_details->setAlignment(Qt::AlignCenter);
+    // A long e-mail address must stay whole in the narrowest window: the label breaks after its name.
+    m_details->setWordWrap(true);
     column->addWidget(m_title);
     column->addWidget(m_details);
 }
