@@ -21,8 +21,10 @@ namespace {
 // The notification channel the publication trigger announces changes on.
 constexpr char kChangeChannel[] = "korvan_realtime";
 constexpr int kListenerRetryMs = 2000;
-// Connections a change's visibility checks are spread over; the rest of the pool stays free for joins.
-constexpr int kCheckConnections = 4;
+// Connections a change's visibility checks are spread over; the rest of the pool stays free for joins. A few
+// checks cost less in one round trip than in several, so a share has at least kGroupsPerShare of them.
+constexpr size_t kCheckConnections = 4;
+constexpr size_t kGroupsPerShare = 8;
 
 // A statement on the table failed in a way that means the catalog's picture of it is old.
 bool tableChanged(const PgError &error)
@@ -300,7 +302,7 @@ QCoro::Task<> RealtimeHub::deliver(TableChange change)
 
     // The groups are shared out over several connections whose checks run side by side in the database; a change is
     // delivered in full before the next one starts, so every subscriber still sees the changes in commit order.
-    const size_t chunks = std::min(groups.size(), size_t(kCheckConnections));
+    const size_t chunks = std::min((groups.size() + kGroupsPerShare - 1) / kGroupsPerShare, kCheckConnections);
     const std::span<const SubscriberGroup> all(groups);
     std::vector<QCoro::Task<>> running;
     running.reserve(chunks);
