@@ -1,10 +1,21 @@
-// A typical list read with two embeds, through the gateway's /rest/v1 and as the same SQL straight over libpq,
-// at 1 and 16 concurrent clients. Prints requests/s and the ratio gateway/direct (the aim is 0.5 or more).
-// Needs a running local stack (scripts/stack.sh start) with the REST test tables; skips cleanly otherwise.
+// What the gateway costs on top of the database: typical requests of a signed-in tenant user (row-level
+// security on) through /rest/v1, against the same SQL sent straight over libpq under the same role and
+// claims, at 1 and 16 concurrent clients. Prints requests/s of both and their ratio (the aim is 0.7 or more).
+// The SQL of the direct side comes from the gateway's own planner, so both sides always run the same text.
+// Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind.
 // Usage: gateway_rest_bench [seconds per run, default 3]   (KORVAN_STACK_DIR selects the stack)
+#include "common/caller.h"
 #include "common/gateway_config.h"
+#include "db/pg_pool.h"
+#include "rest/api_request.h"
+#include "rest/planner.h"
+#include "rest/schema_cache.h"
 
-#include <QHash>
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 
 #include <libpq-fe.h>
 
@@ -25,61 +36,6 @@
 using namespace korvan::gateway;
 
 namespace {
-
-const char *const kPath =
-    "/rest/v1/rest_test_children?select=id,label,amount,parent:rest_test_parents!rest_test_children_parent_fkey(id,name),"
-    "backup:rest_test_parents!rest_test_children_backup_fkey(id,name)&owner_id=eq.00000000-0000-0000-0000-00000000be4c"
-    "&order=id&limit=50";
-
-// What the gateway builds for kPath, run directly.
-const char *const kSql =
-    "SELECT NULL::bigint, pg_catalog.count(*), coalesce(json_agg(_t), '[]')::text FROM (SELECT \"_k0\".\"id\" AS \"id\", "
-    "\"_k0\".\"label\" AS \"label\", \"_k0\".\"amount\" AS \"amount\", (SELECT row_to_json(_e) FROM (SELECT \"_k1\".\"id\" AS "
-    "\"id\", \"_k1\".\"name\" AS \"name\" FROM \"public\".\"rest_test_parents\" \"_k1\" WHERE \"_k1\".\"id\" = \"_k0\".\"parent_id\" "
-    "LIMIT 1) _e) AS \"parent\", (SELECT row_to_json(_e) FROM (SELECT \"_k2\".\"id\" AS \"id\", \"_k2\".\"name\" AS \"name\" FROM "
-    "\"public\".\"rest_test_parents\" \"_k2\" WHERE \"_k2\".\"id\" = \"_k0\".\"backup_id\" LIMIT 1) _e) AS \"backup\" FROM "
-    "\"public\".\"rest_test_children\" \"_k0\" WHERE \"_k0\".\"owner_id\" = $1 ORDER BY \"_k0\".\"id\" ASC LIMIT $2) _t";
-const char *const kOwner = "00000000-0000-0000-0000-00000000be4c";
-
-struct Stack {
-    quint16 gatewayPort = 0;
-    std::string conninfo;
-    std::string serviceKey;
-};
-
-PGconn *connect(const Stack &stack)
-{
-    PGconn *conn = PQconnectdb(stack.conninfo.c_str());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        PQfinish(conn);
-        return nullptr;
-    }
-    PQclear(PQexec(conn, "SET ROLE service_role"));
-    return conn;
-}
-
-bool seed(const Stack &stack)
-{
-    PGconn *conn = connect(stack);
-    if (!conn)
-        return false;
-    const char *params[] = {kOwner};
-    PQclear(PQexecParams(conn, "DELETE FROM public.rest_test_parents WHERE owner_id = $1", 1, nullptr, params, nullptr,
-                         nullptr, 0));
-    PGresult *result = PQexecParams(
-        conn,
-        "WITH parents AS (INSERT INTO public.rest_test_parents (owner_id, name, rank) "
-        "  SELECT $1, 'bench-' || i, i FROM generate_series(1, 20) i RETURNING id) "
-        "INSERT INTO public.rest_test_children (owner_id, parent_id, backup_id, label, amount, position) "
-        "SELECT $1, p.id, p.id, 'child-' || p.id || '-' || j, j * 1.5, j FROM parents p, generate_series(1, 5) j",
-        1, nullptr, params, nullptr, nullptr, 0);
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    if (!ok)
-        std::fprintf(stderr, "seeding failed: %s", PQerrorMessage(conn));
-    PQclear(result);
-    PQfinish(conn);
-    return ok;
-}
 
 // One keep-alive HTTP/1.1 connection to the gateway.
 class HttpClient final
@@ -107,10 +63,10 @@ public:
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
 
-    // Returns the status, or 0 when the connection failed.
-    int get(const std::string &request)
+    // Sends a whole request; returns the status, or 0 when the connection failed. The body is kept when asked.
+    int exchange(const QByteArray &request, QByteArray *body = nullptr)
     {
-        if (m_socket < 0 || ::send(m_socket, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+        if (m_socket < 0 || ::send(m_socket, request.data(), size_t(request.size()), MSG_NOSIGNAL) != ssize_t(request.size()))
             return 0;
         std::string buffer;
         size_t headerEnd = std::string::npos;
@@ -129,11 +85,134 @@ public:
                 needed = headerEnd + 4 + bodyBytes;
             }
         }
+        if (body)
+            *body = QByteArray::fromStdString(buffer.substr(headerEnd + 4));
         return std::atoi(buffer.c_str() + 9);
     }
 
 private:
     int m_socket = -1;
+};
+
+HttpRequest restRequest(const QByteArray &method, const QByteArray &pathAndQuery, const HeaderList &headers,
+                        const QByteArray &body = {})
+{
+    HttpRequest request;
+    request.method = method;
+    const qsizetype question = pathAndQuery.indexOf('?');
+    request.rawPath = question < 0 ? pathAndQuery : pathAndQuery.left(question);
+    request.rawQuery = question < 0 ? QByteArray() : pathAndQuery.mid(question + 1);
+    request.path = QString::fromUtf8(request.rawPath);
+    for (const auto &[name, value] : headers)
+        request.headers.append({name.toLower(), value});
+    request.body = body;
+    return request;
+}
+
+QByteArray wireText(const HttpRequest &request)
+{
+    QByteArray text = request.method + ' ' + request.rawPath + (request.rawQuery.isEmpty() ? "" : '?' + request.rawQuery)
+                      + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (const auto &[name, value] : request.headers)
+        text += name + ": " + value + "\r\n";
+    return text + "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n\r\n" + request.body;
+}
+
+// A direct connection as the gateway's login, acting for the caller for its whole life.
+PGconn *connectAs(const GatewayConfig &config, const DbIdentity &identity)
+{
+    PGconn *conn = PQconnectdb(config.conninfo().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        PQfinish(conn);
+        return nullptr;
+    }
+    const char *params[] = {identity.role.constData(), identity.claimsJson.constData()};
+    PGresult *result = PQexecParams(conn,
+                                    "select set_config('search_path', 'public, extensions', false), "
+                                    "set_config('role', $1, false), set_config('request.jwt.claims', $2, false)",
+                                    2, nullptr, params, nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
+    PQclear(result);
+    if (!ok) {
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+// Runs SQL with the service role; the first value of the first row, empty on failure.
+QByteArray asService(const GatewayConfig &config, const QByteArray &sql, const QList<QByteArray> &values)
+{
+    PGconn *conn = connectAs(config, DbIdentity{"service_role", "{}"});
+    if (!conn)
+        return {};
+    std::vector<const char *> params;
+    for (const QByteArray &value : values)
+        params.push_back(value.constData());
+    PGresult *result = PQexecParams(conn, sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
+    QByteArray first;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0)
+        first = PQgetvalue(result, 0, 0);
+    else if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        std::fprintf(stderr, "gateway_rest_bench: %s", PQerrorMessage(conn));
+    PQclear(result);
+    PQfinish(conn);
+    return first;
+}
+
+// A signed-in owner of a company with a store, ten providers and a hundred provider locations.
+struct Tenant {
+    QByteArray userId;
+    QByteArray accessToken;
+    QByteArray companyId;
+    QByteArray storeId;
+};
+
+std::optional<Tenant> createTenant(const GatewayConfig &config)
+{
+    const QByteArray email = "bench-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toUtf8() + "@example.test";
+    const QByteArray credentials = R"({"email":")" + email + R"(","password":"bench-password"})";
+    const QByteArray created = R"({"email":")" + email + R"(","password":"bench-password","email_confirm":true})";
+    const HeaderList admin{{"apikey", config.serviceKey}, {"Authorization", "Bearer " + config.serviceKey},
+                           {"Content-Type", "application/json"}};
+    HttpClient client(config.port);
+    Tenant tenant;
+    QByteArray body;
+    if (client.exchange(wireText(restRequest("POST", "/auth/v1/admin/users", admin, created)), &body) != 200)
+        return std::nullopt;
+    tenant.userId = QJsonDocument::fromJson(body).object().value("id").toString().toUtf8();
+    const HeaderList anon{{"apikey", config.anonKey}, {"Content-Type", "application/json"}};
+    if (client.exchange(wireText(restRequest("POST", "/auth/v1/token?grant_type=password", anon, credentials)), &body) != 200)
+        return std::nullopt;
+    tenant.accessToken = QJsonDocument::fromJson(body).object().value("access_token").toString().toUtf8();
+    tenant.companyId = asService(config, "insert into companies (user_id, name) values ($1, 'Bench') returning id", {tenant.userId});
+    tenant.storeId = asService(config,
+                               "with providers as (insert into providers (company_id, name) select $1, 'Provider ' || i "
+                               "  from generate_series(1, 10) i returning id), "
+                               "locations as (insert into provider_locations (provider_id, company_id, name, address) "
+                               "  select p.id, $1, 'Location ' || j, 'Via Roma ' || j from providers p, generate_series(1, 10) j) "
+                               "insert into stores (company_id, name, address) values ($1, 'Bench store', 'Via Roma 1') returning id",
+                               {tenant.companyId});
+    if (tenant.accessToken.isEmpty() || tenant.companyId.isEmpty() || tenant.storeId.isEmpty())
+        return std::nullopt;
+    return tenant;
+}
+
+void removeTenant(const GatewayConfig &config, const Tenant &tenant)
+{
+    asService(config, "delete from companies where id = $1", {tenant.companyId});
+    const HeaderList admin{{"apikey", config.serviceKey}, {"Authorization", "Bearer " + config.serviceKey}};
+    HttpClient(config.port).exchange(wireText(restRequest("DELETE", "/auth/v1/admin/users/" + tenant.userId, admin)));
+}
+
+// One kind of request, ready for both sides.
+struct Case {
+    const char *name;
+    HttpRequest request;
+    int expectedStatus;
+    QByteArray wire;
+    PgStatement statement;
+    DbIdentity identity;
 };
 
 template<typename Work>
@@ -152,48 +231,34 @@ double measure(int clients, double seconds, Work work)
     return failed ? -1 : double(done) / elapsed;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+double throughViaGateway(const GatewayConfig &config, const Case &c, int clients, double seconds)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    QString dir = qEnvironmentVariable("KORVAN_STACK_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(".stack");
-    QHash<QString, QString> values = readEnvFile(dir + QStringLiteral("/stack.env"));
-    values.insert(readEnvFile(dir + QStringLiteral("/secrets.env")));
-    Stack stack;
-    stack.gatewayPort = quint16(values.value(QStringLiteral("KORVAN_GATEWAY_PORT")).toUInt());
-    stack.serviceKey = values.value(QStringLiteral("SUPABASE_SERVICE_KEY")).toStdString();
-    stack.conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname=korvan user=authenticator password=%2")
-                         .arg(values.value(QStringLiteral("KORVAN_PG_PORT")), values.value(QStringLiteral("KORVAN_DB_PASSWORD")))
-                         .toStdString();
-    if (stack.gatewayPort == 0 || stack.serviceKey.empty() || HttpClient(stack.gatewayPort).get("GET /health HTTP/1.1\r\nHost: x\r\n\r\n") != 200
-        || !seed(stack)) {
-        std::printf("gateway_rest_bench: local stack not running in %s, skipped\n", qPrintable(dir));
-        return 0;
-    }
-
-    const std::string request = std::string("GET ") + kPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + stack.serviceKey
-                                + "\r\nAuthorization: Bearer " + stack.serviceKey + "\r\n\r\n";
-    const auto viaGateway = [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
-        HttpClient client(stack.gatewayPort);
+    return measure(clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
+        HttpClient client(config.port);
         while (std::chrono::steady_clock::now() < until) {
-            if (client.get(request) != 200) {
+            if (client.exchange(c.wire) != c.expectedStatus) {
                 failed = true;
                 return;
             }
             ++done;
         }
-    };
-    const auto direct = [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
-        PGconn *conn = connect(stack);
-        const char *params[] = {kOwner, "50"};
+    });
+}
+
+double throughDirect(const GatewayConfig &config, const Case &c, int clients, double seconds)
+{
+    std::vector<const char *> params;
+    for (const auto &param : c.statement.params)
+        params.push_back(param ? param->constData() : nullptr);
+    return measure(clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
+        PGconn *conn = connectAs(config, c.identity);
         while (conn && std::chrono::steady_clock::now() < until) {
-            PGresult *result = PQexecParams(conn, kSql, 2, nullptr, params, nullptr, nullptr, 0);
+            PGresult *result = PQexecParams(conn, c.statement.sql.constData(), int(params.size()), nullptr, params.data(),
+                                            nullptr, nullptr, 0);
             const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
             PQclear(result);
             if (!ok) {
+                std::fprintf(stderr, "gateway_rest_bench: %s", PQerrorMessage(conn));
                 failed = true;
                 break;
             }
@@ -201,17 +266,71 @@ int main(int argc, char **argv)
         }
         failed = failed || !conn;
         PQfinish(conn);
-    };
+    });
+}
 
-    std::printf("%-8s %14s %14s %8s\n", "clients", "gateway req/s", "direct req/s", "ratio");
-    for (const int clients : {1, 16}) {
-        const double gateway = measure(clients, seconds, viaGateway);
-        const double plain = measure(clients, seconds, direct);
-        if (gateway < 0 || plain < 0) {
-            std::printf("gateway_rest_bench: requests failed at %d clients\n", clients);
-            return 1;
-        }
-        std::printf("%-8d %14.0f %14.0f %8.2f\n", clients, gateway, plain, gateway / plain);
+std::vector<Case> cases(const GatewayConfig &config, const Tenant &tenant, const rest::SchemaCache &cache)
+{
+    const HeaderList user{{"apikey", config.anonKey}, {"Authorization", "Bearer " + tenant.accessToken}};
+    const HeaderList writer = user + HeaderList{{"Content-Type", "application/json"}, {"Prefer", "return=representation"}};
+    std::vector<Case> all{
+        {"list, 2 embeds",
+         restRequest("GET", "/rest/v1/provider_locations?select=id,name,address,provider:providers(id,name),"
+                            "company:companies(id,name)&order=name&limit=50",
+                     user),
+         200},
+        {"single row", restRequest("GET", "/rest/v1/stores?select=id,name,address,city&id=eq." + tenant.storeId, user), 200},
+        {"insert+return",
+         restRequest("POST", "/rest/v1/providers?select=id,name,company_id", writer,
+                     R"({"company_id":")" + tenant.companyId + R"(","name":"Bench insert"})"),
+         201},
+    };
+    for (Case &c : all) {
+        c.wire = wireText(c.request);
+        c.identity = std::get<Caller>(resolveCaller(c.request, config, true)).identity();
+        c.statement = rest::planRequest(cache, rest::parseApiRequest(c.request, c.request.path.mid(9))).statement;
     }
-    return 0;
+    return all;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    QString dir = qEnvironmentVariable("KORVAN_STACK_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(".stack");
+    GatewayConfig config;
+    std::optional<Tenant> tenant;
+    try {
+        config = loadGatewayConfig(dir, {});
+        if (HttpClient(config.port).exchange("GET /health HTTP/1.1\r\nHost: x\r\n\r\n") == 200)
+            tenant = createTenant(config);
+    } catch (const std::exception &) {
+    }
+    if (!tenant) {
+        std::printf("gateway_rest_bench: local stack not running in %s, skipped\n", qPrintable(dir));
+        return 0;
+    }
+    PgPool pool(config.conninfo(), 1);
+    const std::shared_ptr<const rest::SchemaCache> cache = QCoro::waitFor(rest::loadSchemaCache(pool));
+
+    int status = 0;
+    std::printf("%-16s %-8s %14s %14s %8s\n", "request", "clients", "gateway req/s", "direct req/s", "ratio");
+    for (const Case &c : cases(config, *tenant, *cache)) {
+        for (const int clients : {1, 16}) {
+            const double gateway = throughViaGateway(config, c, clients, seconds);
+            const double plain = throughDirect(config, c, clients, seconds);
+            if (gateway < 0 || plain < 0) {
+                std::printf("gateway_rest_bench: %s failed at %d clients\n", c.name, clients);
+                status = 1;
+                continue;
+            }
+            std::printf("%-16s %-8d %14.0f %14.0f %8.2f\n", c.name, clients, gateway, plain, gateway / plain);
+        }
+    }
+    removeTenant(config, *tenant);
+    return status;
 }

@@ -6,6 +6,9 @@ set -euo pipefail
 # shellcheck source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+started=$SECONDS
+trap 'korvan_note "build took $((SECONDS - started)) s"' EXIT
+
 generator=()
 if [[ ! -f $KORVAN_BUILD_DIR/CMakeCache.txt ]] && command -v ninja >/dev/null; then
   generator=(-G Ninja)

@@ -1,6 +1,8 @@
 #include "gateway_app.h"
 
 #include "auth/auth_service.h"
+#include "db/db_unavailable.h"
+#include "db/transaction.h"
 #include "functions/function_runtime.h"
 #include "http/static_files.h"
 #include "rest/rest_service.h"
@@ -10,14 +12,19 @@ namespace korvan::gateway {
 
 namespace {
 
-QCoro::Task<HttpResponse> health(GatewayContext *context)
+QCoro::Task<HttpResponse> health(GatewayContext *context, HttpRequest request)
 {
-    PgLease lease = co_await context->pool->acquire();
-    // A named statement: GCC 12 destroys a braced temporary inside co_await twice.
-    PgStatement probe{"SELECT 1", {}};
-    const PgResult result = co_await lease->exec(std::move(probe));
-    if (!result.ok())
-        co_return HttpResponse::json(503, QByteArray(R"({"status":"database unavailable"})"));
+    const HttpResponse unavailable = HttpResponse::json(503, QByteArray(R"({"status":"database unavailable"})"));
+    try {
+        LeaseOptions options{.purpose = PoolPurpose::Priority, .hangUp = request.hangUp};
+        // A named argument: GCC 12 destroys a braced temporary inside co_await twice.
+        std::vector<PgStatement> probe{{"SELECT 1", {}}};
+        const std::vector<PgResult> results = co_await runReads(*context->pool, std::move(probe), std::move(options));
+        if (!results.front().ok())
+            co_return unavailable;
+    } catch (const DbUnavailable &) {
+        co_return unavailable;
+    }
     co_return HttpResponse::json(200, QByteArray(R"({"status":"ok"})"));
 }
 
@@ -30,7 +37,7 @@ void installServices(HttpServer &server, GatewayContext &context)
     functions::installFunctions(server, context);
     rest::installRestService(server, context);
     storage::installStorage(server, context);
-    server.route(QStringLiteral("/health"), [shared](HttpRequest) { return health(shared); });
+    server.route(QStringLiteral("/health"), [shared](HttpRequest request) { return health(shared, std::move(request)); });
     server.route(QStringLiteral("/"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
         co_return serveStaticFile(shared->config.webRoot, request);
     });

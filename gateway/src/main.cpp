@@ -44,8 +44,7 @@ int main(int argc, char *argv[])
     // PgPool is not thread-safe: each serving thread gets its own share of the connections. The listening
     // thread's realtime hub checks every change once per subscriber identity, so it keeps a whole pool.
     const int threads = context.config.serverThreads;
-    const int poolShare = qMax(2, (context.config.poolSize + threads - 1) / threads);
-    PgPool pool(context.config.conninfo(), context.config.poolSize);
+    PgPool pool(context.config.conninfo(), context.config.realtimePoolLimits());
     context.pool = &pool;
     RateLimiter rateLimits;
     context.rateLimits = &rateLimits;
@@ -55,7 +54,7 @@ int main(int argc, char *argv[])
     ConnectionDispatcher dispatcher(context.config.http);
     std::vector<std::unique_ptr<ServingThread>> serving;
     for (int i = 0; i < threads; ++i) {
-        serving.push_back(std::make_unique<ServingThread>(context, poolShare));
+        serving.push_back(std::make_unique<ServingThread>(context));
         dispatcher.addWorker(serving.back()->startServing());
     }
     realtime::installRealtime(dispatcher, context);

@@ -4,10 +4,9 @@
 
 namespace korvan::gateway {
 
-ServingThread::ServingThread(GatewayContext shared, int poolSize, QObject *parent)
+ServingThread::ServingThread(GatewayContext shared, QObject *parent)
     : QThread(parent)
     , m_shared(std::move(shared))
-    , m_poolSize(poolSize)
 {
 }
 
@@ -27,7 +26,7 @@ HttpServer *ServingThread::startServing()
 
 void ServingThread::run()
 {
-    PgPool pool(m_shared.config.conninfo(), m_poolSize);
+    PgPool pool(m_shared.config.conninfo(), m_shared.config.servingPoolLimits());
     GatewayContext context = m_shared;
     context.pool = &pool;
     HttpServer server(context.config.http);

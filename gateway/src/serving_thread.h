@@ -17,8 +17,9 @@ class ServingThread final : public QThread
 {
     Q_OBJECT
 public:
-    // The context's pool is replaced by the thread's own; what else it points at must outlive the thread.
-    ServingThread(GatewayContext shared, int poolSize, QObject *parent = nullptr);
+    // The context's pool is replaced by the thread's own, holding its share of the connections; what else the
+    // context points at must outlive the thread.
+    explicit ServingThread(GatewayContext shared, QObject *parent = nullptr);
     ~ServingThread() override;
 
     // Starts the thread and waits until its server takes connections; the server belongs to the thread.
@@ -29,7 +30,6 @@ protected:
 
 private:
     GatewayContext m_shared;
-    int m_poolSize;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     HttpServer *m_server = nullptr;

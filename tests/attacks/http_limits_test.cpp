@@ -1,7 +1,7 @@
 // Slow, oversized and malformed HTTP, and oversized websocket messages: each is refused or cut off by a
 // limit, and the gateway keeps serving everyone else.
 #include "raw_connection.h"
-#include "spawned_gateway.h"
+#include "second_gateway.h"
 #include "stack_client.h"
 
 #include <QElapsedTimer>
@@ -47,11 +47,11 @@ int healthOn(quint16 port)
 TEST(HttpLimits, SlowAndIdleClientsAreClosedByTheTimeOuts)
 {
     KORVAN_REQUIRE_STACK(env);
-    const auto gateway = SpawnedGateway::start(env, {{"KORVAN_GATEWAY_HEADER_TIMEOUT_MS", "400"},
-                                                     {"KORVAN_GATEWAY_BODY_TIMEOUT_MS", "400"},
-                                                     {"KORVAN_GATEWAY_IDLE_TIMEOUT_MS", "400"},
-                                                     {"KORVAN_GATEWAY_THREADS", "2"}});
-    ASSERT_TRUE(gateway) << "the gateway binary did not start";
+    const SecondGateway gateway(env, {{"KORVAN_GATEWAY_HEADER_TIMEOUT_MS", "400"},
+                                      {"KORVAN_GATEWAY_BODY_TIMEOUT_MS", "400"},
+                                      {"KORVAN_GATEWAY_IDLE_TIMEOUT_MS", "400"},
+                                      {"KORVAN_GATEWAY_THREADS", "2"}});
+    ASSERT_TRUE(gateway.running()) << "the gateway binary did not start";
 
     struct Case {
         const char *name;
@@ -78,7 +78,7 @@ TEST(HttpLimits, SlowAndIdleClientsAreClosedByTheTimeOuts)
         {"idle after an answer", 1, [](RawConnection &) {}},
     };
     for (const Case &c : cases) {
-        RawConnection connection(gateway->port());
+        RawConnection connection(gateway.port());
         ASSERT_TRUE(connection.connected()) << c.name;
         for (int i = 0; i < c.answersFirst; ++i) {
             connection.send(kHealth.toByteArray());
@@ -93,7 +93,7 @@ TEST(HttpLimits, SlowAndIdleClientsAreClosedByTheTimeOuts)
     }
 
     // A client that keeps asking, each time within the idle time-out, keeps its connection.
-    RawConnection busy(gateway->port());
+    RawConnection busy(gateway.port());
     for (int i = 0; i < 8; ++i) {
         busy.send(kHealth.toByteArray());
         EXPECT_EQ(RawConnection::statusOf(busy.readAnswer()), 200) << "request " << i;
@@ -163,10 +163,10 @@ TEST(HttpLimits, BodyTooLargeIsRefusedFromItsDeclaredLengthWithoutGrowingMemory)
 TEST(HttpLimits, ChunkedBodyIsCountedAgainstTheSameLimit)
 {
     KORVAN_REQUIRE_STACK(env);
-    const auto gateway = SpawnedGateway::start(env, {{"KORVAN_GATEWAY_MAX_BODY_BYTES", "1048576"},
-                                                     {"KORVAN_GATEWAY_THREADS", "2"}});
-    ASSERT_TRUE(gateway) << "the gateway binary did not start";
-    RawConnection connection(gateway->port());
+    const SecondGateway gateway(env, {{"KORVAN_GATEWAY_MAX_BODY_BYTES", "1048576"},
+                                      {"KORVAN_GATEWAY_THREADS", "2"}});
+    ASSERT_TRUE(gateway.running()) << "the gateway binary did not start";
+    RawConnection connection(gateway.port());
     connection.send("POST /rest/v1/stores HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                     "Transfer-Encoding: chunked\r\n\r\n");
     const QByteArray chunk = "40000\r\n" + QByteArray(0x40000, 'x') + "\r\n";
@@ -176,7 +176,7 @@ TEST(HttpLimits, ChunkedBodyIsCountedAgainstTheSameLimit)
     EXPECT_TRUE(connection.waitClosed(3000));
 
     // Within the limit, a chunked body reaches the service like any other.
-    RawConnection small(gateway->port());
+    RawConnection small(gateway.port());
     small.send("POST /rest/v1/stores HTTP/1.1\r\nHost: x\r\napikey: " + env.anonKey
                + "\r\nContent-Type: text/csv\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na,b\r\n0\r\n\r\n");
     EXPECT_EQ(RawConnection::statusOf(small.readAnswer()), 415);
@@ -185,19 +185,19 @@ TEST(HttpLimits, ChunkedBodyIsCountedAgainstTheSameLimit)
 TEST(HttpLimits, ConnectionsPerAddressAreCapped)
 {
     KORVAN_REQUIRE_STACK(env);
-    const auto gateway = SpawnedGateway::start(env, {{"KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS", "3"},
-                                                     {"KORVAN_GATEWAY_IDLE_TIMEOUT_MS", "200"},
-                                                     {"KORVAN_GATEWAY_THREADS", "2"}});
-    ASSERT_TRUE(gateway) << "the gateway binary did not start";
+    const SecondGateway gateway(env, {{"KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS", "3"},
+                                      {"KORVAN_GATEWAY_IDLE_TIMEOUT_MS", "200"},
+                                      {"KORVAN_GATEWAY_THREADS", "2"}});
+    ASSERT_TRUE(gateway.running()) << "the gateway binary did not start";
     // The start-up check's kept-alive connection goes away with the idle time-out.
     QThread::msleep(500);
 
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 3; ++i) {
-        held.push_back(std::make_unique<RawConnection>(gateway->port()));
+        held.push_back(std::make_unique<RawConnection>(gateway.port()));
         held.back()->send("GET /health HTTP/1.1\r\n"); // a head begun, so neither side times out soon
     }
-    RawConnection extra(gateway->port());
+    RawConnection extra(gateway.port());
     EXPECT_TRUE(extra.waitClosed(3000));
     EXPECT_THAT(RawConnection::statusOf(extra.pending()), testing::AnyOf(0, 429));
 
@@ -206,7 +206,7 @@ TEST(HttpLimits, ConnectionsPerAddressAreCapped)
     int status = 0;
     for (int attempt = 0; attempt < 20 && status != 200; ++attempt) {
         QThread::msleep(100);
-        status = healthOn(gateway->port());
+        status = healthOn(gateway.port());
     }
     EXPECT_EQ(status, 200);
 }

@@ -67,7 +67,9 @@ protected:
         const QString userId = admin.createUser(m_email, kPassword).value_or(QString());
         const QString companyId =
             admin.insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta"}}).value("id").toString();
-        admin.insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
+        const QJsonObject store =
+            admin.insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
+        ASSERT_FALSE(store.value("id").toString().isEmpty());
 
         m_proxy = std::make_unique<LoopbackProxy>(m_facts->url);
         supabase::ClientOptions options;

@@ -32,7 +32,8 @@ DbIdentity AuthStore::authAdmin()
 QCoro::Task<AuthStore> AuthStore::open(PgPool &pool)
 {
     DbIdentity identity = authAdmin();
-    Transaction transaction = co_await Transaction::begin(pool, std::move(identity));
+    // Sign-in keeps working while REST requests hold every ordinary connection.
+    Transaction transaction = co_await Transaction::begin(pool, std::move(identity), {.purpose = PoolPurpose::Priority});
     co_return AuthStore(std::move(transaction));
 }
 

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -28,26 +29,26 @@ QString required(const QHash<QString, QString> &values, const QString &key)
     return value;
 }
 
-// A positive whole number from the settings, else the built-in value.
+// A whole number of at least `minimum` from the settings, else the built-in value.
 template <typename Number>
-void readPositive(const QHash<QString, QString> &values, const QString &key, Number &target)
+void readNumber(const QHash<QString, QString> &values, const QString &key, Number &target, Number minimum = 1)
 {
     bool ok = false;
     const qint64 value = values.value(key).trimmed().toLongLong(&ok);
-    if (ok && value > 0 && value <= std::numeric_limits<Number>::max())
+    if (ok && value >= minimum && value <= std::numeric_limits<Number>::max())
         target = Number(value);
 }
 
 void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
 {
-    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_REQUEST_LINE_BYTES"), limits.maxRequestLineBytes);
-    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_HEADER_BYTES"), limits.maxHeaderBytes);
-    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_BODY_BYTES"), limits.maxBodyBytes);
-    readPositive(values, QStringLiteral("KORVAN_GATEWAY_HEADER_TIMEOUT_MS"), limits.headerTimeoutMs);
-    readPositive(values, QStringLiteral("KORVAN_GATEWAY_BODY_TIMEOUT_MS"), limits.bodyTimeoutMs);
-    readPositive(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
-    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
-    readPositive(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_REQUEST_LINE_BYTES"), limits.maxRequestLineBytes);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_HEADER_BYTES"), limits.maxHeaderBytes);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_BODY_BYTES"), limits.maxBodyBytes);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_HEADER_TIMEOUT_MS"), limits.headerTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_BODY_TIMEOUT_MS"), limits.bodyTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
 }
 
 } // namespace
@@ -76,7 +77,46 @@ QHash<QString, QString> readEnvFile(const QString &path)
 QByteArray GatewayConfig::conninfo() const
 {
     return "host=127.0.0.1 port=" + QByteArray::number(pgPort) + " dbname=korvan user=authenticator password="
-           + conninfoValue(dbPassword) + " connect_timeout=5 application_name=korvan-gateway";
+           + conninfoValue(dbPassword) + " connect_timeout=5 application_name=korvan-gateway"
+           + " options=" + conninfoValue("-c statement_timeout=" + QByteArray::number(statementTimeoutMs));
+}
+
+PoolLimits GatewayConfig::servingPoolLimits() const
+{
+    const int threads = qMax(1, serverThreads);
+    const auto share = [threads](int total) { return (total + threads - 1) / threads; };
+    const int size = qMax(2, share(poolSize));
+    const int reserve = poolReserve == 0 ? 0 : std::clamp(share(poolReserve), 1, size - 1);
+    return PoolLimits{.size = size,
+                      .reserve = reserve,
+                      .wait = std::chrono::milliseconds(poolWaitMs),
+                      .requestTimeout = std::chrono::milliseconds(requestTimeoutMs)};
+}
+
+PoolLimits GatewayConfig::realtimePoolLimits() const
+{
+    return PoolLimits{.size = poolSize,
+                      .reserve = 0,
+                      .wait = std::chrono::milliseconds(poolWaitMs),
+                      .requestTimeout = std::chrono::milliseconds(requestTimeoutMs)};
+}
+
+void readOptionalSettings(GatewayConfig &config, const QHash<QString, QString> &values)
+{
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_POOL_SIZE"), config.poolSize);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_POOL_RESERVE"), config.poolReserve, 0);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_POOL_WAIT_MS"), config.poolWaitMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS"), config.statementTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_REQUEST_TIMEOUT_MS"), config.requestTimeoutMs);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_THREADS"), config.serverThreads);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_FILTERS"), config.restLimits.filters);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_BIND_PARAMETERS"), config.restLimits.bindParameters);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_IN_LIST"), config.restLimits.inListItems);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_JSON_PATH"), config.restLimits.jsonPathSteps);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
+    readNumber(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
+    readHttpLimits(values, config.http);
 }
 
 GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
@@ -100,18 +140,8 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     config.serviceKey = required(values, QStringLiteral("SUPABASE_SERVICE_KEY")).toUtf8();
     config.jwtSecret = required(values, QStringLiteral("KORVAN_JWT_SECRET")).toUtf8();
     config.dbPassword = required(values, QStringLiteral("KORVAN_DB_PASSWORD")).toUtf8();
-    if (values.contains(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")))
-        config.poolSize = qMax(1, values.value(QStringLiteral("KORVAN_GATEWAY_POOL_SIZE")).toInt());
-    readPositive(values, QStringLiteral("KORVAN_REST_MAX_FILTERS"), config.restLimits.filters);
-    readPositive(values, QStringLiteral("KORVAN_REST_MAX_BIND_PARAMETERS"), config.restLimits.bindParameters);
-    readPositive(values, QStringLiteral("KORVAN_REST_MAX_IN_LIST"), config.restLimits.inListItems);
-    readPositive(values, QStringLiteral("KORVAN_REST_MAX_JSON_PATH"), config.restLimits.jsonPathSteps);
-    readPositive(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
-    readPositive(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
-    readPositive(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
     config.serverThreads = qMax(2, QThread::idealThreadCount());
-    readPositive(values, QStringLiteral("KORVAN_GATEWAY_THREADS"), config.serverThreads);
-    readHttpLimits(values, config.http);
+    readOptionalSettings(config, values);
     return config;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "db/pg_pool.h"
 #include "http/http_limits.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 namespace korvan::gateway {
@@ -33,14 +35,24 @@ struct GatewayConfig {
     QByteArray serviceKey;      // SUPABASE_SERVICE_KEY
     QByteArray jwtSecret;       // KORVAN_JWT_SECRET
     QByteArray dbPassword;      // KORVAN_DB_PASSWORD
-    int poolSize = 8;           // database connections in all, shared out among the serving threads
-    int serverThreads = 2;      // threads serving HTTP; the listening thread keeps realtime
+    int poolSize = 8;                 // database connections in all, shared out among the serving threads
+    int poolReserve = 2;              // of those, kept for sign-in and the health probe, shared out likewise
+    int poolWaitMs = 2000;            // a request waits this long for a connection, then gets 504
+    int statementTimeoutMs = 5000;    // the database cancels a statement running longer
+    int requestTimeoutMs = 6000;      // a request's database work, waits included, then 504
+    int serverThreads = 2;            // threads serving HTTP; the listening thread keeps realtime
     HttpLimits http;
     qint64 jwtExpirySeconds = 3600;
     RestLimits restLimits;
     qint64 sessionCheckSeconds = 5; // how long a session found live (or gone) is believed without asking again
 
     [[nodiscard]] QByteArray conninfo() const;
+    // The pool of one serving thread: its share of the connections and of the reserve, at least 2 connections
+    // and, when there is a reserve, at least 1 of them kept, but never all of them.
+    [[nodiscard]] PoolLimits servingPoolLimits() const;
+    // The realtime hub's pool on the listening thread: every connection, none kept, since nothing there signs
+    // in or answers the health probe.
+    [[nodiscard]] PoolLimits realtimePoolLimits() const;
 };
 
 // Reads KEY=VALUE lines; blank lines and '#' comments are skipped, surrounding quotes removed.
@@ -49,5 +61,9 @@ struct GatewayConfig {
 // Throws std::runtime_error naming the missing setting. A KORVAN_GATEWAY_* variable of the process
 // environment wins over the same key in the stack folder, so a test can start a gateway with its own limits.
 [[nodiscard]] GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot);
+
+// Reads the optional settings (pool, time-outs, threads, HTTP and REST limits) from KEY=VALUE pairs; absent,
+// unreadable or out-of-range values keep the defaults.
+void readOptionalSettings(GatewayConfig &config, const QHash<QString, QString> &values);
 
 } // namespace korvan::gateway

@@ -1,5 +1,7 @@
 #include "common/log_text.h"
 
+#include <cstdio>
+
 namespace korvan::gateway {
 
 QByteArray logText(QByteArrayView text, qsizetype maxBytes)
@@ -16,6 +18,12 @@ QByteArray logText(QByteArrayView text, qsizetype maxBytes)
     if (kept.size() < text.size())
         out += "...(" + QByteArray::number(text.size()) + " bytes)";
     return out;
+}
+
+void logFault(QByteArrayView context, QByteArrayView detail)
+{
+    std::fprintf(stderr, "korvan-gateway: %.*s: %s\n", int(context.size()), context.data(),
+                 logText(detail.toByteArray().simplified(), 300).constData());
 }
 
 } // namespace korvan::gateway

@@ -1,14 +1,23 @@
 #include "db/pg_connection.h"
 
+#include "common/log_text.h"
+#include "db/db_unavailable.h"
 #include "db/socket_ready.h"
 
 #include <libpq-fe.h>
 
-#include <stdexcept>
+#include <poll.h>
+
+#include <thread>
 
 namespace korvan::gateway {
 
 namespace {
+
+// What callers see when a statement did not finish; the texts are PostgreSQL's own for the same outcomes.
+const PgError kTimedOut{"57014", "canceling statement due to statement timeout", {}, {}};
+const PgError kClientGone{"57014", "canceling statement due to user request", {}, {}};
+const PgError kConnectionLost{"08006", "database connection lost", {}, {}};
 
 struct ParamArrays {
     std::vector<const char *> values;
@@ -27,7 +36,7 @@ ParamArrays paramArrays(const PgStatement &statement)
     return arrays;
 }
 
-bool send(PGconn *conn, const PgStatement &statement)
+bool sendUnnamed(PGconn *conn, const PgStatement &statement)
 {
     const ParamArrays arrays = paramArrays(statement);
     return PQsendQueryParams(conn, statement.sql.constData(), int(statement.params.size()), nullptr,
@@ -35,31 +44,88 @@ bool send(PGconn *conn, const PgStatement &statement)
            == 1;
 }
 
+// PQcancel blocks until the server has taken the request, so it runs on a short-lived thread of its own and
+// the event loop goes on serving meanwhile.
+void cancelOnServer(PGconn *conn)
+{
+    PGcancel *cancel = PQgetCancel(conn);
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char error[256] = {};
+        if (PQcancel(cancel, error, sizeof error) == 0)
+            logFault("cancel request failed", error);
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
 } // namespace
 
-PgConnection::PgConnection(const QByteArray &conninfo, QObject *parent)
-    : QObject(parent)
-    , m_conn(PQconnectdb(conninfo.constData()))
+PgConnection::PgConnection(pg_conn *conn)
+    : m_conn(conn)
 {
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const std::string message = PQerrorMessage(m_conn);
-        PQfinish(m_conn);
-        m_conn = nullptr;
-        throw std::runtime_error("database connection failed: " + message);
+    m_deadlineTimer.setSingleShot(true);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, [this] {
+        if (m_stop)
+            m_stop->raise();
+    });
+}
+
+QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(QByteArray conninfo, QDeadlineTimer deadline)
+{
+    PGconn *conn = PQconnectStart(conninfo.constData());
+    if (!conn) {
+        logFault("cannot connect", "out of memory");
+        throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
     }
+    std::unique_ptr<PgConnection> connection(new PgConnection(conn));
+    StopSignal late;
+    QTimer lateTimer;
+    lateTimer.setSingleShot(true);
+    QObject::connect(&lateTimer, &QTimer::timeout, &late, &StopSignal::raise);
+    if (!deadline.isForever())
+        lateTimer.start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
+    PostgresPollingStatusType state = PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+        if (state == PGRES_POLLING_FAILED) {
+            logFault("cannot connect", PQerrorMessage(conn));
+            throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
+        }
+        // libpq may move to another socket between steps, so each step watches the current one.
+        const NotifierPtr notifier(new QSocketNotifier(PQsocket(conn), state == PGRES_POLLING_READING ? QSocketNotifier::Read
+                                                                                                      : QSocketNotifier::Write));
+        SocketReady ready(notifier.get(), &late);
+        if (!co_await ready) {
+            logFault("cannot connect", "the server did not answer in time");
+            throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
+        }
+        state = PQconnectPoll(conn);
+    }
+    connection->watchSocket();
+    co_return connection;
+}
+
+void PgConnection::watchSocket()
+{
     PQsetnonblocking(m_conn, 1);
-    m_readable = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
-    m_writable = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Write);
+    m_readable.reset(new QSocketNotifier(PQsocket(m_conn), QSocketNotifier::Read));
+    m_writable.reset(new QSocketNotifier(PQsocket(m_conn), QSocketNotifier::Write));
     m_readable->setEnabled(false);
     m_writable->setEnabled(false);
 }
 
 PgConnection::~PgConnection()
 {
+    close();
+}
+
+void PgConnection::close()
+{
     m_readable.reset();
     m_writable.reset();
     if (m_conn)
         PQfinish(m_conn);
+    m_conn = nullptr;
 }
 
 bool PgConnection::isBroken() const
@@ -72,9 +138,76 @@ bool PgConnection::isIdleOutsideTransaction() const
     return !isBroken() && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
 }
 
-PgError PgConnection::connectionError() const
+void PgConnection::refreshStatus()
 {
-    return {"08006", m_conn ? QByteArray(PQerrorMessage(m_conn)).trimmed() : QByteArray("no connection"), {}, {}};
+    if (!m_conn || m_busy || m_watching)
+        return;
+    // An idle connection has nothing to read; anything there is the server's farewell (a FATAL message
+    // before it closes, or the close itself), which libpq would notice only at the next statement.
+    pollfd socket{PQsocket(m_conn), POLLIN, 0};
+    if (::poll(&socket, 1, 0) != 0) {
+        PQconsumeInput(m_conn);
+        m_closedBecause = kConnectionLost;
+        close();
+    }
+}
+
+void PgConnection::setLimits(QDeadlineTimer deadline, std::shared_ptr<const StopSignal> hangUp)
+{
+    QObject::disconnect(m_hangUpWatch);
+    m_deadlineTimer.stop();
+    m_deadline = deadline;
+    m_hangUp = std::move(hangUp);
+    m_stop = m_deadline.isForever() && !m_hangUp ? nullptr : std::make_unique<StopSignal>();
+    if (m_hangUp)
+        m_hangUpWatch = connect(m_hangUp.get(), &StopSignal::raised, m_stop.get(), &StopSignal::raise);
+    if (!m_deadline.isForever())
+        m_deadlineTimer.start(std::chrono::milliseconds(qMax<qint64>(0, m_deadline.remainingTime())));
+}
+
+bool PgConnection::pastLimits() const
+{
+    return (m_stop && m_stop->isRaised()) || (!m_deadline.isForever() && m_deadline.hasExpired())
+           || (m_hangUp && m_hangUp->isRaised());
+}
+
+PgError PgConnection::limitReached() const
+{
+    return m_hangUp && m_hangUp->isRaised() ? kClientGone : kTimedOut;
+}
+
+PgError PgConnection::refuse()
+{
+    if (isBroken())
+        return failure();
+    // Nothing is sent past the limits. An idle connection stays good for the next lease; one inside a
+    // transaction is closed, since nobody is left to end that transaction.
+    const PgError reason = limitReached();
+    if (!isIdleOutsideTransaction()) {
+        m_closedBecause = reason;
+        close();
+    }
+    return reason;
+}
+
+void PgConnection::interrupt()
+{
+    m_closedBecause = limitReached();
+    // Closing alone would leave the backend running the statement until it next talks to us.
+    if (m_conn)
+        cancelOnServer(m_conn);
+    close();
+}
+
+PgError PgConnection::failure()
+{
+    if (!m_closedBecause) {
+        if (m_conn)
+            logFault("database connection lost", PQerrorMessage(m_conn));
+        m_closedBecause = kConnectionLost;
+    }
+    close();
+    return *m_closedBecause;
 }
 
 void PgConnection::watchNotifications()
@@ -89,8 +222,15 @@ void PgConnection::watchNotifications()
 
 void PgConnection::drainNotifications()
 {
-    if (PQconsumeInput(m_conn) == 0) {
-        m_readable->setEnabled(false);
+    if (!m_conn || !m_readable)
+        return;
+    if (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) != CONNECTION_OK) {
+        // Not closed here: this may run inside the notifier's own signal. The owner drops the connection.
+        if (m_readable->isEnabled()) {
+            m_readable->setEnabled(false);
+            logFault("listening connection lost", PQerrorMessage(m_conn));
+            Q_EMIT lost();
+        }
         return;
     }
     while (PGnotify *notify = PQnotifies(m_conn)) {
@@ -101,31 +241,30 @@ void PgConnection::drainNotifications()
     }
 }
 
-QCoro::Task<> PgConnection::waitReadable()
+QCoro::Task<bool> PgConnection::waitFor(QSocketNotifier *notifier)
 {
-    m_readable->setEnabled(true);
-    SocketReady readable(m_readable.get());
-    co_await readable;
-    if (!m_watching)
-        m_readable->setEnabled(false);
+    notifier->setEnabled(true);
+    SocketReady ready(notifier, m_stop.get());
+    const bool arrived = co_await ready;
+    if (notifier != m_readable.get() || !m_watching)
+        notifier->setEnabled(false);
+    co_return arrived;
 }
 
-QCoro::Task<bool> PgConnection::flush()
+QCoro::Task<PgConnection::Outcome> PgConnection::flush()
 {
     for (;;) {
         const int state = PQflush(m_conn);
         if (state == 0)
-            co_return true;
+            co_return Outcome::Done;
         if (state < 0)
-            co_return false;
-        m_writable->setEnabled(true);
-        SocketReady writable(m_writable.get());
-        co_await writable;
-        m_writable->setEnabled(false);
+            co_return Outcome::Lost;
+        if (!co_await waitFor(m_writable.get()))
+            co_return Outcome::Interrupted;
     }
 }
 
-QCoro::Task<bool> PgConnection::readUntilIdle(std::vector<PgResult> &results, int expectedSyncs)
+QCoro::Task<PgConnection::Outcome> PgConnection::readUntilIdle(std::vector<PgResult> &results, int expectedSyncs)
 {
     // Outside pipeline mode a NULL result ends the one statement; in pipeline mode NULL ends each statement
     // and a PIPELINE_SYNC result ends the batch.
@@ -133,61 +272,123 @@ QCoro::Task<bool> PgConnection::readUntilIdle(std::vector<PgResult> &results, in
     int syncs = 0;
     for (;;) {
         if (PQconsumeInput(m_conn) == 0)
-            co_return false;
+            co_return Outcome::Lost;
         while (PQisBusy(m_conn) == 0) {
             PGresult *result = PQgetResult(m_conn);
             if (!result) {
                 if (!pipelined)
-                    co_return true;
+                    co_return Outcome::Done;
                 continue;
             }
             if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
                 PQclear(result);
                 if (++syncs == expectedSyncs)
-                    co_return true;
+                    co_return Outcome::Done;
                 continue;
             }
             results.emplace_back(result);
         }
-        co_await waitReadable();
+        if (!co_await waitFor(m_readable.get()))
+            co_return Outcome::Interrupted;
     }
 }
 
 QCoro::Task<PgResult> PgConnection::exec(PgStatement statement)
 {
-    if (isBroken())
-        co_return PgResult::failure(connectionError());
+    if (isBroken() || pastLimits())
+        co_return PgResult::failure(refuse());
     m_busy = true;
     std::vector<PgResult> results;
-    const bool sent = send(m_conn, statement) && co_await flush() && co_await readUntilIdle(results, 0);
+    Outcome outcome = sendUnnamed(m_conn, statement) ? co_await flush() : Outcome::Lost;
+    if (outcome == Outcome::Done)
+        outcome = co_await readUntilIdle(results, 0);
     m_busy = false;
+    if (outcome == Outcome::Interrupted)
+        interrupt();
+    if (outcome != Outcome::Done)
+        co_return PgResult::failure(failure());
     if (m_watching)
         drainNotifications();
-    if (!sent)
-        co_return PgResult::failure(connectionError());
     // A statement yields one result; keep the last in case of a multi-result reply.
-    co_return results.empty() ? PgResult::failure(connectionError()) : results.back();
+    co_return results.empty() ? PgResult::failure(failure()) : results.back();
+}
+
+std::optional<std::vector<PgConnection::Sent>> PgConnection::send(const std::vector<PgStatement> &statements)
+{
+    std::vector<Sent> sent;
+    for (const PgStatement &statement : statements) {
+        if (!statement.reusable) {
+            if (!sendUnnamed(m_conn, statement))
+                return std::nullopt;
+            sent.push_back({});
+            continue;
+        }
+        QByteArray name = m_prepared.value(statement.sql);
+        if (name.isEmpty()) {
+            name = "korvan_" + QByteArray::number(++m_preparedCount);
+            if (PQsendPrepare(m_conn, name.constData(), statement.sql.constData(), int(statement.params.size()), nullptr) != 1)
+                return std::nullopt;
+            sent.push_back({statement.sql, name});
+        }
+        const ParamArrays arrays = paramArrays(statement);
+        if (PQsendQueryPrepared(m_conn, name.constData(), int(statement.params.size()), arrays.values.data(),
+                                arrays.lengths.data(), arrays.formats.data(), 0)
+            != 1)
+            return std::nullopt;
+        sent.push_back({});
+    }
+    return sent;
+}
+
+std::vector<PgResult> PgConnection::keepOwnResults(std::vector<PgResult> results, const std::vector<Sent> &sent)
+{
+    std::vector<PgResult> own;
+    std::optional<PgError> preparationFailed;
+    for (size_t i = 0; i < results.size() && i < sent.size(); ++i) {
+        if (!sent[i].preparedSql.isEmpty()) {
+            if (results[i].ok())
+                m_prepared.insert(sent[i].preparedSql, sent[i].name);
+            else
+                preparationFailed = results[i].error();
+            continue;
+        }
+        // The statement was skipped because its preparation failed: the preparation's error is the real one.
+        if (preparationFailed && !results[i].ok())
+            own.push_back(PgResult::failure(*std::exchange(preparationFailed, std::nullopt)));
+        else
+            own.push_back(std::move(results[i]));
+    }
+    return own;
 }
 
 QCoro::Task<std::vector<PgResult>> PgConnection::pipeline(std::vector<PgStatement> statements)
 {
     std::vector<PgResult> results;
-    if (isBroken()) {
-        results.assign(statements.size(), PgResult::failure(connectionError()));
+    if (isBroken() || pastLimits()) {
+        results.assign(statements.size(), PgResult::failure(refuse()));
         co_return results;
     }
     m_busy = true;
-    bool ok = PQenterPipelineMode(m_conn) == 1;
-    for (const PgStatement &statement : statements)
-        ok = ok && send(m_conn, statement);
-    ok = ok && PQpipelineSync(m_conn) == 1;
-    ok = ok && co_await flush();
-    ok = ok && co_await readUntilIdle(results, 1);
-    PQexitPipelineMode(m_conn);
+    Outcome outcome = Outcome::Lost;
+    std::optional<std::vector<Sent>> sent;
+    if (PQenterPipelineMode(m_conn) == 1) {
+        sent = send(statements);
+        if (sent && PQpipelineSync(m_conn) == 1) {
+            outcome = co_await flush();
+            if (outcome == Outcome::Done)
+                outcome = co_await readUntilIdle(results, 1);
+        }
+    }
     m_busy = false;
-    if (!ok || results.size() != statements.size()) {
-        const PgError error = connectionError();
-        results.resize(statements.size(), PgResult::failure(error));
+    if (outcome == Outcome::Interrupted)
+        interrupt();
+    if (outcome == Outcome::Done)
+        PQexitPipelineMode(m_conn);
+    results = sent ? keepOwnResults(std::move(results), *sent) : std::vector<PgResult>{};
+    if (outcome != Outcome::Done || results.size() != statements.size()) {
+        // Also when a send failed halfway: libpq's queue is then in an unknown state, so the connection is
+        // closed rather than handed to the next request.
+        results.resize(statements.size(), PgResult::failure(failure()));
     }
     co_return results;
 }

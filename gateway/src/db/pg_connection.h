@@ -1,12 +1,18 @@
 #pragma once
 
+#include "common/stop_signal.h"
 #include "db/pg_result.h"
+#include "db/socket_ready.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -19,12 +25,19 @@ class PgConnection final : public QObject
 {
     Q_OBJECT
 public:
-    // Connects synchronously (loopback, short timeout); throws std::runtime_error when the server refuses.
-    explicit PgConnection(const QByteArray &conninfo, QObject *parent = nullptr);
+    // Connects without blocking the event loop; throws DbUnavailable when the server refuses or the deadline
+    // passes first.
+    static QCoro::Task<std::unique_ptr<PgConnection>> open(QByteArray conninfo, QDeadlineTimer deadline);
     ~PgConnection() override;
 
     [[nodiscard]] bool isBroken() const;
     [[nodiscard]] bool isIdleOutsideTransaction() const;
+    // Reads what arrived while the connection sat idle, so that one the server closed shows as broken
+    // before it is handed out.
+    void refreshStatus();
+    // Bounds the waits of the statements that follow: once the deadline passes or the client hangs up, the
+    // running statement is cancelled on the server and this connection closed.
+    void setLimits(QDeadlineTimer deadline, std::shared_ptr<const StopSignal> hangUp);
 
     QCoro::Task<PgResult> exec(PgStatement statement);
     // Sends every statement in one round trip (libpq pipeline mode) and returns one result each. After the
@@ -36,17 +49,43 @@ public:
 
 Q_SIGNALS:
     void notification(const QByteArray &channel, const QByteArray &payload);
+    // The server closed a watching connection (restart, terminated backend); nothing arrives on it any more.
+    void lost();
 
 private:
-    QCoro::Task<bool> flush();
-    QCoro::Task<bool> readUntilIdle(std::vector<PgResult> &results, int expectedSyncs);
-    QCoro::Task<> waitReadable();
+    enum class Outcome { Done, Lost, Interrupted };
+    struct Sent {
+        QByteArray preparedSql; // set for the preparation of a reusable statement, whose result is not returned
+        QByteArray name;
+    };
+
+    explicit PgConnection(pg_conn *conn);
+    void watchSocket();
+    [[nodiscard]] std::optional<std::vector<Sent>> send(const std::vector<PgStatement> &statements);
+    [[nodiscard]] std::vector<PgResult> keepOwnResults(std::vector<PgResult> results, const std::vector<Sent> &sent);
+    QCoro::Task<Outcome> flush();
+    QCoro::Task<Outcome> readUntilIdle(std::vector<PgResult> &results, int expectedSyncs);
+    QCoro::Task<bool> waitFor(QSocketNotifier *notifier);
+    [[nodiscard]] bool pastLimits() const;
+    [[nodiscard]] PgError limitReached() const;
+    [[nodiscard]] PgError refuse();
+    void interrupt();
+    void close();
     void drainNotifications();
-    PgError connectionError() const;
+    [[nodiscard]] PgError failure();
 
     pg_conn *m_conn = nullptr;
-    std::unique_ptr<QSocketNotifier> m_readable;
-    std::unique_ptr<QSocketNotifier> m_writable;
+    NotifierPtr m_readable;
+    NotifierPtr m_writable;
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
+    std::shared_ptr<const StopSignal> m_hangUp;
+    // Raised at the deadline or when the client hangs up; one per lease, armed once rather than per wait.
+    std::unique_ptr<StopSignal> m_stop;
+    QTimer m_deadlineTimer;
+    QMetaObject::Connection m_hangUpWatch;
+    std::optional<PgError> m_closedBecause;
+    QHash<QByteArray, QByteArray> m_prepared; // SQL text → statement name on this connection
+    int m_preparedCount = 0;
     bool m_watching = false;
     bool m_busy = false;
 };

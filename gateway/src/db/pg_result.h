@@ -49,6 +49,8 @@ private:
 struct PgStatement {
     QByteArray sql;
     QList<std::optional<QByteArray>> params;
+    // Sent by every request (identity, settings): prepared once per connection and executed by name after.
+    bool reusable = false;
 };
 
 } // namespace korvan::gateway

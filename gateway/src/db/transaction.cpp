@@ -1,5 +1,8 @@
 #include "db/transaction.h"
 
+#include "db/db_unavailable.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace korvan::gateway {
@@ -10,13 +13,52 @@ PgStatement identityStatement(const DbIdentity &identity)
     return {"SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
             "set_config('request.jwt.claims', $2, true), "
             "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), true)",
-            {identity.role, identity.claimsJson}};
+            {identity.role, identity.claimsJson},
+            true};
 }
 
 std::vector<PgStatement> beginStatements(const DbIdentity &identity)
 {
-    return {{"BEGIN", {}}, identityStatement(identity)};
+    return {{"BEGIN", {}, true}, identityStatement(identity)};
 }
+
+bool isConnectionLoss(const PgError &error)
+{
+    return error.sqlstate == "57P01" || error.sqlstate.startsWith("08");
+}
+
+bool mayRetry(const std::vector<PgResult> &results, bool readOnly)
+{
+    const auto lost = std::find_if(results.begin(), results.end(),
+                                   [](const PgResult &result) { return isConnectionLoss(result.error()); });
+    if (lost == results.end())
+        return false;
+    // The first statement (BEGIN) failing means the server ran nothing of the batch.
+    return readOnly || lost == results.begin();
+}
+
+namespace {
+
+// Runs a batch on a leased connection, and once more on a fresh one when the first turned out to be dead and
+// the batch may safely run again. The lease stays with the caller, for what follows the batch.
+QCoro::Task<std::vector<PgResult>> runBatch(PgPool &pool, const std::vector<PgStatement> &batch, bool readOnly,
+                                            LeaseOptions options, PgLease &lease)
+{
+    // Both attempts share one deadline: the retry is part of the same piece of work.
+    if (!options.deadline)
+        options.deadline = pool.requestDeadline();
+    lease = co_await pool.acquire(options);
+    std::vector<PgResult> results = co_await lease->pipeline(batch);
+    if (mayRetry(results, readOnly)) {
+        lease = PgLease();
+        pool.dropIdle();
+        lease = co_await pool.acquire(options);
+        results = co_await lease->pipeline(batch);
+    }
+    co_return results;
+}
+
+} // namespace
 
 Transaction::Transaction(PgLease lease)
     : m_lease(std::move(lease))
@@ -33,14 +75,19 @@ Transaction::~Transaction()
 // Statements passed to co_await are always named locals: GCC 12 destroys a braced temporary inside a
 // co_await expression twice, which corrupts the heap.
 
-QCoro::Task<Transaction> Transaction::begin(PgPool &pool, DbIdentity identity)
+QCoro::Task<Transaction> Transaction::begin(PgPool &pool, DbIdentity identity, LeaseOptions options)
 {
-    PgLease lease = co_await pool.acquire();
-    const std::vector<PgResult> results = co_await lease->pipeline(beginStatements(identity));
+    PgLease lease;
+    const std::vector<PgStatement> statements = beginStatements(identity);
+    const std::vector<PgResult> results = co_await runBatch(pool, statements, false, std::move(options), lease);
     for (const PgResult &result : results) {
         if (!result.ok()) {
             PgStatement rollback{"ROLLBACK", {}};
             co_await lease->exec(std::move(rollback));
+            if (isConnectionLoss(result.error()))
+                throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
+            if (result.error().sqlstate == "57014")
+                throw DbUnavailable(DbUnavailable::Reason::TimedOut);
             throw std::runtime_error("cannot open transaction: " + result.error().message.toStdString());
         }
     }
@@ -72,16 +119,17 @@ QCoro::Task<> Transaction::rollback()
 }
 
 QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
-                                                   std::vector<PgStatement> statements, bool rollbackAfter)
+                                                   std::vector<PgStatement> statements, bool rollbackAfter,
+                                                   LeaseOptions options)
 {
-    PgLease lease = co_await pool.acquire();
     std::vector<PgStatement> batch = beginStatements(identity);
     const size_t prefix = batch.size();
     for (PgStatement &statement : statements)
         batch.push_back(std::move(statement));
-    batch.push_back({rollbackAfter ? "ROLLBACK" : "COMMIT", {}});
+    batch.push_back({rollbackAfter ? "ROLLBACK" : "COMMIT", {}, true});
 
-    std::vector<PgResult> results = co_await lease->pipeline(std::move(batch));
+    PgLease lease;
+    std::vector<PgResult> results = co_await runBatch(pool, batch, rollbackAfter, std::move(options), lease);
     // After a failure the server skips the rest, COMMIT included, and the block stays open until ROLLBACK.
     if (!lease->isIdleOutsideTransaction() && !lease->isBroken()) {
         PgStatement rollback{"ROLLBACK", {}};
@@ -100,6 +148,12 @@ QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity ide
     if (!results.back().ok() && !own.empty() && own.back().ok() && !rollbackAfter)
         own.back() = results.back();
     co_return own;
+}
+
+QCoro::Task<std::vector<PgResult>> runReads(PgPool &pool, std::vector<PgStatement> statements, LeaseOptions options)
+{
+    PgLease lease;
+    co_return co_await runBatch(pool, statements, true, std::move(options), lease);
 }
 
 } // namespace korvan::gateway

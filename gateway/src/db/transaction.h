@@ -21,13 +21,19 @@ struct DbIdentity {
 // The statements that open a request's transaction under an identity.
 [[nodiscard]] std::vector<PgStatement> beginStatements(const DbIdentity &identity);
 
+// The connection went away under the statement (server restart, terminated backend, broken socket).
+[[nodiscard]] bool isConnectionLoss(const PgError &error);
+// Whether a batch that lost its connection may run again: when nothing of it ran, or when it only read.
+[[nodiscard]] bool mayRetry(const std::vector<PgResult> &results, bool readOnly);
+
 // One interactive transaction under an identity, for work that needs a result before the next statement
 // (storage writes a file between two statements). Rolls back unless committed.
 class Transaction final
 {
 public:
-    // Throws std::runtime_error when the transaction cannot be opened.
-    static QCoro::Task<Transaction> begin(PgPool &pool, DbIdentity identity);
+    // Throws std::runtime_error when the transaction cannot be opened (DbUnavailable when the database
+    // cannot be reached).
+    static QCoro::Task<Transaction> begin(PgPool &pool, DbIdentity identity, LeaseOptions options = {});
 
     Transaction(Transaction &&) noexcept = default;
     Transaction &operator=(Transaction &&) noexcept = default;
@@ -46,9 +52,13 @@ private:
 };
 
 // The common case in one round trip: BEGIN, identity, the statements, then COMMIT, or ROLLBACK when a
-// statement failed or when the caller only wanted to look (rollbackAfter).
+// statement failed or when the caller only wanted to look (rollbackAfter). Runs once more on a fresh
+// connection when the first one turned out to be dead. Throws DbUnavailable when no connection is had.
 QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
                                                    std::vector<PgStatement> statements,
-                                                   bool rollbackAfter = false);
+                                                   bool rollbackAfter = false, LeaseOptions options = {});
+
+// Reads outside any transaction (catalog queries, probes) in one round trip, with the same single retry.
+QCoro::Task<std::vector<PgResult>> runReads(PgPool &pool, std::vector<PgStatement> statements, LeaseOptions options = {});
 
 } // namespace korvan::gateway

@@ -121,6 +121,8 @@ void HttpConnection::readRequests()
 
 void HttpConnection::serve(HttpRequest request, quint64 sequence, bool closeAfter)
 {
+    // A client gone before its answer: the database work done for it is cancelled rather than finished.
+    connect(m_socket, &QAbstractSocket::disconnected, request.hangUp.get(), &StopSignal::raise);
     QPointer<HttpConnection> self(this);
     runHandler(self, m_handler, std::move(request),
                [self, sequence, closeAfter](QByteArray bytes) { self->deliver(sequence, std::move(bytes), closeAfter); },

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "common/stop_signal.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <memory>
 
 namespace korvan::gateway {
 
@@ -20,6 +24,8 @@ struct HttpRequest {
     HeaderList headers;       // names in lower case, in arrival order
     QByteArray body;
     QHostAddress remote;
+    // Raised when the client closes its connection before the answer is written.
+    std::shared_ptr<StopSignal> hangUp = std::make_shared<StopSignal>();
 
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
     [[nodiscard]] QList<QByteArray> headerValues(QByteArrayView name) const;

@@ -1,5 +1,6 @@
 #include "http/http_server.h"
 
+#include "common/log_text.h"
 #include "http/http_connection.h"
 
 #include <QJsonObject>
@@ -46,9 +47,11 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-HttpResponse internalError(const QString &message)
+// What went wrong may quote SQL, paths or driver text: the log gets it, the client the same words every time.
+HttpResponse internalError(QByteArrayView detail)
 {
-    return HttpResponse::json(500, QJsonDocument(QJsonObject{{"message", message}}));
+    logFault("unexpected failure", detail);
+    return HttpResponse::json(500, QJsonDocument(QJsonObject{{"message", QStringLiteral("Internal server error")}}));
 }
 
 } // namespace
@@ -126,9 +129,9 @@ QCoro::Task<HttpResponse> HttpServer::answer(HttpRequest request) const
     try {
         co_return co_await route->handler(std::move(request));
     } catch (const std::exception &error) {
-        co_return internalError(QString::fromUtf8(error.what()));
+        co_return internalError(error.what());
     } catch (...) {
-        co_return internalError(QStringLiteral("unexpected failure"));
+        co_return internalError("not a standard exception");
     }
 }
 

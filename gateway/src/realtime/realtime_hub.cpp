@@ -162,28 +162,31 @@ void RealtimeHub::presenceChanged(const QString &topic, bool isPrivate, const QJ
     forEachPresenceChannel(topic, isPrivate, [&message](RealtimeSession &session, const RealtimeChannel &) { session.send(message); });
 }
 
-void RealtimeHub::listen()
+QCoro::Task<> RealtimeHub::listen()
 {
-    if (m_listener && !m_listener->isBroken())
-        return;
+    if (m_connecting || (m_listener && !m_listener->isBroken()))
+        co_return;
     m_listener.reset();
+    m_connecting = true;
+    std::unique_ptr<PgConnection> listener;
     try {
-        m_listener = std::make_unique<PgConnection>(m_context.pool->conninfo());
+        listener = co_await m_context.pool->openDedicated();
     } catch (const std::exception &error) {
+        m_connecting = false;
         qWarning("realtime: cannot open the listening connection: %s", logText(error.what()).constData());
-        return;
+        co_return;
     }
+    m_connecting = false;
+    m_listener = std::move(listener);
     connect(m_listener.get(), &PgConnection::notification, this, [this](const QByteArray &channel, const QByteArray &payload) {
         if (channel == kChangeChannel)
             enqueueChange(payload);
     });
     m_listener->watchNotifications();
-    [](PgConnection *listener) -> QCoro::Task<> {
-        PgStatement statement{QByteArray("LISTEN ") + kChangeChannel, {}};
-        const PgResult result = co_await listener->exec(std::move(statement));
-        if (!result.ok())
-            qWarning("realtime: LISTEN failed: %s", logText(result.error().message).constData());
-    }(m_listener.get());
+    PgStatement statement{QByteArray("LISTEN ") + kChangeChannel, {}};
+    const PgResult result = co_await m_listener->exec(std::move(statement));
+    if (!result.ok())
+        qWarning("realtime: LISTEN failed: %s", logText(result.error().message).constData());
 }
 
 QCoro::Task<> RealtimeHub::closeChannelsOfEndedSessions()

@@ -70,7 +70,7 @@ private:
     // Calls back with each joined channel of the topic and privacy that hears presence.
     void forEachPresenceChannel(const QString &topic, bool isPrivate,
                                 const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const;
-    void listen();
+    QCoro::Task<> listen();
     // Closes the channels whose token's session was signed out or revoked since they joined.
     QCoro::Task<> closeChannelsOfEndedSessions();
     void enqueueChange(const QByteArray &payload);
@@ -84,6 +84,7 @@ private:
     GatewayContext &m_context;
     TableCatalog m_catalog;
     std::unique_ptr<PgConnection> m_listener;
+    bool m_connecting = false;
     QTimer m_listenerWatch;
     QTimer m_sessionWatch;
     bool m_checkingSessions = false;

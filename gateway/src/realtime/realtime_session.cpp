@@ -1,5 +1,6 @@
 #include "realtime/realtime_session.h"
 
+#include "common/log_text.h"
 #include "realtime/presence.h"
 #include "realtime/realtime_hub.h"
 #include "realtime/table_change.h"
@@ -170,8 +171,10 @@ QCoro::Task<> RealtimeSession::handle(PhoenixMessage message)
         try {
             co_await join(message);
         } catch (const std::exception &error) {
+            // What failed underneath (the database, as a rule) stays in the log.
+            logFault("realtime join", error.what());
             if (self)
-                send(phoenixErrorReply(message, QString::fromUtf8(error.what())));
+                send(phoenixErrorReply(message, QStringLiteral("join failed, try again")));
         }
         co_return;
     }

@@ -159,6 +159,19 @@ RestError jwt(const QString &message)
     return error;
 }
 
+RestError unavailable(DbUnavailable::Reason reason)
+{
+    switch (reason) {
+    case DbUnavailable::Reason::PoolTimeout:
+        return own(504, "PGRST003", QStringLiteral("Timed out acquiring connection from connection pool."));
+    case DbUnavailable::Reason::TimedOut:
+        return own(504, "57014", QStringLiteral("canceling statement due to statement timeout"));
+    case DbUnavailable::Reason::ConnectFailed:
+        break;
+    }
+    return own(503, "PGRST001", QStringLiteral("Database client error. Retrying the connection."));
+}
+
 RestError tooLarge(const QString &what, qint64 asked, int allowed)
 {
     return own(400, "PGRST100",
@@ -196,6 +209,10 @@ int statusForSqlState(const QByteArray &sqlstate, const QByteArray &message, boo
         return 500;
     if (klass == "08" || klass == "53" || sqlstate == "57P01")
         return 503;
+    // A statement cancelled by its time-out (or by the gateway's deadline) is the database not answering in
+    // time, like a gateway's upstream.
+    if (sqlstate == "57014")
+        return 504;
     if (klass == "09")
         return 500;
     if (klass == "0L" || klass == "0P" || klass == "28")

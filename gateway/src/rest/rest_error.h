@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/db_unavailable.h"
 #include "db/pg_result.h"
 #include "http/http_message.h"
 
@@ -62,6 +63,8 @@ namespace errors {
 [[nodiscard]] RestError unsupportedMethod(const QByteArray &method);
 [[nodiscard]] RestError unsupportedMediaType(const QByteArray &mediaType);
 [[nodiscard]] RestError jwt(const QString &message);
+// The database was not reached in time; the same words for every caller, the cause is in the log.
+[[nodiscard]] RestError unavailable(DbUnavailable::Reason reason);
 // A query string past one of the request limits: `what` names the counted thing.
 [[nodiscard]] RestError tooLarge(const QString &what, qint64 asked, int allowed);
 } // namespace errors

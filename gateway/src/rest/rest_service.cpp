@@ -36,7 +36,7 @@ std::vector<PgStatement> sessionStatements(const Plan &plan, const ApiRequest &r
     if (plan.readOnly)
         statements.push_back({"SET TRANSACTION READ ONLY", {}});
     if (!request.prefer.timezone.isEmpty())
-        statements.push_back({"SELECT set_config('timezone', $1, true)", {request.prefer.timezone.toUtf8()}});
+        statements.push_back({"SELECT set_config('timezone', $1, true)", {request.prefer.timezone.toUtf8()}, true});
     return statements;
 }
 
@@ -50,8 +50,10 @@ RestService::RestService(GatewayContext &context)
 QCoro::Task<std::shared_ptr<const SchemaCache>> RestService::schema(bool stale)
 {
     if (!m_listening) {
+        // Not awaited: a database that does not answer must not hold the request up; until the listener is
+        // in place a request naming an unknown table still brings a fresh read.
         m_listening = true;
-        co_await listenForReloads();
+        listenForReloads();
     }
     const bool due = !m_cache || (stale && m_sinceLoad.isValid() && m_sinceLoad.elapsed() > kReloadIntervalMs);
     if (due) {
@@ -65,24 +67,34 @@ QCoro::Task<std::shared_ptr<const SchemaCache>> RestService::schema(bool stale)
 
 QCoro::Task<> RestService::listenForReloads()
 {
+    std::unique_ptr<PgConnection> listener;
     try {
-        m_listener = std::make_unique<PgConnection>(m_context.pool->conninfo());
+        listener = co_await m_context.pool->openDedicated();
     } catch (const std::exception &) {
-        // Without a listener the cache still refreshes when a request names an unknown table.
+        // The next request tries again; meanwhile an unknown table still brings a fresh read.
+        m_listening = false;
         co_return;
     }
     PgStatement listen{"LISTEN pgrst", {}};
-    const PgResult listening = co_await m_listener->exec(std::move(listen));
+    const PgResult listening = co_await listener->exec(std::move(listen));
     if (!listening.ok()) {
-        m_listener.reset();
+        m_listening = false;
         co_return;
     }
-    QObject::connect(m_listener.get(), &PgConnection::notification, m_listener.get(),
+    QObject::connect(listener.get(), &PgConnection::notification, listener.get(),
                      [this](const QByteArray &, const QByteArray &payload) {
                          if (payload.isEmpty() || payload == "reload schema")
                              m_cache.reset();
                      });
-    m_listener->watchNotifications();
+    // Reloads announced while nobody listens are missed, so the cache read before is not trusted either;
+    // the next request listens again and reads the catalog anew.
+    QObject::connect(listener.get(), &PgConnection::lost, listener.get(), [this] {
+        m_cache.reset();
+        m_listening = false;
+        m_listener.release()->deleteLater();
+    });
+    listener->watchNotifications();
+    m_listener = std::move(listener);
 }
 
 HttpResponse RestService::failure(const PgError &error, const Caller &caller)
@@ -111,6 +123,8 @@ QCoro::Task<HttpResponse> RestService::handle(HttpRequest request)
         co_return co_await serve(std::move(request));
     } catch (const RestException &error) {
         co_return toResponse(error.error());
+    } catch (const DbUnavailable &error) {
+        co_return toResponse(errors::unavailable(error.reason()));
     }
 }
 
@@ -149,11 +163,12 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
     }
 
     const bool writes = plan->kind == Plan::Kind::Mutation && api.singular;
+    LeaseOptions options{.hangUp = request.hangUp};
     if (writes) {
         // A singular write must be undone when it touched other than one row, so it waits for the count.
         // Arguments of co_await are named locals: GCC 12 may destroy a temporary there twice.
         DbIdentity identity = caller.identity();
-        Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
+        Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity), options);
         std::vector<PgStatement> settings = sessionStatements(*plan, api);
         for (PgStatement &setting : settings) {
             const PgResult applied = co_await transaction.exec(std::move(setting));
@@ -183,7 +198,7 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
     statements.push_back(plan->statement);
     DbIdentity identity = caller.identity();
     const std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), false);
+        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), false, options);
     for (const PgResult &result : results) {
         if (!result.ok())
             co_return failure(result.error(), caller);

@@ -1,5 +1,7 @@
 #include "rest/schema_cache.h"
 
+#include "db/transaction.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,10 +238,9 @@ SchemaCache buildSchemaCache(const std::vector<PgResult> &results)
 
 QCoro::Task<std::shared_ptr<const SchemaCache>> loadSchemaCache(PgPool &pool)
 {
-    PgLease lease = co_await pool.acquire();
     // A named argument: GCC 12 may destroy a temporary inside co_await twice.
     std::vector<PgStatement> queries = schemaCacheQueries();
-    const std::vector<PgResult> results = co_await lease->pipeline(std::move(queries));
+    const std::vector<PgResult> results = co_await runReads(pool, std::move(queries));
     co_return std::make_shared<const SchemaCache>(buildSchemaCache(results));
 }
 

@@ -179,7 +179,7 @@ StorageError storageErrorFrom(const PgError &error)
         return StorageError::bucketNotFound();
     if (error.sqlstate.startsWith("22"))
         return StorageError::invalidRequest(QString::fromUtf8(error.message));
-    return StorageError::internal(QString::fromUtf8(error.message));
+    return StorageError::unexpected(error.sqlstate + ' ' + error.message);
 }
 
 QJsonObject objectMetadata(const QByteArray &bytes, const QByteArray &mimeType, const QByteArray &cacheControl)

@@ -1,5 +1,7 @@
 #include "storage/storage_error.h"
 
+#include "common/log_text.h"
+
 #include <QJsonObject>
 
 namespace korvan::gateway::storage {
@@ -84,6 +86,12 @@ StorageError StorageError::routeNotFound(const QByteArray &method, const QByteAr
 StorageError StorageError::internal(const QString &message)
 {
     return {500, QStringLiteral("InternalError"), QStringLiteral("Internal"), message};
+}
+
+StorageError StorageError::unexpected(QByteArrayView detail)
+{
+    logFault("storage", detail);
+    return internal(QStringLiteral("Internal server error"));
 }
 
 } // namespace korvan::gateway::storage

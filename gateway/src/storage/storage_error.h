@@ -32,6 +32,8 @@ struct StorageError {
     [[nodiscard]] static StorageError invalidMimeType(const QString &mimeType);
     [[nodiscard]] static StorageError routeNotFound(const QByteArray &method, const QByteArray &path);
     [[nodiscard]] static StorageError internal(const QString &message);
+    // A failure whose detail must not reach the client: the detail goes to the log, the answer is generic.
+    [[nodiscard]] static StorageError unexpected(QByteArrayView detail);
 };
 
 // Carries a StorageError up through the coroutines of one request; the service turns it into the answer.

@@ -156,7 +156,7 @@ QCoro::Task<HttpResponse> StorageService::handle(HttpRequest request)
     } catch (const StorageFailure &failure) {
         co_return failure.error.toResponse();
     } catch (const std::exception &error) {
-        co_return StorageError::internal(QString::fromUtf8(error.what())).toResponse();
+        co_return StorageError::unexpected(error.what()).toResponse();
     }
 }
 

@@ -193,8 +193,7 @@ TEST(Auth, SignupWithoutAutoConfirmWaitsForTheMailedLink)
 {
     KORVAN_REQUIRE_STACK(env);
     const SecondGateway confirming(env, {{QStringLiteral("KORVAN_AUTH_AUTOCONFIRM"), QStringLiteral("false")}});
-    if (!confirming.running())
-        GTEST_SKIP() << "cannot start a second gateway (set KORVAN_GATEWAY_BIN)";
+    ASSERT_TRUE(confirming.running());
     const QString email = uniqueEmail("confirm");
     const QJsonObject credentials{{"email", email}, {"password", "secret-1"}};
 

@@ -1,63 +1,122 @@
 #include "second_gateway.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QThread>
 
 namespace korvan::gateway::testing {
 
-SecondGateway::SecondGateway(const StackEnv &env, const QList<QPair<QString, QString>> &settings)
+namespace {
+
+QString gatewayBinary()
 {
-    QString binary = qEnvironmentVariable("KORVAN_GATEWAY_BIN");
-    if (binary.isEmpty()) {
-        QFile pidFile(QDir(env.dir).filePath(QStringLiteral("gateway.pid")));
-        if (pidFile.open(QIODevice::ReadOnly))
-            binary = QFileInfo(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pidFile.readAll().trimmed())))
-                         .symLinkTarget()
-                         .remove(QStringLiteral(" (deleted)"));
-    }
-    if (binary.isEmpty() || !QFileInfo(binary).isExecutable() || !m_dir.isValid())
-        return;
+    const QString chosen = qEnvironmentVariable("KORVAN_GATEWAY_BIN");
+    return chosen.isEmpty() ? QStringLiteral(KORVAN_GATEWAY_BINARY) : chosen;
+}
+
+quint16 freePort()
+{
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    m_url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    return probe.serverPort();
+}
 
-    QFile source(QDir(env.dir).filePath(QStringLiteral("stack.env")));
-    QFile target(m_dir.filePath(QStringLiteral("stack.env")));
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+QByteArray keyOf(const QByteArray &line)
+{
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? QByteArray() : line.left(eq).trimmed();
+}
+
+} // namespace
+
+SecondGateway::SecondGateway(const StackEnv &stack, const QHash<QString, QString> &settings)
+{
+    const QString binary = gatewayBinary();
+    if (!QFileInfo(binary).isExecutable() || !m_dir.isValid())
         return;
-    for (const QByteArray &line : source.readAll().split('\n')) {
-        if (line.startsWith("KORVAN_GATEWAY_PORT=") || line.startsWith("SUPABASE_URL=") || line.startsWith("KORVAN_AUTH_"))
-            continue;
-        target.write(line + '\n');
-    }
-    target.write("KORVAN_GATEWAY_PORT=" + QByteArray::number(port) + "\nSUPABASE_URL=" + m_url.toUtf8() + '\n');
-    for (const auto &[key, value] : settings)
-        target.write((key + u'=' + value + u'\n').toUtf8());
-    target.close();
-    const QString secrets = m_dir.filePath(QStringLiteral("secrets.env"));
-    QFile::copy(QDir(env.dir).filePath(QStringLiteral("secrets.env")), secrets);
-    QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_port = freePort();
+    StackEnv env = stack;
+    env.url = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    QHash<QString, QString> own = settings;
+    own.insert(QStringLiteral("KORVAN_GATEWAY_PORT"), QString::number(m_port));
+    own.insert(QStringLiteral("SUPABASE_URL"), env.url);
+    if (!writeStackFolder(stack, own))
+        return;
 
+    // The copied folder is the only source of settings: a KORVAN_GATEWAY_* variable of the test's own
+    // environment would win over it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys()) {
+        if (key.startsWith(QStringLiteral("KORVAN_GATEWAY_")))
+            environment.remove(key);
+    }
+    m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.start(binary, {QStringLiteral("--stack-dir"), m_dir.path()});
-    for (int attempt = 0; attempt < 100 && m_process.state() != QProcess::NotRunning; ++attempt) {
-        if (send("GET", m_url + QStringLiteral("/health")).status == 200) {
-            m_running = true;
+    if (!m_process.waitForStarted(5000))
+        return;
+    const QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        if (send("GET", env.url + QStringLiteral("/health")).status == 200) {
+            m_env = env;
             return;
         }
         QThread::msleep(100);
     }
 }
 
+bool SecondGateway::writeStackFolder(const StackEnv &stack, const QHash<QString, QString> &settings) const
+{
+    QFile source(QDir(stack.dir).filePath(QStringLiteral("stack.env")));
+    QFile target(m_dir.filePath(QStringLiteral("stack.env")));
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return false;
+    for (const QByteArray &line : source.readAll().split('\n')) {
+        if (!settings.contains(QString::fromUtf8(keyOf(line))))
+            target.write(line + '\n');
+    }
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        target.write((it.key() + u'=' + it.value() + u'\n').toUtf8());
+    target.close();
+    const QString secrets = m_dir.filePath(QStringLiteral("secrets.env"));
+    return QFile::copy(QDir(stack.dir).filePath(QStringLiteral("secrets.env")), secrets)
+           && QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 SecondGateway::~SecondGateway()
 {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
     m_process.terminate();
-    m_process.waitForFinished(5000);
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+qint64 residentKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+qint64 stackGatewayPid(const StackEnv &stack)
+{
+    QFile file(QDir(stack.dir).filePath(QStringLiteral("gateway.pid")));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
 }
 
 } // namespace korvan::gateway::testing

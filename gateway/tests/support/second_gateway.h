@@ -2,30 +2,48 @@
 
 #include "stack_client.h"
 
+#include <QHash>
 #include <QProcess>
+#include <QString>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace korvan::gateway::testing {
 
-// A second gateway on the same database with settings of its own (low limits, other auth behaviour), for what
-// the shared stack must not do. Uses the binary the stack runs (or KORVAN_GATEWAY_BIN); its stack folder is a
-// temporary copy, so its counters, caches and stored files are its own. Stopped when dropped.
-class SecondGateway
+// A second gateway on a free port over the running stack's database, with settings the shared stack must not
+// have (time-outs of a few hundred ms, a small pool, low sign-in limits, other auth behaviour), given as
+// stack.env keys. Its stack folder is a temporary copy carrying those settings, so its counters, caches and
+// stored files are its own. Runs KORVAN_GATEWAY_BIN when set, else the gateway of this build; stopped when
+// destroyed.
+class SecondGateway final
 {
 public:
-    SecondGateway(const StackEnv &env, const QList<QPair<QString, QString>> &settings);
+    SecondGateway(const StackEnv &stack, const QHash<QString, QString> &settings);
     ~SecondGateway();
     SecondGateway(const SecondGateway &) = delete;
     SecondGateway &operator=(const SecondGateway &) = delete;
 
-    [[nodiscard]] bool running() const { return m_running; }
-    [[nodiscard]] const QString &url() const { return m_url; }
+    // The stack as seen through this gateway: the same folder, keys and database, this gateway's address.
+    // Nothing when it did not start or did not answer /health within 15 s.
+    [[nodiscard]] const std::optional<StackEnv> &env() const { return m_env; }
+    [[nodiscard]] bool running() const { return m_env.has_value(); }
+    [[nodiscard]] QString url() const { return m_env ? m_env->url : QString(); }
+    [[nodiscard]] quint16 port() const { return m_port; }
+    [[nodiscard]] qint64 pid() const { return m_process.processId(); }
 
 private:
+    [[nodiscard]] bool writeStackFolder(const StackEnv &stack, const QHash<QString, QString> &settings) const;
+
     QTemporaryDir m_dir;
     QProcess m_process;
-    QString m_url;
-    bool m_running = false;
+    quint16 m_port = 0;
+    std::optional<StackEnv> m_env;
 };
+
+// Resident memory of a process in kB, from /proc; -1 when it cannot be read.
+[[nodiscard]] qint64 residentKilobytes(qint64 pid);
+// The pid of the stack's own gateway, from the stack folder; 0 when unknown.
+[[nodiscard]] qint64 stackGatewayPid(const StackEnv &stack);
 
 } // namespace korvan::gateway::testing

@@ -1,6 +1,7 @@
 #include "http/http_server.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace korvan::gateway;
 using namespace std::chrono_literals;
@@ -38,7 +40,24 @@ QCoro::Task<HttpResponse> echoAfterDelay(HttpRequest request)
     co_return response;
 }
 
-// A server on a free port with the echo route, and a client connected to it.
+// Fails the way a fault deep down does, with a text that must not reach the client.
+QCoro::Task<HttpResponse> failWithDetail(HttpRequest)
+{
+    throw std::runtime_error("connection to 10.1.2.3 port 5432 failed: password authentication failed");
+    co_return HttpResponse();
+}
+
+// Set when the client of a /until-hang-up request leaves before its answer.
+bool s_hungUpSeen = false;
+
+QCoro::Task<HttpResponse> answerAfterHangUp(HttpRequest request)
+{
+    co_await qCoro(request.hangUp.get(), &StopSignal::raised);
+    s_hungUpSeen = true;
+    co_return HttpResponse();
+}
+
+// A server on a free port with the test routes, and a client connected to it.
 class EchoConnection
 {
 public:
@@ -46,6 +65,8 @@ public:
     {
         ensureApplication();
         m_server.route(QStringLiteral("/echo"), echoAfterDelay);
+        m_server.route(QStringLiteral("/fail"), failWithDetail);
+        m_server.route(QStringLiteral("/until-hang-up"), answerAfterHangUp);
         auto *listener = new QTcpServer(&m_server);
         if (!listener->listen(QHostAddress::LocalHost))
             return;
@@ -55,6 +76,7 @@ public:
     }
 
     [[nodiscard]] bool connected() const { return m_client.state() == QAbstractSocket::ConnectedState; }
+    void hangUp() { m_client.abort(); }
 
     // Sends the bytes and collects what comes back until `done` holds or the wait ends.
     QByteArray exchange(const QByteArray &bytes, const std::function<bool(const QByteArray &)> &done,
@@ -115,4 +137,36 @@ TEST(HttpServerOrder, ALongPipelinedBurstIsAnsweredWholeAndInOrder)
         ASSERT_GE(found, position) << "answer " << i << " out of order";
         position = found;
     }
+}
+
+TEST(HttpServer, AFailingHandlerAnswers500WithoutItsDetail)
+{
+    EchoConnection connection;
+    ASSERT_TRUE(connection.connected());
+    const QByteArray received = connection.exchange(
+        "GET /fail HTTP/1.1\r\nHost: x\r\n\r\n", [](const QByteArray &bytes) { return bytes.endsWith("}"); }, 5s);
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 500 ")) << received.toStdString();
+    EXPECT_TRUE(received.contains("Internal server error"));
+    EXPECT_FALSE(received.contains("10.1.2.3"));
+    EXPECT_FALSE(received.contains("password"));
+}
+
+TEST(HttpServer, AClientLeavingBeforeItsAnswerRaisesTheRequestsHangUp)
+{
+    s_hungUpSeen = false;
+    EchoConnection connection;
+    ASSERT_TRUE(connection.connected());
+    connection.exchange("GET /until-hang-up HTTP/1.1\r\nHost: x\r\n\r\n", [](const QByteArray &) { return true; }, 200ms);
+    EXPECT_FALSE(s_hungUpSeen);
+    connection.hangUp();
+    QEventLoop loop;
+    QTimer::singleShot(2s, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (s_hungUpSeen)
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    EXPECT_TRUE(s_hungUpSeen);
 }

@@ -202,6 +202,7 @@ TEST(RestErrors, SqlStatesMapToHttpStatuses)
         {"PT409", "", false, 409}, {"21000", "UPDATE requires a WHERE clause", false, 400}, {"21000", "other", false, 500},
         {"08006", "", false, 503}, {"53400", "", false, 500}, {"53300", "", false, 503}, {"25006", "", false, 405},
         {"22P02", "", false, 400}, {"40001", "", false, 500}, {"28000", "", false, 403}, {"42P17", "", false, 500},
+        {"57014", "", false, 504}, {"57P01", "", false, 503},
     };
     for (const Case &c : cases)
         EXPECT_EQ(statusForSqlState(c.sqlstate, c.message, c.anonymous), c.status) << c.sqlstate.toStdString();

@@ -1,0 +1,162 @@
+// A database that does not answer in time costs a request its answer, never the gateway: slow statements end
+// at the request's deadline and are cancelled on the server, a client that hangs up takes its query with it,
+// and sign-in and the health probe keep answering while REST holds every other connection. Each test runs
+// its own gateway with a small pool and short time-outs.
+#include "parallel_requests.h"
+#include "second_gateway.h"
+#include "superuser_session.h"
+
+#include <QJsonObject>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace korvan::gateway::testing;
+
+namespace {
+
+constexpr int kPoolWaitMs = 400;
+constexpr int kSlack = 700; // scheduling on a shared machine
+
+// One serving thread with four connections, one of them kept for sign-in and health: REST runs three
+// statements at a time.
+QHash<QString, QString> limits(int statementTimeoutMs, int requestTimeoutMs)
+{
+    return {{"KORVAN_GATEWAY_THREADS", "1"},
+            {"KORVAN_GATEWAY_POOL_SIZE", "4"},
+            {"KORVAN_GATEWAY_POOL_RESERVE", "1"},
+            {"KORVAN_GATEWAY_POOL_WAIT_MS", QString::number(kPoolWaitMs)},
+            {"KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS", QString::number(statementTimeoutMs)},
+            {"KORVAN_GATEWAY_REQUEST_TIMEOUT_MS", QString::number(requestTimeoutMs)}};
+}
+
+Headers anonJson(const StackEnv &env)
+{
+    return {{"apikey", env.anonKey}, {"Authorization", "Bearer " + env.anonKey}, {"Content-Type", "application/json"}};
+}
+
+int backendsRunning(SuperuserSession &db, const QByteArray &pattern, const QByteArray &extraCondition = "true")
+{
+    return db.query("select count(*) from pg_stat_activity where state = 'active' and pid <> pg_backend_pid() and query like '%"
+                    + pattern + "%' and " + extraCondition)[0][0]
+        .toInt();
+}
+
+int sleepingBackends(SuperuserSession &db)
+{
+    return backendsRunning(db, "attack\\_test\\_sleep");
+}
+
+int startSleeps(ParallelRequests &requests, const StackEnv &env, int count, double seconds)
+{
+    const QByteArray body = "{\"seconds\":" + QByteArray::number(seconds) + '}';
+    for (int i = 0; i < count; ++i)
+        requests.start("POST", env.url + QStringLiteral("/rest/v1/rpc/attack_test_sleep"), anonJson(env), body);
+    return count;
+}
+
+// A time-out answer: 504, a PostgREST-shaped body with a generic message and nothing about the server.
+void expectTimeOutAnswer(const ParallelRequests::Answer &answer, const StackEnv &env, int deadlineMs)
+{
+    EXPECT_EQ(answer.status, 504) << answer.body.constData();
+    EXPECT_LE(answer.elapsedMs, deadlineMs + kSlack);
+    const QJsonObject body = QJsonDocument::fromJson(answer.body).object();
+    EXPECT_THAT(body.value("code").toString().toStdString(), testing::AnyOf("57014", "PGRST003"));
+    for (const QByteArray &detail : {QByteArray("127.0.0.1"), QByteArray::number(env.pgPort), QByteArray("libpq"),
+                                     QByteArray("socket"), QByteArray("server at")})
+        EXPECT_FALSE(answer.body.contains(detail)) << answer.body.constData();
+}
+
+} // namespace
+
+TEST(DatabaseTimeLimits, SlowCallsEndAtTheDeadlineAreCancelledAndSignInAndHealthStillAnswer)
+{
+    KORVAN_REQUIRE_STACK(stack);
+    const TestUser user = StackClient(stack).createUser(QStringLiteral("attack-signin"));
+    constexpr int kRequestTimeoutMs = 1500;
+    SecondGateway gateway(stack, limits(60000, kRequestTimeoutMs));
+    ASSERT_TRUE(gateway.env());
+    const StackEnv &env = *gateway.env();
+    SuperuserSession db(stack);
+    ASSERT_TRUE(db.isOpen());
+
+    ParallelRequests load;
+    startSleeps(load, env, 8, 30);
+    ASSERT_TRUE(eventually([&db] { return sleepingBackends(db) == 3; }, 1000));
+
+    QElapsedTimer meanwhile;
+    meanwhile.start();
+    EXPECT_EQ(send("GET", env.url + QStringLiteral("/health")).status, 200);
+    const QJsonObject credentials{{"email", user.email}, {"password", user.password}};
+    const Reply signIn = send("POST", env.url + QStringLiteral("/auth/v1/token?grant_type=password"),
+                              {{"apikey", env.anonKey}, {"Content-Type", "application/json"}},
+                              QJsonDocument(credentials).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(signIn.status, 200) << signIn.body.constData();
+    EXPECT_FALSE(signIn.object().value("access_token").toString().isEmpty());
+    EXPECT_LT(meanwhile.elapsed(), 1000);
+
+    load.waitAll(kRequestTimeoutMs + 3000);
+    for (int i = 0; i < load.size(); ++i)
+        expectTimeOutAnswer(load.answer(i), env, kRequestTimeoutMs);
+    // Closing the connections alone would leave the sleeps running for half a minute.
+    EXPECT_TRUE(eventually([&db] { return sleepingBackends(db) == 0; }, 1000));
+}
+
+TEST(DatabaseTimeLimits, AClientThatHangsUpTakesItsQueryWithIt)
+{
+    KORVAN_REQUIRE_STACK(stack);
+    SecondGateway gateway(stack, limits(60000, 60000));
+    ASSERT_TRUE(gateway.env());
+    SuperuserSession db(stack);
+    ASSERT_TRUE(db.isOpen());
+
+    ParallelRequests call;
+    startSleeps(call, *gateway.env(), 1, 30);
+    ASSERT_TRUE(eventually([&db] { return sleepingBackends(db) == 1; }, 1000));
+    call.hangUp(0);
+    EXPECT_TRUE(eventually([&db] { return sleepingBackends(db) == 0; }, 1000));
+}
+
+TEST(DatabaseTimeLimits, TheDatabasesOwnStatementTimeOutAnswersAsATimeOut)
+{
+    KORVAN_REQUIRE_STACK(stack);
+    constexpr int kStatementTimeoutMs = 300;
+    SecondGateway gateway(stack, limits(kStatementTimeoutMs, 10000));
+    ASSERT_TRUE(gateway.env());
+
+    ParallelRequests call;
+    startSleeps(call, *gateway.env(), 1, 5);
+    call.waitAll(3000);
+    expectTimeOutAnswer(call.answer(0), *gateway.env(), kStatementTimeoutMs);
+    EXPECT_EQ(QJsonDocument::fromJson(call.answer(0).body).object().value("code").toString(), QStringLiteral("57014"));
+}
+
+TEST(DatabaseTimeLimits, AStalledTableAnswersWithinTheDeadlineAndServesAgainOnceFreed)
+{
+    KORVAN_REQUIRE_STACK(stack);
+    constexpr int kRequestTimeoutMs = 1500;
+    SecondGateway gateway(stack, limits(60000, kRequestTimeoutMs));
+    ASSERT_TRUE(gateway.env());
+    const StackEnv &env = *gateway.env();
+    SuperuserSession locker(stack);
+    SuperuserSession db(stack);
+    ASSERT_TRUE(locker.isOpen() && db.isOpen());
+    const QString readRows = env.url + QStringLiteral("/rest/v1/attack_test_rows?select=id&limit=1");
+
+    // The lock holder's session ends with the test at the latest, so the stall always lifts.
+    locker.query("begin; lock table public.attack_test_rows in access exclusive mode");
+    ParallelRequests readers;
+    for (int i = 0; i < 6; ++i)
+        readers.start("GET", readRows, anonJson(env));
+    const auto waitingOnLock = [&db] { return backendsRunning(db, "attack\\_test\\_rows", "wait_event_type = 'Lock'"); };
+    ASSERT_TRUE(eventually([&] { return waitingOnLock() == 3; }, 1000));
+    EXPECT_EQ(send("GET", env.url + QStringLiteral("/health")).status, 200);
+
+    readers.waitAll(kRequestTimeoutMs + 3000);
+    for (int i = 0; i < readers.size(); ++i)
+        expectTimeOutAnswer(readers.answer(i), env, kRequestTimeoutMs);
+    EXPECT_TRUE(eventually([&] { return waitingOnLock() == 0; }, 1000));
+
+    locker.query("rollback");
+    EXPECT_EQ(send("GET", readRows, anonJson(env)).status, 200);
+}
