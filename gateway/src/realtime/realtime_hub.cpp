@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -20,6 +21,10 @@ namespace {
 // The notification channel the publication trigger announces changes on.
 constexpr char kChangeChannel[] = "korvan_realtime";
 constexpr int kListenerRetryMs = 2000;
+// Connections a change's visibility checks are spread over; the rest of the pool stays free for joins. A few
+// checks cost less in one round trip than in several, so a share has at least kGroupsPerShare of them.
+constexpr size_t kCheckConnections = 4;
+constexpr size_t kGroupsPerShare = 8;
 
 // A statement on the table failed in a way that means the catalog's picture of it is old.
 bool tableChanged(const PgError &error)
@@ -298,29 +303,53 @@ QCoro::Task<> RealtimeHub::deliver(TableChange change)
     if (!table)
         co_return;
 
-    // Every group's check in one transaction and one round trip, switching identity between them. A failing
-    // check (a role without the grant, say) makes the database skip the rest, which then go again without it.
-    size_t next = 0;
-    while (next < groups.size()) {
-        std::vector<PgStatement> statements;
-        for (size_t i = next; i < groups.size(); ++i) {
-            statements.push_back(beginStatements(groups[i].identity).back());
-            statements.push_back(changeCheckStatement(*table, change, groups[i].filters));
-        }
-        const std::vector<PgResult> results =
-            co_await runInTransaction(pool(), groups[next].identity, std::move(statements), true);
-        size_t i = next;
-        for (; i < groups.size(); ++i) {
-            const PgResult &identity = results[2 * (i - next)];
-            const PgResult &check = results[2 * (i - next) + 1];
-            if (!identity.ok() || !check.ok()) {
-                if (!check.ok() && tableChanged(check.error()))
-                    m_catalog.forget(change.schema, change.table);
-                break;
+    // The groups are shared out over several connections whose checks run side by side in the database; a change is
+    // delivered in full before the next one starts, so every subscriber still sees the changes in commit order.
+    const size_t chunks = std::min((groups.size() + kGroupsPerShare - 1) / kGroupsPerShare, kCheckConnections);
+    const std::span<const SubscriberGroup> all(groups);
+    std::vector<QCoro::Task<>> running;
+    running.reserve(chunks);
+    for (size_t chunk = 0, start = 0; chunk < chunks; ++chunk) {
+        const size_t count = (groups.size() - start) / (chunks - chunk);
+        running.push_back(check(*table, change, all.subspan(start, count)));
+        start += count;
+    }
+    for (QCoro::Task<> &task : running)
+        co_await task;
+}
+
+QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &change, std::span<const SubscriberGroup> groups)
+{
+    // The chunk's checks in one transaction and one round trip, switching identity between them: each identity
+    // statement sets the role and every claim anew, so nothing of one group's identity is left for the next. A
+    // failing check (a role without the grant, say) makes the database skip the rest, which then go again without it.
+    try {
+        size_t next = 0;
+        while (next < groups.size()) {
+            std::vector<PgStatement> statements;
+            statements.reserve(2 * (groups.size() - next));
+            for (size_t i = next; i < groups.size(); ++i) {
+                statements.push_back(identityStatement(groups[i].identity));
+                statements.push_back(changeCheckStatement(table, change, groups[i].filters));
             }
-            push(groups[i], *table, change, check);
+            const std::vector<PgResult> results =
+                co_await runInTransaction(pool(), groups[next].identity, std::move(statements), true);
+            size_t i = next;
+            for (; i < groups.size(); ++i) {
+                const PgResult &identity = results[2 * (i - next)];
+                const PgResult &check = results[2 * (i - next) + 1];
+                if (!identity.ok() || !check.ok()) {
+                    if (!check.ok() && tableChanged(check.error()))
+                        m_catalog.forget(change.schema, change.table);
+                    break;
+                }
+                push(groups[i], table, change, check);
+            }
+            next = i + 1;
         }
-        next = i + 1;
+    } catch (const std::exception &error) {
+        // Caught here: the other chunks still run on the change this one was given.
+        qWarning("realtime: a change was not checked for some subscribers: %s", logText(error.what()).constData());
     }
 }
 

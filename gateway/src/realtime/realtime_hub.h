@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QWebSocket;
@@ -75,6 +76,8 @@ private:
     void enqueueChange(const QByteArray &payload);
     QCoro::Task<> drainChanges();
     QCoro::Task<> deliver(TableChange change);
+    // Checks the groups' visibility of the change on one connection and pushes it to those that may see it.
+    QCoro::Task<> check(const TableInfo &table, const TableChange &change, std::span<const SubscriberGroup> groups);
     [[nodiscard]] std::vector<SubscriberGroup> subscribersOf(const TableChange &change) const;
     void push(const SubscriberGroup &group, const TableInfo &table, const TableChange &change, const PgResult &check) const;
 

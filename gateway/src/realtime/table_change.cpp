@@ -111,6 +111,9 @@ PgStatement changeCheckStatement(const TableInfo &table, const TableChange &chan
         statement.sql = "SELECT NULL::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "r")
                         + " WHERE EXISTS (SELECT 1 FROM " + name + " v WHERE " + keyMatch(table, "v", "r") + ')';
     }
+    // Without filters the text depends only on the table and the kind of change, so each connection parses it once
+    // for every subscriber after; filters are the clients' own, and their texts are not kept on the connections.
+    statement.reusable = filters.isEmpty();
     return statement;
 }
 

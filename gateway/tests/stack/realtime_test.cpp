@@ -511,6 +511,74 @@ TEST_P(RealtimeTest, ACompanyTopicIsOnlyForTheCompanysMembers)
     EXPECT_EQ(members[1]->next().value("event"), "phx_close");
 }
 
+TEST_P(RealtimeTest, FollowersOfOneTableHearOnlyTheirCompanysRowsAndARevokedMemberStops)
+{
+    const StackClient stack(*m_env);
+    const Company first = createCompany(*m_db, stack);
+    const Company second = createCompany(*m_db, stack);
+    ASSERT_FALSE(first.id.isEmpty());
+    ASSERT_FALSE(second.id.isEmpty());
+    // Few enough identities for the gateway to check them all in one transaction, switching identity between
+    // them: a setting or role left over from one check would show a row to the next identity.
+    struct Follower {
+        const char *who;
+        QByteArray token;     // empty: the socket's anonymous key
+        QByteArray company;   // whose rows it hears; empty: none
+        std::unique_ptr<PhoenixClient> client;
+    };
+    Follower followers[] = {
+        // Second's first: each change is inserted after first's, so once they heard theirs all pushes were sent.
+        {"second's owner", second.owner.accessToken, second.id, {}},
+        {"second's staff member", second.staff.accessToken, second.id, {}},
+        {"first's owner", first.owner.accessToken, first.id, {}},
+        {"first's owner, second socket", first.owner.accessToken, first.id, {}},
+        {"first's staff member", first.staff.accessToken, first.id, {}},
+        {"member of no company", stack.createUser("rt-outsider").accessToken, {}, {}},
+        {"anonymous", {}, {}, {}},
+    };
+    const QJsonObject binding{{"event", "INSERT"}, {"schema", "korvan_test"}, {"table", "realtime_company_items"}};
+    for (Follower &follower : followers) {
+        follower.client = connect();
+        ASSERT_EQ(follower.client->join(uniqueTopic("tenants-"), changesConfig({binding}), follower.token).value("payload")["status"], "ok")
+            << follower.who;
+    }
+    const auto insert = [this](const QByteArray &company, const QByteArray &label) {
+        m_db->run("service_role", {}, "INSERT INTO korvan_test.realtime_company_items (company_id, label) VALUES ($1, $2) RETURNING id",
+                  {company, label});
+    };
+    // Whether the follower hears exactly these labels, in order, and then nothing more: once a later change has
+    // reached another socket, every push of the earlier ones was sent, so the heartbeat's reply comes next.
+    const auto hears = [](Follower &follower, const QList<QByteArray> &labels) {
+        for (const QByteArray &label : labels)
+            EXPECT_EQ(follower.client->next().value("payload")["data"]["record"]["label"], QString::fromUtf8(label)) << follower.who;
+        const QString heartbeat = follower.client->send("phoenix", "heartbeat");
+        EXPECT_EQ(follower.client->next().value("ref"), heartbeat) << follower.who << " heard more";
+    };
+
+    for (const QByteArray &round : {QByteArray("1"), QByteArray("2")}) {
+        insert(first.id, "first " + round);
+        insert(second.id, "second " + round);
+    }
+    for (Follower &follower : followers) {
+        if (follower.company == first.id)
+            hears(follower, {"first 1", "first 2"});
+        else if (follower.company == second.id)
+            hears(follower, {"second 1", "second 2"});
+        else
+            hears(follower, {});
+    }
+
+    // The staff member loses the company: from the next change on, their socket hears none of its rows.
+    m_db->run("service_role", {}, "DELETE FROM public.staff_members WHERE company_id = $1 AND user_id = $2 RETURNING id",
+              {first.id, first.staff.id.toUtf8()});
+    insert(first.id, "first 3");
+    insert(second.id, "second 3");
+    hears(followers[0], {"second 3"});
+    hears(followers[2], {"first 3"});
+    hears(followers[3], {"first 3"});
+    hears(followers[4], {});
+}
+
 TEST_P(RealtimeTest, OtherPrivateTopicsOpenOnlyWhereAPatternAllows)
 {
     const User user = createUser();
