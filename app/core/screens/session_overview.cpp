@@ -29,7 +29,6 @@ QString line(const QString &label, const std::optional<QString> &value)
 SessionOverview::SessionOverview(QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
-    column->setAlignment(Qt::AlignCenter);
     m_title = new QLabel(this);
     QFont font = m_title->font();
     font.setPixelSize(22);
@@ -40,8 +39,12 @@ SessionOverview::SessionOverview(QWidget *parent) : QWidget(parent)
     m_details->setAlignment(Qt::AlignCenter);
     // A long e-mail address must stay whole in the narrowest window: the label breaks after its name.
     m_details->setWordWrap(true);
+    // Stretches rather than a centred layout: a centred layout sizes wrapped labels by their one-line
+    // hint and cuts off their lines.
+    column->addStretch();
     column->addWidget(m_title);
     column->addWidget(m_details);
+    column->addStretch();
 }
 
 void SessionOverview::show(const SessionState &state)
