@@ -3,7 +3,8 @@
 // claims, at 1 and 16 concurrent clients. Prints requests/s of both and their ratio (the aim is 0.7 or more).
 // The SQL of the direct side comes from the gateway's own planner, so both sides always run the same text.
 // Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind.
-// Usage: gateway_rest_bench [seconds per run, default 3]   (KORVAN_STACK_DIR selects the stack)
+// Usage: gateway_rest_bench [seconds per run, default 3] [only the requests whose name starts so, for profiling]
+// (KORVAN_STACK_DIR selects the stack)
 #include "common/caller.h"
 #include "common/gateway_config.h"
 #include "db/pg_pool.h"
@@ -299,6 +300,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QString dir = qEnvironmentVariable("KORVAN_STACK_DIR");
     if (dir.isEmpty())
         dir = QStringLiteral(".stack");
@@ -320,6 +322,8 @@ int main(int argc, char **argv)
     int status = 0;
     std::printf("%-16s %-8s %14s %14s %8s\n", "request", "clients", "gateway req/s", "direct req/s", "ratio");
     for (const Case &c : cases(config, *tenant, *cache)) {
+        if (!QByteArray(c.name).startsWith(only))
+            continue;
         for (const int clients : {1, 16}) {
             const double gateway = throughViaGateway(config, c, clients, seconds);
             const double plain = throughDirect(config, c, clients, seconds);
