@@ -119,7 +119,8 @@ QByteArray wireText(const HttpRequest &request)
     return text + "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n\r\n" + request.body;
 }
 
-// A direct connection as the gateway's login, acting for the caller for its whole life.
+// A direct connection as the gateway's login, acting for the caller for its whole life: the same settings the
+// gateway gives each request's transaction, so that the access rules take the same path on both sides.
 PGconn *connectAs(const GatewayConfig &config, const DbIdentity &identity)
 {
     PGconn *conn = PQconnectdb(config.conninfo().constData());
@@ -130,7 +131,8 @@ PGconn *connectAs(const GatewayConfig &config, const DbIdentity &identity)
     const char *params[] = {identity.role.constData(), identity.claimsJson.constData()};
     PGresult *result = PQexecParams(conn,
                                     "select set_config('search_path', 'public, extensions', false), "
-                                    "set_config('role', $1, false), set_config('request.jwt.claims', $2, false)",
+                                    "set_config('role', $1, false), set_config('request.jwt.claims', $2, false), "
+                                    "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), false)",
                                     2, nullptr, params, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
     PQclear(result);
@@ -335,6 +337,8 @@ int main(int argc, char **argv)
             std::printf("%-16s %-8d %14.0f %14.0f %8.2f\n", c.name, clients, gateway, plain, gateway / plain);
         }
     }
+    std::printf("ratio: gateway req/s over direct req/s, each direct request one statement on a connection already "
+                "acting for the caller (aim: 0.7 or more)\n");
     removeTenant(config, *tenant);
     return status;
 }
