@@ -3,7 +3,8 @@
 // claims, at 1 and 16 concurrent clients. Prints requests/s of both and their ratio (the aim is 0.7 or more).
 // The SQL of the direct side comes from the gateway's own planner, so both sides always run the same text.
 // Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind.
-// Usage: gateway_rest_bench [seconds per run, default 3]   (KORVAN_STACK_DIR selects the stack)
+// Usage: gateway_rest_bench [seconds per run, default 3] [only the requests whose name starts so, for profiling]
+// (KORVAN_STACK_DIR selects the stack)
 #include "common/caller.h"
 #include "common/gateway_config.h"
 #include "db/pg_pool.h"
@@ -118,7 +119,8 @@ QByteArray wireText(const HttpRequest &request)
     return text + "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n\r\n" + request.body;
 }
 
-// A direct connection as the gateway's login, acting for the caller for its whole life.
+// A direct connection as the gateway's login, acting for the caller for its whole life: the same settings the
+// gateway gives each request's transaction, so that the access rules take the same path on both sides.
 PGconn *connectAs(const GatewayConfig &config, const DbIdentity &identity)
 {
     PGconn *conn = PQconnectdb(config.conninfo().constData());
@@ -129,7 +131,8 @@ PGconn *connectAs(const GatewayConfig &config, const DbIdentity &identity)
     const char *params[] = {identity.role.constData(), identity.claimsJson.constData()};
     PGresult *result = PQexecParams(conn,
                                     "select set_config('search_path', 'public, extensions', false), "
-                                    "set_config('role', $1, false), set_config('request.jwt.claims', $2, false)",
+                                    "set_config('role', $1, false), set_config('request.jwt.claims', $2, false), "
+                                    "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), false)",
                                     2, nullptr, params, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
     PQclear(result);
@@ -299,6 +302,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QString dir = qEnvironmentVariable("KORVAN_STACK_DIR");
     if (dir.isEmpty())
         dir = QStringLiteral(".stack");
@@ -320,6 +324,8 @@ int main(int argc, char **argv)
     int status = 0;
     std::printf("%-16s %-8s %14s %14s %8s\n", "request", "clients", "gateway req/s", "direct req/s", "ratio");
     for (const Case &c : cases(config, *tenant, *cache)) {
+        if (!QByteArray(c.name).startsWith(only))
+            continue;
         for (const int clients : {1, 16}) {
             const double gateway = throughViaGateway(config, c, clients, seconds);
             const double plain = throughDirect(config, c, clients, seconds);
@@ -331,6 +337,8 @@ int main(int argc, char **argv)
             std::printf("%-16s %-8d %14.0f %14.0f %8.2f\n", c.name, clients, gateway, plain, gateway / plain);
         }
     }
+    std::printf("ratio: gateway req/s over direct req/s, each direct request one statement on a connection already "
+                "acting for the caller (aim: 0.7 or more)\n");
     removeTenant(config, *tenant);
     return status;
 }

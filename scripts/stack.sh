@@ -177,6 +177,7 @@ configure_cluster() {
 listen_addresses = '127.0.0.1'
 port = $KORVAN_PG_PORT
 unix_socket_directories = '$KORVAN_PG_SOCKET_DIR'
+max_connections = 200
 synchronous_commit = off
 wal_level = logical
 max_replication_slots = 10

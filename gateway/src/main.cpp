@@ -18,6 +18,9 @@ using namespace korvan::gateway;
 
 int main(int argc, char *argv[])
 {
+    // Every request arms timers and toggles socket notifiers on its thread; Qt's own poll loop does that
+    // for less than the GLib main loop (measured: about an eighth more single-row requests per second).
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvan-gateway"));
 

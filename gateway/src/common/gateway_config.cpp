@@ -85,7 +85,8 @@ PoolLimits GatewayConfig::servingPoolLimits() const
 {
     const int threads = qMax(1, serverThreads);
     const auto share = [threads](int total) { return (total + threads - 1) / threads; };
-    const int size = qMax(2, share(poolSize));
+    const int total = poolSize > 0 ? poolSize : defaultPoolPerThread * threads;
+    const int size = qMax(2, share(total));
     const int reserve = poolReserve == 0 ? 0 : std::clamp(share(poolReserve), 1, size - 1);
     return PoolLimits{.size = size,
                       .reserve = reserve,
@@ -95,7 +96,7 @@ PoolLimits GatewayConfig::servingPoolLimits() const
 
 PoolLimits GatewayConfig::realtimePoolLimits() const
 {
-    return PoolLimits{.size = poolSize,
+    return PoolLimits{.size = poolSize > 0 ? poolSize : defaultRealtimePool,
                       .reserve = 0,
                       .wait = std::chrono::milliseconds(poolWaitMs),
                       .requestTimeout = std::chrono::milliseconds(requestTimeoutMs)};

@@ -35,7 +35,9 @@ struct GatewayConfig {
     QByteArray serviceKey;      // SUPABASE_SERVICE_KEY
     QByteArray jwtSecret;       // KORVAN_JWT_SECRET
     QByteArray dbPassword;      // KORVAN_DB_PASSWORD
-    int poolSize = 8;                 // database connections in all, shared out among the serving threads
+    // Database connections in all, shared out among the serving threads; 0 gives each thread
+    // defaultPoolPerThread, so that every thread keeps several REST queries going beside its reserve.
+    int poolSize = 0;
     int poolReserve = 2;              // of those, kept for sign-in and the health probe, shared out likewise
     int poolWaitMs = 2000;            // a request waits this long for a connection, then gets 504
     int statementTimeoutMs = 5000;    // the database cancels a statement running longer
@@ -46,12 +48,15 @@ struct GatewayConfig {
     RestLimits restLimits;
     qint64 sessionCheckSeconds = 5; // how long a session found live (or gone) is believed without asking again
 
+    static constexpr int defaultPoolPerThread = 4;
+    static constexpr int defaultRealtimePool = 8;
+
     [[nodiscard]] QByteArray conninfo() const;
     // The pool of one serving thread: its share of the connections and of the reserve, at least 2 connections
     // and, when there is a reserve, at least 1 of them kept, but never all of them.
     [[nodiscard]] PoolLimits servingPoolLimits() const;
-    // The realtime hub's pool on the listening thread: every connection, none kept, since nothing there signs
-    // in or answers the health probe.
+    // The realtime hub's pool on the listening thread: poolSize connections (defaultRealtimePool when unset),
+    // none kept, since nothing there signs in or answers the health probe.
     [[nodiscard]] PoolLimits realtimePoolLimits() const;
 };
 

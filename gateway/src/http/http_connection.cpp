@@ -92,7 +92,8 @@ void HttpConnection::readRequests()
     // An answer ready at once is delivered from inside this loop; the loop, not a nested call, reads on.
     const QScopedValueRollback reading(m_reading, true);
     while (m_issued - m_next < kMaxAnswersOwed && m_socket->bytesToWrite() < kMaxUnsentBytes) {
-        m_buffer += m_socket->read(kSocketReadBuffer);
+        // Asking for no more than is there: read(n) allocates n bytes whatever arrived.
+        m_buffer += m_socket->read(qMin(m_socket->bytesAvailable(), kSocketReadBuffer));
         const HttpRequestParser::Status status = m_parser.feed(m_buffer);
         // An interim answer would land among earlier answers still owed; the client then just sends anyway.
         if (m_parser.takeContinueRequest() && !answersOwed())

@@ -91,16 +91,20 @@ TEST(GatewayConfig, EachServingThreadGetsAShareOfThePoolWithRoomForRequests)
         int threads;
         int threadSize;
         int threadReserve;
+        int realtimeSize;
     };
     const Case cases[] = {
-        {8, 2, 1, 8, 2},
-        {8, 2, 2, 4, 1},
-        {8, 2, 4, 2, 1},
-        {8, 2, 16, 2, 1},  // at least two each, and one of them still for requests
-        {8, 0, 4, 2, 0},   // no reserve asked for: none kept
-        {9, 5, 2, 5, 3},   // shares round up
-        {4, 4, 1, 4, 3},   // a reserve as large as the pool leaves one connection to requests
-        {30, 6, 3, 10, 2},
+        {8, 2, 1, 8, 2, 8},
+        {8, 2, 2, 4, 1, 8},
+        {8, 2, 4, 2, 1, 8},
+        {8, 2, 16, 2, 1, 8},  // at least two each, and one of them still for requests
+        {8, 0, 4, 2, 0, 8},   // no reserve asked for: none kept
+        {9, 5, 2, 5, 3, 9},   // shares round up
+        {4, 4, 1, 4, 3, 4},   // a reserve as large as the pool leaves one connection to requests
+        {30, 6, 3, 10, 2, 30},
+        {0, 2, 1, 4, 2, 8},    // unset: four per thread
+        {0, 2, 8, 4, 1, 8},    // three of them for requests
+        {0, 0, 16, 4, 0, 8},
     };
     for (const Case &c : cases) {
         GatewayConfig config;
@@ -110,7 +114,7 @@ TEST(GatewayConfig, EachServingThreadGetsAShareOfThePoolWithRoomForRequests)
         const PoolLimits limits = config.servingPoolLimits();
         EXPECT_EQ(limits.size, c.threadSize) << c.poolSize << '/' << c.reserve << '/' << c.threads;
         EXPECT_EQ(limits.reserve, c.threadReserve) << c.poolSize << '/' << c.reserve << '/' << c.threads;
-        EXPECT_EQ(config.realtimePoolLimits().size, c.poolSize);
+        EXPECT_EQ(config.realtimePoolLimits().size, c.realtimeSize);
         EXPECT_EQ(config.realtimePoolLimits().reserve, 0);
     }
 }
