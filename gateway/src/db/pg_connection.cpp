@@ -358,6 +358,10 @@ std::vector<PgResult> PgConnection::keepOwnResults(std::vector<PgResult> results
         else
             own.push_back(std::move(results[i]));
     }
+    // An error past the last statement is the implicit commit's at the Sync (a deferred constraint): the
+    // batch did not take effect, which its last statement reports.
+    if (results.size() > sent.size() && !results.back().ok() && !own.empty())
+        own.back() = PgResult::failure(results.back().error());
     return own;
 }
 

@@ -33,7 +33,7 @@ bool mayRetry(const std::vector<PgResult> &results, bool readOnly)
                                    [](const PgResult &result) { return isConnectionLoss(result.error()); });
     if (lost == results.end())
         return false;
-    // The first statement (BEGIN) failing means the server ran nothing of the batch.
+    // The first statement failing means the server ran nothing of the batch.
     return readOnly || lost == results.begin();
 }
 
@@ -122,32 +122,37 @@ QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity ide
                                                    std::vector<PgStatement> statements, bool rollbackAfter,
                                                    LeaseOptions options)
 {
-    std::vector<PgStatement> batch = beginStatements(identity);
+    // A batch that commits needs no BEGIN or COMMIT: everything up to the pipeline's Sync is one implicit
+    // transaction, committed at the Sync when every statement succeeded and rolled back otherwise, and the
+    // identity's local settings end with it. Only a batch that must be undone opens a block of its own.
+    std::vector<PgStatement> batch;
+    batch.reserve(statements.size() + 3);
+    if (rollbackAfter)
+        batch.push_back({"BEGIN", {}, true});
+    batch.push_back(identityStatement(identity));
     const size_t prefix = batch.size();
     for (PgStatement &statement : statements)
         batch.push_back(std::move(statement));
-    batch.push_back({rollbackAfter ? "ROLLBACK" : "COMMIT", {}, true});
+    if (rollbackAfter)
+        batch.push_back({"ROLLBACK", {}, true});
 
     PgLease lease;
     std::vector<PgResult> results = co_await runBatch(pool, batch, rollbackAfter, std::move(options), lease);
-    // After a failure the server skips the rest, COMMIT included, and the block stays open until ROLLBACK.
+    // After a failure inside the block the server skips the rest, ROLLBACK included, and the block stays open.
     if (!lease->isIdleOutsideTransaction() && !lease->isBroken()) {
         PgStatement rollback{"ROLLBACK", {}};
         co_await lease->exec(std::move(rollback));
     }
 
+    const size_t suffix = rollbackAfter ? 1 : 0;
     for (size_t i = 0; i < prefix; ++i) {
         if (!results[i].ok()) {
             // Report the failure of the opening statements in place of every requested one.
-            co_return std::vector<PgResult>(results.size() - prefix - 1, results[i]);
+            co_return std::vector<PgResult>(results.size() - prefix - suffix, results[i]);
         }
     }
-    std::vector<PgResult> own(std::make_move_iterator(results.begin() + prefix),
-                              std::make_move_iterator(results.end() - 1));
-    // A failed COMMIT (deferred constraint) is reported on the last statement.
-    if (!results.back().ok() && !own.empty() && own.back().ok() && !rollbackAfter)
-        own.back() = results.back();
-    co_return own;
+    co_return std::vector<PgResult>(std::make_move_iterator(results.begin() + prefix),
+                                    std::make_move_iterator(results.end() - suffix));
 }
 
 QCoro::Task<std::vector<PgResult>> runReads(PgPool &pool, std::vector<PgStatement> statements, LeaseOptions options)

@@ -51,8 +51,8 @@ private:
     bool m_open = false;
 };
 
-// The common case in one round trip: BEGIN, identity, the statements, then COMMIT, or ROLLBACK when a
-// statement failed or when the caller only wanted to look (rollbackAfter). Runs once more on a fresh
+// The common case in one round trip: identity and the statements as one implicit transaction, committed
+// unless a statement failed; inside BEGIN and ROLLBACK when the caller only wanted to look (rollbackAfter). Runs once more on a fresh
 // connection when the first one turned out to be dead. Throws DbUnavailable when no connection is had.
 QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
                                                    std::vector<PgStatement> statements,

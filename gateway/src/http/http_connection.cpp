@@ -33,6 +33,21 @@ QCoro::Task<> runHandler(QPointer<HttpConnection> connection, HttpConnection::Ha
         deliver(serializeResponse(response, head, closeAfter));
 }
 
+// Sends an answer straight to the socket when nothing is queued before it: the socket's own buffer would
+// wait for a write notification first, which costs an extra wake-up and notifier changes per answer. What
+// the kernel does not take at once (or an error, which the socket then reports) goes through the buffer.
+void write(QTcpSocket &socket, const QByteArray &answer)
+{
+    qsizetype sent = 0;
+    if (socket.bytesToWrite() == 0 && socket.state() == QAbstractSocket::ConnectedState) {
+        const ssize_t written = ::send(int(socket.socketDescriptor()), answer.constData(), size_t(answer.size()),
+                                       MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = written > 0 ? qsizetype(written) : 0;
+    }
+    if (sent < answer.size())
+        socket.write(sent == 0 ? answer : answer.sliced(sent));
+}
+
 } // namespace
 
 QTcpSocket *socketFromDescriptor(qintptr descriptor, QObject *parent)
@@ -147,7 +162,7 @@ void HttpConnection::deliver(quint64 sequence, QByteArray bytes, bool closeAfter
         auto [answer, last] = std::move(m_ready.begin()->second);
         m_ready.erase(m_ready.begin());
         ++m_next;
-        m_socket->write(answer);
+        write(*m_socket, answer);
         if (last) {
             finish();
             return;

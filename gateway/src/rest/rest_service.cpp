@@ -34,7 +34,9 @@ std::vector<PgStatement> sessionStatements(const Plan &plan, const ApiRequest &r
 {
     std::vector<PgStatement> statements;
     if (plan.readOnly)
-        statements.push_back({"SET TRANSACTION READ ONLY", {}});
+        // Not SET TRANSACTION: outside BEGIN the server warns about that on every call, while set_config
+        // makes the batch's implicit transaction read-only just the same.
+        statements.push_back({"SELECT set_config('transaction_read_only', 'on', true)", {}, true});
     if (!request.prefer.timezone.isEmpty())
         statements.push_back({"SELECT set_config('timezone', $1, true)", {request.prefer.timezone.toUtf8()}, true});
     return statements;
