@@ -65,6 +65,9 @@ bool KorvanApp::eventFilter(QObject *watched, QEvent *event)
         desktopThemeChanged();
         applyTheme();
     }
+    // A session settled before this widget was placed in the program's window titled only itself.
+    if (event->type() == QEvent::Show && watched == window() && m_stack->currentWidget() == m_application)
+        window()->setWindowTitle(kTitle);
     return QWidget::eventFilter(watched, event);
 }
 

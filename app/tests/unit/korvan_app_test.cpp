@@ -2,6 +2,7 @@
 #include "core/data/app_exception.h"
 #include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
+#include "core/di/service_locator.h"
 #include "core/layout/app_menu.h"
 #include "core/layout/app_version_label.h"
 #include "core/layout/app_shell.h"
@@ -14,6 +15,8 @@
 #include "core/theme/theme_bloc.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/korvan_text_field.h"
+#include "features/auth/blocs/auth_cubit.h"
+#include "features/master_data/staff/data/staff_repository.h"
 #include "l10n/app_localizations.h"
 
 #include "desktop_theme_double.h"
@@ -22,6 +25,7 @@
 #include <supabase/client.h>
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QDateTime>
 #include <QImage>
 #include <QStyle>
@@ -202,6 +206,39 @@ TEST_F(KorvanAppWithoutBackend, TheLoadingAndErrorScreensKeepTheDefaultLookUnder
     EXPECT_EQ(loading->palette().color(QPalette::Window), defaultWindow);
     ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
     EXPECT_EQ(app.currentScreen()->palette().color(QPalette::Window), defaultWindow);
+}
+
+// Nobody signed in: the session settles on the sign-in page before the program's window holds the root,
+// and the window still takes the program's title once it is shown.
+TEST(KorvanAppTitle, TheWindowShowsTheProgramsTitleWhenTheSessionSettledFirst)
+{
+    QTemporaryDir dir;
+    supabase::ClientOptions options;
+    options.sessionStoragePath = dir.filePath(QStringLiteral("auth_session.json"));
+    options.autoRefreshToken = false;
+    auto client = std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"),
+                                                     options);
+    testing::await(client->initialize());
+    auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+    auto preferences = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json")));
+    auto providers = std::make_shared<RootProviders>();
+    providers->provide<ThemeBloc>([preferences] { return std::make_shared<ThemeBloc>(preferences); });
+    providers->provide<SessionCubit>([client, repository, preferences] {
+        return std::make_shared<SessionCubit>(client, repository, preferences);
+    });
+    // The sign-in page takes its holder from the registry, as every route does.
+    sl().registerSingleton<AuthCubit>(
+        std::make_shared<AuthCubit>(client, std::make_shared<StaffRepository>(client), [] {}));
+    const auto forget = qScopeGuard([] { sl().reset(); });
+
+    auto *app = new KorvanApp(providers);
+    const std::shared_ptr<SessionCubit> session = providers->read<SessionCubit>();
+    ASSERT_TRUE(testing::waitUntil([session] { return session->state().status == SessionStatus::unauthenticated; }));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("korvan"));
+    app->setParent(&window);
+    window.show();
+    EXPECT_TRUE(testing::waitUntil([&window] { return window.windowTitle() == KorvanApp::kTitle; }));
 }
 
 TEST(LoadingScreen, TurnsACircularIndicator)
