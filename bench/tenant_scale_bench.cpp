@@ -59,8 +59,29 @@ public:
 
     [[nodiscard]] bool connected() const { return PQstatus(m_conn) == CONNECTION_OK; }
 
-    // Runs a statement; returns its first value, or exits with the server's message.
+    // Runs a statement; returns its first value.
     std::string run(const std::string &sql, const std::vector<std::string> &values = {})
+    {
+        PGresult *result = exec(sql, values);
+        std::string first = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+        PQclear(result);
+        return first;
+    }
+
+    // All lines of a one-column result (EXPLAIN).
+    std::vector<std::string> lines(const std::string &sql, const std::vector<std::string> &values)
+    {
+        PGresult *result = exec(sql, values);
+        std::vector<std::string> out;
+        for (int row = 0; row < PQntuples(result); ++row)
+            out.emplace_back(PQgetvalue(result, row, 0));
+        PQclear(result);
+        return out;
+    }
+
+private:
+    // Exits with the server's message when the statement fails: a bench half seeded measures nothing.
+    PGresult *exec(const std::string &sql, const std::vector<std::string> &values)
     {
         std::vector<const char *> params;
         for (const std::string &value : values)
@@ -72,27 +93,9 @@ public:
             std::fprintf(stderr, "tenant_scale_bench: %s\n  in: %.200s\n", PQerrorMessage(m_conn), sql.c_str());
             std::exit(1);
         }
-        std::string first = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
-        PQclear(result);
-        return first;
+        return result;
     }
 
-    // All lines of a one-column result (EXPLAIN).
-    std::vector<std::string> lines(const std::string &sql, const std::vector<std::string> &values)
-    {
-        std::vector<const char *> params;
-        for (const std::string &value : values)
-            params.push_back(value.c_str());
-        PGresult *result = PQexecParams(m_conn, sql.c_str(), int(params.size()), nullptr, params.data(), nullptr,
-                                        nullptr, 0);
-        std::vector<std::string> out;
-        for (int row = 0; row < PQntuples(result); ++row)
-            out.emplace_back(PQgetvalue(result, row, 0));
-        PQclear(result);
-        return out;
-    }
-
-private:
     PGconn *m_conn;
 };
 

@@ -103,9 +103,8 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
                                 QJsonObject{{"code", 401}, {"message", "Missing authorization header"}});
     }
     auto resolved = callerFromToken(token, m_context->config);
-    if (std::holds_alternative<CallerError>(resolved))
-        co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT", QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
-    if (!co_await sessionStillOpen(*m_context, std::get<Caller>(resolved)))
+    // A token of an ended session is as invalid as a forged one.
+    if (std::holds_alternative<CallerError>(resolved) || !co_await sessionStillOpen(*m_context, std::get<Caller>(resolved)))
         co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT", QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
 
     FunctionCall call{std::move(request), std::get<Caller>(std::move(resolved)), m_context, &m_authSettings};

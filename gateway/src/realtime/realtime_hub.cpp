@@ -125,23 +125,20 @@ void RealtimeHub::accept(QWebSocket *socket)
 
 void RealtimeHub::broadcast(const RealtimeSession *sender, const PhoenixMessage &message, bool isPrivate, bool toSender)
 {
-    for (const QPointer<RealtimeSession> &session : std::as_const(m_sessions)) {
-        if (!session || (session == sender && !toSender))
-            continue;
-        const auto joined = session->channels().find(message.topic);
-        if (joined != session->channels().end() && joined->second.broadcastAllowed && joined->second.isPrivate == isPrivate)
-            session->send(message);
-    }
+    forEachChannel(message.topic, isPrivate, [&](RealtimeSession &session, const RealtimeChannel &channel) {
+        if (channel.broadcastAllowed && (&session != sender || toSender))
+            session.send(message);
+    });
 }
 
-void RealtimeHub::forEachPresenceChannel(const QString &topic, bool isPrivate,
-                                         const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const
+void RealtimeHub::forEachChannel(const QString &topic, bool isPrivate,
+                                 const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const
 {
     for (const QPointer<RealtimeSession> &session : m_sessions) {
         if (!session)
             continue;
         const auto joined = session->channels().find(topic);
-        if (joined != session->channels().end() && joined->second.isPrivate == isPrivate && joined->second.hearsPresence())
+        if (joined != session->channels().end() && joined->second.isPrivate == isPrivate)
             visit(*session, joined->second);
     }
 }
@@ -149,8 +146,8 @@ void RealtimeHub::forEachPresenceChannel(const QString &topic, bool isPrivate,
 QJsonObject RealtimeHub::presenceState(const QString &topic, bool isPrivate) const
 {
     QList<TrackedPresence> tracked;
-    forEachPresenceChannel(topic, isPrivate, [&tracked](RealtimeSession &, const RealtimeChannel &channel) {
-        if (!channel.presenceMeta.isEmpty())
+    forEachChannel(topic, isPrivate, [&tracked](RealtimeSession &, const RealtimeChannel &channel) {
+        if (channel.hearsPresence() && !channel.presenceMeta.isEmpty())
             tracked.append({channel.presenceKey, channel.presenceMeta});
     });
     return presenceMap(tracked);
@@ -159,7 +156,10 @@ QJsonObject RealtimeHub::presenceState(const QString &topic, bool isPrivate) con
 void RealtimeHub::presenceChanged(const QString &topic, bool isPrivate, const QJsonObject &diff)
 {
     const PhoenixMessage message = phoenixPush(topic, QStringLiteral("presence_diff"), diff);
-    forEachPresenceChannel(topic, isPrivate, [&message](RealtimeSession &session, const RealtimeChannel &) { session.send(message); });
+    forEachChannel(topic, isPrivate, [&message](RealtimeSession &session, const RealtimeChannel &channel) {
+        if (channel.hearsPresence())
+            session.send(message);
+    });
 }
 
 QCoro::Task<> RealtimeHub::listen()

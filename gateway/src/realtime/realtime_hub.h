@@ -67,9 +67,9 @@ private:
         QList<ChangeTarget> targets;
     };
 
-    // Calls back with each joined channel of the topic and privacy that hears presence.
-    void forEachPresenceChannel(const QString &topic, bool isPrivate,
-                                const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const;
+    // Calls back with each joined channel of the topic and privacy: broadcasts and presence reach only those.
+    void forEachChannel(const QString &topic, bool isPrivate,
+                        const std::function<void(RealtimeSession &, const RealtimeChannel &)> &visit) const;
     QCoro::Task<> listen();
     // Closes the channels whose token's session was signed out or revoked since they joined.
     QCoro::Task<> closeChannelsOfEndedSessions();
