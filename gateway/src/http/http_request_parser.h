@@ -22,7 +22,6 @@ class HttpRequestParser final
 {
 public:
     enum class Status { NeedMore, Complete, Failed };
-    enum class Phase { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailers };
 
     explicit HttpRequestParser(const HttpLimits &limits) : m_limits(limits) {}
 
@@ -31,7 +30,6 @@ public:
     [[nodiscard]] HttpRequest takeRequest();
     [[nodiscard]] const HttpParseFailure &failure() const { return m_failure; }
 
-    [[nodiscard]] Phase phase() const { return m_phase; }
     [[nodiscard]] bool inBody() const { return m_phase != Phase::Head; }
     // The client waits for an interim 100 before it sends the body; asked once per request.
     [[nodiscard]] bool takeContinueRequest();
@@ -39,6 +37,8 @@ public:
     [[nodiscard]] bool closeAfterAnswer() const { return m_closeAfter; }
 
 private:
+    enum class Phase { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailers };
+
     // The stages: an answer for the caller, or nothing when they moved on to the next phase.
     Status fail(int status, const QByteArray &message);
     std::optional<Status> parseHead(QByteArray &buffer);

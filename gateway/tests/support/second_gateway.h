@@ -30,7 +30,6 @@ public:
     [[nodiscard]] bool running() const { return m_env.has_value(); }
     [[nodiscard]] QString url() const { return m_env ? m_env->url : QString(); }
     [[nodiscard]] quint16 port() const { return m_port; }
-    [[nodiscard]] qint64 pid() const { return m_process.processId(); }
 
 private:
     [[nodiscard]] bool writeStackFolder(const StackEnv &stack, const QHash<QString, QString> &settings) const;
