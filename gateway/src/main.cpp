@@ -3,6 +3,7 @@
 #include "http/connection_dispatcher.h"
 #include "realtime/realtime_hub.h"
 #include "serving_thread.h"
+#include "storage/object_files.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -53,6 +54,11 @@ int main(int argc, char *argv[])
     context.rateLimits = &rateLimits;
     SessionCheck sessions(std::chrono::seconds(context.config.sessionCheckSeconds));
     context.sessions = &sessions;
+
+    // Once for the process, before any serving thread could be writing an upload of its own.
+    const storage::ObjectFiles files(context.config.storageRoot);
+    files.discardStaleStagedFiles();
+    files.restrictExistingPermissions();
 
     ConnectionDispatcher dispatcher(context.config.http);
     std::vector<std::unique_ptr<ServingThread>> serving;

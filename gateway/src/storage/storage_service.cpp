@@ -124,8 +124,6 @@ StorageService::StorageService(GatewayContext &context)
     : m_context(context)
     , m_files(context.config.storageRoot)
 {
-    m_files.discardStaleStagedFiles();
-    m_files.restrictExistingPermissions();
 }
 
 Caller StorageService::requireCaller(const HttpRequest &request) const
