@@ -38,6 +38,11 @@ std::optional<QString> sentenceFor(const std::exception &error)
 
 } // namespace
 
+bool isConnectionFailure(const std::exception &error)
+{
+    return sentenceFor(error).has_value();
+}
+
 std::optional<QString> connectionFailureText(const std::exception &error)
 {
     std::optional<QString> sentence = sentenceFor(error);

@@ -32,6 +32,9 @@ inline const QString kUnknownErrorText = QStringLiteral("Errore sconosciuto");
 // (a server fault); none for an answer that refuses the request, whose own text is meant for the user.
 // A failure that gets a sentence is logged with its technical text.
 [[nodiscard]] std::optional<QString> connectionFailureText(const std::exception &error);
+// Whether the failure is one that connectionFailureText has a sentence for, without logging it: for a
+// caller that hands the failure on to the one that reports it.
+[[nodiscard]] bool isConnectionFailure(const std::exception &error);
 
 // The text a state holder shows for a caught error: the program's own carry the "Exception: " prefix,
 // connection failures their Italian sentence, the backend's refusals show as they are.

@@ -232,11 +232,6 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
             // The program's style sheet draws the checked entry of a pop-up bold in the primary colour.
             action->setCheckable(item.path == m_path);
             action->setChecked(item.path == m_path);
-            if (item.path == m_path) {
-                QFont bold = action->font();
-                bold.setBold(true);
-                action->setFont(bold);
-            }
             const QString routeName = item.routeName;
             connect(action, &QAction::triggered, this, [this, routeName] { navigate(routeName); });
         }

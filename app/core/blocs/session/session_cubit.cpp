@@ -136,7 +136,8 @@ QCoro::Task<bool> SessionCubit::sessionAccepted()
         (void)co_await m_client->auth().getUser();
         co_return true;
     } catch (const supabase::AuthException &refusal) {
-        if (connectionFailureText(refusal))
+        // Reported, and logged, by the load's failure like any other request without an answer.
+        if (isConnectionFailure(refusal))
             throw;
         logLine(u"Sessione salvata non più valida (%1): serve un nuovo accesso"_s.arg(refusal.code()));
     }
