@@ -62,9 +62,11 @@ SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, std::shared
 {
     initializeSession();
     connect(&m_client->auth(), &supabase::AuthClient::authStateChanged, this,
-            [this](supabase::AuthChangeEvent event, const std::optional<supabase::Session> &) {
-                if (event == supabase::AuthChangeEvent::signedIn)
+            [this](supabase::AuthChangeEvent event, const std::optional<supabase::Session> &session) {
+                if (event == supabase::AuthChangeEvent::signedIn) {
+                    m_issuedToken = session ? session->accessToken : QString();
                     initializeSession();
+                }
                 else if (event == supabase::AuthChangeEvent::signedOut)
                     endSession();
             });
@@ -128,9 +130,9 @@ QCoro::Task<bool> SessionCubit::sessionAccepted()
     // Asked before anything else: the tables refuse a token they cannot verify with an error like any
     // other, which would keep the error screen up for good, and a user who no longer exists would be
     // sent to found a company. An expired token is the client's to renew: its refresh either succeeds
-    // or, refused, signs out.
+    // or, refused, signs out. A token the backend has just issued at sign-in needs no asking.
     const std::optional<supabase::Session> current = m_client->auth().currentSession();
-    if (current && expired(*current))
+    if (current && (expired(*current) || current->accessToken == m_issuedToken))
         co_return true;
     try {
         (void)co_await m_client->auth().getUser();

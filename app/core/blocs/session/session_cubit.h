@@ -57,6 +57,8 @@ private:
     std::shared_ptr<PreferencesStore> m_preferences;
     std::chrono::milliseconds m_loadTimeout;
     quint64 m_loadGeneration = 0;
+    // The access token of this run's last sign-in: the backend issued it, so the load need not ask about it.
+    QString m_issuedToken;
 };
 
 } // namespace korvan
