@@ -233,14 +233,14 @@ TEST_F(SessionOnStack, OperationsOnAnAuthenticatedSessionAndSignOut)
     m_session->changeStore(unsaved);
     EXPECT_FALSE(emitted());
 
-    StoreModel other = roma.copyWith({.name = QStringLiteral("Altrove")});
+    StoreModel other = copyWith(roma, &StoreModel::name, QStringLiteral("Altrove"));
     other.id = milano;
     m_session->updateCurrentStoreLocally(other);
     EXPECT_FALSE(emitted());
     m_session->setIsSingleUserMode(false);
     EXPECT_FALSE(emitted());
 
-    m_session->updateCurrentStoreLocally(roma.copyWith({.name = QStringLiteral("Roma Centro")}));
+    m_session->updateCurrentStoreLocally(copyWith(roma, &StoreModel::name, QStringLiteral("Roma Centro")));
     EXPECT_TRUE(emitted());
     EXPECT_EQ(m_session->state().currentStore->name, "Roma Centro");
 

@@ -1,4 +1,4 @@
-#include "core/data/row_reader.h"
+#include "core/data/record.h"
 #include "features/company/models/company_model.h"
 #include "features/master_data/providers/models/provider_model.h"
 #include "features/master_data/staff/models/staff_member_model.h"
@@ -59,11 +59,11 @@ TEST(CompanyModel, CopyWithKeepsWhatIsNotGiven)
 {
     CompanyModel company;
     company.labelWidth = 54.0;
-    const CompanyModel copy = company.copyWith({.name = QStringLiteral("Nuova"), .labelWidth = std::nullopt});
+    const CompanyModel copy = copyWith(company, &CompanyModel::name, QStringLiteral("Nuova"), &CompanyModel::labelWidth, std::nullopt);
     EXPECT_EQ(copy.labelWidth, 54.0);
     EXPECT_EQ(copy.name, "Nuova");
     EXPECT_NE(copy, company);
-    EXPECT_EQ(company.copyWith({}), company);
+    EXPECT_EQ(copyWith(company), company);
 }
 
 struct FailingRow
@@ -208,12 +208,15 @@ TEST(ProviderModel, WritesTheIdOnlyWhenItIsNotBlank)
     EXPECT_EQ(provider.toMap().value("id").toString(), "p1");
 }
 
-TEST(ProviderModel, ColourCanBeClearedOnlyThroughItsDeferredArgument)
+TEST(ProviderModel, ColourIsKeptByACopyAndClearedOnlyByItsOwnAssignment)
 {
     ProviderModel provider;
     provider.colorHex = QStringLiteral("#4CAF50");
-    EXPECT_EQ(provider.copyWith({.name = QStringLiteral("Y")}).colorHex, "#4CAF50");
-    EXPECT_EQ(provider.copyWith({.colorHex = [] { return std::optional<QString>(); }}).colorHex, std::nullopt);
+    EXPECT_EQ(copyWith(provider, &ProviderModel::name, QStringLiteral("Y")).colorHex, "#4CAF50");
+    EXPECT_EQ(copyWith(provider, &ProviderModel::colorHex, std::optional<QString>()).colorHex, "#4CAF50");
+    ProviderModel cleared = provider;
+    cleared.colorHex.reset();
+    EXPECT_EQ(cleared.colorHex, std::nullopt);
     EXPECT_EQ(provider.displayColor(), QColor::fromRgba(0xFF4CAF50));
     EXPECT_EQ(ProviderModel{}.displayColor(), QColor::fromRgba(0xFF607D8B));
     provider.colorHex = QString();
@@ -260,7 +263,7 @@ TEST(Records, RoundTripThroughTheirRows)
     const ProviderLocationModel location = ProviderLocationModel::fromMap(json(
         R"({"id":"l1","provider_id":"p1","company_id":"c1","name":"Lab","address":"a","city":"c","zip_code":"1","province":"RM","is_main":true})"));
     EXPECT_EQ(ProviderLocationModel::fromMap(location.toMap()), location);
-    EXPECT_FALSE(location.copyWith({.isMain = false}).isMain);
+    EXPECT_FALSE(copyWith(location, &ProviderLocationModel::isMain, false).isMain);
 }
 
 } // namespace

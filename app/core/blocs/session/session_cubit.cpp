@@ -192,7 +192,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
                                                      joinedMark());
             if (!isCurrent(alive, generation))
                 co_return;
-            staff = staff->copyWith({.hasJoined = true});
+            staff = copyWith(*staff, &StaffMemberModel::hasJoined, true);
         }
         company = co_await m_repository->getCompanyById(staff->companyId);
     } else {
