@@ -1,0 +1,203 @@
+#include "core/data/app_exception.h"
+#include "core/data/table_repository.h"
+#include "features/master_data/store/models/store_model.h"
+
+#include "stack_support.h"
+
+#include <supabase/auth.h>
+#include <supabase/client.h>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kPassword = u"korvan-test-1"_s;
+const QString kReadFailure = u"Errore recupero negozi: "_s;
+const QString kWriteFailure = u"Salvataggio negozio fallito: "_s;
+
+// The stores table through one repository whose company follows whoever is signed in at the moment.
+class TableRepositoryOnStack : public ::testing::Test
+{
+protected:
+    struct Owner
+    {
+        QString email;
+        QString companyId;
+    };
+
+    void SetUp() override
+    {
+        m_facts = testing::reachableStack();
+        if (!m_facts)
+            GTEST_SKIP() << "local stack not reachable";
+        m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
+        m_client = std::make_shared<supabase::Client>(m_facts->url, m_facts->publishableKey);
+        testing::await(m_client->initialize());
+        TableOptions options;
+        options.table = u"stores"_s;
+        options.companyId = [this] { return m_sessionCompany; };
+        m_stores = std::make_unique<TableRepository<StoreModel>>(m_client, options);
+    }
+
+    Owner makeOwner()
+    {
+        Owner owner{testing::uniqueEmail(u"tables"_s), {}};
+        const std::optional<QString> userId = m_admin->createUser(owner.email, kPassword);
+        if (!userId)
+            return owner;
+        owner.companyId =
+            m_admin->insert(u"companies"_s, QJsonObject{{"user_id", *userId}, {"name", "Ditta " + owner.email}})
+                .value("id")
+                .toString();
+        return owner;
+    }
+
+    QString addStore(const Owner &owner, const QString &name)
+    {
+        return m_admin
+            ->insert(u"stores"_s, QJsonObject{{"company_id", owner.companyId}, {"name", name}, {"address", "Via Po 1"}})
+            .value("id")
+            .toString();
+    }
+
+    // Signs the owner in on the same client, as a second sign-in in the same run does.
+    void signIn(const Owner &owner)
+    {
+        if (m_client->auth().currentSession())
+            testing::await(m_client->auth().signOut());
+        (void)testing::await(m_client->auth().signInWithPassword(owner.email, kPassword));
+        m_sessionCompany = owner.companyId;
+    }
+
+    static StoreModel store(const QString &name, const QString &companyId)
+    {
+        StoreModel s;
+        s.name = name;
+        s.companyId = companyId;
+        s.address = u"Via Nuova 2"_s;
+        return s;
+    }
+
+    static QStringList names(const std::vector<StoreModel> &stores)
+    {
+        QStringList list;
+        for (const StoreModel &s : stores)
+            list.append(s.name);
+        return list;
+    }
+
+    std::optional<testing::StackFacts> m_facts;
+    std::unique_ptr<testing::StackAdmin> m_admin;
+    std::shared_ptr<supabase::Client> m_client;
+    std::unique_ptr<TableRepository<StoreModel>> m_stores;
+    std::optional<QString> m_sessionCompany;
+};
+
+TEST_F(TableRepositoryOnStack, ASecondSignInReadsAndWritesOnlyItsOwnCompany)
+{
+    const Owner first = makeOwner();
+    const Owner second = makeOwner();
+    if (first.companyId.isEmpty())
+        GTEST_SKIP() << "the gateway has no authentication service yet";
+    addStore(first, u"Primo"_s);
+    addStore(second, u"Secondo"_s);
+
+    signIn(first);
+    EXPECT_EQ(names(testing::await(m_stores->list(kReadFailure))), QStringList{u"Primo"_s});
+
+    signIn(second);
+    EXPECT_EQ(names(testing::await(m_stores->list(kReadFailure))), QStringList{u"Secondo"_s});
+    // A record still naming the first company is written into the company of the session.
+    const StoreModel stored = testing::await(m_stores->insert(store(u"Nuovo"_s, first.companyId), kWriteFailure));
+    EXPECT_EQ(stored.companyId, second.companyId);
+    ASSERT_TRUE(stored.id.has_value());
+    EXPECT_TRUE(m_admin->select(u"stores"_s, u"company_id"_s, first.companyId).size() == 1);
+}
+
+TEST_F(TableRepositoryOnStack, EveryOperationRoundTripsThroughTheTable)
+{
+    const Owner owner = makeOwner();
+    if (owner.companyId.isEmpty())
+        GTEST_SKIP() << "the gateway has no authentication service yet";
+    signIn(owner);
+
+    const StoreModel inserted = testing::await(m_stores->insert(store(u"Centro"_s, owner.companyId), kWriteFailure));
+    const QString id = inserted.id.value_or(QString());
+    EXPECT_EQ(testing::await(m_stores->byId(id, kReadFailure)), inserted);
+
+    StoreModel renamed = inserted;
+    renamed.name = u"Centro Storico"_s;
+    EXPECT_EQ(testing::await(m_stores->upsert(renamed, kWriteFailure)), renamed);
+
+    const auto found = testing::await(m_stores->maybeOne(
+        kReadFailure, [](supabase::QueryBuilder query) { return query.eq(u"name"_s, u"Centro Storico"_s); }));
+    EXPECT_EQ(found, renamed);
+    EXPECT_EQ(testing::await(m_stores->list(kReadFailure, [](supabase::QueryBuilder query) {
+                  return query.eq(u"name"_s, u"Altrove"_s);
+              })).size(),
+              0u);
+
+    testing::await(m_stores->remove(id, kWriteFailure));
+    EXPECT_EQ(testing::await(m_stores->byId(id, kReadFailure)), std::nullopt);
+}
+
+TEST_F(TableRepositoryOnStack, AnUpdateSendsOnlyTheChangedColumns)
+{
+    const Owner owner = makeOwner();
+    if (owner.companyId.isEmpty())
+        GTEST_SKIP() << "the gateway has no authentication service yet";
+    const QString id = addStore(owner, u"Centro"_s);
+    signIn(owner);
+    const StoreModel before = testing::await(m_stores->byId(id, kReadFailure)).value();
+
+    // Another user changes the city meanwhile; renaming here must not write the old city back.
+    m_admin->update(u"stores"_s, id, QJsonObject{{"city", "Torino"}});
+    testing::await(m_stores->updateChanged(before, copyWith(before, &StoreModel::name, u"Nord"_s), kWriteFailure));
+    const StoreModel after = testing::await(m_stores->byId(id, kReadFailure)).value();
+    EXPECT_EQ(after.name, "Nord");
+    EXPECT_EQ(after.city, "Torino");
+}
+
+TEST_F(TableRepositoryOnStack, AFailureIsLoggedUnderItsSentenceAndRaisedWithTheBackendText)
+{
+    const Owner owner = makeOwner();
+    if (owner.companyId.isEmpty())
+        GTEST_SKIP() << "the gateway has no authentication service yet";
+    signIn(owner);
+    StoreModel duplicate = store(u"Doppio"_s, owner.companyId);
+    duplicate.id = testing::await(m_stores->insert(duplicate, kWriteFailure)).id;
+
+    ::testing::internal::CaptureStderr();
+    try {
+        (void)testing::await(m_stores->insert(duplicate, kWriteFailure));
+        ADD_FAILURE() << "a second row with the same id was accepted";
+    } catch (const AppException &error) {
+        EXPECT_FALSE(error.message().isEmpty());
+        EXPECT_FALSE(error.message().startsWith(u"Exception: "_s)) << error.message().toStdString();
+        const QString log = QString::fromStdString(::testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(log.contains(kWriteFailure + error.message())) << log.toStdString();
+        return;
+    }
+    (void)::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(TableRepositoryOnStack, WithoutACompanyInTheSessionNothingIsAsked)
+{
+    const Owner owner = makeOwner();
+    if (owner.companyId.isEmpty())
+        GTEST_SKIP() << "the gateway has no authentication service yet";
+    signIn(owner);
+    m_sessionCompany.reset();
+    try {
+        (void)testing::await(m_stores->list(kReadFailure));
+        ADD_FAILURE() << "a list without a company";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.message(), u"Nessuna azienda nella sessione"_s);
+    }
+}
+
+} // namespace
+} // namespace korvan
