@@ -1,13 +1,14 @@
 #include "core/root/service_registry_init.h"
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
 #include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
 #include "core/theme/theme_bloc.h"
 #include "features/auth/blocs/auth_cubit.h"
+#include "features/company/data/company_repository.h"
 #include "features/master_data/staff/data/staff_repository.h"
+#include "features/master_data/store/data/store_repository.h"
 
 #include <supabase/client.h>
 
@@ -36,13 +37,14 @@ void registerEntries(const std::shared_ptr<supabase::Client> &client)
     registry.registerSingleton<supabase::Client>(client);
     registry.registerSingleton<PreferencesStore>(
         std::make_shared<PreferencesStore>(PreferencesStore::defaultFilePath()));
-    registry.registerLazySingleton<CoreRepository>([] {
-        return std::make_shared<CoreRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession);
-    });
+    registry.registerLazySingleton<CompanyRepository>(
+        [] { return std::make_shared<CompanyRepository>(sl().get<supabase::Client>()); });
+    registry.registerLazySingleton<StoreRepository>(
+        [] { return std::make_shared<StoreRepository>(sl().get<supabase::Client>()); });
     registry.registerLazySingleton<StaffRepository>(
-        [] { return std::make_shared<StaffRepository>(sl().get<supabase::Client>()); });
+        [] { return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession); });
     registry.registerLazySingleton<SessionCubit>([] {
-        return std::make_shared<SessionCubit>(sl().get<supabase::Client>(), sl().get<CoreRepository>(),
+        return std::make_shared<SessionCubit>(sl().get<supabase::Client>(), SessionRepositories::registered(),
                                               sl().get<PreferencesStore>());
     });
     registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });

@@ -3,7 +3,6 @@
 #include "core/routes/app_router.h"
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
 #include "core/di/service_locator.h"
 #include "core/root/start_address.h"
 #include "core/routes/deep_link_inbox.h"
@@ -62,7 +61,7 @@ std::vector<RouteDefinition> routeTable(const std::shared_ptr<SessionCubit> &ses
                           return RoutePage{.widget = screen, .holders = {cubit}};
                       }});
     routes.push_back({u"/onboarding"_s, u"onboarding"_s, false, [session](AppRouter &, const RouteState &, QWidget *parent) {
-                          auto cubit = std::make_shared<OnboardingCubit>(session, sl().get<CoreRepository>());
+                          auto cubit = std::make_shared<OnboardingCubit>(session, SessionRepositories::registered());
                           return RoutePage{.widget = new OnboardingScreen(cubit, parent), .holders = {cubit}};
                       }});
     routes.push_back({u"/"_s, u"home"_s, true, [](AppRouter &router, const RouteState &, QWidget *parent) {

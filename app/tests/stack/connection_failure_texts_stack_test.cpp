@@ -2,7 +2,7 @@
 // an Italian sentence after the message's own prefix, never an address, a port or the driver's words.
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
@@ -77,7 +77,7 @@ protected:
         m_client = std::make_shared<supabase::Client>(m_proxy->url(), m_facts->publishableKey, options);
         testing::await(m_client->initialize());
         (void)testing::await(m_client->auth().signInWithPassword(m_email, kPassword));
-        m_repository = std::make_shared<CoreRepository>(m_client, [this]() -> std::optional<QString> {
+        m_repository = SessionRepositories::over(m_client, [this]() -> std::optional<QString> {
             return m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
         });
         m_session = std::make_shared<SessionCubit>(
@@ -131,7 +131,7 @@ protected:
     QString m_email;
     std::unique_ptr<LoopbackProxy> m_proxy;
     std::shared_ptr<supabase::Client> m_client;
-    std::shared_ptr<CoreRepository> m_repository;
+    SessionRepositories m_repository;
     std::shared_ptr<SessionCubit> m_session;
 };
 

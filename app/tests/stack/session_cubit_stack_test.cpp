@@ -1,6 +1,6 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/root/korvan_app.h"
 #include "core/root/root_providers.h"
@@ -91,7 +91,7 @@ protected:
         if (account)
             (void)testing::await(m_client->auth().signInWithPassword(account->email, kPassword));
         const int beforeLoad = m_proxy->requestCount();
-        auto repository = std::make_shared<CoreRepository>(m_client, [] { return std::optional<QString>(); });
+        auto repository = SessionRepositories::over(m_client, [] { return std::optional<QString>(); });
         m_session = std::make_shared<SessionCubit>(m_client, repository, m_preferences);
         m_loadStart = beforeLoad;
         QObject::connect(m_session.get(), &StateHolder::changed, m_session.get(),
