@@ -4,28 +4,11 @@
 
 #include <QJsonObject>
 
-#include <concepts>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
 namespace korvan {
-
-// A record: a plain struct that lists its table's columns once.
-template<typename Record>
-concept TableRecord = requires {
-    { Record::columns() } -> std::convertible_to<const Columns<Record> &>;
-};
-
-// Reads every column; a required one missing or any value of the wrong type is a RecordFormatError.
-template<TableRecord Record>
-[[nodiscard]] Record readRecord(const QJsonObject &row)
-{
-    Record record;
-    for (const Column<Record> &column : Record::columns())
-        column.read(record, row);
-    return record;
-}
 
 // The row to insert or upsert: the id when present and every written column, never the read-only ones.
 template<TableRecord Record>

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -37,6 +38,22 @@ struct Column
 
 template<typename Record>
 using Columns = std::vector<Column<Record>>;
+
+// A record: a plain struct that lists its table's columns once.
+template<typename Record>
+concept TableRecord = requires {
+    { Record::columns() } -> std::convertible_to<const Columns<Record> &>;
+};
+
+// Reads every column; a required one missing or any value of the wrong type is a RecordFormatError.
+template<TableRecord Record>
+[[nodiscard]] Record readRecord(const QJsonObject &row)
+{
+    Record record;
+    for (const Column<Record> &column : Record::columns())
+        column.read(record, row);
+    return record;
+}
 
 // The kinds of column, each built on a row reader. The record type follows from the member pointer.
 namespace column {
@@ -180,7 +197,15 @@ Column<Record> linked(QString key, QString inner, std::vector<Inner> Record::*me
 {
     Column<Record> column = detail::make(
         std::move(key), member,
-        [inner](const QJsonObject &row, const QString &k) { return row::embeddedRecords<Inner>(row, k, inner); },
+        [inner](const QJsonObject &row, const QString &k) {
+            std::vector<Inner> records;
+            for (const QJsonValue entry : row::optionalArray(row, k).value_or(QJsonArray())) {
+                const QJsonValue record = entry.toObject().value(inner);
+                if (record.isObject())
+                    records.push_back(readRecord<Inner>(record.toObject()));
+            }
+            return records;
+        },
         [](const std::vector<Inner> &) { return std::optional<QJsonValue>(); });
     column.kind = Column<Record>::Kind::readOnly;
     return column;
@@ -198,7 +223,7 @@ Column<Record> embedded(QString key, std::optional<QList<Inner>> Record::*member
                 return std::nullopt;
             QList<Inner> records;
             for (const QJsonValue entry : *rows)
-                records.append(Inner::fromMap(entry.toObject()));
+                records.append(readRecord<Inner>(entry.toObject()));
             return records;
         },
         [](const std::optional<QList<Inner>> &) { return std::optional<QJsonValue>(); });

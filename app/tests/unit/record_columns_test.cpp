@@ -42,7 +42,6 @@ struct Part
         static const Columns<Part> list{column::id(&Part::id, true), column::requiredText(u"label"_s, &Part::label)};
         return list;
     }
-    static Part fromMap(const QJsonObject &row) { return readRecord<Part>(row); }
     bool operator==(const Part &) const = default;
 };
 

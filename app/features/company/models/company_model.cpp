@@ -34,14 +34,4 @@ const Columns<CompanyModel> &CompanyModel::columns()
     return list;
 }
 
-CompanyModel CompanyModel::fromMap(const QJsonObject &row)
-{
-    return readRecord<CompanyModel>(row);
-}
-
-QJsonObject CompanyModel::toMap() const
-{
-    return writeRecord(*this);
-}
-
 } // namespace korvan

@@ -35,8 +35,6 @@ struct CompanyModel
     bool isLabelVertical = false;
 
     [[nodiscard]] static const Columns<CompanyModel> &columns();
-    [[nodiscard]] static CompanyModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
 
     bool operator==(const CompanyModel &) const = default;
 };

@@ -24,14 +24,4 @@ const Columns<ProviderLocationModel> &ProviderLocationModel::columns()
     return list;
 }
 
-ProviderLocationModel ProviderLocationModel::fromMap(const QJsonObject &row)
-{
-    return readRecord<ProviderLocationModel>(row);
-}
-
-QJsonObject ProviderLocationModel::toMap() const
-{
-    return writeRecord(*this);
-}
-
 } // namespace korvan

@@ -23,8 +23,6 @@ struct ProviderLocationModel
     bool isMain = false;
 
     [[nodiscard]] static const Columns<ProviderLocationModel> &columns();
-    [[nodiscard]] static ProviderLocationModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
 
     bool operator==(const ProviderLocationModel &) const = default;
 };

@@ -30,16 +30,6 @@ const Columns<ProviderModel> &ProviderModel::columns()
     return list;
 }
 
-ProviderModel ProviderModel::fromMap(const QJsonObject &row)
-{
-    return readRecord<ProviderModel>(row);
-}
-
-QJsonObject ProviderModel::toMap() const
-{
-    return writeRecord(*this);
-}
-
 QColor ProviderModel::displayColor() const
 {
     constexpr QRgb blueGrey = 0xFF607D8B;

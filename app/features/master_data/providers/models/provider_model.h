@@ -36,8 +36,6 @@ struct ProviderModel
     std::optional<QList<ProviderLocationModel>> locations;
 
     [[nodiscard]] static const Columns<ProviderModel> &columns();
-    [[nodiscard]] static ProviderModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
 
     // Opaque blue-grey when no colour is stored.
     [[nodiscard]] QColor displayColor() const;

@@ -35,16 +35,6 @@ const Columns<StaffMemberModel> &StaffMemberModel::columns()
     return list;
 }
 
-StaffMemberModel StaffMemberModel::fromMap(const QJsonObject &row)
-{
-    return readRecord<StaffMemberModel>(row);
-}
-
-QJsonObject StaffMemberModel::toMap() const
-{
-    return writeRecord(*this);
-}
-
 bool StaffMemberModel::isManagerOrTitolare() const
 {
     const QString title = normalisedTitle(jobTitle);

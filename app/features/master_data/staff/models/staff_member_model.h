@@ -31,8 +31,6 @@ struct StaffMemberModel
     std::vector<StoreModel> assignedStores;
 
     [[nodiscard]] static const Columns<StaffMemberModel> &columns();
-    [[nodiscard]] static StaffMemberModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
 
     // Job titles are free text; these read the usual words of Italian shops out of them.
     [[nodiscard]] bool isManagerOrTitolare() const;

@@ -24,14 +24,4 @@ const Columns<StoreModel> &StoreModel::columns()
     return list;
 }
 
-StoreModel StoreModel::fromMap(const QJsonObject &row)
-{
-    return readRecord<StoreModel>(row);
-}
-
-QJsonObject StoreModel::toMap() const
-{
-    return writeRecord(*this);
-}
-
 } // namespace korvan

@@ -28,8 +28,6 @@ struct StoreModel
     std::optional<QString> defaultProviderId;
 
     [[nodiscard]] static const Columns<StoreModel> &columns();
-    [[nodiscard]] static StoreModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
 
     bool operator==(const StoreModel &) const = default;
 };
