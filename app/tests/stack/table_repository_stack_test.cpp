@@ -18,6 +18,37 @@ const QString kPassword = u"korvan-test-1"_s;
 const QString kReadFailure = u"Errore recupero negozi: "_s;
 const QString kWriteFailure = u"Salvataggio negozio fallito: "_s;
 
+// A row of the test table the procedures below work on; its id is a number, read but never written.
+struct Parent
+{
+    std::optional<double> number;
+    QString name;
+    std::optional<double> rank;
+
+    static const Columns<Parent> &columns()
+    {
+        static const Columns<Parent> list{column::readOnly(column::optionalReal(u"id"_s, &Parent::number)),
+                                          column::requiredText(u"name"_s, &Parent::name),
+                                          column::optionalReal(u"rank"_s, &Parent::rank)};
+        return list;
+    }
+    bool operator==(const Parent &) const = default;
+};
+
+// A published table of company rows, for the change stream.
+struct Item
+{
+    std::optional<QString> id;
+    QString label;
+
+    static const Columns<Item> &columns()
+    {
+        static const Columns<Item> list{column::id(&Item::id), column::text(u"label"_s, &Item::label)};
+        return list;
+    }
+    bool operator==(const Item &) const = default;
+};
+
 // The stores table through one repository whose company follows whoever is signed in at the moment.
 class TableRepositoryOnStack : public ::testing::Test
 {
@@ -197,6 +228,65 @@ TEST_F(TableRepositoryOnStack, WithoutACompanyInTheSessionNothingIsAsked)
     } catch (const AppException &error) {
         EXPECT_EQ(error.message(), u"Nessuna azienda nella sessione"_s);
     }
+}
+
+TEST_F(TableRepositoryOnStack, ProceduresHandBackOneRecordOrAListAndTheirRefusalInTheBackendWords)
+{
+    const Owner owner = makeOwner();
+    if (owner.companyId.isEmpty())
+        GTEST_SKIP() << "the gateway has no authentication service yet";
+    signIn(owner);
+    TableOptions options;
+    options.table = u"rest_test_parents"_s;
+    const TableRepository<Parent> parents(m_client, options);
+    const Parent low = testing::await(parents.insert(Parent{std::nullopt, u"basso"_s, 1.0}, kWriteFailure));
+    const Parent high = testing::await(parents.insert(Parent{std::nullopt, u"alto"_s, 9.0}, kWriteFailure));
+    ASSERT_TRUE(low.number.has_value());
+
+    EXPECT_EQ(testing::await(parents.rpc(u"rest_test_ranked"_s, QJsonObject{{"min_rank", 5}}, kReadFailure)),
+              std::vector<Parent>{high});
+    const std::vector<Parent> renamed = testing::await(parents.rpc(
+        u"rest_test_rename"_s, QJsonObject{{"parent_id", *low.number}, {"new_name", "medio"}}, kWriteFailure));
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed.front().name, "medio");
+
+    try {
+        (void)testing::await(parents.rpc(u"rest_test_fail"_s, QJsonObject{{"message", "rifiutato"}}, kWriteFailure));
+        ADD_FAILURE() << "a failing procedure succeeded";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.message(), u"rifiutato"_s);
+    }
+}
+
+TEST_F(TableRepositoryOnStack, TheChangeStreamFollowsTheSessionCompanysRows)
+{
+    const Owner other = makeOwner();
+    const Owner owner = makeOwner();
+    if (owner.companyId.isEmpty())
+        GTEST_SKIP() << "the gateway has no authentication service yet";
+    TableOptions options;
+    options.table = u"test_company_items"_s;
+    options.companyId = [this] { return m_sessionCompany; };
+    const TableRepository<Item> items(m_client, options);
+
+    signIn(other);
+    (void)testing::await(items.insert(Item{std::nullopt, u"altrui"_s}, kWriteFailure));
+    signIn(owner);
+    (void)testing::await(items.insert(Item{std::nullopt, u"primo"_s}, kWriteFailure));
+
+    QObject parent;
+    supabase::TableStream *stream = items.watch(&parent);
+    const auto labels = [stream] {
+        QStringList list;
+        for (const QJsonValue row : stream->rows())
+            list.append(row.toObject().value("label").toString());
+        list.sort();
+        return list;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return labels() == QStringList{u"primo"_s}; })) << labels().join(',').toStdString();
+    (void)testing::await(items.insert(Item{std::nullopt, u"secondo"_s}, kWriteFailure));
+    EXPECT_TRUE(testing::waitUntil([&] { return labels() == (QStringList{u"primo"_s, u"secondo"_s}); }))
+        << labels().join(',').toStdString();
 }
 
 } // namespace
