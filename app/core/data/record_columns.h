@@ -68,27 +68,39 @@ Column<Record> make(QString key, Value Record::*member, Read read, Write write)
             [member, write](const Record &record) -> std::optional<QJsonValue> { return write(record.*member); }};
 }
 
-inline QJsonValue asIs(const QString &value) { return value; }
-inline QJsonValue asIs(bool value) { return value; }
+} // namespace detail
+
+namespace detail {
+
+template<typename Record, typename Read>
+Column<Record> idColumn(std::optional<QString> Record::*member, Read read)
+{
+    Column<Record> column = make(QStringLiteral("id"), member, read,
+                                 [](const std::optional<QString> &value) -> std::optional<QJsonValue> {
+                                     if (!value || value->trimmed().isEmpty())
+                                         return std::nullopt;
+                                     return QJsonValue(*value);
+                                 });
+    column.kind = Column<Record>::Kind::key;
+    return column;
+}
 
 } // namespace detail
 
-// The id: a missing one fails the read when required; written only when present and not blank.
+// The id, written only when present and not blank. A record read without one has none.
 template<typename Record>
-Column<Record> id(std::optional<QString> Record::*member, bool required = false)
+Column<Record> id(std::optional<QString> Record::*member)
 {
-    Column<Record> column = detail::make(
-        QStringLiteral("id"), member,
-        [required](const QJsonObject &row, const QString &key) {
-            return required ? std::optional(row::requiredText(row, key)) : row::optionalText(row, key);
-        },
-        [](const std::optional<QString> &value) -> std::optional<QJsonValue> {
-            if (!value || value->trimmed().isEmpty())
-                return std::nullopt;
-            return QJsonValue(*value);
-        });
-    column.kind = Column<Record>::Kind::key;
-    return column;
+    return detail::idColumn(member, &row::optionalText);
+}
+
+// The same for a record that is always read from a stored row: a row without an id fails the read.
+template<typename Record>
+Column<Record> requiredId(std::optional<QString> Record::*member)
+{
+    return detail::idColumn(member, [](const QJsonObject &row, const QString &key) {
+        return std::optional(row::requiredText(row, key));
+    });
 }
 
 // Absent, null or not a text fails the read.
@@ -96,7 +108,7 @@ template<typename Record>
 Column<Record> requiredText(QString key, QString Record::*member)
 {
     return detail::make(std::move(key), member, &row::requiredText,
-                        [](const QString &value) { return std::optional(detail::asIs(value)); });
+                        [](const QString &value) { return std::optional<QJsonValue>(value); });
 }
 
 // Absent or null reads as the fallback.
@@ -106,7 +118,7 @@ Column<Record> text(QString key, QString Record::*member, QString fallback = {})
     return detail::make(
         std::move(key), member,
         [fallback](const QJsonObject &row, const QString &k) { return row::textOr(row, k, fallback); },
-        [](const QString &value) { return std::optional(detail::asIs(value)); });
+        [](const QString &value) { return std::optional<QJsonValue>(value); });
 }
 
 // Absent or null reads as the fallback (none unless given); none is written as null.
@@ -129,7 +141,7 @@ Column<Record> flag(QString key, bool Record::*member, bool fallback)
     return detail::make(
         std::move(key), member,
         [fallback](const QJsonObject &row, const QString &k) { return row::flagOr(row, k, fallback); },
-        [](bool value) { return std::optional(detail::asIs(value)); });
+        [](bool value) { return std::optional<QJsonValue>(value); });
 }
 
 // None is written as null.

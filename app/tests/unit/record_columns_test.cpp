@@ -39,7 +39,7 @@ struct Part
 
     static const Columns<Part> &columns()
     {
-        static const Columns<Part> list{column::id(&Part::id, true), column::requiredText(u"label"_s, &Part::label)};
+        static const Columns<Part> list{column::requiredId(&Part::id), column::requiredText(u"label"_s, &Part::label)};
         return list;
     }
     bool operator==(const Part &) const = default;
@@ -118,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, RecordFormat,
                                            BadRow{"embedded not a list", R"({"code":"a","parts":{}})"},
                                            BadRow{"embedded record without its required column",
                                                   R"({"code":"a","parts":[{"id":"p1"}]})"},
+                                           BadRow{"embedded record without its required id",
+                                                  R"({"code":"a","part_links":[{"part":{"label":"uno"}}]})"},
+                                           BadRow{"id a number", R"({"id":5,"code":"a"})"},
                                            BadRow{"enumeration a number", R"({"code":"a","tint":3})"}),
                          testing::CaseName());
 

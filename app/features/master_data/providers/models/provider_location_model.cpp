@@ -10,7 +10,7 @@ const Columns<ProviderLocationModel> &ProviderLocationModel::columns()
 {
     using L = ProviderLocationModel;
     static const Columns<L> list{
-        column::id(&L::id, true),
+        column::requiredId(&L::id),
         column::requiredText(u"provider_id"_s, &L::providerId),
         column::requiredText(u"company_id"_s, &L::companyId),
         column::requiredText(u"name"_s, &L::name),

@@ -10,7 +10,7 @@ const Columns<ProviderModel> &ProviderModel::columns()
 {
     using P = ProviderModel;
     static const Columns<P> list{
-        column::id(&P::id, true),
+        column::requiredId(&P::id),
         column::requiredText(u"company_id"_s, &P::companyId),
         column::requiredText(u"name"_s, &P::name),
         column::flag(u"is_active"_s, &P::isActive, true),

@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 const Columns<StoreModel> &StoreModel::columns()
 {
     static const Columns<StoreModel> list{
-        column::id(&StoreModel::id, true),
+        column::requiredId(&StoreModel::id),
         column::requiredText(u"name"_s, &StoreModel::name),
         column::requiredText(u"company_id"_s, &StoreModel::companyId),
         column::flag(u"is_active"_s, &StoreModel::isActive, true),
