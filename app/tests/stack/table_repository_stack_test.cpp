@@ -6,6 +6,7 @@
 
 #include <supabase/auth.h>
 #include <supabase/client.h>
+#include <supabase/realtime.h>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,11 @@ TEST_F(TableRepositoryOnStack, TheChangeStreamFollowsTheSessionCompanysRows)
         return list;
     };
     ASSERT_TRUE(testing::waitUntil([&] { return labels() == QStringList{u"primo"_s}; })) << labels().join(',').toStdString();
+    // A change made before the channel has joined is not announced to it.
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto channels = m_client->realtime().channels();
+        return !channels.isEmpty() && channels.first()->status() == supabase::ChannelStatus::subscribed;
+    }));
     (void)testing::await(items.insert(Item{std::nullopt, u"secondo"_s}, kWriteFailure));
     EXPECT_TRUE(testing::waitUntil([&] { return labels() == (QStringList{u"primo"_s, u"secondo"_s}); }))
         << labels().join(',').toStdString();
