@@ -118,7 +118,7 @@ end
 $$;
 
 -- A stored row the caller can see, by the id in a JSON object; none for a new row (no id). An id the
--- caller cannot see is refused like a missing row.
+-- caller cannot see is refused like a missing row, with the state the REST gateway answers as 404.
 create function public.stored_row_id(target regclass, row_data jsonb, what text) returns uuid
 language plpgsql stable
 set search_path = pg_catalog, public
@@ -127,7 +127,7 @@ declare
   wanted constant uuid := nullif(btrim(coalesce(row_data ->> 'id', '')), '')::uuid;
 begin
   if wanted is not null and not public.is_reachable_row(target, wanted, null) then
-    raise no_data_found using message = format('%s %s not found', what, wanted);
+    raise sqlstate 'PT404' using message = format('%s %s not found', what, wanted);
   end if;
   return wanted;
 end
@@ -213,7 +213,7 @@ begin
      where l.id = given.id and l.provider_id = owner.id
     returning id into saved;
     if saved is null then
-      raise no_data_found using message = format('location %s not found', given.id);
+      raise sqlstate 'PT404' using message = format('location %s not found', given.id);
     end if;
   end if;
   return saved;

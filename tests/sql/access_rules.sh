@@ -370,7 +370,7 @@ select :'again'::jsonb ->> 'name', (select count(*) from public.providers_in_sto
   \g (format=unaligned fieldsep='|')
 SQL
 check "a provider's save fails whole: foreign store, two main locations, another company's provider" "$OWNER_A" \
-  "23503,23505,P0002,P0002,Fornitore Alfa|$STORE_A|0" <<SQL
+  "23503,23505,PT404,PT404,Fornitore Alfa|$STORE_A|0" <<SQL
 $(attempt "perform public.save_provider('{\"id\": \"$PROVIDER_A\", \"name\": \"Rinominato\"}', array['$STORE_A2', '$STORE_B']::uuid[], '[]')")
 $(attempt "perform public.save_provider('{\"id\": \"$PROVIDER_A\", \"name\": \"Rinominato\"}', '{}', '[{\"name\": \"A\", \"address\": \"x\", \"is_main\": true}, {\"name\": \"B\", \"address\": \"y\", \"is_main\": true}]')")
 $(attempt "perform public.save_provider('{\"id\": \"$PROVIDER_B\", \"name\": \"Preso\"}', '{}', '[]')")
@@ -381,7 +381,7 @@ select p.name, (select string_agg(l.store_id::text, ',') from public.providers_i
 SQL
 
 check "a staff member's stores are replaced in one call; a bad store half-way loses no link" "$OWNER_A" \
-  "2,23503,$STORE_A|$STORE_A2,Chiara B|$STORE_A2,P0002" <<SQL
+  "2,23503,$STORE_A|$STORE_A2,Chiara B|$STORE_A2,PT404" <<SQL
 select jsonb_array_length(public.save_staff_with_stores('{"id": "$STAFF_CLERK_A", "name": "Chiara"}',
   array['$STORE_A', '$STORE_A2']::uuid[]) -> 'store_assignments');
 $(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_CLERK_A\", \"name\": \"Persa\"}', array['$STORE_A2', '$STORE_B']::uuid[])")
