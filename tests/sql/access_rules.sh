@@ -239,24 +239,28 @@ select set_config('request.jwt.claim.sub', '$OWNER_A', true) \g /dev/null
 select auth.uid() = '$OWNER_A';
 select name from public.companies;
 SQL
-# The membership look-up runs once per query, before an index on company_id picks the rows: no
-# subplan per row.
-check "access rules are an init-plan feeding an index" "$OWNER_A" "true" <<SQL
+# Prints whether the query's plan runs the rule's look-up once (an init-plan, no subplan per row) and
+# then matches the column against its result, as an index can.
+plan_check() {
+  cat <<SQL
 set local enable_seqscan = off;
 do \$\$
 declare
   plan text := '';
   line text;
 begin
-  for line in execute 'explain (costs off) select * from public.stores' loop
+  for line in execute 'explain (costs off) $1' loop
     plan := plan || line || E'\n';
   end loop;
   perform set_config('check.plan', (plan like '%InitPlan%' and plan not like '%SubPlan%'
-                                    and plan like '%company_id = ANY%')::text, true);
+                                    and plan like '%$2 = ANY%')::text, true);
 end
 \$\$;
 select current_setting('check.plan');
 SQL
+}
+# The membership look-up runs once per query, before an index on company_id picks the rows.
+check "access rules are an init-plan feeding an index" "$OWNER_A" "true" < <(plan_check "select * from public.stores" company_id)
 
 check "the gateway's login role plans without JIT" anon "off" <<SQL
 select current_setting('jit');
@@ -325,22 +329,8 @@ SQL
 check "signed-out callers reach no catalogue" anon "ERROR 42501" <<SQL
 select count(*) from public.models;
 SQL
-check "the model rule looks the caller's brands up once, then an index picks their models" "$OWNER_A" "true" <<SQL
-set local enable_seqscan = off;
-do \$\$
-declare
-  plan text := '';
-  line text;
-begin
-  for line in execute 'explain (costs off) select * from public.models where is_active order by name desc' loop
-    plan := plan || line || E'\n';
-  end loop;
-  perform set_config('check.plan', (plan like '%InitPlan%' and plan not like '%SubPlan%'
-                                    and plan like '%brand_id = ANY%')::text, true);
-end
-\$\$;
-select current_setting('check.plan');
-SQL
+check "the model rule looks the caller's brands up once, then an index picks their models" "$OWNER_A" "true" \
+  < <(plan_check "select * from public.models where is_active order by name desc" brand_id)
 
 check "a store's providers are replaced in one call; a foreign provider refuses it all" "$CLERK_A" \
   "ok,$PROVIDER_A2,23503,$PROVIDER_A2,23503,ok,0" <<SQL
@@ -381,12 +371,13 @@ select p.name, (select string_agg(l.store_id::text, ',') from public.providers_i
 SQL
 
 check "a staff member's stores are replaced in one call; a bad store half-way loses no link" "$OWNER_A" \
-  "2,23503,$STORE_A|$STORE_A2,Chiara B|$STORE_A2,PT404" <<SQL
+  "2,23503,t,Chiara B|$STORE_A2,PT404" <<SQL
 select jsonb_array_length(public.save_staff_with_stores('{"id": "$STAFF_CLERK_A", "name": "Chiara"}',
   array['$STORE_A', '$STORE_A2']::uuid[]) -> 'store_assignments');
 $(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_CLERK_A\", \"name\": \"Persa\"}', array['$STORE_A2', '$STORE_B']::uuid[])")
-select array_to_string(assigned_store_ids, '|') from public.staff_members where id = '$STAFF_CLERK_A'
-  and name = 'Chiara' and assigned_store_ids @> array['$STORE_A', '$STORE_A2']::uuid[];
+select name = 'Chiara' and assigned_store_ids @> array['$STORE_A', '$STORE_A2']::uuid[]
+       and cardinality(assigned_store_ids) = 2
+  from public.staff_members where id = '$STAFF_CLERK_A';
 select (s ->> 'name') || '|' || (s -> 'store_assignments' -> 0 -> 'stores' ->> 'id')
   from public.save_staff_with_stores('{"id": "$STAFF_CLERK_A", "name": "Chiara B", "user_id": "$NEWCOMER", "company_id": "$COMPANY_B"}',
                                      array['$STORE_A2']::uuid[]) s;

@@ -279,7 +279,7 @@ TEST(Functions, InviteeChoosesAPasswordSignsInAndWorksInTheStoresGiven)
         names.append(link.toObject().value("stores").toObject().value("name").toString());
     names.sort();
     EXPECT_EQ(names, (QStringList{"Centro", "Sud"}));
-    // The inviter keeps their own single staff row: they were never tied to the new member.
+    // No staff row carries the inviter's account: the new member was never tied to it.
     EXPECT_EQ(staffRowsOf(client, QStringLiteral("user_id"), owner.id).size(), 0);
 }
 
