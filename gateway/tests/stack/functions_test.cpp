@@ -135,12 +135,37 @@ QJsonArray staffRowsOf(const StackClient &client, const QString &column, const Q
         .array();
 }
 
-// The user id (`sub`) of the session that a followed link's redirect carries.
+// The access token of the session that a followed link's redirect carries.
+QByteArray tokenOfRedirect(const QByteArray &location)
+{
+    return location.mid(location.indexOf("access_token=") + 13).split('&').first();
+}
+
+// The user id (`sub`) of that session.
 QString accountOfRedirect(const QByteArray &location)
 {
-    const QByteArray token = location.mid(location.indexOf("access_token=") + 13).split('&').first();
-    const QByteArray payload = QByteArray::fromBase64(token.split('.').value(1), QByteArray::Base64UrlEncoding);
+    const QByteArray payload = QByteArray::fromBase64(tokenOfRedirect(location).split('.').value(1),
+                                                      QByteArray::Base64UrlEncoding);
     return QJsonDocument::fromJson(payload).object().value("sub").toString();
+}
+
+QString createStore(const StackClient &client, const TestUser &owner, const QString &companyId, const QString &name)
+{
+    const QJsonObject store{{"company_id", companyId}, {"name", name}, {"address", "Via Roma 1"}};
+    const Reply created = client.rest("POST", QStringLiteral("stores"), owner.accessToken,
+                                      QJsonDocument(store).toJson(QJsonDocument::Compact),
+                                      {{"Prefer", "return=representation"}});
+    return created.json().array().first().toObject().value("id").toString();
+}
+
+Reply authCall(const StackEnv &env, const QByteArray &method, const QString &path, const QJsonObject &body,
+               const QByteArray &token = {})
+{
+    Headers headers{{"apikey", env.anonKey}, {"Content-Type", "application/json"}};
+    if (!token.isEmpty())
+        headers.append({"Authorization", "Bearer " + token});
+    return send(method, env.url + QStringLiteral("/auth/v1") + path, headers,
+                QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -188,6 +213,74 @@ TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
     const Reply refused = callFunction(env, QStringLiteral("invite_staff"), withoutEmail, owner.accessToken);
     EXPECT_EQ(refused.status, 400);
     EXPECT_FALSE(refused.object().value("error").toString().isEmpty());
+}
+
+// The whole road of an invitation: the mail's link opens a session of the invitee, who chooses a password,
+// signs in with it and works in exactly the stores given, as the member the inviter created.
+TEST(Functions, InviteeChoosesAPasswordSignsInAndWorksInTheStoresGiven)
+{
+    KORVAN_REQUIRE_STACK(env);
+    const StackClient client(env);
+    const TestUser owner = client.createUser(QStringLiteral("storesowner"));
+    const QString companyId = createCompany(client, owner);
+    const QStringList stores{createStore(client, owner, companyId, QStringLiteral("Centro")),
+                             createStore(client, owner, companyId, QStringLiteral("Nord")),
+                             createStore(client, owner, companyId, QStringLiteral("Sud"))};
+    const TestUser stranger = client.createUser(QStringLiteral("storesstranger"));
+    const QString foreignStore = createStore(client, stranger, createCompany(client, stranger), QStringLiteral("Altrove"));
+    ASSERT_FALSE(stores.contains(QString()) || foreignStore.isEmpty());
+
+    // A store of another company (or no store id at all) refuses the invitation before anything is written or sent.
+    const QString email = uniqueEmail("storesinvitee");
+    QJsonObject member{{"company_id", companyId}, {"user_id", owner.id}, {"name", "Paolo Verdi"}, {"email", email},
+                       {"system_role", "user"}, {"is_active", true}, {"has_joined", false}};
+    for (const QJsonArray &bad : {QJsonArray{stores[0], foreignStore}, QJsonArray{stores[0], "not-a-store"}}) {
+        member.insert("store_ids", bad);
+        const Reply refused = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
+        EXPECT_GE(refused.status, 400);
+        EXPECT_FALSE(refused.object().value("error").toString().isEmpty());
+    }
+    EXPECT_EQ(messageCountTo(env, email), 0);
+    EXPECT_TRUE(staffRowsOf(client, QStringLiteral("email"), email).isEmpty());
+
+    member.insert("store_ids", QJsonArray{stores[2], stores[0]});
+    const Reply invited = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
+    ASSERT_EQ(invited.status, 200) << invited.body.constData();
+    const QString memberId = invited.object().value("user_id").toString();
+
+    const std::optional<OutboxMessage> mail = lastMessageTo(env, email);
+    ASSERT_TRUE(mail.has_value());
+    const Reply followed = send("GET", mail->actionLink);
+    ASSERT_EQ(followed.status, 303);
+    const QByteArray location = followed.header("location");
+    const QString password = QStringLiteral("una-password-nuova-42");
+    ASSERT_EQ(authCall(env, "PUT", QStringLiteral("/user"), QJsonObject{{"password", password}}, tokenOfRedirect(location)).status,
+              200);
+    const Reply signIn = authCall(env, "POST", QStringLiteral("/token?grant_type=password"),
+                                  QJsonObject{{"email", email}, {"password", password}});
+    ASSERT_EQ(signIn.status, 200) << signIn.body.constData();
+    const QByteArray token = signIn.object().value("access_token").toString().toUtf8();
+    const QString account = signIn.object().value("user").toObject().value("id").toString();
+    EXPECT_EQ(account, accountOfRedirect(location));
+
+    const QJsonArray own = client.rest("GET", QStringLiteral("staff_members?select=id,user_id,assigned_store_ids&user_id=eq.") + account,
+                                       token).json().array();
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0].toObject().value("id").toString(), memberId);
+    QStringList assigned = own[0].toObject().value("assigned_store_ids").toVariant().toStringList();
+    assigned.sort();
+    QStringList expected{stores[2], stores[0]};
+    expected.sort();
+    EXPECT_EQ(assigned, expected);
+    const QJsonArray given = client.rest("GET", QStringLiteral("staff_in_stores?select=stores(name)&order=store_id&staff_member_id=eq.")
+                                                    + memberId, token).json().array();
+    QStringList names;
+    for (const QJsonValue &link : given)
+        names.append(link.toObject().value("stores").toObject().value("name").toString());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Centro", "Sud"}));
+    // No staff row carries the inviter's account: the new member was never tied to it.
+    EXPECT_EQ(staffRowsOf(client, QStringLiteral("user_id"), owner.id).size(), 0);
 }
 
 // The company and the right to invite are the caller's own, whatever the body says; an account that
