@@ -22,9 +22,6 @@ FeatureModule pagesToCome()
     };
     return {
         .name = u"pages-to-come"_s,
-        .registerServices = {},
-        .provideRootHolders = {},
-        .routes = {},
         .menuEntries = {inGroup(u"Operazioni"_s, u"operations"_s, u"/operations"_s, MenuGroup::operations, 10),
                         inGroup(u"Assistenza"_s, u"tickets"_s, u"/tickets"_s, MenuGroup::operations, 20),
                         inGroup(u"Ordini Clienti"_s, u"customer-orders"_s, u"/orders"_s, MenuGroup::operations, 30),

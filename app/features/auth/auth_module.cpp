@@ -69,7 +69,6 @@ FeatureModule authModule()
             [](RootProviders &providers) { providers.provide<AuthCubit>([] { return sl().get<AuthCubit>(); }); },
         .routes = {{u"/login"_s, u"login"_s, false, signInPage},
                    {u"/set-password"_s, u"set-password"_s, false, setPasswordPage}},
-        .menuEntries = {},
     };
 }
 

@@ -10,8 +10,6 @@ FeatureModule homeModule()
 {
     return {
         .name = u"home"_s,
-        .registerServices = {},
-        .provideRootHolders = {},
         .routes = {{u"/"_s, u"home"_s, true,
                     [](AppRouter &router, const RouteState &, QWidget *parent) {
                         return RoutePage{.widget = new HomePlaceholderPage(router, parent)};

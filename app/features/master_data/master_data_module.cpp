@@ -18,8 +18,6 @@ FeatureModule masterDataModule()
                 registry.registerLazySingleton<StaffRepository>(
                     [] { return std::make_shared<StaffRepository>(sl().get<supabase::Client>()); });
             },
-        .provideRootHolders = {},
-        .routes = {},
         // Until the registers have their pages, these entries lead to the not-found page.
         .menuEntries = {{.label = u"Fornitori"_s, .routeName = u"providers"_s, .path = u"/master-data/providers"_s,
                          .group = MenuGroup::masterData, .position = 20},

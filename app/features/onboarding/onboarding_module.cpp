@@ -13,14 +13,11 @@ FeatureModule onboardingModule()
 {
     return {
         .name = u"onboarding"_s,
-        .registerServices = {},
-        .provideRootHolders = {},
         .routes = {{u"/onboarding"_s, u"onboarding"_s, false,
                     [](AppRouter &router, const RouteState &, QWidget *parent) {
                         auto cubit = std::make_shared<OnboardingCubit>(router.session(), sl().get<CoreRepository>());
                         return RoutePage{.widget = new OnboardingScreen(cubit, parent), .holders = {cubit}};
                     }}},
-        .menuEntries = {},
     };
 }
 

@@ -1,4 +1,5 @@
 #include "core/time/manual_clock.h"
+#include "core/widgets/snack_bar.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -112,6 +113,26 @@ TEST(SystemClockTest, ReadsTheWallTimeAndRunsOnQtTimers)
     while (!ran && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(ran);
+}
+
+TEST(SnackBarClockTest, GoesAwayWhenItsTimeIsUpAndNotBefore)
+{
+    const auto clock = std::make_shared<ManualClock>(kStart);
+    QWidget window;
+    window.resize(600, 400);
+    SnackBar::show(&window, u"Salvato"_s, kSnackGreen, 4s, clock);
+    clock->advance(3999ms);
+    ASSERT_NE(SnackBar::current(&window), nullptr);
+    clock->advance(1ms);
+    EXPECT_EQ(SnackBar::current(&window), nullptr);
+    // A bar replaced before its time leaves a wait that finds it gone.
+    SnackBar::show(&window, u"Primo"_s, kSnackBlue, 4s, clock);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SnackBar::show(&window, u"Secondo"_s, kSnackBlue, 4s, clock);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    clock->advance(4s);
+    EXPECT_EQ(SnackBar::current(&window), nullptr);
+    EXPECT_EQ(clock->pendingCount(), 0);
 }
 
 } // namespace
