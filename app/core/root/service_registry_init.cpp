@@ -5,9 +5,8 @@
 #include "core/data/preferences_store.h"
 #include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
+#include "core/modules/feature_module.h"
 #include "core/theme/theme_bloc.h"
-#include "features/auth/blocs/auth_cubit.h"
-#include "features/master_data/staff/data/staff_repository.h"
 
 #include <supabase/client.h>
 
@@ -39,17 +38,12 @@ void registerEntries(const std::shared_ptr<supabase::Client> &client)
     registry.registerLazySingleton<CoreRepository>([] {
         return std::make_shared<CoreRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession);
     });
-    registry.registerLazySingleton<StaffRepository>(
-        [] { return std::make_shared<StaffRepository>(sl().get<supabase::Client>()); });
     registry.registerLazySingleton<SessionCubit>([] {
         return std::make_shared<SessionCubit>(sl().get<supabase::Client>(), sl().get<CoreRepository>(),
                                               sl().get<PreferencesStore>());
     });
     registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });
-    registry.registerLazySingleton<AuthCubit>([] {
-        return std::make_shared<AuthCubit>(sl().get<supabase::Client>(), sl().get<StaffRepository>(),
-                                           [] { sl().get<SessionCubit>()->initializeSession(); });
-    });
+    registerModuleServices(featureModules(), registry);
 }
 
 } // namespace
