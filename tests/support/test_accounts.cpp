@@ -27,6 +27,11 @@ QString randomPart(int length)
     return QUuid::createUuid().toString(QUuid::Id128).left(length);
 }
 
+QString uniquePassword()
+{
+    return QStringLiteral("password-") + randomPart(8);
+}
+
 } // namespace
 
 Headers StackAdmin::serviceHeaders() const
@@ -45,9 +50,14 @@ QString StackAdmin::createUser(const QString &email, const QString &password) co
 
 TestUser StackAdmin::createSignedInUser(const QString &emailPrefix) const
 {
+    return createSignedInUser(uniqueEmail(emailPrefix), uniquePassword());
+}
+
+TestUser StackAdmin::createSignedInUser(const QString &email, const QString &password) const
+{
     TestUser user;
-    user.email = uniqueEmail(emailPrefix);
-    user.password = QStringLiteral("password-") + randomPart(8);
+    user.email = email;
+    user.password = password;
     user.id = createUser(user.email, user.password);
     const QJsonObject credentials{{"email", user.email}, {"password", user.password}};
     const Reply session = send("POST", m_facts.url + QStringLiteral("/auth/v1/token?grant_type=password"),
@@ -61,8 +71,13 @@ TestUser StackAdmin::createSignedInUser(const QString &emailPrefix) const
 
 TestTenant StackAdmin::createTenant(const QString &emailPrefix) const
 {
+    return createTenant(uniqueEmail(emailPrefix), uniquePassword());
+}
+
+TestTenant StackAdmin::createTenant(const QString &email, const QString &password) const
+{
     TestTenant tenant;
-    tenant.user = createSignedInUser(emailPrefix);
+    tenant.user = createSignedInUser(email, password);
     tenant.companyId =
         insert(QStringLiteral("companies"), {{"user_id", tenant.user.id}, {"name", "Ditta " + tenant.user.email}})
             .value(QStringLiteral("id"))

@@ -36,9 +36,11 @@ public:
 
     // A confirmed user through the admin API; returns its id.
     QString createUser(const QString &email, const QString &password) const;
-    // A confirmed user with a unique e-mail and password, signed in.
+    // A confirmed user, signed in: with a unique e-mail and password, or with the given ones.
     TestUser createSignedInUser(const QString &emailPrefix = QStringLiteral("user")) const;
+    TestUser createSignedInUser(const QString &email, const QString &password) const;
     TestTenant createTenant(const QString &emailPrefix = QStringLiteral("tenant")) const;
+    TestTenant createTenant(const QString &email, const QString &password) const;
 
     // The row as stored, with its generated columns.
     QJsonObject insert(const QString &table, const QJsonObject &row) const;

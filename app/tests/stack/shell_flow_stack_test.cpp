@@ -145,18 +145,7 @@ protected:
     }
 
     // A signed-up user that owns a company with one store and has its own staff profile.
-    QString completeAccount(const QString &email)
-    {
-        const QString userId = m_admin->createUser(email, kPassword);
-        const QString companyId =
-            m_admin->insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta " + email}}).value("id").toString();
-        const QJsonObject store =
-            m_admin->insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
-        const QJsonObject staff = m_admin->insert(
-            u"staff_members"_s, {{"company_id", companyId}, {"user_id", userId}, {"name", "Titolare"}, {"has_joined", true}});
-        EXPECT_TRUE(store.contains("id") && staff.contains("id")) << "account of " << email.toStdString() << " incomplete";
-        return userId;
-    }
+    QString completeAccount(const QString &email) { return m_admin->createTenant(email, kPassword).user.id; }
 
     // A complete account signed in through the sign-in page, at the dashboard.
     bool signInToTheShell(const QString &emailPrefix)
