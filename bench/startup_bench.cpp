@@ -79,9 +79,7 @@ void measureSessionLoad()
     (void)admin.insert(QStringLiteral("stores"), {{"company_id", tenant.companyId}, {"name", "Milano"}, {"address", "Via 1"}});
 
     korvan::testing::LoopbackProxy proxy(facts->baseUrl());
-    auto client = std::make_shared<supabase::Client>(proxy.url(), QString::fromUtf8(facts->publishableKey));
-    QCoro::waitFor(client->initialize());
-    (void)QCoro::waitFor(client->auth().signInWithPassword(tenant.user.email, tenant.user.password));
+    const auto client = korvan::testing::signedInClient(*facts, tenant.user.email, tenant.user.password, proxy.url());
     QTemporaryDir dir;
     const int before = proxy.requestCount();
     QElapsedTimer elapsed;

@@ -42,9 +42,7 @@ protected:
         }
 
         m_proxy = std::make_unique<LoopbackProxy>(m_facts->baseUrl());
-        m_client = std::make_shared<supabase::Client>(m_proxy->url(), QString::fromUtf8(m_facts->publishableKey));
-        testing::runTask(m_client->initialize());
-        (void)testing::runTask(m_client->auth().signInWithPassword(m_email, kPassword));
+        m_client = testing::signedInClient(*m_facts, m_email, kPassword, m_proxy->url());
         // The repository links a new profile to the session's current store, as the registry's does.
         m_repository = std::make_shared<CoreRepository>(m_client, [this]() -> std::optional<QString> {
             return m_session && m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
