@@ -14,10 +14,10 @@ using namespace korvan::gateway::testing;
 
 namespace {
 
-Reply callFunction(const StackEnv &env, const QString &name, const QJsonObject &body, const QByteArray &token,
+Reply callFunction(const StackFacts &env, const QString &name, const QJsonObject &body, const QByteArray &token,
                    const QByteArray &method = "POST")
 {
-    Headers headers{{"apikey", env.anonKey}, {"Content-Type", "application/json"}};
+    Headers headers{{"apikey", env.publishableKey}, {"Content-Type", "application/json"}};
     if (!token.isEmpty())
         headers.append({"Authorization", "Bearer " + token});
     return send(method, env.url + QStringLiteral("/functions/v1/") + name, headers,
@@ -33,8 +33,8 @@ QString uniqueEmail(const char *prefix)
 
 TEST(Functions, PlatformAnswersUnknownNamesMissingAndBadTokensAndPreflight)
 {
-    KORVAN_REQUIRE_STACK(env);
-    const Reply unknown = callFunction(env, QStringLiteral("no_such_function"), {}, env.anonKey);
+    KORVAN_USE_STACK(env);
+    const Reply unknown = callFunction(env, QStringLiteral("no_such_function"), {}, env.publishableKey);
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.object(), (QJsonObject{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}}));
     EXPECT_EQ(unknown.header("sb-error-code"), "NOT_FOUND");
@@ -60,7 +60,7 @@ TEST(Functions, PlatformAnswersUnknownNamesMissingAndBadTokensAndPreflight)
 
 TEST(Functions, ResetPasswordAnswersAlikeAndMailsOnlyRealUsers)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser caller = StackClient(env).createUser(QStringLiteral("resetcaller"));
     const TestUser member = StackClient(env).createUser(QStringLiteral("resetmember"));
     const QString ghost = uniqueEmail("ghost");
@@ -86,7 +86,7 @@ TEST(Functions, ResetPasswordAnswersAlikeAndMailsOnlyRealUsers)
 
 TEST(Functions, ResetPasswordIsRateLimitedPerAddressAndPerCaller)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser caller = StackClient(env).createUser(QStringLiteral("resetlimit"));
     const TestUser member = StackClient(env).createUser(QStringLiteral("resetlimited"));
     EXPECT_EQ(callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", member.email}}, caller.accessToken).status, 200);
@@ -172,7 +172,7 @@ Reply authCall(const StackEnv &env, const QByteArray &method, const QString &pat
 
 TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const StackClient client(env);
     const TestUser owner = client.createUser(QStringLiteral("owner"));
     const QString companyId = createCompany(client, owner);
@@ -207,7 +207,7 @@ TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
     // Others may not invite into the company; bare keys may not invite at all.
     const TestUser stranger = client.createUser(QStringLiteral("stranger"));
     EXPECT_EQ(callFunction(env, QStringLiteral("invite_staff"), member, stranger.accessToken).status, 403);
-    EXPECT_EQ(callFunction(env, QStringLiteral("invite_staff"), member, env.anonKey).status, 401);
+    EXPECT_EQ(callFunction(env, QStringLiteral("invite_staff"), member, env.publishableKey).status, 401);
     QJsonObject withoutEmail = member;
     withoutEmail.remove("email");
     const Reply refused = callFunction(env, QStringLiteral("invite_staff"), withoutEmail, owner.accessToken);
@@ -287,7 +287,7 @@ TEST(Functions, InviteeChoosesAPasswordSignsInAndWorksInTheStoresGiven)
 // already belongs to another company is not taken over.
 TEST(Functions, InviteStaffWorksOnlyInTheCallersOwnCompany)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const StackClient client(env);
     const TestUser ownerA = client.createUser(QStringLiteral("ownera"));
     const QString companyA = createCompany(client, ownerA);
@@ -343,7 +343,7 @@ TEST(Functions, InviteStaffWorksOnlyInTheCallersOwnCompany)
 
 TEST(Functions, InvitingTheSameMemberAgainReusesIt)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const StackClient client(env);
     const TestUser owner = client.createUser(QStringLiteral("reinviter"));
     const QString companyId = createCompany(client, owner);
@@ -365,7 +365,7 @@ TEST(Functions, InvitingTheSameMemberAgainReusesIt)
 
 TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser sender = StackClient(env).createUser(QStringLiteral("sender"));
     const QString to = uniqueEmail("customer");
     const QJsonObject mail{{"to", to}, {"subject", "Il tuo ordine è arrivato"}, {"text", "Passa a ritirarlo."},
@@ -386,7 +386,7 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
         int status;
     };
     const Case cases[] = {
-        {"send-email", mail, env.anonKey, 401},
+        {"send-email", mail, env.publishableKey, 401},
         {"send-email", QJsonObject{{"to", "not-an-address"}, {"subject", "x"}, {"text", "y"}}, sender.accessToken, 400},
         {"send-email", QJsonObject{{"to", to}, {"subject", ""}, {"text", "y"}}, sender.accessToken, 400},
         {"send-whatsapp", QJsonObject{{"phone", "12"}, {"message", "ciao"}}, sender.accessToken, 400},
