@@ -158,10 +158,10 @@ QString createStore(const StackClient &client, const TestUser &owner, const QStr
     return created.json().array().first().toObject().value("id").toString();
 }
 
-Reply authCall(const StackEnv &env, const QByteArray &method, const QString &path, const QJsonObject &body,
+Reply authCall(const StackFacts &env, const QByteArray &method, const QString &path, const QJsonObject &body,
                const QByteArray &token = {})
 {
-    Headers headers{{"apikey", env.anonKey}, {"Content-Type", "application/json"}};
+    Headers headers{{"apikey", env.publishableKey}, {"Content-Type", "application/json"}};
     if (!token.isEmpty())
         headers.append({"Authorization", "Bearer " + token});
     return send(method, env.url + QStringLiteral("/auth/v1") + path, headers,
@@ -219,7 +219,7 @@ TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
 // signs in with it and works in exactly the stores given, as the member the inviter created.
 TEST(Functions, InviteeChoosesAPasswordSignsInAndWorksInTheStoresGiven)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const StackClient client(env);
     const TestUser owner = client.createUser(QStringLiteral("storesowner"));
     const QString companyId = createCompany(client, owner);

@@ -242,7 +242,7 @@ TEST_F(CompanyRoles, LinkSavesAreAllOrNothing)
     const QStringList before{storeA};
     for (const Case &c : cases) {
         const Reply reply = c.caller ? callAs(*c.caller, "POST", QStringLiteral("rpc/") + c.function, compact(c.body))
-                                     : call("POST", QStringLiteral("rpc/") + c.function, compact(c.body), {}, m_env->anonKey);
+                                     : call("POST", QStringLiteral("rpc/") + c.function, compact(c.body), {}, m_env->publishableKey);
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.constData();
         if (!c.code.isEmpty())
             EXPECT_EQ(reply.object().value("code").toString(), c.code) << c.what;
