@@ -59,6 +59,9 @@ public:
     {
         State next = this->state();
         change(next.value);
+        // A field echoing the holder's own value is no edit: it must not turn "saved" back into editing.
+        if (next.value == this->state().value)
+            return;
         if (next.status != FormStatus::saving) {
             next.status = FormStatus::editing;
             next.error.clear();
