@@ -1,4 +1,5 @@
 #include "core/widgets/record_table_model.h"
+#include "core/widgets/record_selection.h"
 
 #include "holder_test_support.h"
 
@@ -135,6 +136,38 @@ TEST(RecordTableModelTest, TheSelectedRowStaysSelectedThroughReloadsAndMerges)
     EXPECT_EQ(current.data().toString(), u"Beta"_s);
     ASSERT_EQ(selection.selectedRows().size(), 1);
     EXPECT_EQ(selection.selectedRows().first().data(kRecordIdRole).toString(), u"b"_s);
+}
+
+TEST(RecordTableModelTest, TheViewsSelectionAndTheHoldersSelectionFollowEachOther)
+{
+    Rows answer = rowsOf("abc");
+    ListCubit<Row> holder([&]() -> QCoro::Task<Rows> { co_return answer; });
+    RecordTableModel<Row> model(holder, nameAndNote());
+    QItemSelectionModel selection(&model);
+    bindSelection(selection, holder, model);
+    (void)holder.load();
+    ASSERT_TRUE(testing::settle([&] { return model.rowCount() == 3; }));
+
+    selection.select(model.index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(holder.state().selectedId, u"b"_s);
+
+    holder.select(u"c"_s);
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(selection.selectedRows().first().row(), 2);
+
+    answer = rowsOf("xca");
+    (void)holder.reload();
+    ASSERT_TRUE(testing::settle([&] { return model.rowCount() == 3 && model.record(0).id == u"x"_s; }));
+    EXPECT_EQ(holder.state().selectedId, u"c"_s);
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(selection.selectedRows().first().row(), 1);
+
+    holder.applyChange(RowChange<Row>::removed(u"c"_s));
+    EXPECT_TRUE(selection.selectedRows().isEmpty());
+    EXPECT_EQ(holder.state().selectedId, std::nullopt);
+    selection.clearSelection();
+    holder.select(u"a"_s);
+    EXPECT_EQ(selection.selectedRows().first().data(kRecordIdRole).toString(), u"a"_s);
 }
 
 TEST(RecordTableModelTest, TenThousandRowsWithOneNewRowCostOneInsertion)
