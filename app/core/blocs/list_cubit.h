@@ -53,7 +53,10 @@ struct RowChange
         QString id = record.id.value_or(QString());
         return RowChange{kind, std::move(record), std::move(id)};
     }
-    [[nodiscard]] static RowChange removed(QString id) { return RowChange{RowChangeKind::remove, std::nullopt, std::move(id)}; }
+    [[nodiscard]] static RowChange removed(QString id)
+    {
+        return RowChange{RowChangeKind::remove, std::nullopt, std::move(id)};
+    }
 };
 
 // The state holder of every register list. The feature hands it the loader (usually a repository call)
@@ -92,7 +95,8 @@ public:
     void applyChange(const RowChange<R> &change)
     {
         State next = this->state();
-        auto found = std::find_if(next.rows.begin(), next.rows.end(), [&](const R &row) { return row.id == change.id; });
+        const auto found =
+            std::find_if(next.rows.begin(), next.rows.end(), [&](const R &row) { return row.id == change.id; });
         if (change.kind == RowChangeKind::remove) {
             if (found == next.rows.end())
                 return;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,8 +30,9 @@ inline constexpr int kRecordIdRole = Qt::UserRole + 1;
 
 // A table model over a list holder's rows. A new list is compared with the shown one by id and turned
 // into row removals, moves, insertions and data changes, never a reset: a view of 10,000 rows keeps
-// its scroll position and its selection (persistent indexes follow their rows) across every reload
-// and merged change. Rows without an id cannot be followed and are replaced on every new list.
+// its scroll position and its selection (persistent indexes follow their rows) across every reload,
+// merged change and change of filter. Rows without an id cannot be followed and are replaced on every
+// new list.
 template<typename R>
 class RecordTableModel final : public QAbstractTableModel
 {
@@ -78,6 +80,14 @@ public:
         return m_columns[size_t(section)].header;
     }
 
+    // Shows only the rows the filter keeps (a screen's store or role filter); none shows them all.
+    void setFilter(std::function<bool(const R &)> keep)
+    {
+        m_keep = std::move(keep);
+        show(m_all);
+    }
+
+    // The rows shown, in their order.
     [[nodiscard]] const std::vector<R> &rows() const { return m_rows; }
     [[nodiscard]] const R &record(int row) const { return m_rows.at(size_t(row)); }
     [[nodiscard]] std::optional<int> rowOf(const QString &id) const
@@ -86,11 +96,24 @@ public:
         return found == m_rows.end() ? std::nullopt : std::optional(int(found - m_rows.begin()));
     }
 
-    // Turns the shown rows into next with the fewest signals this simple walk finds: removals first
-    // (from the bottom, in runs), then, top to bottom, a row in place is compared, a known row further
-    // down is moved up, and a run of unknown rows is inserted.
     void setRows(std::vector<R> next)
     {
+        m_all = std::move(next);
+        show(m_all);
+    }
+
+private:
+    // Turns the shown rows into those of all the filter keeps with the fewest signals this simple walk
+    // finds: removals first (from the bottom, in runs), then, top to bottom, a row in place is compared,
+    // a known row further down is moved up, and a run of unknown rows is inserted.
+    void show(const std::vector<R> &all)
+    {
+        std::vector<R> next;
+        if (m_keep)
+            std::copy_if(all.begin(), all.end(), std::back_inserter(next), m_keep);
+        else
+            next = all;
+
         QSet<QString> nextIds;
         for (const R &row : next) {
             if (row.id)
@@ -138,7 +161,6 @@ public:
         announceChanged(changed);
     }
 
-private:
     static bool isShown(const R &row, const QSet<QString> &shownIds) { return row.id && shownIds.contains(*row.id); }
 
     void removeMissing(const QSet<QString> &nextIds)
@@ -171,6 +193,8 @@ private:
     }
 
     std::vector<ModelColumn<R>> m_columns;
+    std::function<bool(const R &)> m_keep;
+    std::vector<R> m_all;
     std::vector<R> m_rows;
 };
 

@@ -170,6 +170,30 @@ TEST(RecordTableModelTest, TheViewsSelectionAndTheHoldersSelectionFollowEachOthe
     EXPECT_EQ(selection.selectedRows().first().data(kRecordIdRole).toString(), u"a"_s);
 }
 
+TEST(RecordTableModelTest, AFilterHidesAndShowsRowsWithoutLosingTheOthersIndexes)
+{
+    RecordTableModel<Row> model(nameAndNote());
+    model.setRows(rowsOf("abcd"));
+    TesterWarnings warnings;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QPersistentModelIndex d = model.index(3, 0);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    model.setFilter([](const Row &r) { return r.id == u"b"_s || r.id == u"d"_s; });
+    EXPECT_EQ(model.rows(), rowsOf("bd"));
+    EXPECT_EQ(d.row(), 1);
+
+    model.setRows(rowsOf("dcbx")); // a new list passes through the filter in force
+    EXPECT_EQ(model.rows(), rowsOf("db"));
+    EXPECT_EQ(d.row(), 0);
+
+    model.setFilter({});
+    EXPECT_EQ(model.rows(), rowsOf("dcbx"));
+    EXPECT_EQ(d.row(), 0);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join(u'\n').toStdString();
+}
+
 TEST(RecordTableModelTest, TenThousandRowsWithOneNewRowCostOneInsertion)
 {
     Rows rows;
