@@ -9,8 +9,9 @@
 namespace korvan {
 
 // Keeps a view's selected row and the list holder's selected id the same, both ways: a click selects in
-// the holder, and the holder's selection (kept by id across reloads) is shown in the view. The selection
-// model must be over the given model, which shows the holder's rows.
+// the holder, and the holder's selection (kept by id across reloads) is shown in the view; a row the
+// model's filter hides is no longer selected. The selection model must be over the given model, which
+// shows the holder's rows.
 template<typename R>
 void bindSelection(QItemSelectionModel &selection, ListCubit<R> &holder, const RecordTableModel<R> &model)
 {
