@@ -84,7 +84,7 @@ public:
     void setFilter(std::function<bool(const R &)> keep)
     {
         m_keep = std::move(keep);
-        show(m_all);
+        refresh();
     }
 
     // The rows shown, in their order.
@@ -99,20 +99,36 @@ public:
     void setRows(std::vector<R> next)
     {
         m_all = std::move(next);
-        show(m_all);
+        refresh();
     }
 
 private:
+    // A view reacting to a row signal may hand the model a new list or filter at once (a selection lost
+    // with its row reaches the holder, whose change comes back here). The model is half-changed then, so
+    // that list waits until the current one is shown.
+    void refresh()
+    {
+        m_outdated = true;
+        if (m_showing)
+            return;
+        m_showing = true;
+        while (m_outdated) {
+            m_outdated = false;
+            show();
+        }
+        m_showing = false;
+    }
+
     // Turns the shown rows into those of all the filter keeps with the fewest signals this simple walk
     // finds: removals first (from the bottom, in runs), then, top to bottom, a row in place is compared,
     // a known row further down is moved up, and a run of unknown rows is inserted.
-    void show(const std::vector<R> &all)
+    void show()
     {
         std::vector<R> next;
         if (m_keep)
-            std::copy_if(all.begin(), all.end(), std::back_inserter(next), m_keep);
+            std::copy_if(m_all.begin(), m_all.end(), std::back_inserter(next), m_keep);
         else
-            next = all;
+            next = m_all;
 
         QSet<QString> nextIds;
         for (const R &row : next) {
@@ -196,6 +212,8 @@ private:
     std::function<bool(const R &)> m_keep;
     std::vector<R> m_all;
     std::vector<R> m_rows;
+    bool m_showing = false;
+    bool m_outdated = false;
 };
 
 } // namespace korvan

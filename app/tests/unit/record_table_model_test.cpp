@@ -168,6 +168,10 @@ TEST(RecordTableModelTest, TheViewsSelectionAndTheHoldersSelectionFollowEachOthe
     selection.clearSelection();
     holder.select(u"a"_s);
     EXPECT_EQ(selection.selectedRows().first().data(kRecordIdRole).toString(), u"a"_s);
+
+    model.setFilter([](const Row &r) { return r.id != u"a"_s; });
+    EXPECT_TRUE(selection.selectedRows().isEmpty());
+    EXPECT_EQ(holder.state().selectedId, std::nullopt);
 }
 
 TEST(RecordTableModelTest, AFilterHidesAndShowsRowsWithoutLosingTheOthersIndexes)
