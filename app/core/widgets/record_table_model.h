@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -119,9 +121,10 @@ private:
         m_showing = false;
     }
 
-    // Turns the shown rows into those of all the filter keeps with the fewest signals this simple walk
-    // finds: removals first (from the bottom, in runs), then, top to bottom, a row in place is compared,
-    // a known row further down is moved up, and a run of unknown rows is inserted.
+    // Turns the shown rows into those of all the filter keeps in three steps: rows no longer there are
+    // removed (from the bottom, in runs); the rows that stay are put in their new order by one layout
+    // change that carries every persistent index along by id (a re-sort of 10,000 rows is one signal,
+    // not 10,000 moves); then, top to bottom, a row in place is compared and a run of new rows inserted.
     void show()
     {
         std::vector<R> next;
@@ -130,22 +133,25 @@ private:
         else
             next = m_all;
 
-        QSet<QString> nextIds;
-        for (const R &row : next) {
-            if (row.id)
-                nextIds.insert(*row.id);
+        // Where each id first stands in the new list; a second row with the same id counts as new.
+        QHash<QString, int> rank;
+        for (int i = 0; i < int(next.size()); ++i) {
+            if (next[size_t(i)].id && !rank.contains(*next[size_t(i)].id))
+                rank.insert(*next[size_t(i)].id, i);
         }
-        removeMissing(nextIds);
+        const QSet<QString> kept = removeMissing(rank);
+        reorder(rank);
 
-        QSet<QString> shownIds;
-        for (const R &row : m_rows)
-            shownIds.insert(*row.id); // only rows with an id survive removeMissing
+        // The kept rows now stand in the new list's order, so each is met where the walk expects it.
+        const auto follows = [&](int i) {
+            const std::optional<QString> &id = next[size_t(i)].id;
+            return id && kept.contains(*id) && rank.value(*id) == i;
+        };
         std::vector<int> changed;
         for (int i = 0; i < int(next.size()); ++i) {
-            const std::optional<QString> &id = next[size_t(i)].id;
-            if (!id || !shownIds.contains(*id)) {
+            if (!follows(i)) {
                 int last = i;
-                while (last + 1 < int(next.size()) && !isShown(next[size_t(last + 1)], shownIds))
+                while (last + 1 < int(next.size()) && !follows(last + 1))
                     ++last;
                 beginInsertRows({}, i, last);
                 m_rows.insert(m_rows.begin() + i, next.begin() + i, next.begin() + last + 1);
@@ -153,45 +159,68 @@ private:
                 i = last;
                 continue;
             }
-            if (m_rows[size_t(i)].id != id) {
-                const auto found = std::find_if(m_rows.begin() + i + 1, m_rows.end(),
-                                                [&](const R &row) { return row.id == id; });
-                const int from = int(found - m_rows.begin());
-                beginMoveRows({}, from, from, {}, i);
-                std::rotate(m_rows.begin() + i, m_rows.begin() + from, m_rows.begin() + from + 1);
-                endMoveRows();
-            }
-            // A placed id is no longer one to follow: a second row with it is inserted as new.
-            shownIds.remove(*id);
             if (!(m_rows[size_t(i)] == next[size_t(i)])) {
                 m_rows[size_t(i)] = std::move(next[size_t(i)]);
                 changed.push_back(i);
             }
         }
-        // Left over only when the shown list held an id twice.
-        if (m_rows.size() > next.size()) {
-            beginRemoveRows({}, int(next.size()), int(m_rows.size()) - 1);
-            m_rows.erase(m_rows.begin() + qsizetype(next.size()), m_rows.end());
-            endRemoveRows();
-        }
         announceChanged(changed);
     }
 
-    static bool isShown(const R &row, const QSet<QString> &shownIds) { return row.id && shownIds.contains(*row.id); }
-
-    void removeMissing(const QSet<QString> &nextIds)
+    // Removes the rows whose id the new list lacks, and a second row with an id already shown; answers
+    // the ids that stay.
+    QSet<QString> removeMissing(const QHash<QString, int> &rank)
     {
+        QSet<QString> kept;
+        std::vector<bool> keep(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const std::optional<QString> &id = m_rows[i].id;
+            keep[i] = id && rank.contains(*id) && !kept.contains(*id);
+            if (keep[i])
+                kept.insert(*id);
+        }
         for (int last = int(m_rows.size()) - 1; last >= 0; --last) {
-            if (isShown(m_rows[size_t(last)], nextIds))
+            if (keep[size_t(last)])
                 continue;
             int first = last;
-            while (first > 0 && !isShown(m_rows[size_t(first - 1)], nextIds))
+            while (first > 0 && !keep[size_t(first - 1)])
                 --first;
             beginRemoveRows({}, first, last);
             m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
             endRemoveRows();
             last = first;
         }
+        return kept;
+    }
+
+    // Puts the rows, every one of them in the new list, in that list's order.
+    void reorder(const QHash<QString, int> &rank)
+    {
+        std::vector<int> rankOf(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            rankOf[i] = rank.value(*m_rows[i].id);
+        if (std::is_sorted(rankOf.begin(), rankOf.end()))
+            return;
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> order(m_rows.size()); // order[new row] = old row
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](int left, int right) { return rankOf[size_t(left)] < rankOf[size_t(right)]; });
+        std::vector<int> newRow(m_rows.size());
+        std::vector<R> sorted;
+        sorted.reserve(m_rows.size());
+        for (size_t row = 0; row < order.size(); ++row) {
+            newRow[size_t(order[row])] = int(row);
+            sorted.push_back(std::move(m_rows[size_t(order[row])]));
+        }
+        m_rows = std::move(sorted);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &index : from)
+            to.push_back(this->index(newRow[size_t(index.row())], index.column()));
+        changePersistentIndexList(from, to);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
     // Rows that changed in place, one signal per run of neighbours.

@@ -59,7 +59,7 @@ TEST(RecordTableModelTest, ANewListArrivesAsRowSignalsByIdNeverAsAReset)
     {
         const char *name;
         Rows before, after;
-        int inserts, removes, moves, changes;
+        int inserts, removes, layouts, changes;
     };
     Rows changedB = rowsOf("abc");
     changedB[1].name = u"Beta"_s;
@@ -73,7 +73,7 @@ TEST(RecordTableModelTest, ANewListArrivesAsRowSignalsByIdNeverAsAReset)
         {"remove one", rowsOf("abc"), rowsOf("ac"), 0, 1, 0, 0},
         {"remove two runs", rowsOf("abcdef"), rowsOf("cd"), 0, 2, 0, 0},
         {"move the last to the top", rowsOf("abcd"), rowsOf("dabc"), 0, 0, 1, 0},
-        {"reverse", rowsOf("abcd"), rowsOf("dcba"), 0, 0, 3, 0},
+        {"reverse", rowsOf("abcd"), rowsOf("dcba"), 0, 0, 1, 0},
         {"change one", rowsOf("abc"), changedB, 0, 0, 0, 1},
         {"mixed", rowsOf("abcde"), mixed, 1, 2, 1, 1},
         {"empty again", rowsOf("abc"), {}, 0, 1, 0, 0},
@@ -88,7 +88,7 @@ TEST(RecordTableModelTest, ANewListArrivesAsRowSignalsByIdNeverAsAReset)
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
         QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
-        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
@@ -97,7 +97,7 @@ TEST(RecordTableModelTest, ANewListArrivesAsRowSignalsByIdNeverAsAReset)
         EXPECT_EQ(model.rows(), test.after);
         EXPECT_EQ(inserts.count(), test.inserts);
         EXPECT_EQ(removes.count(), test.removes);
-        EXPECT_EQ(moves.count(), test.moves);
+        EXPECT_EQ(layouts.count(), test.layouts);
         EXPECT_EQ(changes.count(), test.changes);
         EXPECT_EQ(resets.count(), 0);
         EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join(u'\n').toStdString();
@@ -115,6 +115,22 @@ TEST(RecordTableModelTest, CellsShowTheColumnsAndAnswerTheirId)
     EXPECT_EQ(model.index(0, 1).data(kRecordIdRole).toString(), u"a"_s);
     EXPECT_EQ(model.rowOf(u"a"_s), 0);
     EXPECT_EQ(model.rowOf(u"z"_s), std::nullopt);
+}
+
+TEST(RecordTableModelTest, AReorderCarriesEveryPersistentIndexToItsRow)
+{
+    RecordTableModel<Row> model(nameAndNote());
+    model.setRows(rowsOf("abcdef"));
+    std::vector<QPersistentModelIndex> kept;
+    for (int row = 0; row < model.rowCount(); ++row)
+        kept.emplace_back(model.index(row, 1));
+    model.setRows(rowsOf("fbdxae")); // c removed, x new, the rest shuffled
+    const std::vector<int> expectedRows{4, 1, -1, 2, 5, 0};
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept[i].row(), expectedRows[i]);
+        EXPECT_EQ(kept[i].column(), expectedRows[i] < 0 ? -1 : 1);
+    }
 }
 
 TEST(RecordTableModelTest, TheSelectedRowStaysSelectedThroughReloadsAndMerges)
@@ -198,7 +214,7 @@ TEST(RecordTableModelTest, AFilterHidesAndShowsRowsWithoutLosingTheOthersIndexes
     EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join(u'\n').toStdString();
 }
 
-TEST(RecordTableModelTest, TenThousandRowsWithOneNewRowCostOneInsertion)
+TEST(RecordTableModelTest, TenThousandRowsTakeOneSignalForANewRowAndOneForAReSort)
 {
     Rows rows;
     rows.reserve(10000);
@@ -214,6 +230,13 @@ TEST(RecordTableModelTest, TenThousandRowsWithOneNewRowCostOneInsertion)
     EXPECT_EQ(inserts.count(), 1);
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(watched.row(), 9001);
+
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    std::reverse(rows.begin(), rows.end()); // a re-sort is one layout change
+    model.setRows(rows);
+    EXPECT_EQ(layouts.count(), 1);
+    EXPECT_EQ(inserts.count(), 1);
+    EXPECT_EQ(watched.row(), 999);
 }
 
 } // namespace
