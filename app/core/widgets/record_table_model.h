@@ -31,10 +31,10 @@ struct ModelColumn
 inline constexpr int kRecordIdRole = Qt::UserRole + 1;
 
 // A table model over a list holder's rows. A new list is compared with the shown one by id and turned
-// into row removals, moves, insertions and data changes, never a reset: a view of 10,000 rows keeps
-// its scroll position and its selection (persistent indexes follow their rows) across every reload,
-// merged change and change of filter. Rows without an id cannot be followed and are replaced on every
-// new list.
+// into row removals, one reordering layout change, insertions and data changes, never a reset: a view
+// of 10,000 rows keeps its scroll position and its selection (persistent indexes follow their rows)
+// across every reload, merged change and change of filter. Rows without an id cannot be followed and
+// are replaced on every new list.
 template<typename R>
 class RecordTableModel final : public QAbstractTableModel
 {

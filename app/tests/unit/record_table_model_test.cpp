@@ -7,7 +7,9 @@
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QStringList>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -157,7 +159,8 @@ TEST(RecordTableModelTest, TheSelectedRowStaysSelectedThroughReloadsAndMerges)
 TEST(RecordTableModelTest, TheViewsSelectionAndTheHoldersSelectionFollowEachOther)
 {
     Rows answer = rowsOf("abc");
-    ListCubit<Row> holder([&]() -> QCoro::Task<Rows> { co_return answer; });
+    // A copy: GCC moves out of a captured variable named in co_return.
+    ListCubit<Row> holder([&]() -> QCoro::Task<Rows> { co_return Rows(answer); });
     RecordTableModel<Row> model(holder, nameAndNote());
     QItemSelectionModel selection(&model);
     bindSelection(selection, holder, model);
@@ -212,6 +215,34 @@ TEST(RecordTableModelTest, AFilterHidesAndShowsRowsWithoutLosingTheOthersIndexes
     EXPECT_EQ(d.row(), 0);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join(u'\n').toStdString();
+}
+
+TEST(RecordTableModelTest, AViewKeepsItsScrollAndSelectionThroughAReload)
+{
+    Rows answer;
+    for (int i = 0; i < 10000; ++i)
+        answer.push_back(Row{QString::number(i), u"Riga %1"_s.arg(i), std::nullopt});
+    ListCubit<Row> holder([&]() -> QCoro::Task<Rows> { co_return Rows(answer); });
+    RecordTableModel<Row> model(holder, nameAndNote());
+    QTableView view;
+    view.setModel(&model);
+    bindSelection(*view.selectionModel(), holder, model);
+    view.resize(400, 300);
+    view.show();
+    (void)holder.load();
+    ASSERT_TRUE(testing::settle([&] { return model.rowCount() == 10000; }));
+    view.scrollTo(model.index(5000, 0), QAbstractItemView::PositionAtTop);
+    view.selectRow(5000);
+    const int scrolled = view.verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    answer[5000].name = u"Riga cambiata"_s;
+    answer.erase(answer.begin() + 9000);
+    (void)holder.reload();
+    ASSERT_TRUE(testing::settle([&] { return model.rowCount() == 9999; }));
+    EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(holder.state().selectedId, u"5000"_s);
+    EXPECT_EQ(view.selectionModel()->selectedRows().first().data().toString(), u"Riga cambiata"_s);
 }
 
 TEST(RecordTableModelTest, TenThousandRowsTakeOneSignalForANewRowAndOneForAReSort)
