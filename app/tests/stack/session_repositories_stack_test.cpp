@@ -1,7 +1,7 @@
 #include "core/blocs/session/session_repositories.h"
 #include "core/data/app_exception.h"
 
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/auth.h>
 #include <supabase/client.h>
@@ -16,23 +16,18 @@ using namespace Qt::Literals::StringLiterals;
 const QString kPassword = u"korvan-test-1"_s;
 
 // The company, store and staff repositories of the session, signed in as a new company owner.
-class SessionRepositoriesOnStack : public ::testing::Test
+class SessionRepositoriesOnStack : public testing::StackTest
 {
 protected:
     void SetUp() override
     {
-        const auto facts = testing::reachableStack();
-        if (!facts)
-            GTEST_SKIP() << "local stack not reachable";
-        testing::StackAdmin admin(*facts);
+        StackTest::SetUp();
+        if (noStack())
+            return;
+        const testing::StackAdmin admin(m_stack);
         const QString email = testing::uniqueEmail(u"repositories"_s);
-        const std::optional<QString> userId = admin.createUser(email, kPassword);
-        if (!userId)
-            GTEST_SKIP() << "the gateway has no authentication service yet";
-        m_userId = *userId;
-        m_client = std::make_shared<supabase::Client>(facts->url, facts->publishableKey);
-        testing::await(m_client->initialize());
-        (void)testing::await(m_client->auth().signInWithPassword(email, kPassword));
+        m_userId = admin.createUser(email, kPassword);
+        m_client = testing::signedInClient(m_stack, email, kPassword);
         m_repositories = SessionRepositories::over(m_client, [this] { return m_currentStoreId; });
     }
 
@@ -43,7 +38,7 @@ protected:
         ::testing::internal::CaptureStderr();
         QString message;
         try {
-            (void)testing::await(std::move(task));
+            (void)testing::runTask(std::move(task));
         } catch (const std::exception &error) {
             message = errorText(error);
         }
@@ -58,20 +53,20 @@ protected:
 
 TEST_F(SessionRepositoriesOnStack, OnboardingRecordsAreStoredAndFoundAgain)
 {
-    EXPECT_EQ(testing::await(m_repositories.companies->getCompanyByOwnerId(m_userId)), std::nullopt);
+    EXPECT_EQ(testing::runTask(m_repositories.companies->getCompanyByOwnerId(m_userId)), std::nullopt);
     CompanyModel company;
     company.userId = m_userId;
     company.name = u"Ditta Nuova"_s;
-    const CompanyModel storedCompany = testing::await(m_repositories.companies->createCompany(company));
-    EXPECT_EQ(testing::await(m_repositories.companies->getCompanyByOwnerId(m_userId)), storedCompany);
-    EXPECT_EQ(testing::await(m_repositories.companies->getCompanyById(storedCompany.id.value())), storedCompany);
+    const CompanyModel storedCompany = testing::runTask(m_repositories.companies->createCompany(company));
+    EXPECT_EQ(testing::runTask(m_repositories.companies->getCompanyByOwnerId(m_userId)), storedCompany);
+    EXPECT_EQ(testing::runTask(m_repositories.companies->getCompanyById(storedCompany.id.value())), storedCompany);
 
     StoreModel store;
     store.companyId = storedCompany.id.value();
     store.name = u"Centro"_s;
     store.address = u"Via Po 1"_s;
-    const StoreModel storedStore = testing::await(m_repositories.stores->createStore(store));
-    EXPECT_EQ(testing::await(m_repositories.stores->getStoresByCompanyId(store.companyId)),
+    const StoreModel storedStore = testing::runTask(m_repositories.stores->createStore(store));
+    EXPECT_EQ(testing::runTask(m_repositories.stores->getStoresByCompanyId(store.companyId)),
               std::vector<StoreModel>{storedStore});
 
     StaffMemberModel member;
@@ -80,8 +75,8 @@ TEST_F(SessionRepositoriesOnStack, OnboardingRecordsAreStoredAndFoundAgain)
     member.name = u"Titolare"_s;
     member.systemRole = SystemRole::admin;
     m_currentStoreId = storedStore.id;
-    const StaffMemberModel storedMember = testing::await(m_repositories.staff->createStaffMember(member));
-    const auto found = testing::await(m_repositories.staff->getStaffMemberByUserId(m_userId));
+    const StaffMemberModel storedMember = testing::runTask(m_repositories.staff->createStaffMember(member));
+    const auto found = testing::runTask(m_repositories.staff->getStaffMemberByUserId(m_userId));
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, storedMember.id);
     EXPECT_EQ(found->assignedStoreIds, QStringList{storedStore.id.value()});
@@ -97,7 +92,7 @@ TEST_F(SessionRepositoriesOnStack, FailuresCarryTheBackendTextOnceUnderTheirSent
     company.userId = m_userId;
     company.name = u"Ditta"_s;
     StaffMemberModel member;
-    member.companyId = testing::await(m_repositories.companies->createCompany(company)).id.value();
+    member.companyId = testing::runTask(m_repositories.companies->createCompany(company)).id.value();
     member.userId = m_userId;
     member.name = u"Senza negozio"_s;
     const auto [staffText, staffLog] = failureOf(m_repositories.staff->createStaffMember(member));

@@ -2,7 +2,7 @@
 #include "core/data/table_repository.h"
 #include "features/master_data/store/models/store_model.h"
 
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/auth.h>
 #include <supabase/client.h>
@@ -51,41 +51,26 @@ struct Item
 };
 
 // The stores table through one repository whose company follows whoever is signed in at the moment.
-class TableRepositoryOnStack : public ::testing::Test
+class TableRepositoryOnStack : public testing::StackTest
 {
 protected:
-    struct Owner
-    {
-        QString email;
-        QString companyId;
-    };
+    using Owner = testing::TestTenant;
 
     void SetUp() override
     {
-        m_facts = testing::reachableStack();
-        if (!m_facts)
-            GTEST_SKIP() << "local stack not reachable";
-        m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
-        m_client = std::make_shared<supabase::Client>(m_facts->url, m_facts->publishableKey);
-        testing::await(m_client->initialize());
+        StackTest::SetUp();
+        if (noStack())
+            return;
+        m_admin = std::make_unique<testing::StackAdmin>(m_stack);
+        m_client = std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
+        testing::runTask(m_client->initialize());
         TableOptions options;
         options.table = u"stores"_s;
         options.companyId = [this] { return m_sessionCompany; };
         m_stores = std::make_unique<TableRepository<StoreModel>>(m_client, options);
     }
 
-    Owner makeOwner()
-    {
-        Owner owner{testing::uniqueEmail(u"tables"_s), {}};
-        const std::optional<QString> userId = m_admin->createUser(owner.email, kPassword);
-        if (!userId)
-            return owner;
-        owner.companyId =
-            m_admin->insert(u"companies"_s, QJsonObject{{"user_id", *userId}, {"name", "Ditta " + owner.email}})
-                .value("id")
-                .toString();
-        return owner;
-    }
+    [[nodiscard]] Owner makeOwner() const { return m_admin->createTenant(u"tables"_s); }
 
     QString addStore(const Owner &owner, const QString &name)
     {
@@ -99,8 +84,8 @@ protected:
     void signIn(const Owner &owner)
     {
         if (m_client->auth().currentSession())
-            testing::await(m_client->auth().signOut());
-        (void)testing::await(m_client->auth().signInWithPassword(owner.email, kPassword));
+            testing::runTask(m_client->auth().signOut());
+        (void)testing::runTask(m_client->auth().signInWithPassword(owner.user.email, owner.user.password));
         m_sessionCompany = owner.companyId;
     }
 
@@ -113,15 +98,14 @@ protected:
         return s;
     }
 
-    static QStringList names(const std::vector<StoreModel> &stores)
+    static QStringList ids(const std::vector<StoreModel> &stores)
     {
         QStringList list;
         for (const StoreModel &s : stores)
-            list.append(s.name);
+            list.append(s.id.value_or(QString()));
         return list;
     }
 
-    std::optional<testing::StackFacts> m_facts;
     std::unique_ptr<testing::StackAdmin> m_admin;
     std::shared_ptr<supabase::Client> m_client;
     std::unique_ptr<TableRepository<StoreModel>> m_stores;
@@ -132,63 +116,55 @@ TEST_F(TableRepositoryOnStack, ASecondSignInReadsAndWritesOnlyItsOwnCompany)
 {
     const Owner first = makeOwner();
     const Owner second = makeOwner();
-    if (first.companyId.isEmpty())
-        GTEST_SKIP() << "the gateway has no authentication service yet";
-    addStore(first, u"Primo"_s);
-    addStore(second, u"Secondo"_s);
 
     signIn(first);
-    EXPECT_EQ(names(testing::await(m_stores->list(kReadFailure))), QStringList{u"Primo"_s});
+    EXPECT_EQ(ids(testing::runTask(m_stores->list(kReadFailure))), QStringList{first.storeId});
 
     signIn(second);
-    EXPECT_EQ(names(testing::await(m_stores->list(kReadFailure))), QStringList{u"Secondo"_s});
+    EXPECT_EQ(ids(testing::runTask(m_stores->list(kReadFailure))), QStringList{second.storeId});
     // A record still naming the first company is written into the company of the session.
-    const StoreModel stored = testing::await(m_stores->insert(store(u"Nuovo"_s, first.companyId), kWriteFailure));
+    const StoreModel stored = testing::runTask(m_stores->insert(store(u"Nuovo"_s, first.companyId), kWriteFailure));
     EXPECT_EQ(stored.companyId, second.companyId);
     ASSERT_TRUE(stored.id.has_value());
-    EXPECT_TRUE(m_admin->select(u"stores"_s, u"company_id"_s, first.companyId).size() == 1);
+    EXPECT_EQ(m_admin->select(u"stores"_s, u"company_id"_s, first.companyId).size(), 1);
 }
 
 TEST_F(TableRepositoryOnStack, EveryOperationRoundTripsThroughTheTable)
 {
     const Owner owner = makeOwner();
-    if (owner.companyId.isEmpty())
-        GTEST_SKIP() << "the gateway has no authentication service yet";
     signIn(owner);
 
-    const StoreModel inserted = testing::await(m_stores->insert(store(u"Centro"_s, owner.companyId), kWriteFailure));
+    const StoreModel inserted = testing::runTask(m_stores->insert(store(u"Centro"_s, owner.companyId), kWriteFailure));
     const QString id = inserted.id.value_or(QString());
-    EXPECT_EQ(testing::await(m_stores->byId(id, kReadFailure)), inserted);
+    EXPECT_EQ(testing::runTask(m_stores->byId(id, kReadFailure)), inserted);
 
     StoreModel renamed = inserted;
     renamed.name = u"Centro Storico"_s;
-    EXPECT_EQ(testing::await(m_stores->upsert(renamed, kWriteFailure)), renamed);
+    EXPECT_EQ(testing::runTask(m_stores->upsert(renamed, kWriteFailure)), renamed);
 
-    const auto found = testing::await(m_stores->maybeOne(
+    const auto found = testing::runTask(m_stores->maybeOne(
         kReadFailure, [](supabase::QueryBuilder query) { return query.eq(u"name"_s, u"Centro Storico"_s); }));
     EXPECT_EQ(found, renamed);
-    EXPECT_EQ(testing::await(m_stores->list(kReadFailure, [](supabase::QueryBuilder query) {
+    EXPECT_EQ(testing::runTask(m_stores->list(kReadFailure, [](supabase::QueryBuilder query) {
                   return query.eq(u"name"_s, u"Altrove"_s);
               })).size(),
               0u);
 
-    testing::await(m_stores->remove(id, kWriteFailure));
-    EXPECT_EQ(testing::await(m_stores->byId(id, kReadFailure)), std::nullopt);
+    testing::runTask(m_stores->remove(id, kWriteFailure));
+    EXPECT_EQ(testing::runTask(m_stores->byId(id, kReadFailure)), std::nullopt);
 }
 
 TEST_F(TableRepositoryOnStack, AnUpdateSendsOnlyTheChangedColumns)
 {
     const Owner owner = makeOwner();
-    if (owner.companyId.isEmpty())
-        GTEST_SKIP() << "the gateway has no authentication service yet";
     const QString id = addStore(owner, u"Centro"_s);
     signIn(owner);
-    const StoreModel before = testing::await(m_stores->byId(id, kReadFailure)).value();
+    const StoreModel before = testing::runTask(m_stores->byId(id, kReadFailure)).value();
 
     // Another user changes the city meanwhile; renaming here must not write the old city back.
     m_admin->update(u"stores"_s, id, QJsonObject{{"city", "Torino"}});
-    testing::await(m_stores->updateChanged(before, copyWith(before, &StoreModel::name, u"Nord"_s), kWriteFailure));
-    const StoreModel after = testing::await(m_stores->byId(id, kReadFailure)).value();
+    testing::runTask(m_stores->updateChanged(before, copyWith(before, &StoreModel::name, u"Nord"_s), kWriteFailure));
+    const StoreModel after = testing::runTask(m_stores->byId(id, kReadFailure)).value();
     EXPECT_EQ(after.name, "Nord");
     EXPECT_EQ(after.city, "Torino");
 }
@@ -196,15 +172,13 @@ TEST_F(TableRepositoryOnStack, AnUpdateSendsOnlyTheChangedColumns)
 TEST_F(TableRepositoryOnStack, AFailureIsLoggedUnderItsSentenceAndRaisedWithTheBackendText)
 {
     const Owner owner = makeOwner();
-    if (owner.companyId.isEmpty())
-        GTEST_SKIP() << "the gateway has no authentication service yet";
     signIn(owner);
     StoreModel duplicate = store(u"Doppio"_s, owner.companyId);
-    duplicate.id = testing::await(m_stores->insert(duplicate, kWriteFailure)).id;
+    duplicate.id = testing::runTask(m_stores->insert(duplicate, kWriteFailure)).id;
 
     ::testing::internal::CaptureStderr();
     try {
-        (void)testing::await(m_stores->insert(duplicate, kWriteFailure));
+        (void)testing::runTask(m_stores->insert(duplicate, kWriteFailure));
         ADD_FAILURE() << "a second row with the same id was accepted";
     } catch (const AppException &error) {
         EXPECT_FALSE(error.message().isEmpty());
@@ -219,12 +193,10 @@ TEST_F(TableRepositoryOnStack, AFailureIsLoggedUnderItsSentenceAndRaisedWithTheB
 TEST_F(TableRepositoryOnStack, WithoutACompanyInTheSessionNothingIsAsked)
 {
     const Owner owner = makeOwner();
-    if (owner.companyId.isEmpty())
-        GTEST_SKIP() << "the gateway has no authentication service yet";
     signIn(owner);
     m_sessionCompany.reset();
     try {
-        (void)testing::await(m_stores->list(kReadFailure));
+        (void)testing::runTask(m_stores->list(kReadFailure));
         ADD_FAILURE() << "a list without a company";
     } catch (const AppException &error) {
         EXPECT_EQ(error.message(), u"Nessuna azienda nella sessione"_s);
@@ -234,25 +206,23 @@ TEST_F(TableRepositoryOnStack, WithoutACompanyInTheSessionNothingIsAsked)
 TEST_F(TableRepositoryOnStack, ProceduresHandBackOneRecordOrAListAndTheirRefusalInTheBackendWords)
 {
     const Owner owner = makeOwner();
-    if (owner.companyId.isEmpty())
-        GTEST_SKIP() << "the gateway has no authentication service yet";
     signIn(owner);
     TableOptions options;
     options.table = u"rest_test_parents"_s;
     const TableRepository<Parent> parents(m_client, options);
-    const Parent low = testing::await(parents.insert(Parent{std::nullopt, u"basso"_s, 1.0}, kWriteFailure));
-    const Parent high = testing::await(parents.insert(Parent{std::nullopt, u"alto"_s, 9.0}, kWriteFailure));
+    const Parent low = testing::runTask(parents.insert(Parent{std::nullopt, u"basso"_s, 1.0}, kWriteFailure));
+    const Parent high = testing::runTask(parents.insert(Parent{std::nullopt, u"alto"_s, 9.0}, kWriteFailure));
     ASSERT_TRUE(low.number.has_value());
 
-    EXPECT_EQ(testing::await(parents.rpc(u"rest_test_ranked"_s, QJsonObject{{"min_rank", 5}}, kReadFailure)),
+    EXPECT_EQ(testing::runTask(parents.rpc(u"rest_test_ranked"_s, QJsonObject{{"min_rank", 5}}, kReadFailure)),
               std::vector<Parent>{high});
-    const std::vector<Parent> renamed = testing::await(parents.rpc(
+    const std::vector<Parent> renamed = testing::runTask(parents.rpc(
         u"rest_test_rename"_s, QJsonObject{{"parent_id", *low.number}, {"new_name", "medio"}}, kWriteFailure));
     ASSERT_EQ(renamed.size(), 1u);
     EXPECT_EQ(renamed.front().name, "medio");
 
     try {
-        (void)testing::await(parents.rpc(u"rest_test_fail"_s, QJsonObject{{"message", "rifiutato"}}, kWriteFailure));
+        (void)testing::runTask(parents.rpc(u"rest_test_fail"_s, QJsonObject{{"message", "rifiutato"}}, kWriteFailure));
         ADD_FAILURE() << "a failing procedure succeeded";
     } catch (const AppException &error) {
         EXPECT_EQ(error.message(), u"rifiutato"_s);
@@ -263,17 +233,15 @@ TEST_F(TableRepositoryOnStack, TheChangeStreamFollowsTheSessionCompanysRows)
 {
     const Owner other = makeOwner();
     const Owner owner = makeOwner();
-    if (owner.companyId.isEmpty())
-        GTEST_SKIP() << "the gateway has no authentication service yet";
     TableOptions options;
     options.table = u"test_company_items"_s;
     options.companyId = [this] { return m_sessionCompany; };
     const TableRepository<Item> items(m_client, options);
 
     signIn(other);
-    (void)testing::await(items.insert(Item{std::nullopt, u"altrui"_s}, kWriteFailure));
+    (void)testing::runTask(items.insert(Item{std::nullopt, u"altrui"_s}, kWriteFailure));
     signIn(owner);
-    (void)testing::await(items.insert(Item{std::nullopt, u"primo"_s}, kWriteFailure));
+    (void)testing::runTask(items.insert(Item{std::nullopt, u"primo"_s}, kWriteFailure));
 
     QObject parent;
     supabase::TableStream *stream = items.watch(&parent);
@@ -290,7 +258,7 @@ TEST_F(TableRepositoryOnStack, TheChangeStreamFollowsTheSessionCompanysRows)
         const auto channels = m_client->realtime().channels();
         return !channels.isEmpty() && channels.first()->status() == supabase::ChannelStatus::subscribed;
     }));
-    (void)testing::await(items.insert(Item{std::nullopt, u"secondo"_s}, kWriteFailure));
+    (void)testing::runTask(items.insert(Item{std::nullopt, u"secondo"_s}, kWriteFailure));
     EXPECT_TRUE(testing::waitUntil([&] { return labels() == (QStringList{u"primo"_s, u"secondo"_s}); }))
         << labels().join(',').toStdString();
 }

@@ -20,7 +20,7 @@
 #include "l10n/app_localizations.h"
 
 #include "desktop_theme_double.h"
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/client.h>
 
@@ -58,7 +58,7 @@ protected:
         options.autoRefreshToken = false;
         m_client = std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"),
                                                       options);
-        testing::await(m_client->initialize());
+        testing::runTask(m_client->initialize());
         auto repository = SessionRepositories::over(m_client, [] { return std::optional<QString>(); });
         auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("preferences.json")));
         const std::shared_ptr<supabase::Client> client = m_client;
@@ -218,7 +218,7 @@ TEST(KorvanAppTitle, TheWindowShowsTheProgramsTitleWhenTheSessionSettledFirst)
     options.autoRefreshToken = false;
     auto client = std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"),
                                                      options);
-    testing::await(client->initialize());
+    testing::runTask(client->initialize());
     auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto preferences = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json")));
     auto providers = std::make_shared<RootProviders>();

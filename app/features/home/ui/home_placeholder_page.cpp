@@ -1,4 +1,4 @@
-#include "core/routes/home_placeholder_page.h"
+#include "features/home/ui/home_placeholder_page.h"
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/routes/app_router.h"

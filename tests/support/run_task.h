@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 
-namespace supabase::test_support {
+namespace korvan::testing {
 
 // Runs a task to its end in a nested event loop and hands back its value or rethrows its exception.
 // (QCoro::waitFor of QCoro 0.8 never returns when the task throws.) A task that has not ended after
@@ -25,7 +25,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::se
     bool done = false;
     auto runner = [&]() -> QCoro::Task<> {
         try {
-            value = co_await std::move(task);
+            value.emplace(co_await std::move(task));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -44,19 +44,6 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::se
     return std::move(*value);
 }
 
-// Processes events until the condition holds or the bound passes; returns the condition.
-template<typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(15))
-{
-    QDeadlineTimer deadline(bound);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
-
 inline void runTask(QCoro::Task<> task, std::chrono::milliseconds bound = std::chrono::seconds(60))
 {
     auto wrapped = [](QCoro::Task<> inner) -> QCoro::Task<bool> {
@@ -66,4 +53,20 @@ inline void runTask(QCoro::Task<> task, std::chrono::milliseconds bound = std::c
     (void)runTask(wrapped(std::move(task)), bound);
 }
 
-} // namespace supabase::test_support
+// Runs the event loop until the condition holds or the bound passes; returns the condition. Between
+// tries the thread sleeps in the event loop, so a long wait costs no CPU.
+template<typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(20))
+{
+    const QDeadlineTimer deadline(bound);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+} // namespace korvan::testing

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "stack_client.h"
+#include "stack_facts.h"
 
 #include <QString>
 
 #include <optional>
 
-namespace korvan::gateway::testing {
+namespace korvan::testing {
 
 // One message the stack "sent", read back from its outbox as the stack's superuser (unix socket, peer).
 struct OutboxMessage {
@@ -17,9 +17,9 @@ struct OutboxMessage {
 };
 
 // The newest message to the address, if any. Empty when the database cannot be reached as superuser.
-[[nodiscard]] std::optional<OutboxMessage> lastMessageTo(const StackEnv &env, const QString &recipient);
-[[nodiscard]] int messageCountTo(const StackEnv &env, const QString &recipient);
+[[nodiscard]] std::optional<OutboxMessage> lastMessageTo(const StackFacts &env, const QString &recipient);
+[[nodiscard]] int messageCountTo(const StackFacts &env, const QString &recipient);
 // Makes every link mailed to the address expire now, as a day's wait would; true when it worked.
-bool expireLinksTo(const StackEnv &env, const QString &recipient);
+bool expireLinksTo(const StackFacts &env, const QString &recipient);
 
-} // namespace korvan::gateway::testing
+} // namespace korvan::testing

@@ -9,13 +9,14 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <vector>
 
-namespace korvan::gateway::testing {
+namespace korvan::testing {
 
-SuperuserSession::SuperuserSession(const StackEnv &stack)
+SuperuserSession::SuperuserSession(const StackFacts &stack)
 {
-    const QByteArray conninfo = "host=" + stack.pgSocketDir.toUtf8()
-                                + " port=" + QByteArray::number(stack.pgPort) + " user=postgres dbname=korvan";
+    const QByteArray conninfo = "host='" + stack.pgSocketDir.toUtf8() + "'"
+                                + " port=" + QByteArray::number(stack.pgPort) + " user=postgres dbname=korvan connect_timeout=5";
     m_conn = PQconnectdb(conninfo.constData());
 }
 
@@ -29,9 +30,18 @@ bool SuperuserSession::isOpen() const
     return PQstatus(m_conn) == CONNECTION_OK;
 }
 
-QList<QStringList> SuperuserSession::query(const QByteArray &sql)
+QList<QStringList> SuperuserSession::query(const QByteArray &sql, const QStringList &parameters)
 {
-    PGresult *result = PQexec(m_conn, sql.constData());
+    QList<QByteArray> texts;
+    std::vector<const char *> values;
+    for (const QString &parameter : parameters)
+        texts.append(parameter.toUtf8());
+    for (const QByteArray &text : std::as_const(texts))
+        values.push_back(text.constData());
+    // Without parameters several statements may run in one go, which a parameterised call refuses.
+    PGresult *result = values.empty() ? PQexec(m_conn, sql.constData())
+                                      : PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(),
+                                                     nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         const std::string message = PQresultErrorMessage(result);
@@ -64,7 +74,7 @@ QString pgCtl()
 
 } // namespace
 
-bool restartDatabase(const StackEnv &stack)
+bool restartDatabase(const StackFacts &stack)
 {
     // PostgreSQL refuses to run as root, so there the cluster belongs to the OS user postgres; the postmaster
     // and every backend it forks must not inherit this process's environment.
@@ -83,4 +93,4 @@ bool restartDatabase(const StackEnv &stack)
     return pgCtlRun.waitForFinished(90000) && pgCtlRun.exitStatus() == QProcess::NormalExit && pgCtlRun.exitCode() == 0;
 }
 
-} // namespace korvan::gateway::testing
+} // namespace korvan::testing
