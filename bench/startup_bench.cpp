@@ -3,7 +3,7 @@
 // relay: its duration, its number of backend requests and this process's resident memory after it.
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "loopback_proxy.h"
 #include "stack_testing.h"
@@ -84,7 +84,7 @@ void measureSessionLoad()
     const int before = proxy.requestCount();
     QElapsedTimer elapsed;
     elapsed.start();
-    SessionCubit session(client, std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); }),
+    SessionCubit session(client, SessionRepositories::over(client, [] { return std::optional<QString>(); }),
                          std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json"))));
     korvan::testing::waitUntil([&session] { return session.state().status != SessionStatus::initial; });
     std::printf("session load: %lld ms, status %d, %d backend requests\n", static_cast<long long>(elapsed.elapsed()),

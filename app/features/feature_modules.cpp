@@ -2,6 +2,7 @@
 #include "core/modules/feature_module.h"
 
 #include "features/auth/auth_module.h"
+#include "features/company/company_module.h"
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
 #include "features/onboarding/onboarding_module.h"
@@ -39,8 +40,8 @@ FeatureModule pagesToCome()
 
 const std::vector<FeatureModule> &featureModules()
 {
-    static const std::vector<FeatureModule> modules{authModule(), onboardingModule(), homeModule(),
-                                                    masterDataModule(), pagesToCome()};
+    static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
+                                                    homeModule(),       masterDataModule(),   pagesToCome()};
     return modules;
 }
 

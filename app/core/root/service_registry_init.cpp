@@ -1,7 +1,6 @@
 #include "core/root/service_registry_init.h"
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
 #include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
@@ -23,23 +22,14 @@ std::shared_ptr<supabase::Client> makeClient(const BackendConfig &config)
     return std::make_shared<supabase::Client>(QUrl(config.url), config.publishableKey, options);
 }
 
-std::optional<QString> currentStoreIdOfSession()
-{
-    const auto &store = sl().get<SessionCubit>()->state().currentStore;
-    return store ? store->id : std::nullopt;
-}
-
 void registerEntries(const std::shared_ptr<supabase::Client> &client)
 {
     ServiceLocator &registry = sl();
     registry.registerSingleton<supabase::Client>(client);
     registry.registerSingleton<PreferencesStore>(
         std::make_shared<PreferencesStore>(PreferencesStore::defaultFilePath()));
-    registry.registerLazySingleton<CoreRepository>([] {
-        return std::make_shared<CoreRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession);
-    });
     registry.registerLazySingleton<SessionCubit>([] {
-        return std::make_shared<SessionCubit>(sl().get<supabase::Client>(), sl().get<CoreRepository>(),
+        return std::make_shared<SessionCubit>(sl().get<supabase::Client>(), SessionRepositories::registered(),
                                               sl().get<PreferencesStore>());
     });
     registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });

@@ -1,6 +1,5 @@
 #include "features/onboarding/onboarding_module.h"
 
-#include "core/data/core_repository.h"
 #include "core/di/service_locator.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
 #include "features/onboarding/ui/onboarding_screen.h"
@@ -15,7 +14,7 @@ FeatureModule onboardingModule()
         .name = u"onboarding"_s,
         .routes = {{u"/onboarding"_s, u"onboarding"_s, false,
                     [](AppRouter &router, const RouteState &, QWidget *parent) {
-                        auto cubit = std::make_shared<OnboardingCubit>(router.session(), sl().get<CoreRepository>());
+                        auto cubit = std::make_shared<OnboardingCubit>(router.session(), SessionRepositories::registered());
                         return RoutePage{.widget = new OnboardingScreen(cubit, parent), .holders = {cubit}};
                     }}},
     };

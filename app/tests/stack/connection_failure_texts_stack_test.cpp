@@ -2,7 +2,7 @@
 // an Italian sentence after the message's own prefix, never an address, a port or the driver's words.
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
@@ -74,7 +74,7 @@ protected:
         supabase::ClientOptions options;
         options.requestTimeout = 400ms;
         m_client = testing::signedInClient(*m_facts, m_email, kPassword, m_proxy->url(), options);
-        m_repository = std::make_shared<CoreRepository>(m_client, [this]() -> std::optional<QString> {
+        m_repository = SessionRepositories::over(m_client, [this]() -> std::optional<QString> {
             return m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
         });
         m_session = std::make_shared<SessionCubit>(
@@ -128,7 +128,7 @@ protected:
     QString m_email;
     std::unique_ptr<LoopbackProxy> m_proxy;
     std::shared_ptr<supabase::Client> m_client;
-    std::shared_ptr<CoreRepository> m_repository;
+    SessionRepositories m_repository;
     std::shared_ptr<SessionCubit> m_session;
 };
 

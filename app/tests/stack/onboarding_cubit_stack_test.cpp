@@ -1,5 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
 
@@ -44,7 +44,7 @@ protected:
         m_proxy = std::make_unique<LoopbackProxy>(m_facts->baseUrl());
         m_client = testing::signedInClient(*m_facts, m_email, kPassword, m_proxy->url());
         // The repository links a new profile to the session's current store, as the registry's does.
-        m_repository = std::make_shared<CoreRepository>(m_client, [this]() -> std::optional<QString> {
+        m_repository = SessionRepositories::over(m_client, [this]() -> std::optional<QString> {
             return m_session && m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
         });
         m_session = std::make_shared<SessionCubit>(
@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<LoopbackProxy> m_proxy;
     std::shared_ptr<supabase::Client> m_client;
     std::shared_ptr<SessionCubit> m_session;
-    std::shared_ptr<CoreRepository> m_repository;
+    SessionRepositories m_repository;
 };
 
 TEST_F(OnboardingOnStack, ARetryAfterAFailedStoreLinkCompletesTheSameProfile)

@@ -1,6 +1,6 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/root/korvan_app.h"
 #include "core/root/root_providers.h"
@@ -88,7 +88,7 @@ protected:
         if (account)
             (void)testing::runTask(m_client->auth().signInWithPassword(account->email, kPassword));
         const int beforeLoad = m_proxy->requestCount();
-        auto repository = std::make_shared<CoreRepository>(m_client, [] { return std::optional<QString>(); });
+        auto repository = SessionRepositories::over(m_client, [] { return std::optional<QString>(); });
         m_session = std::make_shared<SessionCubit>(m_client, repository, m_preferences);
         m_loadStart = beforeLoad;
         QObject::connect(m_session.get(), &StateHolder::changed, m_session.get(),
@@ -230,14 +230,14 @@ TEST_F(SessionOnStack, OperationsOnAnAuthenticatedSessionAndSignOut)
     m_session->changeStore(unsaved);
     EXPECT_FALSE(emitted());
 
-    StoreModel other = roma.copyWith({.name = QStringLiteral("Altrove")});
+    StoreModel other = copyWith(roma, &StoreModel::name, QStringLiteral("Altrove"));
     other.id = milano;
     m_session->updateCurrentStoreLocally(other);
     EXPECT_FALSE(emitted());
     m_session->setIsSingleUserMode(false);
     EXPECT_FALSE(emitted());
 
-    m_session->updateCurrentStoreLocally(roma.copyWith({.name = QStringLiteral("Roma Centro")}));
+    m_session->updateCurrentStoreLocally(copyWith(roma, &StoreModel::name, QStringLiteral("Roma Centro")));
     EXPECT_TRUE(emitted());
     EXPECT_EQ(m_session->state().currentStore->name, "Roma Centro");
 

@@ -1,5 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/root/korvan_app.h"
 #include "core/theme/korvan_theme.h"
@@ -233,7 +233,7 @@ TEST(OnboardingTest, WithoutACompanyTheStoreAndProfileSavesDoNothing)
 {
     QTemporaryDir dir;
     const auto client = unreachableClient();
-    auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+    auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto session = std::make_shared<SessionCubit>(
         client, repository, std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
     OnboardingCubit cubit(session, repository);
@@ -258,7 +258,7 @@ TEST(OnboardingTest, TheStoreLocalityFieldsRearrangeWithTheWidthAndStayReadable)
     using Layout = StoreOnboardingForm::LocalityLayout;
     QTemporaryDir dir;
     const auto client = unreachableClient();
-    auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+    auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto session = std::make_shared<SessionCubit>(
         client, repository, std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
     StoreOnboardingForm form(std::make_shared<OnboardingCubit>(session, repository));

@@ -1,5 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/layout/app_menu.h"
 #include "core/layout/app_shell.h"
@@ -185,7 +185,7 @@ protected:
         }
         auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s, options);
         testing::runTask(client->initialize());
-        auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+        auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
         auto session = std::make_shared<SessionCubit>(
             client, repository, std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
         EXPECT_TRUE(testing::waitUntil([session] {
