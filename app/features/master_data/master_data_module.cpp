@@ -3,7 +3,6 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "features/master_data/staff/data/staff_repository.h"
-#include "features/master_data/store/data/store_repository.h"
 
 #include <supabase/client.h>
 
@@ -28,8 +27,6 @@ FeatureModule masterDataModule()
         .name = u"master-data"_s,
         .registerServices =
             [](ServiceLocator &registry) {
-                registry.registerLazySingleton<StoreRepository>(
-                    [] { return std::make_shared<StoreRepository>(sl().get<supabase::Client>()); });
                 registry.registerLazySingleton<StaffRepository>([] {
                     return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession);
                 });
