@@ -5,7 +5,9 @@
 #include "features/company/company_module.h"
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
+#include "features/master_data/providers/providers_module.h"
 #include "features/master_data/staff/staff_module.h"
+#include "features/master_data/store/store_module.h"
 #include "features/onboarding/onboarding_module.h"
 
 namespace korvan {
@@ -42,7 +44,8 @@ FeatureModule pagesToCome()
 const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
-                                                    homeModule(),       masterDataModule(),   staffModule(),
+                                                    homeModule(),       masterDataModule(),   providersModule(),
+                                                    storeModule(),      staffModule(),
                                                     pagesToCome()};
     return modules;
 }

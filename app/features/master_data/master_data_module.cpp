@@ -1,10 +1,5 @@
 #include "features/master_data/master_data_module.h"
 
-#include "core/di/service_locator.h"
-#include "features/master_data/store/data/store_repository.h"
-
-#include <supabase/client.h>
-
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,15 +8,8 @@ FeatureModule masterDataModule()
 {
     return {
         .name = u"master-data"_s,
-        .registerServices =
-            [](ServiceLocator &registry) {
-                registry.registerLazySingleton<StoreRepository>(
-                    [] { return std::make_shared<StoreRepository>(sl().get<supabase::Client>()); });
-            },
-        // Until the registers have their pages, these entries lead to the not-found page.
-        .menuEntries = {{.label = u"Fornitori"_s, .routeName = u"providers"_s, .path = u"/master-data/providers"_s,
-                         .group = MenuGroup::masterData, .position = 20},
-                        {.label = u"Prodotti"_s, .routeName = u"products"_s, .path = u"/master-data/products"_s,
+        // Until the register has its page, this entry leads to the not-found page.
+        .menuEntries = {{.label = u"Prodotti"_s, .routeName = u"products"_s, .path = u"/master-data/products"_s,
                          .group = MenuGroup::masterData, .position = 30}},
     };
 }
