@@ -94,6 +94,7 @@ void StaffCard::buildMenu()
     m_menuButton->setToolTip(u"Azioni"_s);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setAutoRaise(true);
+    m_menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
     auto *menu = new QMenu(m_menuButton);
     const QColor iconColour = KorvanThemeContext::of(this).secondaryText();
     if (hasEmail(m_member)) {

@@ -7,6 +7,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/validators.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/ui/staff_chip.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 
 #include <qcoro/qcorotask.h>
@@ -81,29 +82,31 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     m_name = builder.text(&StaffMemberModel::name,
                           {.label = u"Nome e Cognome"_s, .prefixIcon = std::nullopt,
                            .capitalization = TextCapitalization::words});
-    m_name->setObjectName(u"staffNameField"_s);
+    m_name->setObjectName(u"staffFormNameField"_s);
     m_email = builder.text(&StaffMemberModel::email,
                            {.label = isNew ? u"Email (Obbligatoria per invito)*"_s : u"Email"_s,
                             .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress,
                             .validator = emailValidator(u"Inserisci un indirizzo email valido"_s),
                             .enabled = isNew});
-    m_email->setObjectName(u"staffEmailField"_s);
+    m_email->setObjectName(u"staffFormEmailField"_s);
     m_phone = builder.text(&StaffMemberModel::phoneNumber,
                            {.label = u"Telefono"_s, .prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone});
-    m_phone->setObjectName(u"staffPhoneField"_s);
+    m_phone->setObjectName(u"staffFormPhoneField"_s);
 
     auto *roleRow = new QHBoxLayout;
     auto *roleColumn = new QVBoxLayout;
+    roleColumn->setAlignment(Qt::AlignTop);
     roleColumn->addWidget(new QLabel(u"Ruolo di Sistema"_s, this));
     m_role = new QComboBox(this);
     m_role->setObjectName(u"staffRoleBox"_s);
+    m_role->setMinimumHeight(40);
     for (const SystemRole role : kRoles)
         m_role->addItem(systemRoleName(role).toUpper(), systemRoleName(role));
     m_role->setCurrentIndex(int(std::find(kRoles.begin(), kRoles.end(), m_form->state().value.systemRole) - kRoles.begin()));
     roleColumn->addWidget(m_role);
     roleRow->addLayout(roleColumn, 1);
     m_jobTitle = builder.text(&StaffMemberModel::jobTitle, {.label = u"Qualifica (Es. Addetto)"_s});
-    m_jobTitle->setObjectName(u"staffJobTitleField"_s);
+    m_jobTitle->setObjectName(u"staffFormJobTitleField"_s);
     roleRow->addWidget(m_jobTitle, 1);
     builder.column()->addLayout(roleRow);
 
@@ -121,6 +124,7 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     m_storeArea = new QWidget(this);
     m_storeGrid = new QGridLayout(m_storeArea);
     m_storeGrid->setContentsMargins(0, 0, 0, 0);
+    m_storeGrid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     builder.add(m_storeArea);
     buildStoreChips();
     column->addWidget(fields);
@@ -180,6 +184,7 @@ void StaffFormDialog::buildStoreChips()
         chip->setCheckable(true);
         chip->setProperty("storeId", store.id.value_or(QString()));
         chip->setChecked(ticked.contains(store.id.value_or(QString())));
+        styleAsChip(*chip);
         m_storeGrid->addWidget(chip, index / kChipsPerRow, index % kChipsPerRow);
         m_storeChips.push_back(chip);
         ++index;

@@ -8,6 +8,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_card.h"
+#include "features/master_data/staff/ui/staff_chip.h"
 #include "features/master_data/staff/ui/staff_form_dialog.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 
@@ -59,7 +60,7 @@ StaffScreen::~StaffScreen() = default;
 void StaffScreen::buildLayout()
 {
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(16, 12, 16, 16);
+    page->setContentsMargins(12, 12, 12, 12);
     page->setSpacing(10);
 
     auto *bar = new QHBoxLayout;
@@ -73,19 +74,23 @@ void StaffScreen::buildLayout()
     bar->addWidget(back);
     auto *title = new QLabel(u"Anagrafica Personale"_s, this);
     title->setObjectName(u"staffTitle"_s);
+    title->setWordWrap(true);
     applyTextStyle(*title, KorvanThemeContext::of(this).titleLarge());
     bar->addWidget(title, 1);
     m_wholeCompany = new QPushButton(u"Tutta l'Azienda"_s, this);
     m_wholeCompany->setObjectName(u"staffWholeCompanyChip"_s);
     m_wholeCompany->setCheckable(true);
     m_wholeCompany->setChecked(true);
+    styleAsChip(*m_wholeCompany);
     connect(m_wholeCompany, &QPushButton::toggled, this, [this](bool whole) {
         m_filterRow->setVisible(!whole);
         render();
     });
-    bar->addWidget(m_wholeCompany);
     page->addLayout(bar);
 
+    // The chip starts the row the store filter slides into, so a narrow window keeps the title whole.
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(m_wholeCompany);
     m_filterRow = new QWidget(this);
     auto *filter = new QHBoxLayout(m_filterRow);
     filter->setContentsMargins(0, 0, 0, 0);
@@ -94,10 +99,11 @@ void StaffScreen::buildLayout()
     m_storeFilter->setPlaceholderText(u"Filtra per Negozio"_s);
     m_storeFilter->setToolTip(u"Filtra per Negozio"_s);
     connect(m_storeFilter, &QComboBox::activated, this, [this](int index) { storeChosen(index); });
-    filter->addWidget(new QLabel(u"Filtra per Negozio"_s, m_filterRow));
     filter->addWidget(m_storeFilter, 1);
     m_filterRow->setVisible(false);
-    page->addWidget(m_filterRow);
+    filters->addWidget(m_filterRow, 1);
+    filters->addStretch();
+    page->addLayout(filters);
 
     m_busy = new BusyIndicator(32, KorvanThemeContext::of(this).primary(), this);
     page->addWidget(m_busy, 0, Qt::AlignHCenter);
@@ -109,6 +115,7 @@ void StaffScreen::buildLayout()
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cards = new QWidget(m_scroll);
     cards->setObjectName(u"staffCards"_s);
     m_list = new QVBoxLayout(cards);

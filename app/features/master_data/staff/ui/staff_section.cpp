@@ -6,6 +6,7 @@
 #include "core/widgets/forms/form_section_title.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
+#include "features/master_data/staff/ui/staff_chip.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -127,16 +128,13 @@ QPushButton *StaffSection::chipFor(const StaffMemberModel &member, bool chosen)
     const QColor onPrimary = theme.theme().scheme.onPrimary;
     chip->setIcon(chosen ? initialBadge(member.name, onPrimary, theme.primary())
                          : initialBadge(member.name, theme.primary(), onPrimary));
+    styleAsChip(*chip);
     if (chosen) {
-        chip->setStyleSheet(u"QPushButton { background: %1; color: %2; font-weight: bold; border-radius: 16px;"
-                            u" padding: 6px 12px; }"_s.arg(theme.primary().name(), onPrimary.name()));
         auto *shadow = new QGraphicsDropShadowEffect(chip);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);
         shadow->setColor(QColor(0, 0, 0, 60));
         chip->setGraphicsEffect(shadow);
-    } else {
-        chip->setStyleSheet(u"QPushButton { border-radius: 16px; padding: 6px 12px; }"_s);
     }
     connect(chip, &QPushButton::clicked, this, [this, member] {
         if (m_onStaffSelected)
