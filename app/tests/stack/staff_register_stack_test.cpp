@@ -11,9 +11,6 @@
 #include <supabase/auth.h>
 #include <supabase/client.h>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -330,25 +327,6 @@ TEST_F(StaffHolderOnStack, LoadsTheStoresOfEachMemberAndTheStaffOfAStore)
     EXPECT_FALSE(staff.state().allStaff.empty());
 }
 
-// The link of the mail, followed one step as a browser would, gives the program's own link.
-QString programLinkOf(const testing::StackFacts &stack, const QString &email)
-{
-    const std::optional<testing::OutboxMessage> mail = testing::lastMessageTo(stack, email);
-    const QString link = QRegularExpression(u"https?://\\S+/auth/v1/verify\\S+"_s)
-                             .match(mail ? mail->body : QString())
-                             .captured(0);
-    if (link.isEmpty())
-        return {};
-    QNetworkAccessManager network;
-    QNetworkRequest request{QUrl(link)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = network.get(request);
-    testing::waitUntil([reply] { return reply->isFinished(); });
-    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
-    reply->deleteLater();
-    return location;
-}
-
 TEST_F(StaffHolderOnStack, AnInviteeSetsAPasswordFromTheMailSignsInAndHasExactlyTheGivenStores)
 {
     const auto session = sessionOver(m_client);
@@ -360,7 +338,7 @@ TEST_F(StaffHolderOnStack, AnInviteeSetsAPasswordFromTheMailSignsInAndHasExactly
     invitee.email = email;
     ASSERT_TRUE(testing::runTask(staff.inviteStaffMember(invitee, {m_secondStore})));
 
-    const QString link = programLinkOf(m_stack, email);
+    const QString link = testing::programLinkBehind(testing::newestLinkTo(m_stack, email));
     ASSERT_TRUE(link.startsWith(u"korvanapp://"_s)) << link.toStdString();
     const QString fragment = QUrl(link).fragment(QUrl::FullyEncoded);
 

@@ -299,6 +299,38 @@ TEST_F(StaffScreensOnStack, DeactivationAsksFirstAndCancelChangesNothing)
     ASSERT_TRUE(testing::waitUntil([&] { return memberNamed(u"Elena"_s)->isActive; }));
 }
 
+TEST_F(StaffScreensOnStack, TheCardMenuInvitesAgainOrSendsAPasswordLink)
+{
+    addMember(u"Quinto"_s, {m_secondStore});
+    StaffScreen &screen = openScreen();
+    const StaffMemberModel quinto = *memberNamed(u"Quinto"_s);
+    ASSERT_FALSE(quinto.hasJoined);
+
+    // Not joined yet: the invitation goes (again), its stores kept.
+    screen.inviteOrReset(quinto);
+    EXPECT_EQ(snackText(&screen), u"Invito reinviato, controlla l'email!"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::messageCountTo(m_stack, *quinto.email) == 1; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return m_staff->state().status == StaffStatus::success; }));
+    EXPECT_EQ(memberNamed(u"Quinto"_s)->id, quinto.id);
+    EXPECT_EQ(memberNamed(u"Quinto"_s)->assignedStoreIds, QStringList{m_secondStore});
+    EXPECT_FALSE(memberNamed(u"Quinto"_s)->userId.isEmpty());
+
+    // The admin has joined: a password link instead.
+    const StaffMemberModel *self = nullptr;
+    for (const StaffMemberModel &member : m_staff->state().allStaff) {
+        if (member.id == m_tenant.staffId)
+            self = &member;
+    }
+    ASSERT_NE(self, nullptr);
+    ASSERT_TRUE(self->hasJoined);
+    StaffMemberModel admin = *self;
+    admin.email = m_tenant.user.email;
+    const int before = testing::messageCountTo(m_stack, m_tenant.user.email);
+    screen.inviteOrReset(admin);
+    ASSERT_TRUE(testing::waitUntil([&] { return m_staff->state().status == StaffStatus::emailSent; }));
+    EXPECT_EQ(testing::messageCountTo(m_stack, m_tenant.user.email), before + 1);
+}
+
 TEST_F(StaffScreensOnStack, TheStoreFilterShowsNothingUntilAStoreIsChosen)
 {
     addMember(u"Franco"_s, {m_secondStore});

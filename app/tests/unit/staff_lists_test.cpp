@@ -1,6 +1,14 @@
 #include "features/master_data/staff/blocs/staff_state.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
+#include "features/master_data/staff/ui/staff_card.h"
 #include "features/master_data/staff/ui/staff_picker.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +82,62 @@ TEST(StaffInitial, IsTheFirstLetterInCapitalsOrAQuestionMarkWithoutAName)
     EXPECT_EQ(staffInitial(u"  èlia"_s), u"È"_s);
     EXPECT_EQ(staffInitial(QString()), u"?"_s);
     EXPECT_EQ(staffInitial(u"   "_s), u"?"_s);
+}
+
+struct CardCase
+{
+    const char *name;
+    std::optional<QString> email;
+    bool hasJoined;
+    bool isActive;
+    QStringList entries;
+};
+
+class StaffCardMenu : public ::testing::TestWithParam<CardCase> {};
+
+TEST_P(StaffCardMenu, OffersTheLinkThatFitsTheMemberAndTheActivationSwitch)
+{
+    StaffMemberModel m = member("1", "Anna", GetParam().isActive);
+    m.email = GetParam().email;
+    m.hasJoined = GetParam().hasJoined;
+    const StaffCard card(m, true);
+    ASSERT_NE(card.menuButton(), nullptr);
+    QStringList entries;
+    for (const QAction *action : card.menuButton()->menu()->actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, GetParam().entries);
+    EXPECT_EQ(card.findChild<QLabel *>(u"staffInactiveBadge"_s) != nullptr, !GetParam().isActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaffCardMenu,
+    ::testing::Values(
+        CardCase{"Joined", u"a@example.com"_s, true, true, {u"Reset Password"_s, u"Disattiva Addetto"_s}},
+        CardCase{"NotJoined", u"a@example.com"_s, false, true, {u"Re-invia Invito"_s, u"Disattiva Addetto"_s}},
+        CardCase{"NoEmail", std::nullopt, false, true, {u"Disattiva Addetto"_s}},
+        CardCase{"BlankEmail", u"  "_s, true, true, {u"Disattiva Addetto"_s}},
+        CardCase{"Inactive", u"a@example.com"_s, true, false, {u"Reset Password"_s, u"Riattiva Addetto"_s}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StaffCard, AUserWhoMayNotManageStaffGetsNoMenuAndCannotOpenIt)
+{
+    StaffMemberModel m = member("1", "Anna");
+    StaffCard card(m, false);
+    EXPECT_EQ(card.menuButton(), nullptr);
+    int opened = 0;
+    QObject::connect(&card, &StaffCard::openRequested, &card, [&] { ++opened; });
+    card.resize(300, 80);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&card, &release);
+    EXPECT_EQ(opened, 0);
+
+    StaffCard managed(m, true);
+    QObject::connect(&managed, &StaffCard::openRequested, &managed, [&] { ++opened; });
+    managed.resize(300, 80);
+    QCoreApplication::sendEvent(&managed, &release);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(managed.findChild<QLabel *>(u"staffPhone"_s)->text(), u"Nessun telefono"_s);
 }
 
 } // namespace

@@ -50,7 +50,11 @@ FeatureModule staffModule()
             },
         // Reading the holder creates it, and creation loads the company's staff; later sign-ins are
         // followed by the holder itself.
-        .onSignedIn = [](RootProviders &providers) { (void)providers.read<StaffCubit>(); },
+        .onSignedIn =
+            [](RootProviders &providers) {
+                if (providers.provides<StaffCubit>())
+                    (void)providers.read<StaffCubit>();
+            },
         .routes = {{u"/master-data/staff"_s, u"staff"_s, true,
                     [](AppRouter &router, const RouteState &, QWidget *parent) {
                         AppRouter *back = &router;

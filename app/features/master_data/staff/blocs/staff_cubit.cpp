@@ -128,13 +128,15 @@ QCoro::Task<> StaffCubit::loadStaffForStore(QString storeId)
     }
 }
 
-QCoro::Task<bool> StaffCubit::saveStaffWithStores(StaffMemberModel member, QStringList storeIds)
+// Writes the member into the session's company now, then reads the whole company again. A refused write
+// is the state's error and answers false.
+QCoro::Task<bool> StaffCubit::writeThenReload(StaffMemberModel member, Write write)
 {
     const HolderGuard alive = guard();
     emitState(state().next(StaffStatus::loading));
     try {
         member.companyId = companyId();
-        (void)co_await m_repository->saveStaffWithStores(member, storeIds);
+        co_await write(member);
     } catch (const std::exception &error) {
         if (alive)
             emitState(state().failed(errorText(error)));
@@ -145,38 +147,31 @@ QCoro::Task<bool> StaffCubit::saveStaffWithStores(StaffMemberModel member, QStri
     co_return true;
 }
 
+// The links are replaced in the same transaction as the member, so a refused link loses none of the old.
+QCoro::Task<bool> StaffCubit::saveStaffWithStores(StaffMemberModel member, QStringList storeIds)
+{
+    const std::shared_ptr<StaffRepository> repository = m_repository;
+    return writeThenReload(std::move(member), [repository, storeIds](StaffMemberModel stored) -> QCoro::Task<> {
+        (void)co_await repository->saveStaffWithStores(stored, storeIds);
+    });
+}
+
+// The backend links the invitee to the stores with the invitation itself: a refused store leaves no
+// member, no mail and no link.
 QCoro::Task<bool> StaffCubit::inviteStaffMember(StaffMemberModel member, QStringList storeIds)
 {
-    const HolderGuard alive = guard();
-    emitState(state().next(StaffStatus::loading));
-    try {
-        member.companyId = companyId();
-        (void)co_await m_repository->inviteStaffMember(member, storeIds);
-    } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().failed(errorText(error)));
-        co_return false;
-    }
-    if (alive)
-        co_await loadAllStaff();
-    co_return true;
+    const std::shared_ptr<StaffRepository> repository = m_repository;
+    return writeThenReload(std::move(member), [repository, storeIds](StaffMemberModel invited) -> QCoro::Task<> {
+        (void)co_await repository->inviteStaffMember(invited, storeIds);
+    });
 }
 
 QCoro::Task<bool> StaffCubit::saveStaffMember(StaffMemberModel member)
 {
-    const HolderGuard alive = guard();
-    emitState(state().next(StaffStatus::loading));
-    try {
-        member.companyId = companyId();
-        (void)co_await m_repository->saveStaffMember(member);
-    } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().failed(errorText(error)));
-        co_return false;
-    }
-    if (alive)
-        co_await loadAllStaff();
-    co_return true;
+    const std::shared_ptr<StaffRepository> repository = m_repository;
+    return writeThenReload(std::move(member), [repository](StaffMemberModel stored) -> QCoro::Task<> {
+        (void)co_await repository->saveStaffMember(stored);
+    });
 }
 
 QCoro::Task<> StaffCubit::resetPassword(QString email)

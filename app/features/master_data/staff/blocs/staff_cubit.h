@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 namespace korvan {
@@ -37,7 +38,10 @@ public:
     [[nodiscard]] StaffRepository &repository() const { return *m_repository; }
 
 private:
+    using Write = std::function<QCoro::Task<>(StaffMemberModel)>;
+
     QCoro::Task<> initialLoad();
+    QCoro::Task<bool> writeThenReload(StaffMemberModel member, Write write);
     void followSession();
     // The session's company now; none fails the call.
     [[nodiscard]] QString companyId() const;

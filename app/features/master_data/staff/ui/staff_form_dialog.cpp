@@ -38,14 +38,6 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
 }
 
-QStringList storeIdsOf(const std::vector<StoreModel> &stores)
-{
-    QStringList ids;
-    for (const StoreModel &store : stores)
-        ids.append(store.id.value_or(QString()));
-    return ids;
-}
-
 } // namespace
 
 StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_ptr<StoreCubit> stores,

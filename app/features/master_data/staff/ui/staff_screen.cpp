@@ -28,14 +28,6 @@ namespace {
 
 const QColor kDarkOrange(0xFFE65100);
 
-QStringList storeIdsOf(const std::vector<StoreModel> &stores)
-{
-    QStringList ids;
-    for (const StoreModel &store : stores)
-        ids.append(store.id.value_or(QString()));
-    return ids;
-}
-
 } // namespace
 
 StaffScreen::StaffScreen(std::shared_ptr<StaffCubit> staff, std::shared_ptr<StoreCubit> stores,
