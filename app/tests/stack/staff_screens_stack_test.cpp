@@ -15,6 +15,7 @@
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/data/store_repository.h"
 
+#include "staff_on_stack.h"
 #include "stack_testing.h"
 
 #include <supabase/client.h>
@@ -77,23 +78,15 @@ QStringList cardNames(const StaffScreen &screen)
     return names;
 }
 
-// A company on the stack with two stores, its admin signed in, and the holders the pages read.
-class StaffScreensOnStack : public testing::StackTest
+// The register's pages over the holders they read, as the company's admin unless another user signs in.
+class StaffScreensOnStack : public testing::StaffOnStack
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        StaffOnStack::SetUp();
         if (noStack())
             return;
-        m_admin = std::make_unique<testing::StackAdmin>(m_stack);
-        m_tenant = m_admin->createTenant(u"staffui"_s);
-        m_secondStore = m_admin
-                            ->insert(u"stores"_s, {{"company_id", m_tenant.companyId},
-                                                   {"name", "Negozio Zeta"},
-                                                   {"address", "Via Po 2"}})
-                            .value(u"id"_s)
-                            .toString();
         signIn(m_tenant.user.email, m_tenant.user.password);
     }
 
@@ -108,9 +101,7 @@ protected:
     void signIn(const QString &email, const QString &password)
     {
         m_client = testing::signedInClient(m_stack, email, password);
-        auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s));
-        m_session = std::make_shared<SessionCubit>(m_client, SessionRepositories::over(m_client), preferences);
-        ASSERT_TRUE(testing::waitUntil([&] { return m_session->state().status == SessionStatus::authenticated; }));
+        m_session = sessionOver(m_client);
         const std::shared_ptr<SessionCubit> session = m_session;
         m_stores = std::make_shared<StoreCubit>(std::make_shared<StoreRepository>(m_client, [session] {
             return session->state().company ? session->state().company->id : std::nullopt;
@@ -118,21 +109,6 @@ protected:
         testing::runTask(m_stores->loadStores());
         m_staff = std::make_shared<StaffCubit>(std::make_shared<StaffRepository>(m_client), m_session);
         ASSERT_TRUE(testing::waitUntil([&] { return m_staff->state().status == StaffStatus::success; }));
-    }
-
-    QString addMember(const QString &name, const QStringList &storeIds = {}, bool active = true,
-                      const QString &role = u"user"_s, const QString &userId = {}) const
-    {
-        QJsonObject row{{"company_id", m_tenant.companyId}, {"name", name}, {"system_role", role},
-                        {"is_active", active}, {"email", testing::uniqueEmail(u"member"_s)}};
-        if (!userId.isEmpty()) {
-            row.insert(u"user_id"_s, userId);
-            row.insert(u"has_joined"_s, true);
-        }
-        const QString id = m_admin->insert(u"staff_members"_s, row).value(u"id"_s).toString();
-        for (const QString &store : storeIds)
-            m_admin->insert(u"staff_in_stores"_s, {{"staff_member_id", id}, {"store_id", store}});
-        return id;
     }
 
     StaffScreen &openScreen()
@@ -153,11 +129,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<testing::StackAdmin> m_admin;
-    testing::TestTenant m_tenant;
-    QString m_secondStore;
-    QTemporaryDir m_dir;
-    std::shared_ptr<supabase::Client> m_client;
     std::shared_ptr<SessionCubit> m_session;
     std::shared_ptr<StoreCubit> m_stores;
     std::shared_ptr<StaffCubit> m_staff;
@@ -167,8 +138,8 @@ protected:
 
 TEST_F(StaffScreensOnStack, AnAdminSeesEveryMemberWithTheMenuAndTheAddButton)
 {
-    addMember(u"Anna"_s, {m_secondStore});
-    addMember(u"Bruno Spento"_s, {}, false);
+    addMember(m_tenant, u"Anna"_s, {m_secondStore});
+    addMember(m_tenant, u"Bruno Spento"_s, {}, false);
     StaffScreen &screen = openScreen();
     ASSERT_TRUE(testing::waitUntil([&] { return cardNames(screen).contains(u"Bruno Spento"_s); }));
     EXPECT_TRUE(screen.addButton()->isVisible());
@@ -187,7 +158,7 @@ TEST_F(StaffScreensOnStack, AUserOnlyReadsTheList)
 {
     const QString email = testing::uniqueEmail(u"plainuser"_s);
     const QString userId = m_admin->createUser(email, kPassword);
-    addMember(u"Utente Semplice"_s, {m_tenant.storeId}, true, u"user"_s, userId);
+    addMember(m_tenant, u"Utente Semplice"_s, {m_tenant.storeId}, true, userId);
     signIn(email, kPassword);
     StaffScreen &screen = openScreen();
     ASSERT_TRUE(testing::waitUntil([&] { return cardNames(screen).contains(u"Utente Semplice"_s); }));
@@ -238,7 +209,7 @@ TEST_F(StaffScreensOnStack, EditingKeepsTheAddressAndAccountAndReplacesTheStores
 {
     const QString email = testing::uniqueEmail(u"joined"_s);
     const QString userId = m_admin->createUser(email, kPassword);
-    addMember(u"Dario"_s, {m_tenant.storeId, m_secondStore}, true, u"user"_s, userId);
+    addMember(m_tenant, u"Dario"_s, {m_tenant.storeId, m_secondStore}, true, userId);
     StaffScreen &screen = openScreen();
     testing::runTask(m_staff->loadAllStaff());
     const StaffMemberModel dario = *memberNamed(u"Dario"_s);
@@ -270,7 +241,7 @@ TEST_F(StaffScreensOnStack, EditingKeepsTheAddressAndAccountAndReplacesTheStores
 
 TEST_F(StaffScreensOnStack, DeactivationAsksFirstAndCancelChangesNothing)
 {
-    addMember(u"Elena"_s);
+    addMember(m_tenant, u"Elena"_s);
     StaffScreen &screen = openScreen();
     const StaffMemberModel elena = *memberNamed(u"Elena"_s);
 
@@ -301,7 +272,7 @@ TEST_F(StaffScreensOnStack, DeactivationAsksFirstAndCancelChangesNothing)
 
 TEST_F(StaffScreensOnStack, TheCardMenuInvitesAgainOrSendsAPasswordLink)
 {
-    addMember(u"Quinto"_s, {m_secondStore});
+    addMember(m_tenant, u"Quinto"_s, {m_secondStore});
     StaffScreen &screen = openScreen();
     const StaffMemberModel quinto = *memberNamed(u"Quinto"_s);
     ASSERT_FALSE(quinto.hasJoined);
@@ -333,8 +304,8 @@ TEST_F(StaffScreensOnStack, TheCardMenuInvitesAgainOrSendsAPasswordLink)
 
 TEST_F(StaffScreensOnStack, TheStoreFilterShowsNothingUntilAStoreIsChosen)
 {
-    addMember(u"Franco"_s, {m_secondStore});
-    addMember(u"Gina"_s, {m_tenant.storeId});
+    addMember(m_tenant, u"Franco"_s, {m_secondStore});
+    addMember(m_tenant, u"Gina"_s, {m_tenant.storeId});
     StaffScreen &screen = openScreen();
     screen.wholeCompanyChip()->setChecked(false);
     EXPECT_TRUE(screen.storeFilter()->isVisible());
@@ -355,8 +326,8 @@ TEST_F(StaffScreensOnStack, TheStoreFilterShowsNothingUntilAStoreIsChosen)
 
 TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAndCancellingGivesNobody)
 {
-    addMember(u"Ivo"_s);
-    addMember(u"Luca Spento"_s, {}, false);
+    addMember(m_tenant, u"Ivo"_s);
+    addMember(m_tenant, u"Luca Spento"_s, {}, false);
     testing::runTask(m_staff->loadAllStaff());
     QWidget context;
     QStringList offered;
@@ -390,7 +361,7 @@ TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAndCancellingGivesNobod
 
 TEST_F(StaffScreensOnStack, AStoreWithOnlyInactiveStaffOffersNobodyAndDoesNotFallBack)
 {
-    addMember(u"Marta Spenta"_s, {m_secondStore}, false);
+    addMember(m_tenant, u"Marta Spenta"_s, {m_secondStore}, false);
     testing::runTask(m_staff->loadStaffForStore(m_secondStore));
     ASSERT_EQ(m_staff->state().storeStaff.size(), 1u);
     QWidget context;
@@ -407,8 +378,8 @@ TEST_F(StaffScreensOnStack, AStoreWithOnlyInactiveStaffOffersNobodyAndDoesNotFal
 
 TEST_F(StaffScreensOnStack, TheSectionShowsTheStoresStaffWithTheChosenOneAndTheSessionsOwn)
 {
-    const QString nina = addMember(u"Nina"_s, {m_tenant.storeId});
-    const QString olga = addMember(u"Olga Spenta"_s, {m_tenant.storeId}, false);
+    const QString nina = addMember(m_tenant, u"Nina"_s, {m_tenant.storeId});
+    const QString olga = addMember(m_tenant, u"Olga Spenta"_s, {m_tenant.storeId}, false);
     testing::runTask(m_staff->loadStaffForStore(m_tenant.storeId));
     std::vector<QString> tapped;
     StaffSection section(u"Assegnato A"_s, std::nullopt, [&](const StaffMemberModel &m) { tapped.push_back(*m.id); },

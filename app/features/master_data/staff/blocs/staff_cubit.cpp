@@ -23,7 +23,7 @@ StaffCubit::StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_
 {
     m_sessionCompany = companyOf(m_session->state());
     connect(m_session.get(), &StateHolder::changed, this, [this] { followSession(); });
-    initialLoad();
+    loadAllStaff();
 }
 
 QString StaffCubit::companyId() const
@@ -47,25 +47,6 @@ void StaffCubit::followSession()
     emitState(StaffState{});
     if (company)
         loadAllStaff();
-}
-
-QCoro::Task<> StaffCubit::initialLoad()
-{
-    const HolderGuard alive = guard();
-    const quint64 mine = ++m_generation;
-    emitState(state().next(StaffStatus::loading));
-    try {
-        const QString company = companyId();
-        std::vector<StaffMemberModel> members = co_await m_repository->getStaffMembers(company, std::nullopt);
-        if (!alive || mine != m_generation)
-            co_return;
-        StaffState loaded = state().next(StaffStatus::success);
-        loaded.allStaff = std::move(members);
-        emitState(std::move(loaded));
-    } catch (const std::exception &error) {
-        if (alive && mine == m_generation)
-            emitState(state().failed(errorText(error)));
-    }
 }
 
 // The stores of each member come embedded in the same answer, so the whole register costs one request

@@ -22,7 +22,7 @@ class StaffCubit final : public Cubit<StaffState>
 {
     Q_OBJECT
 public:
-    // Runs the initial load at once: the company's staff without their stores.
+    // Loads the company's staff at once; each member's stores come with it at no extra cost.
     StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_ptr<SessionCubit> session,
                QObject *parent = nullptr);
 
@@ -40,7 +40,6 @@ public:
 private:
     using Write = std::function<QCoro::Task<>(StaffMemberModel)>;
 
-    QCoro::Task<> initialLoad();
     QCoro::Task<bool> writeThenReload(StaffMemberModel member, Write write);
     void followSession();
     // The session's company now; none fails the call.
