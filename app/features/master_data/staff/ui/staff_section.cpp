@@ -11,7 +11,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -23,24 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kAvatarSize = 22;
-
-QPixmap initialBadge(const QString &name, const QColor &fill, const QColor &text)
-{
-    QPixmap badge(kAvatarSize, kAvatarSize);
-    badge.fill(Qt::transparent);
-    QPainter painter(&badge);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawEllipse(badge.rect());
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(kAvatarSize / 2);
-    painter.setFont(font);
-    painter.setPen(text);
-    painter.drawText(badge.rect(), Qt::AlignCenter, staffInitial(name));
-    return badge;
-}
 
 } // namespace
 
@@ -126,8 +107,8 @@ QPushButton *StaffSection::chipFor(const StaffMemberModel &member, bool chosen)
     chip->setProperty("chosen", chosen);
     chip->setIconSize(QSize(kAvatarSize, kAvatarSize));
     const QColor onPrimary = theme.theme().scheme.onPrimary;
-    chip->setIcon(chosen ? initialBadge(member.name, onPrimary, theme.primary())
-                         : initialBadge(member.name, theme.primary(), onPrimary));
+    chip->setIcon(chosen ? staffAvatarPixmap(member.name, kAvatarSize, onPrimary, theme.primary())
+                         : staffAvatarPixmap(member.name, kAvatarSize, theme.primary(), onPrimary));
     styleAsChip(*chip);
     if (chosen) {
         auto *shadow = new QGraphicsDropShadowEffect(chip);
