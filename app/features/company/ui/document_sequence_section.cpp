@@ -84,7 +84,7 @@ DocumentSequenceSection::DocumentSequenceSection(std::shared_ptr<DocumentSequenc
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     connect(m_cubit.get(), &DocumentSequenceCubit::saveFailed, this, [this](int written, int total) {
-        SnackBar::show(this, saveFailureText(written, total), kSnackRed);
+        SnackBar::show(this, saveFailureText(written, total), kSnackRed, std::chrono::seconds(4), m_clock);
     });
     render();
 }
