@@ -2,7 +2,6 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/busy_indicator.h"
-#include "core/widgets/centred_column.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
@@ -21,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QStandardPaths>
 #include <QStyle>
@@ -60,7 +60,7 @@ QHBoxLayout *fieldRow(std::initializer_list<std::pair<QWidget *, int>> widgets)
 {
     auto *line = new QHBoxLayout();
     for (const auto &[widget, stretch] : widgets)
-        line->addWidget(widget, stretch);
+        line->addWidget(widget, stretch, Qt::AlignBottom); // boxes in line when a label wraps
     return line;
 }
 
@@ -131,11 +131,20 @@ CompanySettingsScreen::CompanySettingsScreen(CompanySettingsScreenParts parts, Q
 
 QWidget *CompanySettingsScreen::buildForm()
 {
-    auto *holder = new QWidget(this);
-    QWidget *form = centredScrollingColumn(holder);
+    // A column as wide as the window up to its limit, centred beyond it.
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget(scroll);
+    page->setProperty(kKorvanRoleProperty, kRolePage);
+    auto *centre = new QHBoxLayout(page);
+    auto *form = new QWidget(page);
     form->setMaximumWidth(kFormWidth);
-    form->setMinimumWidth(280);
     form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(1);
+    centre->addWidget(form, 1000);
+    centre->addStretch(1);
+    scroll->setWidget(page);
     auto *column = new QVBoxLayout(form);
 
     m_logo = new CompanyLogoView(form);
@@ -203,7 +212,7 @@ QWidget *CompanySettingsScreen::buildForm()
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     column->addWidget(m_save);
     column->addStretch();
-    return holder;
+    return scroll;
 }
 
 void CompanySettingsScreen::render()
