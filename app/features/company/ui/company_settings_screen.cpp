@@ -116,12 +116,7 @@ CompanySettingsScreen::CompanySettingsScreen(CompanySettingsScreenParts parts, Q
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
-    auto *waiting = new QWidget(body);
-    auto *waitingRow = new QHBoxLayout(waiting);
-    waitingRow->addStretch();
-    waitingRow->addWidget(new BusyIndicator(40, QColor::fromRgba(kKorvanPrimary), waiting));
-    waitingRow->addStretch();
-    m_pages->addWidget(waiting);
+    m_pages->addWidget(centredBusyIndicator(40, body));
     m_pages->addWidget(buildForm());
 
     connect(m_parts.cubit.get(), &StateHolder::changed, this, [this] { render(); });

@@ -55,12 +55,7 @@ DocumentSequenceSection::DocumentSequenceSection(std::shared_ptr<DocumentSequenc
 {
     setObjectName(u"documentSequenceSection"_s);
     m_pages = new QStackedLayout(this);
-    auto *busy = new QWidget(this);
-    auto *busyRow = new QHBoxLayout(busy);
-    busyRow->addStretch();
-    busyRow->addWidget(new BusyIndicator(32, QColor::fromRgba(kKorvanPrimary), busy));
-    busyRow->addStretch();
-    m_pages->addWidget(busy);
+    m_pages->addWidget(centredBusyIndicator(32, this));
 
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
