@@ -175,6 +175,19 @@ TEST(DocumentNumberPreview, PrefixYearAndAtLeastFourDigits)
         EXPECT_EQ(documentNumberPreview(test.prefix, 2026, test.number), test.preview) << test.preview.toStdString();
 }
 
+TEST(DocumentSequenceRow, ReadsAWholeNextNumberAndAMissingPrefixAsEmpty)
+{
+    const QJsonObject stored{{"company_id", "c1"}, {"doc_type", "ticket"}, {"next_value", 41}, {"prefix", QJsonValue()}};
+    EXPECT_EQ(readRecord<DocumentSequence>(stored), (DocumentSequence{u"ticket"_s, 41, QString()}));
+    EXPECT_EQ(writeRecord(DocumentSequence{u"ticket"_s, 3000000000, u"TCK"_s}),
+              (QJsonObject{{"doc_type", "ticket"}, {"next_value", 3000000000LL}, {"prefix", "TCK"}}));
+    for (const QJsonValue bad : {QJsonValue(1.5), QJsonValue(u"41"_s), QJsonValue()}) {
+        QJsonObject row = stored;
+        row["next_value"] = bad;
+        EXPECT_THROW((void)readRecord<DocumentSequence>(row), RecordFormatError) << bad.toVariant().toString().toStdString();
+    }
+}
+
 // The numbering holder over rows and saves the test answers.
 struct DocumentSequenceFixture : ::testing::Test
 {
