@@ -212,14 +212,27 @@ TEST_F(CompanySettingsOnStack, LogoIsStoredUnderTheCompanyAndServedByItsPublicLi
     const QString bare = testing::runTask(owner.uploadCompanyLogo(m_mine.companyId, picture, u"logo"_s));
     EXPECT_TRUE(bare.endsWith(u"/logo_1767225600123.logo"_s)) << bare.toStdString();
 
-    // Another company cannot place a picture in this company's folder.
-    CompanyRepository other(clientOf(m_theirs), clock);
-    try {
-        (void)testing::runTask(other.uploadCompanyLogo(m_mine.companyId, picture, u"intruso.png"_s));
-        ADD_FAILURE() << "a logo was stored in another company's folder";
-    } catch (const AppException &error) {
-        EXPECT_TRUE(error.message().startsWith(u"Errore durante l'upload del logo: "_s)) << error.message().toStdString();
+    // Neither another company nor a plain colleague places a picture in the folder, not even over the
+    // stored logo's own path; the link keeps serving the company's picture.
+    const auto otherClient = clientOf(m_theirs);
+    const auto clerkClient = clientOf(plainMemberOf(m_mine));
+    for (const auto &intruder : {otherClient, clerkClient}) {
+        CompanyRepository repository(intruder, clock);
+        try {
+            (void)testing::runTask(repository.uploadCompanyLogo(m_mine.companyId, "scarabocchio", u"marchio.png"_s));
+            ADD_FAILURE() << "a logo was stored by someone who may not change the company";
+        } catch (const AppException &error) {
+            EXPECT_TRUE(error.message().startsWith(u"Errore durante l'upload del logo: "_s)) << error.message().toStdString();
+        }
     }
+    EXPECT_EQ(testing::runTask(owner.downloadCompanyLogo(url)), picture);
+
+    // The folder is listed for the company's members only.
+    const auto listed = [&](const std::shared_ptr<supabase::Client> &client) {
+        return testing::runTask(client->storage().from(u"company_logos"_s).list(m_mine.companyId)).size();
+    };
+    EXPECT_EQ(listed(clerkClient), 2);
+    EXPECT_EQ(listed(otherClient), 0);
 }
 
 } // namespace
