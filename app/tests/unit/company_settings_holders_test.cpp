@@ -115,9 +115,17 @@ TEST_F(CompanySettingsFixture, SaveHandsTheStoredRecordToTheSessionAndAFailureKe
     EXPECT_EQ(holder.state().company, stored);
     EXPECT_EQ(session, stored);
 
+    // A choice made while a save is on its way is kept, not replaced by the stored record.
+    holder.saveSettings();
+    holder.updateFields({.labelFormat = LabelFormat::custom});
+    saves.resolve(1, sent[1]);
+    ASSERT_TRUE(settle([&] { return holder.state().status == Status::success; }));
+    EXPECT_EQ(holder.state().company->labelFormat, LabelFormat::custom);
+    EXPECT_EQ(session->labelFormat, LabelFormat::none);
+
     holder.updateFields({.name = u"Rifiutata"_s});
     holder.saveSettings();
-    saves.fail(1, std::make_exception_ptr(AppException(u"Solo il titolare"_s)));
+    saves.fail(2, std::make_exception_ptr(AppException(u"Solo il titolare"_s)));
     ASSERT_TRUE(settle([&] { return holder.state().status == Status::failure; }));
     EXPECT_EQ(holder.state().errorMessage, u"Exception: Solo il titolare"_s);
     EXPECT_EQ(holder.state().company->name, u"Rifiutata"_s);

@@ -97,7 +97,9 @@ QCoro::Task<> CompanySettingsCubit::saveSettings()
         co_return;
     }
     m_access.storeInSession(*stored);
-    emitWith(CompanySettingsStatus::success, stored);
+    // A choice made while the save was on its way (a label format, the notes) stays for the next save.
+    const bool editedMeanwhile = state().company != sent;
+    emitWith(CompanySettingsStatus::success, editedMeanwhile ? state().company : stored);
 }
 
 QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileName)
