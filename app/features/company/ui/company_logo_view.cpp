@@ -59,7 +59,8 @@ void CompanyLogoView::paintEvent(QPaintEvent *)
     const QRectF circle(1, 1, kDiameter - 2, kDiameter - 2);
     QPainterPath clip;
     clip.addEllipse(circle);
-    painter.fillPath(clip, palette().color(QPalette::Base));
+    // A grey veil and rim that read on a light and a dark page alike.
+    painter.fillPath(clip, QColor(128, 128, 128, 40));
     if (!m_picture.isNull()) {
         painter.save();
         painter.setClipPath(clip);
@@ -74,7 +75,7 @@ void CompanyLogoView::paintEvent(QPaintEvent *)
         painter.drawRect(QRectF(centre.x() - 22, centre.y() - 26, 26, 52));
         painter.drawRect(QRectF(centre.x() + 6, centre.y() - 8, 18, 34));
     }
-    painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+    painter.setPen(QPen(QColor(128, 128, 128, 160), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle);
 }
