@@ -14,19 +14,11 @@ create policy company_logos_read on storage.objects
   for select to authenticated
   using (bucket_id = 'company_logos'
          and lower((storage.foldername(name))[1]) = any (array(select public.my_company_ids()::text)));
-create policy company_logos_create on storage.objects
-  for insert to authenticated
-  with check (bucket_id = 'company_logos'
-              and lower((storage.foldername(name))[1])
-                  = any (array(select public.my_company_ids(managed_only => true)::text)));
-create policy company_logos_update on storage.objects
-  for update to authenticated
+-- Every write, and the reads a write makes, for those who manage the company.
+create policy company_logos_managed on storage.objects
+  for all to authenticated
   using (bucket_id = 'company_logos'
          and lower((storage.foldername(name))[1]) = any (array(select public.my_company_ids(managed_only => true)::text)))
   with check (bucket_id = 'company_logos'
               and lower((storage.foldername(name))[1])
                   = any (array(select public.my_company_ids(managed_only => true)::text)));
-create policy company_logos_delete on storage.objects
-  for delete to authenticated
-  using (bucket_id = 'company_logos'
-         and lower((storage.foldername(name))[1]) = any (array(select public.my_company_ids(managed_only => true)::text)));
