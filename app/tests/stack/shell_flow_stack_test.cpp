@@ -560,6 +560,37 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
     }
 }
 
+// The company settings page through the real registry: the session's company, its numbering read from and
+// written to the backend, and the saved record handed back to the session.
+TEST_F(ShellFlow, CompanySettingsPageSavesTheCompanyAndItsNumberingAndLeadsBack)
+{
+    ASSERT_TRUE(signInToTheShell(u"company-settings"_s));
+    const CompanyModel company = *session().state().company;
+    router().goNamed(u"company-settings"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/company-settings"_s));
+    EXPECT_EQ(widget<KorvanTextField>(u"nameField"_s)->text(), company.name);
+    ASSERT_TRUE(testing::waitUntil([&] { return widget<KorvanTextField>(u"prefixField_ticket"_s) != nullptr; }));
+    EXPECT_EQ(widget<KorvanTextField>(u"prefixField_ticket"_s)->text(), u"TCK"_s);
+
+    type(u"numberField_tickets_shipping"_s, u"120"_s);
+    click(u"saveSequencesButton"_s);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return m_admin->select(u"document_sequences"_s, u"company_id"_s, *company.id).size() == 1; }));
+    const QJsonObject row = m_admin->select(u"document_sequences"_s, u"company_id"_s, *company.id)[0].toObject();
+    EXPECT_EQ(row["doc_type"].toString(), "tickets_shipping");
+    EXPECT_EQ(row["next_value"].toInt(), 120);
+    EXPECT_EQ(row["prefix"].toString(), "DDT");
+
+    type(u"cityField"_s, u"Lecce"_s);
+    click(u"saveSettingsButton"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return snackText() == u"Impostazioni salvate con successo!"_s; }));
+    EXPECT_EQ(session().state().company->city, u"Lecce"_s);
+    EXPECT_EQ(m_admin->select(u"companies"_s, u"id"_s, *company.id)[0].toObject()["city"].toString(), "Lecce");
+
+    click(u"backButton"_s);
+    EXPECT_TRUE(waitForLocation(u"/"_s));
+}
+
 // ---- A saved session the backend refuses ---------------------------------------------------------
 
 QByteArray base64Url(const QByteArray &bytes)
