@@ -177,6 +177,10 @@ void PickerDialog::chooseRow(int row)
 
 void PickerDialog::chooseAction()
 {
+    if (!m_options.actionCloses) {
+        Q_EMIT actionRequested(query());
+        return;
+    }
     m_actionChosen = true;
     Q_EMIT actionRequested(query());
     accept();

@@ -1,0 +1,102 @@
+#include "features/master_data/products/ui/quick_product_dialog.h"
+
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/korvan_text_field.h"
+#include "features/master_data/products/blocs/products_cubit.h"
+
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCreate = u"Crea"_s;
+
+// Runs the creation and closes the dialog with its outcome, if the dialog is still there by then.
+QCoro::Task<> createAndClose(QPointer<QuickProductDialog> dialog, std::shared_ptr<ProductsCubit> cubit,
+                             QString brand, QString model, std::function<void(std::optional<ModelModel>)> finish)
+{
+    std::optional<ModelModel> created = co_await cubit->quickCreateProduct(std::move(brand), std::move(model));
+    if (dialog)
+        finish(std::move(created));
+}
+
+} // namespace
+
+QuickProductDialog::QuickProductDialog(std::vector<BrandModel> brands, std::shared_ptr<ProductsCubit> cubit,
+                                       QWidget *parent)
+    : QDialog(parent), m_cubit(std::move(cubit))
+{
+    setObjectName(u"quickProductDialog"_s);
+    setMinimumWidth(380);
+    QVBoxLayout *column = buildDialogFrame(*this, u"Nuovo Dispositivo"_s);
+
+    m_brand = new KorvanTextField(
+        {.label = u"Marca (es: Apple, Samsung)"_s, .autofocus = true, .hint = u"Inizia a scrivere..."_s}, this);
+    m_brand->setObjectName(u"quickBrandField"_s);
+    column->addWidget(m_brand);
+    QStringList names;
+    for (const BrandModel &brand : brands)
+        names.append(brand.name);
+    m_suggestions = new QCompleter(new QStringListModel(names, this), this);
+    m_suggestions->setCaseSensitivity(Qt::CaseInsensitive);
+    m_suggestions->setFilterMode(Qt::MatchContains);
+    m_suggestions->setCompletionMode(QCompleter::PopupCompletion);
+    if (auto *line = qobject_cast<QLineEdit *>(m_brand->editor()))
+        line->setCompleter(m_suggestions);
+
+    m_model = new KorvanTextField(
+        {.label = u"Modello (es: iPhone 15 Pro)"_s, .onSubmitted = [this](const QString &) { create(); }}, this);
+    m_model->setObjectName(u"quickModelField"_s);
+    column->addWidget(m_model);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(u"Annulla"_s, this);
+    m_cancel->setObjectName(u"quickProductCancel"_s);
+    m_cancel->setAutoDefault(false);
+    m_create = new QPushButton(kCreate, this);
+    m_create->setObjectName(u"quickProductCreate"_s);
+    m_create->setAutoDefault(false);
+    m_create->setMinimumWidth(96);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_create);
+    column->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_create, &QPushButton::clicked, this, [this] { create(); });
+}
+
+void QuickProductDialog::create()
+{
+    if (m_creating || m_brand->text().isEmpty() || m_model->text().isEmpty())
+        return;
+    m_creating = true;
+    setButtonBusy(m_create, kCreate, true);
+    createAndClose(this, m_cubit, m_brand->text().trimmed(), m_model->text().trimmed(),
+                   [this](std::optional<ModelModel> created) {
+                       m_creating = false;
+                       setButtonBusy(m_create, kCreate, false);
+                       m_created = std::move(created);
+                       if (!isVisible())
+                           return;
+                       if (m_created) {
+                           Q_EMIT modelCreated(*m_created);
+                           accept();
+                       } else {
+                           reject();
+                       }
+                   });
+}
+
+} // namespace korvan
