@@ -64,8 +64,7 @@ QCoro::Task<> ProductsCubit::loadBrands()
     }
 }
 
-QCoro::Task<> ProductsCubit::fillModels(std::function<QCoro::Task<std::vector<ModelModel>>()> request,
-                                        bool showLoading)
+QCoro::Task<> ProductsCubit::fillModels(ModelRequest request, bool showLoading)
 {
     const HolderGuard alive = guard();
     const quint64 mine = ++m_modelsGeneration;
@@ -95,7 +94,8 @@ QCoro::Task<> ProductsCubit::loadModels()
 {
     forgetOtherCompany();
     const std::shared_ptr<ProductRepository> repository = m_repository;
-    co_await fillModels([repository] { return repository->getModels(); }, true);
+    ModelRequest request = [repository] { return repository->getModels(); };
+    co_await fillModels(std::move(request), true);
 }
 
 QCoro::Task<> ProductsCubit::selectBrand(BrandModel brand)
@@ -106,7 +106,8 @@ QCoro::Task<> ProductsCubit::selectBrand(BrandModel brand)
     emitState(std::move(loading));
     const std::shared_ptr<ProductRepository> repository = m_repository;
     const QString brandId = brand.id.value_or(QString());
-    co_await fillModels([repository, brandId] { return repository->getModelsByBrand(brandId); }, false);
+    ModelRequest request = [repository, brandId] { return repository->getModelsByBrand(brandId); };
+    co_await fillModels(std::move(request), false);
 }
 
 QCoro::Task<> ProductsCubit::saveBrand(QString name, std::optional<QString> id)
@@ -149,8 +150,10 @@ QCoro::Task<> ProductsCubit::toggleStatus(QString modelId, bool currentValue)
     const HolderGuard alive = guard();
     try {
         co_await m_repository->toggleActiveStatus(modelId, !currentValue);
-        if (alive && state().selectedBrand)
-            co_await selectBrand(*state().selectedBrand);
+        if (alive && state().selectedBrand) {
+            const BrandModel selected = *state().selectedBrand;
+            co_await selectBrand(selected);
+        }
     } catch (const std::exception &error) {
         if (alive)
             emitFailure(errorText(error));
@@ -168,7 +171,8 @@ QCoro::Task<> ProductsCubit::searchModels(QString text)
         co_return;
     }
     const std::shared_ptr<ProductRepository> repository = m_repository;
-    co_await fillModels([repository, text] { return repository->searchModels(text); }, false);
+    ModelRequest request = [repository, text] { return repository->searchModels(text); };
+    co_await fillModels(std::move(request), false);
 }
 
 QCoro::Task<> ProductsCubit::refreshCubit()

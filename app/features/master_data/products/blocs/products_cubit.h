@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,7 +53,8 @@ private:
     void forgetOtherCompany();
     void emitFailure(const QString &text);
     void emitStatus(ProductStatus status);
-    QCoro::Task<> fillModels(std::function<QCoro::Task<std::vector<ModelModel>>()> request, bool showLoading);
+    using ModelRequest = std::function<QCoro::Task<std::vector<ModelModel>>()>;
+    QCoro::Task<> fillModels(ModelRequest request, bool showLoading);
 
     std::shared_ptr<ProductRepository> m_repository;
     CompanyIdSource m_companyId;

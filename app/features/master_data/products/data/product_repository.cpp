@@ -56,8 +56,10 @@ ProductRepository::ProductRepository(std::shared_ptr<supabase::Client> client, C
 
 QCoro::Task<std::vector<BrandModel>> ProductRepository::getBrands()
 {
+    // Shapes are built outside the co_await: GCC mis-destroys callable temporaries inside one.
+    const TableRepository<BrandModel>::Query shape = activeByName;
     try {
-        co_return co_await m_brands.list(QString(), activeByName);
+        co_return co_await m_brands.list(QString(), shape);
     } catch (const std::exception &error) {
         raiseFailureSentence(u"Errore nel recupero dei Brand"_s, error);
     }
@@ -71,10 +73,11 @@ QCoro::Task<std::vector<ModelModel>> ProductRepository::getModels()
 
 QCoro::Task<std::vector<ModelModel>> ProductRepository::getModelsByBrand(QString brandId)
 {
+    const TableRepository<ModelModel>::Query shape = [brandId](supabase::QueryBuilder query) {
+        return activeByName(query.eq(u"brand_id"_s, brandId));
+    };
     try {
-        co_return co_await m_models.list(QString(), [brandId](supabase::QueryBuilder query) {
-            return activeByName(query.eq(u"brand_id"_s, brandId));
-        });
+        co_return co_await m_models.list(QString(), shape);
     } catch (const std::exception &error) {
         raiseFailureSentence(u"Errore nel recupero dei modelli"_s, error);
     }
@@ -83,10 +86,11 @@ QCoro::Task<std::vector<ModelModel>> ProductRepository::getModelsByBrand(QString
 QCoro::Task<std::vector<ModelModel>> ProductRepository::searchModels(QString query)
 {
     const QString pattern = containsPattern(query);
+    const TableRepository<ModelModel>::Query shape = [pattern](supabase::QueryBuilder search) {
+        return search.ilike(u"name_with_brand"_s, pattern).eq(kIsActive, true).limit(kSearchLimit);
+    };
     try {
-        co_return co_await m_models.list(QString(), [pattern](supabase::QueryBuilder search) {
-            return search.ilike(u"name_with_brand"_s, pattern).eq(kIsActive, true).limit(kSearchLimit);
-        });
+        co_return co_await m_models.list(QString(), shape);
     } catch (const std::exception &error) {
         const QString sentence = u"Errore durante la ricerca: "_s + errorText(error);
         raiseFailureSentence(sentence, error);

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "core/data/repository_failure.h"
+#include "features/master_data/products/data/product_repository.h"
+#include "pending_answer.h"
+
+#include <QStringList>
+
+#include <ostream>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace korvan::testing {
+
+// A catalogue kept in memory in place of the backend: brands and models by hand, every call recorded,
+// a failure on demand and, when asked, searches answered by hand in any order.
+class FakeCatalogue final : public ProductRepository
+{
+public:
+    FakeCatalogue() : ProductRepository(nullptr, {}) {}
+
+    std::vector<BrandModel> brands;
+    std::vector<ModelModel> models;
+    // Every call fails with this sentence while it is set.
+    std::optional<QString> failure;
+    bool holdSearches = false;
+    PendingAnswers<std::vector<ModelModel>> searches;
+    QStringList calls;
+    std::vector<BrandModel> savedBrands;
+    std::vector<ModelModel> savedModels;
+
+    BrandModel &addBrand(const QString &id, const QString &name)
+    {
+        return brands.emplace_back(BrandModel{.id = id, .name = name, .companyId = QStringLiteral("c1"), .isActive = true});
+    }
+    ModelModel &addModel(const QString &id, const QString &brandId, const QString &name)
+    {
+        return models.emplace_back(
+            ModelModel{.id = id, .name = name, .nameWithBrand = brandName(brandId) + u' ' + name, .brandId = brandId});
+    }
+
+    QCoro::Task<std::vector<BrandModel>> getBrands() override
+    {
+        calls << QStringLiteral("getBrands");
+        failIfAsked();
+        co_return std::vector<BrandModel>(brands);
+    }
+    QCoro::Task<std::vector<ModelModel>> getModels() override
+    {
+        calls << QStringLiteral("getModels");
+        failIfAsked();
+        co_return active([](const ModelModel &) { return true; });
+    }
+    QCoro::Task<std::vector<ModelModel>> getModelsByBrand(QString brandId) override
+    {
+        calls << QStringLiteral("getModelsByBrand ") + brandId;
+        failIfAsked();
+        co_return active([brandId](const ModelModel &model) { return model.brandId == brandId; });
+    }
+    QCoro::Task<std::vector<ModelModel>> searchModels(QString query) override
+    {
+        calls << QStringLiteral("searchModels ") + query;
+        if (holdSearches)
+            co_return co_await searches.next();
+        failIfAsked();
+        std::vector<ModelModel> found = active(
+            [query](const ModelModel &model) { return model.nameWithBrand.contains(query, Qt::CaseInsensitive); });
+        found.resize(std::min<std::size_t>(found.size(), kSearchLimit));
+        co_return found;
+    }
+    QCoro::Task<BrandModel> upsertBrand(BrandModel brand) override
+    {
+        calls << QStringLiteral("upsertBrand ") + brand.name;
+        failIfAsked();
+        savedBrands.push_back(brand);
+        if (!brand.id)
+            brand.id = QStringLiteral("b%1").arg(brands.size() + 1);
+        const auto found = std::find_if(brands.begin(), brands.end(), [&](const BrandModel &b) { return b.id == brand.id; });
+        if (found == brands.end())
+            brands.push_back(brand);
+        else
+            *found = brand;
+        co_return brand;
+    }
+    QCoro::Task<ModelModel> upsertModel(ModelModel model) override
+    {
+        calls << QStringLiteral("upsertModel ") + model.name;
+        failIfAsked();
+        savedModels.push_back(model);
+        if (!model.id)
+            model.id = QStringLiteral("m%1").arg(models.size() + 1);
+        model.nameWithBrand = brandName(model.brandId) + u' ' + model.name;
+        const auto found = std::find_if(models.begin(), models.end(), [&](const ModelModel &m) { return m.id == model.id; });
+        if (found == models.end())
+            models.push_back(model);
+        else
+            *found = model;
+        co_return model;
+    }
+    QCoro::Task<> toggleActiveStatus(QString modelId, bool isActive) override
+    {
+        calls << QStringLiteral("toggleActiveStatus %1 %2").arg(modelId, isActive ? QStringLiteral("true") : QStringLiteral("false"));
+        failIfAsked();
+        for (ModelModel &model : models)
+            if (model.id == modelId)
+                model.isActive = isActive;
+        co_return;
+    }
+
+private:
+    void failIfAsked() const
+    {
+        if (failure)
+            throw FailureSentence(*failure);
+    }
+    [[nodiscard]] QString brandName(const QString &brandId) const
+    {
+        for (const BrandModel &brand : brands)
+            if (brand.id == brandId)
+                return brand.name;
+        return {};
+    }
+    template<typename Keep>
+    [[nodiscard]] std::vector<ModelModel> active(Keep keep) const
+    {
+        std::vector<ModelModel> found;
+        for (const ModelModel &model : models)
+            if (model.isActive && keep(model))
+                found.push_back(model);
+        return found;
+    }
+};
+
+} // namespace korvan::testing
+
+namespace korvan {
+
+// Readable failures of the catalogue records.
+inline void PrintTo(const BrandModel &brand, std::ostream *out)
+{
+    *out << "Brand{" << brand.id.value_or(QStringLiteral("-")).toStdString() << ", \"" << brand.name.toStdString()
+         << "\", " << brand.companyId.toStdString() << ", " << brand.isActive << ", "
+         << (brand.createdAt ? brand.createdAt->toString(Qt::ISODate).toStdString() : "-") << "}";
+}
+
+inline void PrintTo(const ModelModel &model, std::ostream *out)
+{
+    *out << "Model{" << model.id.value_or(QStringLiteral("-")).toStdString() << ", \"" << model.name.toStdString()
+         << "\", \"" << model.nameWithBrand.toStdString() << "\", " << model.brandId.toStdString() << ", "
+         << model.isActive << ", " << (model.createdAt ? model.createdAt->toString(Qt::ISODate).toStdString() : "-")
+         << "}";
+}
+
+} // namespace korvan
