@@ -4,16 +4,35 @@
 #include "features/master_data/products/data/product_repository.h"
 #include "pending_answer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QStringList>
 
 #include <ostream>
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace korvan::testing {
+
+// Runs a holder's operation until it has ended, answers arriving through the event loop meanwhile.
+inline void runToEnd(QCoro::Task<> task)
+{
+    bool done = false;
+    auto wrapper = [](QCoro::Task<> inner, bool &ended) -> QCoro::Task<> {
+        co_await std::move(inner);
+        ended = true;
+    };
+    auto running = wrapper(std::move(task), done);
+    const QDeadlineTimer deadline(1000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!done)
+        throw std::runtime_error("the operation did not end within a second");
+}
 
 // A catalogue kept in memory in place of the backend: brands and models by hand, every call recorded,
 // a failure on demand and, when asked, searches answered by hand in any order.

@@ -31,16 +31,7 @@ protected:
         m_catalogue->addModel(u"m3"_s, u"b1"_s, u"Galaxy S24"_s);
     }
 
-    void run(QCoro::Task<> task)
-    {
-        bool done = false;
-        auto wrapper = [&done](QCoro::Task<> inner) -> QCoro::Task<> {
-            co_await std::move(inner);
-            done = true;
-        };
-        auto running = wrapper(std::move(task));
-        ASSERT_TRUE(testing::settle([&done] { return done; }));
-    }
+    static void run(QCoro::Task<> task) { testing::runToEnd(std::move(task)); }
 
     [[nodiscard]] const BrandModel &brand(std::size_t index) const { return m_catalogue->brands.at(index); }
 
