@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -18,6 +19,23 @@
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The thin line under each row, in the divider colour of the theme in force when it is drawn.
+class RowDivider final : public QWidget
+{
+public:
+    explicit RowDivider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), KorvanThemeContext::of(this).theme().divider);
+    }
+};
+
+} // namespace
 
 ModelsList::ModelsList(std::shared_ptr<ProductsCubit> cubit, QWidget *parent)
     : QWidget(parent), m_cubit(std::move(cubit))
@@ -47,7 +65,6 @@ ModelsList::ModelsList(std::shared_ptr<ProductsCubit> cubit, QWidget *parent)
     applyTextStyle(*m_heading, KorvanThemeContext::of(this).theme().text.titleMedium);
     m_new = new QPushButton(u"NUOVO MODELLO"_s, m_content);
     m_new->setObjectName(u"newModelButton"_s);
-    m_new->setIcon(korvanIcon(KorvanIcon::add, KorvanThemeContext::of(this).primary()));
     header->addWidget(m_heading, 1);
     header->addWidget(m_new);
     column->addLayout(header);
@@ -55,10 +72,21 @@ ModelsList::ModelsList(std::shared_ptr<ProductsCubit> cubit, QWidget *parent)
     m_list->setObjectName(u"modelRows"_s);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setFrameShape(QFrame::NoFrame);
     column->addWidget(m_list, 1);
     m_parts->addWidget(m_content);
 
     connect(m_new, &QPushButton::clicked, this, [this] { showModelDialog(window(), m_cubit); });
+    // The icons carry the theme's colours: rows are built again under a new theme.
+    followKorvanTheme(*this, [this] { restyle(); });
+    restyle();
+}
+
+void ModelsList::restyle()
+{
+    // In the button's own text colour: the theme fills the button with the primary colour.
+    m_new->setIcon(korvanIcon(KorvanIcon::add, KorvanThemeContext::of(this).theme().elevatedButton.foreground));
+    m_shown.clear();
     render();
 }
 
@@ -72,8 +100,13 @@ QWidget *ModelsList::rowFor(const ModelModel &model)
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     auto *row = new QWidget(m_list);
     row->setObjectName(u"modelRow"_s);
-    auto *line = new QHBoxLayout(row);
+    auto *rowColumn = new QVBoxLayout(row);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    rowColumn->setSpacing(0);
+    auto *line = new QHBoxLayout;
     line->setContentsMargins(12, 6, 6, 6);
+    rowColumn->addLayout(line);
+    rowColumn->addWidget(new RowDivider(row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *title = new QLabel(model.name, row);

@@ -33,6 +33,7 @@ public:
     [[nodiscard]] QWidget *shownPart() const;
 
 private:
+    void restyle();
     [[nodiscard]] QWidget *rowFor(const ModelModel &model);
 
     std::shared_ptr<ProductsCubit> m_cubit;

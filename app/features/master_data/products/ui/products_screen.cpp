@@ -38,7 +38,11 @@ ProductsScreen::ProductsScreen(std::shared_ptr<ProductsCubit> cubit, std::functi
     m_back->setObjectName(u"productsBackButton"_s);
     m_back->setAutoRaise(true);
     m_back->setToolTip(u"Indietro"_s);
-    m_back->setIcon(korvanIcon(KorvanIcon::arrowBack, theme.primaryText()));
+    const auto paintBack = [this] {
+        m_back->setIcon(korvanIcon(KorvanIcon::arrowBack, KorvanThemeContext::of(this).primaryText()));
+    };
+    followKorvanTheme(*m_back, paintBack);
+    paintBack();
     m_back->setIconSize(QSize(24, 24));
     auto *title = new QLabel(u"Anagrafica Prodotti"_s, appBar);
     title->setProperty(kKorvanRoleProperty, kRoleAppBarTitle);
