@@ -95,29 +95,15 @@ public:
         calls << QStringLiteral("upsertBrand ") + brand.name;
         failIfAsked();
         savedBrands.push_back(brand);
-        if (!brand.id)
-            brand.id = QStringLiteral("b%1").arg(brands.size() + 1);
-        const auto found = std::find_if(brands.begin(), brands.end(), [&](const BrandModel &b) { return b.id == brand.id; });
-        if (found == brands.end())
-            brands.push_back(brand);
-        else
-            *found = brand;
-        co_return brand;
+        co_return stored(brands, std::move(brand), u'b');
     }
     QCoro::Task<ModelModel> upsertModel(ModelModel model) override
     {
         calls << QStringLiteral("upsertModel ") + model.name;
         failIfAsked();
         savedModels.push_back(model);
-        if (!model.id)
-            model.id = QStringLiteral("m%1").arg(models.size() + 1);
         model.nameWithBrand = brandName(model.brandId) + u' ' + model.name;
-        const auto found = std::find_if(models.begin(), models.end(), [&](const ModelModel &m) { return m.id == model.id; });
-        if (found == models.end())
-            models.push_back(model);
-        else
-            *found = model;
-        co_return model;
+        co_return stored(models, std::move(model), u'm');
     }
     QCoro::Task<> toggleActiveStatus(QString modelId, bool isActive) override
     {
@@ -130,6 +116,21 @@ public:
     }
 
 private:
+    // Puts the record in the list as the backend would: a new one with an id of its own, a known one in place.
+    template<typename Record>
+    static Record stored(std::vector<Record> &list, Record record, QChar prefix)
+    {
+        if (!record.id)
+            record.id = prefix + QString::number(list.size() + 1);
+        const auto found =
+            std::find_if(list.begin(), list.end(), [&record](const Record &known) { return known.id == record.id; });
+        if (found == list.end())
+            list.push_back(record);
+        else
+            *found = record;
+        return record;
+    }
+
     void failIfAsked() const
     {
         if (failure)

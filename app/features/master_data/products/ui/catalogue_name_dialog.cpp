@@ -4,7 +4,6 @@
 #include "core/widgets/korvan_text_field.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,18 +27,11 @@ CatalogueNameDialog::CatalogueNameDialog(CatalogueNameDialogOptions options, std
     m_name->setText(m_options.text);
     column->addWidget(m_name);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_cancel = new QPushButton(u"Annulla"_s, this);
+    const DialogButtons buttons = addDialogButtons(*this, *column, u"Salva"_s);
+    m_cancel = buttons.cancel;
     m_cancel->setObjectName(u"catalogueNameCancel"_s);
-    m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(u"Salva"_s, this);
+    m_save = buttons.action;
     m_save->setObjectName(u"catalogueNameSave"_s);
-    m_save->setAutoDefault(false);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
 }
 

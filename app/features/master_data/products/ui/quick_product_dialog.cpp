@@ -6,7 +6,6 @@
 #include "features/master_data/products/blocs/products_cubit.h"
 
 #include <QCompleter>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -61,19 +60,13 @@ QuickProductDialog::QuickProductDialog(std::vector<BrandModel> brands, std::shar
     m_model->setObjectName(u"quickModelField"_s);
     column->addWidget(m_model);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_cancel = new QPushButton(u"Annulla"_s, this);
+    const DialogButtons buttons = addDialogButtons(*this, *column, kCreate);
+    m_cancel = buttons.cancel;
     m_cancel->setObjectName(u"quickProductCancel"_s);
-    m_cancel->setAutoDefault(false);
-    m_create = new QPushButton(kCreate, this);
+    m_create = buttons.action;
     m_create->setObjectName(u"quickProductCreate"_s);
-    m_create->setAutoDefault(false);
+    // Wide enough for the progress indicator that stands in for the text while a creation runs.
     m_create->setMinimumWidth(96);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_create);
-    column->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_create, &QPushButton::clicked, this, [this] { create(); });
 }
 
