@@ -47,6 +47,9 @@ public:
     std::optional<QString> failure;
     bool holdSearches = false;
     PendingAnswers<std::vector<ModelModel>> searches;
+    // When set, model saves wait for an answer given by hand (the stored model is the one answered).
+    bool holdModelSaves = false;
+    PendingAnswers<ModelModel> modelSaves;
     QStringList calls;
     std::vector<BrandModel> savedBrands;
     std::vector<ModelModel> savedModels;
@@ -102,6 +105,8 @@ public:
         calls << QStringLiteral("upsertModel ") + model.name;
         failIfAsked();
         savedModels.push_back(model);
+        if (holdModelSaves)
+            co_return co_await modelSaves.next();
         model.nameWithBrand = brandName(model.brandId) + u' ' + model.name;
         co_return stored(models, std::move(model), u'm');
     }

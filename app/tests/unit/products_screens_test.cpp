@@ -239,6 +239,30 @@ TEST_F(ProductsScreensTest, TheQuickDialogSuggestsBrandsHoldingTheTextAndCreates
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST_F(ProductsScreensTest, WhileACreationRunsCreaIsBusyAndTakesNoSecondClick)
+{
+    QuickProductDialog dialog(m_catalogue->brands, m_cubit, &m_window);
+    dialog.show();
+    dialog.brandField()->setText(u"Apple"_s);
+    dialog.modelField()->setText(u"iPhone 17"_s);
+    m_catalogue->holdModelSaves = true;
+    dialog.createButton()->click();
+    ASSERT_TRUE(testing::settle([this] { return m_catalogue->modelSaves.asked() == 1; }));
+    EXPECT_TRUE(dialog.isCreating());
+    EXPECT_FALSE(dialog.createButton()->isEnabled());
+    EXPECT_TRUE(dialog.createButton()->text().isEmpty());
+    QTest::keyClick(lineOf(dialog.modelField()), Qt::Key_Return);
+    testing::letAnswersArrive();
+    EXPECT_EQ(m_catalogue->modelSaves.asked(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+
+    m_catalogue->modelSaves.resolve(0, ModelModel{.id = u"m7"_s, .name = u"iPhone 17"_s,
+                                                   .nameWithBrand = u"Apple iPhone 17"_s, .brandId = u"b2"_s});
+    ASSERT_TRUE(testing::settle([&dialog] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.createdModel()->id, u"m7"_s);
+    EXPECT_EQ(dialog.createButton()->text(), u"Crea"_s);
+}
+
 TEST_F(ProductsScreensTest, AFailedQuickCreationClosesTheDialogWithNothing)
 {
     QuickProductDialog dialog(m_catalogue->brands, m_cubit, &m_window);
