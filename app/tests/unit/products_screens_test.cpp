@@ -357,6 +357,16 @@ TEST_F(ModelSectionTest, TheSheetOpensOnTheHoldersModelsSearchesAtEveryKeyAndRep
     EXPECT_TRUE(testing::settle([&tile] { return tile->sheet() == nullptr || !tile->sheet()->isVisible(); }));
 }
 
+TEST_F(ModelSectionTest, ASheetOpenedBeforeTheModelsArrivedShowsThemOnceLoaded)
+{
+    SharedModelSection *tile = section();
+    PickerDialog *sheet = tile->openSheet();
+    EXPECT_TRUE(shownTexts(*sheet).isEmpty());
+    testing::runToEnd(m_cubit->loadModels());
+    ASSERT_TRUE(testing::settle([&] { return shownTexts(*sheet).size() == 3; }));
+    EXPECT_TRUE(m_catalogue->calls.filter(u"searchModels"_s).isEmpty());
+}
+
 TEST_F(ModelSectionTest, ClosingTheSheetOrClearingItsTextReportsNothing)
 {
     testing::runToEnd(m_cubit->loadModels());

@@ -41,15 +41,23 @@ std::vector<PickerItem> itemsOf(const std::vector<ModelModel> &models, SeenModel
     return items;
 }
 
-// The picker opens on what the holder holds; every later text is a search through the holder, whose
-// list it then shows (a failed search leaves that list as it was).
-QCoro::Task<std::vector<PickerItem>> modelsFor(std::shared_ptr<ProductsCubit> cubit, std::shared_ptr<bool> opening,
-                                               std::shared_ptr<SeenModels> seen, QString query)
+// What one opening of the picker knows: whether anything was typed yet, and every model it listed.
+struct SheetSearch
 {
-    if (std::exchange(*opening, false) && query.isEmpty())
-        co_return itemsOf(cubit->state().models, *seen);
-    co_await cubit->searchModels(query);
-    co_return itemsOf(cubit->state().models, *seen);
+    bool typed = false;
+    SeenModels seen;
+};
+
+// Until something is typed the picker shows what the holder holds (a load started by the host's page
+// may still be on its way); every text is then a search through the holder, whose list it shows (a
+// failed search leaves that list as it was, and a cleared text an empty one).
+QCoro::Task<std::vector<PickerItem>> modelsFor(std::shared_ptr<ProductsCubit> cubit,
+                                               std::shared_ptr<SheetSearch> sheet, QString query)
+{
+    sheet->typed = sheet->typed || !query.isEmpty();
+    if (sheet->typed)
+        co_await cubit->searchModels(query);
+    co_return itemsOf(cubit->state().models, sheet->seen);
 }
 
 } // namespace
@@ -145,20 +153,22 @@ PickerDialog *SharedModelSection::openSheet()
                           .emptyText = QString(),
                           .actionLabel = u"Aggiungi Modello al Volo"_s,
                           .actionCloses = false};
-    auto seen = std::make_shared<SeenModels>();
+    auto search = std::make_shared<SheetSearch>();
     const std::shared_ptr<ProductsCubit> cubit = m_cubit;
-    auto opening = std::make_shared<bool>(true);
     auto *sheet = new PickerDialog(
-        std::move(options),
-        [cubit, opening, seen](QString query) { return modelsFor(cubit, opening, seen, std::move(query)); },
+        std::move(options), [cubit, search](QString query) { return modelsFor(cubit, search, std::move(query)); },
         window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     if (const QWidget *host = window())
         sheet->resize(sheet->sizeHint().width(), std::max(sheet->minimumHeight(), int(host->height() * kSheetHeightShare)));
     const auto onSelected = m_options.onModelSelected;
-    connect(sheet, &PickerDialog::itemChosen, this, [onSelected, seen](const PickerItem &item) {
+    connect(sheet, &PickerDialog::itemChosen, this, [onSelected, search](const PickerItem &item) {
         if (onSelected)
-            onSelected(item.id, seen->value(item.id).displayName());
+            onSelected(item.id, search->seen.value(item.id).displayName());
+    });
+    connect(m_cubit.get(), &StateHolder::changed, sheet, [sheet, search] {
+        if (!search->typed)
+            sheet->refresh();
     });
     connect(sheet, &PickerDialog::actionRequested, this, [this] { openQuickDialog(); });
     m_sheet = sheet;
