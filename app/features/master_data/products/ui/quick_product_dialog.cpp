@@ -7,7 +7,6 @@
 
 #include <QCompleter>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QVBoxLayout>
@@ -21,15 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kCreate = u"Crea"_s;
-
-// Runs the creation and closes the dialog with its outcome, if the dialog is still there by then.
-QCoro::Task<> createAndClose(QPointer<QuickProductDialog> dialog, std::shared_ptr<ProductsCubit> cubit,
-                             QString brand, QString model, std::function<void(std::optional<ModelModel>)> finish)
-{
-    std::optional<ModelModel> created = co_await cubit->quickCreateProduct(std::move(brand), std::move(model));
-    if (dialog)
-        finish(std::move(created));
-}
 
 } // namespace
 
@@ -76,7 +66,8 @@ void QuickProductDialog::create()
         return;
     m_creating = true;
     setButtonBusy(m_create, kCreate, true);
-    createAndClose(this, m_cubit, m_brand->text().trimmed(), m_model->text().trimmed(),
+    // The outcome reaches the dialog only while it exists; it closes with it if still shown.
+    QCoro::connect(m_cubit->quickCreateProduct(m_brand->text().trimmed(), m_model->text().trimmed()), this,
                    [this](std::optional<ModelModel> created) {
                        m_creating = false;
                        setButtonBusy(m_create, kCreate, false);
