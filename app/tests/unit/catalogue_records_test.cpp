@@ -36,7 +36,8 @@ TEST(CatalogueRecords, NamesAreReadTitleCasedAndWrittenTrimmedInLowerCase)
                            {u"is_active"_s, true}}));
 
     const BrandModel brand = readRecord<BrandModel>(
-        QJsonObject{{u"id"_s, u"b1"_s}, {u"name"_s, u"samsung"_s}, {u"company_id"_s, u"c1"_s}, {u"is_active"_s, false}});
+        QJsonObject{{u"id"_s, u"b1"_s}, {u"name"_s, u"samsung"_s}, {u"company_id"_s, u"c1"_s},
+                    {u"is_active"_s, false}});
     EXPECT_EQ(brand, (BrandModel{.id = u"b1"_s, .name = u"Samsung"_s, .companyId = u"c1"_s, .isActive = false}));
     // A new record has no id to write, and its company is the one named.
     EXPECT_EQ(writeRecord(BrandModel{.name = u" SAMSUNG "_s, .companyId = u"c1"_s}),

@@ -56,7 +56,8 @@ public:
 
     BrandModel &addBrand(const QString &id, const QString &name)
     {
-        return brands.emplace_back(BrandModel{.id = id, .name = name, .companyId = QStringLiteral("c1"), .isActive = true});
+        return brands.emplace_back(
+            BrandModel{.id = id, .name = name, .companyId = QStringLiteral("c1"), .isActive = true});
     }
     ModelModel &addModel(const QString &id, const QString &brandId, const QString &name)
     {
@@ -112,7 +113,8 @@ public:
     }
     QCoro::Task<> toggleActiveStatus(QString modelId, bool isActive) override
     {
-        calls << QStringLiteral("toggleActiveStatus %1 %2").arg(modelId, isActive ? QStringLiteral("true") : QStringLiteral("false"));
+        const QString value = isActive ? QStringLiteral("true") : QStringLiteral("false");
+        calls << QStringLiteral("toggleActiveStatus %1 %2").arg(modelId, value);
         failIfAsked();
         for (ModelModel &model : models)
             if (model.id == modelId)

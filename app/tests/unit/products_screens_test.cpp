@@ -293,9 +293,10 @@ protected:
         auto *built = new SharedModelSection({.selectedModelId = std::move(id),
                                               .selectedModelName = std::move(name),
                                               .label = u"Dispositivo"_s,
-                                              .onModelSelected = [this](const QString &modelId, const QString &modelName) {
-                                                  m_reported.push_back({modelId, modelName});
-                                              }},
+                                              .onModelSelected =
+                                                  [this](const QString &modelId, const QString &modelName) {
+                                                      m_reported.push_back({modelId, modelName});
+                                                  }},
                                              m_cubit, &m_window);
         m_window.show();
         return built;

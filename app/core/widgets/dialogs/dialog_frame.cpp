@@ -32,7 +32,8 @@ DialogButtons addDialogButtons(QDialog &dialog, QVBoxLayout &column, const QStri
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
-    DialogButtons buttons{.cancel = new QPushButton(cancelLabel, &dialog), .action = new QPushButton(actionLabel, &dialog)};
+    const DialogButtons buttons{.cancel = new QPushButton(cancelLabel, &dialog),
+                                .action = new QPushButton(actionLabel, &dialog)};
     for (QPushButton *button : {buttons.cancel, buttons.action}) {
         button->setAutoDefault(false);
         row->addWidget(button);

@@ -21,7 +21,8 @@ template<typename Record>
 Column<Record> composedName(QString key, QString Record::*member)
 {
     return readOnly(detail::make(
-        std::move(key), member, [](const QJsonObject &row, const QString &k) { return myFormat(row::requiredText(row, k)); },
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) { return myFormat(row::requiredText(row, k)); },
         [](const QString &) { return std::optional<QJsonValue>(); }));
 }
 

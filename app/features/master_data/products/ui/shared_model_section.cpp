@@ -88,7 +88,9 @@ SharedModelSection::SharedModelSection(SharedModelSectionOptions options, std::s
 
     const QString id = m_options.selectedModelId.value_or(QString());
     const QString name = m_options.selectedModelName.value_or(QString());
-    m_subtitle->setText(!name.isEmpty() ? name : !id.isEmpty() ? u"Modello selezionato"_s : u"Nessun modello selezionato"_s);
+    m_subtitle->setText(!name.isEmpty()  ? name
+                        : !id.isEmpty() ? u"Modello selezionato"_s
+                                        : u"Nessun modello selezionato"_s);
     followKorvanTheme(*this, [this] { restyle(); });
     restyle();
 }
@@ -160,7 +162,8 @@ PickerDialog *SharedModelSection::openSheet()
         window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     if (const QWidget *host = window())
-        sheet->resize(sheet->sizeHint().width(), std::max(sheet->minimumHeight(), int(host->height() * kSheetHeightShare)));
+        sheet->resize(sheet->sizeHint().width(),
+                      std::max(sheet->minimumHeight(), int(host->height() * kSheetHeightShare)));
     const auto onSelected = m_options.onModelSelected;
     connect(sheet, &PickerDialog::itemChosen, this, [onSelected, search](const PickerItem &item) {
         if (onSelected)
