@@ -2,6 +2,8 @@
 // security on) through /rest/v1, against the same SQL sent straight over libpq under the same role and
 // claims, at 1 and 16 concurrent clients. Prints requests/s of both and their ratio (the aim is 0.7 or more).
 // The SQL of the direct side comes from the gateway's own planner, so both sides always run the same text.
+// Wall-clock rates vary with whatever else the machine runs, so each run also prints the CPU time (user and
+// system) the gateway process and the database server spent per request, which moves much less.
 // Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind.
 // Usage: gateway_rest_bench [seconds per run, default 3] [only the requests whose name starts so, for profiling]
 // (KORVAN_STACK_DIR selects the stack)
@@ -13,6 +15,8 @@
 #include "rest/schema_cache.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QDir>
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -218,9 +222,62 @@ struct Case {
     DbIdentity identity;
 };
 
-template<typename Work>
-double measure(int clients, double seconds, Work work)
+// CPU seconds (user and system) a process has used, with those of its children, ended ones included: the
+// database server's backends are its children, and the direct side's backends end with their runs.
+double cpuSeconds(qint64 pid)
 {
+    if (pid <= 0)
+        return 0;
+    const auto ticks = [](const QByteArray &stat, bool withEnded) {
+        // The fields after the command name, which may itself hold spaces and parentheses.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 15)
+            return 0.0;
+        double sum = fields[11].toDouble() + fields[12].toDouble();
+        if (withEnded)
+            sum += fields[13].toDouble() + fields[14].toDouble();
+        return sum;
+    };
+    const auto readStat = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    double total = ticks(readStat(QStringLiteral("/proc/%1/stat").arg(pid)), true);
+    const QByteArray parent = QByteArray::number(pid);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!entry.front().isDigit())
+            continue;
+        const QByteArray stat = readStat(QStringLiteral("/proc/%1/stat").arg(entry));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == parent)
+            total += ticks(stat, false);
+    }
+    return total / double(sysconf(_SC_CLK_TCK));
+}
+
+qint64 pidFromFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
+}
+
+// The processes whose CPU time is counted: the gateway and the database server of the stack.
+struct Servers {
+    qint64 gateway = 0;
+    qint64 database = 0;
+};
+
+struct Rate {
+    double perSecond = -1;     // requests per second, negative when a request failed
+    double gatewayCpuUs = 0;   // per request
+    double databaseCpuUs = 0;  // per request
+};
+
+template<typename Work>
+Rate measure(const Servers &servers, int clients, double seconds, Work work)
+{
+    const double gatewayBefore = cpuSeconds(servers.gateway);
+    const double databaseBefore = cpuSeconds(servers.database);
     std::atomic<long> done{0};
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
@@ -231,12 +288,18 @@ double measure(int clients, double seconds, Work work)
     for (std::thread &thread : threads)
         thread.join();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return failed ? -1 : double(done) / elapsed;
+    if (failed || done == 0)
+        return {};
+    // The direct side's backends end as its clients disconnect; their time counts once the server has reaped them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double perRequestUs = 1e6 / double(done);
+    return {double(done) / elapsed, (cpuSeconds(servers.gateway) - gatewayBefore) * perRequestUs,
+            (cpuSeconds(servers.database) - databaseBefore) * perRequestUs};
 }
 
-double throughViaGateway(const GatewayConfig &config, const Case &c, int clients, double seconds)
+Rate throughViaGateway(const GatewayConfig &config, const Servers &servers, const Case &c, int clients, double seconds)
 {
-    return measure(clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
+    return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
         HttpClient client(config.port);
         while (std::chrono::steady_clock::now() < until) {
             if (client.exchange(c.wire) != c.expectedStatus) {
@@ -248,12 +311,12 @@ double throughViaGateway(const GatewayConfig &config, const Case &c, int clients
     });
 }
 
-double throughDirect(const GatewayConfig &config, const Case &c, int clients, double seconds)
+Rate throughDirect(const GatewayConfig &config, const Servers &servers, const Case &c, int clients, double seconds)
 {
     std::vector<const char *> params;
     for (const auto &param : c.statement.params)
         params.push_back(param ? param->constData() : nullptr);
-    return measure(clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
+    return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
         PGconn *conn = connectAs(config, c.identity);
         while (conn && std::chrono::steady_clock::now() < until) {
             PGresult *result = PQexecParams(conn, c.statement.sql.constData(), int(params.size()), nullptr, params.data(),
@@ -321,20 +384,25 @@ int main(int argc, char **argv)
     PgPool pool(config.conninfo(), 1);
     const std::shared_ptr<const rest::SchemaCache> cache = QCoro::waitFor(rest::loadSchemaCache(pool));
 
+    const Servers servers{pidFromFile(dir + QStringLiteral("/gateway.pid")),
+                          pidFromFile(dir + QStringLiteral("/pg/postmaster.pid"))};
     int status = 0;
-    std::printf("%-16s %-8s %14s %14s %8s\n", "request", "clients", "gateway req/s", "direct req/s", "ratio");
+    std::printf("%-16s %-8s %14s %14s %6s   %-22s %s\n", "request", "clients", "gateway req/s", "direct req/s", "ratio",
+                "CPU us/req: gateway", "database via gateway / direct");
     for (const Case &c : cases(config, *tenant, *cache)) {
         if (!QByteArray(c.name).startsWith(only))
             continue;
         for (const int clients : {1, 16}) {
-            const double gateway = throughViaGateway(config, c, clients, seconds);
-            const double plain = throughDirect(config, c, clients, seconds);
-            if (gateway < 0 || plain < 0) {
+            const Rate gateway = throughViaGateway(config, servers, c, clients, seconds);
+            const Rate plain = throughDirect(config, servers, c, clients, seconds);
+            if (gateway.perSecond < 0 || plain.perSecond < 0) {
                 std::printf("gateway_rest_bench: %s failed at %d clients\n", c.name, clients);
                 status = 1;
                 continue;
             }
-            std::printf("%-16s %-8d %14.0f %14.0f %8.2f\n", c.name, clients, gateway, plain, gateway / plain);
+            std::printf("%-16s %-8d %14.0f %14.0f %6.2f   %-22.0f %.0f / %.0f\n", c.name, clients, gateway.perSecond,
+                        plain.perSecond, gateway.perSecond / plain.perSecond, gateway.gatewayCpuUs, gateway.databaseCpuUs,
+                        plain.databaseCpuUs);
         }
     }
     std::printf("ratio: gateway req/s over direct req/s, each direct request one statement on a connection already "
