@@ -274,7 +274,7 @@ std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::subscribersOf(const Table
             }
             if (matching.isEmpty())
                 continue;
-            const DbIdentity identity = channel.identity.caller.identity();
+            const DbIdentity &identity = channel.identity.database;
             SubscriberGroup &group = groups[identity.role + '\n' + identity.claimsJson];
             group.identity = identity;
             for (const ChangeBinding &binding : matching) {
@@ -359,6 +359,8 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
     if (check.rowCount() == 0)
         return; // the group's policies hide the row
     const QJsonObject record = change.truncated ? QJsonDocument::fromJson(check.value(0, 0)).object() : change.record;
+    // Written once for the group: only the topic and the matching binding ids differ between its channels.
+    const QByteArray data = QJsonDocument(changeData(table, change, record)).toJson(QJsonDocument::Compact);
     for (const ChangeTarget &target : group.targets) {
         QList<int> ids;
         for (const ChangeBinding &binding : target.bindings) {
@@ -367,8 +369,7 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
         }
         if (ids.isEmpty() || !target.session || !target.session->isJoined(target.topic, target.joinRef))
             continue;
-        target.session->send(phoenixPush(target.topic, QStringLiteral("postgres_changes"),
-                                         changePayload(table, change, record, ids)));
+        target.session->send(phoenixPushOfText(target.topic, QStringLiteral("postgres_changes"), changePayloadText(data, ids)));
     }
 }
 
