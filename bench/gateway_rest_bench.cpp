@@ -7,6 +7,8 @@
 // Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind.
 // Usage: gateway_rest_bench [seconds per run, default 3] [only the requests whose name starts so, for profiling]
 // (KORVAN_STACK_DIR selects the stack)
+#include "stack_cpu.h"
+
 #include "common/caller.h"
 #include "common/gateway_config.h"
 #include "db/pg_pool.h"
@@ -15,8 +17,6 @@
 #include "rest/schema_cache.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QDir>
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -222,51 +222,6 @@ struct Case {
     DbIdentity identity;
 };
 
-// CPU seconds (user and system) a process has used, with those of its children, ended ones included: the
-// database server's backends are its children, and the direct side's backends end with their runs.
-double cpuSeconds(qint64 pid)
-{
-    if (pid <= 0)
-        return 0;
-    const auto ticks = [](const QByteArray &stat, bool withEnded) {
-        // The fields after the command name, which may itself hold spaces and parentheses.
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 15)
-            return 0.0;
-        double sum = fields[11].toDouble() + fields[12].toDouble();
-        if (withEnded)
-            sum += fields[13].toDouble() + fields[14].toDouble();
-        return sum;
-    };
-    const auto readStat = [](const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    double total = ticks(readStat(QStringLiteral("/proc/%1/stat").arg(pid)), true);
-    const QByteArray parent = QByteArray::number(pid);
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!entry.front().isDigit())
-            continue;
-        const QByteArray stat = readStat(QStringLiteral("/proc/%1/stat").arg(entry));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1] == parent)
-            total += ticks(stat, false);
-    }
-    return total / double(sysconf(_SC_CLK_TCK));
-}
-
-qint64 pidFromFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
-}
-
-// The processes whose CPU time is counted: the gateway and the database server of the stack.
-struct Servers {
-    qint64 gateway = 0;
-    qint64 database = 0;
-};
-
 struct Rate {
     double perSecond = -1;     // requests per second, negative when a request failed
     double gatewayCpuUs = 0;   // per request
@@ -274,10 +229,9 @@ struct Rate {
 };
 
 template<typename Work>
-Rate measure(const Servers &servers, int clients, double seconds, Work work)
+Rate measure(const StackProcesses &servers, int clients, double seconds, Work work)
 {
-    const double gatewayBefore = cpuSeconds(servers.gateway);
-    const double databaseBefore = cpuSeconds(servers.database);
+    const StackCpu before = servers.cpuSeconds();
     std::atomic<long> done{0};
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
@@ -293,11 +247,11 @@ Rate measure(const Servers &servers, int clients, double seconds, Work work)
     // The direct side's backends end as its clients disconnect; their time counts once the server has reaped them.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double perRequestUs = 1e6 / double(done);
-    return {double(done) / elapsed, (cpuSeconds(servers.gateway) - gatewayBefore) * perRequestUs,
-            (cpuSeconds(servers.database) - databaseBefore) * perRequestUs};
+    const StackCpu used = servers.cpuSeconds() - before;
+    return {double(done) / elapsed, used.gateway * perRequestUs, used.database * perRequestUs};
 }
 
-Rate throughViaGateway(const GatewayConfig &config, const Servers &servers, const Case &c, int clients, double seconds)
+Rate throughViaGateway(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients, double seconds)
 {
     return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
         HttpClient client(config.port);
@@ -311,7 +265,7 @@ Rate throughViaGateway(const GatewayConfig &config, const Servers &servers, cons
     });
 }
 
-Rate throughDirect(const GatewayConfig &config, const Servers &servers, const Case &c, int clients, double seconds)
+Rate throughDirect(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients, double seconds)
 {
     std::vector<const char *> params;
     for (const auto &param : c.statement.params)
@@ -384,8 +338,7 @@ int main(int argc, char **argv)
     PgPool pool(config.conninfo(), 1);
     const std::shared_ptr<const rest::SchemaCache> cache = QCoro::waitFor(rest::loadSchemaCache(pool));
 
-    const Servers servers{pidFromFile(dir + QStringLiteral("/gateway.pid")),
-                          pidFromFile(dir + QStringLiteral("/pg/postmaster.pid"))};
+    const StackProcesses servers = StackProcesses::of(dir);
     int status = 0;
     std::printf("%-16s %-8s %14s %14s %6s   %-22s %s\n", "request", "clients", "gateway req/s", "direct req/s", "ratio",
                 "CPU us/req: gateway", "database via gateway / direct");
