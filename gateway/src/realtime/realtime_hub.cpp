@@ -324,13 +324,16 @@ QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &chan
     // statement sets the role and every claim anew, so nothing of one group's identity is left for the next. A
     // failing check (a role without the grant, say) makes the database skip the rest, which then go again without it.
     try {
+        // Most groups filter nothing and share one statement, written once for the change.
+        const PgStatement unfiltered = changeCheckStatement(table, change, {});
         size_t next = 0;
         while (next < groups.size()) {
             std::vector<PgStatement> statements;
             statements.reserve(2 * (groups.size() - next));
             for (size_t i = next; i < groups.size(); ++i) {
                 statements.push_back(identityStatement(groups[i].identity));
-                statements.push_back(changeCheckStatement(table, change, groups[i].filters));
+                statements.push_back(groups[i].filters.isEmpty() ? unfiltered
+                                                                 : changeCheckStatement(table, change, groups[i].filters));
             }
             const std::vector<PgResult> results =
                 co_await runInTransaction(pool(), groups[next].identity, std::move(statements), true);
