@@ -3,10 +3,10 @@
 // relay: its duration, its number of backend requests and this process's resident memory after it.
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "loopback_proxy.h"
-#include "stack_support.h"
+#include "stack_testing.h"
 #include "startup_probe.h"
 
 #include <supabase/client.h>
@@ -27,12 +27,6 @@ using namespace korvan;
 
 constexpr int kRuns = 5;
 
-QString stackDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("KORVAN_STACK_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(KORVAN_DEFAULT_STACK_DIR) : fromEnvironment;
-}
-
 template<typename T>
 T median(std::vector<T> values)
 {
@@ -45,7 +39,7 @@ void measureProgramStart()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KORVAN_STARTUP_REPORT"), QStringLiteral("1"));
     if (!environment.contains(QStringLiteral("KORVAN_ENV_FILE")))
-        environment.insert(QStringLiteral("KORVAN_ENV_FILE"), QDir(stackDir()).filePath(QStringLiteral("app.env")));
+        environment.insert(QStringLiteral("KORVAN_ENV_FILE"), QDir(korvan::testing::stackDirectory()).filePath(QStringLiteral("app.env")));
     if (!environment.contains(QStringLiteral("DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
@@ -73,37 +67,26 @@ void measureProgramStart()
 
 void measureSessionLoad()
 {
-    const std::optional<testing::StackFacts> facts = testing::reachableStack();
+    QString why;
+    const std::optional<korvan::testing::StackFacts> facts = korvan::testing::findStack(&why);
     if (!facts) {
-        std::printf("session load: skipped, local stack not reachable\n");
+        std::printf("session load: skipped, %s\n", qPrintable(why));
         return;
     }
-    testing::StackAdmin admin(*facts);
-    const QString email = testing::uniqueEmail(QStringLiteral("bench"));
-    const QString password = QStringLiteral("korvan-bench-1");
-    const std::optional<QString> userId = admin.createUser(email, password);
-    if (!userId) {
-        std::printf("session load: skipped, the gateway has no authentication service yet\n");
-        return;
-    }
-    const QString companyId =
-        admin.insert(QStringLiteral("companies"), {{"user_id", *userId}, {"name", "Bench"}}).value("id").toString();
-    for (const char *name : {"Milano", "Roma"})
-        (void)admin.insert(QStringLiteral("stores"), {{"company_id", companyId}, {"name", name}, {"address", "Via 1"}});
-    (void)admin.insert(QStringLiteral("staff_members"),
-                       {{"company_id", companyId}, {"user_id", *userId}, {"name", "Bench"}, {"has_joined", true}});
+    // A shop owner with two stores, as the session loads them after sign-in.
+    const korvan::testing::StackAdmin admin(*facts);
+    const korvan::testing::TestTenant tenant = admin.createTenant(QStringLiteral("bench"));
+    (void)admin.insert(QStringLiteral("stores"), {{"company_id", tenant.companyId}, {"name", "Milano"}, {"address", "Via 1"}});
 
-    testing::LoopbackProxy proxy(facts->url);
-    auto client = std::make_shared<supabase::Client>(proxy.url(), facts->publishableKey);
-    QCoro::waitFor(client->initialize());
-    (void)QCoro::waitFor(client->auth().signInWithPassword(email, password));
+    korvan::testing::LoopbackProxy proxy(facts->baseUrl());
+    const auto client = korvan::testing::signedInClient(*facts, tenant.user.email, tenant.user.password, proxy.url());
     QTemporaryDir dir;
     const int before = proxy.requestCount();
     QElapsedTimer elapsed;
     elapsed.start();
-    SessionCubit session(client, std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); }),
+    SessionCubit session(client, SessionRepositories::over(client, [] { return std::optional<QString>(); }),
                          std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json"))));
-    testing::waitUntil([&session] { return session.state().status != SessionStatus::initial; });
+    korvan::testing::waitUntil([&session] { return session.state().status != SessionStatus::initial; });
     std::printf("session load: %lld ms, status %d, %d backend requests\n", static_cast<long long>(elapsed.elapsed()),
                 static_cast<int>(session.state().status), proxy.requestCount() - before);
     std::printf("resident memory after the session load (this process): %ld kB\n", host::residentKilobytes());

@@ -7,6 +7,8 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export KORVAN_STACK_DIR="${KORVAN_TEST_STACK_DIR:-$repo/.stack-test}"
 export KORVAN_BUILD_DIR="${KORVAN_BUILD_DIR:-$repo/build}"
 export KORVAN_STACK_FIXTURES=1
+# A stack test that finds no stack fails here instead of skipping.
+export KORVAN_REQUIRE_STACK=1
 
 bash "$repo/scripts/setup.sh"
 bash "$repo/scripts/build.sh"

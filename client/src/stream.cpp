@@ -35,11 +35,9 @@ qsizetype indexOfRow(const QJsonArray &rows, const QJsonObject &record, const QS
 
 bool applyChange(QJsonArray &rows, const PostgresChangePayload &change, const QStringList &primaryKey)
 {
-    if (change.eventType == QLatin1String("INSERT")) {
-        rows.append(change.newRecord);
-        return true;
-    }
-    if (change.eventType == QLatin1String("UPDATE")) {
+    // An insert committed while the first fetch ran comes with the fetched rows and then once more as
+    // a change: it replaces the row with its key, as an update does, rather than doubling it.
+    if (change.eventType == QLatin1String("INSERT") || change.eventType == QLatin1String("UPDATE")) {
         const qsizetype index = indexOfRow(rows, change.newRecord, primaryKey);
         if (index < 0)
             rows.append(change.newRecord);

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace supabase;
-using supabase::test_support::runTask;
-using supabase::test_support::waitUntil;
+using korvan::testing::runTask;
+using korvan::testing::waitUntil;
 
 namespace {
 

@@ -11,7 +11,7 @@ using namespace supabase;
 
 namespace {
 
-using test_support::waitUntil;
+using korvan::testing::waitUntil;
 
 // A scripted Phoenix server: answers joins (echoing the bindings with ids 100, 101, ...) and,
 // when told to, heartbeats; records every frame it gets.

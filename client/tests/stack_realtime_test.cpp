@@ -1,4 +1,4 @@
-#include "stack_support.h"
+#include "client_stack_test.h"
 
 #include <QSignalSpy>
 
@@ -9,7 +9,7 @@ using namespace supabase::test_support;
 
 namespace {
 
-class RealtimeStackTest : public StackTest
+class RealtimeStackTest : public ClientStackTest
 {
 protected:
     static ClientOptions quickOptions()
@@ -151,8 +151,8 @@ TEST_F(RealtimeStackTest, StreamKeepsTheWholeOrderedListUpToDate)
 
 TEST_F(RealtimeStackTest, StreamRecoversAfterTheConnectionIsCut)
 {
-    TcpRelay relay(m_stack.url.host(), static_cast<quint16>(m_stack.url.port()));
-    QUrl viaRelay = m_stack.url;
+    TcpRelay relay(m_stack.baseUrl().host(), static_cast<quint16>(m_stack.baseUrl().port()));
+    QUrl viaRelay = m_stack.baseUrl();
     viaRelay.setPort(relay.port());
     auto client = newClient(quickOptions(), viaRelay);
     signUpNewUser(*client);
@@ -181,8 +181,8 @@ TEST_F(RealtimeStackTest, StreamRecoversAfterTheConnectionIsCut)
 
 TEST_F(RealtimeStackTest, UnansweredHeartbeatForcesAReconnect)
 {
-    TcpRelay relay(m_stack.url.host(), static_cast<quint16>(m_stack.url.port()));
-    QUrl viaRelay = m_stack.url;
+    TcpRelay relay(m_stack.baseUrl().host(), static_cast<quint16>(m_stack.baseUrl().port()));
+    QUrl viaRelay = m_stack.baseUrl();
     viaRelay.setPort(relay.port());
     ClientOptions options = quickOptions();
     options.realtime.heartbeatInterval = std::chrono::milliseconds(300);

@@ -1,4 +1,4 @@
-#include "stack_support.h"
+#include "client_stack_test.h"
 
 #include "supabase/postgrest_encoding.h"
 
@@ -11,13 +11,13 @@ using namespace supabase::test_support;
 
 namespace {
 
-class RestStackTest : public StackTest
+class RestStackTest : public ClientStackTest
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
-        if (IsSkipped())
+        ClientStackTest::SetUp();
+        if (noStack())
             return;
         m_client = newClient();
         signUpNewUser(*m_client);

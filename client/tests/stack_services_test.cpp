@@ -1,4 +1,4 @@
-#include "stack_support.h"
+#include "client_stack_test.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -11,9 +11,9 @@ using namespace supabase::test_support;
 
 namespace {
 
-using AuthStackTest = StackTest;
-using StorageStackTest = StackTest;
-using FunctionsStackTest = StackTest;
+using AuthStackTest = ClientStackTest;
+using StorageStackTest = ClientStackTest;
+using FunctionsStackTest = ClientStackTest;
 
 QList<AuthChangeEvent> eventsOf(const QSignalSpy &spy)
 {
@@ -143,8 +143,6 @@ TEST_F(AuthStackTest, LinkFragmentsBecomeSessionsOrErrors)
 
 TEST_F(AuthStackTest, RecoveryLinkLeadsToASession)
 {
-    if (m_stack.serviceKey.isEmpty())
-        GTEST_SKIP() << "no service key in secrets.env to make a recovery link";
     auto client = newClient();
     QString email;
     signUpNewUser(*client, &email);
@@ -152,9 +150,9 @@ TEST_F(AuthStackTest, RecoveryLinkLeadsToASession)
     // What the recovery mail would hold, asked of the admin interface instead of a mailbox.
     HttpRequest generate;
     generate.method = "POST";
-    generate.url = QUrl(m_stack.url.toString() + QStringLiteral("/auth/v1/admin/generate_link"));
-    generate.headers = {{"apikey", m_stack.serviceKey.toUtf8()},
-                        {"Authorization", "Bearer " + m_stack.serviceKey.toUtf8()},
+    generate.url = QUrl(m_stack.url + QStringLiteral("/auth/v1/admin/generate_link"));
+    generate.headers = {{"apikey", m_stack.serviceKey},
+                        {"Authorization", "Bearer " + m_stack.serviceKey},
                         {"Content-Type", "application/json"}};
     generate.body = QJsonDocument(QJsonObject{{"type", "recovery"}, {"email", email},
                                               {"redirect_to", "korvanapp://set-password"}})
@@ -200,7 +198,7 @@ TEST_F(StorageStackTest, ObjectsRoundTrip)
     EXPECT_NO_THROW((void)runTask(bucket.upload(folder + QStringLiteral("/a b+c.pdf"), "new", {.upsert = true})));
 
     const QString signedUrl = runTask(bucket.createSignedUrl(folder + QStringLiteral("/a b+c.pdf"), 60));
-    EXPECT_TRUE(signedUrl.startsWith(m_stack.url.toString() + QStringLiteral("/storage/v1/object/sign/"))) << signedUrl.toStdString();
+    EXPECT_TRUE(signedUrl.startsWith(m_stack.url + QStringLiteral("/storage/v1/object/sign/"))) << signedUrl.toStdString();
     HttpRequest fetch;
     fetch.url = QUrl::fromEncoded(signedUrl.toUtf8());
     const HttpResponse fetched = runTask(client->transport().send(fetch));

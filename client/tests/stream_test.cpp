@@ -38,6 +38,8 @@ TEST(StreamChanges, AppliedToTheInMemoryList)
 {
     const ChangeCase cases[] = {
         {"insert_appends", R"([{"id":1}])", change("INSERT", R"({"id":2})"), true, R"([{"id":1},{"id":2}])"},
+        {"insert_of_a_fetched_row_replaces_it", R"([{"id":1,"n":0},{"id":2}])", change("INSERT", R"({"id":1,"n":4})"), true,
+         R"([{"id":1,"n":4},{"id":2}])"},
         {"update_replaces", R"([{"id":1,"n":0},{"id":2,"n":0}])", change("UPDATE", R"({"id":2,"n":5})", R"({"id":2})"), true,
          R"([{"id":1,"n":0},{"id":2,"n":5}])"},
         {"update_of_unknown_row_appends", R"([{"id":1}])", change("UPDATE", R"({"id":9,"n":1})"), true,

@@ -17,7 +17,7 @@ TEST(Transport, RefusedConnectionThrowsANetworkError)
     HttpRequest request;
     request.url = QUrl(QStringLiteral("http://127.0.0.1:1/rest/v1/t"));
     try {
-        (void)test_support::runTask(transport.send(request));
+        (void)korvan::testing::runTask(transport.send(request));
         FAIL() << "a refused connection must throw";
     } catch (const NetworkException &error) {
         EXPECT_FALSE(error.timedOut());
@@ -36,7 +36,7 @@ TEST(Transport, SilentServerEndsInATimeoutNotAHang)
     Client client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), QStringLiteral("key"),
                   ClientOptions{.requestTimeout = std::chrono::milliseconds(300)});
     try {
-        (void)test_support::runTask(client.from(QStringLiteral("t")).select().execute());
+        (void)korvan::testing::runTask(client.from(QStringLiteral("t")).select().execute());
         FAIL() << "a silent server must time out";
     } catch (const NetworkException &error) {
         EXPECT_TRUE(error.timedOut());

@@ -27,7 +27,7 @@ void readAtOnce(ParallelRequests &reads, const StackClient &client, int count)
 
 // Every pooled connection of the gateway is used once, then dropped by the database; afterwards reads, a write
 // and a reload announced for a new table are all served.
-void expectServedAfterTheConnectionsDrop(const StackEnv &stack, const std::function<void()> &dropConnections)
+void expectServedAfterTheConnectionsDrop(const StackFacts &stack, const std::function<void()> &dropConnections)
 {
     SecondGateway gateway(stack, {{"KORVAN_GATEWAY_POOL_SIZE", "4"}});
     ASSERT_TRUE(gateway.env());
@@ -58,8 +58,7 @@ void expectServedAfterTheConnectionsDrop(const StackEnv &stack, const std::funct
     db.query("create table public." + table + " (id integer primary key); grant select on public." + table
              + " to anon; notify pgrst, 'reload schema'");
     // Without the notice a missing table is looked up again only every few seconds.
-    EXPECT_TRUE(eventually([&] { return client.rest("GET", QString::fromUtf8(table) + QStringLiteral("?select=id")).status == 200; },
-                           2000));
+    EXPECT_TRUE(waitUntil([&] { return client.rest("GET", QString::fromUtf8(table) + QStringLiteral("?select=id")).status == 200; }, std::chrono::milliseconds(2000)));
     db.query("drop table public." + table);
 }
 
@@ -67,7 +66,7 @@ void expectServedAfterTheConnectionsDrop(const StackEnv &stack, const std::funct
 
 TEST(DatabaseRestart, TerminatedConnectionsCostNoRequestAndSchemaReloadsStillArrive)
 {
-    KORVAN_REQUIRE_STACK(stack);
+    KORVAN_USE_STACK(stack);
     expectServedAfterTheConnectionsDrop(stack, [&stack] {
         SuperuserSession db(stack);
         ASSERT_TRUE(db.isOpen());
@@ -79,7 +78,7 @@ TEST(DatabaseRestart, TerminatedConnectionsCostNoRequestAndSchemaReloadsStillArr
 
 TEST(DatabaseRestart, ARestartedDatabaseCostsNoRequestAndSchemaReloadsStillArrive)
 {
-    KORVAN_REQUIRE_STACK(stack);
+    KORVAN_USE_STACK(stack);
     const auto startedAt = [&stack] {
         SuperuserSession db(stack);
         return db.isOpen() ? db.query("select pg_postmaster_start_time()")[0][0] : QString();
@@ -90,5 +89,5 @@ TEST(DatabaseRestart, ARestartedDatabaseCostsNoRequestAndSchemaReloadsStillArriv
         ASSERT_NE(startedAt(), before);
     });
     // The shared stack serves the tests that run after this one.
-    EXPECT_TRUE(eventually([&stack] { return send("GET", stack.url + QStringLiteral("/health")).status == 200; }, 10000));
+    EXPECT_TRUE(waitUntil([&stack] { return send("GET", stack.url + QStringLiteral("/health")).status == 200; }, std::chrono::milliseconds(10000)));
 }

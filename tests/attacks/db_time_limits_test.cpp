@@ -30,9 +30,9 @@ QHash<QString, QString> limits(int statementTimeoutMs, int requestTimeoutMs)
             {"KORVAN_GATEWAY_REQUEST_TIMEOUT_MS", QString::number(requestTimeoutMs)}};
 }
 
-Headers anonJson(const StackEnv &env)
+Headers anonJson(const StackFacts &env)
 {
-    return {{"apikey", env.anonKey}, {"Authorization", "Bearer " + env.anonKey}, {"Content-Type", "application/json"}};
+    return {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + env.publishableKey}, {"Content-Type", "application/json"}};
 }
 
 int backendsRunning(SuperuserSession &db, const QByteArray &pattern, const QByteArray &extraCondition = "true")
@@ -47,7 +47,7 @@ int sleepingBackends(SuperuserSession &db)
     return backendsRunning(db, "attack\\_test\\_sleep");
 }
 
-int startSleeps(ParallelRequests &requests, const StackEnv &env, int count, double seconds)
+int startSleeps(ParallelRequests &requests, const StackFacts &env, int count, double seconds)
 {
     const QByteArray body = "{\"seconds\":" + QByteArray::number(seconds) + '}';
     for (int i = 0; i < count; ++i)
@@ -56,7 +56,7 @@ int startSleeps(ParallelRequests &requests, const StackEnv &env, int count, doub
 }
 
 // A time-out answer: 504, a PostgREST-shaped body with a generic message and nothing about the server.
-void expectTimeOutAnswer(const ParallelRequests::Answer &answer, const StackEnv &env, int deadlineMs)
+void expectTimeOutAnswer(const ParallelRequests::Answer &answer, const StackFacts &env, int deadlineMs)
 {
     EXPECT_EQ(answer.status, 504) << answer.body.constData();
     EXPECT_LE(answer.elapsedMs, deadlineMs + kSlack);
@@ -68,14 +68,14 @@ void expectTimeOutAnswer(const ParallelRequests::Answer &answer, const StackEnv 
 }
 
 // The reserve at work: while REST holds every other connection, the probe and a password sign-in answer at once.
-void expectHealthAndSignInAnswerPromptly(const StackEnv &env, const TestUser &user)
+void expectHealthAndSignInAnswerPromptly(const StackFacts &env, const TestUser &user)
 {
     QElapsedTimer meanwhile;
     meanwhile.start();
     EXPECT_EQ(send("GET", env.url + QStringLiteral("/health")).status, 200);
     const QJsonObject credentials{{"email", user.email}, {"password", user.password}};
     const Reply signIn = send("POST", env.url + QStringLiteral("/auth/v1/token?grant_type=password"),
-                              {{"apikey", env.anonKey}, {"Content-Type", "application/json"}},
+                              {{"apikey", env.publishableKey}, {"Content-Type", "application/json"}},
                               QJsonDocument(credentials).toJson(QJsonDocument::Compact));
     EXPECT_EQ(signIn.status, 200) << signIn.body.constData();
     EXPECT_FALSE(signIn.object().value("access_token").toString().isEmpty());
@@ -86,18 +86,18 @@ void expectHealthAndSignInAnswerPromptly(const StackEnv &env, const TestUser &us
 
 TEST(DatabaseTimeLimits, SlowCallsEndAtTheDeadlineAreCancelledAndSignInAndHealthStillAnswer)
 {
-    KORVAN_REQUIRE_STACK(stack);
+    KORVAN_USE_STACK(stack);
     const TestUser user = StackClient(stack).createUser(QStringLiteral("attack-signin"));
     constexpr int kRequestTimeoutMs = 1500;
     SecondGateway gateway(stack, limits(60000, kRequestTimeoutMs));
     ASSERT_TRUE(gateway.env());
-    const StackEnv &env = *gateway.env();
+    const StackFacts &env = *gateway.env();
     SuperuserSession db(stack);
     ASSERT_TRUE(db.isOpen());
 
     ParallelRequests load;
     startSleeps(load, env, 8, 30);
-    ASSERT_TRUE(eventually([&db] { return sleepingBackends(db) == 3; }, 1000));
+    ASSERT_TRUE(waitUntil([&db] { return sleepingBackends(db) == 3; }, std::chrono::milliseconds(1000)));
 
     expectHealthAndSignInAnswerPromptly(env, user);
 
@@ -105,12 +105,12 @@ TEST(DatabaseTimeLimits, SlowCallsEndAtTheDeadlineAreCancelledAndSignInAndHealth
     for (int i = 0; i < load.size(); ++i)
         expectTimeOutAnswer(load.answer(i), env, kRequestTimeoutMs);
     // Closing the connections alone would leave the sleeps running for half a minute.
-    EXPECT_TRUE(eventually([&db] { return sleepingBackends(db) == 0; }, 1000));
+    EXPECT_TRUE(waitUntil([&db] { return sleepingBackends(db) == 0; }, std::chrono::milliseconds(1000)));
 }
 
 TEST(DatabaseTimeLimits, AClientThatHangsUpTakesItsQueryWithIt)
 {
-    KORVAN_REQUIRE_STACK(stack);
+    KORVAN_USE_STACK(stack);
     SecondGateway gateway(stack, limits(60000, 60000));
     ASSERT_TRUE(gateway.env());
     SuperuserSession db(stack);
@@ -118,14 +118,14 @@ TEST(DatabaseTimeLimits, AClientThatHangsUpTakesItsQueryWithIt)
 
     ParallelRequests call;
     startSleeps(call, *gateway.env(), 1, 30);
-    ASSERT_TRUE(eventually([&db] { return sleepingBackends(db) == 1; }, 1000));
+    ASSERT_TRUE(waitUntil([&db] { return sleepingBackends(db) == 1; }, std::chrono::milliseconds(1000)));
     call.hangUp(0);
-    EXPECT_TRUE(eventually([&db] { return sleepingBackends(db) == 0; }, 1000));
+    EXPECT_TRUE(waitUntil([&db] { return sleepingBackends(db) == 0; }, std::chrono::milliseconds(1000)));
 }
 
 TEST(DatabaseTimeLimits, TheDatabasesOwnStatementTimeOutAnswersAsATimeOut)
 {
-    KORVAN_REQUIRE_STACK(stack);
+    KORVAN_USE_STACK(stack);
     constexpr int kStatementTimeoutMs = 300;
     SecondGateway gateway(stack, limits(kStatementTimeoutMs, 10000));
     ASSERT_TRUE(gateway.env());
@@ -139,11 +139,11 @@ TEST(DatabaseTimeLimits, TheDatabasesOwnStatementTimeOutAnswersAsATimeOut)
 
 TEST(DatabaseTimeLimits, AStalledTableAnswersWithinTheDeadlineAndServesAgainOnceFreed)
 {
-    KORVAN_REQUIRE_STACK(stack);
+    KORVAN_USE_STACK(stack);
     constexpr int kRequestTimeoutMs = 1500;
     SecondGateway gateway(stack, limits(60000, kRequestTimeoutMs));
     ASSERT_TRUE(gateway.env());
-    const StackEnv &env = *gateway.env();
+    const StackFacts &env = *gateway.env();
     SuperuserSession locker(stack);
     SuperuserSession db(stack);
     ASSERT_TRUE(locker.isOpen() && db.isOpen());
@@ -155,13 +155,13 @@ TEST(DatabaseTimeLimits, AStalledTableAnswersWithinTheDeadlineAndServesAgainOnce
     for (int i = 0; i < 6; ++i)
         readers.start("GET", readRows, anonJson(env));
     const auto waitingOnLock = [&db] { return backendsRunning(db, "attack\\_test\\_rows", "wait_event_type = 'Lock'"); };
-    ASSERT_TRUE(eventually([&] { return waitingOnLock() == 3; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return waitingOnLock() == 3; }, std::chrono::milliseconds(1000)));
     EXPECT_EQ(send("GET", env.url + QStringLiteral("/health")).status, 200);
 
     readers.waitAll(kRequestTimeoutMs + 3000);
     for (int i = 0; i < readers.size(); ++i)
         expectTimeOutAnswer(readers.answer(i), env, kRequestTimeoutMs);
-    EXPECT_TRUE(eventually([&] { return waitingOnLock() == 0; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return waitingOnLock() == 0; }, std::chrono::milliseconds(1000)));
 
     locker.query("rollback");
     EXPECT_EQ(send("GET", readRows, anonJson(env)).status, 200);
@@ -171,13 +171,13 @@ TEST(DatabaseTimeLimits, AStalledTableAnswersWithinTheDeadlineAndServesAgainOnce
 // come to a hundred million rows from one small anonymous GET, well within the embed-depth limit.
 TEST(DatabaseTimeLimits, NestedCrossEmbedsEndAtTheDeadlineAreCancelledAndSignInAndHealthStillAnswer)
 {
-    KORVAN_REQUIRE_STACK(stack);
+    KORVAN_USE_STACK(stack);
     const TestUser user = StackClient(stack).createUser(QStringLiteral("attack-embed-signin"));
     constexpr int kStatementTimeoutMs = 5000;
     constexpr int kRequestTimeoutMs = 1500;
     SecondGateway gateway(stack, limits(kStatementTimeoutMs, kRequestTimeoutMs));
     ASSERT_TRUE(gateway.env());
-    const StackEnv &env = *gateway.env();
+    const StackFacts &env = *gateway.env();
     SuperuserSession db(stack);
     ASSERT_TRUE(db.isOpen());
     const QString crossEmbed = env.url
@@ -188,12 +188,12 @@ TEST(DatabaseTimeLimits, NestedCrossEmbedsEndAtTheDeadlineAreCancelledAndSignInA
     ParallelRequests load;
     for (int i = 0; i < 6; ++i)
         load.start("GET", crossEmbed, anonJson(env));
-    ASSERT_TRUE(eventually([&] { return embedding() == 3; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return embedding() == 3; }, std::chrono::milliseconds(1000)));
     expectHealthAndSignInAnswerPromptly(env, user);
 
     load.waitAll(kRequestTimeoutMs + 3000);
     for (int i = 0; i < load.size(); ++i)
         expectTimeOutAnswer(load.answer(i), env, kRequestTimeoutMs);
     // Well before the statement time-out would have ended them.
-    EXPECT_TRUE(eventually([&] { return embedding() == 0; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return embedding() == 0; }, std::chrono::milliseconds(1000)));
 }

@@ -46,7 +46,7 @@ int healthOn(quint16 port)
 
 TEST(HttpLimits, SlowAndIdleClientsAreClosedByTheTimeOuts)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const SecondGateway gateway(env, {{"KORVAN_GATEWAY_HEADER_TIMEOUT_MS", "400"},
                                       {"KORVAN_GATEWAY_BODY_TIMEOUT_MS", "400"},
                                       {"KORVAN_GATEWAY_IDLE_TIMEOUT_MS", "400"},
@@ -104,7 +104,7 @@ TEST(HttpLimits, SlowAndIdleClientsAreClosedByTheTimeOuts)
 
 TEST(HttpLimits, MalformedFramingIsRefusedAndNothingIsSmuggled)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const QByteArray smuggled = "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
     struct Case {
         const char *name;
@@ -139,14 +139,14 @@ TEST(HttpLimits, MalformedFramingIsRefusedAndNothingIsSmuggled)
 
 TEST(HttpLimits, BodyTooLargeIsRefusedFromItsDeclaredLengthWithoutGrowingMemory)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const qint64 pid = stackGatewayPid(env);
     ASSERT_GT(pid, 0) << "no gateway.pid in " << env.dir.toStdString();
     const qint64 before = residentKilobytes(pid);
     const QByteArray piece(1024 * 1024, 'x');
     for (const char *target : {"/rest/v1/stores", "/storage/v1/object/logos/big.png", "/auth/v1/signup"}) {
         RawConnection connection(portOf(env.url));
-        connection.send(QByteArray("POST ") + target + " HTTP/1.1\r\nHost: x\r\napikey: " + env.anonKey
+        connection.send(QByteArray("POST ") + target + " HTTP/1.1\r\nHost: x\r\napikey: " + env.publishableKey
                         + "\r\nContent-Type: application/json\r\nContent-Length: 209715200\r\n\r\n");
         // The refusal comes before a single byte of the body is sent.
         EXPECT_EQ(RawConnection::statusOf(connection.readAnswer(2000)), 413) << target;
@@ -162,7 +162,7 @@ TEST(HttpLimits, BodyTooLargeIsRefusedFromItsDeclaredLengthWithoutGrowingMemory)
 
 TEST(HttpLimits, ChunkedBodyIsCountedAgainstTheSameLimit)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const SecondGateway gateway(env, {{"KORVAN_GATEWAY_MAX_BODY_BYTES", "1048576"},
                                       {"KORVAN_GATEWAY_THREADS", "2"}});
     ASSERT_TRUE(gateway.running()) << "the gateway binary did not start";
@@ -177,14 +177,14 @@ TEST(HttpLimits, ChunkedBodyIsCountedAgainstTheSameLimit)
 
     // Within the limit, a chunked body reaches the service like any other.
     RawConnection small(gateway.port());
-    small.send("POST /rest/v1/stores HTTP/1.1\r\nHost: x\r\napikey: " + env.anonKey
+    small.send("POST /rest/v1/stores HTTP/1.1\r\nHost: x\r\napikey: " + env.publishableKey
                + "\r\nContent-Type: text/csv\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na,b\r\n0\r\n\r\n");
     EXPECT_EQ(RawConnection::statusOf(small.readAnswer()), 415);
 }
 
 TEST(HttpLimits, ConnectionsPerAddressAreCapped)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const SecondGateway gateway(env, {{"KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS", "3"},
                                       {"KORVAN_GATEWAY_IDLE_TIMEOUT_MS", "200"},
                                       {"KORVAN_GATEWAY_THREADS", "2"}});
@@ -213,10 +213,10 @@ TEST(HttpLimits, ConnectionsPerAddressAreCapped)
 
 TEST(HttpLimits, WriteWithABodyThatIsNotJsonIsUnsupportedMediaType)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     for (const QByteArray type : {"text/csv", "text/plain", "application/xml", "application/x-www-form-urlencoded"}) {
         const Reply reply = send("POST", env.url + "/rest/v1/stores",
-                                 {{"apikey", env.anonKey}, {"Content-Type", type}}, "name=x");
+                                 {{"apikey", env.publishableKey}, {"Content-Type", type}}, "name=x");
         EXPECT_EQ(reply.status, 415) << type.constData();
         EXPECT_EQ(reply.object().value("code"), "PGRST107") << type.constData();
         EXPECT_EQ(reply.object().value("message"), "None of these media types are available: " + QString::fromUtf8(type))
@@ -226,8 +226,8 @@ TEST(HttpLimits, WriteWithABodyThatIsNotJsonIsUnsupportedMediaType)
 
 TEST(HttpLimits, WebSocketMessageOverTheLimitIsClosedWithTooMuchData)
 {
-    KORVAN_REQUIRE_STACK(env);
-    QString url = env.url + "/realtime/v1/websocket?vsn=1.0.0&apikey=" + QString::fromUtf8(env.anonKey);
+    KORVAN_USE_STACK(env);
+    QString url = env.url + "/realtime/v1/websocket?vsn=1.0.0&apikey=" + QString::fromUtf8(env.publishableKey);
     url.replace("http://", "ws://");
     QWebSocket socket;
     QEventLoop loop;

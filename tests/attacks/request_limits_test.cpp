@@ -29,7 +29,7 @@ QString longJsonPath()
 
 TEST(RequestLimits, HugeQueriesAreRefusedWithACatalogueError)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const StackClient client(env);
     for (const QString &query : {hugeOr(), longJsonPath()}) {
         const Reply reply = client.rest("GET", QStringLiteral("stores?") + query);
@@ -43,11 +43,11 @@ TEST(RequestLimits, HugeQueriesAreRefusedWithACatalogueError)
 
 TEST(RequestLimits, HealthAnswersAtOnceAfterEightHugeQueriesInParallel)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     ParallelRequests burst;
     for (int i = 0; i < 8; ++i) {
         const QString query = i % 2 == 0 ? hugeOr() : longJsonPath();
-        burst.start("GET", env.url + QStringLiteral("/rest/v1/stores?") + query, {{"apikey", env.anonKey}});
+        burst.start("GET", env.url + QStringLiteral("/rest/v1/stores?") + query, {{"apikey", env.publishableKey}});
     }
     // Asked while the burst is being answered. The bound is generous for a shared machine: a gateway stuck
     // behind the burst would need minutes.
@@ -59,7 +59,7 @@ TEST(RequestLimits, HealthAnswersAtOnceAfterEightHugeQueriesInParallel)
     for (int i = 0; i < burst.size(); ++i)
         EXPECT_EQ(burst.answer(i).status, 400) << burst.answer(i).body.left(300).constData();
     const Reply signIn = send("POST", env.url + QStringLiteral("/auth/v1/token?grant_type=password"),
-                              {{"apikey", env.anonKey}, {"Content-Type", "application/json"}},
+                              {{"apikey", env.publishableKey}, {"Content-Type", "application/json"}},
                               QByteArray(R"({"email":"nobody@example.test","password":"wrong-password"})"));
     EXPECT_EQ(signIn.status, 400);
 }

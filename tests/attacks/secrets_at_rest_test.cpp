@@ -14,7 +14,7 @@ using namespace korvan::gateway::testing;
 
 namespace {
 
-QHash<QString, QString> stackValues(const StackEnv &env)
+QHash<QString, QString> stackValues(const StackFacts &env)
 {
     QHash<QString, QString> values = readEnvFile(QDir(env.dir).filePath(QStringLiteral("stack.env")));
     values.insert(readEnvFile(QDir(env.dir).filePath(QStringLiteral("secrets.env"))));
@@ -25,7 +25,7 @@ QHash<QString, QString> stackValues(const StackEnv &env)
 
 TEST(SecretsAtRest, TheDatabaseServerDoesNotInheritTheStacksSecrets)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const QHash<QString, QString> values = stackValues(env);
     QFile pidFile(QDir(values.value(QStringLiteral("KORVAN_PG_DATA"))).filePath(QStringLiteral("postmaster.pid")));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << pidFile.fileName().toStdString();
@@ -44,7 +44,7 @@ TEST(SecretsAtRest, TheDatabaseServerDoesNotInheritTheStacksSecrets)
 
 TEST(SecretsAtRest, TheLogsAreReadableOnlyByTheirOwners)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const QString logs[] = {
         QDir(stackValues(env).value(QStringLiteral("KORVAN_PG_SOCKET_DIR"))).filePath(QStringLiteral("postgresql.log")),
         QDir(env.dir).filePath(QStringLiteral("gateway.log")),

@@ -239,24 +239,28 @@ select set_config('request.jwt.claim.sub', '$OWNER_A', true) \g /dev/null
 select auth.uid() = '$OWNER_A';
 select name from public.companies;
 SQL
-# The membership look-up runs once per query, before an index on company_id picks the rows: no
-# subplan per row.
-check "access rules are an init-plan feeding an index" "$OWNER_A" "true" <<SQL
+# Prints whether the query's plan runs the rule's look-up once (an init-plan, no subplan per row) and
+# then matches the column against its result, as an index can.
+plan_check() {
+  cat <<SQL
 set local enable_seqscan = off;
 do \$\$
 declare
   plan text := '';
   line text;
 begin
-  for line in execute 'explain (costs off) select * from public.stores' loop
+  for line in execute 'explain (costs off) $1' loop
     plan := plan || line || E'\n';
   end loop;
   perform set_config('check.plan', (plan like '%InitPlan%' and plan not like '%SubPlan%'
-                                    and plan like '%company_id = ANY%')::text, true);
+                                    and plan like '%$2 = ANY%')::text, true);
 end
 \$\$;
 select current_setting('check.plan');
 SQL
+}
+# The membership look-up runs once per query, before an index on company_id picks the rows.
+check "access rules are an init-plan feeding an index" "$OWNER_A" "true" < <(plan_check "select * from public.stores" company_id)
 
 check "the gateway's login role plans without JIT" anon "off" <<SQL
 select current_setting('jit');
@@ -277,6 +281,116 @@ insert into storage.objects (bucket_id, name) values ('check-$TAG', 'company/42/
 SQL
 check "no caller may store an object that no policy allows" "$OWNER_A" "ERROR 42501" <<SQL
 insert into storage.objects (bucket_id, name) values ('check-$TAG', 'x.pdf');
+SQL
+
+# The product catalogue and the saves that replace links. A failed call is run inside a block that
+# catches its error, as the gateway's transaction would roll it back; what the block leaves is then read.
+BRAND_B=$(new_id) MODEL_B=$(new_id) PROVIDER_A=$(new_id) PROVIDER_A2=$(new_id) STORE_A2=$(new_id)
+korvan_psql_super -d "$KORVAN_DB_NAME" --single-transaction <<SQL
+insert into public.brands (id, company_id, name) values ('$BRAND_B', '$COMPANY_B', 'beta-$TAG');
+insert into public.models (id, brand_id, name) values ('$MODEL_B', '$BRAND_B', 'segreto');
+insert into public.stores (id, company_id, name, address) values ('$STORE_A2', '$COMPANY_A', 'Alfa Nord', 'Via Sei 6');
+insert into public.providers (id, company_id, name) values
+  ('$PROVIDER_A', '$COMPANY_A', 'Fornitore Alfa'), ('$PROVIDER_A2', '$COMPANY_A', 'Fornitore Alfa Due');
+insert into public.providers_in_stores (provider_id, store_id) values ('$PROVIDER_A', '$STORE_A');
+SQL
+# Runs one statement; prints its error's sqlstate, or "ok".
+attempt() {
+  printf "do \$\$ begin %s; perform set_config('check.error', 'ok', true);
+  exception when others then perform set_config('check.error', sqlstate, true); end \$\$;
+select current_setting('check.error');\n" "$1"
+}
+
+check "names are stored trimmed in lower case and a model carries its brand's name" "$CLERK_A" \
+  "samsung,samsung galaxy s24,t,samsung galaxy s25,sam galaxy s25" <<SQL
+insert into public.brands (company_id, name) values ('$COMPANY_A', '  SAMSUNG ') returning id as brand, name \gset
+\echo :name
+insert into public.models (brand_id, name, name_with_brand) values (:'brand', ' Galaxy S24', 'scritto dal client')
+  returning id as model, name_with_brand \gset
+\echo :name_with_brand
+select count(*) = 1 from public.models where name_with_brand ilike '%GALAXY%';
+update public.models set name = 'Galaxy S25' where id = :'model' returning name_with_brand;
+update public.brands set name = 'Sam' where id = :'brand';
+select name_with_brand from public.models where id = :'model';
+SQL
+check "another company's brands and models are out of reach" "$OWNER_A" "0,0,0,0,0,ERROR 23503" <<SQL
+select count(*) from public.brands where id = '$BRAND_B';
+select count(*) from public.models where name_with_brand ilike '%segreto%' or id = '$MODEL_B';
+with changed as (update public.models set name = 'preso' where id = '$MODEL_B' returning id) select count(*) from changed;
+with changed as (update public.brands set name = 'preso' where id = '$BRAND_B' returning id) select count(*) from changed;
+with removed as (delete from public.models where brand_id = '$BRAND_B' returning id) select count(*) from removed;
+insert into public.models (brand_id, name) values ('$BRAND_B', 'intruso');
+SQL
+check "a model is not moved to another company's brand" "$OWNER_A" "ERROR 23503" <<SQL
+insert into public.brands (company_id, name) values ('$COMPANY_A', 'apple') returning id as brand \gset
+insert into public.models (brand_id, name) values (:'brand', 'iphone') returning id as model \gset
+update public.models set brand_id = '$BRAND_B' where id = :'model';
+SQL
+check "signed-out callers reach no catalogue" anon "ERROR 42501" <<SQL
+select count(*) from public.models;
+SQL
+check "the model rule looks the caller's brands up once, then an index picks their models" "$OWNER_A" "true" \
+  < <(plan_check "select * from public.models where is_active order by name desc" brand_id)
+
+check "a store's providers are replaced in one call; a foreign provider refuses it all" "$CLERK_A" \
+  "ok,$PROVIDER_A2,23503,$PROVIDER_A2,23503,ok,0" <<SQL
+$(attempt "perform public.sync_store_providers('$STORE_A', array['$PROVIDER_A2']::uuid[])")
+select string_agg(provider_id::text, ',') from public.providers_in_stores where store_id = '$STORE_A';
+$(attempt "perform public.sync_store_providers('$STORE_A', array['$PROVIDER_A', '$PROVIDER_B']::uuid[])")
+select string_agg(provider_id::text, ',') from public.providers_in_stores where store_id = '$STORE_A';
+$(attempt "perform public.sync_store_providers('$STORE_B', '{}')")
+$(attempt "perform public.sync_store_providers('$STORE_A', '{}')")
+select count(*) from public.providers_in_stores where store_id = '$STORE_A';
+SQL
+
+check "a provider is saved with its stores and locations, one of them the main one" "$CLERK_A" \
+  "TIM|2|Sud:t Nord:f,TIM Italia|1|Nord:t" <<SQL
+select public.save_provider('{"company_id": "$COMPANY_A", "name": "TIM", "roles": ["mobile"]}',
+  array['$STORE_A', '$STORE_A2']::uuid[],
+  '[{"name": "Sud", "address": "Via 1", "is_main": true}, {"name": "Nord", "address": "Via 2"}]') as saved \gset
+select :'saved'::jsonb ->> 'name', (select count(*) from public.providers_in_stores where provider_id = (:'saved'::jsonb ->> 'id')::uuid),
+  (select string_agg((l ->> 'name') || ':' || left(l ->> 'is_main', 1), ' ') from jsonb_array_elements(:'saved'::jsonb -> 'provider_locations') l)
+  \g (format=unaligned fieldsep='|')
+select public.save_provider(jsonb_set(:'saved'::jsonb - 'provider_locations', '{name}', '"TIM Italia"'), array['$STORE_A2']::uuid[],
+  jsonb_build_array((select l || '{"is_main": true}' from jsonb_array_elements(:'saved'::jsonb -> 'provider_locations') l
+                      where l ->> 'name' = 'Nord'))) as again \gset
+select :'again'::jsonb ->> 'name', (select count(*) from public.providers_in_stores where provider_id = (:'saved'::jsonb ->> 'id')::uuid),
+  (select string_agg(l.name || ':' || left(l.is_main::text, 1), ' ') from public.provider_locations l
+    where l.provider_id = (:'saved'::jsonb ->> 'id')::uuid)
+  \g (format=unaligned fieldsep='|')
+SQL
+check "a provider's save fails whole: foreign store, two main locations, another company's provider" "$OWNER_A" \
+  "23503,23505,PT404,PT404,Fornitore Alfa|$STORE_A|0" <<SQL
+$(attempt "perform public.save_provider('{\"id\": \"$PROVIDER_A\", \"name\": \"Rinominato\"}', array['$STORE_A2', '$STORE_B']::uuid[], '[]')")
+$(attempt "perform public.save_provider('{\"id\": \"$PROVIDER_A\", \"name\": \"Rinominato\"}', '{}', '[{\"name\": \"A\", \"address\": \"x\", \"is_main\": true}, {\"name\": \"B\", \"address\": \"y\", \"is_main\": true}]')")
+$(attempt "perform public.save_provider('{\"id\": \"$PROVIDER_B\", \"name\": \"Preso\"}', '{}', '[]')")
+$(attempt "perform public.save_provider('{\"id\": \"$PROVIDER_A\", \"name\": \"Rinominato\"}', '{}', '[{\"id\": \"$MISSING\", \"name\": \"A\", \"address\": \"x\"}]')")
+select p.name, (select string_agg(l.store_id::text, ',') from public.providers_in_stores l where l.provider_id = p.id),
+  (select count(*) from public.provider_locations l where l.provider_id = p.id)
+  from public.providers p where p.id = '$PROVIDER_A' \g (format=unaligned fieldsep='|')
+SQL
+
+check "a staff member's stores are replaced in one call; a bad store half-way loses no link" "$OWNER_A" \
+  "2,23503,t,Chiara B|$STORE_A2,PT404" <<SQL
+select jsonb_array_length(public.save_staff_with_stores('{"id": "$STAFF_CLERK_A", "name": "Chiara"}',
+  array['$STORE_A', '$STORE_A2']::uuid[]) -> 'store_assignments');
+$(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_CLERK_A\", \"name\": \"Persa\"}', array['$STORE_A2', '$STORE_B']::uuid[])")
+select name = 'Chiara' and assigned_store_ids @> array['$STORE_A', '$STORE_A2']::uuid[]
+       and cardinality(assigned_store_ids) = 2
+  from public.staff_members where id = '$STAFF_CLERK_A';
+select (s ->> 'name') || '|' || (s -> 'store_assignments' -> 0 -> 'stores' ->> 'id')
+  from public.save_staff_with_stores('{"id": "$STAFF_CLERK_A", "name": "Chiara B", "user_id": "$NEWCOMER", "company_id": "$COMPANY_B"}',
+                                     array['$STORE_A2']::uuid[]) s;
+$(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_B\", \"name\": \"Preso\"}', '{}')")
+SQL
+check "through the staff save nobody raises their own role, and a user changes no one's activation" "$CLERK_A" \
+  "42501,42501,Chiara C" <<SQL
+$(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_CLERK_A\", \"system_role\": \"admin\"}', '{}')")
+$(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_MANAGER_A\", \"is_active\": false}', '{}')")
+select public.save_staff_with_stores('{"id": "$STAFF_CLERK_A", "name": "Chiara C"}', '{}') ->> 'name';
+SQL
+check "a new member is added through the staff save only by a manager" "$CLERK_A" "42501" <<SQL
+$(attempt "perform public.save_staff_with_stores('{\"company_id\": \"$COMPANY_A\", \"name\": \"Nuovo\"}', '{}')")
 SQL
 
 echo "$passed passed, $failed failed"

@@ -8,7 +8,6 @@
 
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 namespace korvan {
 
@@ -33,19 +32,6 @@ namespace row {
 [[nodiscard]] QStringList textList(const QJsonObject &row, const QString &key);
 // The array under key, absent giving none; anything but an array is a RecordFormatError.
 [[nodiscard]] std::optional<QJsonArray> optionalArray(const QJsonObject &row, const QString &key);
-
-// Embedded link rows: every entry's member object (when not null) read through Record::fromMap, in order.
-template<typename Record>
-[[nodiscard]] std::vector<Record> embeddedRecords(const QJsonObject &row, const QString &key, const QString &member)
-{
-    std::vector<Record> records;
-    for (const QJsonValue entry : optionalArray(row, key).value_or(QJsonArray())) {
-        const QJsonValue inner = entry.toObject().value(member);
-        if (inner.isObject())
-            records.push_back(Record::fromMap(inner.toObject()));
-    }
-    return records;
-}
 
 // Writers: null for none.
 [[nodiscard]] QJsonValue nullable(const std::optional<QString> &value);

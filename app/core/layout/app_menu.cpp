@@ -1,6 +1,7 @@
 #include "core/layout/app_menu.h"
 
 #include "core/layout/app_version_label.h"
+#include "core/modules/feature_module.h"
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
@@ -48,7 +49,11 @@ QString tileStyle(const KorvanThemeContext &theme, bool tinted, const QColor &te
 } // namespace
 
 AppMenu::AppMenu(AppRouter &router, QString currentPath, bool inDrawer, QWidget *parent)
-    : QWidget(parent), m_router(router), m_path(std::move(currentPath)), m_inDrawer(inDrawer)
+    : QWidget(parent)
+    , m_router(router)
+    , m_lines(arrangeMenu(moduleMenuEntries(featureModules())))
+    , m_path(std::move(currentPath))
+    , m_inDrawer(inDrawer)
 {
     setObjectName(inDrawer ? u"drawerMenu"_s : u"sideMenu"_s);
     setProperty(kKorvanRoleProperty, kRoleDrawer);
@@ -100,7 +105,7 @@ void AppMenu::navigate(const QString &routeName)
     m_router.goNamed(routeName);
 }
 
-bool AppMenu::isGroupActive(const Group &group) const
+bool AppMenu::isGroupActive(const MenuLine &group) const
 {
     return std::any_of(group.items.begin(), group.items.end(),
                        [this](const _SubMenuItem &item) { return m_path.startsWith(item.path); });
@@ -131,19 +136,12 @@ void AppMenu::rebuild()
     auto *list = new QVBoxLayout(entries);
     list->setContentsMargins(8, 0, 8, 0);
     list->setSpacing(8);
-    _buildRouteItem(list, u"Dashboard"_s, int(KorvanIcon::dashboard), u"home"_s, u"/"_s);
-    _buildHierarchicalItem(list, {u"Operatività"_s, int(KorvanIcon::work),
-                                  {{u"Operazioni"_s, u"operations"_s, u"/operations"_s},
-                                   {u"Assistenza"_s, u"tickets"_s, u"/tickets"_s},
-                                   {u"Ordini Clienti"_s, u"customer-orders"_s, u"/orders"_s},
-                                   {u"Tasks"_s, u"tasks"_s, u"/tasks"_s},
-                                   {u"Sticky Notes"_s, u"notes"_s, u"/notes"_s}}});
-    _buildRouteItem(list, u"Obiettivi"_s, int(KorvanIcon::trackChanges), u"targets"_s, u"/targets"_s);
-    _buildHierarchicalItem(list, {u"Anagrafiche"_s, int(KorvanIcon::folderSpecial),
-                                  {{u"Clienti"_s, u"customers"_s, u"/master-data/customers"_s},
-                                   {u"Fornitori"_s, u"providers"_s, u"/master-data/providers"_s},
-                                   {u"Prodotti"_s, u"products"_s, u"/master-data/products"_s}}});
-    _buildRouteItem(list, u"Impostazioni"_s, int(KorvanIcon::settings), u"settings"_s, u"/settings"_s);
+    for (const MenuLine &line : m_lines) {
+        if (line.isGroup)
+            _buildHierarchicalItem(list, line);
+        else
+            _buildRouteItem(list, line.label, line.icon, line.items.front().routeName, line.items.front().path);
+    }
     list->addStretch();
     scroll->setWidget(entries);
     column->addWidget(scroll, 1);
@@ -187,7 +185,7 @@ void AppMenu::buildHeader(QVBoxLayout *column)
     column->addWidget(header);
 }
 
-void AppMenu::_buildRouteItem(QVBoxLayout *list, const QString &label, int icon, const QString &routeName,
+void AppMenu::_buildRouteItem(QVBoxLayout *list, const QString &label, KorvanIcon icon, const QString &routeName,
                               const QString &path)
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
@@ -204,14 +202,14 @@ void AppMenu::_buildRouteItem(QVBoxLayout *list, const QString &label, int icon,
     }
     button->setObjectName(u"menu_"_s + routeName);
     button->setProperty("selected", selected);
-    button->setIcon(korvanIcon(KorvanIcon(icon), colour));
+    button->setIcon(korvanIcon(icon, colour));
     button->setIconSize(QSize(kEntryIconSize, kEntryIconSize));
     button->setStyleSheet(tileStyle(theme, selected, colour, selected, 0));
     connect(button, &QAbstractButton::clicked, this, [this, routeName] { navigate(routeName); });
     list->addWidget(button, 0, isCollapsed() ? Qt::AlignHCenter : Qt::Alignment());
 }
 
-void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
+void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const MenuLine &group)
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     const bool active = isGroupActive(group);
@@ -222,7 +220,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
         button->setProperty("selected", active);
         button->setFixedSize(48, 48);
         button->setToolTip(group.label);
-        button->setIcon(korvanIcon(KorvanIcon(group.icon), colour));
+        button->setIcon(korvanIcon(group.icon, colour));
         button->setIconSize(QSize(kEntryIconSize, kEntryIconSize));
         button->setStyleSheet(tileStyle(theme, active, colour, active, 0));
         auto *popup = new QMenu(button);
@@ -247,7 +245,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const Group &group)
     header->setObjectName(u"menuGroup_"_s + group.label);
     header->setProperty("selected", active);
     header->setProperty("expanded", open);
-    header->setIcon(korvanIcon(KorvanIcon(group.icon), colour));
+    header->setIcon(korvanIcon(group.icon, colour));
     header->setIconSize(QSize(kEntryIconSize, kEntryIconSize));
     header->setStyleSheet(tileStyle(theme, false, colour, active, 0));
     const QString label = group.label;

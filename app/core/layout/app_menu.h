@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/layout/menu_entry.h"
+
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -12,14 +14,6 @@ class QVBoxLayout;
 namespace korvan {
 
 class AppRouter;
-
-// One entry of a menu group.
-struct _SubMenuItem
-{
-    QString label;
-    QString routeName;
-    QString path;
-};
 
 // The navigation menu: permanent on the left of a wide window, where it can collapse to a rail of
 // icons, or inside the drawer of a narrow one. It marks the entry of the current path.
@@ -47,21 +41,16 @@ Q_SIGNALS:
     void closeDrawerRequested();
 
 private:
-    struct Group
-    {
-        QString label;
-        int icon;
-        std::vector<_SubMenuItem> items;
-    };
     void rebuild();
     void navigate(const QString &routeName);
     void buildHeader(QVBoxLayout *column);
-    void _buildRouteItem(QVBoxLayout *list, const QString &label, int icon, const QString &routeName,
+    void _buildRouteItem(QVBoxLayout *list, const QString &label, KorvanIcon icon, const QString &routeName,
                          const QString &path);
-    void _buildHierarchicalItem(QVBoxLayout *list, const Group &group);
-    [[nodiscard]] bool isGroupActive(const Group &group) const;
+    void _buildHierarchicalItem(QVBoxLayout *list, const MenuLine &group);
+    [[nodiscard]] bool isGroupActive(const MenuLine &group) const;
 
     AppRouter &m_router;
+    const std::vector<MenuLine> m_lines;
     QString m_path;
     bool m_inDrawer;
     bool m_collapsed = false;

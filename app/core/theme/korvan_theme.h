@@ -141,6 +141,7 @@ inline constexpr auto kRoleAppBar = "appBar";
 inline constexpr auto kRoleAppBarTitle = "appBarTitle";
 inline constexpr auto kRoleCard = "card";
 inline constexpr auto kRoleDrawer = "drawer";
+inline constexpr auto kRoleDestructive = "destructive";
 inline constexpr auto kRolePage = "page";
 
 // Puts the theme in force for the whole program, or only for a widget and the children inside its window.

@@ -178,6 +178,13 @@ QString korvanStyleSheet(const KorvanTheme &theme)
                  "QPushButton[flat=\"true\"]:hover { background-color: %2; }\n"
                  "QPushButton[flat=\"true\"]:pressed { background-color: %3; }\n")
                  .arg(css(theme.scheme.primary), css(theme.hoverColor), css(theme.splashColor));
+    // The button of an action that destroys or cannot be undone.
+    sheet += QStringLiteral(
+                 "QPushButton[korvanRole=\"destructive\"] { background-color: %1; color: %2; }\n"
+                 "QPushButton[korvanRole=\"destructive\"]:hover { background-color: %3; }\n"
+                 "QPushButton[korvanRole=\"destructive\"]:pressed { background-color: %4; }\n")
+                 .arg(css(theme.scheme.error), css(theme.scheme.onError), css(theme.scheme.error.lighter(110)),
+                      css(theme.scheme.error.darker(115)));
     sheet += QStringLiteral(
                  "QListView::item { border-radius: %1px; padding: 6px 8px; }\n"
                  "QListView::item:hover { background-color: %2; }\n"

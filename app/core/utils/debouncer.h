@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QTimer>
+#include "core/time/clock.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace korvan {
 
@@ -10,7 +12,7 @@ namespace korvan {
 class Debouncer final
 {
 public:
-    explicit Debouncer(int delayMs);
+    explicit Debouncer(std::chrono::milliseconds delay, const std::shared_ptr<Clock> &clock = Clock::system());
 
     Debouncer(const Debouncer&) = delete;
     Debouncer &operator=(const Debouncer&) = delete;
@@ -20,11 +22,12 @@ public:
     // Drops the action still waiting; the owner calls it when it closes.
     void dispose();
 
-    [[nodiscard]] bool isPending() const { return m_timer.isActive(); }
+    [[nodiscard]] bool isPending() const { return m_timer->isActive(); }
 
 private:
-    QTimer m_timer;
+    std::chrono::milliseconds m_delay;
     std::function<void()> m_action;
+    std::unique_ptr<ClockTimer> m_timer;
 };
 
 } // namespace korvan

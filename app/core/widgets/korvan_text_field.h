@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/validators.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -16,9 +17,6 @@ class QToolButton;
 class QFrame;
 
 namespace korvan {
-
-// A form validator: an error text for the given text, or none when it is fine.
-using FieldValidator = std::function<std::optional<QString>(const QString &)>;
 
 enum class KeyboardType { text, emailAddress, visiblePassword, name, streetAddress, number, phone, multiline };
 enum class TextCapitalization { none, words, sentences, characters };

@@ -1,7 +1,6 @@
 #include "core/widgets/snack_bar.h"
 
 #include <QEvent>
-#include <QTimer>
 
 namespace korvan {
 
@@ -27,7 +26,7 @@ SnackBar *SnackBar::current(const QWidget *context)
 }
 
 SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &background,
-                         std::chrono::milliseconds duration)
+                         std::chrono::milliseconds duration, const std::shared_ptr<Clock> &clock)
 {
     QWidget *window = context->window();
     if (SnackBar *previous = current(context))
@@ -36,7 +35,7 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &ba
     bar->place();
     bar->QLabel::show();
     bar->raise();
-    QTimer::singleShot(duration, bar, [bar] { bar->dismiss(); });
+    clock->after(duration, bar, [bar] { bar->dismiss(); });
     return bar;
 }
 

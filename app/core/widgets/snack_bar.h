@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/time/clock.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QString>
@@ -15,7 +17,8 @@ class SnackBar final : public QLabel
     Q_OBJECT
 public:
     static SnackBar *show(QWidget *context, const QString &text, const QColor &background,
-                          std::chrono::milliseconds duration = std::chrono::seconds(4));
+                          std::chrono::milliseconds duration = std::chrono::seconds(4),
+                          const std::shared_ptr<Clock> &clock = Clock::system());
 
     // The bar shown in the window of the widget, if any.
     [[nodiscard]] static SnackBar *current(const QWidget *context);

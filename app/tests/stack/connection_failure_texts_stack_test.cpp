@@ -2,14 +2,14 @@
 // an Italian sentence after the message's own prefix, never an address, a port or the driver's words.
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
 
 #include "loopback_proxy.h"
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/client.h>
 
@@ -59,25 +59,22 @@ class ConnectionFailureTexts : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        m_facts = testing::reachableStack();
-        if (!m_facts)
-            GTEST_SKIP() << "local stack not reachable";
+        KORVAN_USE_STACK(stack);
+        m_facts = stack;
         testing::StackAdmin admin(*m_facts);
         m_email = testing::uniqueEmail(u"failure"_s);
-        const QString userId = admin.createUser(m_email, kPassword).value_or(QString());
+        const QString userId = admin.createUser(m_email, kPassword);
         const QString companyId =
             admin.insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta"}}).value("id").toString();
         const QJsonObject store =
             admin.insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
         ASSERT_FALSE(store.value("id").toString().isEmpty());
 
-        m_proxy = std::make_unique<LoopbackProxy>(m_facts->url);
+        m_proxy = std::make_unique<LoopbackProxy>(m_facts->baseUrl());
         supabase::ClientOptions options;
         options.requestTimeout = 400ms;
-        m_client = std::make_shared<supabase::Client>(m_proxy->url(), m_facts->publishableKey, options);
-        testing::await(m_client->initialize());
-        (void)testing::await(m_client->auth().signInWithPassword(m_email, kPassword));
-        m_repository = std::make_shared<CoreRepository>(m_client, [this]() -> std::optional<QString> {
+        m_client = testing::signedInClient(*m_facts, m_email, kPassword, m_proxy->url(), options);
+        m_repository = SessionRepositories::over(m_client, [this]() -> std::optional<QString> {
             return m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
         });
         m_session = std::make_shared<SessionCubit>(
@@ -109,17 +106,17 @@ protected:
             OnboardingCubit cubit(m_session, m_repository);
             StaffMemberModel member;
             member.name = u"Mario Rossi"_s;
-            testing::await(cubit.saveStaff(member));
+            testing::runTask(cubit.saveStaff(member));
             return cubit.state().error;
         }
         case Operation::askResetLink: {
             AuthCubit cubit(m_client, std::make_shared<StaffRepository>(m_client), {});
-            testing::await(cubit.requestPasswordReset(m_email));
+            testing::runTask(cubit.requestPasswordReset(m_email));
             return cubit.state().errorMessage;
         }
         case Operation::signIn: {
             AuthCubit cubit(m_client, std::make_shared<StaffRepository>(m_client), {});
-            EXPECT_FALSE(testing::await(cubit.submitAuth(m_email, kPassword)));
+            EXPECT_FALSE(testing::runTask(cubit.submitAuth(m_email, kPassword)));
             return cubit.state().errorMessage;
         }
         }
@@ -131,7 +128,7 @@ protected:
     QString m_email;
     std::unique_ptr<LoopbackProxy> m_proxy;
     std::shared_ptr<supabase::Client> m_client;
-    std::shared_ptr<CoreRepository> m_repository;
+    SessionRepositories m_repository;
     std::shared_ptr<SessionCubit> m_session;
 };
 

@@ -1,10 +1,10 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
 
 #include "loopback_proxy.h"
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/client.h>
 
@@ -29,12 +29,11 @@ protected:
 
     void start(OnboardingStep expectedStep)
     {
-        m_facts = testing::reachableStack();
-        if (!m_facts)
-            GTEST_SKIP() << "local stack not reachable";
+        KORVAN_USE_STACK(stack);
+        m_facts = stack;
         m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
         m_email = testing::uniqueEmail(u"onboarding"_s);
-        m_userId = m_admin->createUser(m_email, kPassword).value_or(QString());
+        m_userId = m_admin->createUser(m_email, kPassword);
         if (expectedStep == OnboardingStep::staff) {
             m_companyId = addCompany();
             m_storeId = m_admin->insert(u"stores"_s, {{"company_id", m_companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}})
@@ -42,12 +41,10 @@ protected:
                             .toString();
         }
 
-        m_proxy = std::make_unique<LoopbackProxy>(m_facts->url);
-        m_client = std::make_shared<supabase::Client>(m_proxy->url(), m_facts->publishableKey);
-        testing::await(m_client->initialize());
-        (void)testing::await(m_client->auth().signInWithPassword(m_email, kPassword));
+        m_proxy = std::make_unique<LoopbackProxy>(m_facts->baseUrl());
+        m_client = testing::signedInClient(*m_facts, m_email, kPassword, m_proxy->url());
         // The repository links a new profile to the session's current store, as the registry's does.
-        m_repository = std::make_shared<CoreRepository>(m_client, [this]() -> std::optional<QString> {
+        m_repository = SessionRepositories::over(m_client, [this]() -> std::optional<QString> {
             return m_session && m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
         });
         m_session = std::make_shared<SessionCubit>(
@@ -77,7 +74,7 @@ protected:
     std::unique_ptr<LoopbackProxy> m_proxy;
     std::shared_ptr<supabase::Client> m_client;
     std::shared_ptr<SessionCubit> m_session;
-    std::shared_ptr<CoreRepository> m_repository;
+    SessionRepositories m_repository;
 };
 
 TEST_F(OnboardingOnStack, ARetryAfterAFailedStoreLinkCompletesTheSameProfile)
@@ -95,13 +92,13 @@ TEST_F(OnboardingOnStack, ARetryAfterAFailedStoreLinkCompletesTheSameProfile)
     EXPECT_EQ(cubit.state().companyId, m_companyId);
     EXPECT_EQ(cubit.state().storeId, m_storeId);
 
-    testing::await(cubit.saveStaff(profile()));
+    testing::runTask(cubit.saveStaff(profile()));
     ASSERT_TRUE(cubit.state().error.has_value());
     EXPECT_TRUE(cubit.state().error->startsWith(u"Errore creazione profilo: "_s)) << cubit.state().error->toStdString();
     EXPECT_EQ(cubit.state().step, OnboardingStep::staff);
     EXPECT_FALSE(cubit.state().isLoading);
 
-    testing::await(cubit.saveStaff(profile()));
+    testing::runTask(cubit.saveStaff(profile()));
     EXPECT_FALSE(cubit.state().error.has_value()) << cubit.state().error.value_or(QString()).toStdString();
     EXPECT_EQ(cubit.state().step, OnboardingStep::completed);
     ASSERT_TRUE(testing::waitUntil([this] { return m_session->state().status == SessionStatus::authenticated; }));
@@ -129,7 +126,7 @@ TEST_F(CompanyStepOnStack, ARetriedCompanyStepReusesTheCompanyAlreadyStored)
     const QString earlier = addCompany();
     ASSERT_FALSE(earlier.isEmpty());
 
-    testing::await(cubit.saveCompany(u"Ditta"_s));
+    testing::runTask(cubit.saveCompany(u"Ditta"_s));
     EXPECT_FALSE(cubit.state().error.has_value()) << cubit.state().error.value_or(QString()).toStdString();
     EXPECT_EQ(cubit.state().step, OnboardingStep::store);
     EXPECT_EQ(cubit.state().companyId, earlier);
@@ -139,7 +136,7 @@ TEST_F(CompanyStepOnStack, ARetriedCompanyStepReusesTheCompanyAlreadyStored)
 TEST_F(CompanyStepOnStack, TheFirstCompanyStepStoresOneCompanyOwnedByTheUser)
 {
     OnboardingCubit cubit(m_session, m_repository);
-    testing::await(cubit.saveCompany(u"Ditta Nuova"_s));
+    testing::runTask(cubit.saveCompany(u"Ditta Nuova"_s));
     ASSERT_EQ(cubit.state().step, OnboardingStep::store);
     const QJsonArray rows = m_admin->select(u"companies"_s, u"user_id"_s, m_userId);
     ASSERT_EQ(rows.size(), 1);

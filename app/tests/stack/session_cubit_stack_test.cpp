@@ -1,6 +1,6 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/root/korvan_app.h"
 #include "core/root/root_providers.h"
@@ -9,7 +9,7 @@
 #include "core/theme/theme_bloc.h"
 
 #include "loopback_proxy.h"
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/client.h>
 
@@ -32,13 +32,10 @@ class SessionOnStack : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_facts = testing::reachableStack();
-        if (!m_facts)
-            GTEST_SKIP() << "local stack not reachable";
+        KORVAN_USE_STACK(stack);
+        m_facts = stack;
         m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
-        if (!m_admin->createUser(testing::uniqueEmail(QStringLiteral("probe")), kPassword))
-            GTEST_SKIP() << "the gateway has no authentication service yet";
-        m_proxy = std::make_unique<LoopbackProxy>(m_facts->url);
+        m_proxy = std::make_unique<LoopbackProxy>(m_facts->baseUrl());
         m_preferences = std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("preferences.json")));
     }
 
@@ -53,7 +50,7 @@ protected:
     Account makeAccount(bool withCompany)
     {
         Account account{testing::uniqueEmail(QStringLiteral("session")), {}, {}};
-        account.userId = m_admin->createUser(account.email, kPassword).value_or(QString());
+        account.userId = m_admin->createUser(account.email, kPassword);
         if (withCompany)
             account.companyId = m_admin
                                     ->insert(QStringLiteral("companies"),
@@ -86,12 +83,12 @@ protected:
     // Signs in through the relay, then creates the holder, which starts its load at once.
     void startSession(const std::optional<Account> &account)
     {
-        m_client = std::make_shared<supabase::Client>(m_proxy->url(), m_facts->publishableKey);
-        testing::await(m_client->initialize());
+        m_client = std::make_shared<supabase::Client>(m_proxy->url(), QString::fromUtf8(m_facts->publishableKey));
+        testing::runTask(m_client->initialize());
         if (account)
-            (void)testing::await(m_client->auth().signInWithPassword(account->email, kPassword));
+            (void)testing::runTask(m_client->auth().signInWithPassword(account->email, kPassword));
         const int beforeLoad = m_proxy->requestCount();
-        auto repository = std::make_shared<CoreRepository>(m_client, [] { return std::optional<QString>(); });
+        auto repository = SessionRepositories::over(m_client, [] { return std::optional<QString>(); });
         m_session = std::make_shared<SessionCubit>(m_client, repository, m_preferences);
         m_loadStart = beforeLoad;
         QObject::connect(m_session.get(), &StateHolder::changed, m_session.get(),
@@ -174,7 +171,7 @@ TEST_F(SessionOnStack, AStaffMemberIsMarkedAsJoinedOnceOnly)
                     .value("has_joined")
                     .toBool());
 
-    testing::await(m_session->initializeSession());
+    testing::runTask(m_session->initializeSession());
     EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
     EXPECT_EQ(loadRequests().filter(QStringLiteral("PATCH /rest/v1/staff_members")).size(), 1);
 }
@@ -203,12 +200,12 @@ TEST_F(SessionOnStack, ASignOutDuringTheLoadIsNotUndoneByTheLoad)
         return LoopbackProxy::Rule{path.startsWith("/rest/v1/") ? 300ms : 0ms, 0};
     });
     startSession(owner);
-    testing::await(m_session->signOut());
+    testing::runTask(m_session->signOut());
     ASSERT_EQ(m_session->state(), SessionState::signedOut());
 
     // Sent after the load's request and held as long, its answer (a refusal: nobody is signed in) comes after
     // the load has had its own.
-    EXPECT_ANY_THROW((void)testing::await(m_client->from(QStringLiteral("stores")).select().execute()));
+    EXPECT_ANY_THROW((void)testing::runTask(m_client->from(QStringLiteral("stores")).select().execute()));
     EXPECT_EQ(m_session->state(), SessionState::signedOut());
     EXPECT_TRUE(loadRequests().filter(QStringLiteral("/rest/v1/companies")).isEmpty())
         << loadRequests().join('\n').toStdString();
@@ -233,14 +230,14 @@ TEST_F(SessionOnStack, OperationsOnAnAuthenticatedSessionAndSignOut)
     m_session->changeStore(unsaved);
     EXPECT_FALSE(emitted());
 
-    StoreModel other = roma.copyWith({.name = QStringLiteral("Altrove")});
+    StoreModel other = copyWith(roma, &StoreModel::name, QStringLiteral("Altrove"));
     other.id = milano;
     m_session->updateCurrentStoreLocally(other);
     EXPECT_FALSE(emitted());
     m_session->setIsSingleUserMode(false);
     EXPECT_FALSE(emitted());
 
-    m_session->updateCurrentStoreLocally(roma.copyWith({.name = QStringLiteral("Roma Centro")}));
+    m_session->updateCurrentStoreLocally(copyWith(roma, &StoreModel::name, QStringLiteral("Roma Centro")));
     EXPECT_TRUE(emitted());
     EXPECT_EQ(m_session->state().currentStore->name, "Roma Centro");
 
@@ -249,7 +246,7 @@ TEST_F(SessionOnStack, OperationsOnAnAuthenticatedSessionAndSignOut)
     EXPECT_EQ(m_session->state().currentStore->id, milano);
     EXPECT_EQ(m_preferences->getString(SessionCubit::kLastSelectedStoreKey), milano);
 
-    testing::await(m_session->signOut());
+    testing::runTask(m_session->signOut());
     EXPECT_TRUE(testing::waitUntil([this] { return m_session->state() == SessionState::signedOut(); }));
 }
 
@@ -315,7 +312,7 @@ TEST_F(SessionOnStack, AFailedReadDuringTheLoadIsAnErrorThatTheRetryClears)
         EXPECT_TRUE(m_client->auth().currentSession().has_value()) << c.failingPath.toStdString();
 
         m_proxy->setRules({});
-        testing::await(m_session->initializeSession());
+        testing::runTask(m_session->initializeSession());
         EXPECT_EQ(m_session->state().status, SessionStatus::authenticated) << c.failingPath.toStdString();
     }
 }

@@ -19,7 +19,7 @@
 #include "features/auth/ui/set_password_screen.h"
 #include "features/onboarding/ui/onboarding_screen.h"
 
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/client.h>
 
@@ -53,30 +53,14 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString kPassword = u"korvan-test-1"_s;
 
-QHash<QString, QString> stackEnv()
-{
-    QHash<QString, QString> values;
-    const QString dir = qEnvironmentVariable("KORVAN_STACK_DIR");
-    QFile file(QDir(dir).filePath(u"stack.env"_s));
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0)
-                values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)).trimmed());
-        }
-    }
-    return values;
-}
-
 // The whole program's start-up, minus the window: registry, root holders and the root screen.
 class ShellFlow : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_facts = testing::reachableStack();
-        if (!m_facts)
-            GTEST_SKIP() << "local stack not reachable";
+        KORVAN_USE_STACK(stack);
+        m_facts = stack;
         m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
         // A configuration folder of its own: no remembered session or store from another test.
         m_configHome = qgetenv("XDG_CONFIG_HOME");
@@ -84,9 +68,9 @@ protected:
         rememberSession();
         sl().reset();
         DotEnv env;
-        env.loadFromText(u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_facts->url.toString(),
-                                                                                m_facts->publishableKey));
-        testing::await(init(env));
+        env.loadFromText(u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_facts->url,
+                                                                                QString::fromUtf8(m_facts->publishableKey)));
+        testing::runTask(init(env));
         m_inbox = std::make_shared<DeepLinkInbox>();
         sl().registerSingleton<DeepLinkInbox>(m_inbox);
     }
@@ -161,18 +145,7 @@ protected:
     }
 
     // A signed-up user that owns a company with one store and has its own staff profile.
-    QString completeAccount(const QString &email)
-    {
-        const QString userId = m_admin->createUser(email, kPassword).value_or(QString());
-        const QString companyId =
-            m_admin->insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta " + email}}).value("id").toString();
-        const QJsonObject store =
-            m_admin->insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
-        const QJsonObject staff = m_admin->insert(
-            u"staff_members"_s, {{"company_id", companyId}, {"user_id", userId}, {"name", "Titolare"}, {"has_joined", true}});
-        EXPECT_TRUE(store.contains("id") && staff.contains("id")) << "account of " << email.toStdString() << " incomplete";
-        return userId;
-    }
+    QString completeAccount(const QString &email) { return m_admin->createTenant(email, kPassword).user.id; }
 
     // A complete account signed in through the sign-in page, at the dashboard.
     bool signInToTheShell(const QString &emailPrefix)
@@ -233,7 +206,7 @@ TEST_F(ShellFlow, SignUpThenTheThreeOnboardingPagesEndInTheShellAndSignOutReturn
     EXPECT_EQ(m_admin->select(u"staff_in_stores"_s, u"staff_member_id"_s, staff[0]["id"].toString()).size(), 1);
     EXPECT_EQ(staff[0]["system_role"].toString(), "admin");
 
-    testing::await(session().signOut());
+    testing::runTask(session().signOut());
     ASSERT_TRUE(waitForLocation(u"/login"_s));
     EXPECT_EQ(router().shell(), nullptr);
 }
@@ -337,7 +310,7 @@ TEST_P(ShellFlowTheme, PagesBuiltAfterSignInAndSignOutTakeTheThemesColours)
     EXPECT_EQ(popup->palette().color(QPalette::Window).rgba(), theme.scheme.surface.rgba());
     EXPECT_EQ(popup->palette().color(QPalette::WindowText).rgba(), theme.text.titleLarge.color.rgba());
 
-    testing::await(session().signOut());
+    testing::runTask(session().signOut());
     ASSERT_TRUE(waitForLocation(u"/login"_s));
     expectThemeText(router().content(), theme, "sign-in after sign-out");
 }
@@ -368,7 +341,7 @@ TEST_F(ShellFlow, ALocationAskedBeforeSignInOpensOnceAfterIt)
 TEST_F(ShellFlow, AnIncompleteAccountIsSentToOnboardingAtItsStep)
 {
     const QString email = testing::uniqueEmail(u"incomplete"_s);
-    const QString userId = m_admin->createUser(email, kPassword).value_or(QString());
+    const QString userId = m_admin->createUser(email, kPassword);
     ASSERT_TRUE(m_admin->insert(u"companies"_s, {{"user_id", userId}, {"name", "Senza negozi"}}).contains("id"));
     startApp();
     ASSERT_TRUE(waitForLocation(u"/login"_s));
@@ -417,7 +390,7 @@ TEST_P(ShellFlowBadInput, ShowsTheMessageAndKeepsWhatWasTyped)
         email = testing::uniqueEmail(u"fresh"_s);
     if (email == u"<existing>"_s) {
         email = testing::uniqueEmail(u"existing"_s);
-        ASSERT_TRUE(m_admin->createUser(email, kPassword));
+        ASSERT_FALSE(m_admin->createUser(email, kPassword).isEmpty());
     }
     startApp();
     ASSERT_TRUE(waitForLocation(u"/login"_s));
@@ -441,18 +414,11 @@ INSTANTIATE_TEST_SUITE_P(
                                u"Esiste già un account con questa email."_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The address of the newest mail to the recipient, read from the stack's outbox as its superuser.
-QString newestLinkTo(const QString &email)
+// The address in the newest mail to the recipient, read from the stack's outbox.
+QString newestLinkTo(const testing::StackFacts &stack, const QString &email)
 {
-    const QHash<QString, QString> env = stackEnv();
-    QProcess psql;
-    psql.start(u"psql"_s, {u"-X"_s, u"-At"_s, u"-h"_s, env.value(u"KORVAN_PG_SOCKET_DIR"_s), u"-p"_s,
-                           env.value(u"KORVAN_PG_PORT"_s), u"-U"_s, u"postgres"_s, u"-d"_s,
-                           env.value(u"KORVAN_PG_DATABASE"_s, u"korvan"_s), u"-v"_s, u"to="_s + email});
-    psql.write("select body from outbox.messages where recipient = lower(:'to') order by id desc limit 1;\n");
-    psql.closeWriteChannel();
-    psql.waitForFinished(10000);
-    const QString body = QString::fromUtf8(psql.readAllStandardOutput());
+    const std::optional<testing::OutboxMessage> mail = testing::lastMessageTo(stack, email);
+    const QString body = mail ? mail->body : QString();
     return QRegularExpression(u"https?://\\S+/auth/v1/verify\\S+"_s).match(body).captured(0);
 }
 
@@ -479,7 +445,7 @@ TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
     click(u"forgotPasswordTop"_s);
     ASSERT_TRUE(testing::waitUntil([&] { return snackText().startsWith(u"Email per reset password inviata a "_s); }));
 
-    const QString mailLink = newestLinkTo(email);
+    const QString mailLink = newestLinkTo(*m_facts, email);
     ASSERT_FALSE(mailLink.isEmpty());
     const QString programLink = programLinkBehind(mailLink);
     ASSERT_TRUE(programLink.startsWith(u"korvanapp://"_s));
@@ -508,7 +474,7 @@ TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
     ASSERT_TRUE(waitForLocation(u"/"_s));
     EXPECT_EQ(snackText(), u"Password impostata con successo! Benvenuto in KORVAN."_s);
 
-    testing::await(session().signOut());
+    testing::runTask(session().signOut());
     ASSERT_TRUE(waitForLocation(u"/login"_s));
     signIn(email, newPassword);
     ASSERT_TRUE(waitForLocation(u"/"_s));
@@ -630,7 +596,7 @@ protected:
     {
         const QString sessionFile = QDir(korvanConfigFolder()).filePath(u"auth_session.json"_s);
         const QString email = testing::uniqueEmail(u"refused"_s);
-        const QString userId = m_admin->createUser(email, kPassword).value_or(QString());
+        const QString userId = m_admin->createUser(email, kPassword);
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         supabase::Session saved;
         switch (GetParam()) {
@@ -646,10 +612,10 @@ protected:
         }
         case Refusal::revokedSession:
         case Refusal::userGone: {
-            supabase::Client elsewhere(m_facts->url, m_facts->publishableKey);
-            saved = testing::await(elsewhere.auth().signInWithPassword(email, kPassword));
+            supabase::Client elsewhere(m_facts->baseUrl(), QString::fromUtf8(m_facts->publishableKey));
+            saved = testing::runTask(elsewhere.auth().signInWithPassword(email, kPassword));
             if (GetParam() == Refusal::revokedSession)
-                testing::await(elsewhere.auth().signOut());
+                testing::runTask(elsewhere.auth().signOut());
             else
                 deleteUser(userId);
             break;
@@ -662,9 +628,9 @@ protected:
     void deleteUser(const QString &userId) const
     {
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(m_facts->url.toString() + u"/auth/v1/admin/users/"_s + userId));
-        request.setRawHeader("apikey", m_facts->serviceKey.toUtf8());
-        request.setRawHeader("Authorization", "Bearer " + m_facts->serviceKey.toUtf8());
+        QNetworkRequest request(QUrl(m_facts->url + u"/auth/v1/admin/users/"_s + userId));
+        request.setRawHeader("apikey", m_facts->serviceKey);
+        request.setRawHeader("Authorization", "Bearer " + m_facts->serviceKey);
         QNetworkReply *reply = network.deleteResource(request);
         testing::waitUntil([reply] { return reply->isFinished(); });
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100, 2);

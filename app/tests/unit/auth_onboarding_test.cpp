@@ -1,5 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/root/korvan_app.h"
 #include "core/theme/korvan_theme.h"
@@ -13,7 +13,7 @@
 #include "features/onboarding/ui/onboarding_forms.h"
 #include "l10n/app_localizations.h"
 
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/client.h>
 
@@ -56,7 +56,7 @@ protected:
 TEST_F(AuthCubitTest, AnUnreachableBackendIsAnUnexpectedErrorAndTheModeStays)
 {
     m_cubit->toggleMode();
-    EXPECT_FALSE(testing::await(m_cubit->submitAuth(u"a@b.it"_s, u"secret1"_s)));
+    EXPECT_FALSE(testing::runTask(m_cubit->submitAuth(u"a@b.it"_s, u"secret1"_s)));
     ASSERT_EQ(m_states.size(), 3u);
     EXPECT_EQ(m_states[1].status, AuthStatus::loading);
     EXPECT_EQ(m_states[2].status, AuthStatus::failure);
@@ -66,7 +66,7 @@ TEST_F(AuthCubitTest, AnUnreachableBackendIsAnUnexpectedErrorAndTheModeStays)
     EXPECT_EQ(m_sessionStarts, 0);
 
     // The same failure again is shown again: the loading state in between cleared the message.
-    EXPECT_FALSE(testing::await(m_cubit->submitAuth(u"a@b.it"_s, u"secret1"_s)));
+    EXPECT_FALSE(testing::runTask(m_cubit->submitAuth(u"a@b.it"_s, u"secret1"_s)));
     EXPECT_EQ(m_states.size(), 5u);
     EXPECT_FALSE(m_states[3].errorMessage.has_value());
 
@@ -83,8 +83,8 @@ TEST_F(AuthCubitTest, AHolderGoneBeforeTheAnswerIsLeftAlone)
     QCoro::Task<bool> signIn = m_cubit->submitAuth(u"a@b.it"_s, u"secret1"_s);
     QCoro::Task<> reset = m_cubit->requestPasswordReset(u"a@b.it"_s);
     m_cubit.reset();
-    EXPECT_FALSE(testing::await(std::move(signIn)));
-    testing::await(std::move(reset));
+    EXPECT_FALSE(testing::runTask(std::move(signIn)));
+    testing::runTask(std::move(reset));
     EXPECT_EQ(m_states.size(), 1u); // only the loading state, emitted before the wait
 }
 
@@ -130,13 +130,13 @@ TEST_F(AuthCubitTest, TheScreenFitsTheNarrowestWindowInBothModes)
 
 TEST_F(AuthCubitTest, AResetWithoutAnAddressAsksForItOnce)
 {
-    testing::await(m_cubit->requestPasswordReset(QString()));
+    testing::runTask(m_cubit->requestPasswordReset(QString()));
     ASSERT_EQ(m_states.size(), 1u);
     EXPECT_EQ(m_states[0].errorMessage, u"Devi inserire l'indirizzo email"_s);
-    testing::await(m_cubit->requestPasswordReset(QString()));
+    testing::runTask(m_cubit->requestPasswordReset(QString()));
     EXPECT_EQ(m_states.size(), 1u); // equal to the current state: not emitted
 
-    testing::await(m_cubit->requestPasswordReset(u"a@b.it"_s));
+    testing::runTask(m_cubit->requestPasswordReset(u"a@b.it"_s));
     ASSERT_EQ(m_states.size(), 2u);
     EXPECT_EQ(m_states[1].status, AuthStatus::failure);
     // The repository's sentence is the message itself, as the user reads it.
@@ -152,11 +152,11 @@ TEST(SetPasswordCubitTest, WithoutALinkOrASessionOnlyTheSynchronisationErrorCome
         return std::optional<QString>(u"type=recovery"_s); // no tokens in it
     });
     EXPECT_FALSE(cubit.state().linkUnusable); // not before the restore has had its say
-    testing::await(cubit.restoreSession());
+    testing::runTask(cubit.restoreSession());
     EXPECT_EQ(taken, 1);
     EXPECT_FALSE(cubit.state().sessionReady);
     EXPECT_TRUE(cubit.state().linkUnusable);
-    testing::await(cubit.setPassword(u"abcdef"_s));
+    testing::runTask(cubit.setPassword(u"abcdef"_s));
     EXPECT_EQ(cubit.state().error, u"Sincronizzazione di sicurezza fallita. Il link potrebbe essere scaduto."_s);
     EXPECT_FALSE(cubit.state().busy);
     EXPECT_EQ(cubit.state().passwordsSet, 0);
@@ -167,7 +167,7 @@ TEST(SetPasswordCubitTest, ALinkWhoseTokenCannotBeExchangedIsUnusable)
 {
     SetPasswordCubit cubit(unreachableClient(),
                            [] { return std::optional<QString>(u"access_token=a&refresh_token=r&type=recovery"_s); });
-    testing::await(cubit.restoreSession());
+    testing::runTask(cubit.restoreSession());
     EXPECT_FALSE(cubit.state().sessionReady);
     EXPECT_TRUE(cubit.state().linkUnusable);
 }
@@ -233,14 +233,14 @@ TEST(OnboardingTest, WithoutACompanyTheStoreAndProfileSavesDoNothing)
 {
     QTemporaryDir dir;
     const auto client = unreachableClient();
-    auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+    auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto session = std::make_shared<SessionCubit>(
         client, repository, std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
     OnboardingCubit cubit(session, repository);
     int emitted = 0;
     QObject::connect(&cubit, &StateHolder::changed, &cubit, [&emitted] { ++emitted; });
-    testing::await(cubit.saveStore(StoreModel{}));
-    testing::await(cubit.saveStaff(StaffMemberModel{}));
+    testing::runTask(cubit.saveStore(StoreModel{}));
+    testing::runTask(cubit.saveStaff(StaffMemberModel{}));
     EXPECT_EQ(emitted, 0);
     EXPECT_FALSE(cubit.state().isLoading);
 }
@@ -258,7 +258,7 @@ TEST(OnboardingTest, TheStoreLocalityFieldsRearrangeWithTheWidthAndStayReadable)
     using Layout = StoreOnboardingForm::LocalityLayout;
     QTemporaryDir dir;
     const auto client = unreachableClient();
-    auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+    auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto session = std::make_shared<SessionCubit>(
         client, repository, std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
     StoreOnboardingForm form(std::make_shared<OnboardingCubit>(session, repository));

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "param_names.h"
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(StateHolder, AClosedHolderIgnoresLateResults)
     QObject::connect(&cubit, &StateHolder::changed, &cubit, [&changes] { ++changes; });
     QCoro::Task<> pending = cubit.setLater(5);
     cubit.close();
-    testing::await(std::move(pending));
+    testing::runTask(std::move(pending));
     EXPECT_TRUE(cubit.isClosed());
     EXPECT_EQ(cubit.state().value, 0);
     EXPECT_EQ(changes, 0);
@@ -84,7 +84,7 @@ TEST(StateHolder, ADestroyedHolderIsNotTouchedByItsCoroutine)
     auto *cubit = new CounterCubit;
     QCoro::Task<> pending = cubit->setLater(5);
     delete cubit;
-    testing::await(std::move(pending)); // would crash if the coroutine wrote into the freed holder
+    testing::runTask(std::move(pending)); // would crash if the coroutine wrote into the freed holder
     SUCCEED();
 }
 
@@ -376,7 +376,7 @@ TEST(UserFolders, TheConfigurationFolderIsTheAccountsOwn)
 
 TEST(Init, RefusesToStartWithoutALoadedEnvFile)
 {
-    EXPECT_THROW(testing::await(init(DotEnv{})), DotEnvError);
+    EXPECT_THROW(testing::runTask(init(DotEnv{})), DotEnvError);
 }
 
 struct AddressCase

@@ -1,6 +1,6 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
 #include "core/layout/app_menu.h"
@@ -20,7 +20,7 @@
 #include "l10n/app_localizations.h"
 
 #include "desktop_theme_double.h"
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/client.h>
 
@@ -58,8 +58,8 @@ protected:
         options.autoRefreshToken = false;
         m_client = std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"),
                                                       options);
-        testing::await(m_client->initialize());
-        auto repository = std::make_shared<CoreRepository>(m_client, [] { return std::optional<QString>(); });
+        testing::runTask(m_client->initialize());
+        auto repository = SessionRepositories::over(m_client, [] { return std::optional<QString>(); });
         auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("preferences.json")));
         const std::shared_ptr<supabase::Client> client = m_client;
         m_providers = std::make_shared<RootProviders>();
@@ -218,8 +218,8 @@ TEST(KorvanAppTitle, TheWindowShowsTheProgramsTitleWhenTheSessionSettledFirst)
     options.autoRefreshToken = false;
     auto client = std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"),
                                                      options);
-    testing::await(client->initialize());
-    auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+    testing::runTask(client->initialize());
+    auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto preferences = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json")));
     auto providers = std::make_shared<RootProviders>();
     providers->provide<ThemeBloc>([preferences] { return std::make_shared<ThemeBloc>(preferences); });

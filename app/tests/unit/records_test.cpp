@@ -1,4 +1,4 @@
-#include "core/data/row_reader.h"
+#include "core/data/record.h"
 #include "features/company/models/company_model.h"
 #include "features/master_data/providers/models/provider_model.h"
 #include "features/master_data/staff/models/staff_member_model.h"
@@ -25,7 +25,7 @@ const char *kStoreRow = R"({"id":"s1","name":"Roma","company_id":"c1","address":
 
 TEST(CompanyModel, RowWithOnlyAnIdReadsAsEmptyCompanyAndWritesEveryColumnButCreatedAt)
 {
-    const CompanyModel company = CompanyModel::fromMap(json(R"({"id":"c1"})"));
+    const CompanyModel company = readRecord<CompanyModel>(json(R"({"id":"c1"})"));
     EXPECT_EQ(company.id, "c1");
     EXPECT_EQ(company.name, "");
     EXPECT_EQ(company.phone, "");
@@ -33,7 +33,7 @@ TEST(CompanyModel, RowWithOnlyAnIdReadsAsEmptyCompanyAndWritesEveryColumnButCrea
     EXPECT_EQ(company.labelWidth, std::nullopt);
     EXPECT_FALSE(company.isLabelVertical);
 
-    const QJsonObject row = company.toMap();
+    const QJsonObject row = writeRecord(company);
     EXPECT_FALSE(row.contains("created_at"));
     EXPECT_EQ(row.value("id").toString(), "c1");
     for (const char *key : {"user_id", "name", "address", "zip_code", "city", "province", "vat_id", "fiscal_code", "sdi",
@@ -46,24 +46,24 @@ TEST(CompanyModel, RowWithOnlyAnIdReadsAsEmptyCompanyAndWritesEveryColumnButCrea
 
 TEST(CompanyModel, ReadsDatesLenientlyAndLabelSizesAsReals)
 {
-    const CompanyModel company = CompanyModel::fromMap(
+    const CompanyModel company = readRecord<CompanyModel>(
         json(R"({"created_at":"2024-05-01T10:00:00.123456+00:00","label_width":62,"label_format":"small_62x29"})"));
     ASSERT_TRUE(company.createdAt.has_value());
     EXPECT_EQ(company.createdAt->toUTC().time().hour(), 10);
     EXPECT_EQ(company.labelWidth, 62.0);
     EXPECT_EQ(company.labelFormat, LabelFormat::small_62x29);
-    EXPECT_EQ(CompanyModel::fromMap(json(R"({"created_at":"ieri"})")).createdAt, std::nullopt);
+    EXPECT_EQ(readRecord<CompanyModel>(json(R"({"created_at":"ieri"})")).createdAt, std::nullopt);
 }
 
 TEST(CompanyModel, CopyWithKeepsWhatIsNotGiven)
 {
     CompanyModel company;
     company.labelWidth = 54.0;
-    const CompanyModel copy = company.copyWith({.name = QStringLiteral("Nuova"), .labelWidth = std::nullopt});
+    const CompanyModel copy = copyWith(company, &CompanyModel::name, QStringLiteral("Nuova"), &CompanyModel::labelWidth, std::nullopt);
     EXPECT_EQ(copy.labelWidth, 54.0);
     EXPECT_EQ(copy.name, "Nuova");
     EXPECT_NE(copy, company);
-    EXPECT_EQ(company.copyWith({}), company);
+    EXPECT_EQ(copyWith(company), company);
 }
 
 struct FailingRow
@@ -88,33 +88,33 @@ TEST_P(RequiredColumns, MissingOrMistypedValuesFailTheRead)
 INSTANTIATE_TEST_SUITE_P(
     Rows, RequiredColumns,
     ::testing::Values(
-        FailingRow{"store address null", [](const QJsonObject &r) { (void)StoreModel::fromMap(r); },
+        FailingRow{"store address null", [](const QJsonObject &r) { (void)readRecord<StoreModel>(r); },
                    R"({"id":"s1","name":"Roma","company_id":"c1","address":null,"zip_code":"1","city":"R","province":"RM"})"},
-        FailingRow{"store without id", [](const QJsonObject &r) { (void)StoreModel::fromMap(r); },
+        FailingRow{"store without id", [](const QJsonObject &r) { (void)readRecord<StoreModel>(r); },
                    R"({"name":"Roma","company_id":"c1","address":"a","zip_code":"1","city":"R","province":"RM"})"},
-        FailingRow{"provider name missing", [](const QJsonObject &r) { (void)ProviderModel::fromMap(r); },
+        FailingRow{"provider name missing", [](const QJsonObject &r) { (void)readRecord<ProviderModel>(r); },
                    R"({"id":"p1","company_id":"c1"})"},
-        FailingRow{"location without city", [](const QJsonObject &r) { (void)ProviderLocationModel::fromMap(r); },
+        FailingRow{"location without city", [](const QJsonObject &r) { (void)readRecord<ProviderLocationModel>(r); },
                    R"({"id":"l1","provider_id":"p1","company_id":"c1","name":"n","address":"a","zip_code":"1","province":"RM"})"},
-        FailingRow{"company name is a number", [](const QJsonObject &r) { (void)CompanyModel::fromMap(r); },
+        FailingRow{"company name is a number", [](const QJsonObject &r) { (void)readRecord<CompanyModel>(r); },
                    R"({"id":"c1","name":5})"},
-        FailingRow{"staff flag is a text", [](const QJsonObject &r) { (void)StaffMemberModel::fromMap(r); },
+        FailingRow{"staff flag is a text", [](const QJsonObject &r) { (void)readRecord<StaffMemberModel>(r); },
                    R"({"id":"m1","is_active":"yes"})"}),
     testing::CaseName());
 
 TEST(StaffMemberModel, UnknownRoleTextFallsBackToUser)
 {
-    EXPECT_EQ(StaffMemberModel::fromMap(json(R"({"system_role":"Admin"})")).systemRole, SystemRole::user);
-    EXPECT_EQ(StaffMemberModel::fromMap(json(R"({"system_role":"admin"})")).systemRole, SystemRole::admin);
-    EXPECT_EQ(StaffMemberModel::fromMap(json("{}")).systemRole, SystemRole::user);
+    EXPECT_EQ(readRecord<StaffMemberModel>(json(R"({"system_role":"Admin"})")).systemRole, SystemRole::user);
+    EXPECT_EQ(readRecord<StaffMemberModel>(json(R"({"system_role":"admin"})")).systemRole, SystemRole::admin);
+    EXPECT_EQ(readRecord<StaffMemberModel>(json("{}")).systemRole, SystemRole::user);
 }
 
 TEST(StaffMemberModel, DefaultsAndOptionalColumnsOnWrite)
 {
-    const StaffMemberModel member = StaffMemberModel::fromMap(json(R"({"name":"Anna"})"));
+    const StaffMemberModel member = readRecord<StaffMemberModel>(json(R"({"name":"Anna"})"));
     EXPECT_TRUE(member.isActive);
     EXPECT_FALSE(member.hasJoined);
-    const QJsonObject row = member.toMap();
+    const QJsonObject row = writeRecord(member);
     EXPECT_FALSE(row.contains("id"));
     EXPECT_FALSE(row.contains("email"));
     EXPECT_EQ(row.value("system_role").toString(), "user");
@@ -125,7 +125,7 @@ TEST(StaffMemberModel, ReadsEmbeddedStoresInOrder)
 {
     const QJsonObject row{{"store_assignments", QJsonArray{QJsonObject{{"stores", json(kStoreRow)}},
                                                            QJsonObject{{"stores", QJsonValue::Null}}}}};
-    const StaffMemberModel member = StaffMemberModel::fromMap(row);
+    const StaffMemberModel member = readRecord<StaffMemberModel>(row);
     ASSERT_EQ(member.assignedStores.size(), 1u);
     EXPECT_EQ(member.assignedStores.front().name, "Roma");
 }
@@ -174,27 +174,27 @@ TEST(StoreModel, SkipsEmbeddedEntriesWithoutTheirRecord)
     row.insert("associated_providers",
                QJsonArray{QJsonObject{{"provider", QJsonValue::Null}},
                           QJsonObject{{"provider", json(R"({"id":"p1","company_id":"c1","name":"TIM"})")}}});
-    const StoreModel store = StoreModel::fromMap(row);
+    const StoreModel store = readRecord<StoreModel>(row);
     ASSERT_EQ(store.associatedProviders.size(), 1u);
     EXPECT_EQ(store.associatedProviders.front().name, "TIM");
     EXPECT_TRUE(store.associatedStaff.empty());
-    EXPECT_TRUE(store.toMap().value("default_provider_id").isNull());
-    EXPECT_FALSE(store.toMap().contains("associated_providers"));
+    EXPECT_TRUE(writeRecord(store).value("default_provider_id").isNull());
+    EXPECT_FALSE(writeRecord(store).contains("associated_providers"));
 }
 
 TEST(ProviderModel, DropsUnknownRolesAndWritesTheRestInOrder)
 {
     const ProviderModel provider =
-        ProviderModel::fromMap(json(R"({"id":"p1","company_id":"c1","name":"X","roles":["mobile","satellite","energy"]})"));
+        readRecord<ProviderModel>(json(R"({"id":"p1","company_id":"c1","name":"X","roles":["mobile","satellite","energy"]})"));
     EXPECT_EQ(provider.roles, (QList<ProviderRole>{ProviderRole::mobile, ProviderRole::energy}));
-    EXPECT_EQ(provider.toMap().value("roles").toArray(), (QJsonArray{"mobile", "energy"}));
+    EXPECT_EQ(writeRecord(provider).value("roles").toArray(), (QJsonArray{"mobile", "energy"}));
 }
 
 TEST(ProviderModel, LocationsAreNoneUnlessEmbedded)
 {
-    EXPECT_EQ(ProviderModel::fromMap(json(R"({"id":"p1","company_id":"c1","name":"X"})")).locations, std::nullopt);
+    EXPECT_EQ(readRecord<ProviderModel>(json(R"({"id":"p1","company_id":"c1","name":"X"})")).locations, std::nullopt);
     const auto embedded =
-        ProviderModel::fromMap(json(R"({"id":"p1","company_id":"c1","name":"X","provider_locations":[]})")).locations;
+        readRecord<ProviderModel>(json(R"({"id":"p1","company_id":"c1","name":"X","provider_locations":[]})")).locations;
     ASSERT_TRUE(embedded.has_value());
     EXPECT_TRUE(embedded->isEmpty());
 }
@@ -203,17 +203,20 @@ TEST(ProviderModel, WritesTheIdOnlyWhenItIsNotBlank)
 {
     ProviderModel provider;
     provider.id = QStringLiteral("   ");
-    EXPECT_FALSE(provider.toMap().contains("id"));
+    EXPECT_FALSE(writeRecord(provider).contains("id"));
     provider.id = QStringLiteral("p1");
-    EXPECT_EQ(provider.toMap().value("id").toString(), "p1");
+    EXPECT_EQ(writeRecord(provider).value("id").toString(), "p1");
 }
 
-TEST(ProviderModel, ColourCanBeClearedOnlyThroughItsDeferredArgument)
+TEST(ProviderModel, ColourIsKeptByACopyAndClearedOnlyByItsOwnAssignment)
 {
     ProviderModel provider;
     provider.colorHex = QStringLiteral("#4CAF50");
-    EXPECT_EQ(provider.copyWith({.name = QStringLiteral("Y")}).colorHex, "#4CAF50");
-    EXPECT_EQ(provider.copyWith({.colorHex = [] { return std::optional<QString>(); }}).colorHex, std::nullopt);
+    EXPECT_EQ(copyWith(provider, &ProviderModel::name, QStringLiteral("Y")).colorHex, "#4CAF50");
+    EXPECT_EQ(copyWith(provider, &ProviderModel::colorHex, std::optional<QString>()).colorHex, "#4CAF50");
+    ProviderModel cleared = provider;
+    cleared.colorHex.reset();
+    EXPECT_EQ(cleared.colorHex, std::nullopt);
     EXPECT_EQ(provider.displayColor(), QColor::fromRgba(0xFF4CAF50));
     EXPECT_EQ(ProviderModel{}.displayColor(), QColor::fromRgba(0xFF607D8B));
     provider.colorHex = QString();
@@ -255,12 +258,12 @@ TEST(Enumerations, LabelsAndStoredNames)
 
 TEST(Records, RoundTripThroughTheirRows)
 {
-    const StoreModel store = StoreModel::fromMap(json(kStoreRow));
-    EXPECT_EQ(StoreModel::fromMap(store.toMap()), store);
-    const ProviderLocationModel location = ProviderLocationModel::fromMap(json(
+    const StoreModel store = readRecord<StoreModel>(json(kStoreRow));
+    EXPECT_EQ(readRecord<StoreModel>(writeRecord(store)), store);
+    const ProviderLocationModel location = readRecord<ProviderLocationModel>(json(
         R"({"id":"l1","provider_id":"p1","company_id":"c1","name":"Lab","address":"a","city":"c","zip_code":"1","province":"RM","is_main":true})"));
-    EXPECT_EQ(ProviderLocationModel::fromMap(location.toMap()), location);
-    EXPECT_FALSE(location.copyWith({.isMain = false}).isMain);
+    EXPECT_EQ(readRecord<ProviderLocationModel>(writeRecord(location)), location);
+    EXPECT_FALSE(copyWith(location, &ProviderLocationModel::isMain, false).isMain);
 }
 
 } // namespace

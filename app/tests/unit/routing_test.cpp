@@ -1,5 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/core_repository.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/layout/app_menu.h"
 #include "core/layout/app_shell.h"
@@ -10,7 +10,7 @@
 #include "core/routes/route_redirect.h"
 #include "l10n/app_localizations.h"
 
-#include "stack_support.h"
+#include "stack_testing.h"
 
 #include <supabase/client.h>
 
@@ -184,8 +184,8 @@ protected:
             supabase::auth::saveSession(options.sessionStoragePath, stored);
         }
         auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s, options);
-        testing::await(client->initialize());
-        auto repository = std::make_shared<CoreRepository>(client, [] { return std::optional<QString>(); });
+        testing::runTask(client->initialize());
+        auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
         auto session = std::make_shared<SessionCubit>(
             client, repository, std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
         EXPECT_TRUE(testing::waitUntil([session] {

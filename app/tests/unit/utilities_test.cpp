@@ -1,3 +1,4 @@
+#include "core/time/manual_clock.h"
 #include "core/utils/debouncer.h"
 #include "core/utils/italian_format.h"
 #include "l10n/app_localizations.h"
@@ -10,34 +11,65 @@
 namespace korvan {
 namespace {
 
-void runUntilIdle(const Debouncer &debouncer)
+using namespace std::chrono_literals;
+
+TEST(DebouncerTest, RunsOnlyTheLastActionOfABurstOnceTheDelayIsQuiet)
 {
+    const auto clock = std::make_shared<ManualClock>();
+    Debouncer debouncer(300ms, clock);
+    std::vector<int> ran;
+    debouncer.run([&ran] { ran.push_back(1); });
+    clock->advance(200ms);
+    debouncer.run([&ran] { ran.push_back(2); });
+    clock->advance(299ms);
+    EXPECT_TRUE(ran.empty()) << "the second action restarted the wait";
+    EXPECT_TRUE(debouncer.isPending());
+    clock->advance(1ms);
+    EXPECT_EQ(ran, std::vector<int>{2});
+    EXPECT_FALSE(debouncer.isPending());
+}
+
+TEST(DebouncerTest, AnActionMayScheduleTheNextOneOnTheSameDebouncer)
+{
+    const auto clock = std::make_shared<ManualClock>();
+    Debouncer debouncer(100ms, clock);
+    std::vector<int> ran;
+    debouncer.run([&] {
+        ran.push_back(1);
+        debouncer.run([&ran] { ran.push_back(2); });
+    });
+    clock->advance(100ms);
+    EXPECT_EQ(ran, std::vector<int>{1});
+    clock->advance(100ms);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST(DebouncerTest, DisposeAndDestructionDropThePendingAction)
+{
+    const auto clock = std::make_shared<ManualClock>();
+    bool ran = false;
+    {
+        Debouncer debouncer(100ms, clock);
+        debouncer.run([&ran] { ran = true; });
+        debouncer.dispose();
+        EXPECT_FALSE(debouncer.isPending());
+        debouncer.run([&ran] { ran = true; });
+    }
+    clock->advance(1s);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(clock->pendingCount(), 0);
+}
+
+TEST(DebouncerTest, RunsOnQtTimersWithTheSystemClock)
+{
+    Debouncer debouncer(0ms);
+    bool ran = false;
+    debouncer.run([&ran] { ran = true; });
     // Bounded only so that a broken debouncer fails the test instead of hanging it.
     const QDeadlineTimer deadline(5000);
     while (debouncer.isPending() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
-
-TEST(DebouncerTest, RunsOnlyTheLastActionOfABurst)
-{
-    Debouncer debouncer(0);
-    std::vector<int> ran;
-    debouncer.run([&ran] { ran.push_back(1); });
-    debouncer.run([&ran] { ran.push_back(2); });
-    EXPECT_TRUE(ran.empty());
-    runUntilIdle(debouncer);
-    EXPECT_EQ(ran, std::vector<int>{2});
-}
-
-TEST(DebouncerTest, DisposeDropsThePendingAction)
-{
-    Debouncer debouncer(0);
-    bool ran = false;
-    debouncer.run([&ran] { ran = true; });
-    debouncer.dispose();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(debouncer.isPending());
-    EXPECT_FALSE(ran);
+    EXPECT_TRUE(ran);
 }
 
 TEST(ItalianFormatTest, FormatsEuroDatesAndMonths)

@@ -39,7 +39,7 @@ struct Order
 [[nodiscard]] QString realtimeFilter(const Filter &filter);
 
 // Applies one change to the in-memory list; returns whether the list must be emitted again
-// (a delete of an unknown row changes nothing).
+// (a delete of an unknown row changes nothing). An insert of a row the list holds replaces it.
 [[nodiscard]] bool applyChange(QJsonArray &rows, const PostgresChangePayload &change, const QStringList &primaryKey);
 
 // Compares two values the way the stream sorts: only number/number and string/string are ordered,

@@ -35,6 +35,22 @@ QByteArray flag(bool value)
     return value ? "true" : "false";
 }
 
+// The stores the member is given, as a Postgres array literal of distinct ids; nothing when one is not an id.
+std::optional<QByteArray> storeIdArray(const QJsonValue &value, qsizetype *count)
+{
+    QStringList ids;
+    for (const QJsonValue &item : value.toArray()) {
+        const QUuid id = QUuid::fromString(item.toString());
+        if (id.isNull())
+            return std::nullopt;
+        const QString text = id.toString(QUuid::WithoutBraces);
+        if (!ids.contains(text))
+            ids.append(text);
+    }
+    *count = ids.size();
+    return (u'{' + ids.join(u',') + u'}').toUtf8();
+}
+
 } // namespace
 
 QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
@@ -56,6 +72,10 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
     if (systemRole != u"admin" && systemRole != u"manager")
         systemRole = QStringLiteral("user");
     const QString name = body->value(QStringLiteral("name")).toString().trimmed();
+    qsizetype storeCount = 0;
+    const std::optional<QByteArray> storeIds = storeIdArray(body->value(QStringLiteral("store_ids")), &storeCount);
+    if (!storeIds)
+        co_return failure(400, QStringLiteral("Uno dei negozi indicati non è valido."));
 
     const auth::AuthSettings &settings = *call.authSettings;
     const DbIdentity caller = call.caller.identity();
@@ -99,6 +119,14 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
     if (!memberId.isEmpty() && member.rowCount() == 0) {
         co_await store.rollback();
         co_return failure(404, QStringLiteral("Collaboratore non trovato."));
+    }
+    // The stores are checked before anything is written or sent: a store of another company reads as missing.
+    PgStatement ownStores{"select count(*) from public.stores where company_id = $1::uuid and id = any($2::uuid[])",
+                          {companyId, *storeIds}};
+    const PgResult found = co_await store.run(std::move(ownStores));
+    if (found.value(0, 0).toLongLong() != storeCount) {
+        co_await store.rollback();
+        co_return failure(404, QStringLiteral("Uno dei negozi indicati non esiste."));
     }
 
     co_await store.actAs(authAdmin);
@@ -150,6 +178,13 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
     co_await store.actAs(authAdmin);
     PgStatement link{"select public.link_invited_account($1::uuid, $2::uuid)", {savedId, user->id.toUtf8()}};
     co_await store.run(std::move(link));
+    // The store links are written with the member, in the same transaction, under the caller's rules.
+    co_await store.actAs(caller);
+    PgStatement stores{"insert into public.staff_in_stores (staff_member_id, store_id)"
+                       " select $1::uuid, s.id from unnest($2::uuid[]) with ordinality as s(id, position) order by s.position"
+                       " on conflict on constraint staff_in_stores_staff_member_id_store_id_key do nothing",
+                       {savedId, *storeIds}};
+    co_await store.run(std::move(stores));
     co_await store.commit();
     // `user_id` is the stored member's id, which the staff register links to stores; the account's id
     // is nobody else's business.

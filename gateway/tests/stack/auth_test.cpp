@@ -35,10 +35,10 @@ Reply authCall(const QString &baseUrl, const QByteArray &apiKey, const QByteArra
                 method == "GET" || method == "DELETE" ? QByteArray() : json(body));
 }
 
-Reply authCall(const StackEnv &env, const QByteArray &method, const QString &pathAndQuery, const QJsonObject &body = {},
+Reply authCall(const StackFacts &env, const QByteArray &method, const QString &pathAndQuery, const QJsonObject &body = {},
                const QByteArray &token = {}, const Headers &extra = {})
 {
-    return authCall(env.url, env.anonKey, method, pathAndQuery, body, token, extra);
+    return authCall(env.url, env.publishableKey, method, pathAndQuery, body, token, extra);
 }
 
 QString uniqueEmail(const char *prefix)
@@ -60,7 +60,7 @@ QUrlQuery fragmentOf(const QByteArray &location)
     return QUrlQuery(fragment.replace(u'+', QStringLiteral("%20")));
 }
 
-QByteArray signedIn(const StackEnv &env, const QString &email, const QString &password)
+QByteArray signedIn(const StackFacts &env, const QString &email, const QString &password)
 {
     const Reply reply = authCall(env, "POST", QStringLiteral("/token?grant_type=password"),
                                  QJsonObject{{"email", email}, {"password", password}});
@@ -71,7 +71,7 @@ QByteArray signedIn(const StackEnv &env, const QString &email, const QString &pa
 
 TEST(Auth, BadPasswordIsInvalidCredentialsInBothBodyFormats)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("badpw"));
     const QJsonObject credentials{{"email", user.email}, {"password", "not-the-password"}};
 
@@ -94,7 +94,7 @@ TEST(Auth, BadPasswordIsInvalidCredentialsInBothBodyFormats)
 
 TEST(Auth, KeyIsRequiredExceptOnVerifyAndPreflight)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const Reply missing = send("GET", env.url + QStringLiteral("/auth/v1/settings"));
     EXPECT_EQ(missing.status, 401);
     EXPECT_EQ(missing.object().value("message").toString(), QStringLiteral("No API key found in request"));
@@ -111,7 +111,7 @@ TEST(Auth, KeyIsRequiredExceptOnVerifyAndPreflight)
 
 TEST(Auth, SessionCarriesTheClaimsTheClientsRead)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("claims"));
     ASSERT_FALSE(user.accessToken.isEmpty());
     const auto verified = verifyJwt(user.accessToken, env.jwtSecret);
@@ -133,7 +133,7 @@ TEST(Auth, SessionCarriesTheClaimsTheClientsRead)
 
 TEST(Auth, RefreshRotatesAndAReusedTokenEndsTheSession)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("refresh"));
     const Reply first = authCall(env, "POST", QStringLiteral("/token?grant_type=refresh_token"),
                                  QJsonObject{{"refresh_token", QString::fromUtf8(user.refreshToken)}});
@@ -159,7 +159,7 @@ TEST(Auth, RefreshRotatesAndAReusedTokenEndsTheSession)
 
 TEST(Auth, SignupWithAutoConfirmSignsInAndRefusesATakenAddress)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const QString email = uniqueEmail("signup");
     const Reply created = authCall(env, "POST", QStringLiteral("/signup"),
                                    QJsonObject{{"email", email.toUpper()}, {"password", "secret-1"}, {"data", QJsonObject{{"name", "Ada"}}}});
@@ -191,19 +191,19 @@ TEST(Auth, SignupWithAutoConfirmSignsInAndRefusesATakenAddress)
 
 TEST(Auth, SignupWithoutAutoConfirmWaitsForTheMailedLink)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const SecondGateway confirming(env, {{QStringLiteral("KORVAN_AUTH_AUTOCONFIRM"), QStringLiteral("false")}});
     ASSERT_TRUE(confirming.running());
     const QString email = uniqueEmail("confirm");
     const QJsonObject credentials{{"email", email}, {"password", "secret-1"}};
 
-    const Reply created = authCall(confirming.url(), env.anonKey, "POST", QStringLiteral("/signup"), credentials);
+    const Reply created = authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/signup"), credentials);
     ASSERT_EQ(created.status, 200);
     EXPECT_FALSE(created.object().contains("access_token"));
     EXPECT_TRUE(created.object().contains("confirmation_sent_at"));
     EXPECT_EQ(created.object().value("identities").toArray().size(), 1);
 
-    const Reply early = authCall(confirming.url(), env.anonKey, "POST", QStringLiteral("/token?grant_type=password"), credentials);
+    const Reply early = authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/token?grant_type=password"), credentials);
     EXPECT_EQ(early.status, 400);
     EXPECT_EQ(errorCode(early), QStringLiteral("email_not_confirmed"));
 
@@ -212,10 +212,10 @@ TEST(Auth, SignupWithoutAutoConfirmWaitsForTheMailedLink)
     const Reply followed = send("GET", mail->actionLink);
     ASSERT_EQ(followed.status, 303);
     EXPECT_EQ(fragmentOf(followed.header("location")).queryItemValue("type"), QStringLiteral("signup"));
-    EXPECT_EQ(authCall(confirming.url(), env.anonKey, "POST", QStringLiteral("/token?grant_type=password"), credentials).status, 200);
+    EXPECT_EQ(authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/token?grant_type=password"), credentials).status, 200);
 
     // A confirmed address signed up again: an answer that looks like a new user and reveals nothing.
-    const Reply again = authCall(confirming.url(), env.anonKey, "POST", QStringLiteral("/signup"), credentials);
+    const Reply again = authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/signup"), credentials);
     EXPECT_EQ(again.status, 200);
     EXPECT_TRUE(again.object().value("identities").toArray().isEmpty());
     EXPECT_NE(again.object().value("id").toString(), created.object().value("id").toString());
@@ -223,7 +223,7 @@ TEST(Auth, SignupWithoutAutoConfirmWaitsForTheMailedLink)
 
 TEST(Auth, LogoutScopesEndTheRightSessions)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     struct Case {
         const char *scope;
         int callerAfter;
@@ -245,7 +245,7 @@ TEST(Auth, LogoutScopesEndTheRightSessions)
 
 TEST(Auth, ExpiredOrForgedTokensAreRefused)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("forged"));
     QJsonObject claims = std::get<QJsonObject>(verifyJwt(user.accessToken, env.jwtSecret));
     QJsonObject expired = claims;
@@ -263,7 +263,7 @@ TEST(Auth, ExpiredOrForgedTokensAreRefused)
         {"wrong secret", signJwt(claims, "not the project secret"), 403, "bad_jwt"},
         {"expired", signJwt(expired, env.jwtSecret), 403, "bad_jwt"},
         {"garbage", "abc.def", 403, "bad_jwt"},
-        {"key without user", env.anonKey, 403, "bad_jwt"},
+        {"key without user", env.publishableKey, 403, "bad_jwt"},
         {"unknown user", signJwt(otherUser, env.jwtSecret), 403, "user_not_found"},
     };
     for (const Case &c : cases) {
@@ -276,7 +276,7 @@ TEST(Auth, ExpiredOrForgedTokensAreRefused)
 
 TEST(Auth, RecoveryLinkFromTheOutboxSignsInThroughTheFragment)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("recover"));
     const Reply asked = authCall(env, "POST", QStringLiteral("/recover?redirect_to=korvanapp%3A%2F%2Freset-password"),
                                  QJsonObject{{"email", user.email}});
@@ -319,7 +319,7 @@ TEST(Auth, RecoveryLinkFromTheOutboxSignsInThroughTheFragment)
 
 TEST(Auth, ExpiredLinkLandsWithTheErrorFragment)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("expired"));
     ASSERT_EQ(authCall(env, "POST", QStringLiteral("/recover"), QJsonObject{{"email", user.email}}).status, 200);
     const std::optional<OutboxMessage> mail = lastMessageTo(env, user.email);
@@ -333,7 +333,7 @@ TEST(Auth, ExpiredLinkLandsWithTheErrorFragment)
 
 TEST(Auth, LinksNeverRedirectOutsideTheAllowedList)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     QString link = QStringLiteral("/auth/v1/verify?type=recovery&token=unknown&redirect_to=");
     const Reply evil = send("GET", env.url + link + QStringLiteral("https%3A%2F%2Fevil.example%2F"));
     ASSERT_EQ(evil.status, 303);
@@ -342,7 +342,7 @@ TEST(Auth, LinksNeverRedirectOutsideTheAllowedList)
 
 TEST(Auth, RecoveryIsRateLimitedPerAddressWhetherOrNotItExists)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("ratelimit"));
     for (const QString &email : {user.email, uniqueEmail("ghost")}) {
         EXPECT_EQ(authCall(env, "POST", QStringLiteral("/recover"), QJsonObject{{"email", email}}).status, 200);
@@ -355,7 +355,7 @@ TEST(Auth, RecoveryIsRateLimitedPerAddressWhetherOrNotItExists)
 
 TEST(Auth, AdminCallsAreForTheServiceRoleOnly)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("admin"));
     const Reply asUser = authCall(env, "GET", QStringLiteral("/admin/users"), {}, user.accessToken);
     EXPECT_EQ(asUser.status, 403);
@@ -382,7 +382,7 @@ TEST(Auth, AdminCallsAreForTheServiceRoleOnly)
 
 TEST(Auth, InvitationLinkAndGeneratedLinksSignIn)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const QString invited = uniqueEmail("invited");
     const Reply invitation = authCall(env, "POST", QStringLiteral("/invite"), QJsonObject{{"email", invited}}, env.serviceKey);
     ASSERT_EQ(invitation.status, 200);
@@ -418,7 +418,7 @@ TEST(Auth, InvitationLinkAndGeneratedLinksSignIn)
 
 TEST(Auth, TypedCodesHaveALimitedNumberOfAttempts)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("otp"));
     const Reply link = authCall(env, "POST", QStringLiteral("/admin/generate_link"),
                                 QJsonObject{{"type", "recovery"}, {"email", user.email}}, env.serviceKey);
@@ -440,7 +440,7 @@ TEST(Auth, TypedCodesHaveALimitedNumberOfAttempts)
 
 TEST(Auth, EmailChangeTakesEffectWhenTheNewAddressConfirms)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("mover"));
     const QString newEmail = uniqueEmail("moved");
     const Reply pending = authCall(env, "PUT", QStringLiteral("/user"),
@@ -465,7 +465,7 @@ namespace {
 // Whether each service accepts a token: a harmless call to every one of them.
 struct ServiceProbe {
     const char *service;
-    std::function<Reply(const StackEnv &, const QByteArray &)> call;
+    std::function<Reply(const StackFacts &, const QByteArray &)> call;
     std::function<bool(const Reply &)> accepted;
 };
 
@@ -473,27 +473,27 @@ const QList<ServiceProbe> &serviceProbes()
 {
     static const QList<ServiceProbe> probes{
         {"rest",
-         [](const StackEnv &env, const QByteArray &token) {
+         [](const StackFacts &env, const QByteArray &token) {
              return send("GET", env.url + QStringLiteral("/rest/v1/stores?select=id&limit=1"),
-                         {{"apikey", env.anonKey}, {"Authorization", "Bearer " + token}});
+                         {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + token}});
          },
          [](const Reply &reply) { return reply.status == 200; }},
         {"storage",
-         [](const StackEnv &env, const QByteArray &token) {
+         [](const StackFacts &env, const QByteArray &token) {
              return send("POST", env.url + QStringLiteral("/storage/v1/object/list/documents"),
-                         {{"apikey", env.anonKey}, {"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
+                         {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
                          json(QJsonObject{{"prefix", ""}}));
          },
          [](const Reply &reply) { return reply.status == 200; }},
         {"functions",
-         [](const StackEnv &env, const QByteArray &token) {
+         [](const StackFacts &env, const QByteArray &token) {
              // Without an address the function refuses the body, which it reads only after the token passed.
              return send("POST", env.url + QStringLiteral("/functions/v1/reset_password"),
-                         {{"apikey", env.anonKey}, {"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
+                         {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
                          json(QJsonObject{}));
          },
          [](const Reply &reply) { return reply.status == 400; }},
-        {"auth", [](const StackEnv &env, const QByteArray &token) { return authCall(env, "GET", QStringLiteral("/user"), {}, token); },
+        {"auth", [](const StackFacts &env, const QByteArray &token) { return authCall(env, "GET", QStringLiteral("/user"), {}, token); },
          [](const Reply &reply) { return reply.status == 200; }},
     };
     return probes;
@@ -503,7 +503,7 @@ const QList<ServiceProbe> &serviceProbes()
 
 TEST(Auth, TokensWithoutExpiryAreRefusedByEveryService)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("noexp"));
     QJsonObject claims = std::get<QJsonObject>(verifyJwt(user.accessToken, env.jwtSecret));
     ASSERT_TRUE(claims.contains("exp"));
@@ -520,7 +520,7 @@ TEST(Auth, TokensWithoutExpiryAreRefusedByEveryService)
 
 TEST(Auth, ASignedOutSessionsTokenIsRefusedByEveryServiceWhileAnotherSessionGoesOn)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("signedout"));
     const Reply second = authCall(env, "POST", QStringLiteral("/token?grant_type=password"),
                                   {{"email", user.email}, {"password", user.password}});
@@ -546,13 +546,13 @@ TEST(Auth, ASignedOutSessionsTokenIsRefusedByEveryServiceWhileAnotherSessionGoes
 
 TEST(Auth, ASignOutThroughAnotherGatewayIsSeenWithinTheSessionCheckInterval)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const SecondGateway other(env, {{QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), QStringLiteral("1")}});
     ASSERT_TRUE(other.running());
     const TestUser user = StackClient(env).createUser(QStringLiteral("interval"));
     const auto restStatus = [&] {
         return send("GET", other.url() + QStringLiteral("/rest/v1/stores?select=id&limit=1"),
-                    {{"apikey", env.anonKey}, {"Authorization", "Bearer " + user.accessToken}})
+                    {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + user.accessToken}})
             .status;
     };
     ASSERT_EQ(restStatus(), 200);
@@ -564,7 +564,7 @@ TEST(Auth, ASignOutThroughAnotherGatewayIsSeenWithinTheSessionCheckInterval)
 
 TEST(Auth, UserMetadataIsCappedAtSignUpAndAfterMerges)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const QString big(9000, u'x');
     const Reply signup = authCall(env, "POST", QStringLiteral("/signup"),
                                   {{"email", uniqueEmail("bigmeta")}, {"password", "a-good-password"}, {"data", QJsonObject{{"notes", big}}}});
@@ -585,13 +585,13 @@ TEST(Auth, UserMetadataIsCappedAtSignUpAndAfterMerges)
 
 TEST(Auth, SignInSignUpAndRecoveryAreLimitedPerAddressAndPerClient)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const SecondGateway limited(env, {{QStringLiteral("KORVAN_AUTH_ADDRESS_ATTEMPTS"), QStringLiteral("3")},
                                       {QStringLiteral("KORVAN_AUTH_CLIENT_ATTEMPTS"), QStringLiteral("5")}});
     ASSERT_TRUE(limited.running());
     const TestUser user = StackClient(env).createUser(QStringLiteral("limited"));
     const auto call = [&](const QString &path, const QJsonObject &body) {
-        return authCall(limited.url(), env.anonKey, "POST", path, body);
+        return authCall(limited.url(), env.publishableKey, "POST", path, body);
     };
     const QString signInPath = QStringLiteral("/token?grant_type=password");
 

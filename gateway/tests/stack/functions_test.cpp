@@ -14,10 +14,10 @@ using namespace korvan::gateway::testing;
 
 namespace {
 
-Reply callFunction(const StackEnv &env, const QString &name, const QJsonObject &body, const QByteArray &token,
+Reply callFunction(const StackFacts &env, const QString &name, const QJsonObject &body, const QByteArray &token,
                    const QByteArray &method = "POST")
 {
-    Headers headers{{"apikey", env.anonKey}, {"Content-Type", "application/json"}};
+    Headers headers{{"apikey", env.publishableKey}, {"Content-Type", "application/json"}};
     if (!token.isEmpty())
         headers.append({"Authorization", "Bearer " + token});
     return send(method, env.url + QStringLiteral("/functions/v1/") + name, headers,
@@ -33,8 +33,8 @@ QString uniqueEmail(const char *prefix)
 
 TEST(Functions, PlatformAnswersUnknownNamesMissingAndBadTokensAndPreflight)
 {
-    KORVAN_REQUIRE_STACK(env);
-    const Reply unknown = callFunction(env, QStringLiteral("no_such_function"), {}, env.anonKey);
+    KORVAN_USE_STACK(env);
+    const Reply unknown = callFunction(env, QStringLiteral("no_such_function"), {}, env.publishableKey);
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.object(), (QJsonObject{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}}));
     EXPECT_EQ(unknown.header("sb-error-code"), "NOT_FOUND");
@@ -60,7 +60,7 @@ TEST(Functions, PlatformAnswersUnknownNamesMissingAndBadTokensAndPreflight)
 
 TEST(Functions, ResetPasswordAnswersAlikeAndMailsOnlyRealUsers)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser caller = StackClient(env).createUser(QStringLiteral("resetcaller"));
     const TestUser member = StackClient(env).createUser(QStringLiteral("resetmember"));
     const QString ghost = uniqueEmail("ghost");
@@ -86,7 +86,7 @@ TEST(Functions, ResetPasswordAnswersAlikeAndMailsOnlyRealUsers)
 
 TEST(Functions, ResetPasswordIsRateLimitedPerAddressAndPerCaller)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser caller = StackClient(env).createUser(QStringLiteral("resetlimit"));
     const TestUser member = StackClient(env).createUser(QStringLiteral("resetlimited"));
     EXPECT_EQ(callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", member.email}}, caller.accessToken).status, 200);
@@ -135,19 +135,44 @@ QJsonArray staffRowsOf(const StackClient &client, const QString &column, const Q
         .array();
 }
 
-// The user id (`sub`) of the session that a followed link's redirect carries.
+// The access token of the session that a followed link's redirect carries.
+QByteArray tokenOfRedirect(const QByteArray &location)
+{
+    return location.mid(location.indexOf("access_token=") + 13).split('&').first();
+}
+
+// The user id (`sub`) of that session.
 QString accountOfRedirect(const QByteArray &location)
 {
-    const QByteArray token = location.mid(location.indexOf("access_token=") + 13).split('&').first();
-    const QByteArray payload = QByteArray::fromBase64(token.split('.').value(1), QByteArray::Base64UrlEncoding);
+    const QByteArray payload = QByteArray::fromBase64(tokenOfRedirect(location).split('.').value(1),
+                                                      QByteArray::Base64UrlEncoding);
     return QJsonDocument::fromJson(payload).object().value("sub").toString();
+}
+
+QString createStore(const StackClient &client, const TestUser &owner, const QString &companyId, const QString &name)
+{
+    const QJsonObject store{{"company_id", companyId}, {"name", name}, {"address", "Via Roma 1"}};
+    const Reply created = client.rest("POST", QStringLiteral("stores"), owner.accessToken,
+                                      QJsonDocument(store).toJson(QJsonDocument::Compact),
+                                      {{"Prefer", "return=representation"}});
+    return created.json().array().first().toObject().value("id").toString();
+}
+
+Reply authCall(const StackFacts &env, const QByteArray &method, const QString &path, const QJsonObject &body,
+               const QByteArray &token = {})
+{
+    Headers headers{{"apikey", env.publishableKey}, {"Content-Type", "application/json"}};
+    if (!token.isEmpty())
+        headers.append({"Authorization", "Bearer " + token});
+    return send(method, env.url + QStringLiteral("/auth/v1") + path, headers,
+                QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
 
 TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const StackClient client(env);
     const TestUser owner = client.createUser(QStringLiteral("owner"));
     const QString companyId = createCompany(client, owner);
@@ -182,7 +207,7 @@ TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
     // Others may not invite into the company; bare keys may not invite at all.
     const TestUser stranger = client.createUser(QStringLiteral("stranger"));
     EXPECT_EQ(callFunction(env, QStringLiteral("invite_staff"), member, stranger.accessToken).status, 403);
-    EXPECT_EQ(callFunction(env, QStringLiteral("invite_staff"), member, env.anonKey).status, 401);
+    EXPECT_EQ(callFunction(env, QStringLiteral("invite_staff"), member, env.publishableKey).status, 401);
     QJsonObject withoutEmail = member;
     withoutEmail.remove("email");
     const Reply refused = callFunction(env, QStringLiteral("invite_staff"), withoutEmail, owner.accessToken);
@@ -190,11 +215,79 @@ TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
     EXPECT_FALSE(refused.object().value("error").toString().isEmpty());
 }
 
+// The whole road of an invitation: the mail's link opens a session of the invitee, who chooses a password,
+// signs in with it and works in exactly the stores given, as the member the inviter created.
+TEST(Functions, InviteeChoosesAPasswordSignsInAndWorksInTheStoresGiven)
+{
+    KORVAN_USE_STACK(env);
+    const StackClient client(env);
+    const TestUser owner = client.createUser(QStringLiteral("storesowner"));
+    const QString companyId = createCompany(client, owner);
+    const QStringList stores{createStore(client, owner, companyId, QStringLiteral("Centro")),
+                             createStore(client, owner, companyId, QStringLiteral("Nord")),
+                             createStore(client, owner, companyId, QStringLiteral("Sud"))};
+    const TestUser stranger = client.createUser(QStringLiteral("storesstranger"));
+    const QString foreignStore = createStore(client, stranger, createCompany(client, stranger), QStringLiteral("Altrove"));
+    ASSERT_FALSE(stores.contains(QString()) || foreignStore.isEmpty());
+
+    // A store of another company (or no store id at all) refuses the invitation before anything is written or sent.
+    const QString email = uniqueEmail("storesinvitee");
+    QJsonObject member{{"company_id", companyId}, {"user_id", owner.id}, {"name", "Paolo Verdi"}, {"email", email},
+                       {"system_role", "user"}, {"is_active", true}, {"has_joined", false}};
+    for (const QJsonArray &bad : {QJsonArray{stores[0], foreignStore}, QJsonArray{stores[0], "not-a-store"}}) {
+        member.insert("store_ids", bad);
+        const Reply refused = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
+        EXPECT_GE(refused.status, 400);
+        EXPECT_FALSE(refused.object().value("error").toString().isEmpty());
+    }
+    EXPECT_EQ(messageCountTo(env, email), 0);
+    EXPECT_TRUE(staffRowsOf(client, QStringLiteral("email"), email).isEmpty());
+
+    member.insert("store_ids", QJsonArray{stores[2], stores[0]});
+    const Reply invited = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
+    ASSERT_EQ(invited.status, 200) << invited.body.constData();
+    const QString memberId = invited.object().value("user_id").toString();
+
+    const std::optional<OutboxMessage> mail = lastMessageTo(env, email);
+    ASSERT_TRUE(mail.has_value());
+    const Reply followed = send("GET", mail->actionLink);
+    ASSERT_EQ(followed.status, 303);
+    const QByteArray location = followed.header("location");
+    const QString password = QStringLiteral("una-password-nuova-42");
+    ASSERT_EQ(authCall(env, "PUT", QStringLiteral("/user"), QJsonObject{{"password", password}}, tokenOfRedirect(location)).status,
+              200);
+    const Reply signIn = authCall(env, "POST", QStringLiteral("/token?grant_type=password"),
+                                  QJsonObject{{"email", email}, {"password", password}});
+    ASSERT_EQ(signIn.status, 200) << signIn.body.constData();
+    const QByteArray token = signIn.object().value("access_token").toString().toUtf8();
+    const QString account = signIn.object().value("user").toObject().value("id").toString();
+    EXPECT_EQ(account, accountOfRedirect(location));
+
+    const QJsonArray own = client.rest("GET", QStringLiteral("staff_members?select=id,user_id,assigned_store_ids&user_id=eq.") + account,
+                                       token).json().array();
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0].toObject().value("id").toString(), memberId);
+    QStringList assigned = own[0].toObject().value("assigned_store_ids").toVariant().toStringList();
+    assigned.sort();
+    QStringList expected{stores[2], stores[0]};
+    expected.sort();
+    EXPECT_EQ(assigned, expected);
+    const QJsonArray given = client.rest("GET", QStringLiteral("staff_in_stores?select=stores(name)&order=store_id&staff_member_id=eq.")
+                                                    + memberId, token).json().array();
+    QStringList names;
+    for (const QJsonValue &link : given)
+        names.append(link.toObject().value("stores").toObject().value("name").toString());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Centro", "Sud"}));
+    // No staff row carries the inviter's account: the new member was never tied to it.
+    EXPECT_EQ(staffRowsOf(client, QStringLiteral("user_id"), owner.id).size(), 0);
+}
+
 // The company and the right to invite are the caller's own, whatever the body says; an account that
 // already belongs to another company is not taken over.
 TEST(Functions, InviteStaffWorksOnlyInTheCallersOwnCompany)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const StackClient client(env);
     const TestUser ownerA = client.createUser(QStringLiteral("ownera"));
     const QString companyA = createCompany(client, ownerA);
@@ -250,7 +343,7 @@ TEST(Functions, InviteStaffWorksOnlyInTheCallersOwnCompany)
 
 TEST(Functions, InvitingTheSameMemberAgainReusesIt)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const StackClient client(env);
     const TestUser owner = client.createUser(QStringLiteral("reinviter"));
     const QString companyId = createCompany(client, owner);
@@ -272,7 +365,7 @@ TEST(Functions, InvitingTheSameMemberAgainReusesIt)
 
 TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const TestUser sender = StackClient(env).createUser(QStringLiteral("sender"));
     const QString to = uniqueEmail("customer");
     const QJsonObject mail{{"to", to}, {"subject", "Il tuo ordine è arrivato"}, {"text", "Passa a ritirarlo."},
@@ -293,7 +386,7 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
         int status;
     };
     const Case cases[] = {
-        {"send-email", mail, env.anonKey, 401},
+        {"send-email", mail, env.publishableKey, 401},
         {"send-email", QJsonObject{{"to", "not-an-address"}, {"subject", "x"}, {"text", "y"}}, sender.accessToken, 400},
         {"send-email", QJsonObject{{"to", to}, {"subject", ""}, {"text", "y"}}, sender.accessToken, 400},
         {"send-whatsapp", QJsonObject{{"phone", "12"}, {"message", "ciao"}}, sender.accessToken, 400},

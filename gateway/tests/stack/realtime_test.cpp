@@ -17,7 +17,7 @@ TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
 {
     const QByteArray forged = signJwt(QJsonObject{{"role", "anon"}, {"exp", 4102444800.0}}, "not the project secret");
     for (const QString &url : {socketUrl("nonsense"), socketUrl(forged),
-                               QString(socketUrl(m_env->anonKey)).replace("/realtime/v1/", "/elsewhere/")}) {
+                               QString(socketUrl(m_env->publishableKey)).replace("/realtime/v1/", "/elsewhere/")}) {
         PhoenixClient client;
         client.open(url);
         EXPECT_TRUE(client.waitClosed()) << url.toStdString();
@@ -36,7 +36,7 @@ TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
     };
     for (const auto &upgrade : upgrades) {
         RawConnection raw(quint16(QUrl(m_env->url).port()));
-        raw.send("GET /realtime/v1/websocket?" + upgrade.query + "&apikey=" + m_env->anonKey
+        raw.send("GET /realtime/v1/websocket?" + upgrade.query + "&apikey=" + m_env->publishableKey
                  + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
         const QByteArray answer = raw.readAnswer();
@@ -49,11 +49,11 @@ TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
         EXPECT_TRUE(raw.waitClosed(kRealtimeWaitMs)) << upgrade.query.constData();
     }
     PhoenixClient refused;
-    EXPECT_FALSE(refused.open(socketUrl(m_env->anonKey, "3.0.0")));
+    EXPECT_FALSE(refused.open(socketUrl(m_env->publishableKey, "3.0.0")));
     // The key may come as a header instead.
     PhoenixClient client(GetParam());
     QString withoutKey = socketUrl({});
-    ASSERT_TRUE(client.open(withoutKey.remove("&apikey="), m_env->anonKey));
+    ASSERT_TRUE(client.open(withoutKey.remove("&apikey="), m_env->publishableKey));
     EXPECT_EQ(client.replyTo(client.send("phoenix", "heartbeat")).value("payload")["status"], "ok");
 }
 
@@ -333,14 +333,14 @@ TEST_P(RealtimeTest, ChannelsOfASignedOutSessionAreClosedWithinTheSessionCheckIn
     std::vector<std::pair<const TestUser *, std::unique_ptr<PhoenixClient>>> subscribers;
     for (const TestUser *user : {&leaving, &leaving, &staying}) {
         auto client = std::make_unique<PhoenixClient>(GetParam());
-        ASSERT_TRUE(client->open(socketUrl(m_env->anonKey, {}, gateway.url())));
+        ASSERT_TRUE(client->open(socketUrl(m_env->publishableKey, {}, gateway.url())));
         ASSERT_EQ(client->join(topic, changesConfig({itemsBinding("INSERT")}), user->accessToken).value("payload")["status"], "ok");
         EXPECT_EQ(client->lastSystem().value("payload")["status"], "ok");
         subscribers.emplace_back(user, std::move(client));
     }
 
     ASSERT_EQ(send("POST", m_env->url + "/auth/v1/logout?scope=local",
-                   {{"apikey", m_env->anonKey}, {"Authorization", "Bearer " + leaving.accessToken}})
+                   {{"apikey", m_env->publishableKey}, {"Authorization", "Bearer " + leaving.accessToken}})
                   .status,
               204);
     QElapsedTimer sinceSignOut;

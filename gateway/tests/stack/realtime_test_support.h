@@ -2,7 +2,6 @@
 
 // A Phoenix client for the realtime stack tests, speaking either protocol version, and the direct database access
 // the tests write rows with.
-#include "common/gateway_config.h"
 #include "common/jwt.h"
 #include "stack_client.h"
 
@@ -227,11 +226,10 @@ private:
 class Database final
 {
 public:
-    explicit Database(const StackEnv &env)
+    explicit Database(const StackFacts &env)
     {
-        const QHash<QString, QString> secrets = readEnvFile(env.dir + QStringLiteral("/secrets.env"));
         const QByteArray conninfo = "host=127.0.0.1 dbname=korvan user=authenticator port=" + QByteArray::number(env.pgPort)
-                                    + " password=" + secrets.value("KORVAN_DB_PASSWORD").toUtf8();
+                                    + " password=" + env.dbPassword;
         m_conn.reset(PQconnectdb(conninfo.constData()));
     }
 
@@ -285,9 +283,8 @@ class RealtimeTest : public ::testing::TestWithParam<QString>
 protected:
     void SetUp() override
     {
-        m_env = StackEnv::load();
-        if (!m_env)
-            GTEST_SKIP() << "local stack not running (scripts/stack.sh start)";
+        KORVAN_USE_STACK(stack);
+        m_env = stack;
         m_db = std::make_unique<Database>(*m_env);
         ASSERT_TRUE(m_db->ok());
     }
@@ -314,7 +311,7 @@ protected:
     std::unique_ptr<PhoenixClient> connect(const QByteArray &key = {}, const QString &vsn = {})
     {
         auto client = std::make_unique<PhoenixClient>(vsn.isEmpty() ? GetParam() : vsn);
-        EXPECT_TRUE(client->open(socketUrl(key.isEmpty() ? m_env->anonKey : key, vsn)));
+        EXPECT_TRUE(client->open(socketUrl(key.isEmpty() ? m_env->publishableKey : key, vsn)));
         return client;
     }
 
@@ -328,7 +325,7 @@ protected:
             .value_or(QByteArray());
     }
 
-    std::optional<StackEnv> m_env;
+    std::optional<StackFacts> m_env;
     std::unique_ptr<Database> m_db;
 };
 

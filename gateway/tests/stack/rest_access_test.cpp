@@ -16,7 +16,7 @@ TEST_F(RestAccess, KeysAndTokensAreCheckedLikeTheHostedEdge)
     const Reply badKey = send("GET", url, {{"apikey", "not-a-key"}});
     EXPECT_EQ(badKey.status, 401);
     EXPECT_EQ(badKey.object().value("message").toString(), QStringLiteral("Invalid API key"));
-    EXPECT_EQ(send("GET", url + QStringLiteral("?apikey=") + QString::fromUtf8(m_env->anonKey)).status, 200);
+    EXPECT_EQ(send("GET", url + QStringLiteral("?apikey=") + QString::fromUtf8(m_env->publishableKey)).status, 200);
 
     const double past = double(QDateTime::currentSecsSinceEpoch() - 3600);
     const QByteArray expired = signedToken(*m_env, QJsonObject{{"sub", m_user.id}, {"role", "authenticated"}, {"exp", past}});

@@ -20,12 +20,12 @@ struct RestUser {
     QByteArray token;
 };
 
-inline QByteArray signedToken(const StackEnv &env, const QJsonObject &claims)
+inline QByteArray signedToken(const StackFacts &env, const QJsonObject &claims)
 {
     return signJwt(claims, env.jwtSecret);
 }
 
-inline RestUser makeRestUser(const StackEnv &env)
+inline RestUser makeRestUser(const StackFacts &env)
 {
     RestUser user;
     user.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -62,9 +62,8 @@ class RestStackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_env = StackEnv::load();
-        if (!m_env)
-            GTEST_SKIP() << "local stack not running (scripts/stack.sh start)";
+        KORVAN_USE_STACK(stack);
+        m_env = stack;
         m_client.emplace(*m_env);
         m_user = makeRestUser(*m_env);
     }
@@ -105,7 +104,7 @@ protected:
         return reply.json().array();
     }
 
-    std::optional<StackEnv> m_env;
+    std::optional<StackFacts> m_env;
     std::optional<StackClient> m_client;
     RestUser m_user;
 };

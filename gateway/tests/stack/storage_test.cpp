@@ -1,7 +1,6 @@
 // The storage API against the running local stack: uploads, downloads, links, listings, and above all that
 // the policies keep one company's files away from every other caller.
 
-#include "common/gateway_config.h"
 #include "common/jwt.h"
 #include "stack_client.h"
 
@@ -34,18 +33,17 @@ struct Tenant {
 class Fixtures
 {
 public:
-    explicit Fixtures(const StackEnv &env)
+    explicit Fixtures(const StackFacts &env)
     {
-        const auto secrets = readEnvFile(QDir(env.dir).filePath(QStringLiteral("secrets.env")));
         const QByteArray conninfo = "host=127.0.0.1 port=" + QByteArray::number(env.pgPort)
                                     + " dbname=korvan user=authenticator password="
-                                    + secrets.value(QStringLiteral("KORVAN_DB_PASSWORD")).toUtf8();
+                                    + env.dbPassword;
         m_connection.reset(PQconnectdb(conninfo.constData()));
     }
 
     [[nodiscard]] bool ok() const { return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK; }
 
-    Tenant createTenant(const StackEnv &env)
+    Tenant createTenant(const StackFacts &env)
     {
         Tenant tenant{QUuid::createUuid().toString(QUuid::WithoutBraces), QUuid::createUuid().toString(QUuid::WithoutBraces), {}};
         run("set role supabase_auth_admin", {});
@@ -122,7 +120,7 @@ private:
 };
 
 // A request sent byte for byte, so that no client library tidies up the path before the gateway sees it.
-Reply sendRaw(const StackEnv &env, const QByteArray &method, const QByteArray &target, const QByteArray &token)
+Reply sendRaw(const StackFacts &env, const QByteArray &method, const QByteArray &target, const QByteArray &token)
 {
     QTcpSocket socket;
     socket.connectToHost(QUrl(env.url).host(), quint16(QUrl(env.url).port()));
@@ -169,7 +167,7 @@ class StorageStack : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_env = StackEnv::load();
+        s_env = findStack();
         if (!s_env)
             return;
         s_fixtures = std::make_unique<Fixtures>(*s_env);
@@ -196,8 +194,8 @@ protected:
 
     void SetUp() override
     {
-        if (!s_env)
-            GTEST_SKIP() << "local stack not running (scripts/stack.sh start)";
+        KORVAN_USE_STACK(stack);
+        ASSERT_TRUE(s_env) << "the storage fixtures could not reach the database of " << stack.dir.toStdString();
     }
 
     static void removeEverything(const char *bucket, const QString &folder)
@@ -240,7 +238,7 @@ protected:
 
     static QString key(const Tenant &tenant, const QString &rest) { return tenant.companyId + u'/' + rest; }
 
-    static inline std::optional<StackEnv> s_env;
+    static inline std::optional<StackFacts> s_env;
     static inline std::unique_ptr<Fixtures> s_fixtures;
     static inline Tenant s_companyA;
     static inline Tenant s_companyB;
@@ -411,7 +409,7 @@ TEST_F(StorageStack, SignedUploadLinksLetTheirHolderWriteOneObject)
                                 s_companyB.token)),
               QStringLiteral("403"));
     EXPECT_EQ(statusCodeOf(call("POST", QStringLiteral("/object/upload/sign/documents/") + key(s_companyA, "c.jpg"),
-                                s_env->anonKey)),
+                                s_env->publishableKey)),
               QStringLiteral("403"));
 }
 
@@ -445,8 +443,8 @@ TEST_F(StorageStack, PublicLogosAreReadByPathButListedOnlyByTheirCompany)
         bool seesLogo;
     };
     const Case cases[] = {
-        {"anonymous, the company's folder", s_env->anonKey, s_companyA.companyId, false},
-        {"anonymous, the bucket's top", s_env->anonKey, QString(), false},
+        {"anonymous, the company's folder", s_env->publishableKey, s_companyA.companyId, false},
+        {"anonymous, the bucket's top", s_env->publishableKey, QString(), false},
         {"another company", s_companyB.token, s_companyA.companyId, false},
         {"the company", s_companyA.token, s_companyA.companyId, true},
     };
@@ -589,7 +587,7 @@ TEST_F(StorageStack, AnotherCompanyReachesNothing)
     const auto post = [&](const QString &route, const QByteArray &body) {
         return [route, body](const QByteArray &t) { return call("POST", route, t, body); };
     };
-    const QByteArray anon = s_env->anonKey;
+    const QByteArray anon = s_env->publishableKey;
     const QByteArray b = s_companyB.token;
     const QByteArray list = QJsonDocument(QJsonObject{{"prefix", s_companyA.companyId}}).toJson();
     const Case cases[] = {

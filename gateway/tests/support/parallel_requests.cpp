@@ -1,7 +1,5 @@
 #include "parallel_requests.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -56,24 +54,9 @@ void ParallelRequests::hangUp(int index)
 
 void ParallelRequests::waitAll(int timeoutMs)
 {
-    eventually(
+    (void)waitUntil(
         [this] { return std::all_of(m_calls.begin(), m_calls.end(), [](const auto &call) { return call->done; }); },
-        timeoutMs);
-}
-
-bool eventually(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (condition())
-            return true;
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+        std::chrono::milliseconds(timeoutMs));
 }
 
 } // namespace korvan::gateway::testing

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,8 +41,5 @@ private:
     };
     std::vector<std::unique_ptr<Call>> m_calls;
 };
-
-// Polls a condition for up to timeoutMs, running the event loop between tries.
-bool eventually(const std::function<bool()> &condition, int timeoutMs);
 
 } // namespace korvan::gateway::testing

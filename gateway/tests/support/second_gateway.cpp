@@ -33,13 +33,13 @@ QByteArray keyOf(const QByteArray &line)
 
 } // namespace
 
-SecondGateway::SecondGateway(const StackEnv &stack, const QHash<QString, QString> &settings)
+SecondGateway::SecondGateway(const StackFacts &stack, const QHash<QString, QString> &settings)
 {
     const QString binary = gatewayBinary();
     if (!QFileInfo(binary).isExecutable() || !m_dir.isValid())
         return;
     m_port = freePort();
-    StackEnv env = stack;
+    StackFacts env = stack;
     env.url = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
     QHash<QString, QString> own = settings;
     own.insert(QStringLiteral("KORVAN_GATEWAY_PORT"), QString::number(m_port));
@@ -70,7 +70,7 @@ SecondGateway::SecondGateway(const StackEnv &stack, const QHash<QString, QString
     }
 }
 
-bool SecondGateway::writeStackFolder(const StackEnv &stack, const QHash<QString, QString> &settings) const
+bool SecondGateway::writeStackFolder(const StackFacts &stack, const QHash<QString, QString> &settings) const
 {
     QFile source(QDir(stack.dir).filePath(QStringLiteral("stack.env")));
     QFile target(m_dir.filePath(QStringLiteral("stack.env")));
@@ -111,7 +111,7 @@ qint64 residentKilobytes(qint64 pid)
     return -1;
 }
 
-qint64 stackGatewayPid(const StackEnv &stack)
+qint64 stackGatewayPid(const StackFacts &stack)
 {
     QFile file(QDir(stack.dir).filePath(QStringLiteral("gateway.pid")));
     if (!file.open(QIODevice::ReadOnly))

@@ -19,30 +19,30 @@ namespace korvan::gateway::testing {
 class SecondGateway final
 {
 public:
-    SecondGateway(const StackEnv &stack, const QHash<QString, QString> &settings);
+    SecondGateway(const StackFacts &stack, const QHash<QString, QString> &settings);
     ~SecondGateway();
     SecondGateway(const SecondGateway &) = delete;
     SecondGateway &operator=(const SecondGateway &) = delete;
 
     // The stack as seen through this gateway: the same folder, keys and database, this gateway's address.
     // Nothing when it did not start or did not answer /health within 15 s.
-    [[nodiscard]] const std::optional<StackEnv> &env() const { return m_env; }
+    [[nodiscard]] const std::optional<StackFacts> &env() const { return m_env; }
     [[nodiscard]] bool running() const { return m_env.has_value(); }
     [[nodiscard]] QString url() const { return m_env ? m_env->url : QString(); }
     [[nodiscard]] quint16 port() const { return m_port; }
 
 private:
-    [[nodiscard]] bool writeStackFolder(const StackEnv &stack, const QHash<QString, QString> &settings) const;
+    [[nodiscard]] bool writeStackFolder(const StackFacts &stack, const QHash<QString, QString> &settings) const;
 
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
-    std::optional<StackEnv> m_env;
+    std::optional<StackFacts> m_env;
 };
 
 // Resident memory of a process in kB, from /proc; -1 when it cannot be read.
 [[nodiscard]] qint64 residentKilobytes(qint64 pid);
 // The pid of the stack's own gateway, from the stack folder; 0 when unknown.
-[[nodiscard]] qint64 stackGatewayPid(const StackEnv &stack);
+[[nodiscard]] qint64 stackGatewayPid(const StackFacts &stack);
 
 } // namespace korvan::gateway::testing

@@ -2,7 +2,6 @@
 
 #include "core/blocs/session/session_load_outcome.h"
 #include "core/data/app_exception.h"
-#include "core/data/core_repository.h"
 #include "core/data/preferences_store.h"
 #include "core/logging/log.h"
 
@@ -51,12 +50,12 @@ QJsonObject joinedMark()
 
 } // namespace
 
-SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, std::shared_ptr<CoreRepository> repository,
+SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, SessionRepositories repositories,
                            std::shared_ptr<PreferencesStore> preferences, std::chrono::milliseconds loadTimeout,
                            QObject *parent)
     : Cubit<SessionState>(SessionState{}, parent)
     , m_client(std::move(client))
-    , m_repository(std::move(repository))
+    , m_repositories(std::move(repositories))
     , m_preferences(std::move(preferences))
     , m_loadTimeout(loadTimeout)
 {
@@ -181,22 +180,22 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
         co_await signOutRefused();
         co_return;
     }
-    std::optional<StaffMemberModel> staff = co_await m_repository->getStaffMemberByUserId(user.id);
+    std::optional<StaffMemberModel> staff = co_await m_repositories.staff->getStaffMemberByUserId(user.id);
     if (!isCurrent(alive, generation))
         co_return;
 
     std::optional<CompanyModel> company;
     if (staff) {
         if (!staff->hasJoined) {
-            co_await m_repository->updateStaffMember(staff->id.value_or(QString()),
+            co_await m_repositories.staff->updateStaffMember(staff->id.value_or(QString()),
                                                      joinedMark());
             if (!isCurrent(alive, generation))
                 co_return;
-            staff = staff->copyWith({.hasJoined = true});
+            staff = copyWith(*staff, &StaffMemberModel::hasJoined, true);
         }
-        company = co_await m_repository->getCompanyById(staff->companyId);
+        company = co_await m_repositories.companies->getCompanyById(staff->companyId);
     } else {
-        company = co_await m_repository->getCompanyByOwnerId(user.id);
+        company = co_await m_repositories.companies->getCompanyByOwnerId(user.id);
     }
     if (!isCurrent(alive, generation))
         co_return;
@@ -209,7 +208,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     }
     emitState(state().copyWith({.company = company}));
 
-    const std::vector<StoreModel> stores = co_await m_repository->getStoresByCompanyId(company->id.value_or(QString()));
+    const std::vector<StoreModel> stores = co_await m_repositories.stores->getStoresByCompanyId(company->id.value_or(QString()));
     if (!isCurrent(alive, generation))
         co_return;
     if (stores.empty()) {

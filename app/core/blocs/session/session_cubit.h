@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/session/session_repositories.h"
 #include "core/blocs/session/session_state.h"
 
 #include <qcoro/qcorotask.h>
@@ -12,7 +13,6 @@ namespace supabase { class Client; }
 
 namespace korvan {
 
-class CoreRepository;
 class SessionLoadOutcome;
 class PreferencesStore;
 
@@ -27,7 +27,7 @@ public:
     static inline const QString kSingleUserModeKey = QStringLiteral("isSingleUserMode");
 
     // Starts loading at once and follows the authentication service from then on.
-    SessionCubit(std::shared_ptr<supabase::Client> client, std::shared_ptr<CoreRepository> repository,
+    SessionCubit(std::shared_ptr<supabase::Client> client, SessionRepositories repositories,
                  std::shared_ptr<PreferencesStore> preferences,
                  std::chrono::milliseconds loadTimeout = kDefaultLoadTimeout, QObject *parent = nullptr);
 
@@ -53,7 +53,7 @@ private:
     void fail(const std::exception_ptr &error);
 
     std::shared_ptr<supabase::Client> m_client;
-    std::shared_ptr<CoreRepository> m_repository;
+    SessionRepositories m_repositories;
     std::shared_ptr<PreferencesStore> m_preferences;
     std::chrono::milliseconds m_loadTimeout;
     quint64 m_loadGeneration = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/record.h"
 #include "features/company/models/label_format.h"
 
 #include <QDateTime>
@@ -33,19 +34,7 @@ struct CompanyModel
     std::optional<double> labelHeight;
     bool isLabelVertical = false;
 
-    // The fields copyWith may replace; an absent one keeps the record's value.
-    struct Changes
-    {
-        std::optional<QString> userId, name, address, zipCode, city, province, vatId, fiscalCode, sdi;
-        std::optional<QString> phone, email, logoUrl, ticketDisclaimer;
-        std::optional<LabelFormat> labelFormat;
-        std::optional<double> labelWidth, labelHeight;
-        std::optional<bool> isLabelVertical;
-    };
-
-    [[nodiscard]] static CompanyModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
-    [[nodiscard]] CompanyModel copyWith(const Changes &changes) const;
+    [[nodiscard]] static const Columns<CompanyModel> &columns();
 
     bool operator==(const CompanyModel &) const = default;
 };

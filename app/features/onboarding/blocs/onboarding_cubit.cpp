@@ -2,7 +2,6 @@
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
-#include "core/data/core_repository.h"
 
 namespace korvan {
 
@@ -38,7 +37,7 @@ OnboardingState initialState(const SessionState &session)
 
 // The user's company may already exist from an attempt whose answer never arrived: an owner has one
 // company, so the retry goes on with it instead of being refused as a duplicate.
-QCoro::Task<CompanyModel> createOrReuseCompany(std::shared_ptr<CoreRepository> repository, CompanyModel company)
+QCoro::Task<CompanyModel> createOrReuseCompany(std::shared_ptr<CompanyRepository> repository, CompanyModel company)
 {
     const std::optional<CompanyModel> existing = co_await repository->getCompanyByOwnerId(company.userId);
     if (existing)
@@ -49,7 +48,7 @@ QCoro::Task<CompanyModel> createOrReuseCompany(std::shared_ptr<CoreRepository> r
 // A profile of the user may already exist from an attempt whose store link failed: a second row
 // for the same user would make every later session load fail, so the first one is completed instead.
 // It works on its own references: the holder may be gone when an answer comes back.
-QCoro::Task<StaffMemberModel> createOrReuseStaff(std::shared_ptr<CoreRepository> repository,
+QCoro::Task<StaffMemberModel> createOrReuseStaff(std::shared_ptr<StaffRepository> repository,
                                                  std::shared_ptr<SessionCubit> session, StaffMemberModel member)
 {
     const std::optional<StaffMemberModel> existing = co_await repository->getStaffMemberByUserId(member.userId);
@@ -67,10 +66,10 @@ QCoro::Task<StaffMemberModel> createOrReuseStaff(std::shared_ptr<CoreRepository>
 } // namespace
 
 OnboardingCubit::OnboardingCubit(std::shared_ptr<SessionCubit> sessionCubit,
-                                 std::shared_ptr<CoreRepository> coreRepository, QObject *parent)
+                                 SessionRepositories repositories, QObject *parent)
     : Cubit<OnboardingState>(initialState(sessionCubit->state()), parent)
     , m_session(std::move(sessionCubit))
-    , m_repository(std::move(coreRepository))
+    , m_repositories(std::move(repositories))
 {
 }
 
@@ -86,7 +85,7 @@ QCoro::Task<> OnboardingCubit::saveCompany(QString name)
     try {
         const std::optional<supabase::User> &user = m_session->state().user;
         const QString ownerId = user ? user->id : QString();
-        const CompanyModel stored = co_await createOrReuseCompany(m_repository, onboardingCompany(name, ownerId));
+        const CompanyModel stored = co_await createOrReuseCompany(m_repositories.companies, onboardingCompany(name, ownerId));
         if (!alive)
             co_return;
         emitState(state().copyWith({.step = OnboardingStep::store, .companyId = stored.id}));
@@ -104,7 +103,7 @@ QCoro::Task<> OnboardingCubit::saveStore(StoreModel store)
     emitState(state().copyWith({.isLoading = true}));
     try {
         store.companyId = *state().companyId;
-        const StoreModel stored = co_await m_repository->createStore(store);
+        const StoreModel stored = co_await m_repositories.stores->createStore(store);
         if (!alive)
             co_return;
         m_session->changeStore(stored);
@@ -128,14 +127,14 @@ QCoro::Task<> OnboardingCubit::saveStaff(StaffMemberModel member)
         member.companyId = *state().companyId;
         member.userId = user->id;
         member.systemRole = SystemRole::admin;
-        const StaffMemberModel stored = co_await createOrReuseStaff(m_repository, m_session, member);
+        const StaffMemberModel stored = co_await createOrReuseStaff(m_repositories.staff, m_session, member);
         if (!alive)
             co_return;
         const std::optional<QString> storeId = state().storeId;
         const std::optional<StoreModel> &current = m_session->state().currentStore;
         const bool linkedAlready = stored.assignedStoreIds.contains(storeId.value_or(QString()));
         if (storeId && stored.id && (!current || current->id != storeId) && !linkedAlready) {
-            co_await m_repository->assignStaffToStore(*stored.id, *storeId);
+            co_await m_repositories.staff->assignStaffToStore(*stored.id, *storeId);
             if (!alive)
                 co_return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/session/session_repositories.h"
 #include "features/company/models/company_model.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 #include "features/master_data/store/models/store_model.h"
@@ -12,7 +13,6 @@
 
 namespace korvan {
 
-class CoreRepository;
 class SessionCubit;
 
 // Walks a new account through its company, its first store and the user's own staff profile, then
@@ -21,7 +21,7 @@ class OnboardingCubit final : public Cubit<OnboardingState>
 {
     Q_OBJECT
 public:
-    OnboardingCubit(std::shared_ptr<SessionCubit> sessionCubit, std::shared_ptr<CoreRepository> coreRepository,
+    OnboardingCubit(std::shared_ptr<SessionCubit> sessionCubit, SessionRepositories repositories,
                     QObject *parent = nullptr);
 
     QCoro::Task<> saveCompany(QString name);
@@ -34,7 +34,7 @@ private:
     [[nodiscard]] bool hasCompany() const;
 
     std::shared_ptr<SessionCubit> m_session;
-    std::shared_ptr<CoreRepository> m_repository;
+    SessionRepositories m_repositories;
 };
 
 // The company record of the first page: the name and the owner, every legal field empty.

@@ -21,7 +21,7 @@ KorvanTextFieldOptions requiredName(const QString &label)
 {
     return {.label = label,
             .keyboardType = KeyboardType::name,
-            .validator = [](const QString &text) { return notEmptyValidator(text); },
+            .validator = requiredValidator(),
             .capitalization = TextCapitalization::words,
             .autocorrect = false};
 }

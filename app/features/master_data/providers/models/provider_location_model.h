@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/record.h"
 #include <QJsonObject>
 #include <QString>
 
@@ -21,15 +22,7 @@ struct ProviderLocationModel
     std::optional<QString> contactPerson;
     bool isMain = false;
 
-    struct Changes
-    {
-        std::optional<QString> providerId, companyId;
-        std::optional<bool> isMain;
-    };
-
-    [[nodiscard]] static ProviderLocationModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
-    [[nodiscard]] ProviderLocationModel copyWith(const Changes &changes) const;
+    [[nodiscard]] static const Columns<ProviderLocationModel> &columns();
 
     bool operator==(const ProviderLocationModel &) const = default;
 };

@@ -1,81 +1,33 @@
 #include "features/master_data/providers/models/provider_model.h"
 
-#include "core/data/row_reader.h"
-
-#include <QJsonArray>
+#include "core/data/record.h"
 
 namespace korvan {
 
-ProviderModel ProviderModel::fromMap(const QJsonObject &r)
-{
-    ProviderModel p;
-    p.id = row::requiredText(r, QStringLiteral("id"));
-    p.companyId = row::requiredText(r, QStringLiteral("company_id"));
-    p.name = row::requiredText(r, QStringLiteral("name"));
-    p.isActive = row::flagOr(r, QStringLiteral("is_active"), true);
-    p.colorHex = row::optionalText(r, QStringLiteral("color_hex"));
-    p.businessName = row::optionalText(r, QStringLiteral("business_name"));
-    p.vatNumber = row::optionalText(r, QStringLiteral("vat_number"));
-    p.fiscalCode = row::optionalText(r, QStringLiteral("fiscal_code"));
-    p.sdiCode = row::optionalText(r, QStringLiteral("sdi_code"));
-    p.emailPec = row::optionalText(r, QStringLiteral("email_pec"));
-    p.legalAddress = row::optionalText(r, QStringLiteral("legal_address"));
-    p.legalCity = row::optionalText(r, QStringLiteral("legal_city"));
-    p.legalZip = row::optionalText(r, QStringLiteral("legal_zip"));
-    p.legalProvince = row::optionalText(r, QStringLiteral("legal_province"));
-    for (const QString &text : row::textList(r, QStringLiteral("roles")))
-        if (const auto role = providerRoleFromString(text))
-            p.roles.append(*role);
-    if (const auto embedded = row::optionalArray(r, QStringLiteral("provider_locations"))) {
-        QList<ProviderLocationModel> locations;
-        for (const QJsonValue entry : *embedded)
-            locations.append(ProviderLocationModel::fromMap(entry.toObject()));
-        p.locations = std::move(locations);
-    }
-    return p;
-}
+using namespace Qt::Literals::StringLiterals;
 
-QJsonObject ProviderModel::toMap() const
+const Columns<ProviderModel> &ProviderModel::columns()
 {
-    QJsonArray roleNames;
-    for (const ProviderRole role : roles)
-        roleNames.append(providerRoleName(role));
-    QJsonObject m{
-        {QStringLiteral("company_id"), companyId},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("is_active"), isActive},
-        {QStringLiteral("color_hex"), row::nullable(colorHex)},
-        {QStringLiteral("business_name"), row::nullable(businessName)},
-        {QStringLiteral("vat_number"), row::nullable(vatNumber)},
-        {QStringLiteral("fiscal_code"), row::nullable(fiscalCode)},
-        {QStringLiteral("sdi_code"), row::nullable(sdiCode)},
-        {QStringLiteral("email_pec"), row::nullable(emailPec)},
-        {QStringLiteral("legal_address"), row::nullable(legalAddress)},
-        {QStringLiteral("legal_city"), row::nullable(legalCity)},
-        {QStringLiteral("legal_zip"), row::nullable(legalZip)},
-        {QStringLiteral("legal_province"), row::nullable(legalProvince)},
-        {QStringLiteral("roles"), roleNames},
+    using P = ProviderModel;
+    static const Columns<P> list{
+        column::requiredId(&P::id),
+        column::requiredText(u"company_id"_s, &P::companyId),
+        column::requiredText(u"name"_s, &P::name),
+        column::flag(u"is_active"_s, &P::isActive, true),
+        column::optionalText(u"color_hex"_s, &P::colorHex),
+        column::optionalText(u"business_name"_s, &P::businessName),
+        column::optionalText(u"vat_number"_s, &P::vatNumber),
+        column::optionalText(u"fiscal_code"_s, &P::fiscalCode),
+        column::optionalText(u"sdi_code"_s, &P::sdiCode),
+        column::optionalText(u"email_pec"_s, &P::emailPec),
+        column::optionalText(u"legal_address"_s, &P::legalAddress),
+        column::optionalText(u"legal_city"_s, &P::legalCity),
+        column::optionalText(u"legal_zip"_s, &P::legalZip),
+        column::optionalText(u"legal_province"_s, &P::legalProvince),
+        column::enumerationList(u"roles"_s, &P::roles, &providerRoleFromString, &providerRoleName),
+        column::embedded(u"provider_locations"_s, &P::locations),
     };
-    if (id && !id->trimmed().isEmpty())
-        m.insert(QStringLiteral("id"), *id);
-    return m;
-}
-
-ProviderModel ProviderModel::copyWith(const Changes &x) const
-{
-    ProviderModel p = *this;
-    p.companyId = x.companyId.value_or(companyId);
-    p.name = x.name.value_or(name);
-    if (x.colorHex)
-        p.colorHex = (*x.colorHex)();
-    if (x.businessName) p.businessName = x.businessName;
-    if (x.vatNumber) p.vatNumber = x.vatNumber;
-    if (x.fiscalCode) p.fiscalCode = x.fiscalCode;
-    if (x.sdiCode) p.sdiCode = x.sdiCode;
-    if (x.emailPec) p.emailPec = x.emailPec;
-    p.roles = x.roles.value_or(roles);
-    if (x.locations) p.locations = x.locations;
-    return p;
+    return list;
 }
 
 QColor ProviderModel::displayColor() const

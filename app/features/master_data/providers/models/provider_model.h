@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/record.h"
 #include "features/master_data/providers/models/provider_location_model.h"
 #include "features/master_data/providers/models/provider_role.h"
 #include "features/operations/models/operation_type.h"
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace korvan {
@@ -35,19 +35,7 @@ struct ProviderModel
     // None when the row was read without its locations.
     std::optional<QList<ProviderLocationModel>> locations;
 
-    struct Changes
-    {
-        std::optional<QString> companyId, name;
-        // Deferred so that a caller can also clear the colour by returning none.
-        std::optional<std::function<std::optional<QString>()>> colorHex;
-        std::optional<QString> businessName, vatNumber, fiscalCode, sdiCode, emailPec;
-        std::optional<QList<ProviderRole>> roles;
-        std::optional<QList<ProviderLocationModel>> locations;
-    };
-
-    [[nodiscard]] static ProviderModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
-    [[nodiscard]] ProviderModel copyWith(const Changes &changes) const;
+    [[nodiscard]] static const Columns<ProviderModel> &columns();
 
     // Opaque blue-grey when no colour is stored.
     [[nodiscard]] QColor displayColor() const;

@@ -1,8 +1,10 @@
 #include "features/master_data/staff/models/staff_member_model.h"
 
-#include "core/data/row_reader.h"
+#include "core/data/record.h"
 
 namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -13,57 +15,24 @@ QString normalisedTitle(const std::optional<QString> &jobTitle)
 
 } // namespace
 
-StaffMemberModel StaffMemberModel::fromMap(const QJsonObject &r)
+const Columns<StaffMemberModel> &StaffMemberModel::columns()
 {
-    StaffMemberModel s;
-    s.id = row::optionalText(r, QStringLiteral("id"));
-    s.companyId = row::textOr(r, QStringLiteral("company_id"));
-    s.userId = row::textOr(r, QStringLiteral("user_id"));
-    s.name = row::textOr(r, QStringLiteral("name"));
-    s.email = row::optionalText(r, QStringLiteral("email"));
-    s.phoneNumber = row::optionalText(r, QStringLiteral("phone_number"));
-    s.jobTitle = row::optionalText(r, QStringLiteral("job_title"));
-    s.systemRole = systemRoleFromString(row::optionalText(r, QStringLiteral("system_role")));
-    s.isActive = row::flagOr(r, QStringLiteral("is_active"), true);
-    s.hasJoined = row::flagOr(r, QStringLiteral("has_joined"), false);
-    s.assignedStoreIds = row::textList(r, QStringLiteral("assigned_store_ids"));
-    s.assignedStores = row::embeddedRecords<StoreModel>(r, QStringLiteral("store_assignments"), QStringLiteral("stores"));
-    return s;
-}
-
-QJsonObject StaffMemberModel::toMap() const
-{
-    QJsonObject m{
-        {QStringLiteral("company_id"), companyId},
-        {QStringLiteral("user_id"), userId},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("system_role"), systemRoleName(systemRole)},
-        {QStringLiteral("is_active"), isActive},
-        {QStringLiteral("has_joined"), hasJoined},
+    using S = StaffMemberModel;
+    static const Columns<S> list{
+        column::id(&S::id),
+        column::text(u"company_id"_s, &S::companyId),
+        column::text(u"user_id"_s, &S::userId),
+        column::text(u"name"_s, &S::name),
+        column::omittedWhenNull(column::optionalText(u"email"_s, &S::email)),
+        column::omittedWhenNull(column::optionalText(u"phone_number"_s, &S::phoneNumber)),
+        column::omittedWhenNull(column::optionalText(u"job_title"_s, &S::jobTitle)),
+        column::enumeration(u"system_role"_s, &S::systemRole, &systemRoleFromString, &systemRoleName),
+        column::flag(u"is_active"_s, &S::isActive, true),
+        column::flag(u"has_joined"_s, &S::hasJoined, false),
+        column::readOnly(column::textList(u"assigned_store_ids"_s, &S::assignedStoreIds)),
+        column::linked(u"store_assignments"_s, u"stores"_s, &S::assignedStores),
     };
-    const auto putWhenSet = [&m](const char *key, const std::optional<QString> &value) {
-        if (value)
-            m.insert(QLatin1String(key), *value);
-    };
-    putWhenSet("id", id);
-    putWhenSet("email", email);
-    putWhenSet("phone_number", phoneNumber);
-    putWhenSet("job_title", jobTitle);
-    return m;
-}
-
-StaffMemberModel StaffMemberModel::copyWith(const Changes &x) const
-{
-    StaffMemberModel s = *this;
-    s.companyId = x.companyId.value_or(companyId);
-    s.userId = x.userId.value_or(userId);
-    s.name = x.name.value_or(name);
-    if (x.email) s.email = x.email;
-    if (x.jobTitle) s.jobTitle = x.jobTitle;
-    s.systemRole = x.systemRole.value_or(systemRole);
-    s.isActive = x.isActive.value_or(isActive);
-    s.hasJoined = x.hasJoined.value_or(hasJoined);
-    return s;
+    return list;
 }
 
 bool StaffMemberModel::isManagerOrTitolare() const

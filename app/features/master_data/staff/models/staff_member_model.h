@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/record.h"
 #include "features/master_data/staff/models/system_role.h"
 
 #include <QJsonObject>
@@ -29,16 +30,7 @@ struct StaffMemberModel
     QStringList assignedStoreIds;
     std::vector<StoreModel> assignedStores;
 
-    struct Changes
-    {
-        std::optional<QString> companyId, userId, name, email, jobTitle;
-        std::optional<SystemRole> systemRole;
-        std::optional<bool> isActive, hasJoined;
-    };
-
-    [[nodiscard]] static StaffMemberModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
-    [[nodiscard]] StaffMemberModel copyWith(const Changes &changes) const;
+    [[nodiscard]] static const Columns<StaffMemberModel> &columns();
 
     // Job titles are free text; these read the usual words of Italian shops out of them.
     [[nodiscard]] bool isManagerOrTitolare() const;

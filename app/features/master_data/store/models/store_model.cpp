@@ -1,55 +1,27 @@
 #include "features/master_data/store/models/store_model.h"
 
-#include "core/data/row_reader.h"
+#include "core/data/record.h"
 
 namespace korvan {
 
-StoreModel StoreModel::fromMap(const QJsonObject &r)
-{
-    StoreModel s;
-    s.id = row::requiredText(r, QStringLiteral("id"));
-    s.name = row::requiredText(r, QStringLiteral("name"));
-    s.companyId = row::requiredText(r, QStringLiteral("company_id"));
-    s.isActive = row::flagOr(r, QStringLiteral("is_active"), true);
-    s.address = row::requiredText(r, QStringLiteral("address"));
-    s.zipCode = row::requiredText(r, QStringLiteral("zip_code"));
-    s.city = row::requiredText(r, QStringLiteral("city"));
-    s.province = row::requiredText(r, QStringLiteral("province"));
-    s.associatedProviders =
-        row::embeddedRecords<ProviderModel>(r, QStringLiteral("associated_providers"), QStringLiteral("provider"));
-    s.associatedStaff =
-        row::embeddedRecords<StaffMemberModel>(r, QStringLiteral("associated_staff"), QStringLiteral("staff_member"));
-    s.defaultProviderId = row::optionalText(r, QStringLiteral("default_provider_id"));
-    return s;
-}
+using namespace Qt::Literals::StringLiterals;
 
-QJsonObject StoreModel::toMap() const
+const Columns<StoreModel> &StoreModel::columns()
 {
-    QJsonObject m{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("company_id"), companyId},
-        {QStringLiteral("is_active"), isActive},
-        {QStringLiteral("address"), address},
-        {QStringLiteral("zip_code"), zipCode},
-        {QStringLiteral("city"), city},
-        {QStringLiteral("province"), province},
-        {QStringLiteral("default_provider_id"), row::nullable(defaultProviderId)},
+    static const Columns<StoreModel> list{
+        column::requiredId(&StoreModel::id),
+        column::requiredText(u"name"_s, &StoreModel::name),
+        column::requiredText(u"company_id"_s, &StoreModel::companyId),
+        column::flag(u"is_active"_s, &StoreModel::isActive, true),
+        column::requiredText(u"address"_s, &StoreModel::address),
+        column::requiredText(u"zip_code"_s, &StoreModel::zipCode),
+        column::requiredText(u"city"_s, &StoreModel::city),
+        column::requiredText(u"province"_s, &StoreModel::province),
+        column::linked(u"associated_providers"_s, u"provider"_s, &StoreModel::associatedProviders),
+        column::linked(u"associated_staff"_s, u"staff_member"_s, &StoreModel::associatedStaff),
+        column::optionalText(u"default_provider_id"_s, &StoreModel::defaultProviderId),
     };
-    if (id)
-        m.insert(QStringLiteral("id"), *id);
-    return m;
-}
-
-StoreModel StoreModel::copyWith(const Changes &x) const
-{
-    StoreModel s = *this;
-    s.name = x.name.value_or(name);
-    s.companyId = x.companyId.value_or(companyId);
-    s.address = x.address.value_or(address);
-    s.zipCode = x.zipCode.value_or(zipCode);
-    s.city = x.city.value_or(city);
-    s.province = x.province.value_or(province);
-    return s;
+    return list;
 }
 
 } // namespace korvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/record.h"
 #include "features/master_data/providers/models/provider_model.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 
@@ -26,14 +27,7 @@ struct StoreModel
     std::vector<StaffMemberModel> associatedStaff;
     std::optional<QString> defaultProviderId;
 
-    struct Changes
-    {
-        std::optional<QString> name, companyId, address, zipCode, city, province;
-    };
-
-    [[nodiscard]] static StoreModel fromMap(const QJsonObject &row);
-    [[nodiscard]] QJsonObject toMap() const;
-    [[nodiscard]] StoreModel copyWith(const Changes &changes) const;
+    [[nodiscard]] static const Columns<StoreModel> &columns();
 
     bool operator==(const StoreModel &) const = default;
 };

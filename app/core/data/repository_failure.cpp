@@ -1,0 +1,22 @@
+#include "core/data/repository_failure.h"
+
+#include "core/data/app_exception.h"
+#include "core/logging/log.h"
+
+namespace korvan {
+
+void raiseFailure(const QString &sentence, const std::exception &error)
+{
+    if (sentence.isEmpty())
+        throw;
+    // The program's own failure already says what went wrong; wrapping it again would double its prefix.
+    if (const auto *own = dynamic_cast<const AppException *>(&error)) {
+        logLine(sentence + own->message());
+        throw;
+    }
+    const QString text = errorText(error);
+    logLine(sentence + text);
+    throw AppException(text);
+}
+
+} // namespace korvan

@@ -1,0 +1,53 @@
+#include "core/widgets/dialogs/confirm_dialog.h"
+
+#include "core/theme/korvan_theme.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+ConfirmDialog::ConfirmDialog(ConfirmOptions options, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(u"confirmDialog"_s);
+    QVBoxLayout *column = buildDialogFrame(*this, options.title);
+    auto *text = new QLabel(options.text, this);
+    text->setObjectName(u"confirmText"_s);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    column->addWidget(text);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(options.cancelLabel, this);
+    m_cancel->setObjectName(u"confirmCancel"_s);
+    m_cancel->setFlat(true);
+    buttons->addWidget(m_cancel);
+    m_confirm = new QPushButton(options.confirmLabel, this);
+    m_confirm->setObjectName(u"confirmAccept"_s);
+    if (options.destructive)
+        m_confirm->setProperty(kKorvanRoleProperty, kRoleDestructive);
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+
+    // Enter gives the safe answer to a destructive question.
+    QPushButton *byDefault = options.destructive ? m_cancel : m_confirm;
+    m_cancel->setAutoDefault(false);
+    m_confirm->setAutoDefault(false);
+    byDefault->setDefault(true);
+    byDefault->setFocus();
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool ConfirmDialog::ask(QWidget *parent, ConfirmOptions options)
+{
+    ConfirmDialog dialog(std::move(options), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace korvan

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace korvan {
+
+struct ConfirmOptions
+{
+    QString title;
+    QString text;
+    QString confirmLabel = QStringLiteral("Conferma");
+    QString cancelLabel = QStringLiteral("Annulla");
+    // An action that destroys or cannot be undone: the confirm button takes the error colour and Enter
+    // answers no.
+    bool destructive = false;
+};
+
+// A modal question with two answers; closing it any other way answers no.
+class ConfirmDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ConfirmDialog(ConfirmOptions options, QWidget *parent = nullptr);
+
+    // Asks and waits for the answer: true only when the confirm button was pressed.
+    [[nodiscard]] static bool ask(QWidget *parent, ConfirmOptions options);
+
+    [[nodiscard]] QPushButton *confirmButton() const { return m_confirm; }
+    [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
+
+private:
+    QPushButton *m_confirm = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
+
+} // namespace korvan

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/time/clock.h"
+#include "core/utils/debouncer.h"
+#include "core/widgets/korvan_icons.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QColor>
+#include <QDialog>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace korvan {
+
+// One choice of a picker: the text, and optionally a second line, a colour swatch or an icon.
+struct PickerItem
+{
+    QString id;
+    QString text;
+    QString subtitle;
+    QColor colour;
+    std::optional<KorvanIcon> icon;
+
+    bool operator==(const PickerItem &) const = default;
+};
+
+// The items matching a search text; it may wait for the backend and may throw the repository's error.
+using PickerSearch = std::function<QCoro::Task<std::vector<PickerItem>>(QString query)>;
+
+struct PickerOptions
+{
+    QString title;
+    QString searchPlaceholder = QStringLiteral("Cerca...");
+    QString emptyText = QStringLiteral("Nessun risultato");
+    // The button under the list that closes the picker asking for something new (e.g. "Aggiungi ...");
+    // none when empty.
+    QString actionLabel;
+    // How long typing must pause before a search; zero searches at every change of the text.
+    std::chrono::milliseconds debounce{0};
+    std::shared_ptr<Clock> clock = Clock::system();
+};
+
+// The one searchable chooser of the program, a modal dialog: a search field, the matching items and
+// an optional action. The arrow keys move through the items while typing, Enter takes the current
+// one, Escape closes with nothing chosen. An answer to an older search never replaces a newer one.
+class PickerDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    PickerDialog(PickerOptions options, PickerSearch search, QWidget *parent = nullptr);
+    ~PickerDialog() override;
+
+    // A search over a fixed list: the items whose text or subtitle holds the query, ignoring case.
+    [[nodiscard]] static PickerSearch searchIn(std::vector<PickerItem> items);
+
+    // Set once the picker closed with an item.
+    [[nodiscard]] const std::optional<PickerItem> &chosenItem() const { return m_chosen; }
+    // True once the picker closed through its action button.
+    [[nodiscard]] bool actionChosen() const { return m_actionChosen; }
+    [[nodiscard]] QString query() const;
+    [[nodiscard]] const std::vector<PickerItem> &shownItems() const { return m_shown; }
+    [[nodiscard]] bool isSearching() const { return m_searching || m_debouncer.isPending(); }
+
+    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
+    [[nodiscard]] QListWidget *list() const { return m_list; }
+    [[nodiscard]] QLabel *statusLabel() const { return m_status; }
+    [[nodiscard]] QPushButton *actionButton() const { return m_action; }
+
+Q_SIGNALS:
+    void itemChosen(const korvan::PickerItem &item);
+    // Carries the search text, which the new record may start from.
+    void actionRequested(const QString &query);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Answer
+    {
+        std::vector<PickerItem> items;
+        QString error;
+    };
+
+    void queryChanged();
+    void startSearch();
+    void showAnswer(quint64 sequence, Answer answer);
+    void chooseRow(int row);
+    void chooseAction();
+    [[nodiscard]] static QCoro::Task<Answer> answerOf(PickerSearch search, QString query);
+
+    PickerOptions m_options;
+    PickerSearch m_searchFunction;
+    Debouncer m_debouncer;
+    quint64 m_sequence = 0;
+    bool m_searching = false;
+    std::vector<PickerItem> m_shown;
+    std::optional<PickerItem> m_chosen;
+    bool m_actionChosen = false;
+
+    QLineEdit *m_search = nullptr;
+    QListWidget *m_list = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_action = nullptr;
+};
+
+} // namespace korvan

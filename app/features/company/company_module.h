@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/modules/feature_module.h"
+
+namespace korvan {
+
+// The company's repository, which the session load and onboarding read and write through.
+[[nodiscard]] FeatureModule companyModule();
+
+} // namespace korvan

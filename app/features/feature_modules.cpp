@@ -1,0 +1,48 @@
+// The one list of the program's features; a feature joins the program by adding its module here.
+#include "core/modules/feature_module.h"
+
+#include "features/auth/auth_module.h"
+#include "features/company/company_module.h"
+#include "features/home/home_module.h"
+#include "features/master_data/master_data_module.h"
+#include "features/onboarding/onboarding_module.h"
+
+namespace korvan {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Menu entries of features not built yet: each leads to the not-found page until its feature's own
+// module takes the entry over.
+FeatureModule pagesToCome()
+{
+    const auto inGroup = [](QString label, QString routeName, QString path, MenuGroup group, int position) {
+        return MenuEntry{.label = std::move(label), .routeName = std::move(routeName), .path = std::move(path),
+                         .group = group, .position = position};
+    };
+    return {
+        .name = u"pages-to-come"_s,
+        .menuEntries = {inGroup(u"Operazioni"_s, u"operations"_s, u"/operations"_s, MenuGroup::operations, 10),
+                        inGroup(u"Assistenza"_s, u"tickets"_s, u"/tickets"_s, MenuGroup::operations, 20),
+                        inGroup(u"Ordini Clienti"_s, u"customer-orders"_s, u"/orders"_s, MenuGroup::operations, 30),
+                        inGroup(u"Tasks"_s, u"tasks"_s, u"/tasks"_s, MenuGroup::operations, 40),
+                        inGroup(u"Sticky Notes"_s, u"notes"_s, u"/notes"_s, MenuGroup::operations, 50),
+                        {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
+                         .icon = KorvanIcon::trackChanges},
+                        inGroup(u"Clienti"_s, u"customers"_s, u"/master-data/customers"_s, MenuGroup::masterData, 10),
+                        {.label = u"Impostazioni"_s, .routeName = u"settings"_s, .path = u"/settings"_s,
+                         .position = 50, .icon = KorvanIcon::settings}},
+    };
+}
+
+} // namespace
+
+const std::vector<FeatureModule> &featureModules()
+{
+    static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
+                                                    homeModule(),       masterDataModule(),   pagesToCome()};
+    return modules;
+}
+
+} // namespace korvan

@@ -1,0 +1,153 @@
+#include "core/widgets/forms/record_form_builder.h"
+
+#include "core/theme/korvan_theme.h"
+#include "core/widgets/validators.h"
+
+#include "holder_test_support.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::Row;
+using testing::settle;
+
+// A form over a row: its required name and its optional note, which must be an e-mail address when given.
+struct RowForm
+{
+    FormCubit<Row> holder{[](Row record) -> QCoro::Task<Row> {
+        record.id = u"stored"_s;
+        record.name = record.name.trimmed();
+        co_return record;
+    }};
+    QWidget form;
+    RecordFormBuilder<Row> builder{holder, form};
+    QLabel *title = builder.section(u"Dati principali"_s);
+    KorvanTextField *name = builder.text(&Row::name, {.label = u"Nome *"_s, .validator = requiredValidator(u"Il nome è obbligatorio"_s)});
+    KorvanTextField *note =
+        builder.text(&Row::note, {.label = u"Email"_s, .validator = emailValidator(u"Indirizzo email non valido"_s)});
+
+    static void type(KorvanTextField *field, const QString &text) { QTest::keyClicks(field->editor(), text); }
+    static void clear(KorvanTextField *field)
+    {
+        auto *line = qobject_cast<QLineEdit *>(field->editor());
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Delete);
+    }
+};
+
+TEST(RecordFormBuilderTest, FieldsShowTheHoldersRecordAndFollowAReset)
+{
+    RowForm form;
+    EXPECT_EQ(form.name->text(), QString());
+    form.holder.reset(Row{u"a"_s, u"Alfa"_s, u"alfa@example.it"_s});
+    EXPECT_EQ(form.name->text(), u"Alfa"_s);
+    EXPECT_EQ(form.note->text(), u"alfa@example.it"_s);
+    form.holder.reset(Row{u"b"_s, u"Beta"_s, std::nullopt});
+    EXPECT_EQ(form.note->text(), QString());
+    EXPECT_FALSE(form.holder.state().dirty());
+}
+
+TEST(RecordFormBuilderTest, TypingEditsTheHoldersRecordAndAnEmptyOptionalFieldIsNone)
+{
+    RowForm form;
+    form.holder.reset(Row{u"a"_s, u"Alfa"_s, u"a@b.it"_s});
+    RowForm::type(form.name, u" bis"_s);
+    EXPECT_EQ(form.holder.state().value.name, u"Alfa bis"_s);
+    EXPECT_TRUE(form.holder.state().dirty());
+    RowForm::clear(form.note);
+    EXPECT_EQ(form.holder.state().value.note, std::nullopt);
+    auto *line = qobject_cast<QLineEdit *>(form.name->editor());
+    line->setCursorPosition(2);
+    RowForm::type(form.name, u"x"_s);
+    EXPECT_EQ(form.holder.state().value.name, u"Alxfa bis"_s);
+    EXPECT_EQ(line->cursorPosition(), 3); // the holder's echo does not move the cursor
+}
+
+TEST(RecordFormBuilderTest, BadInputShowsTheItalianMessageAndLosesNothingTyped)
+{
+    struct Case
+    {
+        const char *name, *note;
+        std::optional<QString> nameError, noteError;
+    };
+    const std::vector<Case> cases{
+        {"", "", u"Il nome è obbligatorio"_s, std::nullopt},
+        {"   ", "mario@", u"Il nome è obbligatorio"_s, u"Indirizzo email non valido"_s},
+        {"Mario", "mario rossi@example.it", std::nullopt, u"Indirizzo email non valido"_s},
+        {"Mario", " mario@example.it ", std::nullopt, std::nullopt},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(std::string(test.name) + " / " + test.note);
+        RowForm form;
+        RowForm::type(form.name, QString::fromUtf8(test.name));
+        RowForm::type(form.note, QString::fromUtf8(test.note));
+        EXPECT_EQ(form.builder.validate(), !test.nameError && !test.noteError);
+        EXPECT_EQ(form.name->errorText(), test.nameError);
+        EXPECT_EQ(form.note->errorText(), test.noteError);
+        EXPECT_EQ(form.name->text(), QString::fromUtf8(test.name));
+        EXPECT_EQ(form.note->text(), QString::fromUtf8(test.note));
+        EXPECT_EQ(form.holder.state().value.note.value_or(QString()), QString::fromUtf8(test.note));
+    }
+}
+
+TEST(RecordFormBuilderTest, AMessageGoesAsSoonAsTheTextIsRight)
+{
+    RowForm form;
+    RowForm::type(form.note, u"mario@example"_s);
+    EXPECT_FALSE(form.builder.validate());
+    EXPECT_EQ(form.note->errorText(), u"Indirizzo email non valido"_s);
+    RowForm::type(form.note, u".it"_s);
+    EXPECT_EQ(form.note->errorText(), std::nullopt);
+    RowForm::type(form.name, u"M"_s);
+    EXPECT_EQ(form.name->errorText(), std::nullopt);
+}
+
+TEST(RecordFormBuilderTest, TheStoredRecordComesBackIntoTheFields)
+{
+    RowForm form;
+    RowForm::type(form.name, u"  Mario  "_s);
+    ASSERT_TRUE(form.builder.validate());
+    (void)form.holder.save();
+    ASSERT_TRUE(settle([&] { return form.holder.state().status == FormStatus::saved; }));
+    EXPECT_EQ(form.name->text(), u"Mario"_s);
+    EXPECT_EQ(form.holder.state().value.id, u"stored"_s);
+}
+
+TEST(RecordFormBuilderTest, TheSectionTitleTakesTheThemesTitleStyleWithoutAStyleSheet)
+{
+    RowForm form;
+    EXPECT_EQ(form.title->font(), korvanLightTheme().text.titleMedium.font);
+    EXPECT_TRUE(form.title->styleSheet().isEmpty());
+    EXPECT_EQ(form.builder.column()->count(), 3);
+}
+
+TEST(ValidatorsTest, RequiredEmailAndTheirChain)
+{
+    const FieldValidator required = requiredValidator();
+    const FieldValidator email = emailValidator(u"Email non valida"_s);
+    const FieldValidator both = allOf({requiredValidator(u"L'email è obbligatoria"_s), email});
+    const std::vector<std::tuple<QString, std::optional<QString>, std::optional<QString>, std::optional<QString>>> cases{
+        {u""_s, u"Campo obbligatorio"_s, std::nullopt, u"L'email è obbligatoria"_s},
+        {u"  "_s, u"Campo obbligatorio"_s, std::nullopt, u"L'email è obbligatoria"_s},
+        {u"a@b.it"_s, std::nullopt, std::nullopt, std::nullopt},
+        {u"a@b"_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
+        {u"a@b."_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
+        {u"@b.it"_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
+        {u"a b@c.it"_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
+    };
+    for (const auto &[text, requiredError, emailError, bothError] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(required(text), requiredError);
+        EXPECT_EQ(email(text), emailError);
+        EXPECT_EQ(both(text), bothError);
+    }
+}
+
+} // namespace
+} // namespace korvan

@@ -1,0 +1,52 @@
+#include "outbox_reader.h"
+
+#include "superuser_session.h"
+
+#include <stdexcept>
+
+namespace korvan::testing {
+
+namespace {
+
+// Rows of the statement with the lower-cased address as $1; nothing when the database is out of reach.
+std::optional<QList<QStringList>> rowsFor(const StackFacts &stack, const QByteArray &sql, const QString &recipient)
+{
+    SuperuserSession session(stack);
+    if (!session.isOpen())
+        return std::nullopt;
+    try {
+        return session.query(sql, {recipient.toLower()});
+    } catch (const std::runtime_error &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<OutboxMessage> lastMessageTo(const StackFacts &stack, const QString &recipient)
+{
+    const auto rows = rowsFor(stack,
+                              "select recipient, coalesce(subject, ''), body, coalesce(meta->>'action_link', '')"
+                              " from outbox.messages where recipient = $1 order by id desc limit 1",
+                              recipient);
+    if (!rows || rows->isEmpty())
+        return std::nullopt;
+    const QStringList &row = rows->first();
+    return OutboxMessage{row.at(0), row.at(1), row.at(2), row.at(3)};
+}
+
+int messageCountTo(const StackFacts &stack, const QString &recipient)
+{
+    const auto rows = rowsFor(stack, "select count(*) from outbox.messages where recipient = $1", recipient);
+    return rows && !rows->isEmpty() ? rows->first().first().toInt() : -1;
+}
+
+bool expireLinksTo(const StackFacts &stack, const QString &recipient)
+{
+    return rowsFor(stack,
+                   "update auth.one_time_tokens set expires_at = now() - interval '1 second' where relates_to = $1",
+                   recipient)
+        .has_value();
+}
+
+} // namespace korvan::testing

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "stack_facts.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace korvan::testing {
+
+// One message the stack "sent", read back from its outbox as the stack's superuser (unix socket, peer).
+struct OutboxMessage {
+    QString recipient;
+    QString subject;
+    QString body;
+    QString actionLink; // meta.action_link of link mails
+};
+
+// The newest message to the address, if any. Empty when the database cannot be reached as superuser.
+[[nodiscard]] std::optional<OutboxMessage> lastMessageTo(const StackFacts &env, const QString &recipient);
+[[nodiscard]] int messageCountTo(const StackFacts &env, const QString &recipient);
+// Makes every link mailed to the address expire now, as a day's wait would; true when it worked.
+bool expireLinksTo(const StackFacts &env, const QString &recipient);
+
+} // namespace korvan::testing

@@ -1,0 +1,17 @@
+#include "signed_in_client.h"
+
+#include "run_task.h"
+
+namespace korvan::testing {
+
+std::shared_ptr<supabase::Client> signedInClient(const StackFacts &stack, const QString &email, const QString &password,
+                                                 const QUrl &through, const supabase::ClientOptions &options)
+{
+    auto client = std::make_shared<supabase::Client>(through.isEmpty() ? stack.baseUrl() : through,
+                                                     QString::fromUtf8(stack.publishableKey), options);
+    runTask(client->initialize());
+    (void)runTask(client->auth().signInWithPassword(email, password));
+    return client;
+}
+
+} // namespace korvan::testing

@@ -1,0 +1,97 @@
+#include "stack_facts.h"
+
+#include "blocking_http.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QUuid>
+
+namespace korvan::testing {
+
+namespace {
+
+// KEY=value lines as scripts/stack.sh writes them; quotes around a value are dropped.
+QHash<QString, QString> readKeyFile(const QString &path)
+{
+    QHash<QString, QString> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (line.startsWith(QLatin1Char('#')) || equals <= 0)
+            continue;
+        QString value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))))
+            value = value.mid(1, value.size() - 2);
+        values.insert(line.left(equals).trimmed(), value);
+    }
+    return values;
+}
+
+} // namespace
+
+QString stackDirectory()
+{
+    const QString chosen = qEnvironmentVariable("KORVAN_STACK_DIR");
+    if (!chosen.isEmpty())
+        return chosen;
+    const QDir repo(QStringLiteral(KORVAN_REPO_DIR));
+    for (const QString &name : {QStringLiteral(".stack-test"), QStringLiteral(".stack")}) {
+        if (QFileInfo::exists(repo.filePath(name + QStringLiteral("/stack.env"))))
+            return repo.filePath(name);
+    }
+    return repo.filePath(QStringLiteral(".stack-test"));
+}
+
+std::optional<StackFacts> findStack(QString *why)
+{
+    QString ignored;
+    QString &reason = why ? *why : ignored;
+    const QDir dir(stackDirectory());
+    QHash<QString, QString> values = readKeyFile(dir.filePath(QStringLiteral("stack.env")));
+    values.insert(readKeyFile(dir.filePath(QStringLiteral("secrets.env"))));
+    StackFacts facts;
+    facts.dir = dir.path();
+    facts.url = values.value(QStringLiteral("SUPABASE_URL"));
+    facts.publishableKey = values.value(QStringLiteral("SUPABASE_PUBLISHABLE_KEY")).toUtf8();
+    facts.serviceKey = values.value(QStringLiteral("SUPABASE_SERVICE_KEY")).toUtf8();
+    facts.jwtSecret = values.value(QStringLiteral("KORVAN_JWT_SECRET")).toUtf8();
+    facts.dbPassword = values.value(QStringLiteral("KORVAN_DB_PASSWORD")).toUtf8();
+    facts.pgPort = quint16(values.value(QStringLiteral("KORVAN_PG_PORT")).toUInt());
+    facts.pgData = values.value(QStringLiteral("KORVAN_PG_DATA"));
+    facts.pgSocketDir = values.value(QStringLiteral("KORVAN_PG_SOCKET_DIR"), dir.filePath(QStringLiteral("run")));
+    if (facts.url.isEmpty() || facts.publishableKey.isEmpty() || facts.serviceKey.isEmpty()) {
+        reason = QStringLiteral("no stack keys in %1").arg(facts.dir);
+        return std::nullopt;
+    }
+    const Reply health = send("GET", facts.url + QStringLiteral("/health"), {}, {}, std::chrono::seconds(5));
+    if (health.status != 200) {
+        reason = health.status == 0 ? QStringLiteral("the gateway at %1 does not answer").arg(facts.url)
+                                    : QStringLiteral("the gateway at %1 answers /health with %2").arg(facts.url).arg(health.status);
+        return std::nullopt;
+    }
+    return facts;
+}
+
+bool stackRequired()
+{
+    return qEnvironmentVariable("KORVAN_REQUIRE_STACK") == QLatin1String("1");
+}
+
+std::string missingStackMessage(const QString &why)
+{
+    return QStringLiteral("local stack not usable: %1 (start it with scripts/stack.sh start)").arg(why).toStdString();
+}
+
+void StackTest::SetUp()
+{
+    KORVAN_USE_STACK(stack);
+    m_stack = stack;
+    m_runId = QUuid::createUuid().toString(QUuid::WithoutBraces).left(13);
+}
+
+} // namespace korvan::testing
