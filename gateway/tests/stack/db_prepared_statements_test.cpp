@@ -2,18 +2,17 @@
 // by, and one whose result changed shape under it is prepared again instead of failing for good.
 #include "common/gateway_config.h"
 #include "db/pg_connection.h"
-#include "stack_client.h"
+#include "stack_testing.h"
 
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
 
 using namespace korvan::gateway;
-using namespace korvan::gateway::testing;
 
 namespace {
 
-std::unique_ptr<PgConnection> openConnection(const StackEnv &env)
+std::unique_ptr<PgConnection> openConnection(const korvan::testing::StackFacts &env)
 {
     const GatewayConfig config = loadGatewayConfig(env.dir, {});
     return QCoro::waitFor(PgConnection::open(config.conninfo(), QDeadlineTimer(10'000)));
@@ -34,7 +33,7 @@ int preparedOnServer(PgConnection &connection)
 
 TEST(PreparedStatements, ManyDifferentTextsKeepABoundedSetAndEachAnswersItsOwn)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const std::unique_ptr<PgConnection> connection = openConnection(env);
     int mostPrepared = 0;
     for (int round = 0; round < 2; ++round) {
@@ -54,7 +53,7 @@ TEST(PreparedStatements, ManyDifferentTextsKeepABoundedSetAndEachAnswersItsOwn)
 
 TEST(PreparedStatements, AStatementWhoseResultChangedShapeIsPreparedAgain)
 {
-    KORVAN_REQUIRE_STACK(env);
+    KORVAN_USE_STACK(env);
     const std::unique_ptr<PgConnection> connection = openConnection(env);
     ASSERT_TRUE(run(*connection, {"CREATE TEMP TABLE shape_probe (a int)", {}}).ok());
     ASSERT_TRUE(run(*connection, {"INSERT INTO shape_probe VALUES (1)", {}}).ok());
