@@ -4,13 +4,12 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
+// Each register declares its own services, routes and menu entries in its module; what is left here is
+// the hub's.
 FeatureModule masterDataModule()
 {
     return {
         .name = u"master-data"_s,
-        // Until the register has its page, this entry leads to the not-found page.
-        .menuEntries = {{.label = u"Prodotti"_s, .routeName = u"products"_s, .path = u"/master-data/products"_s,
-                         .group = MenuGroup::masterData, .position = 30}},
     };
 }
 
