@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -86,7 +87,11 @@ ProviderFormScreen::ProviderFormScreen(std::shared_ptr<ProviderFormCubit> cubit,
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     render();
     // The stores and links are read once the page is on screen.
-    QTimer::singleShot(0, this, [this] { (void)m_cubit->initForm(m_companyId, m_given); });
+    QTimer::singleShot(0, this, [this] {
+        (void)m_cubit->initForm(m_companyId, m_given);
+        m_ready = m_cubit->state().status != ProviderFormStatus::loading;
+        render();
+    });
 }
 
 void ProviderFormScreen::buildLayout()
@@ -112,7 +117,8 @@ void ProviderFormScreen::buildLayout()
     scroll->setObjectName(u"providerFormScroll"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(buildForm());
+    m_form = buildForm();
+    scroll->setWidget(m_form);
     m_body->addWidget(scroll);
     column->addWidget(m_body, 1);
 }
@@ -217,12 +223,21 @@ void ProviderFormScreen::addBlockTitle(QVBoxLayout *column, const QString &title
 QWidget *ProviderFormScreen::sideBySide(KorvanTextField *left, KorvanTextField *right)
 {
     auto *pair = new QWidget(left->parentWidget());
-    auto *row = new QHBoxLayout(pair);
+    auto *row = new QBoxLayout(QBoxLayout::LeftToRight, pair);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->addWidget(left, 1, Qt::AlignTop);
     row->addWidget(right, 1, Qt::AlignTop);
+    m_pairs.push_back(row);
     return pair;
+}
+
+void ProviderFormScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const auto direction = width() >= kPairsSideBySideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    for (QBoxLayout *pair : m_pairs)
+        pair->setDirection(direction);
 }
 
 void ProviderFormScreen::save()
@@ -269,8 +284,12 @@ void ProviderFormScreen::render()
 {
     const ProviderFormState &state = m_cubit->state();
     const bool loading = state.status == ProviderFormStatus::loading;
+    m_ready = m_ready || (!loading && m_shownStatus == ProviderFormStatus::loading);
     m_body->setCurrentIndex(loading && !state.provider.id ? busyPage : formPage);
+    // Nothing can be picked while a load or a save is on its way, so that nothing picked is lost.
+    m_form->setEnabled(m_ready && !loading);
     setButtonBusy(m_save, u"Salva"_s, loading);
+    m_save->setEnabled(m_ready && !loading);
     const QString colour = state.provider.colorHex.value_or(kDefaultSwatch);
     for (ColorSwatch *swatch : m_swatches)
         swatch->setPicked(swatch->hex().compare(colour, Qt::CaseInsensitive) == 0);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -47,7 +48,12 @@ public:
 
     [[nodiscard]] PageAppBar *appBar() const { return m_appBar; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    static constexpr int kPairsSideBySideFrom = 560;
+
     void buildLayout();
     QWidget *buildForm();
     void addBlockTitle(QVBoxLayout *column, const QString &title, const QString &hint = {});
@@ -63,6 +69,11 @@ private:
     QString m_companyId;
     Close m_close;
     ProviderFormStatus m_shownStatus = ProviderFormStatus::initial;
+    // False until the first load has answered: what is picked before would be replaced by it.
+    bool m_ready = false;
+    QWidget *m_form = nullptr;
+    // The rows of two fields, which stack on a narrow window.
+    std::vector<QBoxLayout *> m_pairs;
     PageAppBar *m_appBar = nullptr;
     QPushButton *m_save = nullptr;
     QStackedWidget *m_body = nullptr;

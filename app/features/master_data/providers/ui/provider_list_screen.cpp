@@ -54,9 +54,14 @@ void ProviderListScreen::buildLayout()
     column->setSpacing(0);
     column->addWidget(new PageAppBar(u"Gestione Fornitori"_s, {}, this));
     column->addWidget(buildRoleFilter());
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
+    auto *divider = new QWidget(this);
     divider->setObjectName(u"providerFilterDivider"_s);
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    followKorvanTheme(*divider, [divider] {
+        divider->setStyleSheet(u"background: %1;"_s.arg(
+            KorvanThemeContext::of(divider).theme().divider.name(QColor::HexArgb)));
+    });
     column->addWidget(divider);
 
     m_body = new QStackedWidget(this);
@@ -75,6 +80,9 @@ void ProviderListScreen::buildLayout()
     m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(false);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows take the list's width and are laid out again when it changes (chips beside or under the name).
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setItemDelegate(new ProviderRowDelegate(m_list));
     m_rows = new RecordTableModel<ProviderModel>(
         {{u"Fornitore"_s, [](const ProviderModel &p) { return QVariant::fromValue(p); }}}, m_list);

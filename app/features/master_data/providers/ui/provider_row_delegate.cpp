@@ -2,7 +2,9 @@
 
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "features/master_data/providers/ui/provider_role_chip.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,19 +17,27 @@ constexpr int kChipHeight = 22;
 constexpr int kChipGap = 6;
 constexpr int kArrowSize = 20;
 
-bool isWide(const QStyleOptionViewItem &option)
+// The list's own width: a row is as wide as the list shows it, whatever width it was last given.
+int listWidth(const QStyleOptionViewItem &option)
 {
-    return option.rect.width() > ProviderRowDelegate::kWideWidth;
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
 }
 
+// The theme gives fonts in pixels or in points; the chips are four fifths of the row's text either way.
 QFont chipFont(QFont font)
 {
-    font.setPointSizeF(font.pointSizeF() * 0.8);
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(9, font.pixelSize() * 4 / 5));
+    else
+        font.setPointSizeF(font.pointSizeF() * 0.8);
     return font;
 }
 
 // Draws the chips from the left edge of the area, on as few lines as fit; answers the height they took.
-int drawChips(QPainter *painter, const QRect &area, const QList<ProviderRole> &roles, const QFont &font)
+int drawChips(QPainter *painter, const QRect &area, const QList<ProviderRole> &roles, const QFont &font,
+              const QColor &background = {})
 {
     const QFontMetrics metrics(font);
     int x = area.left();
@@ -46,7 +56,7 @@ int drawChips(QPainter *painter, const QRect &area, const QList<ProviderRole> &r
             QPainterPath shape;
             shape.addRoundedRect(chip, kChipHeight / 2.0, kChipHeight / 2.0);
             painter->fillPath(shape, fill);
-            painter->setPen(providerRoleColor(role));
+            painter->setPen(readableOn(providerRoleColor(role), background));
             painter->setFont(font);
             painter->drawText(chip, Qt::AlignCenter, label);
         }
@@ -77,7 +87,7 @@ void ProviderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QFontMetrics nameMetrics(nameFont);
     const QRect content = inner.adjusted(0, 0, -kArrowSize - 12, 0);
     const int nameWidth = std::min(nameMetrics.horizontalAdvance(provider.name) + 4, content.width());
-    const bool wide = isWide(option);
+    const bool wide = listWidth(option) > kWideWidth;
     const int chipsHeight = drawChips(nullptr, content, provider.roles, chipFont(option.font));
     const int nameTop = wide ? content.center().y() - nameMetrics.height() / 2 : content.top();
     const QRect nameRect(content.left(), nameTop, nameWidth, nameMetrics.height());
@@ -89,7 +99,7 @@ void ProviderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect chipArea = wide ? QRect(nameRect.right() + 16, content.center().y() - chipsHeight / 2,
                                         content.right() - nameRect.right() - 16, chipsHeight)
                                 : QRect(content.left(), nameRect.bottom() + 6, content.width(), chipsHeight);
-    drawChips(painter, chipArea, provider.roles, chipFont(option.font));
+    drawChips(painter, chipArea, provider.roles, chipFont(option.font), theme.background());
 
     painter->setPen(theme.theme().divider);
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -102,7 +112,7 @@ QSize ProviderRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     QFont nameFont = option.font;
     nameFont.setBold(true);
     const int nameHeight = QFontMetrics(nameFont).height();
-    const int width = option.rect.width() > 0 ? option.rect.width() : 400;
+    const int width = std::max(listWidth(option), 200);
     const QRect content(0, 0, width - 2 * kPadding - kArrowSize - 12, 0);
     const int chips = drawChips(nullptr, content, provider.roles, chipFont(option.font));
     const bool wide = width > kWideWidth;
