@@ -74,10 +74,13 @@ def at_both_widths(theme, page):
 
 def menu_tour(theme):
     tour = []
+    # A built page keeps the frame with its group open; the full-window not-found page brings it back anew.
+    open_group = None
     for group, entry, page in MENU:
         tour.append({"waitFor": "sideMenu"})
-        if group:
+        if group and group != open_group:
             tour.append({"click": group})
+        open_group = group if page != "notFoundPage" else None
         tour += [{"click": entry}, {"waitFor": page}]
         if page == "notFoundPage":
             if entry == "menu_operations":
