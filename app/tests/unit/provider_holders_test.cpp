@@ -234,5 +234,24 @@ TEST(ProviderListCubit, AnOlderAnswerNeverReplacesANewerOneAndAFailureKeepsTheLi
     EXPECT_EQ(lists.state().allProviders.size(), 2u);
 }
 
+TEST(ProviderListCubit, AnotherCompanyForgetsBothListsAndDropsTheAnswersStillOnTheirWay)
+{
+    auto repository = std::make_shared<FakeProviderRepository>();
+    ProviderListCubit lists(repository);
+    lists.followCompany(u"first"_s);
+    (void)lists.loadProviders(u"s1"_s);
+    repository->byStore.resolve(0, {provider("p1", "Del Primo")});
+    ASSERT_TRUE(settle([&] { return lists.state().status == ProviderListStatus::success; }));
+    lists.followCompany(u"first"_s); // the same company keeps what it has
+    EXPECT_EQ(providerNames(lists.state().providers), QStringList{u"Del Primo"_s});
+
+    (void)lists.loadAllProviders();
+    lists.followCompany(std::nullopt); // signed out
+    EXPECT_EQ(lists.state(), ProviderListState{});
+    repository->all.resolve(0, {provider("p1", "Del Primo")});
+    testing::letAnswersArrive();
+    EXPECT_EQ(lists.state(), ProviderListState{});
+}
+
 } // namespace
 } // namespace korvan

@@ -43,6 +43,15 @@ QCoro::Task<> ProviderListCubit::loadAllProviders()
     return m_allProviders.load();
 }
 
+void ProviderListCubit::followCompany(const std::optional<QString> &companyId)
+{
+    if (companyId == m_companyId)
+        return;
+    m_companyId = companyId;
+    m_storeProviders.clear();
+    m_allProviders.clear();
+}
+
 void ProviderListCubit::follow(const ListCubit<ProviderModel> &changed)
 {
     const ListState<ProviderModel> &list = changed.state();

@@ -42,12 +42,17 @@ public:
     QCoro::Task<> loadProviders(QString storeId);
     QCoro::Task<> loadAllProviders();
 
+    // Told the session's company whenever the session changes: another company (or none, after a
+    // sign-out) forgets both lists, so that no page shows the providers of the company signed in before.
+    void followCompany(const std::optional<QString> &companyId);
+
 private:
     void follow(const ListCubit<ProviderModel> &changed);
 
     std::shared_ptr<ProviderRepository> m_repository;
     // The store the next load of the store's list reads.
     QString m_storeId;
+    std::optional<QString> m_companyId;
     ListCubit<ProviderModel> m_storeProviders;
     ListCubit<ProviderModel> m_allProviders;
 };
