@@ -32,6 +32,7 @@
 #include <QMessageAuthenticationCode>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -559,6 +560,43 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
         }
         expectLanded(entry, "collapsed");
     }
+}
+
+// ---- A register and its form through the real routes ---------------------------------------------
+
+TEST_F(ShellFlow, ANewProviderSavedFromItsFormIsListedOnComingBackAndTheArrowLeadsBackToo)
+{
+    ASSERT_TRUE(signInToTheShell(u"providers"_s));
+    router().go(u"/master-data/providers"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    const auto listed = [this] {
+        const auto *list = widget<QListView>(u"providerList"_s);
+        return list ? list->model()->rowCount() : 0;
+    };
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto *message = widget<QLabel>(u"providerListMessage"_s);
+        return message && message->text() == u"Nessun fornitore trovato."_s;
+    }));
+
+    click(u"newProviderButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/providers/form"_s));
+    // The form takes input once it has read the company's stores (the one store is switched on).
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto *save = widget<QAbstractButton>(u"providerSaveButton"_s);
+        return save && save->isEnabled();
+    }));
+    type(u"providerNameField"_s, u"Fastweb"_s);
+    click(u"providerRoleChip_landline"_s);
+    click(u"providerSaveButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    EXPECT_EQ(snackText(), u"Fornitore salvato con successo!"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return listed() == 1; }));
+
+    click(u"newProviderButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/providers/form"_s));
+    click(u"pageBackButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    ASSERT_TRUE(testing::waitUntil([&] { return listed() == 1; }));
 }
 
 // ---- A saved session the backend refuses ---------------------------------------------------------
