@@ -32,6 +32,7 @@
 #include <QMessageAuthenticationCode>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -483,7 +484,7 @@ const std::vector<MenuEntry> kMenu{
     {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s},
     {{}, u"Obiettivi"_s, u"targets"_s},
     {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s},
-    {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s},
+    {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s, u"providerListScreen"_s, u"/master-data/providers"_s},
     {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, u"productsScreen"_s, u"/master-data/products"_s},
     {{}, u"Impostazioni"_s, u"settings"_s},
 };
@@ -509,9 +510,9 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
         ASSERT_NE(router().shell(), nullptr);
     };
 
-    // The expanded side menu: groups open on a click.
+    // The expanded side menu: groups open on a click (a built page keeps the frame, and its group open).
     for (const MenuEntry &entry : kMenu) {
-        if (!entry.group.isEmpty())
+        if (!entry.group.isEmpty() && !widget(u"menu_"_s + entry.routeName))
             click(u"menuGroup_"_s + entry.group);
         click(u"menu_"_s + entry.routeName);
         expectLanded(entry, "expanded");
@@ -539,6 +540,43 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
         }
         expectLanded(entry, "collapsed");
     }
+}
+
+// ---- A register and its form through the real routes ---------------------------------------------
+
+TEST_F(ShellFlow, ANewProviderSavedFromItsFormIsListedOnComingBackAndTheArrowLeadsBackToo)
+{
+    ASSERT_TRUE(signInToTheShell(u"providers"_s));
+    router().go(u"/master-data/providers"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    const auto listed = [this] {
+        const auto *list = widget<QListView>(u"providerList"_s);
+        return list ? list->model()->rowCount() : 0;
+    };
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto *message = widget<QLabel>(u"providerListMessage"_s);
+        return message && message->text() == u"Nessun fornitore trovato."_s;
+    }));
+
+    click(u"newProviderButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/providers/form"_s));
+    // The form takes input once it has read the company's stores (the one store is switched on).
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto *save = widget<QAbstractButton>(u"providerSaveButton"_s);
+        return save && save->isEnabled();
+    }));
+    type(u"providerNameField"_s, u"Fastweb"_s);
+    click(u"providerRoleChip_landline"_s);
+    click(u"providerSaveButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    EXPECT_EQ(snackText(), u"Fornitore salvato con successo!"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return listed() == 1; }));
+
+    click(u"newProviderButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/providers/form"_s));
+    click(u"pageBackButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    ASSERT_TRUE(testing::waitUntil([&] { return listed() == 1; }));
 }
 
 // The company settings page through the real registry: the session's company, its numbering read from and
