@@ -1,5 +1,6 @@
 #include "features/master_data/store/store_module.h"
 
+#include "core/blocs/session/session_company_id.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
@@ -12,17 +13,6 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// Asked at every call, so a second sign-in in the same run works on its own company.
-std::optional<QString> companyIdOfSession()
-{
-    const auto &company = sl().get<SessionCubit>()->state().company;
-    return company ? company->id : std::nullopt;
-}
-
-} // namespace
-
 FeatureModule storeModule()
 {
     return {
@@ -30,7 +20,7 @@ FeatureModule storeModule()
         .registerServices =
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<StoreRepository>([] {
-                    return std::make_shared<StoreRepository>(sl().get<supabase::Client>(), companyIdOfSession);
+                    return std::make_shared<StoreRepository>(sl().get<supabase::Client>(), sessionCompanyId);
                 });
                 registry.registerLazySingleton<StoreCubit>([] {
                     return std::make_shared<StoreCubit>(sl().get<StoreRepository>(), [](const StoreModel &store) {
