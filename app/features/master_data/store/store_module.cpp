@@ -4,8 +4,11 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
+#include "features/master_data/providers/blocs/provider_list_cubit.h"
+#include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/data/store_repository.h"
+#include "features/master_data/store/ui/stores_screen.h"
 
 #include <supabase/client.h>
 
@@ -37,6 +40,15 @@ FeatureModule storeModule()
                 if (providers.provides<StoreCubit>())
                     providers.read<StoreCubit>()->loadStores();
             },
+        .routes = {{u"/master-data/stores"_s, u"stores"_s, true,
+                    [](AppRouter &router, const RouteState &, QWidget *parent) {
+                        const auto providers = sl().get<ProviderListCubit>();
+                        const auto stores = sl().get<StoreCubit>();
+                        providers->loadAllProviders();
+                        stores->loadStores();
+                        return RoutePage{.widget = new StoresScreen(router, stores, providers,
+                                                                    sl().get<StaffCubit>(), parent)};
+                    }}},
     };
 }
 

@@ -203,6 +203,8 @@ void StoreCard::saveLinks()
                    [this, sheet, stores](bool saved) {
                        if (sheet)
                            sheet->setSaving(false);
+                       if (saved && m_sources.linksSaved)
+                           m_sources.linksSaved();
                        if (!saved)
                            SnackBar::show(sheet ? static_cast<QWidget *>(sheet) : this,
                                           stores->state().errorMessage.value_or(u"Errore di salvataggio"_s), kSnackRed);

@@ -25,6 +25,8 @@ struct StoreCardSources
     std::shared_ptr<StoreCubit> stores;
     std::function<std::vector<ProviderModel>()> allProviders;
     std::function<std::vector<StaffMemberModel>()> allStaff;
+    // After the sheets stored the links: who else keeps the links in memory reloads them.
+    std::function<void()> linksSaved;
 };
 
 // One store of the list: its state, name and place, an active switch that saves the flag, and two chips

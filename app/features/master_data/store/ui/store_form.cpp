@@ -27,7 +27,9 @@ namespace {
 // Outside any lambda: the coroutine keeps its own copies of what it waits with.
 QCoro::Task<StoreModel> saveThrough(std::shared_ptr<StoreCubit> stores, StoreModel store)
 {
-    if (!co_await stores->saveStore(store))
+    // Awaited on its own line: GCC 12 ends the awaited task too early inside a condition.
+    const bool saved = co_await stores->saveStore(store);
+    if (!saved)
         throw AppException(stores->state().errorMessage.value_or(StoreForm::kSaveFailedText));
     co_return stores->state().savedStore.value_or(store);
 }
