@@ -2,6 +2,7 @@
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/data/store_repository.h"
 
+#include "loopback_proxy.h"
 #include "stack_testing.h"
 
 #include <supabase/auth.h>
@@ -309,6 +310,34 @@ TEST_F(StoreRepositoryOnStack, TheHolderLoadsStoresWithTheirStaffAndSavesTheTick
     EXPECT_TRUE(stores.state().errorMessage->startsWith(u"Errore nel salvataggio dei provider: "_s));
     EXPECT_EQ(stores.state().stores.size(), 1u);
     EXPECT_EQ(providersOf(owner.storeId), (std::set<QString>{wind}));
+}
+
+// The route and the page both load the stores when the page opens: an answer to the older load that
+// arrives last, read after the newer one, must not replace the newer one's list.
+TEST_F(StoreRepositoryOnStack, TheHolderKeepsTheNewerLoadWhenTheOlderAnswersLast)
+{
+    const Owner owner = makeOwner();
+    testing::LoopbackProxy relay(m_stack.baseUrl());
+    int storeReads = 0;
+    relay.setRules([&](const QString &method, const QString &path) {
+        testing::LoopbackProxy::Rule rule;
+        if (method == u"GET"_s && path.startsWith(u"/rest/v1/stores"_s) && storeReads++ == 0)
+            rule.delay = std::chrono::milliseconds(600);
+        return rule;
+    });
+    const auto client = testing::signedInClient(m_stack, owner.user.email, owner.user.password, relay.url());
+    const QString company = owner.companyId;
+    StoreCubit stores(std::make_shared<StoreRepository>(client, [company] { return std::optional(company); }));
+
+    auto older = stores.loadStores();
+    ASSERT_TRUE(testing::waitUntil([&] { return storeReads == 1; }));
+    testing::runTask(stores.loadStores());
+    ASSERT_EQ(stores.state().stores.size(), 1u);
+    // Held back until now, the older load reads the store added since and answers last.
+    addStore(owner, u"Arrivato Dopo"_s);
+    testing::runTask(std::move(older));
+    EXPECT_EQ(stores.state().status, StoreStatus::success);
+    EXPECT_EQ(stores.state().stores.size(), 1u);
 }
 
 } // namespace
