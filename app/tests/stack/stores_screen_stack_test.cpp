@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -124,9 +123,9 @@ protected:
 
     static void tick(StoreLinksDialog &sheet, const QString &name)
     {
-        const auto lines = sheet.list()->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(lines.size(), 1) << name.toStdString();
-        lines.front()->setCheckState(lines.front()->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        QCheckBox *line = sheet.line(name);
+        ASSERT_NE(line, nullptr) << name.toStdString();
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(8, line->height() / 2));
     }
 
     [[nodiscard]] QJsonObject storedStore(const QString &id) const

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -69,8 +70,10 @@ StoreCard::StoreCard(StoreCardSources sources, QWidget *parent) : QFrame(parent)
 
 void StoreCard::buildLayout()
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 12, 12);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 12, 12);
+    column->setSpacing(6);
+    auto *row = new QHBoxLayout;
     row->setSpacing(12);
     m_icon = new QLabel(this);
     m_icon->setFixedSize(kIconSize, kIconSize);
@@ -81,6 +84,8 @@ void StoreCard::buildLayout()
     m_name = new QLabel(this);
     m_name->setObjectName(u"storeName"_s);
     m_name->setTextFormat(Qt::PlainText);
+    // One line, cut short with an ellipsis when the card is narrower than the name.
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = m_name->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
@@ -91,9 +96,18 @@ void StoreCard::buildLayout()
     m_place->setWordWrap(true);
     text->addWidget(m_name);
     text->addWidget(m_place);
+    row->addLayout(text, 1);
+
+    m_active = new QCheckBox(this);
+    m_active->setObjectName(u"storeActiveSwitch"_s);
+    m_active->setToolTip(u"Negozio attivo"_s);
+    m_active->setAccessibleName(u"Negozio attivo"_s);
+    row->addWidget(m_active, 0, Qt::AlignTop);
+    column->addLayout(row);
 
     auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(4);
     m_staffChip = new QPushButton(this);
     m_staffChip->setObjectName(u"storeStaffChip"_s);
     m_providersChip = new QPushButton(this);
@@ -104,14 +118,7 @@ void StoreCard::buildLayout()
         chips->addWidget(chip);
     }
     chips->addStretch();
-    text->addLayout(chips);
-    row->addLayout(text, 1);
-
-    m_active = new QCheckBox(this);
-    m_active->setObjectName(u"storeActiveSwitch"_s);
-    m_active->setToolTip(u"Negozio attivo"_s);
-    m_active->setAccessibleName(u"Negozio attivo"_s);
-    row->addWidget(m_active, 0, Qt::AlignTop);
+    column->addLayout(chips);
 
     connect(m_staffChip, &QPushButton::clicked, this, &StoreCard::openStaffSheet);
     connect(m_providersChip, &QPushButton::clicked, this, &StoreCard::openProvidersSheet);
@@ -126,7 +133,8 @@ void StoreCard::setStore(const StoreModel &store, int staffCount)
         m_tempStaff = store.associatedStaff;
     }
     m_store = store;
-    m_name->setText(store.name);
+    m_name->setToolTip(store.name);
+    showName();
     m_place->setText(u"%1 (%2) - %3"_s.arg(store.city, store.province, store.address));
     m_active->setChecked(store.isActive);
     m_staffChip->setText(u"%1 Dipendenti"_s.arg(staffCount));
@@ -144,18 +152,36 @@ void StoreCard::restyle()
     QPalette place = m_place->palette();
     place.setColor(QPalette::WindowText, grey);
     m_place->setPalette(place);
-    // An inactive store is marked by a faint red border.
-    if (m_store.isActive) {
-        setFrameStyle(QFrame::NoFrame);
-    } else {
-        setFrameStyle(QFrame::Box | QFrame::Plain);
-        setLineWidth(1);
-        QColor faint = theme.theme().scheme.error;
-        faint.setAlphaF(0.4f);
-        QPalette border = palette();
-        border.setColor(QPalette::WindowText, faint);
-        setPalette(border);
-    }
+    update();
+}
+
+void StoreCard::showName()
+{
+    m_name->setText(m_name->fontMetrics().elidedText(m_store.name, Qt::ElideRight, std::max(m_name->width(), 1)));
+}
+
+void StoreCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    showName();
+}
+
+// An inactive store is marked by a faint red border, drawn over the card's own background.
+void StoreCard::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (m_store.isActive)
+        return;
+    const KorvanTheme &theme = KorvanThemeContext::of(this).theme();
+    QColor faint = theme.scheme.error;
+    faint.setAlphaF(0.45f);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(faint, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    // Along the edge of the card's background, which the theme sets in by its margin.
+    const qreal inset = theme.card.margin + 0.75;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), theme.card.radius, theme.card.radius);
 }
 
 void StoreCard::mouseReleaseEvent(QMouseEvent *event)

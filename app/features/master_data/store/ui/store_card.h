@@ -62,10 +62,13 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildLayout();
     void restyle();
+    void showName();
     void openSheet(const QString &title, std::vector<StoreLinkChoice> choices, QSet<QString> ticked,
                    std::function<void(const QString &, bool)> tick);
     void saveLinks();

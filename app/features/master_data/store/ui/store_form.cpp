@@ -98,6 +98,10 @@ void StoreForm::buildLayout(bool isNew)
                                                    .maxLength = 2, .inputFormatters = {upperCase},
                                                    .capitalization = TextCapitalization::characters},
                            place);
+    // The counters under postcode and province must not push the town's box out of line.
+    for (QWidget *field : {static_cast<QWidget *>(m_zipCode), static_cast<QWidget *>(m_city),
+                           static_cast<QWidget *>(m_province)})
+        place->setAlignment(field, Qt::AlignTop);
     place->setStretch(0, 2);
     place->setStretch(1, 4);
     place->setStretch(2, 1);

@@ -3,8 +3,9 @@
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 
-#include <QListWidget>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -13,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
+constexpr auto kIdProperty = "linkId";
 
 } // namespace
 
@@ -23,24 +24,30 @@ StoreLinksDialog::StoreLinksDialog(const QString &title, const std::vector<Store
 {
     setObjectName(u"storeLinksDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*this, title);
-    m_list = new QListWidget(this);
-    m_list->setObjectName(u"storeLinksList"_s);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"storeLinksList"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *lines = new QWidget(scroll);
+    auto *lineColumn = new QVBoxLayout(lines);
+    lineColumn->setContentsMargins(0, 0, 0, 0);
+    lineColumn->setSpacing(10);
     for (const StoreLinkChoice &choice : choices) {
-        auto *line = new QListWidgetItem(choice.name, m_list);
-        line->setData(kIdRole, choice.id);
-        line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        line->setCheckState(ticked.contains(choice.id) ? Qt::Checked : Qt::Unchecked);
+        auto *line = new QCheckBox(choice.name, lines);
+        line->setProperty(kIdProperty, choice.id);
+        line->setChecked(ticked.contains(choice.id));
+        connect(line, &QCheckBox::toggled, this, [this, id = choice.id](bool on) { Q_EMIT tickChanged(id, on); });
+        lineColumn->addWidget(line);
+        m_lines.push_back(line);
     }
-    column->addWidget(m_list, 1);
+    lineColumn->addStretch();
+    scroll->setWidget(lines);
+    column->addWidget(scroll, 1);
 
     m_save = new QPushButton(kSaveLabel, this);
     m_save->setObjectName(u"storeLinksSave"_s);
     m_save->setAutoDefault(false);
     column->addWidget(m_save);
-
-    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *line) {
-        Q_EMIT tickChanged(line->data(kIdRole).toString(), line->checkState() == Qt::Checked);
-    });
     connect(m_save, &QPushButton::clicked, this, &StoreLinksDialog::saveRequested);
     resize(420, 520);
 }
@@ -50,12 +57,21 @@ void StoreLinksDialog::setSaving(bool saving)
     setButtonBusy(m_save, kSaveLabel, saving);
 }
 
+QCheckBox *StoreLinksDialog::line(const QString &name) const
+{
+    for (QCheckBox *line : m_lines) {
+        if (line->text() == name)
+            return line;
+    }
+    return nullptr;
+}
+
 QSet<QString> StoreLinksDialog::tickedIds() const
 {
     QSet<QString> ids;
-    for (int row = 0; row < m_list->count(); ++row) {
-        if (m_list->item(row)->checkState() == Qt::Checked)
-            ids.insert(m_list->item(row)->data(kIdRole).toString());
+    for (const QCheckBox *line : m_lines) {
+        if (line->isChecked())
+            ids.insert(line->property(kIdProperty).toString());
     }
     return ids;
 }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-class QListWidget;
+class QCheckBox;
 class QPushButton;
 
 namespace korvan {
@@ -31,7 +31,8 @@ public:
 
     void setSaving(bool saving);
 
-    [[nodiscard]] QListWidget *list() const { return m_list; }
+    // The line of that name; none when there is no such line.
+    [[nodiscard]] QCheckBox *line(const QString &name) const;
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
     [[nodiscard]] QSet<QString> tickedIds() const;
 
@@ -40,7 +41,7 @@ Q_SIGNALS:
     void saveRequested();
 
 private:
-    QListWidget *m_list = nullptr;
+    std::vector<QCheckBox *> m_lines;
     QPushButton *m_save = nullptr;
 };
 

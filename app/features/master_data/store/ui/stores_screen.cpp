@@ -97,17 +97,22 @@ void StoresScreen::buildLayout()
     footer->addWidget(m_newStore);
     column->addLayout(footer);
 
-    followKorvanTheme(*this, [this, title] {
-        const KorvanThemeContext theme = KorvanThemeContext::of(this);
-        applyTextStyle(*title, theme.titleLarge());
-        m_back->setIcon(korvanIcon(KorvanIcon::arrowBack, theme.primaryText()));
-        m_newStore->setIcon(korvanIcon(KorvanIcon::storefront, theme.theme().elevatedButton.foreground));
-        QPalette error = m_error->palette();
-        error.setColor(QPalette::WindowText, theme.theme().scheme.error);
-        m_error->setPalette(error);
-    });
+    m_title = title;
+    restyle();
+    followKorvanTheme(*this, [this] { restyle(); });
     connect(m_back, &QPushButton::clicked, this, &StoresScreen::goBack);
     connect(m_newStore, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
+}
+
+void StoresScreen::restyle()
+{
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    applyTextStyle(*m_title, theme.titleLarge());
+    m_back->setIcon(korvanIcon(KorvanIcon::arrowBack, theme.primaryText()));
+    m_newStore->setIcon(korvanIcon(KorvanIcon::storefront, theme.theme().elevatedButton.foreground));
+    QPalette error = m_error->palette();
+    error.setColor(QPalette::WindowText, theme.theme().scheme.error);
+    m_error->setPalette(error);
 }
 
 void StoresScreen::render()

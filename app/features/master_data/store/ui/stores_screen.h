@@ -47,6 +47,7 @@ public:
 
 private:
     void buildLayout();
+    void restyle();
     void render();
     void goBack();
 
@@ -56,6 +57,7 @@ private:
     std::shared_ptr<StaffCubit> m_staff;
 
     QPushButton *m_back = nullptr;
+    QLabel *m_title = nullptr;
     QStackedWidget *m_body = nullptr;
     QWidget *m_loading = nullptr;
     QWidget *m_list = nullptr;
