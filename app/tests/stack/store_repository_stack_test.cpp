@@ -310,6 +310,29 @@ TEST_F(StoreRepositoryOnStack, TheHolderLoadsStoresWithTheirStaffAndSavesTheTick
     EXPECT_EQ(providersOf(owner.storeId), (std::set<QString>{wind}));
 }
 
+// A failed load keeps the list it had, and its text stays through later states until another failure.
+TEST_F(StoreRepositoryOnStack, AFailedLoadKeepsTheListAndItsTextStaysUntilTheNextFailure)
+{
+    const Owner owner = makeOwner();
+    signIn(owner);
+    StoreCubit stores(m_repository);
+    testing::runTask(stores.loadStores());
+    ASSERT_EQ(stores.state().stores.size(), 1u);
+
+    m_sessionCompany.reset();
+    testing::runTask(stores.loadStores());
+    EXPECT_EQ(stores.state().status, StoreStatus::failure);
+    EXPECT_EQ(stores.state().stores.size(), 1u);
+    EXPECT_EQ(stores.state().staffOf(owner.storeId).size(), 1u);
+    const std::optional<QString> failure = stores.state().errorMessage;
+    ASSERT_TRUE(failure.has_value());
+
+    m_sessionCompany = owner.companyId;
+    testing::runTask(stores.loadStores());
+    EXPECT_EQ(stores.state().status, StoreStatus::success);
+    EXPECT_EQ(stores.state().errorMessage, failure);
+}
+
 // The route and the page both load the stores when the page opens: an answer to the older load that
 // arrives last, read after the newer one, must not replace the newer one's list.
 TEST_F(StoreRepositoryOnStack, TheHolderKeepsTheNewerLoadWhenTheOlderAnswersLast)
