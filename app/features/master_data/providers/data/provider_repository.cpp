@@ -64,7 +64,8 @@ QCoro::Task<ProviderModel> ProviderRepository::saveProvider(ProviderModel provid
     const QJsonObject params{{u"provider"_s, writeRecord(provider)},
                              {u"store_ids"_s, QJsonArray::fromStringList(storeIds)},
                              {u"locations"_s, locationRows}};
-    std::vector<ProviderModel> stored = co_await m_providers.rpc(u"save_provider"_s, params, kBackendText);
+    const QString function = u"save_provider"_s;
+    std::vector<ProviderModel> stored = co_await m_providers.rpc(function, params, kBackendText);
     if (stored.size() != 1)
         throw AppException(u"Il server non ha restituito il fornitore salvato"_s);
     co_return std::move(stored.front());
@@ -77,10 +78,10 @@ QCoro::Task<std::vector<StoreChoice>> ProviderRepository::getCompanyStores()
 
 QCoro::Task<QStringList> ProviderRepository::getProviderStoreIds(QString providerId)
 {
-    const std::vector<ProviderStoreLink> links =
-        co_await m_storeLinks.list(kBackendText, [providerId](supabase::QueryBuilder query) {
-            return query.eq(u"provider_id"_s, providerId);
-        });
+    const TableRepository<ProviderStoreLink>::Query ofProvider = [providerId](supabase::QueryBuilder query) {
+        return query.eq(u"provider_id"_s, providerId);
+    };
+    const std::vector<ProviderStoreLink> links = co_await m_storeLinks.list(kBackendText, ofProvider);
     QStringList ids;
     for (const ProviderStoreLink &link : links)
         ids.append(link.storeId);

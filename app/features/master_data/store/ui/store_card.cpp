@@ -146,7 +146,7 @@ void StoreCard::restyle()
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     const QColor grey = theme.secondaryText();
-    m_icon->setPixmap(korvanIconPixmap(KorvanIcon::storefront, kIconSize, m_store.isActive ? theme.accent() : grey));
+    m_icon->setPixmap(korvanIconPixmap(KorvanIcon::store, kIconSize, m_store.isActive ? theme.accent() : grey));
     m_staffChip->setIcon(korvanIcon(KorvanIcon::people, theme.accent()));
     m_providersChip->setIcon(korvanIcon(KorvanIcon::handshake, theme.accent()));
     QPalette place = m_place->palette();
