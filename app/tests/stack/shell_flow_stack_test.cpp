@@ -469,8 +469,9 @@ struct MenuEntry
     QString group; // the group to open first, empty for a top-level entry
     QString label;
     QString routeName;
-    QString page;     // the object name of the page; empty while the page is not built
-    QString location; // where the built page is
+    // The object name of the page and where it is; empty when the page is not built yet.
+    QString page = {};
+    QString location = {};
 };
 
 const std::vector<MenuEntry> kMenu{
@@ -483,7 +484,7 @@ const std::vector<MenuEntry> kMenu{
     {{}, u"Obiettivi"_s, u"targets"_s},
     {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s},
     {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s, u"providerListScreen"_s, u"/master-data/providers"_s},
-    {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s},
+    {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, u"productsScreen"_s, u"/master-data/products"_s},
     {{}, u"Impostazioni"_s, u"settings"_s},
 };
 
@@ -538,6 +539,37 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
         }
         expectLanded(entry, "collapsed");
     }
+}
+
+// The company settings page through the real registry: the session's company, its numbering read from and
+// written to the backend, and the saved record handed back to the session.
+TEST_F(ShellFlow, CompanySettingsPageSavesTheCompanyAndItsNumberingAndLeadsBack)
+{
+    ASSERT_TRUE(signInToTheShell(u"company-settings"_s));
+    const CompanyModel company = *session().state().company;
+    router().goNamed(u"company-settings"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/company-settings"_s));
+    EXPECT_EQ(widget<KorvanTextField>(u"nameField"_s)->text(), company.name);
+    ASSERT_TRUE(testing::waitUntil([&] { return widget<KorvanTextField>(u"prefixField_ticket"_s) != nullptr; }));
+    EXPECT_EQ(widget<KorvanTextField>(u"prefixField_ticket"_s)->text(), u"TCK"_s);
+
+    type(u"numberField_tickets_shipping"_s, u"120"_s);
+    click(u"saveSequencesButton"_s);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return m_admin->select(u"document_sequences"_s, u"company_id"_s, *company.id).size() == 1; }));
+    const QJsonObject row = m_admin->select(u"document_sequences"_s, u"company_id"_s, *company.id)[0].toObject();
+    EXPECT_EQ(row["doc_type"].toString(), "tickets_shipping");
+    EXPECT_EQ(row["next_value"].toInt(), 120);
+    EXPECT_EQ(row["prefix"].toString(), "DDT");
+
+    type(u"cityField"_s, u"Lecce"_s);
+    click(u"saveSettingsButton"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return snackText() == u"Impostazioni salvate con successo!"_s; }));
+    EXPECT_EQ(session().state().company->city, u"Lecce"_s);
+    EXPECT_EQ(m_admin->select(u"companies"_s, u"id"_s, *company.id)[0].toObject()["city"].toString(), "Lecce");
+
+    click(u"backButton"_s);
+    EXPECT_TRUE(waitForLocation(u"/"_s));
 }
 
 // ---- A saved session the backend refuses ---------------------------------------------------------
