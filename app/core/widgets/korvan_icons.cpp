@@ -111,6 +111,15 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::store:
         return u"<path d='M3 9l2-5h14l2 5zM4 9v11h16V9' fill='none' stroke='C' stroke-width='2'/>"
                "<rect x='9' y='14' width='6' height='6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::people:
+        return u"<circle cx='9' cy='8' r='3' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 20a6 6 0 0 1 12 0' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='17' cy='9' r='2.5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M16 14a5 5 0 0 1 6 5' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::handshake:
+        return u"<path d='M2 9l4-3 4 2 3-2 4 1 5 3' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M5 12l5 5a1.5 1.5 0 0 0 2-2M9 14l3 3a1.5 1.5 0 0 0 2-2l-3-3M13 13l2 2a1.5 1.5 0 0 0 2-2l-4-4"
+               "-2 1.5a1.5 1.5 0 0 1-2-2L11 6' fill='none' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }
