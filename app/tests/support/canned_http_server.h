@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+namespace korvan::testing {
+
+// An HTTP endpoint on the loopback interface that gives one configured answer to every request and keeps
+// what it was asked: a backend function, a storage call or a file download played without the stack.
+class CannedHttpServer final : public QObject
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray reason = "OK"; // may be empty: an answer without a reason phrase
+        QByteArray contentType = "application/json";
+        QByteArray body;
+        bool declareLength = true; // without it the body ends when the connection closes
+        int chunks = 1;            // the body is sent in this many pieces, a few ms apart
+    };
+    struct Request
+    {
+        QByteArray line; // "POST /path HTTP/1.1"
+        QByteArray body;
+        [[nodiscard]] QByteArray path() const { return line.split(' ').value(1); }
+    };
+
+    explicit CannedHttpServer(Reply reply, QObject *parent = nullptr);
+
+    void setReply(Reply reply) { m_reply = std::move(reply); }
+    [[nodiscard]] QUrl url() const;
+    [[nodiscard]] const QList<Request> &requests() const { return m_requests; }
+    [[nodiscard]] Request lastRequest() const { return m_requests.value(m_requests.size() - 1); }
+
+private:
+    void read(QTcpSocket *socket);
+    void answer(QTcpSocket *socket);
+
+    QTcpServer m_server;
+    Reply m_reply;
+    QList<Request> m_requests;
+};
+
+} // namespace korvan::testing
