@@ -30,6 +30,18 @@ QCoro::Task<HttpResponse> deliver(FunctionCall call, Outgoing message, QJsonObje
 {
     const auth::AuthSettings &settings = *call.authSettings;
     auth::AuthStore store = co_await auth::AuthStore::open(*call.context->pool);
+    // Only people who work for a company write to its customers: the owner or an active staff member,
+    // read under the caller's own rules. A bare account must not turn the functions into a relay.
+    co_await store.actAs(call.caller.identity());
+    PgStatement membership{"select exists (select 1 from public.companies where user_id = auth.uid())"
+                           " or exists (select 1 from public.staff_members where user_id = auth.uid() and is_active)",
+                           {}};
+    const PgResult member = co_await store.run(std::move(membership));
+    co_await store.actAs(auth::AuthStore::authAdmin());
+    if (member.value(0, 0) != "t") {
+        co_await store.rollback();
+        co_return refusal(403, answer, QStringLiteral("Solo chi lavora per un'azienda può inviare messaggi ai clienti."));
+    }
     const QList<auth::SendLimit> limits{
         auth::SendLimit{callerLimitKey(QStringLiteral("messages"), call), settings.callerMessageLimit, 3600}};
     if (const std::optional<qint64> wait = co_await store.takeSendSlots(limits)) {
