@@ -14,6 +14,7 @@ class ThemeBloc;
 class LoadingScreen;
 class SessionErrorScreen;
 class AppRouter;
+class AppLifecycle;
 
 // The root of the UI: the loading screen while the session is initial, the error screen with its
 // retry when the load failed, and otherwise the application.
@@ -47,6 +48,7 @@ private:
     SessionErrorScreen *m_error = nullptr;
     std::unique_ptr<AppRouter> m_router;
     QWidget *m_application = nullptr;
+    std::shared_ptr<AppLifecycle> m_lifecycle;
 };
 
 } // namespace korvan

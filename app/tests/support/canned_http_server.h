@@ -3,14 +3,17 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
+
+#include <memory>
 
 class QTcpSocket;
 
 namespace korvan::testing {
 
-// An HTTP endpoint on the loopback interface that gives one configured answer to every request and keeps
+// An HTTP (or https) endpoint on the loopback interface that gives one configured answer to every request and keeps
 // what it was asked: a backend function, a storage call or a file download played without the stack.
 class CannedHttpServer final : public QObject
 {
@@ -32,6 +35,8 @@ public:
     };
 
     explicit CannedHttpServer(Reply reply, QObject *parent = nullptr);
+    // Over TLS with this server certificate and key: an https endpoint.
+    CannedHttpServer(Reply reply, const QSslConfiguration &tls, QObject *parent = nullptr);
 
     void setReply(Reply reply) { m_reply = std::move(reply); }
     [[nodiscard]] QUrl url() const;
@@ -42,9 +47,16 @@ private:
     void read(QTcpSocket *socket);
     void answer(QTcpSocket *socket);
 
-    QTcpServer m_server;
+    void start();
+
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     Reply m_reply;
     QList<Request> m_requests;
 };
+
+// A certificate for 127.0.0.1 made for this run by the openssl tool, with its key: what a test server
+// presents and a test client trusts. Empty when the tool is missing or fails.
+[[nodiscard]] QSslConfiguration selfSignedLoopbackTls();
 
 } // namespace korvan::testing
