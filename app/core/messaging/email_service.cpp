@@ -46,6 +46,18 @@ EmailResponse answerFor(const FunctionOutcome &outcome, const QString &address)
     throw UnreadableReply(outcome.failure.toStdString());
 }
 
+// Not a coroutine: its handler may return.
+EmailResponse answerOrFailure(const FunctionOutcome &outcome, const QString &address)
+{
+    try {
+        return answerFor(outcome, address);
+    } catch (const UnreadableReply &failure) {
+        const QString why = QString::fromStdString(failure.what());
+        logLine(u"EmailService error: "_s + why);
+        return refused(address, u"Impossibile contattare il servizio email: "_s + why);
+    }
+}
+
 } // namespace
 
 EmailService::EmailService(std::shared_ptr<supabase::Client> client) : m_client(std::move(client)) {}
@@ -74,13 +86,7 @@ QCoro::Task<EmailResponse> EmailService::sendEmail(QString to, QString subject, 
     if (!htmlBody.isEmpty())
         body.append({u"html"_s, htmlBody});
     const FunctionOutcome outcome = co_await callMessageFunction(m_client, u"send-email"_s, body);
-    try {
-        co_return answerFor(outcome, address);
-    } catch (const UnreadableReply &failure) {
-        const QString why = QString::fromStdString(failure.what());
-        logLine(u"EmailService error: "_s + why);
-        co_return refused(address, u"Impossibile contattare il servizio email: "_s + why);
-    }
+    co_return answerOrFailure(outcome, address);
 }
 
 } // namespace korvan

@@ -43,6 +43,18 @@ WhatsAppResponse answerFor(const FunctionOutcome &outcome)
     throw UnreadableReply(outcome.failure.toStdString());
 }
 
+// Not a coroutine: its handler may return.
+WhatsAppResponse answerOrFailure(const FunctionOutcome &outcome)
+{
+    try {
+        return answerFor(outcome);
+    } catch (const UnreadableReply &failure) {
+        const QString why = QString::fromStdString(failure.what());
+        logLine(u"WhatsAppService error: "_s + why);
+        return refused(u"Impossibile contattare il servizio WhatsApp: "_s + why);
+    }
+}
+
 } // namespace
 
 WhatsAppService::WhatsAppService(std::shared_ptr<supabase::Client> client) : m_client(std::move(client)) {}
@@ -58,13 +70,7 @@ QCoro::Task<WhatsAppResponse> WhatsAppService::sendMessage(QString phone, QStrin
 
     const OrderedBody body{{u"phone"_s, phone}, {u"message"_s, message}, {u"linkPreview"_s, false}};
     const FunctionOutcome outcome = co_await callMessageFunction(m_client, u"send-whatsapp"_s, body);
-    try {
-        co_return answerFor(outcome);
-    } catch (const UnreadableReply &failure) {
-        const QString why = QString::fromStdString(failure.what());
-        logLine(u"WhatsAppService error: "_s + why);
-        co_return refused(u"Impossibile contattare il servizio WhatsApp: "_s + why);
-    }
+    co_return answerOrFailure(outcome);
 }
 
 } // namespace korvan

@@ -109,8 +109,11 @@ QCoro::Task<> UpdateCubit::check()
     UpdateState next = state();
     if (verdict && verdict->latestVersion != next.dismissedVersion)
         next.dismissed = false;
-    if (verdict != next.verdict)
+    // A different version (or installer) makes the last failure old news.
+    if (verdict != next.verdict && !next.installing) {
         next.automaticRefused = false;
+        next.errorText.reset();
+    }
     next.verdict = verdict;
     emitState(std::move(next));
 }
@@ -146,31 +149,33 @@ QCoro::Task<> UpdateCubit::install()
 
     const HolderGuard alive = guard();
     const QPointer<UpdateCubit> self(this);
+    // Handled after the try block, and the callback named before the await: GCC 12 destroys a coroutine's
+    // temporaries twice when a handler returns or a lambda is built inside the await.
+    std::optional<QString> failure;
+    bool refused = false;
+    const AutoUpdateService::Progress report = [self](double progress, const QString &text) {
+        if (!self || self->isClosed())
+            return;
+        UpdateState next = self->state();
+        next.progress = progress;
+        next.statusText = text;
+        self->emitState(std::move(next));
+    };
     try {
-        co_await m_install(verdict.downloadUrl, verdict.installerSha256, [self](double progress, const QString &text) {
-            if (!self || self->isClosed())
-                return;
-            UpdateState next = self->state();
-            next.progress = progress;
-            next.statusText = text;
-            self->emitState(std::move(next));
-        });
+        co_await m_install(verdict.downloadUrl, verdict.installerSha256, report);
     } catch (const InstallerRefused &refusal) {
-        if (!alive)
-            co_return;
-        UpdateState failed = state();
-        failed.installing = false;
-        failed.automaticRefused = true;
-        failed.errorText = m_texts.failurePrefix + refusal.message();
-        emitState(std::move(failed));
-    } catch (const std::exception &failure) {
-        if (!alive)
-            co_return;
-        UpdateState failed = state();
-        failed.installing = false;
-        failed.errorText = m_texts.failurePrefix + errorText(failure);
-        emitState(std::move(failed));
+        refused = true;
+        failure = refusal.message();
+    } catch (const std::exception &error) {
+        failure = errorText(error);
     }
+    if (!failure || !alive)
+        co_return;
+    UpdateState failed = state();
+    failed.installing = false;
+    failed.automaticRefused = failed.automaticRefused || refused;
+    failed.errorText = m_texts.failurePrefix + *failure;
+    emitState(std::move(failed));
 }
 
 } // namespace korvan

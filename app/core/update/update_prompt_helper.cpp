@@ -28,27 +28,32 @@ QCoro::Task<> UpdatePromptHelper::showManualUpdateCheck(QWidget *context)
 {
     const QPointer<QWidget> asker(context);
     SnackBar::show(context, u"Verifica aggiornamenti in corso..."_s, kSnackDark, std::chrono::seconds(2));
+    const QString version = shortVersionString();
+    const std::shared_ptr<supabase::Client> client = sl().get<supabase::Client>();
+    std::optional<UpdateInfo> update;
+    std::optional<QString> failure;
     try {
-        const QString version = shortVersionString();
-        const std::shared_ptr<supabase::Client> client = sl().get<supabase::Client>();
-        const std::optional<UpdateInfo> update = co_await VersionCheckService(client).checkUpdateOrFail();
-        if (!asker)
-            co_return;
-        if (!update || update->type == UpdateType::none) {
-            SnackBar::show(asker, u"Korvan è aggiornato all'ultima versione disponibile (%1)."_s.arg(version), kGreen700);
-            co_return;
-        }
-        if (SnackBar *bar = SnackBar::current(asker))
-            bar->hide();
-        auto *dialog = new ManualUpdateDialog(*update, version,
-                                              std::make_shared<UpdateCubit>(client, UpdateCubit::kDialogTexts),
-                                              asker->window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-    } catch (const std::exception &failure) {
-        if (asker)
-            SnackBar::show(asker, u"Impossibile verificare gli aggiornamenti: "_s + errorText(failure), kRed700);
+        update = co_await VersionCheckService(client).checkUpdateOrFail();
+    } catch (const std::exception &error) {
+        failure = errorText(error);
     }
+    if (!asker)
+        co_return;
+    if (failure) {
+        SnackBar::show(asker, u"Impossibile verificare gli aggiornamenti: "_s + *failure, kRed700);
+        co_return;
+    }
+    if (!update || update->type == UpdateType::none) {
+        SnackBar::show(asker, u"Korvan è aggiornato all'ultima versione disponibile (%1)."_s.arg(version), kGreen700);
+        co_return;
+    }
+    if (SnackBar *bar = SnackBar::current(asker))
+        bar->hide();
+    auto *dialog = new ManualUpdateDialog(*update, version,
+                                          std::make_shared<UpdateCubit>(client, UpdateCubit::kDialogTexts),
+                                          asker->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 } // namespace korvan

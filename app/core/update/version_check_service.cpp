@@ -83,27 +83,31 @@ std::optional<UpdateInfo> VersionCheckService::judge(const QJsonArray &rows, con
 QCoro::Task<std::optional<UpdateInfo>> VersionCheckService::checkUpdateOrFail() const
 {
     QJsonArray rows;
+    std::optional<QString> failure;
     try {
         const supabase::QueryResult result =
             co_await m_client->from(u"app_config"_s)
                 .select(u"platform, min_version, latest_version, download_url, installer_sha256"_s)
                 .execute();
         rows = result.rows();
-    } catch (const std::exception &failure) {
-        throw AppException(connectionFailureText(failure).value_or(
-            u"Impossibile leggere le versioni disponibili: "_s + QString::fromUtf8(failure.what())));
+    } catch (const std::exception &error) {
+        failure = connectionFailureText(error).value_or(u"Impossibile leggere le versioni disponibili: "_s
+                                                         + QString::fromUtf8(error.what()));
     }
+    if (failure)
+        throw AppException(*failure);
     co_return judge(rows, m_platform, runningVersionName());
 }
 
 QCoro::Task<std::optional<UpdateInfo>> VersionCheckService::checkUpdate() const
 {
+    std::optional<UpdateInfo> verdict;
     try {
-        co_return co_await checkUpdateOrFail();
+        verdict = co_await checkUpdateOrFail();
     } catch (const std::exception &failure) {
         logLine(u"Errore durante il check versione: "_s + QString::fromUtf8(failure.what()));
-        co_return std::nullopt;
     }
+    co_return verdict;
 }
 
 } // namespace korvan
