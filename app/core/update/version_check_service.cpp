@@ -82,11 +82,18 @@ std::optional<UpdateInfo> VersionCheckService::judge(const QJsonArray &rows, con
 
 QCoro::Task<std::optional<UpdateInfo>> VersionCheckService::checkUpdateOrFail() const
 {
+    return verdictFor(m_client, m_platform);
+}
+
+// The coroutines hold their own copies: a caller may well drop the service as soon as it has the task.
+QCoro::Task<std::optional<UpdateInfo>> VersionCheckService::verdictFor(std::shared_ptr<supabase::Client> client,
+                                                                       QString platform)
+{
     QJsonArray rows;
     std::optional<QString> failure;
     try {
         const supabase::QueryResult result =
-            co_await m_client->from(u"app_config"_s)
+            co_await client->from(u"app_config"_s)
                 .select(u"platform, min_version, latest_version, download_url, installer_sha256"_s)
                 .execute();
         rows = result.rows();
@@ -96,14 +103,20 @@ QCoro::Task<std::optional<UpdateInfo>> VersionCheckService::checkUpdateOrFail() 
     }
     if (failure)
         throw AppException(*failure);
-    co_return judge(rows, m_platform, runningVersionName());
+    co_return judge(rows, platform, runningVersionName());
 }
 
 QCoro::Task<std::optional<UpdateInfo>> VersionCheckService::checkUpdate() const
 {
+    return quietVerdictFor(m_client, m_platform);
+}
+
+QCoro::Task<std::optional<UpdateInfo>> VersionCheckService::quietVerdictFor(std::shared_ptr<supabase::Client> client,
+                                                                            QString platform)
+{
     std::optional<UpdateInfo> verdict;
     try {
-        verdict = co_await checkUpdateOrFail();
+        verdict = co_await verdictFor(std::move(client), std::move(platform));
     } catch (const std::exception &failure) {
         logLine(u"Errore durante il check versione: "_s + QString::fromUtf8(failure.what()));
     }

@@ -38,6 +38,11 @@ public:
                                                          const QString &runningVersion);
 
 private:
+    [[nodiscard]] static QCoro::Task<std::optional<UpdateInfo>> verdictFor(std::shared_ptr<supabase::Client> client,
+                                                                           QString platform);
+    [[nodiscard]] static QCoro::Task<std::optional<UpdateInfo>>
+    quietVerdictFor(std::shared_ptr<supabase::Client> client, QString platform);
+
     std::shared_ptr<supabase::Client> m_client;
     QString m_platform;
 };
