@@ -8,7 +8,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QStackedLayout>
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 namespace korvan {
 
@@ -63,8 +63,15 @@ GlobalUpdateChecker::GlobalUpdateChecker(QWidget *child, std::shared_ptr<UpdateC
     inner->setContentsMargins(24, 24, 24, 24);
     m_card = new UpdateCard(UpdateCard::Buttons::stacked, frame);
     inner->addWidget(m_card);
+    // Stretches rather than an alignment: an aligned widget gets only its size hint, and the wrapped texts
+    // would not get the height their width needs.
+    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(frame, 100);
+    row->addStretch();
     centre->addStretch();
-    centre->addWidget(frame, 0, Qt::AlignHCenter);
+    centre->addLayout(row);
     centre->addStretch();
     m_stack->addWidget(m_layer);
 
