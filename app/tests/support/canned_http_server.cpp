@@ -1,5 +1,7 @@
 #include "canned_http_server.h"
 
+#include "http_request_reader.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -49,20 +51,12 @@ QUrl CannedHttpServer::url() const
 
 void CannedHttpServer::read(QTcpSocket *socket)
 {
-    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-    socket->setProperty("buffer", buffer);
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
+    QByteArray received = socket->property("received").toByteArray() + socket->readAll();
+    const std::optional<ReceivedRequest> request = takeHttpRequest(received);
+    socket->setProperty("received", received);
+    if (!request)
         return;
-    qsizetype length = 0;
-    for (const QByteArray &line : buffer.left(headerEnd).split('\n')) {
-        if (line.toLower().startsWith("content-length:"))
-            length = line.mid(15).trimmed().toLongLong();
-    }
-    if (buffer.size() < headerEnd + 4 + length)
-        return;
-    m_requests.append({buffer.left(buffer.indexOf("\r\n")), buffer.mid(headerEnd + 4, length)});
-    socket->setProperty("buffer", QByteArray());
+    m_requests.append({request->line, request->body});
     answer(socket);
 }
 

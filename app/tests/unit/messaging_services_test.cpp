@@ -43,6 +43,21 @@ Reply json(int status, QByteArray body, QByteArray reason = "OK")
     return {.status = status, .reason = std::move(reason), .body = std::move(body)};
 }
 
+// Sends one case against its canned answer (or a closed port) and compares the whole response; a case
+// that fixes only the error's beginning compares the rest.
+template<typename Case, typename Send>
+void expectOutcome(const Case &c, Send send)
+{
+    CannedHttpServer server(c.reply.value_or(Reply()));
+    auto got = send(clientFor(c.reply ? server.url() : closedPort()));
+    EXPECT_EQ(server.requests().size(), c.calls ? 1 : 0);
+    if (!c.errorStart.isEmpty()) {
+        EXPECT_TRUE(got.error.value_or(QString()).startsWith(c.errorStart)) << got.error.value_or(u"-"_s).toStdString();
+        got.error.reset();
+    }
+    EXPECT_EQ(got, c.expected) << got.error.value_or(u"-"_s).toStdString();
+}
+
 struct EmailCase
 {
     const char *name;
@@ -91,15 +106,9 @@ TEST(EmailService, EveryOutcomeEndsInTheSentenceTheCallerShows)
     };
     for (const EmailCase &c : cases) {
         SCOPED_TRACE(c.name);
-        CannedHttpServer server(c.reply.value_or(Reply()));
-        const EmailService service(clientFor(c.reply ? server.url() : closedPort()));
-        EmailResponse got = QCoro::waitFor(service.sendEmail(c.to, c.subject, c.text, c.html));
-        EXPECT_EQ(server.requests().size(), c.calls ? 1 : 0);
-        if (!c.errorStart.isEmpty()) {
-            EXPECT_TRUE(got.error.value_or(QString()).startsWith(c.errorStart)) << got.error.value_or(u"-"_s).toStdString();
-            got.error.reset();
-        }
-        EXPECT_EQ(got, c.expected) << got.error.value_or(u"-"_s).toStdString();
+        expectOutcome(c, [&c](const std::shared_ptr<supabase::Client> &client) {
+            return QCoro::waitFor(EmailService(client).sendEmail(c.to, c.subject, c.text, c.html));
+        });
     }
 }
 
@@ -155,15 +164,9 @@ TEST(WhatsAppService, EveryOutcomeEndsInTheSentenceTheCallerShows)
     };
     for (const WhatsAppCase &c : cases) {
         SCOPED_TRACE(c.name);
-        CannedHttpServer server(c.reply.value_or(Reply()));
-        const WhatsAppService service(clientFor(c.reply ? server.url() : closedPort()));
-        WhatsAppResponse got = QCoro::waitFor(service.sendMessage(c.phone, c.message));
-        EXPECT_EQ(server.requests().size(), c.calls ? 1 : 0);
-        if (!c.errorStart.isEmpty()) {
-            EXPECT_TRUE(got.error.value_or(QString()).startsWith(c.errorStart)) << got.error.value_or(u"-"_s).toStdString();
-            got.error.reset();
-        }
-        EXPECT_EQ(got, c.expected) << got.error.value_or(u"-"_s).toStdString();
+        expectOutcome(c, [&c](const std::shared_ptr<supabase::Client> &client) {
+            return QCoro::waitFor(WhatsAppService(client).sendMessage(c.phone, c.message));
+        });
     }
 }
 

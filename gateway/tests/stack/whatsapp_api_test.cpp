@@ -1,4 +1,5 @@
 // send-whatsapp handing the message to a WhatsApp sending service over HTTP, played by a local fake.
+#include "http_request_reader.h"
 #include "outbox_reader.h"
 #include "second_gateway.h"
 #include "stack_client.h"
@@ -67,22 +68,13 @@ public:
 private:
     void read(QTcpSocket *socket)
     {
-        QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-        socket->setProperty("buffer", buffer);
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
+        QByteArray received = socket->property("received").toByteArray() + socket->readAll();
+        const std::optional<ReceivedRequest> request = takeHttpRequest(received);
+        socket->setProperty("received", received);
+        if (!request)
             return;
-        qsizetype length = 0;
-        QByteArray authorization;
-        for (const QByteArray &line : buffer.left(headerEnd).split('\n')) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-            if (line.toLower().startsWith("authorization:"))
-                authorization = line.mid(14).trimmed();
-        }
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        const QJsonObject body = QJsonDocument::fromJson(buffer.mid(headerEnd + 4, length)).object();
+        const QByteArray authorization = request->header("Authorization");
+        const QJsonObject body = QJsonDocument::fromJson(request->body).object();
         {
             QMutexLocker lock(&m_mutex);
             m_requests.append({authorization, body});
