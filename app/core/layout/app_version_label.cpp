@@ -15,10 +15,12 @@ AppVersionLabel::AppVersionLabel(bool compact, QWidget *parent) : QToolButton(pa
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     const QString version = shortVersionString();
-    setVisible(!version.isEmpty());
     // Made anew with the menu when the theme changes, so the colour can be set once.
     QColor colour = KorvanThemeContext::of(parent).theme().scheme.onSurface;
     colour.setAlphaF(0.5f);
+    // Without a version it keeps its place in the footer and shows nothing.
+    if (version.isEmpty())
+        return;
     if (compact) {
         setIcon(korvanIcon(KorvanIcon::info, colour, 16));
         setIconSize(QSize(16, 16));
@@ -28,7 +30,7 @@ AppVersionLabel::AppVersionLabel(bool compact, QWidget *parent) : QToolButton(pa
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         setIcon(korvanIcon(KorvanIcon::info, colour, 13));
         setIconSize(QSize(13, 13));
-        setText(version.isEmpty() ? QString() : u"Korvan %1"_s.arg(version));
+        setText(u"Korvan %1"_s.arg(version));
         setToolTip(u"Clicca per verificare se ci sono aggiornamenti"_s);
         QColor underline = colour;
         underline.setAlphaF(0.4f * colour.alphaF());

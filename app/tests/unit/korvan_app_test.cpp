@@ -275,8 +275,9 @@ TEST(AppVersionLabel, ShowsTheRunningProgramsVersionWithoutTheBuildNumber)
         EXPECT_EQ(full.text(), c.full) << c.running.toStdString();
         EXPECT_EQ(compact.text(), QString()) << "the compact form is an icon";
         if (c.running.isEmpty()) {
-            EXPECT_TRUE(full.isHidden());
-            EXPECT_TRUE(compact.isHidden());
+            EXPECT_TRUE(full.icon().isNull());
+            EXPECT_TRUE(compact.icon().isNull());
+            EXPECT_TRUE(compact.toolTip().isEmpty());
         } else {
             EXPECT_EQ(compact.toolTip(), c.compactTip);
             EXPECT_EQ(full.toolTip(), QStringLiteral("Clicca per verificare se ci sono aggiornamenti"));
