@@ -12,8 +12,9 @@
 #      passes it to the running program, where a new password is set;
 #   3. opens the same link again, now used: set-password offers the way back to sign-in, where the
 #      new password signs in.
-# Screenshots of the screen go to artifacts/e2e/: sign-in, shell and not-found page in both themes at
-# the narrowest and the widest window. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
+# Screenshots of the screen go to artifacts/e2e/: sign-in, shell, not-found page and products page (a
+# brand and a model named on the first visit) in both themes at the narrowest and the widest window,
+# and the brand dialog. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 # Links carry tokens: they are never printed.
 set -euo pipefail
@@ -61,7 +62,7 @@ MENU = [
     (None, "menu_targets", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_customers", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_providers", "notFoundPage"),
-    ("menuGroup_Anagrafiche", "menu_products", "notFoundPage"),
+    ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),
     (None, "menu_settings", "notFoundPage"),
 ]
 
@@ -72,6 +73,24 @@ def at_both_widths(theme, page):
         taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
     return taken + [{"window": "start"}]
 
+def products_visit(theme):
+    """The first visit names a brand and a model; the brand stays chosen, so later visits show its models."""
+    visit = []
+    if theme == "dark":
+        visit += [
+            {"click": "newBrandButton"},
+            {"waitFor": "catalogueNameField"},
+            {"set": "catalogueNameField", "text": " APPLE "},
+            {"screenshot": f"{shots}/dark_products_brand_dialog.png", "theme": theme},
+            {"click": "catalogueNameSave"},
+            {"waitFor": "newModelButton"},
+            {"click": "newModelButton"},
+            {"waitFor": "catalogueNameField"},
+            {"set": "catalogueNameField", "text": "iphone 15 pro"},
+            {"click": "catalogueNameSave"},
+        ]
+    return visit + [{"waitFor": "modelRow"}] + at_both_widths(theme, "products")
+
 def menu_tour(theme):
     tour = []
     for group, entry, page in MENU:
@@ -79,6 +98,8 @@ def menu_tour(theme):
         if group:
             tour.append({"click": group})
         tour += [{"click": entry}, {"waitFor": page}]
+        if page == "productsScreen":
+            tour += products_visit(theme)
         if page == "notFoundPage":
             if entry == "menu_operations":
                 tour += at_both_widths(theme, "not_found")

@@ -76,6 +76,24 @@ QString outline(KorvanIcon icon)
         return u"<path d='M12 6l-6 6 6 6M19 6l-6 6 6 6' fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::doubleArrowRight:
         return u"<path d='M5 6l6 6-6 6M12 6l6 6-6 6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::add:
+        return u"<path d='M12 5v14M5 12h14' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::edit:
+        return u"<path d='M4 20h4L19 9l-4-4L4 16z' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M13 7l4 4' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::arrowBack:
+        return u"<path d='M20 12H5M11 5l-7 7 7 7' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::close:
+        return u"<path d='M6 6l12 12M18 6L6 18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::search:
+        return u"<circle cx='10' cy='10' r='6' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M14.5 14.5L20 20' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::arrowDropDown:
+        return u"<path d='M7 10l5 5 5-5z' fill='C'/>"_s;
+    case KorvanIcon::devices:
+        return u"<rect x='2' y='5' width='14' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M2 19h14' stroke='C' stroke-width='2'/>"
+               "<rect x='17' y='8' width='5' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::info:
         return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M12 11v6' stroke='C' stroke-width='2'/><circle cx='12' cy='7.5' r='1.2' fill='C'/>"_s;
@@ -88,8 +106,6 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::error:
         return u"<circle cx='12' cy='12' r='10' fill='C'/><path d='M12 7v6' stroke='white' stroke-width='2'/>"
                "<circle cx='12' cy='16.5' r='1.2' fill='white'/>"_s;
-    case KorvanIcon::close:
-        return u"<path d='M6 6l12 12M18 6L6 18' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }

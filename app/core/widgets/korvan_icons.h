@@ -11,7 +11,8 @@ namespace korvan {
 enum class KorvanIcon {
     email, lock, lockReset, eye, eyeOff, dashboard, work, trackChanges, folderSpecial, settings, bolt,
     logout, menu, phone, phoneForwarded, whatsapp, check, warning, doubleArrowLeft, doubleArrowRight,
-    info, systemUpdate, install, error, close
+    add, edit, arrowBack, close, search, arrowDropDown, devices,
+    info, systemUpdate, install, error
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);

@@ -34,11 +34,9 @@ FeatureModule masterDataModule()
                     return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession);
                 });
             },
-        // Until the registers have their pages, these entries lead to the not-found page.
+        // Until the register has its page, this entry leads to the not-found page.
         .menuEntries = {{.label = u"Fornitori"_s, .routeName = u"providers"_s, .path = u"/master-data/providers"_s,
-                         .group = MenuGroup::masterData, .position = 20},
-                        {.label = u"Prodotti"_s, .routeName = u"products"_s, .path = u"/master-data/products"_s,
-                         .group = MenuGroup::masterData, .position = 30}},
+                         .group = MenuGroup::masterData, .position = 20}},
     };
 }
 

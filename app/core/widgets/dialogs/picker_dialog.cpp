@@ -110,6 +110,11 @@ QString PickerDialog::query() const
     return m_search->text().trimmed();
 }
 
+void PickerDialog::refresh()
+{
+    startSearch();
+}
+
 void PickerDialog::queryChanged()
 {
     if (m_options.debounce.count() > 0)
@@ -177,9 +182,10 @@ void PickerDialog::chooseRow(int row)
 
 void PickerDialog::chooseAction()
 {
-    m_actionChosen = true;
+    m_actionChosen = m_options.actionCloses;
     Q_EMIT actionRequested(query());
-    accept();
+    if (m_options.actionCloses)
+        accept();
 }
 
 bool PickerDialog::eventFilter(QObject *watched, QEvent *event)
