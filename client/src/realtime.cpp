@@ -388,9 +388,13 @@ RealtimeChannel *RealtimeClient::channel(const QString &name, const ChannelConfi
 QCoro::Task<> RealtimeClient::removeChannel(RealtimeChannel *channel)
 {
     QPointer<RealtimeChannel> guarded(channel);
+    const QPointer<RealtimeClient> self(this);
     if (!guarded)
         co_return;
     co_await guarded->unsubscribe();
+    // The leave may end because this client is gone (its channels with it).
+    if (!self)
+        co_return;
     m_channels.removeAll(channel);
     if (guarded)
         guarded->deleteLater();
@@ -466,29 +470,29 @@ QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(const QString &topic, const
     // The answer is taken by a direct connection and the time-out by a timer, both ending with `waiting`:
     // a queued call into an awaiter the coroutine has already left (two replies arriving together, or a
     // reply just after the time-out) is then never delivered.
-    QPromise<QJsonObject> answer;
+    QPromise<std::optional<QJsonObject>> answer;
     answer.start();
-    QFuture<QJsonObject> answered = answer.future();
+    QFuture<std::optional<QJsonObject>> answered = answer.future();
+    std::optional<QJsonObject> reply;
     {
         QObject waiting;
-        const auto settle = [&answer](std::optional<QJsonObject> reply) {
+        const auto settle = [&answer](std::optional<QJsonObject> arrived) {
             if (answer.future().isFinished())
                 return;
-            if (reply)
-                answer.addResult(*reply);
+            answer.addResult(std::move(arrived));
             answer.finish();
         };
         connect(this, &RealtimeClient::replyArrived, &waiting,
-                [settle, ref](const QString &arrived, const QJsonObject &reply) {
+                [settle, ref](const QString &arrived, const QJsonObject &payload) {
                     if (arrived == ref)
-                        settle(reply);
+                        settle(payload);
                 });
         connect(this, &QObject::destroyed, &waiting, [settle] { settle(std::nullopt); });
         QTimer::singleShot(m_options.pushTimeout, &waiting, [settle] { settle(std::nullopt); });
-        co_await answered;
+        reply = co_await answered;
     }
-    if (answered.resultCount() > 0)
-        co_return answered.result();
+    if (reply)
+        co_return *reply;
     throw RealtimeException(QStringLiteral("No answer from the realtime server to %1 on %2").arg(event, topic));
 }
 
