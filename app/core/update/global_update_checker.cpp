@@ -4,11 +4,11 @@
 #include "core/update/update_card.h"
 #include "core/update/update_cubit.h"
 
+#include <QBoxLayout>
 #include <QDesktopServices>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QStackedLayout>
-#include <QBoxLayout>
 
 namespace korvan {
 
