@@ -4,6 +4,9 @@
 #include "core/data/preferences_store.h"
 #include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
+#include "core/lifecycle/app_lifecycle.h"
+#include "core/messaging/email_service.h"
+#include "core/messaging/whatsapp_service.h"
 #include "core/modules/feature_module.h"
 #include "core/theme/theme_bloc.h"
 
@@ -33,6 +36,11 @@ void registerEntries(const std::shared_ptr<supabase::Client> &client)
                                               sl().get<PreferencesStore>());
     });
     registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });
+    registry.registerLazySingleton<AppLifecycle>([] { return std::make_shared<AppLifecycle>(); });
+    registry.registerLazySingleton<WhatsAppService>(
+        [] { return std::make_shared<WhatsAppService>(sl().get<supabase::Client>()); });
+    registry.registerLazySingleton<EmailService>(
+        [] { return std::make_shared<EmailService>(sl().get<supabase::Client>()); });
     registerModuleServices(featureModules(), registry);
 }
 

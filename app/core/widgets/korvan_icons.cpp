@@ -120,6 +120,18 @@ QString outline(KorvanIcon icon)
         return u"<path d='M2 9l4-3 4 2 3-2 4 1 5 3' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M5 12l5 5a1.5 1.5 0 0 0 2-2M9 14l3 3a1.5 1.5 0 0 0 2-2l-3-3M13 13l2 2a1.5 1.5 0 0 0 2-2l-4-4"
                "-2 1.5a1.5 1.5 0 0 1-2-2L11 6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::info:
+        return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M12 11v6' stroke='C' stroke-width='2'/><circle cx='12' cy='7.5' r='1.2' fill='C'/>"_s;
+    case KorvanIcon::systemUpdate:
+        return u"<rect x='6' y='2' width='12' height='20' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M12 7v8M8.5 11.5L12 15l3.5-3.5' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::install:
+        return u"<path d='M12 3v11M7 9.5l5 5 5-5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M4 15v4a1 1 0 0 0 1 1h14a1 1 0 0 0 1-1v-4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::error:
+        return u"<circle cx='12' cy='12' r='10' fill='C'/><path d='M12 7v6' stroke='white' stroke-width='2'/>"
+               "<circle cx='12' cy='16.5' r='1.2' fill='white'/>"_s;
     }
     return {};
 }

@@ -12,7 +12,8 @@ enum class KorvanIcon {
     email, lock, lockReset, eye, eyeOff, dashboard, work, trackChanges, folderSpecial, settings, bolt,
     logout, menu, phone, phoneForwarded, whatsapp, check, warning, doubleArrowLeft, doubleArrowRight,
     add, save, edit, arrowBack, close, search, arrowDropDown, devices, chevronRight, star, starBorder, trash,
-    store, people, handshake
+    store, people, handshake,
+    info, systemUpdate, install, error
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);

@@ -102,7 +102,8 @@ protected:
     bool waitForLocation(const QString &location)
     {
         const bool reached = testing::waitUntil([&] {
-            return router().location() == location && m_app->currentScreen() == router().content();
+            // The routed pages stand inside the update layer, shown when the application is.
+            return router().location() == location && router().content()->isVisibleTo(m_app.get());
         });
         EXPECT_TRUE(reached) << "at " << router().location().toStdString() << ", wanted " << location.toStdString();
         return reached;
