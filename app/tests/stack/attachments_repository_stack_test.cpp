@@ -194,6 +194,16 @@ TEST_F(AttachmentsRepositoryOnStack, AShippingDocumentsFileIsStoredReadAndRotate
     const AttachmentModel turned = runTask(m_files->rotateAttachment(file, 1));
     EXPECT_EQ(sizeOf(object(Bucket::companyDocuments, *turned.storagePath)), QSize(3, 6));
     EXPECT_EQ(sizeOf(runTask(m_files->downloadAttachmentBytes(*turned.storagePath, turned.bucket()))), QSize(3, 6));
+
+    // Copied to a customer, taken off the document, then deleted from the customer's list (whose files are
+    // in documents): its object still goes from company_documents.
+    const QString customer = newId();
+    runTask(m_files->linkFileToEntity(*file.id, customer));
+    const AttachmentModel shared = runTask(m_files->getFiles(customer, AttachmentParentType::customer)).front();
+    runTask(m_files->deleteFiles(Bucket::companyDocuments, AttachmentParentType::shippingDocument, {shared}));
+    const AttachmentModel customers = runTask(m_files->getFiles(customer, AttachmentParentType::customer)).front();
+    runTask(m_files->deleteFiles(Bucket::documents, AttachmentParentType::customer, {customers}));
+    EXPECT_ANY_THROW((void)object(Bucket::companyDocuments, *turned.storagePath));
 }
 
 TEST_F(AttachmentsRepositoryOnStack, DeletingAFileSharedWithACustomerOnlyDetachesItUntilItsLastParent)

@@ -137,8 +137,7 @@ void AttachmentsBloc::emitFailure(const QString &error)
 QCoro::Task<> AttachmentsBloc::onLoad(LoadAttachmentsEvent event)
 {
     const HolderGuard alive = guard();
-    const QString id = event.parentId.value_or(QString()).isEmpty() ? state().parentId.value_or(QString())
-                                                                     : *event.parentId;
+    const QString id = event.parentId ? *event.parentId : state().parentId.value_or(QString());
     if (id.isEmpty())
         co_return;
     const quint64 mine = ++m_loadGeneration;

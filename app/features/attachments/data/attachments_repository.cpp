@@ -269,7 +269,10 @@ QCoro::Task<> AttachmentsRepository::deleteFiles(Bucket bucket, AttachmentParent
             for (const std::optional<QString> &path : paths)
                 if (hasText(path))
                     objects.append(*path);
-            const supabase::StorageBucket stored = m_client->storage().from(bucketName(bucket));
+            // The file's own bucket when its path names the kind of record it was uploaded for: a shipping
+            // document's file deleted from the customer's list still lies in company_documents.
+            const Bucket home = hasText(file.storagePath) ? file.bucket() : bucket;
+            const supabase::StorageBucket stored = m_client->storage().from(bucketName(home));
             if (!objects.isEmpty())
                 co_await stored.remove(objects);
         }
