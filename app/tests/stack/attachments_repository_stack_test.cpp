@@ -293,6 +293,23 @@ TEST_F(AttachmentsRepositoryOnStack, AnotherCompanyNeitherSeesNorChangesTheFiles
     EXPECT_EQ(runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).size(), 1u);
 }
 
+TEST_F(AttachmentsRepositoryOnStack, AMemberWritesNeitherPreviewsNorPathsOutsideTheCompanyFolder)
+{
+    const QString ticket = newId();
+    const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"a.jpg"_s, "1"));
+    const auto write = [&](QJsonObject values) {
+        return failureOf(m_client->from(u"attachments"_s).update(values).eq(u"id"_s, *file.id).execute());
+    };
+    EXPECT_FALSE(write(QJsonObject{{u"thumbnail_path"_s, m_mine.companyId + u"/t.jpg"_s}}).isEmpty());
+    EXPECT_FALSE(write(QJsonObject{{u"cropped_storage_path"_s, m_mine.companyId + u"/c.jpg"_s}}).isEmpty());
+    EXPECT_FALSE(write(QJsonObject{{u"storage_path"_s, m_theirs.companyId + u"/ticket/x/1_a.jpg"_s}}).isEmpty());
+    EXPECT_FALSE(write(QJsonObject{{u"view_mode"_s, u"rotated"_s}}).isEmpty());
+    EXPECT_TRUE(write(QJsonObject{{u"view_mode"_s, u"cropped"_s}}).isEmpty());
+    const AttachmentModel stored = runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).front();
+    EXPECT_EQ(stored.storagePath, file.storagePath);
+    EXPECT_FALSE(stored.thumbnailPath);
+}
+
 TEST_F(AttachmentsRepositoryOnStack, ASignedOutCallerReadsListsAndWritesNothing)
 {
     const QString ticket = newId();
