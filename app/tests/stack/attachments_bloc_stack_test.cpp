@@ -182,17 +182,23 @@ TEST_F(AttachmentsBlocOnStack, RenameLinkAndViewModeOfSavedFiles)
 
     runTask(bloc->add(ToggleAttachmentSelectionEvent{bloc->state().remoteFiles.front()}));
     runTask(bloc->add(LinkAttachmentsToEntityEvent{AttachmentParentType::customer, customer}));
-    EXPECT_EQ(bloc->state().remoteFiles.front().customerId, customer);
+    EXPECT_TRUE(testing::waitUntil([&] { return bloc->state().remoteFiles.front().customerId == customer; }));
     EXPECT_TRUE(bloc->state().selectedFiles.empty());
 
-    runTask(bloc->add(UpdateAttachmentViewModeEvent{bloc->state().remoteFiles.front(), AttachmentViewMode::original}));
+    // Shown at once, before it is stored; a late realtime delivery of the earlier changes may show the old
+    // mode for a moment, until the stored one arrives.
+    QCoro::Task<> viewMode =
+        bloc->add(UpdateAttachmentViewModeEvent{bloc->state().remoteFiles.front(), AttachmentViewMode::original});
     EXPECT_EQ(bloc->state().remoteFiles.front().viewMode, AttachmentViewMode::original);
+    runTask(std::move(viewMode));
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return bloc->state().remoteFiles.front().viewMode == AttachmentViewMode::original; }));
     EXPECT_EQ(runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).front().viewMode,
               AttachmentViewMode::original);
 
     // The viewer's delete of a file also in the customer's documents only takes it off the ticket.
     runTask(bloc->add(DeleteSpecificAttachmentEvent{bloc->state().remoteFiles.front()}));
-    EXPECT_TRUE(bloc->state().remoteFiles.empty());
+    EXPECT_TRUE(testing::waitUntil([&] { return bloc->state().remoteFiles.empty(); }));
     EXPECT_EQ(runTask(m_files->getFiles(customer, AttachmentParentType::customer)).size(), 1u);
 }
 
