@@ -1,6 +1,6 @@
 #include "features/attachments/attachments_module.h"
 
-#include "core/blocs/session/session_company.h"
+#include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/data/attachments_repository.h"
