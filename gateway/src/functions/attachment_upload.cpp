@@ -41,12 +41,15 @@ QCoro::Task<HttpResponse> issueUploadLink(FunctionCall call)
     if (!isSignedInUser(call))
         co_return failure(401, QStringLiteral("Devi accedere per creare un link di caricamento."));
     const std::optional<QJsonObject> body = jsonBody(call);
-    const QString companyId = body ? body->value(QStringLiteral("company_id")).toString() : QString();
+    const QUuid company = QUuid::fromString(body ? body->value(QStringLiteral("company_id")).toString() : QString());
     const std::optional<ParentKind> kind = body ? parentKindNamed(body->value(QStringLiteral("parent_type")).toString())
                                                 : std::nullopt;
-    const QString parentId = body ? body->value(QStringLiteral("parent_id")).toString() : QString();
-    if (QUuid::fromString(companyId).isNull() || !kind || !isSafeSegment(parentId))
+    const QUuid parent = QUuid::fromString(body ? body->value(QStringLiteral("parent_id")).toString() : QString());
+    if (company.isNull() || !kind || parent.isNull())
         co_return failure(400, QStringLiteral("Richiesta non valida: servono l'azienda, il tipo e l'id della pratica."));
+    // Ids in their one written form: the link, the object key and the row all spell them alike.
+    const QString companyId = company.toString(QUuid::WithoutBraces);
+    const QString parentId = parent.toString(QUuid::WithoutBraces);
 
     PgStatement membership{"select public.is_company_member($1::uuid)", {companyId.toUtf8()}};
     std::vector<PgStatement> statements;
