@@ -7,6 +7,7 @@
 #include "features/master_data/master_data_module.h"
 #include "features/master_data/products/products_module.h"
 #include "features/onboarding/onboarding_module.h"
+#include "features/public_pages/public_pages_module.h"
 
 namespace korvan {
 
@@ -43,7 +44,7 @@ const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
                                                     homeModule(),       masterDataModule(),   productsModule(),
-                                                    pagesToCome()};
+                                                    publicPagesModule(), pagesToCome()};
     return modules;
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/modules/feature_module.h"
+
+namespace korvan {
+
+// The public pages' routes (upload, upload-success, financing): on the desktop each opens the same
+// location on the public address in the system browser.
+[[nodiscard]] FeatureModule publicPagesModule();
+
+} // namespace korvan
