@@ -8,6 +8,7 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace korvan {
@@ -15,9 +16,11 @@ namespace korvan {
 namespace {
 
 constexpr int kQuietModules = 2;
-// The tile covers a few modules in the middle; level L still reads at this size, as the tests check with a
-// real decoder.
+// The tile takes a fifth of the box at most, and never more than a sixth of the code's width: with error
+// correction L a long link's dense code loses too many modules under a larger one (the tests read the codes
+// with a real decoder).
 constexpr double kLogoShare = 0.2;
+constexpr double kLogoShareOfCode = 1.0 / 6.0;
 
 } // namespace
 
@@ -28,7 +31,11 @@ QImage qrCodeImage(const QString &text, int side)
         QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_L), &QRcode_free);
     if (!code)
         return {};
+    // Whole pixels per module, the code centred in the box: a module smeared over two pixel columns is
+    // grey at its edges, which cameras and decoders read badly at this size.
     const int modules = code->width + 2 * kQuietModules;
+    const int module = std::max(1, side / modules);
+    const int origin = (side - code->width * module) / 2;
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -38,19 +45,16 @@ QImage qrCodeImage(const QString &text, int side)
     painter.fillPath(box, Qt::white);
 
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const double module = double(side) / modules;
     for (int y = 0; y < code->width; ++y) {
         for (int x = 0; x < code->width; ++x) {
-            if (code->data[y * code->width + x] & 1) {
-                const QRectF cell((x + kQuietModules) * module, (y + kQuietModules) * module, module, module);
-                painter.fillRect(cell.adjusted(0, 0, 0.5, 0.5), Qt::black);
-            }
+            if (code->data[y * code->width + x] & 1)
+                painter.fillRect(origin + x * module, origin + y * module, module, module, Qt::black);
         }
     }
     painter.setRenderHint(QPainter::Antialiasing);
     QSvgRenderer logo(korvanLogoSvg(KorvanLogoVariant::dark));
     logo.setViewBox(QRectF(0, 0, 80, 80));
-    const double logoSide = side * kLogoShare;
+    const double logoSide = std::min(side * kLogoShare, code->width * module * kLogoShareOfCode);
     logo.render(&painter, QRectF((side - logoSide) / 2, (side - logoSide) / 2, logoSide, logoSide));
     return image;
 }

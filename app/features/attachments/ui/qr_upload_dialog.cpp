@@ -5,6 +5,7 @@
 #include "core/widgets/qr_code_image.h"
 #include "core/widgets/snack_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -46,7 +47,7 @@ QrUploadDialog::QrUploadDialog(QString data, const QString &title, int initialCo
     , m_initialCount(std::max(initialCount, 0))
     , m_count(m_initialCount)
     , m_clock(std::move(clock))
-    , m_qrImage(qrCodeImage(m_data, kQrSide * 2))
+    , m_qrImage(qrCodeImage(m_data, qRound(kQrSide * qApp->devicePixelRatio())))
 {
     setObjectName(QStringLiteral("qrUploadDialog"));
     setWindowTitle(title);
@@ -79,8 +80,9 @@ QrUploadDialog::QrUploadDialog(QString data, const QString &title, int initialCo
     inner->addWidget(explanation);
     auto *code = new QLabel(content);
     code->setObjectName(QStringLiteral("qrUploadCode"));
+    // Drawn at the screen's own pixels, one image pixel to one screen pixel.
     QPixmap codePixmap = QPixmap::fromImage(m_qrImage);
-    codePixmap.setDevicePixelRatio(2.0);
+    codePixmap.setDevicePixelRatio(qApp->devicePixelRatio());
     code->setPixmap(codePixmap);
     code->setFixedSize(kQrSide, kQrSide);
     code->setToolTip(m_data);
