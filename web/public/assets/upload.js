@@ -128,19 +128,14 @@
       return;
     }
     setState('success', {});
-    if (history.length > 1) {
-      showSnack('File caricati con successo! ✅', 4000);
-      history.back();
-    } else {
-      location.replace('/upload-success');
-    }
+    // The page is the first and only one of its tab: it gives way to the success page, leaving nothing to go
+    // back to.
+    location.replace('/upload-success');
   }
 
+  // With nothing staged there is nothing to cancel and no earlier page of the flow to return to.
   function handleCancel() {
-    if (state.stagedFiles.length === 0) {
-      if (history.length > 1) history.back();
-      return;
-    }
+    if (state.stagedFiles.length === 0) return;
     $('confirm').hidden = false;
     $('confirm-no').focus();
   }
@@ -153,7 +148,6 @@
   $('confirm-yes').addEventListener('click', () => {
     $('confirm').hidden = true;
     clearFiles();
-    if (history.length > 1) history.back();
   });
   render();
 })();

@@ -1,0 +1,134 @@
+// The whole phone upload: the desktop asks for a record's link and shows its QR code, a phone (headless
+// Chromium) sends files through the public page, and the desktop's dialog counts them as realtime brings them.
+#include "core/config/public_address.h"
+#include "features/attachments/ui/qr_upload_dialog.h"
+
+#include "stack_testing.h"
+
+#include <supabase/client.h>
+#include <supabase/functions.h>
+#include <supabase/stream.h>
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kDriver = QStringLiteral(KORVAN_PHONE_DRIVER);
+
+class PhoneUploadOnStack : public testing::StackTest
+{
+protected:
+    void SetUp() override
+    {
+        StackTest::SetUp();
+        if (noStack())
+            return;
+        const QString node = QStandardPaths::findExecutable(u"node"_s);
+        const QString chromium = qEnvironmentVariable("KORVAN_CHROMIUM", u"/usr/bin/chromium"_s);
+        const bool driverReady = QFile::exists(QFileInfo(kDriver).dir().filePath(u"node_modules/puppeteer-core/package.json"_s));
+        if (node.isEmpty() || !QFile::exists(chromium) || !driverReady) {
+            const std::string why = "the phone test needs node, chromium and tests/phone/install.sh";
+            if (testing::stackRequired())
+                FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        m_node = node;
+        m_tenant = testing::StackAdmin(m_stack).createTenant(u"phone"_s);
+        m_client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
+    }
+
+    // The link the section would show for a ticket: asked of the backend, placed on the public address.
+    QUrl uploadLink(const QString &ticketId)
+    {
+        supabase::InvokeOptions options;
+        options.body = QJsonObject{{"company_id", m_tenant.companyId}, {"parent_type", "ticket"}, {"parent_id", ticketId}};
+        const supabase::FunctionResponse answer = testing::runTask(m_client->functions().invoke(u"upload_link"_s, options));
+        return PublicAddress(m_stack.baseUrl()).page(answer.data.toObject().value("path").toString());
+    }
+
+    // Runs the driver while the event loop keeps the desktop side live; true when it passed.
+    bool drive(const QJsonObject &task)
+    {
+        QProcess driver;
+        driver.start(m_node, {kDriver, QString::fromUtf8(QJsonDocument(task).toJson(QJsonDocument::Compact))});
+        const bool ended = testing::waitUntil([&] { return driver.state() == QProcess::NotRunning; },
+                                              std::chrono::seconds(90));
+        const QByteArray said = driver.readAllStandardOutput() + driver.readAllStandardError();
+        EXPECT_TRUE(ended) << said.toStdString();
+        EXPECT_EQ(driver.exitCode(), 0) << said.toStdString();
+        return ended && driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
+    }
+
+    QString m_node;
+    testing::TestTenant m_tenant;
+    std::shared_ptr<supabase::Client> m_client;
+    QTemporaryDir m_files;
+};
+
+TEST_F(PhoneUploadOnStack, FilesSentFromThePhonePageRaiseTheDialogsCount)
+{
+    if (noStack())
+        return;
+    const QString ticketId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QUrl link = uploadLink(ticketId);
+    ASSERT_TRUE(link.isValid());
+
+    // The desktop follows the ticket's files the way its attachments holder does.
+    QWidget window;
+    int streamed = -1;
+    supabase::TableStream *stream = m_client->from(u"attachments"_s).stream(QStringList{u"id"_s}).eq(u"ticket_id"_s, ticketId).listen(&window);
+    QrUploadDialog dialog(link.toString(QUrl::FullyEncoded), u"Carica da telefono"_s, 0, &window);
+    QObject::connect(stream, &supabase::TableStream::data, &dialog, [&](const QJsonArray &rows) {
+        streamed = int(rows.size());
+        dialog.showFileCount(streamed);
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return streamed == 0; }));
+    dialog.show();
+
+    const QString photo = m_files.filePath(u"foto.jpg"_s);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(photo, "JPG"));
+    const QString scan = m_files.filePath(u"scan.pdf"_s);
+    QFile pdf(scan);
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n%%EOF\n");
+    pdf.close();
+
+    const QJsonObject task{{"mode", "upload"}, {"url", link.toString(QUrl::FullyEncoded)}, {"files", QJsonArray{photo, scan}}};
+    ASSERT_TRUE(drive(task));
+    // The page answered success once both files were stored; realtime brings them to the desktop after that.
+    EXPECT_TRUE(testing::waitUntil([&] { return dialog.received() >= 2; }));
+    EXPECT_EQ(dialog.received(), 2);
+    EXPECT_EQ(dialog.statusText(), u"2 file ricevuti! (In ascolto...)"_s);
+}
+
+TEST_F(PhoneUploadOnStack, ATamperedLinkShowsTheErrorPage)
+{
+    if (noStack())
+        return;
+    QUrl link = uploadLink(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QUrlQuery query(link);
+    QString token = query.queryItemValue(u"token"_s);
+    ASSERT_FALSE(token.isEmpty());
+    token[token.size() - 2] = token[token.size() - 2] == u'x' ? u'y' : u'x';
+    query.removeQueryItem(u"token"_s);
+    query.addQueryItem(u"token"_s, token);
+    link.setQuery(query);
+    EXPECT_TRUE(drive(QJsonObject{{"mode", "refused"}, {"url", link.toString(QUrl::FullyEncoded)}}));
+}
+
+} // namespace
+} // namespace korvan
