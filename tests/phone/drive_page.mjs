@@ -49,6 +49,25 @@ async function upload(page) {
   await camera.uploadFile(task.files[0]);
   await page.waitForFunction((n) => document.querySelectorAll('#staged .tile').length === n, {}, count);
 
+  // A refused send keeps every staged file, says why and lets the user try again.
+  await page.setRequestInterception(true);
+  let refusedOnce = false;
+  page.on('request', (request) => {
+    if (!refusedOnce && request.url().includes('/functions/v1/upload_attachment')) {
+      refusedOnce = true;
+      request.respond({ status: 422, contentType: 'application/json', body: JSON.stringify({ error: 'Prova di rifiuto.' }) });
+    } else {
+      request.continue();
+    }
+  });
+  await page.click('#send');
+  await page.waitForFunction(() => !document.getElementById('snack').hidden);
+  check((await text(page, '#snack')) === 'Errore: Prova di rifiuto.', 'failure shown');
+  check((await page.$$('#staged .tile')).length === count, 'staged files kept after a failure');
+  check(!(await page.$eval('#send', (b) => b.disabled)), 'send available again');
+  check(!(await visible(page, '#busy')), 'busy veil gone');
+  if (task.screenshot) await page.screenshot({ path: task.screenshot.replace(/\.png$/, '-staged.png'), fullPage: true });
+
   await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#send')]);
   check(new URL(page.url()).pathname === '/upload-success', `landed on ${page.url()}`);
   check((await text(page, 'h1')) === 'Upload Completato!', 'success title');

@@ -55,7 +55,10 @@ QImage qrCodeImage(const QString &text, int side)
     QSvgRenderer logo(korvanLogoSvg(KorvanLogoVariant::dark));
     logo.setViewBox(QRectF(0, 0, 80, 80));
     const double logoSide = std::min(side * kLogoShare, code->width * module * kLogoShareOfCode);
-    logo.render(&painter, QRectF((side - logoSide) / 2, (side - logoSide) / 2, logoSide, logoSide));
+    const QRectF tile((side - logoSide) / 2, (side - logoSide) / 2, logoSide, logoSide);
+    // Only the tile of the logo: the word mark beside it lies outside its view box and is cut away.
+    painter.setClipRect(tile);
+    logo.render(&painter, tile);
     return image;
 }
 

@@ -88,12 +88,13 @@ QrUploadDialog::QrUploadDialog(QString data, const QString &title, int initialCo
     code->setToolTip(m_data);
     inner->addWidget(code, 0, Qt::AlignHCenter);
     auto *statusRow = new QHBoxLayout;
-    statusRow->addStretch();
     m_statusIcon = new QLabel(content);
     m_status = new QLabel(content);
     m_status->setObjectName(QStringLiteral("qrUploadStatus"));
+    m_status->setWordWrap(true);
+    statusRow->addStretch();
     statusRow->addWidget(m_statusIcon);
-    statusRow->addWidget(m_status);
+    statusRow->addWidget(m_status, 1);
     statusRow->addStretch();
     inner->addLayout(statusRow);
     m_note = new QLabel(content);
