@@ -3,7 +3,10 @@
 #include "core/config/public_address.h"
 #include "core/di/service_locator.h"
 #include "core/utils/url_launcher.h"
+#include "features/attachments/data/upload_link_repository.h"
 #include "features/public_pages/ui/browser_handoff_page.h"
+
+#include <supabase/client.h>
 
 namespace korvan {
 
@@ -31,6 +34,12 @@ FeatureModule publicPagesModule()
 {
     return {
         .name = u"public-pages"_s,
+        .registerServices =
+            [](ServiceLocator &registry) {
+                registry.registerLazySingleton<UploadLinkRepository>([] {
+                    return std::make_shared<UploadLinkRepository>(sl().get<supabase::Client>(), *sl().get<PublicAddress>());
+                });
+            },
         .routes = {{u"/financing/:sessionId"_s, u"financing"_s, false, handoffPage},
                    {u"/upload-success"_s, u"upload-success"_s, false, handoffPage},
                    {u"/upload/:type/:id"_s, u"upload"_s, false, handoffPage}},

@@ -1,12 +1,13 @@
 // The whole phone upload: the desktop asks for a record's link and shows its QR code, a phone (headless
 // Chromium) sends files through the public page, and the desktop's dialog counts them as realtime brings them.
 #include "core/config/public_address.h"
+#include "core/data/app_exception.h"
+#include "features/attachments/data/upload_link_repository.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
 
 #include "stack_testing.h"
 
 #include <supabase/client.h>
-#include <supabase/functions.h>
 #include <supabase/stream.h>
 
 #include <QFile>
@@ -27,12 +28,56 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString kDriver = QStringLiteral(KORVAN_PHONE_DRIVER);
 
-class PhoneUploadOnStack : public testing::StackTest
+// A member of a company with a signed-in client, and the links of that company's records.
+class UploadLinksOnStack : public testing::StackTest
 {
 protected:
     void SetUp() override
     {
         StackTest::SetUp();
+        if (noStack())
+            return;
+        m_tenant = testing::StackAdmin(m_stack).createTenant(u"phone"_s);
+        m_client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
+        m_links = std::make_unique<UploadLinkRepository>(m_client, PublicAddress(m_stack.baseUrl()));
+    }
+
+    QUrl uploadLink(const QString &ticketId)
+    {
+        return testing::runTask(m_links->uploadLink(m_tenant.companyId, u"ticket"_s, ticketId));
+    }
+
+    testing::TestTenant m_tenant;
+    std::shared_ptr<supabase::Client> m_client;
+    std::unique_ptr<UploadLinkRepository> m_links;
+};
+
+TEST_F(UploadLinksOnStack, ALinkIsForTheMembersOwnCompanyOnThePublicAddress)
+{
+    if (noStack())
+        return;
+    const QString ticketId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QUrl link = uploadLink(ticketId);
+    EXPECT_EQ(link.toString(QUrl::RemoveQuery), m_stack.url + u"/upload/ticket/"_s + ticketId);
+    EXPECT_EQ(QUrlQuery(link).queryItemValue(u"companyId"_s), m_tenant.companyId);
+    EXPECT_FALSE(QUrlQuery(link).queryItemValue(u"token"_s).isEmpty());
+
+    const testing::TestTenant other = testing::StackAdmin(m_stack).createTenant(u"phoneother"_s);
+    try {
+        (void)testing::runTask(m_links->uploadLink(other.companyId, u"ticket"_s, ticketId));
+        ADD_FAILURE() << "a link for another company was issued";
+    } catch (const AppException &refused) {
+        // The function's own Italian reason is what the user reads.
+        EXPECT_EQ(refused.message(), u"Puoi caricare file solo nelle pratiche della tua azienda."_s);
+    }
+}
+
+class PhoneUploadOnStack : public UploadLinksOnStack
+{
+protected:
+    void SetUp() override
+    {
+        UploadLinksOnStack::SetUp();
         if (noStack())
             return;
         const QString node = QStandardPaths::findExecutable(u"node"_s);
@@ -45,17 +90,6 @@ protected:
             GTEST_SKIP() << why;
         }
         m_node = node;
-        m_tenant = testing::StackAdmin(m_stack).createTenant(u"phone"_s);
-        m_client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
-    }
-
-    // The link the section would show for a ticket: asked of the backend, placed on the public address.
-    QUrl uploadLink(const QString &ticketId)
-    {
-        supabase::InvokeOptions options;
-        options.body = QJsonObject{{"company_id", m_tenant.companyId}, {"parent_type", "ticket"}, {"parent_id", ticketId}};
-        const supabase::FunctionResponse answer = testing::runTask(m_client->functions().invoke(u"upload_link"_s, options));
-        return PublicAddress(m_stack.baseUrl()).page(answer.data.toObject().value("path").toString());
     }
 
     // Runs the driver while the event loop keeps the desktop side live; true when it passed.
@@ -72,8 +106,6 @@ protected:
     }
 
     QString m_node;
-    testing::TestTenant m_tenant;
-    std::shared_ptr<supabase::Client> m_client;
     QTemporaryDir m_files;
 };
 
