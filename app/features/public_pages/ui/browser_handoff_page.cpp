@@ -1,6 +1,6 @@
 #include "features/public_pages/ui/browser_handoff_page.h"
 
-#include "core/theme/korvan_theme.h"
+#include "core/widgets/message_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,15 +14,7 @@ BrowserHandoffPage::BrowserHandoffPage(QUrl address, Actions actions, QWidget *p
     , m_address(std::move(address))
     , m_actions(std::move(actions))
 {
-    setObjectName(QStringLiteral("browserHandoffPage"));
-    setProperty(kKorvanRoleProperty, kRolePage);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(12);
-    column->addStretch();
-    auto *title = new QLabel(kTitle, this);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    QVBoxLayout *column = startMessagePage(*this, QStringLiteral("browserHandoffPage"), kTitle);
     m_status = new QLabel(this);
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignCenter);
