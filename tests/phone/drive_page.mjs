@@ -11,6 +11,10 @@ function check(condition, what) {
   if (!condition) throw new Error(what);
 }
 
+// Staged files are read (and photos turned upright) before they leave their spinner.
+const stagedReady = (page, n) => page.waitForFunction(
+  (count) => document.querySelectorAll('#staged .tile').length === count && !document.querySelector('#staged .tile.pending'),
+  {}, n);
 const text = (page, selector) => page.$eval(selector, (node) => node.textContent.trim());
 const visible = (page, selector) => page.$eval(selector, (node) => !node.hidden && getComputedStyle(node).display !== 'none');
 
@@ -28,7 +32,7 @@ async function upload(page) {
   const gallery = await page.$('#gallery');
   await gallery.uploadFile(...task.files);
   const count = task.files.length;
-  await page.waitForFunction((n) => document.querySelectorAll('#staged .tile').length === n, {}, count);
+  await stagedReady(page, count);
   check((await text(page, '#send-label')) === `Invia (${count})`, 'send counts the staged files');
   const documents = await page.$$eval('#staged .tile.document', (tiles) => tiles.length);
   const expectedDocuments = task.files.filter((f) => !/\.(jpe?g|png|webp)$/i.test(f)).length;
@@ -47,7 +51,7 @@ async function upload(page) {
   check((await page.$$('#staged .tile')).length === count - 1, 'file removed');
   const camera = await page.$('#camera');
   await camera.uploadFile(task.files[0]);
-  await page.waitForFunction((n) => document.querySelectorAll('#staged .tile').length === n, {}, count);
+  await stagedReady(page, count);
 
   // A refused send keeps every staged file, says why and lets the user try again.
   await page.setRequestInterception(true);

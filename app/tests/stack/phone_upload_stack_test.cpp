@@ -8,9 +8,13 @@
 #include "stack_testing.h"
 
 #include <supabase/client.h>
+#include <supabase/query_builder.h>
+#include <supabase/storage.h>
 #include <supabase/stream.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
@@ -27,6 +31,22 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 const QString kDriver = QStringLiteral(KORVAN_PHONE_DRIVER);
+
+// The picture as JPEG with an EXIF block that holds only the orientation mark.
+QByteArray withOrientationMark(const QImage &picture, quint16 orientation)
+{
+    QByteArray jpeg;
+    QBuffer out(&jpeg);
+    out.open(QIODevice::WriteOnly);
+    picture.save(&out, "JPG");
+    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 24);
+    exif.append(char(orientation >> 8)).append(char(orientation & 0xff)).append(QByteArray(2, '\0'));
+    exif.append(QByteArray(4, '\0'));
+    QByteArray segment("\xff\xe1", 2);
+    const int length = int(exif.size()) + 2;
+    segment.append(char(length >> 8)).append(char(length & 0xff)).append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
 
 // A member of a company with a signed-in client, and the links of that company's records.
 class UploadLinksOnStack : public testing::StackTest
@@ -129,10 +149,14 @@ TEST_F(PhoneUploadOnStack, FilesSentFromThePhonePageRaiseTheDialogsCount)
     ASSERT_TRUE(testing::waitUntil([&] { return streamed == 0; }));
     dialog.show();
 
+    // A landscape picture whose mark says it was taken turned a quarter to the right.
     const QString photo = m_files.filePath(u"foto.jpg"_s);
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    ASSERT_TRUE(picture.save(photo, "JPG"));
+    QFile photoFile(photo);
+    ASSERT_TRUE(photoFile.open(QIODevice::WriteOnly));
+    photoFile.write(withOrientationMark(picture, 6));
+    photoFile.close();
     const QString scan = m_files.filePath(u"scan.pdf"_s);
     QFile pdf(scan);
     ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
@@ -145,6 +169,18 @@ TEST_F(PhoneUploadOnStack, FilesSentFromThePhonePageRaiseTheDialogsCount)
     EXPECT_TRUE(testing::waitUntil([&] { return dialog.received() >= 2; }));
     EXPECT_EQ(dialog.received(), 2);
     EXPECT_EQ(dialog.statusText(), u"2 file ricevuti! (In ascolto...)"_s);
+
+    // The photo was stored upright, without the mark.
+    const QJsonArray rows = testing::runTask(m_client->from(u"attachments"_s).select().eq(u"ticket_id"_s, ticketId).execute()).data.toArray();
+    const auto stored = std::find_if(rows.begin(), rows.end(), [](const QJsonValue &row) {
+        return row.toObject().value("extension").toString() == u"jpg"_s;
+    });
+    ASSERT_NE(stored, rows.end());
+    QByteArray bytes = testing::runTask(m_client->storage().from(u"documents"_s).download(stored->toObject().value("storage_path").toString()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    EXPECT_EQ(reader.size(), QSize(48, 64));
 }
 
 TEST_F(PhoneUploadOnStack, ATamperedLinkShowsTheErrorPage)

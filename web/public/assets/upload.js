@@ -55,7 +55,7 @@
     const uploading = state.status === 'uploading';
     const count = state.stagedFiles.length;
     $('send-label').textContent = count === 0 ? 'Invia' : `Invia (${count})`;
-    $('send').disabled = count === 0 || uploading;
+    $('send').disabled = count === 0 || uploading || state.status === 'addingPicture';
     $('cancel').disabled = uploading;
     for (const id of ['camera', 'gallery']) {
       $(id).disabled = uploading;
@@ -79,9 +79,57 @@
     return { name: file.name, size: file.size, blob: file, preview: URL.createObjectURL(file) };
   }
 
-  function addFiles(files) {
+  // The orientation mark of a JPEG's EXIF block (1 when there is none or it cannot be read).
+  function jpegOrientation(buffer) {
+    try {
+      const view = new DataView(buffer);
+      if (view.getUint16(0) !== 0xffd8) return 1;
+      let offset = 2;
+      while (offset + 10 < view.byteLength) {
+        const marker = view.getUint16(offset);
+        if ((marker & 0xff00) !== 0xff00) return 1;
+        if (marker === 0xffe1 && view.getUint32(offset + 4) === 0x45786966) {
+          const tiff = offset + 10;
+          const little = view.getUint16(tiff) === 0x4949;
+          const directory = tiff + view.getUint32(tiff + 4, little);
+          const entries = view.getUint16(directory, little);
+          for (let i = 0; i < entries; i += 1) {
+            const entry = directory + 2 + i * 12;
+            if (view.getUint16(entry, little) === 0x0112) return view.getUint16(entry + 8, little);
+          }
+          return 1;
+        }
+        offset += 2 + view.getUint16(offset + 2);
+      }
+    } catch (unreadable) { /* a damaged header is sent as it is */ }
+    return 1;
+  }
+
+  // A photo taken sideways is stored upright as JPEG, since not every viewer of the record's files reads the
+  // mark; a photo without a mark, or with the upright one, keeps its bytes.
+  async function upright(file) {
+    if (!/\.jpe?g$/i.test(file.name)) return file;
+    if (jpegOrientation(await file.arrayBuffer()) <= 1) return file;
+    const bitmap = await createImageBitmap(file, { imageOrientation: 'from-image' });
+    const canvas = document.createElement('canvas');
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    canvas.getContext('2d').drawImage(bitmap, 0, 0);
+    const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', 0.92));
+    return blob ? new File([blob], file.name, { type: 'image/jpeg' }) : file;
+  }
+
+  // Each file shows a spinner until it is read (and turned upright), then takes its place in the grid.
+  async function addFiles(files) {
     if (files.length === 0) return;
-    setState('success', { stagedFiles: [...state.stagedFiles, ...files.map(staged)] });
+    const placeholders = files.map((file) => ({ name: file.name, size: 0, blob: null }));
+    setState('addingPicture', { stagedFiles: [...state.stagedFiles, ...placeholders] });
+    const ready = await Promise.all(files.map(upright));
+    const stagedFiles = state.stagedFiles.map((file) => {
+      const at = placeholders.indexOf(file);
+      return at < 0 ? file : staged(ready[at]);
+    });
+    setState('success', { stagedFiles });
   }
 
   function removeFile(index) {
