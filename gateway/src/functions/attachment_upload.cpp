@@ -5,6 +5,7 @@
 #include "storage/object_store.h"
 #include "storage/storage_service.h"
 
+#include <QCryptographicHash>
 #include <QUuid>
 
 #include <cstdio>
@@ -15,6 +16,8 @@ namespace {
 
 // Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
 // co_await expressions.
+
+constexpr int kFilesPerLink = 300;
 
 HttpResponse failure(int status, const QString &message)
 {
@@ -76,6 +79,14 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
         verifyUploadGrant(call.request.queryValue(u"token").toUtf8(), call.context->config.jwtSecret);
     if (!grant)
         co_return failure(401, linkRefused());
+    // A link shown on a screen can be photographed and passed on: whoever holds it adds at most this many
+    // files in its hour, however many phones share it.
+    const QString tokenKey = QStringLiteral("upload_attachment:")
+                             + QString::fromLatin1(QCryptographicHash::hash(call.request.queryValue(u"token").toUtf8(),
+                                                                            QCryptographicHash::Sha256).toHex());
+    if (const std::optional<qint64> wait = call.context->rateLimits->take(tokenKey, kFilesPerLink,
+                                                                          std::chrono::seconds(kUploadLinkSeconds)))
+        co_return failure(429, QStringLiteral("Troppi file per questo link: riprova tra %1 secondi.").arg(*wait));
     const QString fileName = pickedFileName(call.request.queryValue(u"name"));
     if (fileName.isEmpty())
         co_return failure(400, QStringLiteral("Il file non ha un nome."));
