@@ -2,6 +2,8 @@
 // Chromium) sends files through the public page, and the desktop's dialog counts them as realtime brings them.
 #include "core/config/public_address.h"
 #include "core/data/app_exception.h"
+#include "features/attachments/blocs/attachments_bloc.h"
+#include "features/attachments/data/attachments_repository.h"
 #include "features/attachments/data/upload_link_repository.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
 
@@ -10,7 +12,6 @@
 #include <supabase/client.h>
 #include <supabase/query_builder.h>
 #include <supabase/storage.h>
-#include <supabase/stream.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -64,7 +66,7 @@ protected:
 
     QUrl uploadLink(const QString &ticketId)
     {
-        return testing::runTask(m_links->uploadLink(m_tenant.companyId, u"ticket"_s, ticketId));
+        return testing::runTask(m_links->uploadLink(m_tenant.companyId, AttachmentParentType::ticket, ticketId));
     }
 
     testing::TestTenant m_tenant;
@@ -84,7 +86,7 @@ TEST_F(UploadLinksOnStack, ALinkIsForTheMembersOwnCompanyOnThePublicAddress)
 
     const testing::TestTenant other = testing::StackAdmin(m_stack).createTenant(u"phoneother"_s);
     try {
-        (void)testing::runTask(m_links->uploadLink(other.companyId, u"ticket"_s, ticketId));
+        (void)testing::runTask(m_links->uploadLink(other.companyId, AttachmentParentType::ticket, ticketId));
         ADD_FAILURE() << "a link for another company was issued";
     } catch (const AppException &refused) {
         // The function's own Italian reason is what the user reads.
@@ -137,17 +139,17 @@ TEST_F(PhoneUploadOnStack, FilesSentFromThePhonePageRaiseTheDialogsCount)
     const QUrl link = uploadLink(ticketId);
     ASSERT_TRUE(link.isValid());
 
-    // The desktop follows the ticket's files the way its attachments holder does.
+    // The ticket's files on the desktop, followed by its attachments holder through realtime.
     QWidget window;
-    int streamed = -1;
-    supabase::TableStream *stream = m_client->from(u"attachments"_s).stream(QStringList{u"id"_s}).eq(u"ticket_id"_s, ticketId).listen(&window);
-    QrUploadDialog dialog(link.toString(QUrl::FullyEncoded), u"Carica da telefono"_s, 0, &window);
-    QObject::connect(stream, &supabase::TableStream::data, &dialog, [&](const QJsonArray &rows) {
-        streamed = int(rows.size());
-        dialog.showFileCount(streamed);
-    });
-    ASSERT_TRUE(testing::waitUntil([&] { return streamed == 0; }));
+    const QString companyId = m_tenant.companyId;
+    auto holder = std::make_shared<AttachmentsBloc>(
+        std::make_shared<AttachmentsRepository>(m_client, [companyId] { return std::optional<QString>(companyId); }),
+        [companyId] { return std::optional<QString>(companyId); }, ticketId, AttachmentParentType::ticket);
+    const auto closeHolder = qScopeGuard([&] { holder->close(); });
+    ASSERT_TRUE(testing::waitUntil([&] { return holder->isSubscribed(); }));
+    QrUploadDialog dialog(link.toString(QUrl::FullyEncoded), u"Carica da telefono"_s, holder, &window);
     dialog.show();
+    EXPECT_EQ(dialog.initialCount(), 0);
 
     // A landscape picture whose mark says it was taken turned a quarter to the right.
     const QString photo = m_files.filePath(u"foto.jpg"_s);

@@ -15,10 +15,11 @@ UploadLinkRepository::UploadLinkRepository(std::shared_ptr<supabase::Client> cli
 {
 }
 
-QCoro::Task<QUrl> UploadLinkRepository::uploadLink(QString companyId, QString parentType, QString parentId) const
+QCoro::Task<QUrl> UploadLinkRepository::uploadLink(QString companyId, AttachmentParentType parentType,
+                                                   QString parentId) const
 {
     supabase::InvokeOptions options;
-    options.body = QJsonObject{{"company_id", companyId}, {"parent_type", parentType}, {"parent_id", parentId}};
+    options.body = QJsonObject{{"company_id", companyId}, {"parent_type", parentTypeName(parentType)}, {"parent_id", parentId}};
     try {
         const supabase::FunctionResponse answer =
             co_await m_client->functions().invoke(QStringLiteral("upload_link"), options);

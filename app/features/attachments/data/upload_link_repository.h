@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/public_address.h"
+#include "features/attachments/models/attachment_parent_type.h"
 
 #include <QUrl>
 
@@ -23,9 +24,9 @@ public:
 
     UploadLinkRepository(std::shared_ptr<supabase::Client> client, PublicAddress publicAddress);
 
-    // `parentType` is the parent kind's member name (ticket, customer, shippingDocument, ...). Raises the
-    // Italian failure with the backend's reason.
-    [[nodiscard]] QCoro::Task<QUrl> uploadLink(QString companyId, QString parentType, QString parentId) const;
+    // Raises the backend's Italian reason, logged under kFailure.
+    [[nodiscard]] QCoro::Task<QUrl> uploadLink(QString companyId, AttachmentParentType parentType,
+                                               QString parentId) const;
 
 private:
     std::shared_ptr<supabase::Client> m_client;

@@ -1,6 +1,7 @@
 #include "features/attachments/ui/qr_upload_dialog.h"
 
 #include "core/theme/korvan_theme_context.h"
+#include "features/attachments/blocs/attachments_bloc.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/qr_code_image.h"
 #include "core/widgets/snack_bar.h"
@@ -38,6 +39,15 @@ QString QrUploadDialog::newFileText(int received)
 {
     return QStringLiteral("Nuovo file ricevuto via QR Code! 📄 (") + QString::number(received)
            + QStringLiteral(" in questa sessione)");
+}
+
+QrUploadDialog::QrUploadDialog(QString data, const QString &title, std::shared_ptr<AttachmentsBloc> holder,
+                               QWidget *parent, std::shared_ptr<Clock> clock)
+    : QrUploadDialog(std::move(data), title, int(holder->state().allFiles().size()), parent, std::move(clock))
+{
+    m_holder = std::move(holder);
+    connect(m_holder.get(), &StateHolder::changed, this,
+            [this] { showFileCount(int(m_holder->state().allFiles().size())); });
 }
 
 QrUploadDialog::QrUploadDialog(QString data, const QString &title, int initialCount, QWidget *parent,

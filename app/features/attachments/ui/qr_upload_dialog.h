@@ -10,9 +10,11 @@ class QLabel;
 
 namespace korvan {
 
+class AttachmentsBloc;
+
 // The QR code of a record's phone-upload link, with a live count of the files that arrive while it is open.
-// The count comes from whoever follows the record's files (the attachments state holder, through its
-// realtime stream): it is told the number of files when the dialog opens and every time that number changes.
+// The count comes from the record's attachments holder, which its realtime stream keeps current: the dialog
+// reads its files when it opens and follows every change while it is open.
 class QrUploadDialog final : public QDialog
 {
     Q_OBJECT
@@ -24,7 +26,10 @@ public:
     static inline const QString kCloseLabel = QStringLiteral("Chiudi");
     static constexpr int kQrSide = 200;
 
-    // `data` is the link the code carries; `initialCount` the record's files when the dialog opens.
+    // `data` is the link the code carries; `holder` the record's files, saved and pending.
+    QrUploadDialog(QString data, const QString &title, std::shared_ptr<AttachmentsBloc> holder,
+                   QWidget *parent = nullptr, std::shared_ptr<Clock> clock = Clock::system());
+    // The same with the record's file count given when the dialog opens and told through showFileCount.
     QrUploadDialog(QString data, const QString &title, int initialCount, QWidget *parent = nullptr,
                    std::shared_ptr<Clock> clock = Clock::system());
 
@@ -46,6 +51,7 @@ public:
 private:
     void refresh();
 
+    std::shared_ptr<AttachmentsBloc> m_holder;
     QString m_data;
     int m_initialCount = 0;
     int m_count = 0;
