@@ -6,6 +6,7 @@
 #include "storage/storage_service.h"
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
 #include <QUuid>
 
 #include <cstdio>
@@ -37,6 +38,23 @@ QString pickedFileName(const QString &given)
     return name.trimmed().left(200);
 }
 
+// Asked as the person themselves, so the one rule of the access policies decides.
+QCoro::Task<bool> isCompanyMember(const FunctionCall &call, DbIdentity who, QString companyId)
+{
+    PgStatement membership{"select public.is_company_member($1::uuid)", {companyId.toUtf8()}};
+    std::vector<PgStatement> statements;
+    statements.push_back(std::move(membership));
+    const std::vector<PgResult> results =
+        co_await runInTransaction(*call.context->pool, std::move(who), std::move(statements), true);
+    co_return results.back().ok() && results.back().value(0, 0) == "t";
+}
+
+DbIdentity memberIdentity(const QString &userId)
+{
+    const QJsonObject claims{{"sub", userId}, {"role", "authenticated"}};
+    return {"authenticated", QJsonDocument(claims).toJson(QJsonDocument::Compact)};
+}
+
 } // namespace
 
 QCoro::Task<HttpResponse> issueUploadLink(FunctionCall call)
@@ -54,13 +72,8 @@ QCoro::Task<HttpResponse> issueUploadLink(FunctionCall call)
     const QString companyId = company.toString(QUuid::WithoutBraces);
     const QString parentId = parent.toString(QUuid::WithoutBraces);
 
-    PgStatement membership{"select public.is_company_member($1::uuid)", {companyId.toUtf8()}};
-    std::vector<PgStatement> statements;
-    statements.push_back(std::move(membership));
-    DbIdentity caller = call.caller.identity();
-    const std::vector<PgResult> results =
-        co_await runInTransaction(*call.context->pool, std::move(caller), std::move(statements), true);
-    if (!results.back().ok() || results.back().value(0, 0) != "t")
+    const bool member = co_await isCompanyMember(call, call.caller.identity(), companyId);
+    if (!member)
         co_return failure(403, QStringLiteral("Puoi caricare file solo nelle pratiche della tua azienda."));
 
     const UploadGrant grant{companyId, kind->name, parentId, call.caller.userId(),
@@ -87,6 +100,11 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
     if (const std::optional<qint64> wait = call.context->rateLimits->take(tokenKey, kFilesPerLink,
                                                                           std::chrono::seconds(kUploadLinkSeconds)))
         co_return failure(429, QStringLiteral("Troppi file per questo link: riprova tra %1 secondi.").arg(*wait));
+    // The link lasts no longer than its issuer's place in the company.
+    const DbIdentity issuer = memberIdentity(grant->issuedBy);
+    const bool issuerStillMember = co_await isCompanyMember(call, issuer, grant->companyId);
+    if (!issuerStillMember)
+        co_return failure(401, linkRefused());
     const QString fileName = pickedFileName(call.request.queryValue(u"name"));
     if (fileName.isEmpty())
         co_return failure(400, QStringLiteral("Il file non ha un nome."));

@@ -258,3 +258,24 @@ TEST_F(UploadLinkTest, SignedOutCallersReachNoAttachmentRowsOrObjects)
                                QJsonDocument(QJsonObject{{"prefix", mine.companyId + QStringLiteral("/note/") + parentId}}).toJson());
     EXPECT_TRUE(listing.status != 200 || listing.json().array().isEmpty());
 }
+
+TEST_F(UploadLinkTest, ALinkEndsWithItsIssuersPlaceInTheCompany)
+{
+    const TestUser clerk = StackAdmin(env).createSignedInUser(QStringLiteral("uploadclerk"));
+    const QJsonObject member = StackAdmin(env).insert(
+        QStringLiteral("staff_members"),
+        QJsonObject{{"company_id", mine.companyId}, {"user_id", clerk.id}, {"name", "Commesso"}, {"email", clerk.email}});
+    const QString parentId = newId();
+    const Reply answer = askLink(env, clerk.accessToken,
+                                 QJsonObject{{"company_id", mine.companyId}, {"parent_type", "ticket"}, {"parent_id", parentId}});
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    const QString token = answer.object().value("token").toString();
+    ASSERT_EQ(uploadWith(env, token, QStringLiteral("prima.jpg"), QByteArray("jpeg")).status, 200);
+
+    SuperuserSession superuser(env);
+    ASSERT_TRUE(superuser.isOpen());
+    superuser.query("delete from public.staff_members where id = $1::uuid", {member.value("id").toString()});
+    const Reply after = uploadWith(env, token, QStringLiteral("dopo.jpg"), QByteArray("jpeg"));
+    EXPECT_EQ(after.status, 401);
+    EXPECT_EQ(attachmentsOf(env, mine.user.accessToken, QStringLiteral("ticket_id"), parentId).size(), 1);
+}
