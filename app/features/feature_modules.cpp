@@ -11,6 +11,7 @@
 #include "features/master_data/staff/staff_module.h"
 #include "features/master_data/store/store_module.h"
 #include "features/onboarding/onboarding_module.h"
+#include "features/public_pages/public_pages_module.h"
 
 namespace korvan {
 
@@ -48,7 +49,7 @@ const std::vector<FeatureModule> &featureModules()
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
                                                     homeModule(),       masterDataModule(),   productsModule(),
                                                     providersModule(),  storeModule(),        staffModule(),
-                                                    attachmentsModule(),
+                                                    attachmentsModule(), publicPagesModule(),
                                                     pagesToCome()};
     return modules;
 }

@@ -132,6 +132,14 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::error:
         return u"<circle cx='12' cy='12' r='10' fill='C'/><path d='M12 7v6' stroke='white' stroke-width='2'/>"
                "<circle cx='12' cy='16.5' r='1.2' fill='white'/>"_s;
+    case KorvanIcon::qrCodeScanner:
+        return u"<path d='M3 8V3h5M16 3h5v5M21 16v5h-5M8 21H3v-5' fill='none' stroke='C' stroke-width='2'/>"
+               "<rect x='7' y='7' width='4' height='4' fill='C'/><rect x='13' y='7' width='4' height='4' fill='C'/>"
+               "<rect x='7' y='13' width='4' height='4' fill='C'/><path d='M13 13h4v4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::hourglass:
+        return u"<path d='M6 2h12M6 22h12' stroke='C' stroke-width='2'/>"
+               "<path d='M7 2v4l5 6-5 6v4M17 2v4l-5 6 5 6v4' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M9 19l3-3 3 3z' fill='C'/>"_s;
     }
     return {};
 }

@@ -13,7 +13,8 @@ enum class KorvanIcon {
     logout, menu, phone, phoneForwarded, whatsapp, check, warning, doubleArrowLeft, doubleArrowRight,
     add, save, edit, arrowBack, close, search, arrowDropDown, devices, chevronRight, star, starBorder, trash,
     store, people, handshake,
-    info, systemUpdate, install, error
+    info, systemUpdate, install, error,
+    qrCodeScanner, hourglass
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);
