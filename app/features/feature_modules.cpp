@@ -7,6 +7,7 @@
 #include "features/master_data/master_data_module.h"
 #include "features/master_data/products/products_module.h"
 #include "features/onboarding/onboarding_module.h"
+#include "features/settings/settings_module.h"
 
 namespace korvan {
 
@@ -31,9 +32,7 @@ FeatureModule pagesToCome()
                         inGroup(u"Sticky Notes"_s, u"notes"_s, u"/notes"_s, MenuGroup::operations, 50),
                         {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
                          .icon = KorvanIcon::trackChanges},
-                        inGroup(u"Clienti"_s, u"customers"_s, u"/master-data/customers"_s, MenuGroup::masterData, 10),
-                        {.label = u"Impostazioni"_s, .routeName = u"settings"_s, .path = u"/settings"_s,
-                         .position = 50, .icon = KorvanIcon::settings}},
+                        inGroup(u"Clienti"_s, u"customers"_s, u"/master-data/customers"_s, MenuGroup::masterData, 10)},
     };
 }
 
@@ -43,7 +42,7 @@ const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
                                                     homeModule(),       masterDataModule(),   productsModule(),
-                                                    pagesToCome()};
+                                                    settingsModule(),     pagesToCome()};
     return modules;
 }
 

@@ -11,7 +11,9 @@ namespace korvan {
 enum class KorvanIcon {
     email, lock, lockReset, eye, eyeOff, dashboard, work, trackChanges, folderSpecial, settings, bolt,
     logout, menu, phone, phoneForwarded, whatsapp, check, warning, doubleArrowLeft, doubleArrowRight,
-    add, edit, arrowBack, close, search, arrowDropDown, devices
+    add, edit, arrowBack, close, search, arrowDropDown, devices,
+    notifications, notificationsActive, notificationsOff, addAlert, business, store, group, person, darkMode,
+    info, chevronRight, deleteOutline
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);
