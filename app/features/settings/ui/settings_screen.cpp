@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -51,9 +51,11 @@ QFrame *divider(QWidget *parent)
 } // namespace
 
 SettingsEntry::SettingsEntry(const QString &title, const QString &subtitle, KorvanIcon icon, QWidget *parent)
-    : QFrame(parent)
+    : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setText(title);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
@@ -74,18 +76,26 @@ SettingsEntry::SettingsEntry(const QString &title, const QString &subtitle, Korv
     row->addWidget(themedIcon(KorvanIcon::chevronRight, &KorvanThemeContext::secondaryText, this));
 }
 
-void SettingsEntry::mouseReleaseEvent(QMouseEvent *event)
+QSize SettingsEntry::sizeHint() const
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
+    return layout()->sizeHint();
+}
+
+void SettingsEntry::paintEvent(QPaintEvent *)
+{
+    // The texts and icons are child labels; the entry itself only shows that it is pointed at or focused.
+    if (!underMouse() && !hasFocus())
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), KorvanThemeContext::of(this).theme().hoverColor);
 }
 
 void SettingsEntry::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
-        Q_EMIT clicked();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        click();
     else
-        QFrame::keyPressEvent(event);
+        QAbstractButton::keyPressEvent(event);
 }
 
 SettingsScreen::SettingsScreen(SettingsScreenParts parts, QWidget *parent) : QWidget(parent), m_parts(std::move(parts))
@@ -117,7 +127,7 @@ SettingsScreen::SettingsScreen(SettingsScreenParts parts, QWidget *parent) : QWi
              u"themeSettings"_s);
     m_version = addEntry(application, u"Versione Korvan"_s, u"..."_s + kVersionHint, KorvanIcon::info, QString());
     m_version->setObjectName(u"versionEntry"_s);
-    connect(m_version, &SettingsEntry::clicked, this, [this] {
+    connect(m_version, &QAbstractButton::clicked, this, [this] {
         if (m_parts.checkForUpdates)
             m_parts.checkForUpdates(this);
     });
@@ -185,7 +195,7 @@ SettingsEntry *SettingsScreen::addEntry(QWidget *card, const QString &title, con
     entries->addWidget(line);
     if (!routeName.isEmpty()) {
         line->setObjectName(routeName + u"Entry"_s);
-        connect(line, &SettingsEntry::clicked, this, [this, routeName] {
+        connect(line, &QAbstractButton::clicked, this, [this, routeName] {
             if (m_parts.open)
                 m_parts.open(routeName);
         });

@@ -2,7 +2,7 @@
 
 #include "core/widgets/korvan_icons.h"
 
-#include <QFrame>
+#include <QAbstractButton>
 #include <QString>
 #include <QWidget>
 
@@ -36,18 +36,16 @@ struct SettingsScreenParts
 };
 
 // One line of a settings card: icon, title, subtitle and chevron; a click, Enter or Space opens it.
-class SettingsEntry final : public QFrame
+class SettingsEntry final : public QAbstractButton
 {
     Q_OBJECT
 public:
     SettingsEntry(const QString &title, const QString &subtitle, KorvanIcon icon, QWidget *parent);
     [[nodiscard]] QLabel *subtitle() const { return m_subtitle; }
-
-Q_SIGNALS:
-    void clicked();
+    [[nodiscard]] QSize sizeHint() const override;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
