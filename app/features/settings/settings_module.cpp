@@ -71,7 +71,7 @@ RoutePage reminderSettingsPage(AppRouter &router, const RouteState &, QWidget *p
 {
     auto cubit = std::make_shared<ReminderDefaultsCubit>(
         ReminderDefaultsAccess::of(router.session(), sl().get<SettingsRepository>()));
-    auto *screen = new ReminderSettingsScreen(cubit, backToSettings(router), {}, parent);
+    auto *screen = new ReminderSettingsScreen(cubit, backToSettings(router), parent);
     return RoutePage{.widget = screen, .holders = {cubit}};
 }
 

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -206,7 +207,6 @@ struct ReminderScreenFixture : ::testing::Test
     std::vector<ReminderDefaultModel> stored;
     testing::PendingAnswers<bool> deletes;
     int nextId = 1;
-    std::function<int(NewReminderDialog &)> answerDialog;
     std::shared_ptr<ReminderDefaultsCubit> cubit = std::make_shared<ReminderDefaultsCubit>(ReminderDefaultsAccess{
         .load = [this](QString, QString) -> QCoro::Task<std::vector<ReminderDefaultModel>> {
             auto list = stored;
@@ -234,7 +234,7 @@ struct ReminderScreenFixture : ::testing::Test
 
     ReminderSettingsScreen *open()
     {
-        shown.show(cubit, [] {}, [this](NewReminderDialog &dialog) { return answerDialog(dialog); });
+        shown.show(cubit, [] {});
         EXPECT_TRUE(settle([this] { return cubit->state().status == ReminderDefaultsStatus::success; }));
         return shown.page;
     }
@@ -249,18 +249,30 @@ struct ReminderScreenFixture : ::testing::Test
         return texts;
     }
 
-    // Chooses in the dialog as a user would and presses its button.
+    // The dialog the floating button opened, once it shows.
+    [[nodiscard]] NewReminderDialog *openDialog() const
+    {
+        QTest::mouseClick(shown.page->addButton(), Qt::LeftButton);
+        NewReminderDialog *dialog = nullptr;
+        EXPECT_TRUE(settle([&] {
+            for (auto *found : shown.page->findChildren<NewReminderDialog *>())
+                dialog = found->isVisible() ? found : dialog;
+            return dialog != nullptr;
+        }));
+        return dialog;
+    }
+
+    // Chooses in the dialog as a user would and presses its button; it opens at 15 minutes by notification.
     void addThroughDialog(int whenIndex, int channelIndex)
     {
-        answerDialog = [whenIndex, channelIndex](NewReminderDialog &dialog) {
-            EXPECT_EQ(dialog.whenBox()->currentText(), u"15 minuti prima"_s);
-            EXPECT_EQ(dialog.channelBox()->currentText(), u"Notifica App (Push)"_s);
-            dialog.whenBox()->setCurrentIndex(whenIndex);
-            dialog.channelBox()->setCurrentIndex(channelIndex);
-            dialog.addButton()->click();
-            return dialog.result();
-        };
-        QTest::mouseClick(shown.page->addButton(), Qt::LeftButton);
+        NewReminderDialog *dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->whenBox()->currentText(), u"15 minuti prima"_s);
+        EXPECT_EQ(dialog->channelBox()->currentText(), u"Notifica App (Push)"_s);
+        dialog->whenBox()->setCurrentIndex(whenIndex);
+        dialog->channelBox()->setCurrentIndex(channelIndex);
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        EXPECT_TRUE(settle([dialog = QPointer(dialog)] { return !dialog || !dialog->isVisible(); }));
     }
 };
 
@@ -290,8 +302,9 @@ TEST_F(ReminderScreenFixture, RulesAddedThroughTheDialogAreListedShortestFirst)
 TEST_F(ReminderScreenFixture, ACancelledDialogAddsNothing)
 {
     open();
-    answerDialog = [](NewReminderDialog &) { return int(QDialog::Rejected); };
-    QTest::mouseClick(shown.page->addButton(), Qt::LeftButton);
+    NewReminderDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
     testing::letAnswersArrive();
     EXPECT_TRUE(stored.empty());
     EXPECT_EQ(cubit->state().status, ReminderDefaultsStatus::success);

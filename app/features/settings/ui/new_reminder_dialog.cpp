@@ -44,6 +44,7 @@ NewReminderDialog::NewReminderDialog(QWidget *parent) : QDialog(parent)
     column->addWidget(m_channel);
 
     m_add = addDialogButtons(*this, *column, u"Aggiungi Regola"_s).action;
+    m_add->setObjectName(u"addRuleButton"_s);
     connect(m_add, &QPushButton::clicked, this, &QDialog::accept);
 }
 

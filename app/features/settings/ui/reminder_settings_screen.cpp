@@ -103,10 +103,8 @@ QWidget *ruleCard(const ReminderDefaultModel &rule, ReminderDefaultsCubit &cubit
 } // namespace
 
 ReminderSettingsScreen::ReminderSettingsScreen(std::shared_ptr<ReminderDefaultsCubit> cubit,
-                                               std::function<void()> goBack, NewReminderDialogRunner runDialog,
-                                               QWidget *parent)
-    : QWidget(parent), m_cubit(std::move(cubit)),
-      m_runDialog(runDialog ? std::move(runDialog) : [](NewReminderDialog &dialog) { return dialog.exec(); })
+                                               std::function<void()> goBack, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit))
 {
     setObjectName(u"reminderSettingsScreen"_s);
     setProperty(kKorvanRoleProperty, kRolePage);
@@ -131,9 +129,10 @@ ReminderSettingsScreen::ReminderSettingsScreen(std::shared_ptr<ReminderDefaultsC
 
     m_add = new QPushButton(u"Aggiungi"_s, this);
     m_add->setObjectName(u"addReminderButton"_s);
-    m_add->setIcon(korvanIcon(KorvanIcon::addAlert, Qt::white));
+    // Dark ink on the orange: white on it would be too faint to read.
+    m_add->setIcon(korvanIcon(KorvanIcon::addAlert, QColor(0xFF1F1F1F)));
     m_add->setCursor(Qt::PointingHandCursor);
-    m_add->setStyleSheet(u"QPushButton { background: #FF9800; color: white; font-weight: bold; border: none;"
+    m_add->setStyleSheet(u"QPushButton { background: #FF9800; color: #1F1F1F; font-weight: bold; border: none;"
                          " border-radius: 16px; padding: 12px 20px; } QPushButton:hover { background: #FB8C00; }"_s);
     m_add->adjustSize();
     connect(m_add, &QPushButton::clicked, this, [this] { openNewRuleDialog(); });
@@ -160,11 +159,13 @@ QList<QWidget *> ReminderSettingsScreen::cards() const
 
 void ReminderSettingsScreen::openNewRuleDialog()
 {
-    NewReminderDialog dialog(this);
-    if (m_runDialog(dialog) != QDialog::Accepted)
-        return;
-    const ReminderChoice choice = dialog.choice();
-    m_cubit->addReminder(choice.channel, choice.minutesBefore);
+    auto *dialog = new NewReminderDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const ReminderChoice choice = dialog->choice();
+        m_cubit->addReminder(choice.channel, choice.minutesBefore);
+    });
+    dialog->open();
 }
 
 void ReminderSettingsScreen::resizeEvent(QResizeEvent *event)

@@ -11,11 +11,7 @@ class QVBoxLayout;
 
 namespace korvan {
 
-class NewReminderDialog;
 class ReminderDefaultsCubit;
-
-// Opens the new-rule dialog modally; the program's one shows it, tests answer it by hand.
-using NewReminderDialogRunner = std::function<int(NewReminderDialog &dialog)>;
 
 // The session's staff member's default reminders: one card each, a delete button on every card and a
 // floating "Aggiungi" button for a new rule. Every failure shows its message in a red bar.
@@ -24,11 +20,12 @@ class ReminderSettingsScreen final : public QWidget
     Q_OBJECT
 public:
     ReminderSettingsScreen(std::shared_ptr<ReminderDefaultsCubit> cubit, std::function<void()> goBack,
-                           NewReminderDialogRunner runDialog = {}, QWidget *parent = nullptr);
+                           QWidget *parent = nullptr);
 
     [[nodiscard]] QPushButton *addButton() const { return m_add; }
     // The cards in the list's order.
     [[nodiscard]] QList<QWidget *> cards() const;
+    // Modal over the page, without blocking: the rule is added when the dialog's button accepts it.
     void openNewRuleDialog();
 
 protected:
@@ -39,7 +36,6 @@ private:
     void placeAddButton();
 
     std::shared_ptr<ReminderDefaultsCubit> m_cubit;
-    NewReminderDialogRunner m_runDialog;
     QStackedLayout *m_pages = nullptr;
     QVBoxLayout *m_list = nullptr;
     QPushButton *m_add = nullptr;

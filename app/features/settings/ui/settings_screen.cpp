@@ -135,8 +135,11 @@ SettingsScreen::SettingsScreen(SettingsScreenParts parts, QWidget *parent) : QWi
     for (QWidget *section : {user, company, application}) {
         auto *title = new QLabel(section->property("sectionTitle").toString().toUpper(), area);
         const auto paint = [title] {
-            title->setStyleSheet(u"color: %1; font-weight: bold; letter-spacing: 1px;"_s.arg(
-                KorvanThemeContext::of(title).accent().name(QColor::HexArgb)));
+            // The accent reads on a dark page; a light page takes it deeper, or the title would be too faint.
+            const KorvanThemeContext theme = KorvanThemeContext::of(title);
+            const QColor colour = theme.theme().scheme.dark ? theme.accent() : theme.accent().darker(160);
+            title->setStyleSheet(
+                u"color: %1; font-weight: bold; letter-spacing: 1px;"_s.arg(colour.name(QColor::HexArgb)));
         };
         followKorvanTheme(*title, paint);
         paint();
