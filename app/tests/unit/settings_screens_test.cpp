@@ -121,7 +121,7 @@ TEST_F(SettingsScreenFixture, TheBoxSwitchesSessionAndPreferenceAndFollowsTheHol
 {
     SettingsScreen *screen = open();
     EXPECT_FALSE(screen->singleUserBox()->isChecked());
-    QTest::mouseClick(screen->singleUserBox(), Qt::LeftButton, {}, QPoint(screen->singleUserBox()->width() - 10, 10));
+    QTest::mouseClick(screen->singleUserBox(), Qt::LeftButton);
     EXPECT_TRUE(screen->singleUserBox()->isChecked());
     EXPECT_TRUE(settings->state().isSingleUserMode);
     EXPECT_EQ(preferences->getBool(u"isSingleUserMode"_s), true);

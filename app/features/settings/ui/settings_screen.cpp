@@ -55,6 +55,10 @@ SettingsEntry::SettingsEntry(const QString &title, const QString &subtitle, Korv
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    // A button keeps its natural width by default; an entry narrows with the window and wraps its texts.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setText(title);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
@@ -208,32 +212,33 @@ SettingsEntry *SettingsScreen::addEntry(QWidget *card, const QString &title, con
 
 QWidget *SettingsScreen::buildSingleUserEntry(QWidget *card)
 {
+    // Laid out as the other entries: icon, title and subtitle, the box where their chevron is.
     auto *box = new QWidget(card);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 10, 12, 10);
-    column->setSpacing(2);
-    m_singleUser = new QCheckBox(u"Modalità utente singolo (dispositivo personale)"_s, box);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 10, 12, 10);
+    row->setSpacing(16);
+    row->addWidget(themedIcon(KorvanIcon::person, primaryOf, box), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const QString title = u"Modalità utente singolo (dispositivo personale)"_s;
+    auto *heading = new QLabel(title, box);
+    heading->setWordWrap(true);
+    m_singleUserSubtitle = new QLabel(box);
+    m_singleUserSubtitle->setObjectName(u"singleUserSubtitle"_s);
+    m_singleUserSubtitle->setWordWrap(true);
+    texts->addWidget(heading);
+    texts->addWidget(m_singleUserSubtitle);
+    row->addLayout(texts, 1);
+    m_singleUser = new QCheckBox(box);
     m_singleUser->setObjectName(u"singleUserBox"_s);
-    m_singleUser->setLayoutDirection(Qt::RightToLeft); // the box at the trailing side, as a list tile has it
-    const auto paint = [this] {
-        m_singleUser->setIcon(korvanIcon(KorvanIcon::person, KorvanThemeContext::of(m_singleUser).primary()));
-    };
-    followKorvanTheme(*m_singleUser, paint);
-    paint();
+    m_singleUser->setAccessibleName(title);
+    heading->setBuddy(m_singleUser);
     connect(m_singleUser, &QCheckBox::clicked, this, [this](bool checked) {
         if (m_parts.setSessionSingleUserMode)
             m_parts.setSessionSingleUserMode(checked);
         m_parts.settings->toggleSingleUserMode();
     });
-    column->addWidget(m_singleUser);
-    m_singleUserSubtitle = new QLabel(box);
-    m_singleUserSubtitle->setObjectName(u"singleUserSubtitle"_s);
-    m_singleUserSubtitle->setWordWrap(true);
-    m_singleUserSubtitle->setIndent(32);
-    column->addWidget(m_singleUserSubtitle);
-    auto *entries = static_cast<QVBoxLayout *>(card->layout());
-    if (entries->count() > 0)
-        entries->addWidget(divider(card));
+    row->addWidget(m_singleUser);
     return box;
 }
 

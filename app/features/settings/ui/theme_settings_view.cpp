@@ -6,6 +6,7 @@
 #include "features/settings/ui/settings_page_parts.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -41,15 +42,22 @@ ThemeSettingsView::ThemeSettingsView(std::shared_ptr<ThemeBloc> theme, std::func
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(createSettingsPageBar(u"Impostazioni Tema"_s, std::move(goBack), this));
-    QVBoxLayout *column = addSettingsScrollingColumn(this, outer);
+    QVBoxLayout *page = addSettingsScrollingColumn(this, outer);
+    auto *card = new QFrame(page->parentWidget());
+    card->setProperty(kKorvanRoleProperty, kRoleCard);
+    card->setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 8, 16, 8);
+    page->addWidget(card);
+    page->addStretch(1);
 
     m_choices = new QButtonGroup(this);
     for (const AppThemeMode mode : kAppThemeModes) {
         auto *line = new QHBoxLayout;
-        auto *radio = new QRadioButton(appThemeModeLabel(mode), column->parentWidget());
+        auto *radio = new QRadioButton(appThemeModeLabel(mode), card);
         radio->setObjectName(appThemeModeValue(mode) + u"Choice"_s);
         m_choices->addButton(radio, int(mode));
-        auto *icon = new QLabel(column->parentWidget());
+        auto *icon = new QLabel(card);
         const auto paint = [icon, mode] {
             icon->setPixmap(tinted(appThemeModeIcon(mode), KorvanThemeContext::of(icon).accent()));
         };
@@ -59,7 +67,6 @@ ThemeSettingsView::ThemeSettingsView(std::shared_ptr<ThemeBloc> theme, std::func
         line->addWidget(icon);
         column->addLayout(line);
     }
-    column->addStretch(1);
 
     connect(m_choices, &QButtonGroup::idClicked, this, [this](int id) {
         // The selection follows the holder's state, not the click.
