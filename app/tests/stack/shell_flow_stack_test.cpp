@@ -601,8 +601,9 @@ TEST_F(ShellFlow, SettingsPagesListAndDeleteRemindersAndSwitchSingleUserMode)
     ASSERT_TRUE(signInToTheShell(u"settings"_s));
     const QString companyId = *session().state().company->id;
     const QString staffId = *session().state().currentStaffMember->id;
-    (void)m_admin->insert(u"staff_task_reminder_defaults"_s,
-                          {{"company_id", companyId}, {"staff_id", staffId}, {"minutes_before", 90}, {"channel", "email"}});
+    (void)m_admin->insert(
+        u"staff_task_reminder_defaults"_s,
+        {{"company_id", companyId}, {"staff_id", staffId}, {"minutes_before", 90}, {"channel", "email"}});
 
     click(u"menu_settings"_s);
     ASSERT_TRUE(waitForLocation(u"/settings"_s));

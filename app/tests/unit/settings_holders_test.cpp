@@ -42,18 +42,23 @@ TEST_P(FriendlyTimeTest, ReadsWholeHoursAndDays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Minutes, FriendlyTimeTest,
-                         ::testing::Values(FriendlyTimeCase{5, "5 minuti prima"}, FriendlyTimeCase{45, "45 minuti prima"},
-                                           FriendlyTimeCase{59, "59 minuti prima"}, FriendlyTimeCase{60, "1 ora prima"},
-                                           FriendlyTimeCase{61, "1 ore prima"}, FriendlyTimeCase{90, "1 ore prima"},
-                                           FriendlyTimeCase{120, "2 ore prima"}, FriendlyTimeCase{1439, "23 ore prima"},
+                         ::testing::Values(FriendlyTimeCase{5, "5 minuti prima"},
+                                           FriendlyTimeCase{45, "45 minuti prima"},
+                                           FriendlyTimeCase{59, "59 minuti prima"},
+                                           FriendlyTimeCase{60, "1 ora prima"},
+                                           FriendlyTimeCase{61, "1 ore prima"},
+                                           FriendlyTimeCase{90, "1 ore prima"},
+                                           FriendlyTimeCase{120, "2 ore prima"},
+                                           FriendlyTimeCase{1439, "23 ore prima"},
                                            FriendlyTimeCase{1440, "1 giorno prima"},
                                            FriendlyTimeCase{1500, "1 giorni prima"},
                                            FriendlyTimeCase{2880, "2 giorni prima"}));
 
 TEST(ReminderDefaultModelTest, ReadsAStoredRowAndWritesTheIdOnlyWhenSet)
 {
-    const QJsonObject row{{u"id"_s, u"r1"_s},           {u"company_id"_s, u"c1"_s}, {u"staff_id"_s, u"s1"_s},
-                          {u"minutes_before"_s, 60},     {u"channel"_s, u"email"_s}, {u"created_at"_s, u"2026-01-01"_s}};
+    const QJsonObject row{{u"id"_s, u"r1"_s},       {u"company_id"_s, u"c1"_s}, {u"staff_id"_s, u"s1"_s},
+                          {u"minutes_before"_s, 60}, {u"channel"_s, u"email"_s},
+                          {u"created_at"_s, u"2026-01-01T09:00:00+00:00"_s}};
     const auto read = readRecord<ReminderDefaultModel>(row);
     EXPECT_EQ(read, rule("r1", 60, kReminderChannelEmail));
     EXPECT_FALSE(read.isPush());

@@ -148,7 +148,8 @@ TEST_P(SettingsVersionTest, TheVersionEntryShowsWhatTheServiceAnsweredAndStartsT
     version = GetParam().version;
     versionFails = GetParam().fails;
     SettingsScreen *screen = open();
-    EXPECT_TRUE(settle([&] { return screen->versionEntry()->subtitle()->text() == QString::fromUtf8(GetParam().subtitle); }))
+    const QString expected = QString::fromUtf8(GetParam().subtitle);
+    EXPECT_TRUE(settle([&] { return screen->versionEntry()->subtitle()->text() == expected; }))
         << screen->versionEntry()->subtitle()->text().toStdString();
     QTest::mouseClick(screen->versionEntry(), Qt::LeftButton);
     EXPECT_EQ(checks, 1);

@@ -31,7 +31,9 @@ QCoro::Task<std::vector<ReminderDefaultModel>> SettingsRepository::getMyReminder
                                                                                         QString staffId) const
 {
     const auto shape = [companyId, staffId](supabase::QueryBuilder query) {
-        return query.eq(u"company_id"_s, companyId).eq(u"staff_id"_s, staffId).order(u"minutes_before"_s, {.ascending = true});
+        return query.eq(u"company_id"_s, companyId)
+            .eq(u"staff_id"_s, staffId)
+            .order(u"minutes_before"_s, {.ascending = true});
     };
     try {
         co_return co_await m_rules.list(QString(), shape);

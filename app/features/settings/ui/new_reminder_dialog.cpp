@@ -38,9 +38,11 @@ NewReminderDialog::NewReminderDialog(QWidget *parent) : QDialog(parent)
     column->addWidget(new QLabel(u"Come vuoi essere avvisato?"_s, this));
     m_channel = new QComboBox(this);
     m_channel->setObjectName(u"channelBox"_s);
-    m_channel->addItem(korvanIcon(reminderChannelIcon(true), reminderChannelColour(true)), u"Notifica App (Push)"_s,
-                       kReminderChannelPush);
-    m_channel->addItem(korvanIcon(reminderChannelIcon(false), reminderChannelColour(false)), u"Email"_s, kReminderChannelEmail);
+    for (const bool push : {true, false}) {
+        m_channel->addItem(korvanIcon(reminderChannelIcon(push), reminderChannelColour(push)),
+                           push ? u"Notifica App (Push)"_s : u"Email"_s,
+                           push ? kReminderChannelPush : kReminderChannelEmail);
+    }
     column->addWidget(m_channel);
 
     m_add = addDialogButtons(*this, *column, u"Aggiungi Regola"_s).action;

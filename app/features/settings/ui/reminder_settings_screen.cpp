@@ -37,7 +37,8 @@ QWidget *emptyPage(QWidget *parent)
     auto *icon = new QLabel(page);
     icon->setAlignment(Qt::AlignCenter);
     const auto paint = [icon] {
-        icon->setPixmap(korvanIconPixmap(KorvanIcon::notificationsOff, 64, KorvanThemeContext::of(icon).secondaryText()));
+        const QColor grey = KorvanThemeContext::of(icon).secondaryText();
+        icon->setPixmap(korvanIconPixmap(KorvanIcon::notificationsOff, 64, grey));
     };
     followKorvanTheme(*icon, paint);
     paint();
@@ -106,13 +107,8 @@ ReminderSettingsScreen::ReminderSettingsScreen(std::shared_ptr<ReminderDefaultsC
                                                std::function<void()> goBack, QWidget *parent)
     : QWidget(parent), m_cubit(std::move(cubit))
 {
-    setObjectName(u"reminderSettingsScreen"_s);
-    setProperty(kKorvanRoleProperty, kRolePage);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(createSettingsPageBar(u"Preferenze Promemoria"_s, std::move(goBack), this));
+    QVBoxLayout *outer =
+        startSettingsPage(*this, u"reminderSettingsScreen"_s, u"Preferenze Promemoria"_s, std::move(goBack));
 
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);

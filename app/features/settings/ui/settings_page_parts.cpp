@@ -14,9 +14,16 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-QWidget *createSettingsPageBar(const QString &title, std::function<void()> goBack, QWidget *parent)
+QVBoxLayout *startSettingsPage(QWidget &page, const QString &objectName, const QString &title,
+                               std::function<void()> goBack)
 {
-    auto *bar = new QWidget(parent);
+    page.setObjectName(objectName);
+    page.setProperty(kKorvanRoleProperty, kRolePage);
+    page.setAttribute(Qt::WA_StyledBackground);
+    auto *outer = new QVBoxLayout(&page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new QWidget(&page);
     bar->setProperty(kKorvanRoleProperty, kRoleAppBar);
     bar->setAttribute(Qt::WA_StyledBackground);
     auto *row = new QHBoxLayout(bar);
@@ -39,7 +46,8 @@ QWidget *createSettingsPageBar(const QString &title, std::function<void()> goBac
     label->setObjectName(u"pageTitle"_s);
     label->setProperty(kKorvanRoleProperty, kRoleAppBarTitle);
     row->addWidget(label, 1);
-    return bar;
+    outer->addWidget(bar);
+    return outer;
 }
 
 QVBoxLayout *addSettingsScrollingColumn(QWidget *page, QVBoxLayout *pageColumn)

@@ -9,8 +9,10 @@ class QWidget;
 
 namespace korvan {
 
-// The bar atop a settings page: the back arrow ("backButton") when the page has a way back, then the title.
-[[nodiscard]] QWidget *createSettingsPageBar(const QString &title, std::function<void()> goBack, QWidget *parent);
+// Makes the widget a themed settings page with its bar on top: the back arrow ("backButton") when the page
+// has a way back, then the title. Returns the page's column, for the content under the bar.
+QVBoxLayout *startSettingsPage(QWidget &page, const QString &objectName, const QString &title,
+                               std::function<void()> goBack);
 
 // A scrolling themed area added to the page's column, holding a column as wide as the window up to
 // kSettingsColumnWidth and centred beyond it; the page lays its content out in the returned layout.

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,6 +37,16 @@ QLabel *themedIcon(KorvanIcon icon, std::function<QColor(const KorvanThemeContex
 QColor primaryOf(const KorvanThemeContext &theme)
 {
     return theme.primary();
+}
+
+// A version lookup that fails leaves the subtitle's dots: the check itself still runs on a tap.
+QCoro::Task<std::optional<QString>> versionOrNone(std::function<QCoro::Task<std::optional<QString>>()> source)
+{
+    try {
+        co_return co_await source();
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
 }
 
 QFrame *divider(QWidget *parent)
@@ -104,14 +113,8 @@ void SettingsEntry::keyPressEvent(QKeyEvent *event)
 
 SettingsScreen::SettingsScreen(SettingsScreenParts parts, QWidget *parent) : QWidget(parent), m_parts(std::move(parts))
 {
-    setObjectName(u"settingsScreen"_s);
-    setProperty(kKorvanRoleProperty, kRolePage);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(createSettingsPageBar(u"Impostazioni"_s, {}, this));
-    QVBoxLayout *column = addSettingsScrollingColumn(this, outer);
+    QVBoxLayout *column =
+        addSettingsScrollingColumn(this, startSettingsPage(*this, u"settingsScreen"_s, u"Impostazioni"_s, {}));
     QWidget *area = column->parentWidget();
 
     QWidget *user = buildSection(u"Utente"_s, area);
@@ -249,20 +252,15 @@ void SettingsScreen::renderSingleUser()
     m_singleUserSubtitle->setText(u"Utente "_s + name.value_or(u"Nessuno"_s) + u" selezionato automaticamente"_s);
 }
 
-QCoro::Task<> SettingsScreen::showVersion()
+void SettingsScreen::showVersion()
 {
     if (!m_parts.versionText)
-        co_return;
-    QPointer<SettingsScreen> self(this);
-    std::optional<QString> text;
-    try {
-        text = co_await m_parts.versionText();
-    } catch (const std::exception &) {
-        // The subtitle keeps its dots: the check itself still runs on a tap.
-    }
-    if (!self || !text)
-        co_return;
-    m_version->subtitle()->setText(text->isEmpty() ? u"Verifica disponibilità aggiornamenti"_s : *text + kVersionHint);
+        return;
+    QCoro::connect(versionOrNone(m_parts.versionText), this, [this](const std::optional<QString> &text) {
+        if (text)
+            m_version->subtitle()->setText(text->isEmpty() ? u"Verifica disponibilità aggiornamenti"_s
+                                                           : *text + kVersionHint);
+    });
 }
 
 } // namespace korvan

@@ -72,7 +72,7 @@ private:
                             const QString &routeName);
     QWidget *buildSingleUserEntry(QWidget *card);
     void renderSingleUser();
-    QCoro::Task<> showVersion();
+    void showVersion();
 
     SettingsScreenParts m_parts;
     QCheckBox *m_singleUser = nullptr;

@@ -35,14 +35,8 @@ QPixmap tinted(const QString &path, const QColor &colour)
 ThemeSettingsView::ThemeSettingsView(std::shared_ptr<ThemeBloc> theme, std::function<void()> goBack, QWidget *parent)
     : QWidget(parent), m_theme(std::move(theme))
 {
-    setObjectName(u"themeSettingsView"_s);
-    setProperty(kKorvanRoleProperty, kRolePage);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(createSettingsPageBar(u"Impostazioni Tema"_s, std::move(goBack), this));
-    QVBoxLayout *page = addSettingsScrollingColumn(this, outer);
+    QVBoxLayout *page = addSettingsScrollingColumn(
+        this, startSettingsPage(*this, u"themeSettingsView"_s, u"Impostazioni Tema"_s, std::move(goBack)));
     auto *card = new QFrame(page->parentWidget());
     card->setProperty(kKorvanRoleProperty, kRoleCard);
     card->setAttribute(Qt::WA_StyledBackground);
