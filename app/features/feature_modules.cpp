@@ -6,6 +6,9 @@
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
 #include "features/master_data/products/products_module.h"
+#include "features/master_data/providers/providers_module.h"
+#include "features/master_data/staff/staff_module.h"
+#include "features/master_data/store/store_module.h"
 #include "features/onboarding/onboarding_module.h"
 #include "features/settings/settings_module.h"
 
@@ -42,7 +45,8 @@ const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
                                                     homeModule(),       masterDataModule(),   productsModule(),
-                                                    settingsModule(),     pagesToCome()};
+                                                    providersModule(),  storeModule(),        staffModule(),
+                                                    settingsModule(),   pagesToCome()};
     return modules;
 }
 

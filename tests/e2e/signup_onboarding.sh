@@ -62,7 +62,7 @@ MENU = [
     ("menuGroup_Operatività", "menu_notes", "notFoundPage"),
     (None, "menu_targets", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_customers", "notFoundPage"),
-    ("menuGroup_Anagrafiche", "menu_providers", "notFoundPage"),
+    ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
     ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),
     (None, "menu_settings", "settingsScreen"),
 ]
@@ -116,10 +116,13 @@ def settings_visit(theme):
 
 def menu_tour(theme):
     tour = []
+    # A built page keeps the frame with its group open; the full-window not-found page brings it back anew.
+    open_group = None
     for group, entry, page in MENU:
         tour.append({"waitFor": "sideMenu"})
-        if group:
+        if group and group != open_group:
             tour.append({"click": group})
+        open_group = group if page != "notFoundPage" else None
         tour += [{"click": entry}, {"waitFor": page}]
         if page == "productsScreen":
             tour += products_visit(theme)

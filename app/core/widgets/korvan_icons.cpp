@@ -107,9 +107,6 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::business:
         return u"<path d='M3 21V4h10v17M13 9h8v12M2 21h20' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M6 8h4M6 12h4M6 16h4M16 13h2M16 17h2' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::store:
-        return u"<path d='M4 4h16l1 5H3z' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M5 9v11h14V9M10 20v-6h4v6' fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::group:
         return u"<circle cx='9' cy='8' r='3' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M3 20a6 6 0 0 1 12 0' fill='none' stroke='C' stroke-width='2'/>"
@@ -124,11 +121,23 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::info:
         return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M12 11v6' stroke='C' stroke-width='2'/><circle cx='12' cy='7.5' r='1.2' fill='C'/>"_s;
+    case KorvanIcon::save:
+        return u"<path d='M5 3h11l3 3v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z' fill='none' stroke='C' "
+               "stroke-width='2'/><path d='M7 3v5h8V3' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='12' cy='15' r='2.5' fill='C'/>"_s;
     case KorvanIcon::chevronRight:
-        return u"<path d='M9 6l6 6-6 6' fill='none' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::deleteOutline:
-        return u"<path d='M4 7h16M10 4h4M6 7l1 13h10l1-13M10 11v6M14 11v6' fill='none' stroke='C' "
+        return u"<path d='M9 5l7 7-7 7' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::star:
+        return u"<path d='M12 2.5l2.9 6 6.6.8-4.9 4.5 1.3 6.5L12 17l-5.9 3.3 1.3-6.5-4.9-4.5 6.6-.8z' fill='C'/>"_s;
+    case KorvanIcon::starBorder:
+        return u"<path d='M12 2.5l2.9 6 6.6.8-4.9 4.5 1.3 6.5L12 17l-5.9 3.3 1.3-6.5-4.9-4.5 6.6-.8z' fill='none' "
+               "stroke='C' stroke-width='1.8'/>"_s;
+    case KorvanIcon::trash:
+        return u"<path d='M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13M10 11v6M14 11v6' fill='none' stroke='C' "
                "stroke-width='2'/>"_s;
+    case KorvanIcon::store:
+        return u"<path d='M3 9l2-5h14l2 5zM4 9v11h16V9' fill='none' stroke='C' stroke-width='2'/>"
+               "<rect x='9' y='14' width='6' height='6' fill='none' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }

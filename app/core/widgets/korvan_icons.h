@@ -12,8 +12,8 @@ enum class KorvanIcon {
     email, lock, lockReset, eye, eyeOff, dashboard, work, trackChanges, folderSpecial, settings, bolt,
     logout, menu, phone, phoneForwarded, whatsapp, check, warning, doubleArrowLeft, doubleArrowRight,
     add, edit, arrowBack, close, search, arrowDropDown, devices,
-    notifications, notificationsActive, notificationsOff, addAlert, business, store, group, person, darkMode,
-    info, chevronRight, deleteOutline
+    save, chevronRight, star, starBorder, trash, store,
+    notifications, notificationsActive, notificationsOff, addAlert, business, group, person, darkMode, info
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);

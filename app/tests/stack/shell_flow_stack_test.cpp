@@ -33,6 +33,7 @@
 #include <QMessageAuthenticationCode>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -415,27 +416,6 @@ INSTANTIATE_TEST_SUITE_P(
                                u"Esiste già un account con questa email."_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The address in the newest mail to the recipient, read from the stack's outbox.
-QString newestLinkTo(const testing::StackFacts &stack, const QString &email)
-{
-    const std::optional<testing::OutboxMessage> mail = testing::lastMessageTo(stack, email);
-    const QString body = mail ? mail->body : QString();
-    return QRegularExpression(u"https?://\\S+/auth/v1/verify\\S+"_s).match(body).captured(0);
-}
-
-// Follows the mail's link one step, as a browser would, to the program's own link.
-QString programLinkBehind(const QString &mailLink)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request{QUrl(mailLink)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = network.get(request);
-    testing::waitUntil([reply] { return reply->isFinished(); });
-    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
-    reply->deleteLater();
-    return location;
-}
-
 TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
 {
     const QString email = testing::uniqueEmail(u"recovery"_s);
@@ -446,9 +426,9 @@ TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
     click(u"forgotPasswordTop"_s);
     ASSERT_TRUE(testing::waitUntil([&] { return snackText().startsWith(u"Email per reset password inviata a "_s); }));
 
-    const QString mailLink = newestLinkTo(*m_facts, email);
+    const QString mailLink = testing::newestLinkTo(*m_facts, email);
     ASSERT_FALSE(mailLink.isEmpty());
-    const QString programLink = programLinkBehind(mailLink);
+    const QString programLink = testing::programLinkBehind(mailLink);
     ASSERT_TRUE(programLink.startsWith(u"korvanapp://"_s));
     ASSERT_TRUE(programLink.contains(u"access_token="_s));
 
@@ -505,7 +485,7 @@ const std::vector<MenuEntry> kMenu{
     {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s},
     {{}, u"Obiettivi"_s, u"targets"_s},
     {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s},
-    {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s},
+    {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s, u"providerListScreen"_s, u"/master-data/providers"_s},
     {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, u"productsScreen"_s, u"/master-data/products"_s},
     {{}, u"Impostazioni"_s, u"settings"_s, u"settingsScreen"_s, u"/settings"_s},
 };
@@ -531,9 +511,9 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
         ASSERT_NE(router().shell(), nullptr);
     };
 
-    // The expanded side menu: groups open on a click.
+    // The expanded side menu: groups open on a click (a built page keeps the frame, and its group open).
     for (const MenuEntry &entry : kMenu) {
-        if (!entry.group.isEmpty())
+        if (!entry.group.isEmpty() && !widget(u"menu_"_s + entry.routeName))
             click(u"menuGroup_"_s + entry.group);
         click(u"menu_"_s + entry.routeName);
         expectLanded(entry, "expanded");
@@ -561,6 +541,43 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
         }
         expectLanded(entry, "collapsed");
     }
+}
+
+// ---- A register and its form through the real routes ---------------------------------------------
+
+TEST_F(ShellFlow, ANewProviderSavedFromItsFormIsListedOnComingBackAndTheArrowLeadsBackToo)
+{
+    ASSERT_TRUE(signInToTheShell(u"providers"_s));
+    router().go(u"/master-data/providers"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    const auto listed = [this] {
+        const auto *list = widget<QListView>(u"providerList"_s);
+        return list ? list->model()->rowCount() : 0;
+    };
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto *message = widget<QLabel>(u"providerListMessage"_s);
+        return message && message->text() == u"Nessun fornitore trovato."_s;
+    }));
+
+    click(u"newProviderButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/providers/form"_s));
+    // The form takes input once it has read the company's stores (the one store is switched on).
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto *save = widget<QAbstractButton>(u"providerSaveButton"_s);
+        return save && save->isEnabled();
+    }));
+    type(u"providerNameField"_s, u"Fastweb"_s);
+    click(u"providerRoleChip_landline"_s);
+    click(u"providerSaveButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    EXPECT_EQ(snackText(), u"Fornitore salvato con successo!"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return listed() == 1; }));
+
+    click(u"newProviderButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/providers/form"_s));
+    click(u"pageBackButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    ASSERT_TRUE(testing::waitUntil([&] { return listed() == 1; }));
 }
 
 // The company settings page through the real registry: the session's company, its numbering read from and

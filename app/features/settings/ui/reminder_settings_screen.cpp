@@ -94,7 +94,7 @@ QWidget *ruleCard(const ReminderDefaultModel &rule, ReminderDefaultsCubit &cubit
     remove->setAutoRaise(true);
     remove->setToolTip(u"Elimina"_s);
     remove->setIconSize(QSize(24, 24));
-    remove->setIcon(korvanIcon(KorvanIcon::deleteOutline, QColor(0xFFF44336)));
+    remove->setIcon(korvanIcon(KorvanIcon::trash, QColor(0xFFF44336)));
     QObject::connect(remove, &QToolButton::clicked, card,
                      [&cubit, id = rule.id.value_or(QString())] { cubit.deleteReminder(id); });
     row->addWidget(remove);

@@ -1,0 +1,65 @@
+#include "features/master_data/providers/blocs/provider_list_cubit.h"
+
+#include "features/master_data/providers/data/provider_repository.h"
+
+namespace korvan {
+
+namespace {
+
+ProviderListStatus statusOf(ListStatus status)
+{
+    switch (status) {
+    case ListStatus::initial:
+        return ProviderListStatus::initial;
+    case ListStatus::loading:
+        return ProviderListStatus::loading;
+    case ListStatus::ready:
+        return ProviderListStatus::success;
+    case ListStatus::error:
+        return ProviderListStatus::failure;
+    }
+    return ProviderListStatus::initial;
+}
+
+} // namespace
+
+ProviderListCubit::ProviderListCubit(std::shared_ptr<ProviderRepository> repository, QObject *parent)
+    : Cubit(ProviderListState{}, parent), m_repository(repository),
+      m_storeProviders([this, repository] { return repository->getProvidersByStore(m_storeId); }),
+      m_allProviders([repository] { return repository->getAllCompanyProviders(); })
+{
+    for (ListCubit<ProviderModel> *list : {&m_storeProviders, &m_allProviders})
+        connect(list, &StateHolder::changed, this, [this, list] { follow(*list); });
+}
+
+QCoro::Task<> ProviderListCubit::loadProviders(QString storeId)
+{
+    m_storeId = std::move(storeId);
+    return m_storeProviders.load();
+}
+
+QCoro::Task<> ProviderListCubit::loadAllProviders()
+{
+    return m_allProviders.load();
+}
+
+void ProviderListCubit::followCompany(const std::optional<QString> &companyId)
+{
+    if (companyId == m_companyId)
+        return;
+    m_companyId = companyId;
+    m_storeProviders.clear();
+    m_allProviders.clear();
+}
+
+void ProviderListCubit::follow(const ListCubit<ProviderModel> &changed)
+{
+    const ListState<ProviderModel> &list = changed.state();
+    emitState(ProviderListState{.status = statusOf(list.status),
+                                .providers = m_storeProviders.state().rows,
+                                .allProviders = m_allProviders.state().rows,
+                                .errorMessage = list.status == ListStatus::error ? std::optional(list.error)
+                                                                                 : std::nullopt});
+}
+
+} // namespace korvan

@@ -1,0 +1,72 @@
+#include "features/master_data/staff/staff_module.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/di/service_locator.h"
+#include "core/root/root_providers.h"
+#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/data/staff_repository.h"
+#include "features/master_data/staff/ui/staff_screen.h"
+#include "features/master_data/store/blocs/store_cubit.h"
+
+#include <supabase/client.h>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Read when a staff member is created, so the link goes to the store current at that moment.
+std::optional<QString> currentStoreIdOfSession()
+{
+    const auto &store = sl().get<SessionCubit>()->state().currentStore;
+    return store ? store->id : std::nullopt;
+}
+
+} // namespace
+
+FeatureModule staffModule()
+{
+    return {
+        .name = u"staff"_s,
+        .registerServices =
+            [](ServiceLocator &registry) {
+                registry.registerLazySingleton<StaffRepository>([] {
+                    return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession);
+                });
+                registry.registerLazySingleton<StaffCubit>([] {
+                    return std::make_shared<StaffCubit>(sl().get<StaffRepository>(), sl().get<SessionCubit>());
+                });
+            },
+        .provideRootHolders =
+            [](RootProviders &providers) {
+                providers.provide<StaffCubit>([] {
+                    const std::shared_ptr<StaffCubit> staff = sl().get<StaffCubit>();
+                    const auto &store = sl().get<SessionCubit>()->state().currentStore;
+                    if (store && store->id)
+                        (void)staff->loadStaffForStore(*store->id);
+                    return staff;
+                });
+            },
+        // Reading the holder creates it, and creation loads the company's staff; later sign-ins are
+        // followed by the holder itself.
+        .onSignedIn =
+            [](RootProviders &providers) {
+                if (providers.provides<StaffCubit>())
+                    (void)providers.read<StaffCubit>();
+            },
+        .routes = {{u"/master-data/staff"_s, u"staff"_s, true,
+                    [](AppRouter &router, const RouteState &, QWidget *parent) {
+                        AppRouter *back = &router;
+                        return RoutePage{.widget = new StaffScreen(sl().get<StaffCubit>(), sl().get<StoreCubit>(),
+                                                                   sl().get<SessionCubit>(),
+                                                                   [back] {
+                                                                       if (!back->pop())
+                                                                           back->go(u"/master-data"_s);
+                                                                   },
+                                                                   parent)};
+                    }}},
+    };
+}
+
+} // namespace korvan
