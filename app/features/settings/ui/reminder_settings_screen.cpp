@@ -47,7 +47,12 @@ QWidget *emptyPage(QWidget *parent)
     title->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
     auto *hint = new QLabel(
         u"Aggiungi una regola per ricevere in automatico le notifiche quando ti viene assegnato un task."_s, page);
-    hint->setStyleSheet(u"color: grey;"_s);
+    const auto paintHint = [hint] {
+        hint->setStyleSheet(
+            u"color: %1;"_s.arg(KorvanThemeContext::of(hint).secondaryText().name(QColor::HexArgb)));
+    };
+    followKorvanTheme(*hint, paintHint);
+    paintHint();
     for (QLabel *label : {title, hint}) {
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
@@ -94,7 +99,7 @@ QWidget *ruleCard(const ReminderDefaultModel &rule, ReminderDefaultsCubit &cubit
     remove->setAutoRaise(true);
     remove->setToolTip(u"Elimina"_s);
     remove->setIconSize(QSize(24, 24));
-    remove->setIcon(korvanIcon(KorvanIcon::trash, QColor(0xFFF44336)));
+    remove->setIcon(korvanIcon(KorvanIcon::trash, KorvanThemeContext::of(parent).theme().scheme.error));
     QObject::connect(remove, &QToolButton::clicked, card,
                      [&cubit, id = rule.id.value_or(QString())] { cubit.deleteReminder(id); });
     row->addWidget(remove);
