@@ -13,8 +13,8 @@
 #   3. opens the same link again, now used: set-password offers the way back to sign-in, where the
 #      new password signs in.
 # Screenshots of the screen go to artifacts/e2e/: sign-in, shell, not-found page and products page (a
-# brand and a model named on the first visit), the settings page and the reminder, appearance and
-# company settings pages it opens (a reminder rule added on the first visit) in both themes at the
+# brand and a model named on the first visit), the settings page and the reminder, appearance,
+# company settings and staff pages it opens (a reminder rule added on the first visit) in both themes at the
 # narrowest and the widest window, the brand dialog and the new reminder rule dialog. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 # Links carry tokens: they are never printed.
@@ -106,13 +106,13 @@ def settings_visit(theme):
             {"click": "addRuleButton"},
             {"waitGone": "addRuleButton"},
         ]
-    visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings")
-    for entry, page, name in (("themeSettingsEntry", "themeSettingsView", "theme_settings"),
-                              ("company-settingsEntry", "companySettingsScreen", "company_settings")):
-        visit += [{"click": "backButton"}, {"waitFor": "settingsScreen"}, {"click": entry}, {"waitFor": page}]
-        visit += at_both_widths(theme, name)
-    return visit + [{"click": "backButton"}, {"waitFor": "settingsScreen"}, {"click": "menu_home"},
-                    {"waitFor": "homePage"}]
+    visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings") + [{"click": "backButton"}]
+    for entry, page, name, back in (("themeSettingsEntry", "themeSettingsView", "theme_settings", "backButton"),
+                                    ("company-settingsEntry", "companySettingsScreen", "company_settings", "backButton"),
+                                    ("staffEntry", "staffScreen", "settings_staff", "staffBackButton")):
+        visit += [{"waitFor": "settingsScreen"}, {"click": entry}, {"waitFor": page}]
+        visit += at_both_widths(theme, name) + [{"click": back}]
+    return visit + [{"waitFor": "settingsScreen"}, {"click": "menu_home"}, {"waitFor": "homePage"}]
 
 def menu_tour(theme):
     tour = []
@@ -269,7 +269,7 @@ SH
 
 run signup
 for shot in sign_in {light,dark}_{sign_in,shell,not_found}_{narrowest,widest} {light,dark}_shell \
-  {light,dark}_{settings,reminder_settings,theme_settings,company_settings}_{narrowest,widest} dark_reminder_dialog; do
+  {light,dark}_{settings,reminder_settings,theme_settings,company_settings,settings_staff}_{narrowest,widest} dark_reminder_dialog; do
   [[ -s $shots/$shot.png ]] || { echo "signup_onboarding: screenshot $shot was not saved" >&2; exit 1; }
 done
 
