@@ -34,11 +34,6 @@ QLabel *themedIcon(KorvanIcon icon, std::function<QColor(const KorvanThemeContex
     return label;
 }
 
-QColor primaryOf(const KorvanThemeContext &theme)
-{
-    return theme.primary();
-}
-
 // A version lookup that fails leaves the subtitle's dots: the check itself still runs on a tap.
 QCoro::Task<std::optional<QString>> versionOrNone(std::function<QCoro::Task<std::optional<QString>>()> source)
 {
@@ -73,7 +68,7 @@ SettingsEntry::SettingsEntry(const QString &title, const QString &subtitle, Korv
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(16);
-    row->addWidget(themedIcon(icon, primaryOf, this));
+    row->addWidget(themedIcon(icon, &KorvanThemeContext::primary, this));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *heading = new QLabel(title, this);
@@ -220,7 +215,7 @@ QWidget *SettingsScreen::buildSingleUserEntry(QWidget *card)
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(16);
-    row->addWidget(themedIcon(KorvanIcon::person, primaryOf, box), 0, Qt::AlignTop);
+    row->addWidget(themedIcon(KorvanIcon::person, &KorvanThemeContext::primary, box), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString title = u"Modalità utente singolo (dispositivo personale)"_s;
