@@ -94,6 +94,30 @@ QString outline(KorvanIcon icon)
         return u"<rect x='2' y='5' width='14' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M2 19h14' stroke='C' stroke-width='2'/>"
                "<rect x='17' y='8' width='5' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::notifications:
+        return u"<path d='M6 17V11a6 6 0 0 1 12 0v6l2 2H4z' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M10 21h4' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::notificationsActive:
+        return outline(KorvanIcon::notifications)
+             + u"<path d='M3 9a9 9 0 0 1 3-5M21 9a9 9 0 0 0-3-5' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::notificationsOff:
+        return outline(KorvanIcon::notifications) + u"<path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::addAlert:
+        return outline(KorvanIcon::notifications) + u"<path d='M12 8v6M9 11h6' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::business:
+        return u"<path d='M3 21V4h10v17M13 9h8v12M2 21h20' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M6 8h4M6 12h4M6 16h4M16 13h2M16 17h2' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::group:
+        return u"<circle cx='9' cy='8' r='3' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 20a6 6 0 0 1 12 0' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='17' cy='9' r='2.5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M17 14a5 5 0 0 1 5 6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::person:
+        return u"<circle cx='12' cy='8' r='4' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M4 21a8 8 0 0 1 16 0' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::darkMode:
+        return u"<path d='M20 14.5A8.5 8.5 0 0 1 9.5 4a8.5 8.5 0 1 0 10.5 10.5z' fill='none' stroke='C' "
+               "stroke-width='2'/>"_s;
     case KorvanIcon::save:
         return u"<path d='M5 3h11l3 3v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z' fill='none' stroke='C' "
                "stroke-width='2'/><path d='M7 3v5h8V3' fill='none' stroke='C' stroke-width='2'/>"

@@ -14,7 +14,8 @@ enum class KorvanIcon {
     add, save, edit, arrowBack, close, search, arrowDropDown, devices, chevronRight, star, starBorder, trash,
     store, people, handshake,
     info, systemUpdate, install, error,
-    qrCodeScanner, hourglass
+    qrCodeScanner, hourglass,
+    notifications, notificationsActive, notificationsOff, addAlert, business, group, person, darkMode
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);
