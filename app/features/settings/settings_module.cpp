@@ -17,8 +17,6 @@
 
 #include <supabase/client.h>
 
-#include <QCoreApplication>
-
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
