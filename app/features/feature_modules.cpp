@@ -1,6 +1,7 @@
 // The one list of the program's features; a feature joins the program by adding its module here.
 #include "core/modules/feature_module.h"
 
+#include "features/attachments/attachments_module.h"
 #include "features/auth/auth_module.h"
 #include "features/company/company_module.h"
 #include "features/home/home_module.h"
@@ -47,7 +48,7 @@ const std::vector<FeatureModule> &featureModules()
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
                                                     homeModule(),       masterDataModule(),   productsModule(),
                                                     providersModule(),  storeModule(),        staffModule(),
-                                                    pagesToCome()};
+                                                    attachmentsModule(), pagesToCome()};
     return modules;
 }
 
