@@ -1,6 +1,6 @@
 #include "features/attachments/attachments_module.h"
 
-#include "core/blocs/session/session_cubit.h"
+#include "core/blocs/session/session_company.h"
 #include "core/di/service_locator.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/data/attachments_repository.h"
@@ -10,17 +10,6 @@
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// Asked at every call, never kept: a sign-in to another company in the same run works on its own files.
-std::optional<QString> sessionCompanyId()
-{
-    const std::optional<CompanyModel> &company = sl().get<SessionCubit>()->state().company;
-    return company ? company->id : std::nullopt;
-}
-
-} // namespace
 
 FeatureModule attachmentsModule()
 {

@@ -137,8 +137,7 @@ void AttachmentsBloc::emitFailure(const QString &error)
 QCoro::Task<> AttachmentsBloc::onLoad(LoadAttachmentsEvent event)
 {
     const HolderGuard alive = guard();
-    const QString id = event.parentId.value_or(QString()).isEmpty() ? state().parentId.value_or(QString())
-                                                                     : *event.parentId;
+    const QString id = event.parentId ? *event.parentId : state().parentId.value_or(QString());
     if (id.isEmpty())
         co_return;
     const quint64 mine = ++m_loadGeneration;
@@ -228,7 +227,6 @@ QCoro::Task<std::optional<QString>> AttachmentsBloc::uploadAll(std::vector<Picke
 
 QCoro::Task<> AttachmentsBloc::onAdd(AddAttachmentsEvent event)
 {
-    const HolderGuard alive = guard();
     const std::optional<QString> parentId = state().parentId;
     const std::optional<QString> companyId = m_companyId();
     if (!hasText(companyId)) {
@@ -247,28 +245,7 @@ QCoro::Task<> AttachmentsBloc::onAdd(AddAttachmentsEvent event)
         emitState(std::move(ready));
         co_return;
     }
-    AttachmentsState uploading = next();
-    uploading.status = AttachmentsStatus::uploading;
-    emitState(std::move(uploading));
-    const std::optional<QString> failure = co_await uploadAll(std::move(files), *companyId, *parentId);
-    if (!alive)
-        co_return;
-    if (failure) {
-        emitFailure(*failure);
-        co_return;
-    }
-    try {
-        std::vector<AttachmentModel> listed = co_await m_repository->getFiles(*parentId, state().parentType);
-        if (!alive)
-            co_return;
-        AttachmentsState ready = next();
-        ready.status = AttachmentsStatus::ready;
-        ready.remoteFiles = std::move(listed);
-        emitState(std::move(ready));
-    } catch (const std::exception &error) {
-        if (alive)
-            emitFailure(errorText(error));
-    }
+    co_await uploadAndList(std::move(files), *companyId, *parentId, AttachmentsStatus::ready);
 }
 
 QCoro::Task<> AttachmentsBloc::onParentSaved(ParentEntitySavedEvent event)
@@ -304,14 +281,20 @@ QCoro::Task<> AttachmentsBloc::onParentSaved(ParentEntitySavedEvent event)
 
 QCoro::Task<> AttachmentsBloc::onUpload(UploadAttachmentsEvent event)
 {
-    const HolderGuard alive = guard();
     const std::optional<QString> parentId = state().parentId;
     if (event.files.empty() || !hasText(parentId))
         co_return;
+    co_await uploadAndList(std::move(event.files), event.companyId, *parentId, AttachmentsStatus::success);
+}
+
+QCoro::Task<> AttachmentsBloc::uploadAndList(std::vector<PickedFile> files, QString companyId, QString parentId,
+                                             AttachmentsStatus done)
+{
+    const HolderGuard alive = guard();
     AttachmentsState uploading = next();
     uploading.status = AttachmentsStatus::uploading;
     emitState(std::move(uploading));
-    const std::optional<QString> failure = co_await uploadAll(std::move(event.files), event.companyId, *parentId);
+    const std::optional<QString> failure = co_await uploadAll(std::move(files), companyId, parentId);
     if (!alive)
         co_return;
     if (failure) {
@@ -319,13 +302,13 @@ QCoro::Task<> AttachmentsBloc::onUpload(UploadAttachmentsEvent event)
         co_return;
     }
     try {
-        std::vector<AttachmentModel> listed = co_await m_repository->getFiles(*parentId, state().parentType);
+        std::vector<AttachmentModel> listed = co_await m_repository->getFiles(parentId, state().parentType);
         if (!alive)
             co_return;
-        AttachmentsState done = next();
-        done.status = AttachmentsStatus::success;
-        done.remoteFiles = std::move(listed);
-        emitState(std::move(done));
+        AttachmentsState listedState = next();
+        listedState.status = done;
+        listedState.remoteFiles = std::move(listed);
+        emitState(std::move(listedState));
     } catch (const std::exception &error) {
         if (alive)
             emitFailure(errorText(error));

@@ -55,6 +55,9 @@ private:
     // Deletes or detaches the files, lists the parent again and drops them from the local list and the
     // selection.
     QCoro::Task<> deleteSaved(std::vector<AttachmentModel> files);
+    // Uploads the files, lists the parent again and emits the list with the done status, or the first failure.
+    QCoro::Task<> uploadAndList(std::vector<PickedFile> files, QString companyId, QString parentId,
+                                AttachmentsStatus done);
     // Uploads every file at once into the parent type's bucket and waits for all; the first failure's text.
     QCoro::Task<std::optional<QString>> uploadAll(std::vector<PickedFile> files, QString companyId,
                                                   QString parentId);

@@ -119,10 +119,13 @@ AttachmentsRepository::AttachmentsRepository(std::shared_ptr<supabase::Client> c
 QCoro::Task<std::vector<AttachmentModel>> AttachmentsRepository::getFiles(QString parentId, AttachmentParentType type)
 {
     const QString key = parentKeyColumn(type);
+    // Named before the co_await: GCC 12 mishandles a temporary built inside one.
+    TableRepository<AttachmentModel>::Query oldestFirst = [key, parentId](supabase::QueryBuilder query) {
+        return query.eq(key, parentId).order(u"created_at"_s, supabase::OrderOptions{.ascending = true});
+    };
     try {
-        co_return co_await m_rows.list(QString(), [key, parentId](supabase::QueryBuilder query) {
-            return query.eq(key, parentId).order(u"created_at"_s, supabase::OrderOptions{.ascending = true});
-        });
+        std::vector<AttachmentModel> files = co_await m_rows.list(QString(), std::move(oldestFirst));
+        co_return files;
     } catch (const std::exception &error) {
         failWith(kListFailure, error);
     }
@@ -144,7 +147,8 @@ QCoro::Task<> AttachmentsRepository::storeObject(Bucket bucket, QString path, QB
     options.contentType = AttachmentPaths::contentTypeFor(extension);
     options.cacheControl = u"3600"_s;
     options.upsert = true;
-    co_await m_client->storage().from(bucketName(bucket)).upload(path, bytes, options);
+    const supabase::StorageBucket objects = m_client->storage().from(bucketName(bucket));
+    co_await objects.upload(path, bytes, options);
 }
 
 QCoro::Task<> AttachmentsRepository::uploadAndRegisterFile(Bucket bucket, QString companyId, QString parentId,
@@ -207,7 +211,9 @@ QCoro::Task<> AttachmentsRepository::updateAttachmentViewMode(QString id, Attach
 QCoro::Task<QByteArray> AttachmentsRepository::downloadAttachmentBytes(QString storagePath, Bucket bucket)
 {
     try {
-        co_return co_await m_client->storage().from(bucketName(bucket)).download(storagePath);
+        const supabase::StorageBucket objects = m_client->storage().from(bucketName(bucket));
+        QByteArray bytes = co_await objects.download(storagePath);
+        co_return bytes;
     } catch (const std::exception &error) {
         failWith(kDownloadFailure, error);
     }
@@ -263,8 +269,12 @@ QCoro::Task<> AttachmentsRepository::deleteFiles(Bucket bucket, AttachmentParent
             for (const std::optional<QString> &path : paths)
                 if (hasText(path))
                     objects.append(*path);
+            // The file's own bucket when its path names the kind of record it was uploaded for: a shipping
+            // document's file deleted from the customer's list still lies in company_documents.
+            const Bucket home = hasText(file.storagePath) ? file.bucket() : bucket;
+            const supabase::StorageBucket stored = m_client->storage().from(bucketName(home));
             if (!objects.isEmpty())
-                co_await m_client->storage().from(bucketName(bucket)).remove(objects);
+                co_await stored.remove(objects);
         }
     } catch (const std::exception &error) {
         failWith(kDeleteFailure, error);

@@ -91,7 +91,8 @@ public:
     // A turned copy beside the old object, in the attachment's own bucket; the old object stays.
     [[nodiscard]] QCoro::Task<AttachmentModel> rotateAttachment(AttachmentModel attachment, int quarterTurns);
     // One file after another: a file that still belongs to another parent is only detached from this one;
-    // otherwise its row and its objects go. Local files are skipped.
+    // otherwise its row and its objects go (from the file's own bucket, the given one when its path does
+    // not tell). Local files are skipped.
     [[nodiscard]] QCoro::Task<> deleteFiles(Bucket bucket, AttachmentParentType type,
                                             std::vector<AttachmentModel> files);
 
