@@ -3,6 +3,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/ui/attachment_viewer_screen.h"
 #include "features/attachments/ui/quick_rename_dialog.h"
+#include "features/attachments/ui/single_file_viewers.h"
 #include "features/attachments/ui/thumbnail_cache.h"
 #include "holder_test_support.h"
 #include "modal_script.h"
@@ -209,6 +210,37 @@ TEST_F(ViewerTest, AFileWithoutBytesOrPathSaysSo)
     EXPECT_FALSE(screen->button(u"viewerRotate"_s)->isVisible());
     QTest::mouseClick(screen->button(u"viewerDownload"_s), Qt::LeftButton);
     EXPECT_EQ(SnackBar::current(screen)->text(), u"File non ancora caricato o non disponibile."_s);
+}
+
+// ---- One stored file --------------------------------------------------------------------------
+
+TEST(SingleFileViewers, ShowTheStoredFileOrTheirItalianFailure)
+{
+    const QByteArray photo = pngOf({80, 40});
+    QStringList asked;
+    AttachmentServices services{
+        .download = [&](QString path, Bucket bucket) -> QCoro::Task<QByteArray> {
+            asked << path;
+            EXPECT_EQ(bucket, Bucket::documents);
+            if (path == u"manca"_s)
+                throw AppException(u"Oggetto non trovato"_s);
+            co_return photo;
+        },
+    };
+    auto *image = new ImageViewerWidget(u"c1/customer/x/1_foto.png"_s, services);
+    ASSERT_TRUE(settle([&] { return !image->isLoading(); }));
+    EXPECT_EQ(image->shownSize(), QSize(80, 40));
+    auto *broken = new ImageViewerWidget(u"manca"_s, services);
+    ASSERT_TRUE(settle([&] { return !broken->isLoading(); }));
+    EXPECT_EQ(broken->messageText(), u"Errore durante l'apertura dell'immagine"_s);
+
+    auto *pdf = new PdfViewerWidget(QString(), services);
+    ASSERT_TRUE(settle([&] { return !pdf->isLoading(); }));
+    EXPECT_TRUE(pdf->messageText().startsWith(u"Si è verificato un errore: "_s));
+    EXPECT_TRUE(pdf->messageText().contains(u"Nessun documento trovato"_s));
+    EXPECT_EQ(asked, (QStringList{u"c1/customer/x/1_foto.png"_s, u"manca"_s}));
+    for (QDialog *viewer : std::initializer_list<QDialog *>{image, broken, pdf})
+        delete viewer;
 }
 
 } // namespace

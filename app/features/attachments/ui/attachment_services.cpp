@@ -1,6 +1,6 @@
 #include "features/attachments/ui/attachment_services.h"
 
-#include "core/blocs/session/session_cubit.h"
+#include "core/blocs/session/session_company.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
 #include "features/attachments/ui/thumbnail_cache.h"
@@ -65,10 +65,7 @@ AttachmentServices attachmentServicesFromRegistry()
         },
         .dialogs = systemFileDialogs(),
         .preferences = sl().get<PreferencesStore>(),
-        .companyId = [] {
-            const std::optional<CompanyModel> &company = sl().get<SessionCubit>()->state().company;
-            return company ? company->id : std::nullopt;
-        },
+        .companyId = sessionCompanyId,
         .showPhoneUpload = {},
         .thumbnails = ThumbnailCache::shared(),
     };
