@@ -39,9 +39,16 @@ constexpr int kRuns = 3;
 
 QByteArray photo(int seed)
 {
+    // Noise, so that thumbnails weigh what a real photo's do.
     QImage image(2000, 1500, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 37 % 360, 160, 200));
-    QPainter(&image).fillRect(200, 200, 900, 600, Qt::white);
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = qRgb(x / 8, y / 6, int(state >> 24));
+        }
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -105,6 +112,8 @@ struct Run
 Run measure(qsizetype budget)
 {
     static const QByteArray photoBytes = photo(7);
+    // Photos differ from one file to the next only by name here: the cache is keyed by file, so each is
+    // made and kept on its own.
     static const QByteArray pdfBytes = threePagePdf();
     auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s);
     auto repository = std::make_shared<AttachmentsRepository>(client, [] { return std::optional<QString>(u"c1"_s); });
@@ -165,7 +174,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    for (const qsizetype budget : {ThumbnailCache::kDefaultBudgetBytes, qsizetype(2 * 1024 * 1024)}) {
+    for (const qsizetype budget : {ThumbnailCache::kDefaultBudgetBytes, qsizetype(256 * 1024)}) {
         std::vector<Run> runs;
         for (int i = 0; i < kRuns; ++i)
             runs.push_back(measure(budget));
@@ -174,14 +183,15 @@ int main(int argc, char **argv)
             first.push_back(run.firstScreenMs);
             all.push_back(run.allMs);
         }
+        const Run &firstRun = runs.front();
         const Run &last = runs.back();
         std::printf("attachments section, %d files (photos 2000x1500 and 3-page PDFs), cache budget %lld KB\n", kFiles,
                     static_cast<long long>(budget / 1024));
         std::printf("  first screenful of thumbnails: %lld ms (median of %d)\n", static_cast<long long>(median(first)),
                     kRuns);
         std::printf("  all %d thumbnails after scrolling: %lld ms\n", kFiles, static_cast<long long>(median(all)));
-        std::printf("  resident memory: %ld KB before, %ld KB after (last run)\n", last.residentBeforeKb,
-                    last.residentAfterKb);
+        std::printf("  resident memory: %ld KB before, %ld KB after the first run; %ld KB after the last\n",
+                    firstRun.residentBeforeKb, firstRun.residentAfterKb, last.residentAfterKb);
         std::printf("  thumbnail cache: %lld KB in %lld entries, budget %lld KB%s\n",
                     static_cast<long long>(last.cacheBytes / 1024), static_cast<long long>(last.cacheCount),
                     static_cast<long long>(budget / 1024), last.cacheBytes <= budget ? "" : "  OVER BUDGET");
