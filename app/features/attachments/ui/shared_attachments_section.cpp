@@ -93,7 +93,8 @@ void SharedAttachmentsSection::buildHeader(QVBoxLayout *column)
     auto *settings = new QLabel(m_folderTile);
     settings->setPixmap(attachmentIconPixmap(AttachmentIcon::settings, 20, Qt::gray));
     row->addWidget(settings);
-    m_folderTile->setMinimumHeight(56);
+    // Room for the title and two lines of a long path or of the reminder at the narrowest width.
+    m_folderTile->setMinimumHeight(80);
     connect(m_folderTile, &QPushButton::clicked, this, &SharedAttachmentsSection::chooseFolder);
     column->addWidget(m_folderTile);
 }
@@ -102,7 +103,7 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    m_add = new QPushButton(attachmentIcon(AttachmentIcon::addPhoto, kImageBlue), u"Aggiungi File"_s, this);
+    m_add = new QPushButton(attachmentIcon(AttachmentIcon::addPhoto, Qt::white), u"Aggiungi File"_s, this);
     m_add->setObjectName(u"addFiles"_s);
     connect(m_add, &QPushButton::clicked, this, [this] { importFiles(flowContext()); });
     row->addWidget(m_add);
@@ -128,6 +129,11 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     m_status->setObjectName(u"sectionStatus"_s);
     row->addWidget(m_status);
     row->addStretch();
+    column->addLayout(row);
+
+    // The selection's actions on a row of their own, so that the card fits the narrowest window.
+    row = new QHBoxLayout;
+    row->setSpacing(8);
 
     m_delete = iconButton(AttachmentIcon::deleteForever, kPdfRed, u"Elimina selezionati"_s, u"deleteSelected"_s, this);
     connect(m_delete, &QToolButton::clicked, this, [this] { m_bloc->add(DeleteAttachmentsEvent{}); });
@@ -136,13 +142,15 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
                         this);
     connect(m_copy, &QToolButton::clicked, this, [this] { copyToCustomer(flowContext()); });
     row->addWidget(m_copy);
-    m_download = new QPushButton(attachmentIcon(AttachmentIcon::download, kDownloadTeal), QString(), this);
+    m_download = new QPushButton(attachmentIcon(AttachmentIcon::download, Qt::white), QString(), this);
     m_download->setObjectName(u"downloadSelected"_s);
+    m_download->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kDownloadTeal.name()));
     connect(m_download, &QPushButton::clicked, this, [this] { downloadSelection(flowContext(), m_exportFolder); });
     row->addWidget(m_download);
 
-    m_export = new QPushButton(attachmentIcon(AttachmentIcon::pdf, kPdfRed), QString(), this);
+    m_export = new QPushButton(attachmentIcon(AttachmentIcon::pdf, Qt::white), QString(), this);
     m_export->setObjectName(u"exportSelected"_s);
+    m_export->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kPdfRed.name()));
     m_export->setToolTip(u"Opzioni di esportazione"_s);
     m_exportMenu = new QMenu(m_export);
     m_exportMenu->addAction(u"Unisci in un singolo PDF"_s, this, [this] {
@@ -154,6 +162,7 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     connect(m_export, &QPushButton::clicked, this,
             [this] { m_exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height()))); });
     row->addWidget(m_export);
+    row->addStretch();
     column->addLayout(row);
 }
 
