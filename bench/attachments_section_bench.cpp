@@ -79,10 +79,13 @@ std::vector<AttachmentModel> storedFiles()
     std::vector<AttachmentModel> files;
     for (int i = 0; i < kFiles; ++i) {
         const bool pdf = i % 2 == 1;
-        files.push_back({.id = u"a%1"_s.arg(i), .ticketId = u"t1"_s, .name = u"file %1"_s.arg(i),
+        files.push_back({.id = u"a%1"_s.arg(i),
+                         .ticketId = u"t1"_s,
+                         .name = u"file %1"_s.arg(i),
                          .extension = pdf ? u"pdf"_s : u"jpg"_s,
                          .storagePath = u"c1/ticket/t1/%1_file.%2"_s.arg(i).arg(pdf ? u"pdf"_s : u"jpg"_s),
-                         .fileSize = 1000, .companyId = u"c1"_s});
+                         .fileSize = 1000,
+                         .companyId = u"c1"_s});
     }
     return files;
 }
@@ -117,8 +120,8 @@ Run measure(qsizetype budget)
     static const QByteArray pdfBytes = threePagePdf();
     auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s);
     auto repository = std::make_shared<AttachmentsRepository>(client, [] { return std::optional<QString>(u"c1"_s); });
-    auto bloc = std::make_shared<AttachmentsBloc>(repository, [] { return std::optional<QString>(u"c1"_s); },
-                                                  std::nullopt, AttachmentParentType::ticket);
+    auto bloc = std::make_shared<AttachmentsBloc>(
+        repository, [] { return std::optional<QString>(u"c1"_s); }, std::nullopt, AttachmentParentType::ticket);
     AttachmentsEvent listed = RemoteAttachmentsUpdatedEvent{.files = storedFiles()};
     bloc->add(std::move(listed));
     auto cache = std::make_shared<ThumbnailCache>(budget);
@@ -161,7 +164,7 @@ Run measure(qsizetype budget)
     return run;
 }
 
-template<typename T>
+template <typename T>
 T median(std::vector<T> values)
 {
     std::sort(values.begin(), values.end());

@@ -11,6 +11,7 @@
 #include "features/attachments/ui/thumbnail_cache.h"
 #include "modal_script.h"
 
+#include "encoded_images.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -26,20 +27,10 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::encodedImage;
 using testing::ModalScript;
 using testing::runTask;
 using testing::waitUntil;
-
-QByteArray pngOf(QColor colour)
-{
-    QImage image(QSize(64, 48), QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QString snackText(QWidget *context)
 {
@@ -59,16 +50,15 @@ protected:
         applyKorvanTheme(m_window, korvanLightTheme());
         m_window.resize(900, 700);
         m_services = {
-            .download = [files = m_files](QString path, Bucket bucket) {
-                return files->downloadAttachmentBytes(std::move(path), bucket);
-            },
-            .rotate = [files = m_files](AttachmentModel file, int turns) {
-                return files->rotateAttachment(std::move(file), turns);
-            },
+            .download =
+                [files = m_files](QString path, Bucket bucket) {
+                    return files->downloadAttachmentBytes(std::move(path), bucket);
+                },
+            .rotate = [files = m_files](AttachmentModel file,
+                                        int turns) { return files->rotateAttachment(std::move(file), turns); },
             .dialogs = {.pickFiles = [this](QWidget *) { return m_picked; },
-                        .chooseFolder = [this](QWidget *, const QString &, const QString &) {
-                            return std::optional<QString>(m_folder.path());
-                        },
+                        .chooseFolder = [this](QWidget *, const QString &,
+                                               const QString &) { return std::optional<QString>(m_folder.path()); },
                         .saveFile = [](QWidget *, const QString &, const QString &) { return std::nullopt; },
                         .exists = [](const QString &path) { return QFile::exists(path); },
                         .remove = [](const QString &path, QString *) { return QFile::remove(path); }},
@@ -80,8 +70,8 @@ protected:
 
     SharedAttachmentsSection *card(const QString &ticket, std::optional<QString> customer = std::nullopt)
     {
-        m_bloc = std::make_shared<AttachmentsBloc>(m_files, [this] { return m_companyId; }, ticket,
-                                                   AttachmentParentType::ticket);
+        m_bloc = std::make_shared<AttachmentsBloc>(
+            m_files, [this] { return m_companyId; }, ticket, AttachmentParentType::ticket);
         auto *section = new SharedAttachmentsSection(
             {.parentId = ticket, .label = u"Mario Rossi"_s, .customerId = std::move(customer)}, m_bloc, m_services,
             &m_window);
@@ -106,9 +96,9 @@ TEST_F(SectionOnStack, ImportOffersToDeleteTheOriginalsOnlyOnceTheyAreStored)
     {
         QFile file(original);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pngOf(Qt::red));
+        file.write(encodedImage({64, 48}, Qt::red));
     }
-    m_picked = {{.name = u"IMG_1.png"_s, .size = 10, .bytes = pngOf(Qt::red), .path = original}};
+    m_picked = {{.name = u"IMG_1.png"_s, .size = 10, .bytes = encodedImage({64, 48}, Qt::red), .path = original}};
     SharedAttachmentsSection *section = card(newId());
     bool filesStoredWhenAsked = false;
     ModalScript script({[](QDialog &dialog) {
@@ -131,7 +121,7 @@ TEST_F(SectionOnStack, CopyToTheCustomerUsesTheRecordsCustomerAndReportsAfterItE
 {
     const QString ticket = newId();
     const QString customer = newId();
-    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"contratto.png"_s, pngOf(Qt::blue)));
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"contratto.png"_s, encodedImage({64, 48}, Qt::blue)));
     SharedAttachmentsSection *section = card(ticket, customer);
     m_bloc->add(SelectAllAttachmentsEvent{});
     ASSERT_TRUE(section->copyButton()->isVisible());
@@ -146,8 +136,8 @@ TEST_F(SectionOnStack, CopyToTheCustomerUsesTheRecordsCustomerAndReportsAfterItE
 TEST_F(SectionOnStack, StoredFilesOfTheSameNameAreDownloadedSideBySideAndShowTheirThumbnails)
 {
     const QString ticket = newId();
-    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, pngOf(Qt::red)));
-    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, pngOf(Qt::green)));
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, encodedImage({64, 48}, Qt::red)));
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, encodedImage({64, 48}, Qt::green)));
     SharedAttachmentsSection *section = card(ticket);
     ASSERT_EQ(section->grid()->tiles().size(), 2u);
     ASSERT_TRUE(waitUntil([&] {

@@ -18,7 +18,7 @@ public:
     explicit ModalScript(std::deque<std::function<void(QDialog &)>> steps) : m_steps(std::move(steps))
     {
         m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { step(); });
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] { step(); });
         m_poll.start();
     }
 

@@ -3,6 +3,7 @@
 #include "features/attachments/export/local_file_names.h"
 #include "features/attachments/export/pdf_pages.h"
 
+#include "encoded_images.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::encodedImage;
 
 // ---- Names of files written on this computer ----------------------------------------------------
 
@@ -57,10 +59,8 @@ TEST(LocalFileNames, DownloadNameAddsTheExtensionOnlyWhenMissing)
     {
         QString name, extension, expected;
     } cases[] = {
-        {u"Fattura"_s, u"PDF"_s, u"Fattura.pdf"_s},
-        {u"report.pdf"_s, u"pdf"_s, u"report.pdf"_s},
-        {u"REPORT.PDF"_s, u".pdf"_s, u"REPORT.PDF"_s},
-        {u"foto"_s, u""_s, u"foto"_s},
+        {u"Fattura"_s, u"PDF"_s, u"Fattura.pdf"_s},    {u"report.pdf"_s, u"pdf"_s, u"report.pdf"_s},
+        {u"REPORT.PDF"_s, u".pdf"_s, u"REPORT.PDF"_s}, {u"foto"_s, u""_s, u"foto"_s},
         {u"foto"_s, u".jpg"_s, u"foto.jpg"_s},
     };
     for (const auto &c : cases)
@@ -75,11 +75,10 @@ TEST(LocalFileNames, SameNamesOfOneBatchAllArriveAndAFileAlreadyThereIsReplaced)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("vecchio");
     }
-    const WrittenFiles written = writeFilesIntoFolder(
-        folder.path(), {{.bytes = "uno", .name = u"doc.pdf"_s},
-                        {.bytes = "due", .name = u"doc.pdf"_s},
-                        {.bytes = "tre", .name = u"DOC.pdf"_s},
-                        {.bytes = "quattro", .name = u"../fuori.jpg"_s}});
+    const WrittenFiles written = writeFilesIntoFolder(folder.path(), {{.bytes = "uno", .name = u"doc.pdf"_s},
+                                                                      {.bytes = "due", .name = u"doc.pdf"_s},
+                                                                      {.bytes = "tre", .name = u"DOC.pdf"_s},
+                                                                      {.bytes = "quattro", .name = u"../fuori.jpg"_s}});
     EXPECT_TRUE(written.error.isEmpty());
     ASSERT_EQ(written.paths.size(), 4);
     const auto read = [&](const QString &name) {
@@ -96,24 +95,13 @@ TEST(LocalFileNames, SameNamesOfOneBatchAllArriveAndAFileAlreadyThereIsReplaced)
 TEST(LocalFileNames, AFailedWriteStopsAndCountsOnlyWhatWasWritten)
 {
     QTemporaryDir folder;
-    const WrittenFiles written = writeFilesIntoFolder(folder.filePath(u"non-esiste"_s),
-                                                      {{.bytes = "uno", .name = u"a.pdf"_s}});
+    const WrittenFiles written =
+        writeFilesIntoFolder(folder.filePath(u"non-esiste"_s), {{.bytes = "uno", .name = u"a.pdf"_s}});
     EXPECT_TRUE(written.paths.isEmpty());
     EXPECT_FALSE(written.error.isEmpty());
 }
 
 // ---- Pages and PDFs -----------------------------------------------------------------------------
-
-QByteArray jpegOf(QSize size, QColor colour = Qt::darkCyan)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 // A PDF whose pages have the given sizes in points, each page filled so that it renders to something.
 QByteArray pdfOf(const std::vector<QSizeF> &pages)
@@ -157,7 +145,7 @@ TEST(ExportPages, APdfGivesOnePagePerPageAndAPhotoOne)
         // Capitals do not make a PDF a photo.
         {contract, u"PDF"_s, {u"Contratto_Pag_1"_s, u"Contratto_Pag_2"_s, u"Contratto_Pag_3"_s}},
         {pdfOf({{595, 842}}), u".pdf"_s, {u"Contratto"_s}},
-        {jpegOf({400, 300}), u"jpg"_s, {u"Contratto"_s}},
+        {encodedImage({400, 300}, Qt::darkCyan, "JPEG"), u"jpg"_s, {u"Contratto"_s}},
     };
     for (const auto &c : cases) {
         const std::vector<ExportPage> pages = exportPagesOf(c.bytes, c.extension, u"Contratto"_s);
@@ -207,7 +195,9 @@ TEST(A4PdfWriter, WritesOneA4PageForEachImageThatQpdfAcceptsAndPopplerRenders)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("un file vecchio da sostituire");
     }
-    std::vector<QByteArray> images{jpegOf({600, 900}), jpegOf({1600, 900}, Qt::darkRed), jpegOf({800, 800})};
+    std::vector<QByteArray> images{encodedImage({600, 900}, Qt::darkCyan, "JPEG"),
+                                   encodedImage({1600, 900}, Qt::darkRed, "JPEG"),
+                                   encodedImage({800, 800}, Qt::darkCyan, "JPEG")};
     for (const ExportPage &page : exportPagesOf(pdfOf({{595, 842}, {842, 595}}), u"pdf"_s, u"x"_s))
         images.push_back(page.jpeg);
     writeA4Pdf(path, images);
@@ -252,7 +242,8 @@ TEST(A4PdfWriter, RefusesNothingToWriteAndAPlaceItCannotWriteWithoutLeavingAFile
     QTemporaryDir folder;
     EXPECT_THROW(writeA4Pdf(folder.filePath(u"vuoto.pdf"_s), {}), AppException);
     EXPECT_FALSE(QFile::exists(folder.filePath(u"vuoto.pdf"_s)));
-    EXPECT_THROW(writeA4Pdf(folder.filePath(u"manca/x.pdf"_s), {jpegOf({10, 10})}), AppException);
+    EXPECT_THROW(writeA4Pdf(folder.filePath(u"manca/x.pdf"_s), {encodedImage({10, 10}, Qt::darkCyan, "JPEG")}),
+                 AppException);
     EXPECT_THROW(writeA4Pdf(folder.filePath(u"rotto.pdf"_s), {QByteArray("non jpeg")}), AppException);
     EXPECT_FALSE(QFile::exists(folder.filePath(u"rotto.pdf"_s)));
 }

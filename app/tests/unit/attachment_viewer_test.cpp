@@ -8,6 +8,7 @@
 #include "holder_test_support.h"
 #include "modal_script.h"
 
+#include "encoded_images.h"
 #include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
@@ -22,30 +23,23 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::encodedImage;
 using testing::ModalScript;
 using testing::settle;
 
-QByteArray pngOf(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 AttachmentModel localPhoto(const QString &name)
 {
-    return {.name = name, .extension = u"png"_s, .fileSize = 1, .localBytes = pngOf({40, 20})};
+    return {.name = name, .extension = u"png"_s, .fileSize = 1, .localBytes = encodedImage({40, 20}, Qt::darkGreen)};
 }
 
 AttachmentModel storedPhoto(const QString &name)
 {
-    return {.id = u"a-"_s + name, .name = name, .extension = u"JPG"_s,
+    return {.id = u"a-"_s + name,
+            .name = name,
+            .extension = u"JPG"_s,
             .storagePath = u"c1/ticket/t1/1_%1.jpg"_s.arg(name),
-            .croppedStoragePath = u"c1/ticket/t1/crop_%1.jpg"_s.arg(name), .fileSize = 10,
+            .croppedStoragePath = u"c1/ticket/t1/crop_%1.jpg"_s.arg(name),
+            .fileSize = 10,
             .companyId = u"c1"_s};
 }
 
@@ -61,21 +55,20 @@ protected:
                 m_downloads << path;
                 if (path.contains(u"crop_"_s) && m_cropsFail)
                     throw AppException(u"Impossibile scaricare il file"_s);
-                co_return pngOf({60, 30});
+                co_return encodedImage({60, 30}, Qt::darkGreen);
             },
             .rotate = [this](AttachmentModel file, int turns) -> QCoro::Task<AttachmentModel> {
                 m_turns.push_back(turns);
                 file.storagePath = u"c1/ticket/t1/2_ruotata.jpg"_s;
-                file.localBytes = pngOf({30, 60});
+                file.localBytes = encodedImage({30, 60}, Qt::darkGreen);
                 co_return file;
             },
             .thumbnails = std::make_shared<ThumbnailCache>(),
         };
         auto *screen = new AttachmentViewerScreen(
             std::move(files), start,
-            {.onRename = [this](const AttachmentModel &before, const QString &name) {
-                 m_renamed.emplace_back(before.name, name);
-             },
+            {.onRename = [this](const AttachmentModel &before,
+                                const QString &name) { m_renamed.emplace_back(before.name, name); },
              .onDelete = [this](const AttachmentModel &file) { m_deleted << file.name; },
              .onViewModeChanged = [this](const AttachmentModel &, AttachmentViewMode mode) { m_modes.push_back(mode); },
              .onUpdated = [this](const AttachmentModel &file) { m_updated << *file.storagePath; }},
@@ -170,12 +163,14 @@ TEST_F(ViewerTest, DeleteAsksFirstAndClosesTheViewerOnlyWhenConfirmed)
 {
     AttachmentViewerScreen *screen = viewer({localPhoto(u"foto"_s)}, 0);
     {
-        ModalScript script({[](QDialog &d) { QTest::mouseClick(d.findChild<QPushButton *>(u"confirmCancel"_s), Qt::LeftButton); }});
+        ModalScript script(
+            {[](QDialog &d) { QTest::mouseClick(d.findChild<QPushButton *>(u"confirmCancel"_s), Qt::LeftButton); }});
         QTest::mouseClick(screen->button(u"viewerDelete"_s), Qt::LeftButton);
     }
     EXPECT_TRUE(m_deleted.isEmpty());
     EXPECT_TRUE(screen->isVisible());
-    ModalScript script({[](QDialog &d) { QTest::mouseClick(d.findChild<QPushButton *>(u"confirmAccept"_s), Qt::LeftButton); }});
+    ModalScript script(
+        {[](QDialog &d) { QTest::mouseClick(d.findChild<QPushButton *>(u"confirmAccept"_s), Qt::LeftButton); }});
     QTest::mouseClick(screen->button(u"viewerDelete"_s), Qt::LeftButton);
     EXPECT_EQ(m_deleted, QStringList{u"foto"_s});
     EXPECT_FALSE(screen->isVisible());
@@ -216,7 +211,7 @@ TEST_F(ViewerTest, AFileWithoutBytesOrPathSaysSo)
 
 TEST(SingleFileViewers, ShowTheStoredFileOrTheirItalianFailure)
 {
-    const QByteArray photo = pngOf({80, 40});
+    const QByteArray photo = encodedImage({80, 40}, Qt::darkGreen);
     QStringList asked;
     AttachmentServices services{
         .download = [&](QString path, Bucket bucket) -> QCoro::Task<QByteArray> {

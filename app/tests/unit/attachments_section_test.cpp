@@ -12,6 +12,7 @@
 #include "holder_test_support.h"
 #include "modal_script.h"
 
+#include "encoded_images.h"
 #include <supabase/client.h>
 
 #include <QBuffer>
@@ -32,19 +33,9 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::encodedImage;
 using testing::ModalScript;
 using testing::settle;
-
-QByteArray pngOf(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 PickedFile picked(const QString &name, QByteArray bytes, std::optional<QString> path = std::nullopt)
 {
@@ -95,18 +86,18 @@ protected:
             .download = [](QString, Bucket) -> QCoro::Task<QByteArray> { co_return QByteArray(); },
             .rotate = [](AttachmentModel file, int) -> QCoro::Task<AttachmentModel> { co_return file; },
             .dialogs = {.pickFiles = [this](QWidget *) { return m_picked; },
-                        .chooseFolder = [this](QWidget *, const QString &title, const QString &) {
-                            m_folderTitles << title;
-                            return m_chosenFolder;
-                        },
+                        .chooseFolder =
+                            [this](QWidget *, const QString &title, const QString &) {
+                                m_folderTitles << title;
+                                return m_chosenFolder;
+                            },
                         .saveFile = [](QWidget *, const QString &, const QString &) { return std::nullopt; },
                         .exists = [](const QString &path) { return QFile::exists(path); },
                         .remove = [](const QString &path, QString *) { return QFile::remove(path); }},
             .preferences = m_preferences,
             .companyId = [] { return std::optional<QString>(u"c1"_s); },
-            .showPhoneUpload = [this](QWidget *, const PhoneUploadRequest &request, AttachmentsBloc &) {
-                m_phoneRequests.push_back(request);
-            },
+            .showPhoneUpload = [this](QWidget *, const PhoneUploadRequest &request,
+                                      AttachmentsBloc &) { m_phoneRequests.push_back(request); },
             .thumbnails = std::make_shared<ThumbnailCache>(),
         };
     }
@@ -114,9 +105,11 @@ protected:
     std::shared_ptr<AttachmentsBloc> holder(std::optional<QString> parentId = std::nullopt)
     {
         auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s);
-        auto repository = std::make_shared<AttachmentsRepository>(client, [] { return std::optional<QString>(u"c1"_s); });
-        return std::make_shared<AttachmentsBloc>(repository, [] { return std::optional<QString>(u"c1"_s); },
-                                                 std::move(parentId), AttachmentParentType::ticket);
+        auto repository =
+            std::make_shared<AttachmentsRepository>(client, [] { return std::optional<QString>(u"c1"_s); });
+        return std::make_shared<AttachmentsBloc>(
+            repository, [] { return std::optional<QString>(u"c1"_s); }, std::move(parentId),
+            AttachmentParentType::ticket);
     }
 
     SharedAttachmentsSection *card(std::shared_ptr<AttachmentsBloc> bloc, AttachmentsSectionInputs inputs = {})
@@ -161,7 +154,9 @@ TEST_F(SectionTest, NameDialogProposesTheWholeNameSelectedAndAnswersWhatWasTyped
         {false, u"Scontrino"_s, std::nullopt},
     };
     for (const auto &c : cases) {
-        QuickRenameDialog dialog({.initialName = u"Nuovo Ticket"_s, .title = u"Nome Allegato"_s, .suffix = u".jpg"_s,
+        QuickRenameDialog dialog({.initialName = u"Nuovo Ticket"_s,
+                                  .title = u"Nome Allegato"_s,
+                                  .suffix = u".jpg"_s,
                                   .confirmLabel = u"Importa (Invio)"_s},
                                  new QLabel(u"anteprima"_s), &m_window);
         dialog.show();
@@ -181,9 +176,9 @@ TEST_F(SectionTest, NameDialogProposesTheWholeNameSelectedAndAnswersWhatWasTyped
 TEST_F(SectionTest, EscapeLeavesTheImportNameDialogOpenButClosesTheExportOne)
 {
     for (const bool dismissible : {false, true}) {
-        QuickRenameDialog dialog({.initialName = u"a"_s, .title = u"t"_s, .confirmLabel = u"ok"_s,
-                                  .dismissible = dismissible},
-                                 new QLabel, &m_window);
+        QuickRenameDialog dialog(
+            {.initialName = u"a"_s, .title = u"t"_s, .confirmLabel = u"ok"_s, .dismissible = dismissible}, new QLabel,
+            &m_window);
         dialog.show();
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_EQ(dialog.isVisible(), !dismissible);
@@ -221,8 +216,8 @@ TEST_F(SectionTest, ImportNamesEachFileAndKeepsThemAsDraftsOfANewRecordWithoutOf
     QTemporaryDir disk;
     const QString original = disk.filePath(u"IMG_1.png"_s);
     QFile(original).open(QIODevice::WriteOnly);
-    m_picked = {picked(u"IMG_1.png"_s, pngOf({40, 30}, Qt::red), original), picked(u"scan.pdf"_s, "non un pdf"),
-                picked(u"nota.png"_s, pngOf({30, 40}, Qt::blue))};
+    m_picked = {picked(u"IMG_1.png"_s, encodedImage({40, 30}, Qt::red), original), picked(u"scan.pdf"_s, "non un pdf"),
+                picked(u"nota.png"_s, encodedImage({30, 40}, Qt::blue))};
     const std::shared_ptr<AttachmentsBloc> bloc = holder();
     SharedAttachmentsSection *section = card(bloc);
 
@@ -251,7 +246,7 @@ TEST_F(SectionTest, AFailedUploadOffersNoDeletionOfTheOriginals)
     QTemporaryDir disk;
     const QString original = disk.filePath(u"IMG_1.png"_s);
     QFile(original).open(QIODevice::WriteOnly);
-    m_picked = {picked(u"IMG_1.png"_s, pngOf({40, 30}, Qt::red), original)};
+    m_picked = {picked(u"IMG_1.png"_s, encodedImage({40, 30}, Qt::red), original)};
     const std::shared_ptr<AttachmentsBloc> bloc = holder(u"t1"_s);
     SharedAttachmentsSection *section = card(bloc, {.parentId = u"t1"_s, .label = u"Mario Rossi"_s});
     ModalScript script({answerName(u"Documento"_s), press(u"confirmAccept"_s)});
@@ -270,12 +265,13 @@ TEST_F(SectionTest, ShowsTheEmptyBoxThenTheGridAndOnlyTheControlsTheSelectionAll
     SharedAttachmentsSection *section = card(bloc);
     EXPECT_EQ(section->bodyText(), u"Nessun file allegato. Usa il pulsante per aggiungere documenti o foto."_s);
     EXPECT_EQ(section->exportFolderText(), u"Nessuna cartella selezionata. Clicca per impostare."_s);
-    for (QWidget *control : std::initializer_list<QWidget *>{section->selectAllButton(), section->deleteButton(),
-                                                             section->copyButton(), section->downloadButton(),
-                                                             section->exportButton()})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{section->selectAllButton(), section->deleteButton(), section->copyButton(),
+                                          section->downloadButton(), section->exportButton()})
         EXPECT_FALSE(control->isVisible()) << control->objectName().toStdString();
 
-    addLocal(*bloc, {picked(u"a.png"_s, pngOf({40, 30}, Qt::red)), picked(u"b.png"_s, pngOf({40, 30}, Qt::green))});
+    addLocal(*bloc, {picked(u"a.png"_s, encodedImage({40, 30}, Qt::red)),
+                     picked(u"b.png"_s, encodedImage({40, 30}, Qt::green))});
     ASSERT_EQ(section->grid()->tiles().size(), 2u);
     EXPECT_TRUE(section->selectAllButton()->isVisible());
     EXPECT_EQ(section->selectAllButton()->text(), u"Seleziona Tutto"_s);
@@ -308,7 +304,7 @@ TEST_F(SectionTest, TheGridFitsTilesOfAtMost150PixelsFourWideForFiveHigh)
     SharedAttachmentsSection *section = card(bloc);
     std::vector<PickedFile> files;
     for (int i = 0; i < 7; ++i)
-        files.push_back(picked(u"f%1.png"_s.arg(i), pngOf({8, 8}, Qt::gray)));
+        files.push_back(picked(u"f%1.png"_s.arg(i), encodedImage({8, 8}, Qt::gray)));
     addLocal(*bloc, files);
     AttachmentGrid *grid = section->grid();
     for (const int width : {320, 486, 900}) {
@@ -339,10 +335,10 @@ TEST_F(SectionTest, PhoneButtonAsksToSaveANewRecordAndOtherwiseShowsTheRecordsUp
     EXPECT_EQ(snackText(refused), u"Salva la scheda prima di generare il QR Code per gli allegati."_s);
 
     const std::shared_ptr<AttachmentsBloc> saved = holder();
-    SharedAttachmentsSection *quick = card(saved, {.label = u"Mario Rossi"_s,
-                                                   .onQuickSave = []() -> QCoro::Task<std::optional<QString>> {
-                                                       co_return std::optional<QString>(u"t9"_s);
-                                                   }});
+    SharedAttachmentsSection *quick =
+        card(saved, {.label = u"Mario Rossi"_s, .onQuickSave = []() -> QCoro::Task<std::optional<QString>> {
+                         co_return std::optional<QString>(u"t9"_s);
+                     }});
     QTest::mouseClick(quick->phoneButton(), Qt::LeftButton);
     ASSERT_TRUE(settle([&] { return !m_phoneRequests.empty(); }));
     EXPECT_EQ(m_phoneRequests[0].parentId, u"t9"_s);
@@ -385,7 +381,7 @@ TEST_F(SectionTest, ExportWithoutAFolderSaysSoAndOpensNothing)
 {
     const std::shared_ptr<AttachmentsBloc> bloc = holder();
     SharedAttachmentsSection *section = card(bloc);
-    addLocal(*bloc, {picked(u"a.png"_s, pngOf({40, 30}, Qt::red))});
+    addLocal(*bloc, {picked(u"a.png"_s, encodedImage({40, 30}, Qt::red))});
     bloc->add(SelectAllAttachmentsEvent{});
     for (QAction *entry : section->exportMenu()->actions()) {
         entry->trigger();
@@ -407,7 +403,8 @@ TEST_F(SectionTest, ChosenExportFolderIsRememberedAndUsedByBothExports)
     EXPECT_EQ(m_preferences->getString(u"citrix_export_path"_s), folder.path());
     EXPECT_EQ(snackText(section), u"Cartella Export impostata: "_s + folder.path());
 
-    addLocal(*bloc, {picked(u"a.png"_s, pngOf({400, 300}, Qt::red)), picked(u"b.png"_s, pngOf({300, 400}, Qt::blue))});
+    addLocal(*bloc, {picked(u"a.png"_s, encodedImage({400, 300}, Qt::red)),
+                     picked(u"b.png"_s, encodedImage({300, 400}, Qt::blue))});
     bloc->add(SelectAllAttachmentsEvent{});
     QStringList proposals;
     {
@@ -420,7 +417,8 @@ TEST_F(SectionTest, ChosenExportFolderIsRememberedAndUsedByBothExports)
 
     // Split: the first page skipped, the second written; success only because one was written.
     {
-        ModalScript script({answerName(std::nullopt, nullptr, &proposals), answerName(u"Seconda"_s, nullptr, &proposals)});
+        ModalScript script(
+            {answerName(std::nullopt, nullptr, &proposals), answerName(u"Seconda"_s, nullptr, &proposals)});
         section->exportMenu()->actions()[1]->trigger();
         ASSERT_TRUE(settle([&] { return snackText(section) == u"Esportazione completata con successo!"_s; }));
     }

@@ -72,8 +72,8 @@ std::optional<QImage> renderFirstPdfPage(const QByteArray &pdf, int width)
 QSize exportRenderSize(const QSizeF &pagePoints)
 {
     const double longer = std::max(pagePoints.width(), pagePoints.height());
-    const double scale = kExportScale * longer > ImageUtils::kPdfMaxSide ? ImageUtils::kPdfMaxSide / longer
-                                                                          : kExportScale;
+    const double scale =
+        kExportScale * longer > ImageUtils::kPdfMaxSide ? ImageUtils::kPdfMaxSide / longer : kExportScale;
     return {int(std::lround(pagePoints.width() * scale)), int(std::lround(pagePoints.height() * scale))};
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/widgets/korvan_icons.h"
 
+#include <QToolButton>
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -76,6 +78,18 @@ QPixmap attachmentIconPixmap(AttachmentIcon icon, int size, const QColor &colour
 QIcon attachmentIcon(AttachmentIcon icon, const QColor &colour, int size)
 {
     return QIcon(attachmentIconPixmap(icon, size, colour));
+}
+
+QToolButton *attachmentIconButton(AttachmentIcon icon, const QColor &colour, const QString &tip, const QString &name,
+                                  QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(attachmentIcon(icon, colour));
+    button->setIconSize({24, 24});
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
 }
 
 } // namespace korvan

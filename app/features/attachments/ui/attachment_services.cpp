@@ -26,21 +26,19 @@ FileDialogs systemFileDialogs()
                     if (!file.open(QIODevice::ReadOnly))
                         continue;
                     const QByteArray bytes = file.readAll();
-                    picked.push_back({.name = QFileInfo(path).fileName(), .size = bytes.size(), .bytes = bytes,
-                                      .path = path});
+                    picked.push_back(
+                        {.name = QFileInfo(path).fileName(), .size = bytes.size(), .bytes = bytes, .path = path});
                 }
                 return picked;
             },
-        .chooseFolder =
-            [](QWidget *parent, const QString &title, const QString &start) -> std::optional<QString> {
-                const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
-                return folder.isEmpty() ? std::nullopt : std::optional(folder);
-            },
-        .saveFile =
-            [](QWidget *parent, const QString &title, const QString &proposed) -> std::optional<QString> {
-                const QString path = QFileDialog::getSaveFileName(parent, title, proposed);
-                return path.isEmpty() ? std::nullopt : std::optional(path);
-            },
+        .chooseFolder = [](QWidget *parent, const QString &title, const QString &start) -> std::optional<QString> {
+            const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
+            return folder.isEmpty() ? std::nullopt : std::optional(folder);
+        },
+        .saveFile = [](QWidget *parent, const QString &title, const QString &proposed) -> std::optional<QString> {
+            const QString path = QFileDialog::getSaveFileName(parent, title, proposed);
+            return path.isEmpty() ? std::nullopt : std::optional(path);
+        },
         .exists = [](const QString &path) { return QFileInfo::exists(path); },
         .remove =
             [](const QString &path, QString *error) {
@@ -57,12 +55,12 @@ AttachmentServices attachmentServicesFromRegistry()
 {
     const std::shared_ptr<AttachmentsRepository> repository = sl().get<AttachmentsRepository>();
     return {
-        .download = [repository](QString path, Bucket bucket) {
-            return repository->downloadAttachmentBytes(std::move(path), bucket);
-        },
-        .rotate = [repository](AttachmentModel attachment, int turns) {
-            return repository->rotateAttachment(std::move(attachment), turns);
-        },
+        .download =
+            [repository](QString path, Bucket bucket) {
+                return repository->downloadAttachmentBytes(std::move(path), bucket);
+            },
+        .rotate = [repository](AttachmentModel attachment,
+                               int turns) { return repository->rotateAttachment(std::move(attachment), turns); },
         .dialogs = systemFileDialogs(),
         .preferences = sl().get<PreferencesStore>(),
         .companyId = sessionCompanyId,

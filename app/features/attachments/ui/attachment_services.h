@@ -28,8 +28,7 @@ struct FileDialogs
     std::function<std::vector<PickedFile>(QWidget *parent)> pickFiles;
     std::function<std::optional<QString>(QWidget *parent, const QString &title, const QString &startFolder)>
         chooseFolder;
-    std::function<std::optional<QString>(QWidget *parent, const QString &title, const QString &proposedPath)>
-        saveFile;
+    std::function<std::optional<QString>(QWidget *parent, const QString &title, const QString &proposedPath)> saveFile;
     // Whether the file is there now, and deleting it; the computer's own unless replaced.
     std::function<bool(const QString &path)> exists;
     std::function<bool(const QString &path, QString *error)> remove;

@@ -124,9 +124,9 @@ void AttachmentTile::paintEvent(QPaintEvent *)
                            QRectF(offset * devicePixelRatioF(), QSizeF(picture.size()) * devicePixelRatioF()));
     } else if (!m_loading) {
         const int side = 48;
-        painter.drawPixmap(picture.center() - QPoint(side / 2, side / 2),
-                           attachmentIconPixmap(pdf ? AttachmentIcon::pdf : AttachmentIcon::image, side,
-                                                pdf ? kPdfRed : kImageBlue));
+        painter.drawPixmap(
+            picture.center() - QPoint(side / 2, side / 2),
+            attachmentIconPixmap(pdf ? AttachmentIcon::pdf : AttachmentIcon::image, side, pdf ? kPdfRed : kImageBlue));
     }
     painter.restore();
 
@@ -149,8 +149,8 @@ void AttachmentTile::paintEvent(QPaintEvent *)
     painter.drawEllipse(mark);
     if (m_selected) {
         painter.setPen(QPen(Qt::white, 2));
-        painter.drawPolyline(QPolygonF({mark.topLeft() + QPointF(6, 11), mark.topLeft() + QPointF(10, 15),
-                                        mark.topLeft() + QPointF(16, 7)}));
+        painter.drawPolyline(QPolygonF(
+            {mark.topLeft() + QPointF(6, 11), mark.topLeft() + QPointF(10, 15), mark.topLeft() + QPointF(16, 7)}));
     }
 
     QFont nameFont = font();

@@ -36,15 +36,11 @@ bool filled(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
+// The page takes the arrow keys: its buttons never hold the focus.
 QToolButton *barButton(AttachmentIcon icon, const QColor &colour, const QString &tip, const QString &name,
                        QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(attachmentIcon(icon, colour));
-    button->setIconSize({24, 24});
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
+    QToolButton *button = attachmentIconButton(icon, colour, tip, name, parent);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -61,8 +57,7 @@ QToolButton *edgeButton(AttachmentIcon icon, const QString &tip, const QString &
 } // namespace
 
 AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> files, int startIndex,
-                                               ViewerCallbacks callbacks, AttachmentServices services,
-                                               QWidget *parent)
+                                               ViewerCallbacks callbacks, AttachmentServices services, QWidget *parent)
     : QDialog(parent), m_items(std::move(files)), m_callbacks(std::move(callbacks)), m_services(std::move(services))
 {
     setObjectName(u"attachmentViewer"_s);
@@ -271,7 +266,8 @@ void AttachmentViewerScreen::renderChrome()
     QToolButton *crop = button(u"viewerCrop"_s);
     crop->setVisible(toggles);
     crop->setToolTip(m_showCrop ? u"Passa alla foto originale"_s : u"Passa al ritaglio automatico"_s);
-    crop->setIcon(m_showCrop ? attachmentIcon(AttachmentIcon::image, kAmber) : attachmentIcon(AttachmentIcon::crop, kBarText));
+    crop->setIcon(m_showCrop ? attachmentIcon(AttachmentIcon::image, kAmber)
+                             : attachmentIcon(AttachmentIcon::crop, kBarText));
     button(u"viewerRotate"_s)->setVisible(!pdf);
     QToolButton *store = button(u"viewerSaveRotation"_s);
     store->setVisible(!pdf && m_quarterTurns != 0);
@@ -408,8 +404,7 @@ QCoro::Task<> AttachmentViewerScreen::saveRotation()
             co_return;
         m_savingRotation = false;
         renderChrome();
-        SnackBar::show(this, u"Errore durante il salvataggio della rotazione: "_s + errorText(error),
-                       kSnackRed);
+        SnackBar::show(this, u"Errore durante il salvataggio della rotazione: "_s + errorText(error), kSnackRed);
     }
 }
 
@@ -438,12 +433,14 @@ void AttachmentViewerScreen::downloadCurrentFile()
 void AttachmentViewerScreen::showRenameDialog()
 {
     const QString ext = QString(current().extension).remove(u'.').toLower();
-    const std::optional<QString> answer =
-        QuickRenameDialog::ask(this,
-                               {.initialName = current().name, .title = u"Rinomina File"_s,
-                                .suffix = ext.isEmpty() ? QString() : u'.' + ext, .confirmLabel = u"Salva"_s,
-                                .fieldLabel = u"Nuovo nome"_s, .skipLabel = u"Annulla"_s},
-                               nullptr);
+    const std::optional<QString> answer = QuickRenameDialog::ask(this,
+                                                                 {.initialName = current().name,
+                                                                  .title = u"Rinomina File"_s,
+                                                                  .suffix = ext.isEmpty() ? QString() : u'.' + ext,
+                                                                  .confirmLabel = u"Salva"_s,
+                                                                  .fieldLabel = u"Nuovo nome"_s,
+                                                                  .skipLabel = u"Annulla"_s},
+                                                                 nullptr);
     setFocus();
     const QString name = answer ? answer->trimmed() : QString();
     if (name.isEmpty())

@@ -50,8 +50,8 @@ QCoro::Task<> downloadSelection(SectionFlowContext context, std::optional<QStrin
     }
     if (files.size() == 1) {
         const std::optional<QString> path = context.services.dialogs.saveFile(
-            context.card, u"Salva file"_s, folder.isEmpty() ? safeLocalFileName(files[0].name)
-                                                             : pathInsideFolder(folder, files[0].name));
+            context.card, u"Salva file"_s,
+            folder.isEmpty() ? safeLocalFileName(files[0].name) : pathInsideFolder(folder, files[0].name));
         if (!path)
             co_return;
         if (const QString error = writeWholeFile(*path, files[0].bytes); !error.isEmpty())
@@ -66,9 +66,10 @@ QCoro::Task<> downloadSelection(SectionFlowContext context, std::optional<QStrin
         co_return;
     const WrittenFiles written = writeFilesIntoFolder(*chosen, files);
     if (!written.error.isEmpty()) {
-        SnackBar::show(context.card,
-                       u"Errore durante il download: %1 (%2 file salvati)"_s.arg(written.error).arg(written.paths.size()),
-                       kSnackRed);
+        SnackBar::show(
+            context.card,
+            u"Errore durante il download: %1 (%2 file salvati)"_s.arg(written.error).arg(written.paths.size()),
+            kSnackRed);
         co_return;
     }
     SnackBar::show(context.card, u"%1 file salvati in: %2"_s.arg(written.paths.size()).arg(*chosen), kSnackGreen);

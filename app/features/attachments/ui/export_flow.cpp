@@ -25,11 +25,12 @@ bool usable(const std::optional<QString> &folder)
 
 std::optional<QString> askPdfName(const SectionFlowContext &context, const QString &proposed, const QByteArray &preview)
 {
-    const std::optional<QString> answer =
-        QuickRenameDialog::ask(context.card,
-                               {.initialName = proposed, .title = u"Rinomina File"_s, .suffix = u".pdf"_s,
-                                .confirmLabel = u"Conferma (Invio)"_s},
-                               filePreview(preview, u"jpg"_s));
+    const std::optional<QString> answer = QuickRenameDialog::ask(context.card,
+                                                                 {.initialName = proposed,
+                                                                  .title = u"Rinomina File"_s,
+                                                                  .suffix = u".pdf"_s,
+                                                                  .confirmLabel = u"Conferma (Invio)"_s},
+                                                                 filePreview(preview, u"jpg"_s));
     if (!answer || answer->trimmed().isEmpty())
         return std::nullopt;
     return answer;
@@ -37,9 +38,8 @@ std::optional<QString> askPdfName(const SectionFlowContext &context, const QStri
 
 // The first phase of both exports: every selected file's pages as compressed images, under the spinner.
 // None when there is no folder (the user is told) or the card went away.
-QCoro::Task<std::optional<std::vector<ExportPage>>> collectPages(SectionFlowContext context,
-                                                                 std::optional<QString> exportFolder,
-                                                                 std::vector<AttachmentModel> selection)
+QCoro::Task<std::optional<std::vector<ExportPage>>>
+collectPages(SectionFlowContext context, std::optional<QString> exportFolder, std::vector<AttachmentModel> selection)
 {
     if (!usable(exportFolder)) {
         SnackBar::show(context.card, u"Imposta prima la cartella Citrix!"_s, kSnackRed);
@@ -69,8 +69,8 @@ QCoro::Task<std::optional<std::vector<ExportPage>>> collectPages(SectionFlowCont
 
 std::optional<QString> chooseExportFolder(const SectionFlowContext &context)
 {
-    const std::optional<QString> folder = context.services.dialogs.chooseFolder(
-        context.card, u"Seleziona la cartella di esportazione"_s, QString());
+    const std::optional<QString> folder =
+        context.services.dialogs.chooseFolder(context.card, u"Seleziona la cartella di esportazione"_s, QString());
     if (!folder || folder->isEmpty())
         return std::nullopt;
     try {

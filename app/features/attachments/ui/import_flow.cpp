@@ -155,8 +155,8 @@ QCoro::Task<> copyToCustomer(SectionFlowContext context)
 {
     if (!context.customerId || context.customerId->isEmpty())
         co_return;
-    AttachmentsEvent link = LinkAttachmentsToEntityEvent{.targetType = AttachmentParentType::customer,
-                                                         .targetId = *context.customerId};
+    AttachmentsEvent link =
+        LinkAttachmentsToEntityEvent{.targetType = AttachmentParentType::customer, .targetId = *context.customerId};
     co_await context.bloc->add(std::move(link));
     // A failure is told by the card from the holder's state; only a real copy is reported as done.
     if (context.shown() && context.bloc->state().status != AttachmentsStatus::failure)

@@ -35,8 +35,8 @@ QuickRenameDialog::QuickRenameDialog(QuickRenameOptions options, QWidget *previe
     }
 
     auto *row = new QHBoxLayout;
-    m_field = new KorvanTextField({.label = options.fieldLabel, .onSubmitted = [this](const QString &) { confirm(); }},
-                                  this);
+    m_field =
+        new KorvanTextField({.label = options.fieldLabel, .onSubmitted = [this](const QString &) { confirm(); }}, this);
     m_field->setText(options.initialName);
     row->addWidget(m_field, 1);
     if (!options.suffix.isEmpty()) {

@@ -63,12 +63,11 @@ QCoro::Task<> copyToCustomer(SectionFlowContext context);
 // Asks for the export folder and keeps it; the folder chosen, or none when the user cancelled.
 [[nodiscard]] std::optional<QString> chooseExportFolder(const SectionFlowContext &context);
 QCoro::Task<> exportMerged(SectionFlowContext context, std::optional<QString> exportFolder,
-                                         std::vector<AttachmentModel> selection);
+                           std::vector<AttachmentModel> selection);
 QCoro::Task<> exportSplit(SectionFlowContext context, std::optional<QString> exportFolder,
-                                        std::vector<AttachmentModel> selection);
+                          std::vector<AttachmentModel> selection);
 
 // The bytes a file gives for a download or an export: its own, else its object's; none when it has neither.
-[[nodiscard]] QCoro::Task<std::optional<QByteArray>> contentOf(AttachmentModel attachment,
-                                                               AttachmentServices services);
+[[nodiscard]] QCoro::Task<std::optional<QByteArray>> contentOf(AttachmentModel attachment, AttachmentServices services);
 
 } // namespace korvan

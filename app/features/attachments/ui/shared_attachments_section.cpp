@@ -27,18 +27,6 @@ const QString kLoading = u"Caricamento allegati in corso..."_s;
 const QString kLoadFailed = u"Errore durante il recupero degli allegati"_s;
 const QString kEmpty = u"Nessun file allegato. Usa il pulsante per aggiungere documenti o foto."_s;
 
-QToolButton *iconButton(AttachmentIcon icon, const QColor &colour, const QString &tip, const QString &name,
-                        QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(attachmentIcon(icon, colour));
-    button->setIconSize({24, 24});
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    return button;
-}
-
 QLabel *boxText(const QString &text, QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(text, parent);
@@ -53,8 +41,8 @@ QLabel *boxText(const QString &text, QWidget *parent, const QString &name)
 } // namespace
 
 SharedAttachmentsSection::SharedAttachmentsSection(AttachmentsSectionInputs inputs,
-                                                   std::shared_ptr<AttachmentsBloc> bloc,
-                                                   AttachmentServices services, QWidget *parent)
+                                                   std::shared_ptr<AttachmentsBloc> bloc, AttachmentServices services,
+                                                   QWidget *parent)
     : QFrame(parent), m_inputs(std::move(inputs)), m_bloc(std::move(bloc)), m_services(std::move(services))
 {
     setObjectName(u"sharedAttachmentsSection"_s);
@@ -108,8 +96,8 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     connect(m_add, &QPushButton::clicked, this, [this] { importFiles(flowContext()); });
     row->addWidget(m_add);
 
-    m_phone = iconButton(AttachmentIcon::qrCode, kImageBlue, u"Carica foto con lo smartphone"_s, u"phoneUpload"_s,
-                         this);
+    m_phone = attachmentIconButton(AttachmentIcon::qrCode, kImageBlue, u"Carica foto con lo smartphone"_s,
+                                   u"phoneUpload"_s, this);
     connect(m_phone, &QToolButton::clicked, this, [this] { openPhoneUpload(flowContext()); });
     row->addWidget(m_phone);
 
@@ -135,11 +123,12 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     row = new QHBoxLayout;
     row->setSpacing(8);
 
-    m_delete = iconButton(AttachmentIcon::deleteForever, kPdfRed, u"Elimina selezionati"_s, u"deleteSelected"_s, this);
+    m_delete = attachmentIconButton(AttachmentIcon::deleteForever, kPdfRed, u"Elimina selezionati"_s,
+                                    u"deleteSelected"_s, this);
     connect(m_delete, &QToolButton::clicked, this, [this] { m_bloc->add(DeleteAttachmentsEvent{}); });
     row->addWidget(m_delete);
-    m_copy = iconButton(AttachmentIcon::person, kImageBlue, u"Copia nei documenti del Cliente"_s, u"copyToCustomer"_s,
-                        this);
+    m_copy = attachmentIconButton(AttachmentIcon::person, kImageBlue, u"Copia nei documenti del Cliente"_s,
+                                  u"copyToCustomer"_s, this);
     connect(m_copy, &QToolButton::clicked, this, [this] { copyToCustomer(flowContext()); });
     row->addWidget(m_copy);
     m_download = new QPushButton(attachmentIcon(AttachmentIcon::download, Qt::white), QString(), this);
@@ -153,12 +142,10 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     m_export->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kPdfRed.name()));
     m_export->setToolTip(u"Opzioni di esportazione"_s);
     m_exportMenu = new QMenu(m_export);
-    m_exportMenu->addAction(u"Unisci in un singolo PDF"_s, this, [this] {
-        exportMerged(flowContext(), m_exportFolder, m_bloc->state().selectedFiles);
-    });
-    m_exportMenu->addAction(u"Dividi: un PDF per ogni pagina/foto"_s, this, [this] {
-        exportSplit(flowContext(), m_exportFolder, m_bloc->state().selectedFiles);
-    });
+    m_exportMenu->addAction(u"Unisci in un singolo PDF"_s, this,
+                            [this] { exportMerged(flowContext(), m_exportFolder, m_bloc->state().selectedFiles); });
+    m_exportMenu->addAction(u"Dividi: un PDF per ogni pagina/foto"_s, this,
+                            [this] { exportSplit(flowContext(), m_exportFolder, m_bloc->state().selectedFiles); });
     connect(m_export, &QPushButton::clicked, this,
             [this] { m_exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height()))); });
     row->addWidget(m_export);
@@ -211,8 +198,8 @@ void SharedAttachmentsSection::render()
 
     const bool hasFolder = m_exportFolder && !m_exportFolder->isEmpty();
     m_folderPath->setText(hasFolder ? *m_exportFolder : kNoFolder);
-    m_folderPath->setStyleSheet(hasFolder ? QString()
-                                          : u"color: %1;"_s.arg(KorvanThemeContext::of(this).theme().scheme.error.name()));
+    m_folderPath->setStyleSheet(
+        hasFolder ? QString() : u"color: %1;"_s.arg(KorvanThemeContext::of(this).theme().scheme.error.name()));
 
     m_add->setEnabled(state.status != AttachmentsStatus::uploading);
     m_selectAll->setVisible(hasFiles);
@@ -298,8 +285,12 @@ void SharedAttachmentsSection::chooseFolder()
 
 SectionFlowContext SharedAttachmentsSection::flowContext()
 {
-    return {.card = this, .bloc = m_bloc, .services = m_services, .label = m_inputs.label,
-            .parentIdInput = m_inputs.parentId, .onQuickSave = m_inputs.onQuickSave,
+    return {.card = this,
+            .bloc = m_bloc,
+            .services = m_services,
+            .label = m_inputs.label,
+            .parentIdInput = m_inputs.parentId,
+            .onQuickSave = m_inputs.onQuickSave,
             .customerId = m_inputs.customerId};
 }
 
@@ -312,13 +303,16 @@ void SharedAttachmentsSection::openFile(int index)
     std::shared_ptr<AttachmentsBloc> bloc = m_bloc;
     auto *viewer = new AttachmentViewerScreen(
         std::move(files), start,
-        {.onRename = [bloc](const AttachmentModel &file, const QString &name) {
-             bloc->add(RenameAttachmentEvent{.attachment = file, .newName = name});
-         },
-         .onDelete = [bloc](const AttachmentModel &file) { bloc->add(DeleteSpecificAttachmentEvent{.attachment = file}); },
-         .onViewModeChanged = [bloc](const AttachmentModel &file, AttachmentViewMode mode) {
-             bloc->add(UpdateAttachmentViewModeEvent{.attachment = file, .viewMode = mode});
-         },
+        {.onRename =
+             [bloc](const AttachmentModel &file, const QString &name) {
+                 bloc->add(RenameAttachmentEvent{.attachment = file, .newName = name});
+             },
+         .onDelete =
+             [bloc](const AttachmentModel &file) { bloc->add(DeleteSpecificAttachmentEvent{.attachment = file}); },
+         .onViewModeChanged =
+             [bloc](const AttachmentModel &file, AttachmentViewMode mode) {
+                 bloc->add(UpdateAttachmentViewModeEvent{.attachment = file, .viewMode = mode});
+             },
          .onUpdated = [bloc](const AttachmentModel &file) { bloc->add(AttachmentUpdatedEvent{.attachment = file}); }},
         m_services, window());
     viewer->setAttribute(Qt::WA_DeleteOnClose);

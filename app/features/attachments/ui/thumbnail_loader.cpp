@@ -17,10 +17,10 @@ namespace {
 // A tile is at most 150 by 187 logical pixels: twice that is sharp on every screen and a tenth of a photo.
 QByteArray reduced(const QImage &image)
 {
-    const QImage small = image.width() > kThumbnailWidth || image.height() > kThumbnailWidth * 5 / 4
-                             ? image.scaled(kThumbnailWidth, kThumbnailWidth * 5 / 4, Qt::KeepAspectRatio,
-                                            Qt::SmoothTransformation)
-                             : image;
+    const QImage small =
+        image.width() > kThumbnailWidth || image.height() > kThumbnailWidth * 5 / 4
+            ? image.scaled(kThumbnailWidth, kThumbnailWidth * 5 / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : image;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
