@@ -5,6 +5,7 @@
 #include "features/attachments/data/attachments_repository.h"
 #include "features/attachments/ui/attachment_grid.h"
 #include "features/attachments/ui/attachment_tile.h"
+#include "features/attachments/ui/attachment_viewer_screen.h"
 #include "features/attachments/ui/busy_dialog.h"
 #include "features/attachments/ui/quick_rename_dialog.h"
 #include "features/attachments/ui/shared_attachments_section.h"
@@ -431,6 +432,30 @@ TEST_F(SectionTest, ChosenExportFolderIsRememberedAndUsedByBothExports)
         section->exportMenu()->actions()[1]->trigger();
         ASSERT_TRUE(settle([&] { return snackText(section) == u"Nessun PDF esportato."_s; }));
     }
+}
+
+TEST_F(SectionTest, ATappedTileOpensTheViewerWhoseChangesReachTheHolder)
+{
+    const std::shared_ptr<AttachmentsBloc> bloc = holder();
+    SharedAttachmentsSection *section = card(bloc);
+    addLocal(*bloc, {picked(u"a.png"_s, encodedImage({40, 30}, Qt::red)),
+                     picked(u"b.png"_s, encodedImage({40, 30}, Qt::blue))});
+    AttachmentViewerScreen *viewer = nullptr;
+    QObject::connect(section, &SharedAttachmentsSection::viewerOpened, section,
+                     [&](QWidget *opened) { viewer = qobject_cast<AttachmentViewerScreen *>(opened); });
+    AttachmentTile *second = section->grid()->tiles()[1];
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->currentIndex(), 1);
+    EXPECT_TRUE(bloc->state().selectedFiles.empty()) << "a tap opens, it does not select";
+
+    ModalScript script({answerName(u"Retro"_s)});
+    viewer->showRenameDialog();
+    ASSERT_TRUE(settle([&] { return bloc->state().localFiles[1].name == u"Retro"_s; }));
+    ModalScript confirm({press(u"confirmAccept"_s)});
+    viewer->confirmDelete();
+    ASSERT_TRUE(settle([&] { return bloc->state().localFiles.size() == 1; }));
+    EXPECT_EQ(section->grid()->tiles().size(), 1u);
 }
 
 // ---- Thumbnails ---------------------------------------------------------------------------------
