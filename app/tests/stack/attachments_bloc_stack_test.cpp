@@ -29,6 +29,19 @@ protected:
         return std::count_if(streams.begin(), streams.end(), [](const AttachmentsStream *s) { return !s->isCancelled(); });
     }
 
+    // Loads the holder's parent and waits for its stream's first list and join, so that no late first
+    // delivery overwrites what a test does next.
+    void load(AttachmentsBloc &bloc)
+    {
+        runTask(bloc.add(LoadAttachmentsEvent{}));
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const auto streams = bloc.findChildren<AttachmentsStream *>();
+            return std::any_of(streams.begin(), streams.end(),
+                               [](const AttachmentsStream *s) { return !s->isCancelled() && s->hasDelivered(); })
+                   && allChannelsJoined(*m_client);
+        }));
+    }
+
     static QStringList namesOf(const std::vector<AttachmentModel> &files)
     {
         QStringList names;
@@ -152,7 +165,7 @@ TEST_F(AttachmentsBlocOnStack, PickedFilesUnderASavedParentAreUploadedAtOnce)
 {
     const QString ticket = newId();
     const auto bloc = holder(ticket);
-    runTask(bloc->add(LoadAttachmentsEvent{}));
+    load(*bloc);
     runTask(bloc->add(AddAttachmentsEvent{{picked(u"uno.png"_s, "1"), picked(u"due.png"_s, "22")}}));
     EXPECT_EQ(bloc->state().remoteFiles.size(), 2u);
     EXPECT_TRUE(bloc->state().localFiles.empty());
@@ -174,7 +187,7 @@ TEST_F(AttachmentsBlocOnStack, RenameLinkAndViewModeOfSavedFiles)
     const QString customer = newId();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"doc.pdf"_s, "1"));
     const auto bloc = holder(ticket);
-    runTask(bloc->add(LoadAttachmentsEvent{}));
+    load(*bloc);
     const AttachmentModel file = bloc->state().remoteFiles.front();
 
     runTask(bloc->add(RenameAttachmentEvent{file, u" Contratto "_s}));
@@ -182,17 +195,23 @@ TEST_F(AttachmentsBlocOnStack, RenameLinkAndViewModeOfSavedFiles)
 
     runTask(bloc->add(ToggleAttachmentSelectionEvent{bloc->state().remoteFiles.front()}));
     runTask(bloc->add(LinkAttachmentsToEntityEvent{AttachmentParentType::customer, customer}));
-    EXPECT_EQ(bloc->state().remoteFiles.front().customerId, customer);
+    EXPECT_TRUE(testing::waitUntil([&] { return bloc->state().remoteFiles.front().customerId == customer; }));
     EXPECT_TRUE(bloc->state().selectedFiles.empty());
 
-    runTask(bloc->add(UpdateAttachmentViewModeEvent{bloc->state().remoteFiles.front(), AttachmentViewMode::original}));
+    // Shown at once, before it is stored; a late realtime delivery of the earlier changes may show the old
+    // mode for a moment, until the stored one arrives.
+    QCoro::Task<> viewMode =
+        bloc->add(UpdateAttachmentViewModeEvent{bloc->state().remoteFiles.front(), AttachmentViewMode::original});
     EXPECT_EQ(bloc->state().remoteFiles.front().viewMode, AttachmentViewMode::original);
+    runTask(std::move(viewMode));
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return bloc->state().remoteFiles.front().viewMode == AttachmentViewMode::original; }));
     EXPECT_EQ(runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).front().viewMode,
               AttachmentViewMode::original);
 
     // The viewer's delete of a file also in the customer's documents only takes it off the ticket.
     runTask(bloc->add(DeleteSpecificAttachmentEvent{bloc->state().remoteFiles.front()}));
-    EXPECT_TRUE(bloc->state().remoteFiles.empty());
+    EXPECT_TRUE(testing::waitUntil([&] { return bloc->state().remoteFiles.empty(); }));
     EXPECT_EQ(runTask(m_files->getFiles(customer, AttachmentParentType::customer)).size(), 1u);
 }
 
@@ -201,7 +220,7 @@ TEST_F(AttachmentsBlocOnStack, ARotatedFileReplacesItsEntryWithoutChangingTheSta
     const QString ticket = newId();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.jpg"_s, "1"));
     const auto bloc = holder(ticket);
-    runTask(bloc->add(LoadAttachmentsEvent{}));
+    load(*bloc);
     AttachmentModel turned = bloc->state().remoteFiles.front();
     turned.storagePath = *turned.storagePath + u"2"_s;
     turned.localBytes = QByteArray("turned");

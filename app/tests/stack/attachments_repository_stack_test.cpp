@@ -285,12 +285,22 @@ TEST_F(AttachmentsRepositoryOnStack, AnotherCompanyNeitherSeesNorChangesTheFiles
     EXPECT_EQ(object(Bucket::documents, *file.storagePath), "%PDF");
     EXPECT_EQ(object(Bucket::companyDocuments, *ddt.storagePath), "ddt");
 
+    // Their live list of the same parent stays empty while files arrive there.
+    QObject owner;
+    std::vector<std::size_t> seen;
+    AttachmentsStream *stream = m_theirFiles->getFilesStream(ticket, AttachmentParentType::ticket, &owner);
+    QObject::connect(stream, &AttachmentsStream::files, &owner,
+                     [&](const std::vector<AttachmentModel> &files) { seen.push_back(files.size()); });
+    ASSERT_TRUE(testing::waitUntil([&] { return !seen.empty() && allChannelsJoined(*m_theirClient); }));
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"later.pdf"_s, "2"));
+    EXPECT_FALSE(testing::waitUntil([&] { return seen.back() > 0; }, std::chrono::milliseconds(700)));
+
     // Writing into the first company's folder or rows under its id is refused.
     EXPECT_FALSE(failureOf(m_theirFiles->uploadAndRegisterFile(Bucket::documents, m_mine.companyId, ticket,
                                                                AttachmentParentType::ticket,
                                                                UploadSource{.rawBytes = "x", .rawFileName = u"x.pdf"_s}))
                      .isEmpty());
-    EXPECT_EQ(runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).size(), 1u);
+    EXPECT_EQ(runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).size(), 2u);
 }
 
 TEST_F(AttachmentsRepositoryOnStack, AMemberWritesNeitherPreviewsNorPathsOutsideTheCompanyFolder)

@@ -99,6 +99,7 @@ AttachmentsStream::AttachmentsStream(supabase::TableStream *rows, QObject *paren
             Q_EMIT error(QString::fromUtf8(failure.what()));
             return;
         }
+        m_delivered = true;
         Q_EMIT files(list);
     });
     connect(rows, &supabase::TableStream::error, this, &AttachmentsStream::error);

@@ -55,6 +55,8 @@ public:
     // Leaves the channel at once; nothing is delivered afterwards.
     void cancel();
     [[nodiscard]] bool isCancelled() const { return m_cancelled; }
+    // Whether the first list has arrived: until then a screen still waits for the parent's files.
+    [[nodiscard]] bool hasDelivered() const { return m_delivered; }
 
 Q_SIGNALS:
     // The whole current set of the parent's files, in the order the stream keeps them.
@@ -64,6 +66,7 @@ Q_SIGNALS:
 private:
     supabase::TableStream *m_rows;
     bool m_cancelled = false;
+    bool m_delivered = false;
 };
 
 // The only writer of `attachments` and of the objects of the buckets documents and company_documents.
