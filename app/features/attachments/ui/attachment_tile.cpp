@@ -72,6 +72,7 @@ void AttachmentTile::show(const AttachmentModel &attachment, bool selected)
     if (reload) {
         ++m_generation;
         m_picture = {};
+        m_encoded.clear();
         m_loading = true;
         m_loadStarted = false;
     }
@@ -92,10 +93,26 @@ QCoro::Task<> AttachmentTile::load()
     if (!self || generation != m_generation)
         co_return;
     if (bytes)
-        m_picture.loadFromData(*bytes);
+        m_encoded = *bytes;
     m_loading = false;
     update();
     Q_EMIT loaded();
+}
+
+const QPixmap &AttachmentTile::coverFor(QSize size)
+{
+    const QSize pixels = size * devicePixelRatioF();
+    if (m_picture.size() == pixels)
+        return m_picture;
+    // Made once per tile size from the small encoded thumbnail: painting never scales, and a tile holds one
+    // picture of its own size rather than the thumbnail's.
+    QImage image = QImage::fromData(m_encoded);
+    image = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    image = image.copy((image.width() - pixels.width()) / 2, (image.height() - pixels.height()) / 2, pixels.width(),
+                       pixels.height());
+    m_picture = QPixmap::fromImage(image);
+    m_picture.setDevicePixelRatio(devicePixelRatioF());
+    return m_picture;
 }
 
 void AttachmentTile::paintEvent(QPaintEvent *)
@@ -115,13 +132,8 @@ void AttachmentTile::paintEvent(QPaintEvent *)
     clip.addRoundedRect(picture, 8, 8);
     painter.setClipPath(clip);
     painter.fillRect(picture, theme.theme().scheme.surfaceContainerHighest);
-    if (!m_picture.isNull()) {
-        const QPixmap cover = m_picture.scaled(picture.size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                               Qt::SmoothTransformation);
-        const QPointF offset((cover.width() / devicePixelRatioF() - picture.width()) / 2,
-                             (cover.height() / devicePixelRatioF() - picture.height()) / 2);
-        painter.drawPixmap(QRectF(picture), cover,
-                           QRectF(offset * devicePixelRatioF(), QSizeF(picture.size()) * devicePixelRatioF()));
+    if (hasPicture()) {
+        painter.drawPixmap(picture.topLeft(), coverFor(picture.size()));
     } else if (!m_loading) {
         const int side = 48;
         painter.drawPixmap(
@@ -140,7 +152,7 @@ void AttachmentTile::paintEvent(QPaintEvent *)
     painter.setFont(small);
     if (m_attachment.isLocal())
         drawBadge(painter, {6, 6, 48, 18}, kDraftOrange, kDraftBadge);
-    if (pdf && !m_picture.isNull())
+    if (pdf && hasPicture())
         drawBadge(painter, {6, picture.bottom() - 24, 40, 18}, kPdfRed, kPdfBadge);
 
     const QRect mark = markRect();

@@ -30,7 +30,7 @@ public:
     [[nodiscard]] const AttachmentModel &attachment() const { return m_attachment; }
     [[nodiscard]] bool isSelected() const { return m_selected; }
     [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] bool hasPicture() const { return !m_picture.isNull(); }
+    [[nodiscard]] bool hasPicture() const { return !m_encoded.isEmpty(); }
     [[nodiscard]] QRect markRect() const;
 
 Q_SIGNALS:
@@ -46,6 +46,7 @@ protected:
 
 private:
     QCoro::Task<> load();
+    [[nodiscard]] const QPixmap &coverFor(QSize size);
     [[nodiscard]] static bool sameContent(const AttachmentModel &a, const AttachmentModel &b);
 
     AttachmentServices m_services;
@@ -55,6 +56,8 @@ private:
     bool m_loading = true;
     bool m_loadStarted = false;
     quint64 m_generation = 0;
+    // The thumbnail as it came, and the picture painted from it at the tile's size.
+    QByteArray m_encoded;
     QPixmap m_picture;
     QElapsedTimer m_pressed;
 };

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QImage>
+#include <QImageReader>
 
 namespace korvan {
 
@@ -38,7 +39,15 @@ std::optional<QByteArray> thumbnailOfContent(const QByteArray &content, const QS
         const std::optional<QImage> page = renderFirstPdfPage(content, kThumbnailWidth);
         return page ? std::optional(reduced(*page)) : std::nullopt;
     }
-    const QImage image = QImage::fromData(ImageUtils::normalizeOrientation(content, extension));
+    // Decoded straight at the thumbnail's size: a JPEG's decoder then skips most of a photo's pixels.
+    QByteArray upright = ImageUtils::normalizeOrientation(content, extension);
+    QBuffer buffer(&upright);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (full.isValid())
+        reader.setScaledSize(full.scaled(kThumbnailWidth, kThumbnailWidth * 5 / 4, Qt::KeepAspectRatio)
+                                 .boundedTo(full));
+    const QImage image = reader.read();
     return image.isNull() ? std::nullopt : std::optional(reduced(image));
 }
 
