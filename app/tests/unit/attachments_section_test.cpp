@@ -1,3 +1,4 @@
+#include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/snack_bar.h"
@@ -97,8 +98,13 @@ protected:
                         .remove = [](const QString &path, QString *) { return QFile::remove(path); }},
             .preferences = m_preferences,
             .companyId = [] { return std::optional<QString>(u"c1"_s); },
-            .showPhoneUpload = [this](QWidget *, const PhoneUploadRequest &request,
-                                      AttachmentsBloc &) { m_phoneRequests.push_back(request); },
+            .showPhoneUpload = [this](QWidget *, PhoneUploadRequest request,
+                                      std::shared_ptr<AttachmentsBloc>) -> QCoro::Task<> {
+                if (m_linkRefusal)
+                    throw AppException(*m_linkRefusal);
+                m_phoneRequests.push_back(request);
+                co_return;
+            },
             .thumbnails = std::make_shared<ThumbnailCache>(),
         };
     }
@@ -138,6 +144,7 @@ protected:
     std::optional<QString> m_chosenFolder;
     QStringList m_folderTitles;
     std::vector<PhoneUploadRequest> m_phoneRequests;
+    std::optional<QString> m_linkRefusal;
 };
 
 // ---- The name dialog ----------------------------------------------------------------------------
@@ -347,6 +354,12 @@ TEST_F(SectionTest, PhoneButtonAsksToSaveANewRecordAndOtherwiseShowsTheRecordsUp
     EXPECT_EQ(m_phoneRequests[0].parentType, AttachmentParentType::ticket);
     EXPECT_EQ(m_phoneRequests[0].title, u"Carica File: Mario Rossi"_s);
     EXPECT_EQ(saved->state().parentId, u"t9"_s);
+
+    // A link the backend refuses is told in red with its reason.
+    m_linkRefusal = u"Impossibile creare il link di caricamento: non autorizzato"_s;
+    QTest::mouseClick(quick->phoneButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return snackText(quick).contains(u"non autorizzato"_s); }));
+    EXPECT_EQ(m_phoneRequests.size(), 1u);
 }
 
 TEST_F(SectionTest, DownloadWritesSameNamedFilesSideBySideAndCountsWhatWasWritten)

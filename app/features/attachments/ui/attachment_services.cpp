@@ -8,10 +8,37 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
+
+// The phone's code is drawn by the upload dialog, with a link the backend signs for the record; where the
+// dialog is not part of the build the button only makes sure the record is saved.
+#if __has_include("features/attachments/ui/qr_upload_dialog.h")
+#include "features/attachments/data/upload_link_repository.h"
+#include "features/attachments/ui/qr_upload_dialog.h"
+#define KORVAN_PHONE_UPLOAD_DIALOG 1
+#endif
 
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+#ifdef KORVAN_PHONE_UPLOAD_DIALOG
+QCoro::Task<> showUploadDialog(QWidget *parent, PhoneUploadRequest request, std::shared_ptr<AttachmentsBloc> bloc)
+{
+    const QPointer<QWidget> owner(parent);
+    const QUrl link = co_await sl().get<UploadLinkRepository>()->uploadLink(request.companyId, request.parentType,
+                                                                            request.parentId);
+    if (!owner)
+        co_return;
+    auto *dialog = new QrUploadDialog(link.toString(), request.title, std::move(bloc), owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+#endif
+
+} // namespace
 
 FileDialogs systemFileDialogs()
 {
@@ -64,7 +91,9 @@ AttachmentServices attachmentServicesFromRegistry()
         .dialogs = systemFileDialogs(),
         .preferences = sl().get<PreferencesStore>(),
         .companyId = sessionCompanyId,
-        .showPhoneUpload = {},
+#ifdef KORVAN_PHONE_UPLOAD_DIALOG
+        .showPhoneUpload = showUploadDialog,
+#endif
         .thumbnails = ThumbnailCache::shared(),
     };
 }

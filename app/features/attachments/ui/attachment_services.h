@@ -53,8 +53,10 @@ struct AttachmentServices
     // Holds the export folder across runs.
     std::shared_ptr<PreferencesStore> preferences;
     std::function<std::optional<QString>()> companyId;
-    // Shows the phone-upload code for the record, counting arrivals through the card's holder.
-    std::function<void(QWidget *parent, const PhoneUploadRequest &request, AttachmentsBloc &bloc)> showPhoneUpload;
+    // Shows the phone-upload code for the record, counting arrivals through the card's holder; raises the
+    // Italian reason when the record's link cannot be had.
+    std::function<QCoro::Task<>(QWidget *parent, PhoneUploadRequest request, std::shared_ptr<AttachmentsBloc> bloc)>
+        showPhoneUpload;
     std::shared_ptr<ThumbnailCache> thumbnails;
 };
 

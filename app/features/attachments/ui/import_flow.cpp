@@ -1,3 +1,4 @@
+#include "core/data/app_exception.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/ui/file_preview.h"
@@ -142,13 +143,18 @@ QCoro::Task<> openPhoneUpload(SectionFlowContext context)
                        QColor(0xFFFF9800));
         co_return;
     }
-    if (context.services.showPhoneUpload)
-        context.services.showPhoneUpload(context.card,
-                                         {.parentType = context.bloc->state().parentType,
-                                          .parentId = *id,
-                                          .companyId = context.services.companyId().value_or(QString()),
-                                          .title = u"Carica File: "_s + context.label},
-                                         *context.bloc);
+    if (!context.services.showPhoneUpload)
+        co_return;
+    PhoneUploadRequest request{.parentType = context.bloc->state().parentType,
+                               .parentId = *id,
+                               .companyId = context.services.companyId().value_or(QString()),
+                               .title = u"Carica File: "_s + context.label};
+    try {
+        co_await context.services.showPhoneUpload(context.card, std::move(request), context.bloc);
+    } catch (const std::exception &error) {
+        if (context.shown())
+            SnackBar::show(context.card, errorText(error), kSnackRed);
+    }
 }
 
 QCoro::Task<> copyToCustomer(SectionFlowContext context)
