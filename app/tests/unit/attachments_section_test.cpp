@@ -471,6 +471,30 @@ TEST_F(SectionTest, ATappedTileOpensTheViewerWhoseChangesReachTheHolder)
     EXPECT_EQ(section->grid()->tiles().size(), 1u);
 }
 
+TEST_F(SectionTest, AFileThatIsNeitherAPhotoNorAPdfStopsTheExportWithItsReasonAndLosesNothing)
+{
+    QTemporaryDir folder;
+    m_preferences->setString(u"citrix_export_path"_s, folder.path());
+    const std::shared_ptr<AttachmentsBloc> bloc = holder();
+    SharedAttachmentsSection *section = card(bloc);
+    addLocal(*bloc, {picked(u"foto.png"_s, encodedImage({40, 30}, Qt::red)), picked(u"nota.docx"_s, "non una foto"),
+                     picked(u"finto.PDF"_s, "non un pdf")});
+    bloc->add(SelectAllAttachmentsEvent{});
+    const struct
+    {
+        int entry;
+        QString prefix;
+    } cases[] = {{0, u"Errore durante l'unione: "_s}, {1, u"Errore: "_s}};
+    for (const auto &c : cases) {
+        section->exportMenu()->actions()[c.entry]->trigger();
+        ASSERT_TRUE(settle([&] { return snackText(section).startsWith(c.prefix); })) << snackText(section).toStdString();
+        EXPECT_TRUE(snackText(section).contains(u"nota"_s)) << snackText(section).toStdString();
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(bloc->state().selectedFiles.size(), 3u);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
 // ---- Thumbnails ---------------------------------------------------------------------------------
 
 TEST(ThumbnailCacheTest, KeysFollowWhatIdentifiesTheContentAndMemoryStaysInItsBudget)
