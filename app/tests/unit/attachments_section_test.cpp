@@ -11,6 +11,7 @@
 #include "features/attachments/ui/quick_rename_dialog.h"
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/attachments/ui/thumbnail_cache.h"
+#include "features/attachments/ui/thumbnail_loader.h"
 #include "holder_test_support.h"
 #include "modal_script.h"
 
@@ -514,6 +515,44 @@ TEST(ThumbnailCacheTest, KeysFollowWhatIdentifiesTheContentAndMemoryStaysInItsBu
     EXPECT_LE(cache.bytesHeld(), 10'000);
     EXPECT_TRUE(cache.find(u"k49"_s));
     EXPECT_FALSE(cache.find(u"k0"_s));
+}
+
+TEST(ThumbnailLoading, FallsBackFromAFailingThumbnailToTheFileAndMakesEachKeyOnce)
+{
+    QStringList asked;
+    AttachmentServices services{
+        .download = [&](QString path, Bucket) -> QCoro::Task<QByteArray> {
+            asked << path;
+            if (path.startsWith(u"rotto"_s))
+                throw AppException(u"Oggetto non trovato"_s);
+            co_return path.endsWith(u".pdf"_s) ? QByteArray("%PDF-1.4 senza pagine")
+                                               : encodedImage({2000, 1000}, Qt::red, "JPEG");
+        },
+        .thumbnails = std::make_shared<ThumbnailCache>(),
+    };
+    const auto load = [&](const AttachmentModel &file) {
+        std::optional<std::optional<QByteArray>> result;
+        // Named, so that its captures outlive the task.
+        const auto run = [&]() -> QCoro::Task<> { result = co_await loadThumbnail(file, services); };
+        run();
+        EXPECT_TRUE(settle([&] { return result.has_value(); }));
+        return result.value_or(std::nullopt);
+    };
+    const AttachmentModel photo{.id = u"a1"_s, .name = u"foto"_s, .extension = u"jpg"_s,
+                                .storagePath = u"c1/ticket/t1/1_foto.jpg"_s, .thumbnailPath = u"rotto/thumb.jpg"_s};
+    const std::optional<QByteArray> made = load(photo);
+    ASSERT_TRUE(made);
+    EXPECT_LE(QImage::fromData(*made).width(), kThumbnailWidth);
+    EXPECT_EQ(asked, (QStringList{u"rotto/thumb.jpg"_s, u"c1/ticket/t1/1_foto.jpg"_s}));
+    EXPECT_EQ(load(photo), made);
+    EXPECT_EQ(asked.size(), 2) << "a second tile of the same file downloads nothing";
+
+    const AttachmentModel emptyPdf{.id = u"a2"_s, .name = u"vuoto"_s, .extension = u"PDF"_s,
+                                   .storagePath = u"c1/ticket/t1/2_vuoto.pdf"_s};
+    EXPECT_EQ(load(emptyPdf), std::nullopt);
+    const AttachmentModel gone{.id = u"a3"_s, .name = u"perso"_s, .extension = u"jpg"_s,
+                               .storagePath = u"rotto/perso.jpg"_s};
+    EXPECT_EQ(load(gone), std::nullopt);
 }
 
 } // namespace
