@@ -31,7 +31,7 @@ void AttachmentGrid::showFiles(const std::vector<AttachmentModel> &files, const 
         m_tiles.push_back(tile);
     }
     for (std::size_t i = 0; i < files.size(); ++i)
-        m_tiles[i]->show(files[i], std::ranges::find(selected, files[i]) != selected.end());
+        m_tiles[i]->setAttachment(files[i], std::ranges::find(selected, files[i]) != selected.end());
     place();
     updateGeometry();
 }

@@ -63,7 +63,7 @@ bool AttachmentTile::sameContent(const AttachmentModel &a, const AttachmentModel
            a.localBytes == b.localBytes;
 }
 
-void AttachmentTile::show(const AttachmentModel &attachment, bool selected)
+void AttachmentTile::setAttachment(const AttachmentModel &attachment, bool selected)
 {
     const bool reload = !m_hasAttachment || !sameContent(m_attachment, attachment);
     m_attachment = attachment;

@@ -25,7 +25,7 @@ public:
     AttachmentTile(AttachmentServices services, QWidget *parent = nullptr);
 
     // A tile handed another file (tiles are reused by position) fetches its picture again.
-    void show(const AttachmentModel &attachment, bool selected);
+    void setAttachment(const AttachmentModel &attachment, bool selected);
 
     [[nodiscard]] const AttachmentModel &attachment() const { return m_attachment; }
     [[nodiscard]] bool isSelected() const { return m_selected; }

@@ -233,8 +233,7 @@ void SharedAttachmentsSection::render()
         m_body->setCurrentWidget(m_grid);
     else
         m_body->setCurrentWidget(m_empty);
-    if (hasFiles)
-        m_grid->showFiles(files, state.selectedFiles);
+    m_grid->showFiles(files, state.selectedFiles);
 
     if (state.status == AttachmentsStatus::failure && state.error && state.error != m_lastReportedError)
         SnackBar::show(this, *state.error, kSnackRed);
