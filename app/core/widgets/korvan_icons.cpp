@@ -172,7 +172,12 @@ QString outline(KorvanIcon icon)
 
 QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour)
 {
-    const QString body = outline(icon).replace(u"'C'"_s, u"'%1'"_s.arg(colour.name(QColor::HexRgb)));
+    return outlinePixmap(outline(icon), size, colour);
+}
+
+QPixmap outlinePixmap(QString outline, int size, const QColor &colour)
+{
+    const QString body = outline.replace(u"'C'"_s, u"'%1'"_s.arg(colour.name(QColor::HexRgb)));
     const QString svg = u"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill-opacity='%1' "
                         "stroke-opacity='%1'>%2</svg>"_s.arg(colour.alphaF())
                             .arg(body);

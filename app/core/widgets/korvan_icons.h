@@ -21,4 +21,7 @@ enum class KorvanIcon {
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);
 [[nodiscard]] QIcon korvanIcon(KorvanIcon icon, const QColor &colour, int size = 24);
 
+// An outline on the same 24 by 24 grid, "C" standing for the colour: how a feature draws icons of its own.
+[[nodiscard]] QPixmap outlinePixmap(QString outline, int size, const QColor &colour);
+
 } // namespace korvan

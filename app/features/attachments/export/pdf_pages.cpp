@@ -1,0 +1,115 @@
+#include "features/attachments/export/pdf_pages.h"
+
+#include "core/data/app_exception.h"
+#include "core/utils/image_utils.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfDocument>
+
+#include <cmath>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr double kExportScale = 2.0;
+
+// A document over bytes held by its own buffer, both released together.
+class PdfOverBytes
+{
+public:
+    explicit PdfOverBytes(const QByteArray &bytes) : m_bytes(bytes), m_buffer(&m_bytes)
+    {
+        m_buffer.open(QIODevice::ReadOnly);
+        m_document.load(&m_buffer);
+    }
+
+    [[nodiscard]] bool isReady() const { return m_document.status() == QPdfDocument::Status::Ready; }
+    [[nodiscard]] int pageCount() const { return isReady() ? m_document.pageCount() : 0; }
+    [[nodiscard]] QSizeF pointSize(int page) const { return m_document.pagePointSize(page); }
+    [[nodiscard]] QImage render(int page, QSize size) { return m_document.render(page, size); }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QPdfDocument m_document;
+};
+
+QImage opaque(const QImage &page)
+{
+    // Rendered pages are transparent where nothing is drawn; paper is white.
+    QImage white(page.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QPainter(&white).drawImage(0, 0, page);
+    return white;
+}
+
+} // namespace
+
+bool isPdfExtension(const QString &extension)
+{
+    return QString(extension).remove(u'.').compare(u"pdf"_s, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QImage> renderFirstPdfPage(const QByteArray &pdf, int width)
+{
+    PdfOverBytes document(pdf);
+    if (document.pageCount() < 1)
+        return std::nullopt;
+    const QSizeF points = document.pointSize(0);
+    if (points.width() <= 0 || points.height() <= 0)
+        return std::nullopt;
+    const int height = int(std::lround(width * points.height() / points.width()));
+    QImage image = document.render(0, QSize(width, std::max(1, height)));
+    if (image.isNull())
+        return std::nullopt;
+    return opaque(image);
+}
+
+QSize exportRenderSize(const QSizeF &pagePoints)
+{
+    const double longer = std::max(pagePoints.width(), pagePoints.height());
+    const double scale =
+        kExportScale * longer > ImageUtils::kPdfMaxSide ? ImageUtils::kPdfMaxSide / longer : kExportScale;
+    return {int(std::lround(pagePoints.width() * scale)), int(std::lround(pagePoints.height() * scale))};
+}
+
+std::vector<ExportPage> exportPagesOf(const QByteArray &bytes, const QString &extension, const QString &name)
+{
+    std::vector<ExportPage> pages;
+    if (!isPdfExtension(extension)) {
+        const QByteArray jpeg = ImageUtils::compressForPdf(bytes);
+        if (QImage::fromData(jpeg).isNull())
+            throw AppException(u"il file %1 non è un'immagine leggibile"_s.arg(name));
+        pages.push_back({.jpeg = jpeg, .name = name});
+        return pages;
+    }
+    PdfOverBytes document(bytes);
+    if (!document.isReady())
+        throw AppException(u"il PDF %1 non si può aprire"_s.arg(name));
+    const int count = document.pageCount();
+    for (int page = 0; page < count; ++page) {
+        QImage rendered = document.render(page, exportRenderSize(document.pointSize(page)));
+        if (rendered.isNull())
+            continue;
+        const QImage bgra = opaque(rendered).convertToFormat(QImage::Format_ARGB32);
+        rendered = {};
+        pages.push_back({.jpeg = ImageUtils::encodeBgraPixelsToJpg(
+                             QByteArrayView(reinterpret_cast<const char *>(bgra.constBits()), bgra.sizeInBytes()),
+                             bgra.width(), bgra.height()),
+                         .name = name,
+                         .pageNumber = page + 1,
+                         .isMultiPage = count > 1});
+    }
+    return pages;
+}
+
+QString proposedPageName(const ExportPage &page)
+{
+    return page.isMultiPage ? u"%1_Pag_%2"_s.arg(page.name).arg(page.pageNumber) : page.name;
+}
+
+} // namespace korvan

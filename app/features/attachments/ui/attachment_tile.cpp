@@ -1,0 +1,193 @@
+#include "features/attachments/ui/attachment_tile.h"
+
+#include "core/theme/korvan_theme_context.h"
+#include "features/attachments/export/pdf_pages.h"
+#include "features/attachments/ui/attachment_icons.h"
+#include "features/attachments/ui/thumbnail_loader.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTextLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kNameHeight = 36;
+constexpr int kMarkSize = 22;
+
+// The name in at most two lines, the second cut with an ellipsis.
+void drawName(QPainter &painter, const QRect &box, const QString &name)
+{
+    const QFontMetrics metrics(painter.font());
+    QTextLayout layout(name, painter.font());
+    layout.beginLayout();
+    QStringList lines;
+    for (int line = 0; line < 2; ++line) {
+        QTextLine text = layout.createLine();
+        if (!text.isValid())
+            break;
+        text.setLineWidth(box.width());
+        lines << (line == 1 ? metrics.elidedText(name.mid(text.textStart()), Qt::ElideRight, box.width())
+                            : name.mid(text.textStart(), text.textLength()));
+    }
+    layout.endLayout();
+    painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, lines.join(u'\n'));
+}
+
+void drawBadge(QPainter &painter, const QRect &at, const QColor &colour, const QString &text)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(at, 4, 4);
+    painter.setPen(Qt::white);
+    painter.drawText(at, Qt::AlignCenter, text);
+}
+
+} // namespace
+
+AttachmentTile::AttachmentTile(AttachmentServices services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(u"attachmentTile"_s);
+    setCursor(Qt::PointingHandCursor);
+}
+
+bool AttachmentTile::sameContent(const AttachmentModel &a, const AttachmentModel &b)
+{
+    return a.id == b.id && a.thumbnailPath == b.thumbnailPath && a.storagePath == b.storagePath &&
+           a.localBytes == b.localBytes;
+}
+
+void AttachmentTile::setAttachment(const AttachmentModel &attachment, bool selected)
+{
+    const bool reload = !m_hasAttachment || !sameContent(m_attachment, attachment);
+    m_attachment = attachment;
+    m_hasAttachment = true;
+    m_selected = selected;
+    if (reload) {
+        ++m_generation;
+        m_picture = {};
+        m_encoded.clear();
+        m_loading = true;
+        m_loadStarted = false;
+    }
+    setToolTip(attachment.fileName());
+    update();
+}
+
+QRect AttachmentTile::markRect() const
+{
+    return {width() - kMarkSize - 6, 6, kMarkSize, kMarkSize};
+}
+
+QCoro::Task<> AttachmentTile::load()
+{
+    const quint64 generation = m_generation;
+    QPointer<AttachmentTile> self(this);
+    std::optional<QByteArray> bytes = co_await loadThumbnail(m_attachment, m_services);
+    if (!self || generation != m_generation)
+        co_return;
+    if (bytes)
+        m_encoded = *bytes;
+    m_loading = false;
+    update();
+    Q_EMIT loaded();
+}
+
+const QPixmap &AttachmentTile::coverFor(QSize size)
+{
+    const QSize pixels = size * devicePixelRatioF();
+    if (m_picture.size() == pixels)
+        return m_picture;
+    // Made once per tile size from the small encoded thumbnail: painting never scales, and a tile holds one
+    // picture of its own size rather than the thumbnail's.
+    QImage image = QImage::fromData(m_encoded);
+    image = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    image = image.copy((image.width() - pixels.width()) / 2, (image.height() - pixels.height()) / 2, pixels.width(),
+                       pixels.height());
+    m_picture = QPixmap::fromImage(image);
+    m_picture.setDevicePixelRatio(devicePixelRatioF());
+    return m_picture;
+}
+
+void AttachmentTile::paintEvent(QPaintEvent *)
+{
+    if (m_hasAttachment && !m_loadStarted) {
+        m_loadStarted = true;
+        load();
+    }
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect picture(0, 0, width(), height() - kNameHeight);
+    const bool pdf = isPdfExtension(m_attachment.extension);
+
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(picture, 8, 8);
+    painter.setClipPath(clip);
+    painter.fillRect(picture, theme.theme().scheme.surfaceContainerHighest);
+    if (hasPicture()) {
+        painter.drawPixmap(picture.topLeft(), coverFor(picture.size()));
+    } else if (!m_loading) {
+        const int side = 48;
+        painter.drawPixmap(
+            picture.center() - QPoint(side / 2, side / 2),
+            attachmentIconPixmap(pdf ? AttachmentIcon::pdf : AttachmentIcon::image, side, pdf ? kPdfRed : kImageBlue));
+    }
+    painter.restore();
+
+    painter.setPen(m_selected ? QPen(theme.primary(), 3) : QPen(theme.theme().divider, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(picture).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+
+    QFont small = font();
+    small.setPixelSize(11);
+    small.setBold(true);
+    painter.setFont(small);
+    if (m_attachment.isLocal())
+        drawBadge(painter, {6, 6, 48, 18}, kDraftOrange, kDraftBadge);
+    if (pdf && hasPicture())
+        drawBadge(painter, {6, picture.bottom() - 24, 40, 18}, kPdfRed, kPdfBadge);
+
+    const QRect mark = markRect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_selected ? theme.primary() : QColor(255, 255, 255, 190));
+    painter.drawEllipse(mark);
+    if (m_selected) {
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawPolyline(QPolygonF(
+            {mark.topLeft() + QPointF(6, 11), mark.topLeft() + QPointF(10, 15), mark.topLeft() + QPointF(16, 7)}));
+    }
+
+    QFont nameFont = font();
+    nameFont.setPixelSize(12);
+    painter.setFont(nameFont);
+    painter.setPen(theme.primaryText());
+    drawName(painter, QRect(2, picture.bottom() + 4, width() - 4, kNameHeight - 4), m_attachment.name);
+}
+
+void AttachmentTile::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed.start();
+}
+
+void AttachmentTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    const bool longPress = m_pressed.isValid() && m_pressed.elapsed() >= kLongPressMs;
+    m_pressed.invalidate();
+    if (longPress || markRect().contains(event->position().toPoint()))
+        Q_EMIT toggled();
+    else
+        Q_EMIT opened();
+}
+
+} // namespace korvan

@@ -1,0 +1,40 @@
+#include "features/attachments/ui/busy_dialog.h"
+
+#include "core/widgets/busy_indicator.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+BusyDialog::BusyDialog(QWidget *parent, const QString &text) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("busyDialog"));
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 24, 32, 24);
+    column->addWidget(centredBusyIndicator(36, this));
+    if (!text.isEmpty()) {
+        auto *line = new QLabel(text, this);
+        line->setObjectName(QStringLiteral("busyText"));
+        line->setAlignment(Qt::AlignCenter);
+        column->addWidget(line);
+    }
+}
+
+QPointer<BusyDialog> BusyDialog::open(QWidget *parent, const QString &text)
+{
+    auto *dialog = new BusyDialog(parent, text);
+    dialog->QDialog::open();
+    return dialog;
+}
+
+void BusyDialog::finish(QPointer<BusyDialog> &dialog)
+{
+    if (dialog)
+        dialog->done(Accepted);
+    dialog.clear();
+}
+
+} // namespace korvan

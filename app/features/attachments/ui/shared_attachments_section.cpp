@@ -1,0 +1,322 @@
+#include "features/attachments/ui/shared_attachments_section.h"
+
+#include "core/data/preferences_store.h"
+#include "core/theme/korvan_theme_context.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/snack_bar.h"
+#include "features/attachments/ui/attachment_grid.h"
+#include "features/attachments/ui/attachment_icons.h"
+#include "features/attachments/ui/attachment_viewer_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kNoFolder = u"Nessuna cartella selezionata. Clicca per impostare."_s;
+const QString kLoading = u"Caricamento allegati in corso..."_s;
+const QString kLoadFailed = u"Errore durante il recupero degli allegati"_s;
+const QString kEmpty = u"Nessun file allegato. Usa il pulsante per aggiungere documenti o foto."_s;
+
+QLabel *boxText(const QString &text, QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumHeight(120);
+    return label;
+}
+
+} // namespace
+
+SharedAttachmentsSection::SharedAttachmentsSection(AttachmentsSectionInputs inputs,
+                                                   std::shared_ptr<AttachmentsBloc> bloc, AttachmentServices services,
+                                                   QWidget *parent)
+    : QFrame(parent), m_inputs(std::move(inputs)), m_bloc(std::move(bloc)), m_services(std::move(services))
+{
+    setObjectName(u"sharedAttachmentsSection"_s);
+    if (m_services.preferences)
+        m_exportFolder = m_services.preferences->getString(kExportFolderKey);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+    buildHeader(column);
+    buildControls(column);
+    buildBody(column);
+    connect(m_bloc.get(), &StateHolder::changed, this, &SharedAttachmentsSection::render);
+    render();
+    syncParentId();
+}
+
+void SharedAttachmentsSection::buildHeader(QVBoxLayout *column)
+{
+    m_folderTile = new QPushButton(this);
+    m_folderTile->setObjectName(u"exportFolderTile"_s);
+    m_folderTile->setFlat(true);
+    m_folderTile->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(m_folderTile);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto *icon = new QLabel(m_folderTile);
+    icon->setPixmap(attachmentIconPixmap(AttachmentIcon::folder, 24, kImageBlue));
+    row->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(new QLabel(u"Cartella Export PDF"_s, m_folderTile));
+    m_folderPath = new QLabel(m_folderTile);
+    m_folderPath->setObjectName(u"exportFolderPath"_s);
+    m_folderPath->setTextFormat(Qt::PlainText);
+    m_folderPath->setWordWrap(true);
+    texts->addWidget(m_folderPath);
+    row->addLayout(texts, 1);
+    auto *settings = new QLabel(m_folderTile);
+    settings->setPixmap(attachmentIconPixmap(AttachmentIcon::settings, 20, Qt::gray));
+    row->addWidget(settings);
+    // Room for the title and two lines of a long path or of the reminder at the narrowest width.
+    m_folderTile->setMinimumHeight(80);
+    connect(m_folderTile, &QPushButton::clicked, this, &SharedAttachmentsSection::chooseFolder);
+    column->addWidget(m_folderTile);
+}
+
+void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_add = new QPushButton(attachmentIcon(AttachmentIcon::addPhoto, Qt::white), u"Aggiungi File"_s, this);
+    m_add->setObjectName(u"addFiles"_s);
+    connect(m_add, &QPushButton::clicked, this, [this] { importFiles(flowContext()); });
+    row->addWidget(m_add);
+
+    m_phone = attachmentIconButton(AttachmentIcon::qrCode, kImageBlue, u"Carica foto con lo smartphone"_s,
+                                   u"phoneUpload"_s, this);
+    connect(m_phone, &QToolButton::clicked, this, [this] { openPhoneUpload(flowContext()); });
+    row->addWidget(m_phone);
+
+    m_selectAll = new QPushButton(this);
+    m_selectAll->setObjectName(u"selectAll"_s);
+    m_selectAll->setFlat(true);
+    connect(m_selectAll, &QPushButton::clicked, this, [this] {
+        const AttachmentsState &state = m_bloc->state();
+        AttachmentsEvent event = state.selectedFiles.size() == state.allFiles().size()
+                                     ? AttachmentsEvent(ClearAttachmentSelectionEvent{})
+                                     : AttachmentsEvent(SelectAllAttachmentsEvent{});
+        m_bloc->add(std::move(event));
+    });
+    row->addWidget(m_selectAll);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"sectionStatus"_s);
+    row->addWidget(m_status);
+    row->addStretch();
+    column->addLayout(row);
+
+    // The selection's actions on a row of their own, so that the card fits the narrowest window.
+    row = new QHBoxLayout;
+    row->setSpacing(8);
+
+    m_delete = attachmentIconButton(AttachmentIcon::deleteForever, kPdfRed, u"Elimina selezionati"_s,
+                                    u"deleteSelected"_s, this);
+    connect(m_delete, &QToolButton::clicked, this, [this] { m_bloc->add(DeleteAttachmentsEvent{}); });
+    row->addWidget(m_delete);
+    m_copy = attachmentIconButton(AttachmentIcon::person, kImageBlue, u"Copia nei documenti del Cliente"_s,
+                                  u"copyToCustomer"_s, this);
+    connect(m_copy, &QToolButton::clicked, this, [this] { copyToCustomer(flowContext()); });
+    row->addWidget(m_copy);
+    m_download = new QPushButton(attachmentIcon(AttachmentIcon::download, Qt::white), QString(), this);
+    m_download->setObjectName(u"downloadSelected"_s);
+    m_download->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kDownloadTeal.name()));
+    connect(m_download, &QPushButton::clicked, this, [this] { downloadSelection(flowContext(), m_exportFolder); });
+    row->addWidget(m_download);
+
+    m_export = new QPushButton(attachmentIcon(AttachmentIcon::pdf, Qt::white), QString(), this);
+    m_export->setObjectName(u"exportSelected"_s);
+    m_export->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kPdfRed.name()));
+    m_export->setToolTip(u"Opzioni di esportazione"_s);
+    m_exportMenu = new QMenu(m_export);
+    m_exportMenu->addAction(u"Unisci in un singolo PDF"_s, this,
+                            [this] { exportMerged(flowContext(), m_exportFolder, m_bloc->state().selectedFiles); });
+    m_exportMenu->addAction(u"Dividi: un PDF per ogni pagina/foto"_s, this,
+                            [this] { exportSplit(flowContext(), m_exportFolder, m_bloc->state().selectedFiles); });
+    connect(m_export, &QPushButton::clicked, this,
+            [this] { m_exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height()))); });
+    row->addWidget(m_export);
+    row->addStretch();
+    column->addLayout(row);
+}
+
+void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
+{
+    m_body = new QStackedWidget(this);
+    m_placeholder = boxText(kLoading + u"\nSincronizzazione documenti in archivio"_s, m_body, u"loadingBox"_s);
+    m_body->addWidget(m_placeholder);
+
+    auto *errorBox = new QWidget(m_body);
+    auto *errorColumn = new QVBoxLayout(errorBox);
+    auto *errorIcon = new QLabel(errorBox);
+    errorIcon->setPixmap(attachmentIconPixmap(AttachmentIcon::error, 36, kPdfRed));
+    errorIcon->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(errorIcon);
+    m_errorText = boxText(QString(), errorBox, u"errorBoxText"_s);
+    m_errorText->setMinimumHeight(0);
+    errorColumn->addWidget(m_errorText);
+    auto *retry = new QPushButton(u"Riprova"_s, errorBox);
+    retry->setObjectName(u"retryLoad"_s);
+    connect(retry, &QPushButton::clicked, this,
+            [this] { m_bloc->add(LoadAttachmentsEvent{.parentId = m_inputs.parentId}); });
+    errorColumn->addWidget(retry, 0, Qt::AlignCenter);
+    m_body->addWidget(errorBox);
+
+    m_grid = new AttachmentGrid(m_services, m_body);
+    connect(m_grid, &AttachmentGrid::opened, this, &SharedAttachmentsSection::openFile);
+    connect(m_grid, &AttachmentGrid::toggled, this, [this](int index) {
+        const std::vector<AttachmentModel> files = m_bloc->state().allFiles();
+        if (index < int(files.size()))
+            m_bloc->add(ToggleAttachmentSelectionEvent{.attachment = files[std::size_t(index)]});
+    });
+    m_body->addWidget(m_grid);
+
+    m_empty = boxText(kEmpty, m_body, u"emptyBox"_s);
+    m_body->addWidget(m_empty);
+    column->addWidget(m_body);
+}
+
+void SharedAttachmentsSection::render()
+{
+    const AttachmentsState &state = m_bloc->state();
+    const std::vector<AttachmentModel> files = state.allFiles();
+    const bool hasFiles = !files.empty();
+    const int selected = int(state.selectedFiles.size());
+
+    const bool hasFolder = m_exportFolder && !m_exportFolder->isEmpty();
+    m_folderPath->setText(hasFolder ? *m_exportFolder : kNoFolder);
+    m_folderPath->setStyleSheet(
+        hasFolder ? QString() : u"color: %1;"_s.arg(KorvanThemeContext::of(this).theme().scheme.error.name()));
+
+    m_add->setEnabled(state.status != AttachmentsStatus::uploading);
+    m_selectAll->setVisible(hasFiles);
+    m_selectAll->setText(hasFiles && selected == int(files.size()) ? u"Deseleziona Tutto"_s : u"Seleziona Tutto"_s);
+    if (state.status == AttachmentsStatus::uploading)
+        m_status->setText(u"Caricamento file..."_s);
+    else if (state.status == AttachmentsStatus::loading && hasFiles)
+        m_status->setText(u"<i>Aggiornamento...</i>"_s);
+    else
+        m_status->clear();
+    m_status->setVisible(!m_status->text().isEmpty());
+
+    const bool anySelected = selected > 0;
+    m_delete->setVisible(anySelected);
+    m_copy->setVisible(anySelected && m_inputs.parentId && !m_inputs.parentId->isEmpty() && m_inputs.customerId &&
+                       !m_inputs.customerId->isEmpty());
+    m_download->setVisible(anySelected);
+    m_download->setText(u"Scarica (%1)"_s.arg(selected));
+    m_export->setVisible(anySelected);
+    m_export->setText(u"Esporta (%1)"_s.arg(selected));
+
+    const bool parentGiven = m_inputs.parentId && !m_inputs.parentId->isEmpty();
+    if (state.status == AttachmentsStatus::loading && !hasFiles)
+        m_body->setCurrentWidget(m_placeholder);
+    else if (state.status == AttachmentsStatus::initial && parentGiven)
+        m_body->setCurrentWidget(m_placeholder);
+    else if (state.status == AttachmentsStatus::failure && !hasFiles) {
+        m_errorText->setText(state.error ? kLoadFailed + u'\n' + *state.error : kLoadFailed);
+        m_body->setCurrentIndex(1);
+    } else if (hasFiles)
+        m_body->setCurrentWidget(m_grid);
+    else
+        m_body->setCurrentWidget(m_empty);
+    m_grid->showFiles(files, state.selectedFiles);
+
+    if (state.status == AttachmentsStatus::failure && state.error && state.error != m_lastReportedError)
+        SnackBar::show(this, *state.error, kSnackRed);
+    m_lastReportedError = state.status == AttachmentsStatus::failure ? state.error : std::nullopt;
+}
+
+QString SharedAttachmentsSection::bodyText() const
+{
+    if (m_body->currentWidget() == m_grid)
+        return {};
+    if (m_body->currentIndex() == 1)
+        return m_errorText->text();
+    return static_cast<QLabel *>(m_body->currentWidget())->text();
+}
+
+QString SharedAttachmentsSection::statusText() const
+{
+    return m_status->text();
+}
+
+QString SharedAttachmentsSection::exportFolderText() const
+{
+    return m_folderPath->text();
+}
+
+void SharedAttachmentsSection::setInputs(AttachmentsSectionInputs inputs)
+{
+    const bool parentChanged = inputs.parentId != m_inputs.parentId;
+    m_inputs = std::move(inputs);
+    render();
+    if (parentChanged)
+        syncParentId();
+}
+
+void SharedAttachmentsSection::syncParentId()
+{
+    if (m_inputs.parentId && !m_inputs.parentId->isEmpty() && m_bloc->state().parentId != m_inputs.parentId)
+        m_bloc->add(ParentEntitySavedEvent{.parentId = *m_inputs.parentId});
+}
+
+void SharedAttachmentsSection::chooseFolder()
+{
+    if (std::optional<QString> folder = chooseExportFolder(flowContext())) {
+        m_exportFolder = std::move(folder);
+        render();
+    }
+}
+
+SectionFlowContext SharedAttachmentsSection::flowContext()
+{
+    return {.card = this,
+            .bloc = m_bloc,
+            .services = m_services,
+            .label = m_inputs.label,
+            .parentIdInput = m_inputs.parentId,
+            .onQuickSave = m_inputs.onQuickSave,
+            .customerId = m_inputs.customerId};
+}
+
+void SharedAttachmentsSection::openFile(int index)
+{
+    std::vector<AttachmentModel> files = m_bloc->state().allFiles();
+    if (files.empty())
+        return;
+    const int start = std::clamp(index, 0, int(files.size()) - 1);
+    std::shared_ptr<AttachmentsBloc> bloc = m_bloc;
+    auto *viewer = new AttachmentViewerScreen(
+        std::move(files), start,
+        {.onRename =
+             [bloc](const AttachmentModel &file, const QString &name) {
+                 bloc->add(RenameAttachmentEvent{.attachment = file, .newName = name});
+             },
+         .onDelete =
+             [bloc](const AttachmentModel &file) { bloc->add(DeleteSpecificAttachmentEvent{.attachment = file}); },
+         .onViewModeChanged =
+             [bloc](const AttachmentModel &file, AttachmentViewMode mode) {
+                 bloc->add(UpdateAttachmentViewModeEvent{.attachment = file, .viewMode = mode});
+             },
+         .onUpdated = [bloc](const AttachmentModel &file) { bloc->add(AttachmentUpdatedEvent{.attachment = file}); }},
+        m_services, window());
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->showFullScreenPage();
+    Q_EMIT viewerOpened(viewer);
+}
+
+} // namespace korvan

@@ -1,0 +1,87 @@
+#include "features/attachments/ui/thumbnail_loader.h"
+
+#include "core/utils/image_utils.h"
+#include "features/attachments/export/pdf_pages.h"
+#include "features/attachments/ui/thumbnail_cache.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QImage>
+#include <QImageReader>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A tile is at most 150 by 187 logical pixels: twice that is sharp on every screen and a tenth of a photo.
+QByteArray reduced(const QImage &image)
+{
+    const QImage small =
+        image.width() > kThumbnailWidth || image.height() > kThumbnailWidth * 5 / 4
+            ? image.scaled(kThumbnailWidth, kThumbnailWidth * 5 / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : image;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, small.hasAlphaChannel() ? "PNG" : "JPEG", 85);
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> thumbnailOfContent(const QByteArray &content, const QString &extension)
+{
+    if (content.isEmpty())
+        return std::nullopt;
+    if (isPdfExtension(extension)) {
+        const std::optional<QImage> page = renderFirstPdfPage(content, kThumbnailWidth);
+        return page ? std::optional(reduced(*page)) : std::nullopt;
+    }
+    // Decoded straight at the thumbnail's size: a JPEG's decoder then skips most of a photo's pixels.
+    QByteArray upright = ImageUtils::normalizeOrientation(content, extension);
+    QBuffer buffer(&upright);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (full.isValid())
+        reader.setScaledSize(full.scaled(kThumbnailWidth, kThumbnailWidth * 5 / 4, Qt::KeepAspectRatio)
+                                 .boundedTo(full));
+    const QImage image = reader.read();
+    return image.isNull() ? std::nullopt : std::optional(reduced(image));
+}
+
+QCoro::Task<std::optional<QByteArray>> loadThumbnail(AttachmentModel attachment, AttachmentServices services)
+{
+    const QString key = ThumbnailCache::keyOf(attachment);
+    if (std::optional<QByteArray> cached = services.thumbnails->find(key))
+        co_return cached;
+    const Bucket bucket = attachment.bucket();
+    if (attachment.thumbnailPath && !attachment.thumbnailPath->isEmpty()) {
+        try {
+            QByteArray stored = co_await services.download(*attachment.thumbnailPath, bucket);
+            if (!stored.isEmpty()) {
+                services.thumbnails->insert(key, stored);
+                co_return std::optional<QByteArray>(stored);
+            }
+        } catch (const std::exception &error) {
+            qWarning().noquote() << u"Impossibile scaricare thumbnail da %1, procedo con fallback: %2"_s.arg(
+                *attachment.thumbnailPath, errorText(error));
+        }
+    }
+    try {
+        QByteArray content;
+        if (attachment.localBytes)
+            content = *attachment.localBytes;
+        else if (attachment.storagePath && !attachment.storagePath->isEmpty())
+            content = co_await services.download(*attachment.storagePath, bucket);
+        std::optional<QByteArray> made = thumbnailOfContent(content, attachment.extension);
+        if (made)
+            services.thumbnails->insert(key, *made);
+        co_return made;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace korvan

@@ -1,0 +1,158 @@
+#include "attachments_on_stack.h"
+
+#include "core/data/preferences_store.h"
+#include "core/theme/korvan_theme.h"
+#include "core/widgets/snack_bar.h"
+#include "features/attachments/blocs/attachments_bloc.h"
+#include "features/attachments/ui/attachment_grid.h"
+#include "features/attachments/ui/attachment_tile.h"
+#include "features/attachments/ui/quick_rename_dialog.h"
+#include "features/attachments/ui/shared_attachments_section.h"
+#include "features/attachments/ui/thumbnail_cache.h"
+#include "modal_script.h"
+
+#include "encoded_images.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::encodedImage;
+using testing::ModalScript;
+using testing::runTask;
+using testing::waitUntil;
+
+QString snackText(QWidget *context)
+{
+    const SnackBar *bar = SnackBar::current(context);
+    return bar ? bar->text() : QString();
+}
+
+// The files card of a saved ticket on the shop owner's repository.
+class SectionOnStack : public testing::AttachmentsOnStack
+{
+protected:
+    void SetUp() override
+    {
+        AttachmentsOnStack::SetUp();
+        if (noStack())
+            return;
+        applyKorvanTheme(m_window, korvanLightTheme());
+        m_window.resize(900, 700);
+        m_services = {
+            .download =
+                [files = m_files](QString path, Bucket bucket) {
+                    return files->downloadAttachmentBytes(std::move(path), bucket);
+                },
+            .rotate = [files = m_files](AttachmentModel file,
+                                        int turns) { return files->rotateAttachment(std::move(file), turns); },
+            .dialogs = {.pickFiles = [this](QWidget *) { return m_picked; },
+                        .chooseFolder = [this](QWidget *, const QString &,
+                                               const QString &) { return std::optional<QString>(m_folder.path()); },
+                        .saveFile = [](QWidget *, const QString &, const QString &) { return std::nullopt; },
+                        .exists = [](const QString &path) { return QFile::exists(path); },
+                        .remove = [](const QString &path, QString *) { return QFile::remove(path); }},
+            .preferences = std::make_shared<PreferencesStore>(m_config.filePath(u"preferences.json"_s)),
+            .companyId = [this] { return m_companyId; },
+            .thumbnails = std::make_shared<ThumbnailCache>(),
+        };
+    }
+
+    SharedAttachmentsSection *card(const QString &ticket, std::optional<QString> customer = std::nullopt)
+    {
+        m_bloc = std::make_shared<AttachmentsBloc>(
+            m_files, [this] { return m_companyId; }, ticket, AttachmentParentType::ticket);
+        auto *section = new SharedAttachmentsSection(
+            {.parentId = ticket, .label = u"Mario Rossi"_s, .customerId = std::move(customer)}, m_bloc, m_services,
+            &m_window);
+        section->resize(860, 600);
+        m_window.show();
+        EXPECT_TRUE(waitUntil([&] { return m_bloc->state().status == AttachmentsStatus::ready; }));
+        return section;
+    }
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_folder;
+    QWidget m_window;
+    AttachmentServices m_services;
+    std::vector<PickedFile> m_picked;
+    std::shared_ptr<AttachmentsBloc> m_bloc;
+};
+
+TEST_F(SectionOnStack, ImportOffersToDeleteTheOriginalsOnlyOnceTheyAreStored)
+{
+    QTemporaryDir disk;
+    const QString original = disk.filePath(u"IMG_1.png"_s);
+    {
+        QFile file(original);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encodedImage({64, 48}, Qt::red));
+    }
+    m_picked = {{.name = u"IMG_1.png"_s, .size = 10, .bytes = encodedImage({64, 48}, Qt::red), .path = original}};
+    SharedAttachmentsSection *section = card(newId());
+    bool filesStoredWhenAsked = false;
+    ModalScript script({[](QDialog &dialog) {
+                            auto &rename = dynamic_cast<QuickRenameDialog &>(dialog);
+                            rename.nameField()->setText(u"Documento"_s);
+                            rename.confirmButton()->click();
+                        },
+                        [&](QDialog &dialog) {
+                            filesStoredWhenAsked = m_bloc->state().remoteFiles.size() == 1;
+                            dialog.findChild<QPushButton *>(u"confirmAccept"_s)->click();
+                        }});
+    section->addFilesButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return snackText(section) == u"1 file fisici eliminati dal computer."_s; }));
+    EXPECT_TRUE(filesStoredWhenAsked);
+    EXPECT_FALSE(QFile::exists(original));
+    EXPECT_EQ(m_bloc->state().remoteFiles.front().fileName(), u"Documento.png"_s);
+}
+
+TEST_F(SectionOnStack, CopyToTheCustomerUsesTheRecordsCustomerAndReportsAfterItEnds)
+{
+    const QString ticket = newId();
+    const QString customer = newId();
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"contratto.png"_s, encodedImage({64, 48}, Qt::blue)));
+    SharedAttachmentsSection *section = card(ticket, customer);
+    m_bloc->add(SelectAllAttachmentsEvent{});
+    ASSERT_TRUE(section->copyButton()->isVisible());
+    section->copyButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !snackText(section).isEmpty(); }));
+    EXPECT_EQ(snackText(section), u"File copiati nella scheda cliente!"_s);
+    const auto customerFiles = runTask(m_files->getFiles(customer, AttachmentParentType::customer));
+    ASSERT_EQ(customerFiles.size(), 1u);
+    EXPECT_EQ(customerFiles.front().name, u"contratto"_s);
+}
+
+TEST_F(SectionOnStack, StoredFilesOfTheSameNameAreDownloadedSideBySideAndShowTheirThumbnails)
+{
+    const QString ticket = newId();
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, encodedImage({64, 48}, Qt::red)));
+    (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, encodedImage({64, 48}, Qt::green)));
+    SharedAttachmentsSection *section = card(ticket);
+    ASSERT_EQ(section->grid()->tiles().size(), 2u);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::ranges::all_of(section->grid()->tiles(), [](AttachmentTile *tile) { return !tile->isLoading(); });
+    }));
+    for (AttachmentTile *tile : section->grid()->tiles())
+        EXPECT_TRUE(tile->hasPicture());
+
+    m_bloc->add(SelectAllAttachmentsEvent{});
+    section->downloadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return snackText(section).contains(u"salvati"_s); }));
+    EXPECT_EQ(snackText(section), u"2 file salvati in: "_s + m_folder.path());
+    EXPECT_EQ(QImage(m_folder.filePath(u"foto.png"_s)).pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_EQ(QImage(m_folder.filePath(u"foto (2).png"_s)).pixelColor(1, 1), QColor(Qt::green));
+}
+
+} // namespace
+} // namespace korvan
