@@ -1,7 +1,7 @@
-#include "core/data/app_exception.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/data/product_repository.h"
 
+#include "failure_text.h"
 #include "stack_testing.h"
 
 #include <supabase/auth.h>
@@ -15,6 +15,7 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::failureOf;
 
 QStringList namesOf(const auto &records)
 {
@@ -54,18 +55,6 @@ protected:
     {
         return testing::runTask(
             m_products->upsertModel(ModelModel{.name = name, .brandId = brand.id.value(), .isActive = true}));
-    }
-
-    // The text a holder would show for the task's failure; empty when it did not fail.
-    template<typename T>
-    QString failureOf(QCoro::Task<T> task)
-    {
-        try {
-            (void)testing::runTask(std::move(task));
-        } catch (const std::exception &error) {
-            return errorText(error);
-        }
-        return {};
     }
 
     testing::TestTenant m_mine;
