@@ -1,7 +1,7 @@
-#include "core/data/app_exception.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/data/product_repository.h"
 
+#include "failure_text.h"
 #include "stack_testing.h"
 
 #include <supabase/auth.h>
@@ -15,6 +15,7 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::failureOf;
 
 QStringList namesOf(const auto &records)
 {
@@ -30,19 +31,17 @@ bool holds(const std::vector<ModelModel> &models, const std::optional<QString> &
 }
 
 // The catalogue repository signed in as a shop owner whose company is asked at every call.
-class ProductRepositoryOnStack : public testing::StackTest
+class ProductRepositoryOnStack : public testing::TenantSwitchingTest
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        TenantSwitchingTest::SetUp();
         if (noStack())
             return;
-        const testing::StackAdmin admin(m_stack);
-        m_mine = admin.createTenant(u"catalogue"_s);
-        m_companyId = m_mine.companyId;
-        m_client = testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password);
-        m_products = std::make_unique<ProductRepository>(m_client, [this] { return m_companyId; });
+        m_mine = m_admin->createTenant(u"catalogue"_s);
+        signIn(m_mine);
+        m_products = std::make_unique<ProductRepository>(m_client, companyId());
     }
 
     BrandModel brand(const QString &name)
@@ -56,21 +55,7 @@ protected:
             m_products->upsertModel(ModelModel{.name = name, .brandId = brand.id.value(), .isActive = true}));
     }
 
-    // The text a holder would show for the task's failure; empty when it did not fail.
-    template<typename T>
-    QString failureOf(QCoro::Task<T> task)
-    {
-        try {
-            (void)testing::runTask(std::move(task));
-        } catch (const std::exception &error) {
-            return errorText(error);
-        }
-        return {};
-    }
-
     testing::TestTenant m_mine;
-    std::optional<QString> m_companyId;
-    std::shared_ptr<supabase::Client> m_client;
     std::unique_ptr<ProductRepository> m_products;
 };
 
@@ -79,7 +64,7 @@ TEST_F(ProductRepositoryOnStack, BrandsAreStoredTrimmedInLowerCaseAndListedFromZ
     const BrandModel samsung = brand(u"  SAMSUNG "_s);
     EXPECT_EQ(samsung.name, u"Samsung"_s);
     EXPECT_EQ(samsung.companyId, m_mine.companyId);
-    EXPECT_EQ(testing::StackAdmin(m_stack).select(u"brands"_s, u"id"_s, samsung.id.value())[0][u"name"_s].toString(),
+    EXPECT_EQ(m_admin->select(u"brands"_s, u"id"_s, samsung.id.value())[0][u"name"_s].toString(),
               u"samsung"_s);
     brand(u"apple"_s);
     brand(u"Xiaomi"_s);
@@ -161,8 +146,7 @@ TEST_F(ProductRepositoryOnStack, ASearchHandsBackAtMostTenActiveModelsInAnyCase)
 
 TEST_F(ProductRepositoryOnStack, AnotherCompanysCatalogueIsNeitherReadNorWritten)
 {
-    const testing::StackAdmin admin(m_stack);
-    const testing::TestTenant theirs = admin.createTenant(u"other-catalogue"_s);
+    const testing::TestTenant theirs = m_admin->createTenant(u"other-catalogue"_s);
     const auto theirClient = testing::signedInClient(m_stack, theirs.user.email, theirs.user.password);
     ProductRepository theirProducts(theirClient, [&theirs] { return std::optional(theirs.companyId); });
     const BrandModel theirBrand =
@@ -189,10 +173,8 @@ TEST_F(ProductRepositoryOnStack, AnotherCompanysCatalogueIsNeitherReadNorWritten
 TEST_F(ProductRepositoryOnStack, ASecondSignInInTheSameRunWorksOnTheNewCompanysBrands)
 {
     brand(u"primo"_s);
-    const testing::TestTenant second = testing::StackAdmin(m_stack).createTenant(u"second-catalogue"_s);
-    testing::runTask(m_client->auth().signOut());
-    (void)testing::runTask(m_client->auth().signInWithPassword(second.user.email, second.user.password));
-    m_companyId = second.companyId;
+    const testing::TestTenant second = m_admin->createTenant(u"second-catalogue"_s);
+    signIn(second);
 
     EXPECT_TRUE(testing::runTask(m_products->getBrands()).empty());
     const BrandModel stored = brand(u"secondo"_s);
@@ -207,7 +189,7 @@ TEST_F(ProductRepositoryOnStack, FailuresShowTheirOwnSentence)
               u"Errore nel salvataggio del modello"_s);
     EXPECT_EQ(failureOf(m_products->toggleActiveStatus(u"non-un-id"_s, false)),
               u"Errore durante la modifica dello stato"_s);
-    m_companyId = u"non-un-id"_s;
+    m_sessionCompany = u"non-un-id"_s;
     EXPECT_EQ(failureOf(m_products->getBrands()), u"Errore nel recupero dei Brand"_s);
     EXPECT_EQ(failureOf(m_products->upsertBrand(BrandModel{.name = u"x"_s})), u"Errore nel salvataggio del Brand"_s);
 }
@@ -217,7 +199,7 @@ TEST_F(ProductRepositoryOnStack, QuickCreationReusesABrandTypedInAnyCaseAndPutsT
 {
     const BrandModel apple = brand(u"apple"_s);
     auto repository = std::shared_ptr<ProductRepository>(std::move(m_products));
-    ProductsCubit cubit(repository, [this] { return m_companyId; });
+    ProductsCubit cubit(repository, companyId());
     testing::runTask(cubit.loadModels());
 
     const auto reused = testing::runTask(cubit.quickCreateProduct(u"APPLE"_s, u"iphone 16"_s));

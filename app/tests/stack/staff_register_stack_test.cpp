@@ -1,11 +1,11 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_repositories.h"
-#include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "features/auth/blocs/set_password_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 
+#include "failure_text.h"
 #include "staff_on_stack.h"
 #include "stack_testing.h"
 
@@ -23,6 +23,7 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::failureOf;
 
 QStringList sorted(QStringList list)
 {
@@ -44,17 +45,6 @@ QStringList namesOf(const std::vector<StaffMemberModel> &members)
     for (const StaffMemberModel &member : members)
         names.append(member.name);
     return names;
-}
-
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        (void)testing::runTask(std::move(task));
-    } catch (const std::exception &error) {
-        return errorText(error);
-    }
-    return {};
 }
 
 // The register's repository as a company admin, read back by name.

@@ -1,6 +1,7 @@
 #include "features/company/data/company_repository.h"
 
 #include "core/data/app_exception.h"
+#include "core/data/repository_failure.h"
 #include "core/logging/log.h"
 
 #include <supabase/exceptions.h>
@@ -19,14 +20,6 @@ namespace {
 const QString kReadFailure = u"Errore recupero azienda: "_s;
 const QString kLogoUploadFailure = u"Errore durante l'upload del logo: "_s;
 const QString kLogoBucket = u"company_logos"_s;
-
-// What went wrong, without the prefix the program's own failures carry when shown on their own.
-QString causeText(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const AppException *>(&error))
-        return own->message();
-    return errorText(error);
-}
 
 TableOptions companies()
 {
@@ -92,9 +85,7 @@ QCoro::Task<QString> CompanyRepository::uploadCompanyLogo(QString companyId, QBy
         co_await bucket.upload(path, bytes, options);
         co_return bucket.getPublicUrl(path);
     } catch (const std::exception &error) {
-        const QString cause = causeText(error);
-        logLine(kLogoUploadFailure + cause);
-        throw AppException(kLogoUploadFailure + cause);
+        raiseFailureWithCause(kLogoUploadFailure, error);
     }
 }
 
