@@ -76,6 +76,29 @@ QString outline(KorvanIcon icon)
         return u"<path d='M12 6l-6 6 6 6M19 6l-6 6 6 6' fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::doubleArrowRight:
         return u"<path d='M5 6l6 6-6 6M12 6l6 6-6 6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::inventory:
+        return u"<rect x='3' y='4' width='18' height='4' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M5 8v11a1 1 0 0 0 1 1h12a1 1 0 0 0 1-1V8M10 12h4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::people:
+        return u"<circle cx='9' cy='8' r='3.5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M2 20c0-3.6 3-5.5 7-5.5s7 1.9 7 5.5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M15.5 4.8a3.2 3.2 0 0 1 0 6.4M18 14.8c2.4.6 4 2.4 4 5.2' fill='none' stroke='C' "
+               "stroke-width='2'/>"_s;
+    case KorvanIcon::badge:
+        return u"<rect x='3' y='7' width='18' height='14' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M10 3h4v6h-4z' fill='none' stroke='C' stroke-width='2'/><circle cx='8.5' cy='13' r='2' "
+               "fill='C'/><path d='M5.5 18.5c.4-1.6 1.6-2.3 3-2.3s2.6.7 3 2.3M14 13h4M14 16.5h3' fill='none' "
+               "stroke='C' stroke-width='1.6'/>"_s;
+    case KorvanIcon::storefront:
+        return u"<path d='M3 9l1.5-5h15L21 9a3 3 0 0 1-6 0 3 3 0 0 1-6 0 3 3 0 0 1-6 0z' fill='none' stroke='C' "
+               "stroke-width='2' stroke-linejoin='round'/><path d='M5 12v8h14v-8M10 20v-5h4v5' fill='none' "
+               "stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::handshake:
+        return u"<path d='M1.5 9.5l3.5-4 4 1.5M22.5 9.5l-3.5-4-5.5 1-4 3.5a1.6 1.6 0 0 0 2.2 2.3l2.8-1.8' "
+               "fill='none' stroke='C' stroke-width='1.8' stroke-linejoin='round' stroke-linecap='round'/>"
+               "<path d='M4 11l6.5 7a1.4 1.4 0 0 0 2-2l.5.5a1.4 1.4 0 0 0 2-2l.5.5a1.4 1.4 0 0 0 2-2l-3-3.2M19 "
+               "11.5l-2 2' fill='none' stroke='C' stroke-width='1.8' stroke-linejoin='round' "
+               "stroke-linecap='round'/>"_s;
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
+#include "features/master_data/hub/ui/master_data_hub_screen.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/master_data/store/data/store_repository.h"
 
@@ -34,6 +35,14 @@ FeatureModule masterDataModule()
                     return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession);
                 });
             },
+        // The registers are children of the hub: going to one places the hub beneath it.
+        .routes = {{.path = u"/master-data"_s,
+                    .name = u"master-data"_s,
+                    .inShell = true,
+                    .build = [](AppRouter &router, const RouteState &, QWidget *parent) {
+                        return RoutePage{.widget = new MasterDataHubScreen(router, parent)};
+                    },
+                    .holdsPathsBelow = true}},
         // Until the registers have their pages, these entries lead to the not-found page.
         .menuEntries = {{.label = u"Fornitori"_s, .routeName = u"providers"_s, .path = u"/master-data/providers"_s,
                          .group = MenuGroup::masterData, .position = 20},
