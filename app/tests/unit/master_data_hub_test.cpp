@@ -3,6 +3,7 @@
 #include "core/root/korvan_app.h"
 #include "core/routes/not_found_page.h"
 #include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/max_extent_grid.h"
 #include "features/master_data/hub/ui/master_data_hub_screen.h"
 #include "features/master_data/master_data_module.h"
@@ -124,8 +125,16 @@ TEST_F(MasterDataHubTest, ShowsTitleLineAndOneCardPerRegisterInsideTheFrame)
     for (const HubCardSpec &spec : masterDataHubCards()) {
         MasterDataHubCard *card = screen->card(spec.key);
         ASSERT_NE(card, nullptr) << spec.key.toStdString();
-        EXPECT_EQ(card->findChild<QLabel *>(u"hubCardTitle"_s)->text(), spec.title);
-        EXPECT_EQ(card->findChild<QLabel *>(u"hubCardSubtitle"_s)->text(), spec.subtitle);
+        const QLabel *title = card->findChild<QLabel *>(u"hubCardTitle"_s);
+        const QLabel *subtitle = card->findChild<QLabel *>(u"hubCardSubtitle"_s);
+        EXPECT_EQ(title->text(), spec.title);
+        EXPECT_TRUE(title->font().bold());
+        EXPECT_EQ(subtitle->text(), spec.subtitle);
+        // Drawn in the theme's text colours, not in the colour a button gives its children.
+        const KorvanThemeContext theme = KorvanThemeContext::of(card);
+        EXPECT_EQ(title->palette().color(title->foregroundRole()), theme.primaryText());
+        EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()), theme.secondaryText());
+        EXPECT_LE(subtitle->height(), 2 * subtitle->fontMetrics().lineSpacing());
         EXPECT_EQ(card->height(), 200);
     }
     // Nothing of the menu is marked on the hub.

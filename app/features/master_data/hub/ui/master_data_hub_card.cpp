@@ -69,10 +69,12 @@ MasterDataHubCard::MasterDataHubCard(const HubCardSpec &spec, QWidget *parent) :
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_subtitle);
     column->addStretch();
-    // The card is one button: its labels leave every click to it.
+    // The card is one button: its labels leave every click to it, and take their colour from their own
+    // text style rather than from the button's text role, which children of a button draw with.
     for (QLabel *label : {m_badge, m_title, m_subtitle}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setTextFormat(Qt::PlainText);
+        label->setForegroundRole(QPalette::WindowText);
     }
 
     restyle();
