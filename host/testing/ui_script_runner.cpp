@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +71,17 @@ QWidget *UiScriptRunner::find(const QString &name) const
         if (widget->isVisible())
             return widget;
     }
+    // A dialog opened without a parent is a window of its own.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == m_window || !top->isVisible())
+            continue;
+        if (top->objectName() == name)
+            return top;
+        for (QWidget *widget : top->findChildren<QWidget *>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+    }
     return nullptr;
 }
 
@@ -97,6 +111,9 @@ void UiScriptRunner::tick()
         logLine(u"E2E: step %1 done"_s.arg(m_next + 1));
         ++m_next;
         m_stepStarted = std::chrono::steady_clock::now();
+        // A click or a key happens once this tick is over: the next step sees what it did.
+        if (step.contains(u"click"_s) || step.contains(u"press"_s))
+            return;
     }
     m_timer.stop();
 }
@@ -186,7 +203,32 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         auto *button = qobject_cast<QAbstractButton *>(find(step.value(u"click"_s).toString()));
         if (!button || !button->isEnabled())
             return false;
-        button->click();
+        // After this step: a button that opens a modal dialog runs the dialog's own loop, in which the
+        // next steps go on.
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+        return true;
+    }
+    if (step.contains(u"press"_s)) {
+        QWidget *widget = find(step.value(u"press"_s).toString());
+        const QKeySequence key = QKeySequence::fromString(step.value(u"key"_s).toString());
+        if (!widget || key.isEmpty())
+            return false;
+        const QPointer<QWidget> target = widget;
+        QTimer::singleShot(0, widget, [target, key] {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key[0].key(), key[0].keyboardModifiers());
+                if (target)
+                    QApplication::sendEvent(target, &event);
+            }
+        });
+        return true;
+    }
+    if (step.contains(u"select"_s)) {
+        auto *combo = qobject_cast<QComboBox *>(find(step.value(u"select"_s).toString()));
+        const int index = combo ? combo->findText(step.value(u"text"_s).toString()) : -1;
+        if (index < 0)
+            return false;
+        combo->setCurrentIndex(index);
         return true;
     }
     if (step.contains(u"waitRoute"_s)) {

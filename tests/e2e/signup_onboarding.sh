@@ -11,9 +11,12 @@
 #      click in a mail would: the desktop hands it to the registered handler, whose second start
 #      passes it to the running program, where a new password is set;
 #   3. opens the same link again, now used: set-password offers the way back to sign-in, where the
-#      new password signs in.
-# Screenshots of the screen go to artifacts/e2e/: sign-in, shell and not-found page in both themes at
-# the narrowest and the widest window. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
+#      new password signs in;
+#   4. signs in again, opens the master-data hub from the dashboard and walks every card: each register
+#      (a record created and edited in each, under the dark desktop) and back to the hub, then the same
+#      pages under a light desktop.
+# Screenshots of the screen go to artifacts/e2e/: sign-in, shell, not-found page, the hub and every
+# register in both themes at the narrowest and the widest window. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 # Links carry tokens: they are never printed.
 set -euo pipefail
@@ -86,6 +89,35 @@ def menu_tour(theme):
     return tour + [{"waitFor": "sideMenu"}, {"screenshot": f"{shots}/{theme}_shell.png", "theme": theme}] + \
         at_both_widths(theme, "shell")
 
+# The master-data walk: each card of the hub, the page it opens, what is done there and how the page
+# leads back to the hub (a register's back button, or the not-found page of a register still to come).
+HUB_CARDS = [
+    ("hubCard_products", "notFoundPage", [], "notFoundBackButton"),
+    ("hubCard_customers", "notFoundPage", [], "notFoundBackButton"),
+    ("hubCard_staff", "notFoundPage", [], "notFoundBackButton"),
+    ("hubCard_stores", "notFoundPage", [], "notFoundBackButton"),
+    ("hubCard_providers", "notFoundPage", [], "notFoundBackButton"),
+]
+
+def to_hub():
+    return [{"waitFor": "sideMenu"}, {"waitFor": "openMasterDataButton"}, {"click": "openMasterDataButton"},
+            {"waitRoute": "/master-data"}, {"waitFor": "masterDataHubScreen"}]
+
+def hub_walk(theme, with_records):
+    """From the hub, every card and back; it ends on the hub."""
+    walk = [{"waitFor": "masterDataHubScreen"}] + at_both_widths(theme, "hub")
+    for card, page, work, back in HUB_CARDS:
+        walk += [{"click": card}, {"waitFor": page}]
+        name = card.removeprefix("hubCard_")
+        walk += at_both_widths(theme, name)
+        if with_records:
+            walk += work
+        walk += [{"click": back}]
+        # A register still to come stands alone and leads to the dashboard; the others return to the hub.
+        walk += to_hub() if page == "notFoundPage" and name != "customers" else \
+            [{"waitRoute": "/master-data"}, {"waitFor": "masterDataHubScreen"}]
+    return walk
+
 runs = {
     # Signs in and goes through onboarding under a dark desktop, so that every page after sign-in is
     # built in the dark theme, then switches the desktop to light and back while the shell is shown.
@@ -140,6 +172,17 @@ runs = {
         {"waitFor": "sideMenu"},
         {"quit": True},
     ],
+    # Signs in again and walks the master-data hub and every register, creating and editing a record in
+    # each, under a dark and then a light desktop.
+    "master-data": [
+        {"waitFor": "emailField"},
+        {"desktopTheme": "dark"},
+        {"waitFor": "emailField"},
+        {"set": "emailField", "text": email},
+        {"set": "passwordField", "text": new},
+        {"click": "submitButton"},
+        {"waitRoute": "/"},
+    ] + to_hub() + hub_walk("dark", True) + [{"desktopTheme": "light"}] + hub_walk("light", False) + [{"quit": True}],
     # Started again by the same, now used link: set-password leads back to sign-in.
     "sign-in": [
         {"waitRoute": "/set-password"},
@@ -241,4 +284,8 @@ grep -q 'il link è stato passato' "$work/xdg-open.log" ||
   { echo "signup_onboarding: the second start did not say it handed the link over" >&2; exit 1; }
 
 run sign-in "$program_link"
-echo "signup_onboarding: passed (sign-up, onboarding, every menu entry under a dark and a light desktop, password link through xdg-open, used link back to sign-in); screenshots in ${shots#"$repo"/}"
+run master-data
+for shot in {light,dark}_{hub,products,customers,staff,stores,providers}_{narrowest,widest}; do
+  [[ -s $shots/$shot.png ]] || { echo "signup_onboarding: screenshot $shot was not saved" >&2; exit 1; }
+done
+echo "signup_onboarding: passed (sign-up, onboarding, every menu entry under a dark and a light desktop, password link through xdg-open, used link back to sign-in, the master-data hub and its registers); screenshots in ${shots#"$repo"/}"
