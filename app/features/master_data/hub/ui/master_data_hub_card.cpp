@@ -85,15 +85,10 @@ void MasterDataHubCard::restyle()
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     m_badge->setPixmap(badgePixmap(m_spec.colour, m_spec.icon, devicePixelRatioF()));
-    KorvanTextStyle title = theme.theme().text.titleLarge;
-    title.font.setBold(true);
-    title.color = theme.primaryText();
-    applyTextStyle(*m_title, title);
-    KorvanTextStyle subtitle = theme.theme().text.bodyMedium;
-    subtitle.color = theme.secondaryText();
-    applyTextStyle(*m_subtitle, subtitle);
+    applyTextStyle(*m_title, tintedTextStyle(theme.theme().text.titleLarge, theme.primaryText(), true));
+    applyTextStyle(*m_subtitle, tintedTextStyle(theme.theme().text.bodyMedium, theme.secondaryText()));
     // At most two lines of the subtitle.
-    m_subtitle->setFixedHeight(2 * QFontMetrics(subtitle.font).lineSpacing());
+    m_subtitle->setFixedHeight(2 * m_subtitle->fontMetrics().lineSpacing());
     update();
 }
 

@@ -94,13 +94,8 @@ void MasterDataHubScreen::buildLayout()
 void MasterDataHubScreen::restyle()
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
-    KorvanTextStyle title = theme.theme().text.headlineMedium;
-    title.font.setBold(true);
-    title.color = theme.primary();
-    applyTextStyle(*m_title, title);
-    KorvanTextStyle subtitle = theme.theme().text.bodyLarge;
-    subtitle.color = theme.secondaryText();
-    applyTextStyle(*m_subtitle, subtitle);
+    applyTextStyle(*m_title, tintedTextStyle(theme.theme().text.headlineMedium, theme.primary(), true));
+    applyTextStyle(*m_subtitle, tintedTextStyle(theme.theme().text.bodyLarge, theme.secondaryText()));
 }
 
 MasterDataHubCard *MasterDataHubScreen::card(const QString &key) const
