@@ -6,6 +6,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/max_extent_grid.h"
 #include "features/master_data/hub/ui/master_data_hub_screen.h"
+#include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
 #include "l10n/app_localizations.h"
 
@@ -69,8 +70,8 @@ TEST(MaxExtentGridTest, TakesTheFewestColumnsThatKeepItemsWithinTheirWidth)
         EXPECT_EQ(MaxExtentGrid::columnsFor(width, 350, 16), columns) << width;
 }
 
-// The hub on the route table of the program: its own module's route, registers as plain pages (the
-// customer register is not built yet) and a home page.
+// The hub and the dashboard on their modules' routes, the registers as plain pages (the customer register
+// is not built yet).
 class MasterDataHubTest : public ::testing::Test
 {
 protected:
@@ -82,9 +83,9 @@ protected:
 
     std::unique_ptr<AppRouter> makeRouter(const QString &initial = u"/master-data"_s)
     {
-        std::vector<RouteDefinition> routes{testing::simplePage(u"/"_s, u"home"_s, true)};
-        for (const RouteDefinition &route : masterDataModule().routes)
-            routes.push_back(route);
+        std::vector<RouteDefinition> routes;
+        for (const FeatureModule &module : {homeModule(), masterDataModule()})
+            routes.insert(routes.end(), module.routes.begin(), module.routes.end());
         for (const auto &[path, name] : std::vector<std::pair<QString, QString>>{
                  {u"/master-data/products"_s, u"products"_s},
                  {u"/master-data/staff"_s, u"staff"_s},
@@ -140,6 +141,18 @@ TEST_F(MasterDataHubTest, ShowsTitleLineAndOneCardPerRegisterInsideTheFrame)
     // Nothing of the menu is marked on the hub.
     for (const QAbstractButton *button : router->shell()->sideMenu()->findChildren<QAbstractButton *>())
         EXPECT_FALSE(button->property("selected").toBool()) << button->objectName().toStdString();
+}
+
+TEST_F(MasterDataHubTest, ItsTextsFollowTheThemeWhenItChanges)
+{
+    const auto router = makeRouter();
+    applyKorvanTheme(m_host, korvanDarkTheme());
+    QCoreApplication::processEvents();
+    const KorvanThemeContext dark(korvanDarkTheme());
+    const QLabel *title = hub(*router)->card(u"staff"_s)->findChild<QLabel *>(u"hubCardTitle"_s);
+    EXPECT_EQ(title->palette().color(title->foregroundRole()), dark.primaryText());
+    const QLabel *line = hub(*router)->findChild<QLabel *>(u"masterDataHubSubtitle"_s);
+    EXPECT_EQ(line->palette().color(line->foregroundRole()), dark.secondaryText());
 }
 
 TEST_F(MasterDataHubTest, TheGridFitsAsManyColumnsAsTheWidthAllowsDownToOne)
@@ -200,6 +213,18 @@ TEST_F(MasterDataHubTest, ARegisterCardReplacesTheLocationAndGoingBackReturnsToT
     QTest::keyClick(stores, Qt::Key_Return);
     settle();
     EXPECT_EQ(router->location(), u"/master-data/stores"_s);
+}
+
+TEST_F(MasterDataHubTest, TheDashboardLeadsToTheHub)
+{
+    const auto router = makeRouter(u"/"_s);
+    auto *open = router->currentPage()->findChild<QPushButton *>(u"openMasterDataButton"_s);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), u"Anagrafiche"_s);
+    open->click();
+    settle();
+    EXPECT_EQ(router->location(), u"/master-data"_s);
+    EXPECT_NE(hub(*router), nullptr);
 }
 
 TEST_F(MasterDataHubTest, ARegisterOpenedFromElsewhereStillHasTheHubBeneathIt)
