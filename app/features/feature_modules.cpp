@@ -5,6 +5,7 @@
 #include "features/company/company_module.h"
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
+#include "features/master_data/providers/providers_module.h"
 #include "features/onboarding/onboarding_module.h"
 
 namespace korvan {
@@ -41,7 +42,8 @@ FeatureModule pagesToCome()
 const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
-                                                    homeModule(),       masterDataModule(),   pagesToCome()};
+                                                    homeModule(),       masterDataModule(),   providersModule(),
+                                                    pagesToCome()};
     return modules;
 }
 

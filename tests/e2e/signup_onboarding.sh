@@ -63,7 +63,7 @@ MENU = [
     ("menuGroup_Operatività", "menu_notes", "notFoundPage"),
     (None, "menu_targets", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_customers", "notFoundPage"),
-    ("menuGroup_Anagrafiche", "menu_providers", "notFoundPage"),
+    ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
     ("menuGroup_Anagrafiche", "menu_products", "notFoundPage"),
     (None, "menu_settings", "notFoundPage"),
 ]

@@ -43,10 +43,8 @@ FeatureModule masterDataModule()
                         return RoutePage{.widget = new MasterDataHubScreen(router, parent)};
                     },
                     .holdsPathsBelow = true}},
-        // Until the registers have their pages, these entries lead to the not-found page.
-        .menuEntries = {{.label = u"Fornitori"_s, .routeName = u"providers"_s, .path = u"/master-data/providers"_s,
-                         .group = MenuGroup::masterData, .position = 20},
-                        {.label = u"Prodotti"_s, .routeName = u"products"_s, .path = u"/master-data/products"_s,
+        // Until the register has its page, this entry leads to the not-found page.
+        .menuEntries = {{.label = u"Prodotti"_s, .routeName = u"products"_s, .path = u"/master-data/products"_s,
                          .group = MenuGroup::masterData, .position = 30}},
     };
 }

@@ -30,17 +30,22 @@ const Columns<ProviderModel> &ProviderModel::columns()
     return list;
 }
 
-QColor ProviderModel::displayColor() const
+namespace {
+constexpr QRgb kBlueGrey = 0xFF607D8B;
+} // namespace
+
+QColor opaqueColourOfHex(const QString &hex)
 {
-    constexpr QRgb blueGrey = 0xFF607D8B;
-    if (!colorHex || colorHex->isEmpty())
-        return QColor::fromRgba(blueGrey);
-    QString digits = *colorHex;
+    QString digits = hex;
     digits.remove(QLatin1Char('#'));
     bool ok = false;
     const uint argb = (QStringLiteral("FF") + digits).toUInt(&ok, 16);
-    // Anything that is not a hexadecimal colour shows as the default colour.
-    return QColor::fromRgba(ok ? argb : blueGrey);
+    return QColor::fromRgba(ok && !digits.isEmpty() ? argb : kBlueGrey);
+}
+
+QColor ProviderModel::displayColor() const
+{
+    return opaqueColourOfHex(colorHex.value_or(QString()));
 }
 
 namespace ProviderCompatibility {

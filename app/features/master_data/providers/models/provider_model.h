@@ -43,6 +43,10 @@ struct ProviderModel
     bool operator==(const ProviderModel &) const = default;
 };
 
+// "#E60000" read as an opaque colour (the digits after "FF", hexadecimal); anything that is not a
+// hexadecimal colour reads as the default blue-grey.
+[[nodiscard]] QColor opaqueColourOfHex(const QString &hex);
+
 namespace ProviderCompatibility {
 // Whether the provider can serve an operation line of that type.
 [[nodiscard]] bool supportsOperationType(const ProviderModel &provider, OperationType type);

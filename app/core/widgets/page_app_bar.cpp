@@ -1,0 +1,63 @@
+#include "core/widgets/page_app_bar.h"
+
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
+#include "core/widgets/korvan_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+PageAppBar::PageAppBar(const QString &title, std::function<void()> goBack, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"pageAppBar"_s);
+    setProperty(kKorvanRoleProperty, kRoleAppBar);
+    setAttribute(Qt::WA_StyledBackground);
+    setMinimumHeight(56);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(8, 4, 12, 4);
+    if (goBack) {
+        m_back = new QToolButton(this);
+        m_back->setObjectName(u"pageBackButton"_s);
+        m_back->setAutoRaise(true);
+        m_back->setToolTip(u"Indietro"_s);
+        connect(m_back, &QToolButton::clicked, this, [goBack = std::move(goBack)] { goBack(); });
+        m_row->addWidget(m_back);
+    }
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(u"pageTitle"_s);
+    m_title->setProperty(kKorvanRoleProperty, kRoleAppBarTitle);
+    m_row->addWidget(m_title, 1);
+    followKorvanTheme(*this, [this] { restyle(); });
+    restyle();
+}
+
+void PageAppBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+QString PageAppBar::title() const
+{
+    return m_title->text();
+}
+
+void PageAppBar::addAction(QWidget *action)
+{
+    action->setParent(this);
+    m_row->addWidget(action);
+}
+
+void PageAppBar::restyle()
+{
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    applyTextStyle(*m_title, theme.theme().appBar.title);
+    if (m_back)
+        m_back->setIcon(korvanIcon(KorvanIcon::arrowBack, theme.theme().appBar.iconColor));
+}
+
+} // namespace korvan

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace korvan {
+
+// The bar over a page: a back arrow when the page has somewhere to go back to, the page's title in
+// the theme's title style, then the page's own actions on the right.
+class PageAppBar final : public QWidget
+{
+    Q_OBJECT
+public:
+    // Without goBack the bar has no arrow (a page of the shell, whose menu is the way elsewhere).
+    PageAppBar(const QString &title, std::function<void()> goBack, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    [[nodiscard]] QString title() const;
+    // Places an action at the right end, after those added before.
+    void addAction(QWidget *action);
+    [[nodiscard]] QToolButton *backButton() const { return m_back; }
+
+private:
+    void restyle();
+
+    QHBoxLayout *m_row = nullptr;
+    QToolButton *m_back = nullptr;
+    QLabel *m_title = nullptr;
+};
+
+} // namespace korvan
