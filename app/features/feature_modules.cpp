@@ -6,6 +6,8 @@
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
 #include "features/master_data/providers/providers_module.h"
+#include "features/master_data/staff/staff_module.h"
+#include "features/master_data/store/store_module.h"
 #include "features/onboarding/onboarding_module.h"
 
 namespace korvan {
@@ -43,6 +45,7 @@ const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
                                                     homeModule(),       masterDataModule(),   providersModule(),
+                                                    staffModule(),      storeModule(),
                                                     pagesToCome()};
     return modules;
 }

@@ -14,4 +14,11 @@ std::shared_ptr<supabase::Client> signedInClient(const StackFacts &stack, const 
     return client;
 }
 
+void signInAgain(supabase::Client &client, const QString &email, const QString &password)
+{
+    if (client.auth().currentSession())
+        runTask(client.auth().signOut());
+    (void)runTask(client.auth().signInWithPassword(email, password));
+}
+
 } // namespace korvan::testing

@@ -16,4 +16,8 @@ namespace korvan::testing {
                                                                const QString &password, const QUrl &through = {},
                                                                const supabase::ClientOptions &options = {});
 
+// Signs the user in on a client already in use, signing out whoever was signed in on it: a second sign-in
+// in the same run, as the program does it.
+void signInAgain(supabase::Client &client, const QString &email, const QString &password);
+
 } // namespace korvan::testing

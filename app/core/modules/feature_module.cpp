@@ -34,4 +34,12 @@ void provideModuleRootHolders(const std::vector<FeatureModule> &modules, RootPro
     }
 }
 
+void signInModules(const std::vector<FeatureModule> &modules, RootProviders &providers)
+{
+    for (const FeatureModule &module : modules) {
+        if (module.onSignedIn)
+            module.onSignedIn(providers);
+    }
+}
+
 } // namespace korvan

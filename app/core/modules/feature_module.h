@@ -21,6 +21,9 @@ struct FeatureModule
     // what they need from the registry when they are first requested.
     std::function<void(ServiceLocator &registry)> registerServices;
     std::function<void(RootProviders &providers)> provideRootHolders;
+    // Runs each time the session becomes authenticated (not again while it stays so), in the modules'
+    // order: the loads every page of the signed-in program starts from.
+    std::function<void(RootProviders &providers)> onSignedIn;
     // In the order the router matches them.
     std::vector<RouteDefinition> routes;
     std::vector<MenuEntry> menuEntries;
@@ -34,5 +37,6 @@ struct FeatureModule
 [[nodiscard]] std::vector<MenuEntry> moduleMenuEntries(const std::vector<FeatureModule> &modules);
 void registerModuleServices(const std::vector<FeatureModule> &modules, ServiceLocator &registry);
 void provideModuleRootHolders(const std::vector<FeatureModule> &modules, RootProviders &providers);
+void signInModules(const std::vector<FeatureModule> &modules, RootProviders &providers);
 
 } // namespace korvan

@@ -1,6 +1,7 @@
 #include "core/root/korvan_app.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/modules/feature_module.h"
 #include "core/root/root_providers.h"
 #include "core/routes/app_router.h"
 #include "core/screens/startup_screens.h"
@@ -81,6 +82,10 @@ void KorvanApp::applyTheme()
 void KorvanApp::render()
 {
     const SessionState &state = m_session->state();
+    const bool signedIn = state.status == SessionStatus::authenticated;
+    if (signedIn && !m_wasSignedIn)
+        signInModules(featureModules(), *m_providers);
+    m_wasSignedIn = signedIn;
     switch (state.status) {
     case SessionStatus::initial:
         m_stack->setCurrentWidget(m_loading);

@@ -47,6 +47,7 @@ private:
     SessionErrorScreen *m_error = nullptr;
     std::unique_ptr<AppRouter> m_router;
     QWidget *m_application = nullptr;
+    bool m_wasSignedIn = false;
 };
 
 } // namespace korvan

@@ -101,7 +101,10 @@ void KorvanTextField::buildLayout()
         if (m_options.maxLength)
             m_line->setMaxLength(*m_options.maxLength);
         connect(m_line, &QLineEdit::textEdited, this, [this] { applyFormatters(); });
-        connect(m_line, &QLineEdit::textChanged, this, [this](const QString &value) {
+        // The line's text now, not the signal's: a formatter run inside the edit has already replaced the
+        // text the signal still carries, and a listener told the older text would write it back.
+        connect(m_line, &QLineEdit::textChanged, this, [this] {
+            const QString value = m_line->text();
             if (m_counter)
                 m_counter->setText(u"%1/%2"_s.arg(value.size()).arg(*m_options.maxLength));
             if (m_options.onChanged)

@@ -83,9 +83,7 @@ protected:
     // Signs the owner in on the same client, as a second sign-in in the same run does.
     void signIn(const Owner &owner)
     {
-        if (m_client->auth().currentSession())
-            testing::runTask(m_client->auth().signOut());
-        (void)testing::runTask(m_client->auth().signInWithPassword(owner.user.email, owner.user.password));
+        testing::signInAgain(*m_client, owner.user.email, owner.user.password);
         m_sessionCompany = owner.companyId;
     }
 

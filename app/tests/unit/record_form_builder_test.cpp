@@ -69,6 +69,20 @@ TEST(RecordFormBuilderTest, TypingEditsTheHoldersRecordAndAnEmptyOptionalFieldIs
     EXPECT_EQ(line->cursorPosition(), 3); // the holder's echo does not move the cursor
 }
 
+// A field that rewrites what is typed (capitals, say) puts the rewritten text into the holder, and the
+// holder's echo does not bring back the text as typed.
+TEST(RecordFormBuilderTest, AFormattedFieldHandsTheHolderItsFormattedText)
+{
+    FormCubit<Row> holder{[](Row record) -> QCoro::Task<Row> { co_return record; }};
+    QWidget form;
+    RecordFormBuilder<Row> builder{holder, form};
+    KorvanTextField *province = builder.text(
+        &Row::name, {.label = u"Prov"_s, .maxLength = 2, .inputFormatters = {[](const QString &text) { return text.toUpper(); }}});
+    QTest::keyClicks(province->editor(), u"mi"_s);
+    EXPECT_EQ(province->text(), u"MI"_s);
+    EXPECT_EQ(holder.state().value.name, u"MI"_s);
+}
+
 TEST(RecordFormBuilderTest, BadInputShowsTheItalianMessageAndLosesNothingTyped)
 {
     struct Case

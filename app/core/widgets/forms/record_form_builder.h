@@ -37,18 +37,22 @@ public:
             m_column = new QVBoxLayout(&form);
     }
 
-    KorvanTextField *text(QString R::*member, KorvanTextFieldOptions options)
+    // The field goes into the given layout (a row of fields added to the column) or else the column.
+    KorvanTextField *text(QString R::*member, KorvanTextFieldOptions options, QBoxLayout *into = nullptr)
     {
-        return bind(std::move(options), [member](const R &record) { return record.*member; },
-                    [member](R &record, const QString &text) { record.*member = text; });
+        return bind(
+            std::move(options), [member](const R &record) { return record.*member; },
+            [member](R &record, const QString &text) { record.*member = text; }, into);
     }
 
-    KorvanTextField *text(std::optional<QString> R::*member, KorvanTextFieldOptions options)
+    KorvanTextField *text(std::optional<QString> R::*member, KorvanTextFieldOptions options, QBoxLayout *into = nullptr)
     {
-        return bind(std::move(options), [member](const R &record) { return (record.*member).value_or(QString()); },
-                    [member](R &record, const QString &text) {
-                        record.*member = text.isEmpty() ? std::nullopt : std::optional(text);
-                    });
+        return bind(
+            std::move(options), [member](const R &record) { return (record.*member).value_or(QString()); },
+            [member](R &record, const QString &text) {
+                record.*member = text.isEmpty() ? std::nullopt : std::optional(text);
+            },
+            into);
     }
 
     QLabel *section(const QString &title)
@@ -78,7 +82,7 @@ public:
 
 private:
     template<typename Get, typename Put>
-    KorvanTextField *bind(KorvanTextFieldOptions options, Get get, Put put)
+    KorvanTextField *bind(KorvanTextFieldOptions options, Get get, Put put, QBoxLayout *into)
     {
         const QPointer<FormCubit<R>> holder(m_holder);
         // The field's change callback is fixed when it is built; it reaches the field through this.
@@ -102,7 +106,7 @@ private:
             if (field->text() != shown)
                 field->setText(shown);
         });
-        m_column->addWidget(field);
+        (into ? into : m_column)->addWidget(field);
         m_fields.push_back(field);
         return field;
     }

@@ -5,7 +5,10 @@
 #include "core/logging/log.h"
 
 #include <supabase/client.h>
+#include <supabase/exceptions.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace korvan {
@@ -15,19 +18,27 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kSendFailure = u"Errore nell'invio del link: "_s;
+const QString kInviteFailure = u"Impossibile invitare il collega: "_s;
+const QString kLinks = u"staff_in_stores"_s;
 
 // Built outside the coroutines: GCC mis-compiles braced initializer lists inside them.
-supabase::InvokeOptions resetBody(const QString &email)
+supabase::InvokeOptions jsonBody(QJsonObject body)
 {
     supabase::InvokeOptions options;
-    options.body = QJsonValue(QJsonObject{{u"email"_s, email}});
+    options.body = QJsonValue(std::move(body));
     return options;
 }
 
-TableOptions staffMembers()
+QJsonObject resetBody(const QString &email)
+{
+    return QJsonObject{{u"email"_s, email}};
+}
+
+TableOptions staffMembers(QString select)
 {
     TableOptions options;
     options.table = u"staff_members"_s;
+    options.select = std::move(select);
     return options;
 }
 
@@ -36,11 +47,180 @@ QJsonObject staffInStoreRow(const QString &staffMemberId, const QString &storeId
     return QJsonObject{{u"staff_member_id"_s, staffMemberId}, {u"store_id"_s, storeId}};
 }
 
+supabase::UpsertOptions keepExistingLink()
+{
+    return supabase::UpsertOptions{.onConflict = u"staff_member_id,store_id"_s, .ignoreDuplicates = true};
+}
+
+supabase::OrderOptions aToZ()
+{
+    supabase::OrderOptions order;
+    order.ascending = true;
+    return order;
+}
+
+QJsonObject saveParams(const StaffMemberModel &member, const QStringList &storeIds)
+{
+    return QJsonObject{{u"member"_s, writeRecord(member)}, {u"store_ids"_s, QJsonArray::fromStringList(storeIds)}};
+}
+
+// The invitee's account is the backend's to find or create: a user id in the request could only be
+// the inviter's, which would tie a second staff row to the inviter.
+QJsonObject invitation(const StaffMemberModel &member, const QStringList &storeIds)
+{
+    QJsonObject body = writeRecord(member);
+    body.remove(u"user_id"_s);
+    body.insert(u"store_ids"_s, QJsonArray::fromStringList(storeIds));
+    return body;
+}
+
+// The records held under inner in each link row.
+template<typename Inner>
+std::vector<Inner> linkedRecords(const QJsonValue &rows, const QString &inner)
+{
+    std::vector<Inner> records;
+    for (const QJsonValue row : rows.toArray()) {
+        const QJsonValue record = row.toObject().value(inner);
+        if (record.isObject())
+            records.push_back(readRecord<Inner>(record.toObject()));
+    }
+    return records;
+}
+
+// A function that answered and refused; a server fault is a connection failure with its own sentence.
+const supabase::FunctionException *functionRefusal(const std::exception &error)
+{
+    const auto *refused = dynamic_cast<const supabase::FunctionException *>(&error);
+    return refused && !isConnectionFailure(error) ? refused : nullptr;
+}
+
+// A refusal of the function carries its own Italian reason; the transport's phrase is the fallback.
+QString refusalText(const supabase::FunctionException &error)
+{
+    const QString reason = error.details().toObject().value(u"error"_s).toString();
+    return reason.isEmpty() ? error.reasonPhrase() : reason;
+}
+
+QString replyText(const QJsonValue &data)
+{
+    if (data.isString())
+        return data.toString();
+    return QString::fromUtf8(QJsonDocument::fromVariant(data.toVariant()).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
 StaffRepository::StaffRepository(std::shared_ptr<supabase::Client> client, CurrentStoreId currentStoreId)
-    : m_client(client), m_staff(std::move(client), staffMembers()), m_currentStoreId(std::move(currentStoreId))
+    : m_client(client), m_staff(client, staffMembers(u"*"_s)),
+      m_register(std::move(client), staffMembers(u"*, store_assignments:staff_in_stores(*, stores(*))"_s)),
+      m_currentStoreId(std::move(currentStoreId))
 {
+}
+
+QCoro::Task<std::vector<StaffMemberModel>> StaffRepository::getStaffMembers(QString companyId,
+                                                                            std::optional<QString> storeId)
+{
+    const QString failure = u"Errore nel recupero della lista di staff: "_s;
+    const TableRepository<StaffMemberModel>::Query byName = [companyId](supabase::QueryBuilder query) {
+        return query.eq(u"company_id"_s, companyId).order(u"name"_s, aToZ());
+    };
+    std::vector<StaffMemberModel> members = co_await m_register.list(failure, byName);
+    if (storeId) {
+        std::erase_if(members, [&](const StaffMemberModel &member) {
+            return !member.assignedStoreIds.isEmpty() && !member.assignedStoreIds.contains(*storeId);
+        });
+    }
+    co_return members;
+}
+
+QCoro::Task<std::vector<StaffMemberModel>> StaffRepository::getStaffMembersInStore(QString storeId)
+{
+    const supabase::QueryBuilder query = m_client->from(kLinks).select(u"*, staff_members(*)"_s).eq(u"store_id"_s, storeId);
+    const supabase::QueryResult result = co_await query.execute();
+    co_return linkedRecords<StaffMemberModel>(result.data, u"staff_members"_s);
+}
+
+QCoro::Task<std::vector<StoreModel>> StaffRepository::getStaffMemberStore(QString staffMemberId)
+{
+    const supabase::QueryBuilder query =
+        m_client->from(kLinks).select(u"*, stores(*)"_s).eq(u"staff_member_id"_s, staffMemberId);
+    const supabase::QueryResult result = co_await query.execute();
+    co_return linkedRecords<StoreModel>(result.data, u"stores"_s);
+}
+
+QCoro::Task<> StaffRepository::clearStoreAssignments(QString staffMemberId)
+{
+    const supabase::QueryBuilder query = m_client->from(kLinks).remove().eq(u"staff_member_id"_s, staffMemberId);
+    co_await query.execute();
+}
+
+QCoro::Task<StaffMemberModel> StaffRepository::saveStaffMember(StaffMemberModel member)
+{
+    return m_register.upsert(std::move(member), QString());
+}
+
+QCoro::Task<StaffMemberModel> StaffRepository::saveStaffWithStores(StaffMemberModel member, QStringList storeIds)
+{
+    const QJsonObject params = saveParams(member, storeIds);
+    const std::vector<StaffMemberModel> stored = co_await m_register.rpc(u"save_staff_with_stores"_s, params, QString());
+    if (stored.empty())
+        throw AppException(u"Il collaboratore salvato non è tornato dal server."_s);
+    co_return stored.front();
+}
+
+QCoro::Task<> StaffRepository::assignStaffToStore(QString staffMemberId, QString storeId)
+{
+    const supabase::QueryBuilder query =
+        m_client->from(kLinks).upsert(staffInStoreRow(staffMemberId, storeId), keepExistingLink());
+    co_await query.execute();
+}
+
+QCoro::Task<QString> StaffRepository::inviteStaffMember(StaffMemberModel member, QStringList storeIds)
+{
+    if (member.email.value_or(QString()).trimmed().isEmpty())
+        throw AppException(u"L'indirizzo email è obbligatorio per invitare un collega."_s);
+    const supabase::InvokeOptions request = jsonBody(invitation(member, storeIds));
+    QString failure;
+    try {
+        const supabase::FunctionResponse response =
+            co_await m_client->functions().invoke(u"invite_staff"_s, request);
+        if (response.status != 200)
+            failure = u"Exception: Errore dal server: "_s + replyText(response.data);
+        else if (const QJsonValue id = response.data.toObject().value(u"user_id"_s); id.isString())
+            co_return id.toString();
+        else
+            failure = u"Exception: la risposta del server non indica il collaboratore invitato."_s;
+    } catch (const std::exception &error) {
+        if (const auto *refused = functionRefusal(error)) {
+            const QString text = u"Errore di comunicazione con il server: "_s + refusalText(*refused);
+            logLine(text);
+            throw AppException(text);
+        }
+        failure = errorText(error);
+    }
+    logLine(kInviteFailure + failure);
+    throw AppException(kInviteFailure + failure);
+}
+
+QCoro::Task<> StaffRepository::resetPassword(QString email)
+{
+    QString failure;
+    try {
+        const supabase::InvokeOptions request = jsonBody(resetBody(email.trimmed()));
+        const supabase::FunctionResponse response = co_await m_client->functions().invoke(u"reset_password"_s, request);
+        if (response.status == 200)
+            co_return;
+        failure = u"Exception: "_s + response.data.toObject().value(u"error"_s).toString(kUnknownErrorText);
+    } catch (const std::exception &error) {
+        if (const auto *refused = functionRefusal(error)) {
+            const QString reason = refused->details().toObject().value(u"error"_s).toString();
+            failure = u"Exception: "_s + (reason.isEmpty() ? kUnknownErrorText : reason);
+        } else {
+            failure = errorText(error);
+        }
+    }
+    logLine(kSendFailure + failure);
+    throw AppException(kSendFailure + failure);
 }
 
 QCoro::Task<std::optional<StaffMemberModel>> StaffRepository::getStaffMemberByUserId(QString userId)
@@ -67,27 +247,6 @@ QCoro::Task<StaffMemberModel> StaffRepository::createStaffMember(StaffMemberMode
         raiseFailure(failure, error);
     }
     co_return stored;
-}
-
-QCoro::Task<> StaffRepository::assignStaffToStore(QString staffMemberId, QString storeId)
-{
-    co_await m_client->from(u"staff_in_stores"_s).insert(staffInStoreRow(staffMemberId, storeId)).execute();
-}
-
-QCoro::Task<> StaffRepository::resetPassword(QString email)
-{
-    QString failure;
-    try {
-        const supabase::FunctionResponse response =
-            co_await m_client->functions().invoke(u"reset_password"_s, resetBody(email.trimmed()));
-        if (response.status == 200)
-            co_return;
-        failure = u"stato %1"_s.arg(response.status);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
-    logLine(kSendFailure + failure);
-    throw AppException(kSendFailure + failure);
 }
 
 } // namespace korvan

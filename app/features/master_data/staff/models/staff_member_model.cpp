@@ -13,6 +13,16 @@ QString normalisedTitle(const std::optional<QString> &jobTitle)
     return jobTitle.value_or(QString()).trimmed().toLower();
 }
 
+// A member without an account has none: its empty id is written as null, never as a text.
+Column<StaffMemberModel> accountColumn()
+{
+    Column<StaffMemberModel> column = column::text(u"user_id"_s, &StaffMemberModel::userId);
+    column.write = [](const StaffMemberModel &member) -> std::optional<QJsonValue> {
+        return member.userId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(member.userId);
+    };
+    return column;
+}
+
 } // namespace
 
 const Columns<StaffMemberModel> &StaffMemberModel::columns()
@@ -21,7 +31,7 @@ const Columns<StaffMemberModel> &StaffMemberModel::columns()
     static const Columns<S> list{
         column::id(&S::id),
         column::text(u"company_id"_s, &S::companyId),
-        column::text(u"user_id"_s, &S::userId),
+        accountColumn(),
         column::text(u"name"_s, &S::name),
         column::omittedWhenNull(column::optionalText(u"email"_s, &S::email)),
         column::omittedWhenNull(column::optionalText(u"phone_number"_s, &S::phoneNumber)),

@@ -1,10 +1,15 @@
 #include "features/master_data/store/data/store_repository.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const QString kSyncFailure = u"Errore durante la sincronizzazione provider: "_s;
 
 TableOptions stores()
 {
@@ -13,9 +18,33 @@ TableOptions stores()
     return options;
 }
 
+// Every read of the register carries the links the cards count and the sheets tick.
+TableOptions companyStores(CompanyIdSource companyId)
+{
+    TableOptions options = stores();
+    options.select = u"*, associated_providers:providers_in_stores(provider:providers(*)), "
+                     u"associated_staff:staff_in_stores(staff_member:staff_members(*))"_s;
+    options.companyId = std::move(companyId);
+    return options;
+}
+
+QJsonObject linkParams(const QString &storeId, const std::optional<QStringList> &providerIds,
+                       const std::optional<QStringList> &staffMemberIds)
+{
+    QJsonObject params{{u"store_id"_s, storeId}};
+    if (providerIds)
+        params.insert(u"provider_ids"_s, QJsonArray::fromStringList(*providerIds));
+    if (staffMemberIds)
+        params.insert(u"staff_member_ids"_s, QJsonArray::fromStringList(*staffMemberIds));
+    return params;
+}
+
 } // namespace
 
-StoreRepository::StoreRepository(std::shared_ptr<supabase::Client> client) : m_stores(std::move(client), stores()) {}
+StoreRepository::StoreRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId)
+    : m_stores(client, stores()), m_companyStores(std::move(client), companyStores(std::move(companyId)))
+{
+}
 
 QCoro::Task<std::vector<StoreModel>> StoreRepository::getStoresByCompanyId(QString companyId)
 {
@@ -27,6 +56,30 @@ QCoro::Task<std::vector<StoreModel>> StoreRepository::getStoresByCompanyId(QStri
 QCoro::Task<StoreModel> StoreRepository::createStore(StoreModel store)
 {
     return m_stores.insert(std::move(store), u"Creazione negozio fallita: "_s);
+}
+
+QCoro::Task<std::vector<StoreModel>> StoreRepository::fetchAllCompanyStores()
+{
+    return m_companyStores.list(u"Errore nel recupero dei negozi: "_s,
+                                [](supabase::QueryBuilder query) { return query.order(u"name"_s); });
+}
+
+QCoro::Task<StoreModel> StoreRepository::saveStore(StoreModel store)
+{
+    return m_companyStores.upsert(std::move(store), u"Errore imprevisto durante il salvataggio del negozio: "_s);
+}
+
+QCoro::Task<> StoreRepository::syncStoreProviders(QString storeId, QStringList providerIds)
+{
+    co_await m_companyStores.rpc(u"sync_store_providers"_s, linkParams(storeId, providerIds, std::nullopt),
+                                 kSyncFailure);
+}
+
+QCoro::Task<> StoreRepository::syncStoreLinks(QString storeId, std::optional<QStringList> providerIds,
+                                              std::optional<QStringList> staffMemberIds)
+{
+    co_await m_companyStores.rpc(u"sync_store_links"_s, linkParams(storeId, providerIds, staffMemberIds),
+                                 kSyncFailure);
 }
 
 } // namespace korvan

@@ -1,0 +1,195 @@
+#include "features/master_data/staff/blocs/staff_cubit.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
+#include "features/master_data/staff/data/staff_repository.h"
+
+namespace korvan {
+
+namespace {
+
+std::optional<QString> companyOf(const SessionState &session)
+{
+    if (session.status != SessionStatus::authenticated || !session.company)
+        return std::nullopt;
+    return session.company->id;
+}
+
+} // namespace
+
+StaffCubit::StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_ptr<SessionCubit> session,
+                       QObject *parent)
+    : Cubit<StaffState>(StaffState{}, parent), m_repository(std::move(repository)), m_session(std::move(session))
+{
+    m_sessionCompany = companyOf(m_session->state());
+    connect(m_session.get(), &StateHolder::changed, this, [this] { followSession(); });
+    initialLoad();
+}
+
+QString StaffCubit::companyId() const
+{
+    const std::optional<CompanyModel> &company = m_session->state().company;
+    if (!company || !company->id || company->id->isEmpty())
+        throw AppException(QStringLiteral("Nessuna azienda nella sessione"));
+    return *company->id;
+}
+
+// A new account (or none) makes the lists of the old one meaningless: they go at once, and a
+// signed-in company's staff is read afresh.
+void StaffCubit::followSession()
+{
+    const std::optional<QString> company = companyOf(m_session->state());
+    if (company == m_sessionCompany)
+        return;
+    m_sessionCompany = company;
+    ++m_generation;
+    ++m_sessionEpoch;
+    emitState(StaffState{});
+    if (company)
+        loadAllStaff();
+}
+
+QCoro::Task<> StaffCubit::initialLoad()
+{
+    const HolderGuard alive = guard();
+    const quint64 mine = ++m_generation;
+    emitState(state().next(StaffStatus::loading));
+    try {
+        const QString company = companyId();
+        std::vector<StaffMemberModel> members = co_await m_repository->getStaffMembers(company, std::nullopt);
+        if (!alive || mine != m_generation)
+            co_return;
+        StaffState loaded = state().next(StaffStatus::success);
+        loaded.allStaff = std::move(members);
+        emitState(std::move(loaded));
+    } catch (const std::exception &error) {
+        if (alive && mine == m_generation)
+            emitState(state().failed(errorText(error)));
+    }
+}
+
+// The stores of each member come embedded in the same answer, so the whole register costs one request
+// however many people the company has.
+QCoro::Task<> StaffCubit::loadAllStaff()
+{
+    const HolderGuard alive = guard();
+    const quint64 mine = ++m_generation;
+    emitState(state().next(StaffStatus::loading));
+    try {
+        const QString company = companyId();
+        std::vector<StaffMemberModel> members = co_await m_repository->getStaffMembers(company, std::nullopt);
+        if (!alive || mine != m_generation)
+            co_return;
+        StaffState loaded = state().next(StaffStatus::success);
+        loaded.storesByStaff.clear();
+        for (const StaffMemberModel &member : members)
+            loaded.storesByStaff[member.id.value_or(QString())] = member.assignedStores;
+        loaded.allStaff = std::move(members);
+        emitState(std::move(loaded));
+    } catch (const std::exception &error) {
+        if (alive && mine == m_generation)
+            emitState(state().failed(errorText(error)));
+    }
+}
+
+QCoro::Task<std::vector<StoreModel>> StaffCubit::loadStoresByStaff(QString staffMemberId)
+{
+    const HolderGuard alive = guard();
+    emitState(state().next());
+    try {
+        std::vector<StoreModel> stores = co_await m_repository->getStaffMemberStore(staffMemberId);
+        co_return stores;
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().next(std::nullopt, errorText(error)));
+    }
+    co_return std::vector<StoreModel>();
+}
+
+QCoro::Task<> StaffCubit::loadStaffForStore(QString storeId)
+{
+    const HolderGuard alive = guard();
+    const quint64 mine = ++m_storeGeneration;
+    const quint64 epoch = m_sessionEpoch;
+    emitState(state().next());
+    try {
+        std::vector<StaffMemberModel> members = co_await m_repository->getStaffMembersInStore(storeId);
+        if (!alive || epoch != m_sessionEpoch)
+            co_return;
+        StaffState loaded = state().next();
+        loaded.staffByStore[storeId] = members;
+        // Only the newest store asked for is the one "loaded last".
+        if (mine == m_storeGeneration)
+            loaded.storeStaff = std::move(members);
+        emitState(std::move(loaded));
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().failed(errorText(error)));
+    }
+}
+
+QCoro::Task<bool> StaffCubit::saveStaffWithStores(StaffMemberModel member, QStringList storeIds)
+{
+    const HolderGuard alive = guard();
+    emitState(state().next(StaffStatus::loading));
+    try {
+        member.companyId = companyId();
+        (void)co_await m_repository->saveStaffWithStores(member, storeIds);
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().failed(errorText(error)));
+        co_return false;
+    }
+    if (alive)
+        co_await loadAllStaff();
+    co_return true;
+}
+
+QCoro::Task<bool> StaffCubit::inviteStaffMember(StaffMemberModel member, QStringList storeIds)
+{
+    const HolderGuard alive = guard();
+    emitState(state().next(StaffStatus::loading));
+    try {
+        member.companyId = companyId();
+        (void)co_await m_repository->inviteStaffMember(member, storeIds);
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().failed(errorText(error)));
+        co_return false;
+    }
+    if (alive)
+        co_await loadAllStaff();
+    co_return true;
+}
+
+QCoro::Task<bool> StaffCubit::saveStaffMember(StaffMemberModel member)
+{
+    const HolderGuard alive = guard();
+    emitState(state().next(StaffStatus::loading));
+    try {
+        member.companyId = companyId();
+        (void)co_await m_repository->saveStaffMember(member);
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().failed(errorText(error)));
+        co_return false;
+    }
+    if (alive)
+        co_await loadAllStaff();
+    co_return true;
+}
+
+QCoro::Task<> StaffCubit::resetPassword(QString email)
+{
+    const HolderGuard alive = guard();
+    try {
+        co_await m_repository->resetPassword(email);
+        if (alive)
+            emitState(state().next(StaffStatus::emailSent));
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().failed(errorText(error)));
+    }
+}
+
+} // namespace korvan

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/blocs/cubit.h"
+#include "features/master_data/staff/blocs/staff_state.h"
+
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace korvan {
+
+class SessionCubit;
+class StaffRepository;
+
+// The application-wide holder of the company's staff. The company is read from the session at every
+// call, and the lists follow the session: a sign-in reloads them, a sign-out empties them, so a second
+// account in the same run never sees the first one's staff.
+class StaffCubit final : public Cubit<StaffState>
+{
+    Q_OBJECT
+public:
+    // Runs the initial load at once: the company's staff without their stores.
+    StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_ptr<SessionCubit> session,
+               QObject *parent = nullptr);
+
+    QCoro::Task<> loadAllStaff();
+    QCoro::Task<std::vector<StoreModel>> loadStoresByStaff(QString staffMemberId);
+    QCoro::Task<> loadStaffForStore(QString storeId);
+    // Each answers true when the member was stored; the failure is the state's error.
+    QCoro::Task<bool> saveStaffWithStores(StaffMemberModel member, QStringList storeIds);
+    QCoro::Task<bool> inviteStaffMember(StaffMemberModel member, QStringList storeIds);
+    QCoro::Task<bool> saveStaffMember(StaffMemberModel member);
+    QCoro::Task<> resetPassword(QString email);
+
+    [[nodiscard]] StaffRepository &repository() const { return *m_repository; }
+
+private:
+    QCoro::Task<> initialLoad();
+    void followSession();
+    // The session's company now; none fails the call.
+    [[nodiscard]] QString companyId() const;
+
+    std::shared_ptr<StaffRepository> m_repository;
+    std::shared_ptr<SessionCubit> m_session;
+    // Each whole-company load takes a number: an answer that arrives after a newer load started, or
+    // after the session changed hands, is dropped.
+    quint64 m_generation = 0;
+    // The same for the store loaded last; and the session's changes of hands, which void every answer.
+    quint64 m_storeGeneration = 0;
+    quint64 m_sessionEpoch = 0;
+    std::optional<QString> m_sessionCompany;
+};
+
+} // namespace korvan
