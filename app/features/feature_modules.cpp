@@ -45,7 +45,7 @@ const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
                                                     homeModule(),       masterDataModule(),   providersModule(),
-                                                    staffModule(),      storeModule(),
+                                                    storeModule(),      staffModule(),
                                                     pagesToCome()};
     return modules;
 }

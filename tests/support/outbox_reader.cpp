@@ -2,6 +2,12 @@
 
 #include "superuser_session.h"
 
+#include "run_task.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
 #include <stdexcept>
 
 namespace korvan::testing {
@@ -47,6 +53,25 @@ bool expireLinksTo(const StackFacts &stack, const QString &recipient)
                    "update auth.one_time_tokens set expires_at = now() - interval '1 second' where relates_to = $1",
                    recipient)
         .has_value();
+}
+
+QString newestLinkTo(const StackFacts &env, const QString &recipient)
+{
+    const std::optional<OutboxMessage> mail = lastMessageTo(env, recipient);
+    static const QRegularExpression link(QStringLiteral("https?://\\S+/auth/v1/verify\\S+"));
+    return link.match(mail ? mail->body : QString()).captured(0);
+}
+
+QString programLinkBehind(const QString &mailLink)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(mailLink)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = network.get(request);
+    waitUntil([reply] { return reply->isFinished(); });
+    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
+    reply->deleteLater();
+    return location;
 }
 
 } // namespace korvan::testing

@@ -19,6 +19,10 @@ struct OutboxMessage {
 // The newest message to the address, if any. Empty when the database cannot be reached as superuser.
 [[nodiscard]] std::optional<OutboxMessage> lastMessageTo(const StackFacts &env, const QString &recipient);
 [[nodiscard]] int messageCountTo(const StackFacts &env, const QString &recipient);
+// The sign-in link (…/auth/v1/verify…) in the newest message to the address; empty when there is none.
+[[nodiscard]] QString newestLinkTo(const StackFacts &env, const QString &recipient);
+// Follows a mailed link one step, as a browser would, to where it leads: the program's own link.
+[[nodiscard]] QString programLinkBehind(const QString &mailLink);
 // Makes every link mailed to the address expire now, as a day's wait would; true when it worked.
 bool expireLinksTo(const StackFacts &env, const QString &recipient);
 

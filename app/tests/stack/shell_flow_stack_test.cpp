@@ -414,27 +414,6 @@ INSTANTIATE_TEST_SUITE_P(
                                u"Esiste già un account con questa email."_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The address in the newest mail to the recipient, read from the stack's outbox.
-QString newestLinkTo(const testing::StackFacts &stack, const QString &email)
-{
-    const std::optional<testing::OutboxMessage> mail = testing::lastMessageTo(stack, email);
-    const QString body = mail ? mail->body : QString();
-    return QRegularExpression(u"https?://\\S+/auth/v1/verify\\S+"_s).match(body).captured(0);
-}
-
-// Follows the mail's link one step, as a browser would, to the program's own link.
-QString programLinkBehind(const QString &mailLink)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request{QUrl(mailLink)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = network.get(request);
-    testing::waitUntil([reply] { return reply->isFinished(); });
-    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
-    reply->deleteLater();
-    return location;
-}
-
 TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
 {
     const QString email = testing::uniqueEmail(u"recovery"_s);
@@ -445,9 +424,9 @@ TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
     click(u"forgotPasswordTop"_s);
     ASSERT_TRUE(testing::waitUntil([&] { return snackText().startsWith(u"Email per reset password inviata a "_s); }));
 
-    const QString mailLink = newestLinkTo(*m_facts, email);
+    const QString mailLink = testing::newestLinkTo(*m_facts, email);
     ASSERT_FALSE(mailLink.isEmpty());
-    const QString programLink = programLinkBehind(mailLink);
+    const QString programLink = testing::programLinkBehind(mailLink);
     ASSERT_TRUE(programLink.startsWith(u"korvanapp://"_s));
     ASSERT_TRUE(programLink.contains(u"access_token="_s));
 

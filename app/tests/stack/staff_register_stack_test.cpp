@@ -6,14 +6,12 @@
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 
+#include "staff_on_stack.h"
 #include "stack_testing.h"
 
 #include <supabase/auth.h>
 #include <supabase/client.h>
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -59,43 +57,10 @@ QString failureOf(QCoro::Task<T> task)
     return {};
 }
 
-// A signed-in company admin with a second store and a few colleagues, and the register's repository
-// as that admin.
-class StaffRegisterOnStack : public testing::StackTest
+// The register's repository as a company admin, read back by name.
+class StaffRegisterOnStack : public testing::StaffOnStack
 {
 protected:
-    void SetUp() override
-    {
-        StackTest::SetUp();
-        if (noStack())
-            return;
-        m_admin = std::make_unique<testing::StackAdmin>(m_stack);
-        m_tenant = m_admin->createTenant(u"staffreg"_s);
-        m_client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
-        m_repository = std::make_shared<StaffRepository>(m_client);
-        m_secondStore = addStore(m_tenant, u"Negozio Due"_s);
-    }
-
-    QString addStore(const testing::TestTenant &tenant, const QString &name) const
-    {
-        return m_admin
-            ->insert(u"stores"_s, {{"company_id", tenant.companyId}, {"name", name}, {"address", "Via Po 2"}})
-            .value(u"id"_s)
-            .toString();
-    }
-
-    QString addMember(const testing::TestTenant &tenant, const QString &name, const QStringList &storeIds = {}) const
-    {
-        const QString id = m_admin
-                               ->insert(u"staff_members"_s,
-                                        {{"company_id", tenant.companyId}, {"name", name}, {"system_role", "user"}})
-                               .value(u"id"_s)
-                               .toString();
-        for (const QString &store : storeIds)
-            m_admin->insert(u"staff_in_stores"_s, {{"staff_member_id", id}, {"store_id", store}});
-        return id;
-    }
-
     [[nodiscard]] StaffMemberModel memberNamed(const QString &name) const
     {
         const auto members = testing::runTask(m_repository->getStaffMembers(m_tenant.companyId, std::nullopt));
@@ -104,11 +69,6 @@ protected:
         return found == members.end() ? StaffMemberModel{} : *found;
     }
 
-    std::unique_ptr<testing::StackAdmin> m_admin;
-    testing::TestTenant m_tenant;
-    std::shared_ptr<supabase::Client> m_client;
-    std::shared_ptr<StaffRepository> m_repository;
-    QString m_secondStore;
 };
 
 TEST_F(StaffRegisterOnStack, StaffComeByNameWithTheirStoresAndAStoreKeepsItsOwnAndTheUnassigned)
@@ -266,20 +226,10 @@ TEST_F(StaffRegisterOnStack, AnotherCompanysStaffIsNeitherReadNorWritten)
 class StaffHolderOnStack : public StaffRegisterOnStack
 {
 protected:
-    std::shared_ptr<SessionCubit> sessionOver(const std::shared_ptr<supabase::Client> &client)
-    {
-        auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s));
-        auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client), preferences);
-        EXPECT_TRUE(testing::waitUntil([&] { return session->state().status == SessionStatus::authenticated; }));
-        return session;
-    }
-
     static bool settled(const StaffCubit &staff)
     {
         return staff.state().status == StaffStatus::success || staff.state().status == StaffStatus::error;
     }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_F(StaffHolderOnStack, ASecondSignInInTheSameRunSeesOnlyItsOwnCompanysStaff)
@@ -330,25 +280,6 @@ TEST_F(StaffHolderOnStack, LoadsTheStoresOfEachMemberAndTheStaffOfAStore)
     EXPECT_FALSE(staff.state().allStaff.empty());
 }
 
-// The link of the mail, followed one step as a browser would, gives the program's own link.
-QString programLinkOf(const testing::StackFacts &stack, const QString &email)
-{
-    const std::optional<testing::OutboxMessage> mail = testing::lastMessageTo(stack, email);
-    const QString link = QRegularExpression(u"https?://\\S+/auth/v1/verify\\S+"_s)
-                             .match(mail ? mail->body : QString())
-                             .captured(0);
-    if (link.isEmpty())
-        return {};
-    QNetworkAccessManager network;
-    QNetworkRequest request{QUrl(link)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = network.get(request);
-    testing::waitUntil([reply] { return reply->isFinished(); });
-    const QString location = QString::fromUtf8(reply->rawHeader("Location"));
-    reply->deleteLater();
-    return location;
-}
-
 TEST_F(StaffHolderOnStack, AnInviteeSetsAPasswordFromTheMailSignsInAndHasExactlyTheGivenStores)
 {
     const auto session = sessionOver(m_client);
@@ -360,7 +291,7 @@ TEST_F(StaffHolderOnStack, AnInviteeSetsAPasswordFromTheMailSignsInAndHasExactly
     invitee.email = email;
     ASSERT_TRUE(testing::runTask(staff.inviteStaffMember(invitee, {m_secondStore})));
 
-    const QString link = programLinkOf(m_stack, email);
+    const QString link = testing::programLinkBehind(testing::newestLinkTo(m_stack, email));
     ASSERT_TRUE(link.startsWith(u"korvanapp://"_s)) << link.toStdString();
     const QString fragment = QUrl(link).fragment(QUrl::FullyEncoded);
 

@@ -110,6 +110,11 @@ QString PickerDialog::query() const
     return m_search->text().trimmed();
 }
 
+void PickerDialog::refresh()
+{
+    startSearch();
+}
+
 void PickerDialog::queryChanged()
 {
     if (m_options.debounce.count() > 0)

@@ -65,6 +65,8 @@ public:
     // True once the picker closed through its action button.
     [[nodiscard]] bool actionChosen() const { return m_actionChosen; }
     [[nodiscard]] QString query() const;
+    // Asks the current search again, for a picker over a list that changed while it is open.
+    void refresh();
     [[nodiscard]] const std::vector<PickerItem> &shownItems() const { return m_shown; }
     [[nodiscard]] bool isSearching() const { return m_searching || m_debouncer.isPending(); }
 

@@ -5,6 +5,8 @@
 #include "core/root/root_providers.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
+#include "features/master_data/staff/ui/staff_screen.h"
+#include "features/master_data/store/blocs/store_cubit.h"
 
 #include <supabase/client.h>
 
@@ -46,6 +48,24 @@ FeatureModule staffModule()
                     return staff;
                 });
             },
+        // Reading the holder creates it, and creation loads the company's staff; later sign-ins are
+        // followed by the holder itself.
+        .onSignedIn =
+            [](RootProviders &providers) {
+                if (providers.provides<StaffCubit>())
+                    (void)providers.read<StaffCubit>();
+            },
+        .routes = {{u"/master-data/staff"_s, u"staff"_s, true,
+                    [](AppRouter &router, const RouteState &, QWidget *parent) {
+                        AppRouter *back = &router;
+                        return RoutePage{.widget = new StaffScreen(sl().get<StaffCubit>(), sl().get<StoreCubit>(),
+                                                                   sl().get<SessionCubit>(),
+                                                                   [back] {
+                                                                       if (!back->pop())
+                                                                           back->go(u"/master-data"_s);
+                                                                   },
+                                                                   parent)};
+                    }}},
     };
 }
 

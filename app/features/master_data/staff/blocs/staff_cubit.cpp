@@ -23,7 +23,7 @@ StaffCubit::StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_
 {
     m_sessionCompany = companyOf(m_session->state());
     connect(m_session.get(), &StateHolder::changed, this, [this] { followSession(); });
-    initialLoad();
+    loadAllStaff();
 }
 
 QString StaffCubit::companyId() const
@@ -47,25 +47,6 @@ void StaffCubit::followSession()
     emitState(StaffState{});
     if (company)
         loadAllStaff();
-}
-
-QCoro::Task<> StaffCubit::initialLoad()
-{
-    const HolderGuard alive = guard();
-    const quint64 mine = ++m_generation;
-    emitState(state().next(StaffStatus::loading));
-    try {
-        const QString company = companyId();
-        std::vector<StaffMemberModel> members = co_await m_repository->getStaffMembers(company, std::nullopt);
-        if (!alive || mine != m_generation)
-            co_return;
-        StaffState loaded = state().next(StaffStatus::success);
-        loaded.allStaff = std::move(members);
-        emitState(std::move(loaded));
-    } catch (const std::exception &error) {
-        if (alive && mine == m_generation)
-            emitState(state().failed(errorText(error)));
-    }
 }
 
 // The stores of each member come embedded in the same answer, so the whole register costs one request
@@ -128,13 +109,15 @@ QCoro::Task<> StaffCubit::loadStaffForStore(QString storeId)
     }
 }
 
-QCoro::Task<bool> StaffCubit::saveStaffWithStores(StaffMemberModel member, QStringList storeIds)
+// Writes the member into the session's company now, then reads the whole company again. A refused write
+// is the state's error and answers false.
+QCoro::Task<bool> StaffCubit::writeThenReload(StaffMemberModel member, Write write)
 {
     const HolderGuard alive = guard();
     emitState(state().next(StaffStatus::loading));
     try {
         member.companyId = companyId();
-        (void)co_await m_repository->saveStaffWithStores(member, storeIds);
+        co_await write(member);
     } catch (const std::exception &error) {
         if (alive)
             emitState(state().failed(errorText(error)));
@@ -145,38 +128,31 @@ QCoro::Task<bool> StaffCubit::saveStaffWithStores(StaffMemberModel member, QStri
     co_return true;
 }
 
+// The links are replaced in the same transaction as the member, so a refused link loses none of the old.
+QCoro::Task<bool> StaffCubit::saveStaffWithStores(StaffMemberModel member, QStringList storeIds)
+{
+    const std::shared_ptr<StaffRepository> repository = m_repository;
+    return writeThenReload(std::move(member), [repository, storeIds](StaffMemberModel stored) -> QCoro::Task<> {
+        (void)co_await repository->saveStaffWithStores(stored, storeIds);
+    });
+}
+
+// The backend links the invitee to the stores with the invitation itself: a refused store leaves no
+// member, no mail and no link.
 QCoro::Task<bool> StaffCubit::inviteStaffMember(StaffMemberModel member, QStringList storeIds)
 {
-    const HolderGuard alive = guard();
-    emitState(state().next(StaffStatus::loading));
-    try {
-        member.companyId = companyId();
-        (void)co_await m_repository->inviteStaffMember(member, storeIds);
-    } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().failed(errorText(error)));
-        co_return false;
-    }
-    if (alive)
-        co_await loadAllStaff();
-    co_return true;
+    const std::shared_ptr<StaffRepository> repository = m_repository;
+    return writeThenReload(std::move(member), [repository, storeIds](StaffMemberModel invited) -> QCoro::Task<> {
+        (void)co_await repository->inviteStaffMember(invited, storeIds);
+    });
 }
 
 QCoro::Task<bool> StaffCubit::saveStaffMember(StaffMemberModel member)
 {
-    const HolderGuard alive = guard();
-    emitState(state().next(StaffStatus::loading));
-    try {
-        member.companyId = companyId();
-        (void)co_await m_repository->saveStaffMember(member);
-    } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().failed(errorText(error)));
-        co_return false;
-    }
-    if (alive)
-        co_await loadAllStaff();
-    co_return true;
+    const std::shared_ptr<StaffRepository> repository = m_repository;
+    return writeThenReload(std::move(member), [repository](StaffMemberModel stored) -> QCoro::Task<> {
+        (void)co_await repository->saveStaffMember(stored);
+    });
 }
 
 QCoro::Task<> StaffCubit::resetPassword(QString email)

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 namespace korvan {
@@ -21,7 +22,7 @@ class StaffCubit final : public Cubit<StaffState>
 {
     Q_OBJECT
 public:
-    // Runs the initial load at once: the company's staff without their stores.
+    // Loads the company's staff at once; each member's stores come with it at no extra cost.
     StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_ptr<SessionCubit> session,
                QObject *parent = nullptr);
 
@@ -37,7 +38,9 @@ public:
     [[nodiscard]] StaffRepository &repository() const { return *m_repository; }
 
 private:
-    QCoro::Task<> initialLoad();
+    using Write = std::function<QCoro::Task<>(StaffMemberModel)>;
+
+    QCoro::Task<bool> writeThenReload(StaffMemberModel member, Write write);
     void followSession();
     // The session's company now; none fails the call.
     [[nodiscard]] QString companyId() const;

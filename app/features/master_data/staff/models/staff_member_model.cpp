@@ -63,6 +63,14 @@ bool StaffMemberModel::isExcludedFromControlledStaff() const
     return isManagerOrTitolare() || normalisedTitle(jobTitle).contains(QLatin1String("tester"));
 }
 
+QStringList storeIdsOf(const std::vector<StoreModel> &stores)
+{
+    QStringList ids;
+    for (const StoreModel &store : stores)
+        ids.append(store.id.value_or(QString()));
+    return ids;
+}
+
 // Defined here, where StoreModel is complete, because the two records hold lists of each other.
 bool StaffMemberModel::operator==(const StaffMemberModel &) const = default;
 

@@ -40,6 +40,9 @@ struct StaffMemberModel
     bool operator==(const StaffMemberModel &) const;
 };
 
+// The ids of the stores, in their order.
+[[nodiscard]] QStringList storeIdsOf(const std::vector<StoreModel> &stores);
+
 } // namespace korvan
 
 // The two records embed each other; the store's definition completes this one.

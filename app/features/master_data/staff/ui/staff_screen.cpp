@@ -1,0 +1,245 @@
+#include "features/master_data/staff/ui/staff_screen.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/snack_bar.h"
+#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/ui/staff_card.h"
+#include "features/master_data/staff/ui/staff_chip.h"
+#include "features/master_data/staff/ui/staff_form_dialog.h"
+#include "features/master_data/store/blocs/store_cubit.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor kDarkOrange(0xFFE65100);
+
+} // namespace
+
+StaffScreen::StaffScreen(std::shared_ptr<StaffCubit> staff, std::shared_ptr<StoreCubit> stores,
+                         std::shared_ptr<SessionCubit> session, GoBack goBack, QWidget *parent)
+    : QWidget(parent), m_staff(std::move(staff)), m_stores(std::move(stores)), m_session(std::move(session)),
+      m_goBack(std::move(goBack))
+{
+    setObjectName(u"staffScreen"_s);
+    setProperty(kKorvanRoleProperty, kRolePage);
+    setAttribute(Qt::WA_StyledBackground);
+    buildLayout();
+    connect(m_staff.get(), &StateHolder::changed, this, [this] { render(); });
+    connect(m_stores.get(), &StateHolder::changed, this, [this] { renderStoreFilter(); });
+    connect(m_session.get(), &StateHolder::changed, this, [this] { render(); });
+    renderStoreFilter();
+    render();
+    (void)m_staff->loadAllStaff();
+}
+
+StaffScreen::~StaffScreen() = default;
+
+void StaffScreen::buildLayout()
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 12, 12, 12);
+    page->setSpacing(10);
+
+    auto *bar = new QHBoxLayout;
+    auto *back = new QPushButton(u"‹ Indietro"_s, this);
+    back->setObjectName(u"staffBackButton"_s);
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (m_goBack)
+            m_goBack();
+    });
+    bar->addWidget(back);
+    auto *title = new QLabel(u"Anagrafica Personale"_s, this);
+    title->setObjectName(u"staffTitle"_s);
+    title->setWordWrap(true);
+    applyTextStyle(*title, KorvanThemeContext::of(this).titleLarge());
+    bar->addWidget(title, 1);
+    m_wholeCompany = new QPushButton(u"Tutta l'Azienda"_s, this);
+    m_wholeCompany->setObjectName(u"staffWholeCompanyChip"_s);
+    m_wholeCompany->setCheckable(true);
+    m_wholeCompany->setChecked(true);
+    styleAsChip(*m_wholeCompany);
+    connect(m_wholeCompany, &QPushButton::toggled, this, [this](bool whole) {
+        m_filterRow->setVisible(!whole);
+        render();
+    });
+    page->addLayout(bar);
+
+    // The chip starts the row the store filter slides into, so a narrow window keeps the title whole.
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(m_wholeCompany);
+    m_filterRow = new QWidget(this);
+    auto *filter = new QHBoxLayout(m_filterRow);
+    filter->setContentsMargins(0, 0, 0, 0);
+    m_storeFilter = new QComboBox(m_filterRow);
+    m_storeFilter->setObjectName(u"staffStoreFilter"_s);
+    m_storeFilter->setPlaceholderText(u"Filtra per Negozio"_s);
+    m_storeFilter->setToolTip(u"Filtra per Negozio"_s);
+    connect(m_storeFilter, &QComboBox::activated, this, [this](int index) { storeChosen(index); });
+    filter->addWidget(m_storeFilter, 1);
+    m_filterRow->setVisible(false);
+    filters->addWidget(m_filterRow, 1);
+    filters->addStretch();
+    page->addLayout(filters);
+
+    m_busy = new BusyIndicator(32, KorvanThemeContext::of(this).primary(), this);
+    page->addWidget(m_busy, 0, Qt::AlignHCenter);
+    m_empty = new QLabel(u"Nessun membro trovato"_s, this);
+    m_empty->setObjectName(u"staffEmptyLabel"_s);
+    m_empty->setAlignment(Qt::AlignCenter);
+    page->addWidget(m_empty);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *cards = new QWidget(m_scroll);
+    cards->setObjectName(u"staffCards"_s);
+    m_list = new QVBoxLayout(cards);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(6);
+    m_list->addStretch();
+    m_scroll->setWidget(cards);
+    page->addWidget(m_scroll, 1);
+
+    m_add = new QPushButton(u"+ Aggiungi"_s, this);
+    m_add->setObjectName(u"staffAddButton"_s);
+    m_add->setMinimumHeight(44);
+    connect(m_add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
+    page->addWidget(m_add, 0, Qt::AlignRight);
+}
+
+bool StaffScreen::canManageStaff() const
+{
+    const std::optional<StaffMemberModel> &me = m_session->state().currentStaffMember;
+    return me && (me->systemRole == SystemRole::admin || me->systemRole == SystemRole::manager);
+}
+
+std::vector<StaffMemberModel> StaffScreen::shownMembers() const
+{
+    const StaffState &state = m_staff->state();
+    if (m_wholeCompany->isChecked())
+        return state.allStaff;
+    if (!m_chosenStoreId)
+        return {};
+    const auto found = state.staffByStore.find(*m_chosenStoreId);
+    return found == state.staffByStore.end() ? std::vector<StaffMemberModel>() : found->second;
+}
+
+void StaffScreen::render()
+{
+    const StaffState &state = m_staff->state();
+    const bool manage = canManageStaff();
+    m_add->setVisible(manage);
+    std::vector<StaffMemberModel> members = shownMembers();
+    const bool loading = state.status == StaffStatus::loading;
+    m_busy->setVisible(loading && members.empty());
+    m_empty->setVisible(!loading && members.empty());
+
+    // Cards are rebuilt only when what they show changed, so a state that changes nothing here (an
+    // error text, another store loaded meanwhile) keeps the list and its scroll position.
+    if (members != m_shown || manage != m_shownManaged) {
+        for (StaffCard *card : m_cards)
+            card->deleteLater();
+        m_cards.clear();
+        for (const StaffMemberModel &member : members) {
+            auto *card = new StaffCard(member, manage, m_list->parentWidget());
+            m_list->insertWidget(m_list->count() - 1, card);
+            m_cards.push_back(card);
+            connect(card, &StaffCard::openRequested, this, [this, member] { openForm(member); });
+            connect(card, &StaffCard::inviteOrResetRequested, this, [this, member] { inviteOrReset(member); });
+            connect(card, &StaffCard::toggleActiveRequested, this, [this, member] { toggleActive(member); });
+        }
+        m_shown = std::move(members);
+        m_shownManaged = manage;
+    }
+
+    const bool isError = state.status == StaffStatus::error;
+    if (isError && !m_wasError)
+        SnackBar::show(this, state.error.value_or(QString()).isEmpty() ? u"Errore sconosciuto"_s : *state.error,
+                       kSnackRed);
+    m_wasError = isError;
+}
+
+void StaffScreen::renderStoreFilter()
+{
+    const std::vector<StoreModel> &stores = m_stores->state().stores;
+    m_storeFilter->clear();
+    for (const StoreModel &store : stores)
+        m_storeFilter->addItem(store.name, store.id.value_or(QString()));
+    const int chosen = m_chosenStoreId ? m_storeFilter->findData(*m_chosenStoreId) : -1;
+    m_storeFilter->setCurrentIndex(chosen);
+}
+
+void StaffScreen::storeChosen(int index)
+{
+    if (index < 0)
+        return;
+    m_chosenStoreId = m_storeFilter->itemData(index).toString();
+    (void)m_staff->loadStaffForStore(*m_chosenStoreId);
+    render();
+}
+
+void StaffScreen::openForm(std::optional<StaffMemberModel> member)
+{
+    if (!canManageStaff())
+        return;
+    StaffFormDialog form(m_staff, m_stores, m_session, std::move(member), this);
+    form.exec();
+}
+
+void StaffScreen::inviteOrReset(const StaffMemberModel &member)
+{
+    const QString email = member.email.value_or(QString()).trimmed();
+    if (email.isEmpty())
+        return;
+    if (member.hasJoined) {
+        (void)m_staff->resetPassword(email);
+        return;
+    }
+    (void)m_staff->inviteStaffMember(member, storeIdsOf(member.assignedStores));
+    SnackBar::show(this, u"Invito reinviato, controlla l'email!"_s, kSnackBlue);
+}
+
+void StaffScreen::toggleActive(const StaffMemberModel &member)
+{
+    const bool activate = !member.isActive;
+    const QPointer<StaffScreen> alive(this);
+    const bool confirmed = ConfirmDialog::ask(
+        this, activate ? ConfirmOptions{.title = u"Riattivare %1?"_s.arg(member.name),
+                                        .text = u"L'addetto tornerà attivo e selezionabile per nuove operazioni, "
+                                                u"ticket e gare."_s,
+                                        .confirmLabel = u"Riattiva"_s}
+                       : ConfirmOptions{.title = u"Disattivare %1?"_s.arg(member.name),
+                                        .text = u"L'addetto non comparirà più nella selezione per nuove operazioni o "
+                                                u"ticket e non comparirà nelle gare e nelle loro ripartizioni. I dati "
+                                                u"storici rimarranno intatti."_s,
+                                        .confirmLabel = u"Disattiva"_s,
+                                        .destructive = true});
+    if (!confirmed || !alive)
+        return;
+    StaffMemberModel changed = member;
+    changed.isActive = activate;
+    (void)m_staff->saveStaffMember(changed);
+    if (activate)
+        SnackBar::show(this, u"%1 riattivato con successo!"_s.arg(member.name), kSnackGreen);
+    else
+        SnackBar::show(this, u"%1 disattivato con successo."_s.arg(member.name), kDarkOrange);
+}
+
+} // namespace korvan

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "features/master_data/staff/models/staff_member_model.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvan {
+
+class BusyIndicator;
+class SessionCubit;
+class StaffCard;
+class StaffCubit;
+class StoreCubit;
+
+// "Anagrafica Personale": the company's staff, or one store's, as cards. Admins and managers add,
+// open and act on members; everybody else only reads. The controls mirror the backend's rules, which
+// decide.
+class StaffScreen final : public QWidget
+{
+    Q_OBJECT
+public:
+    using GoBack = std::function<void()>;
+
+    StaffScreen(std::shared_ptr<StaffCubit> staff, std::shared_ptr<StoreCubit> stores,
+                std::shared_ptr<SessionCubit> session, GoBack goBack, QWidget *parent = nullptr);
+    ~StaffScreen() override;
+
+    [[nodiscard]] bool canManageStaff() const;
+    [[nodiscard]] const std::vector<StaffCard *> &cards() const { return m_cards; }
+    [[nodiscard]] QPushButton *wholeCompanyChip() const { return m_wholeCompany; }
+    [[nodiscard]] QComboBox *storeFilter() const { return m_storeFilter; }
+    [[nodiscard]] QPushButton *addButton() const { return m_add; }
+    [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
+
+    // The form for a new member (none) or an existing one; modal, so it returns when closed.
+    void openForm(std::optional<StaffMemberModel> member);
+    void inviteOrReset(const StaffMemberModel &member);
+    void toggleActive(const StaffMemberModel &member);
+
+private:
+    void buildLayout();
+    void render();
+    void renderStoreFilter();
+    void storeChosen(int index);
+    [[nodiscard]] std::vector<StaffMemberModel> shownMembers() const;
+
+    std::shared_ptr<StaffCubit> m_staff;
+    std::shared_ptr<StoreCubit> m_stores;
+    std::shared_ptr<SessionCubit> m_session;
+    GoBack m_goBack;
+    std::optional<QString> m_chosenStoreId;
+    bool m_wasError = false;
+    std::vector<StaffMemberModel> m_shown;
+    bool m_shownManaged = false;
+
+    QPushButton *m_wholeCompany = nullptr;
+    QWidget *m_filterRow = nullptr;
+    QComboBox *m_storeFilter = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    BusyIndicator *m_busy = nullptr;
+    QLabel *m_empty = nullptr;
+    QPushButton *m_add = nullptr;
+    std::vector<StaffCard *> m_cards;
+};
+
+} // namespace korvan
