@@ -5,6 +5,7 @@
 #include "features/company/company_module.h"
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
+#include "features/master_data/products/products_module.h"
 #include "features/master_data/providers/providers_module.h"
 #include "features/master_data/staff/staff_module.h"
 #include "features/master_data/store/store_module.h"
@@ -45,7 +46,7 @@ const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
                                                     homeModule(),       masterDataModule(),   providersModule(),
-                                                    storeModule(),      staffModule(),
+                                                    productsModule(),   storeModule(),        staffModule(),
                                                     pagesToCome()};
     return modules;
 }

@@ -15,8 +15,9 @@
 #   4. signs in again, opens the master-data hub from the dashboard and walks every card: each register
 #      (a record created and edited in each, under the dark desktop) and back to the hub, then the same
 #      pages under a light desktop.
-# Screenshots of the screen go to artifacts/e2e/: sign-in, shell, not-found page, the hub and every
-# register in both themes at the narrowest and the widest window. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
+# Screenshots of the screen go to artifacts/e2e/: sign-in, shell, not-found page, products page (a brand
+# and a model named on the first visit), the hub and every register in both themes at the narrowest and
+# the widest window, and the brand dialog. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 # Links carry tokens: they are never printed.
 set -euo pipefail
@@ -64,7 +65,7 @@ MENU = [
     (None, "menu_targets", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_customers", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
-    ("menuGroup_Anagrafiche", "menu_products", "notFoundPage"),
+    ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),
     (None, "menu_settings", "notFoundPage"),
 ]
 
@@ -75,6 +76,24 @@ def at_both_widths(theme, page):
         taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
     return taken + [{"window": "start"}]
 
+def products_visit(theme):
+    """The first visit names a brand and a model; the brand stays chosen, so later visits show its models."""
+    visit = []
+    if theme == "dark":
+        visit += [
+            {"click": "newBrandButton"},
+            {"waitFor": "catalogueNameField"},
+            {"set": "catalogueNameField", "text": " APPLE "},
+            {"screenshot": f"{shots}/dark_products_brand_dialog.png", "theme": theme},
+            {"click": "catalogueNameSave"},
+            {"waitFor": "newModelButton"},
+            {"click": "newModelButton"},
+            {"waitFor": "catalogueNameField"},
+            {"set": "catalogueNameField", "text": "iphone 15 pro"},
+            {"click": "catalogueNameSave"},
+        ]
+    return visit + [{"waitFor": "modelRow"}] + at_both_widths(theme, "products")
+
 def menu_tour(theme):
     tour = []
     for group, entry, page in MENU:
@@ -82,6 +101,8 @@ def menu_tour(theme):
         if group:
             tour.append({"click": group})
         tour += [{"click": entry}, {"waitFor": page}]
+        if page == "productsScreen":
+            tour += products_visit(theme)
         if page == "notFoundPage":
             if entry == "menu_operations":
                 tour += at_both_widths(theme, "not_found")

@@ -19,4 +19,10 @@ void raiseFailure(const QString &sentence, const std::exception &error)
     throw AppException(text);
 }
 
+void raiseFailureSentence(const QString &sentence, const std::exception &error)
+{
+    logLine(sentence + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    throw FailureSentence(sentence);
+}
+
 } // namespace korvan

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <stdexcept>
 
 namespace korvan {
 
@@ -10,5 +11,16 @@ namespace korvan {
 // again as AppException with the backend's text (the program's own AppException goes on as it is). An empty sentence rethrows the backend's own error
 // unlogged, for a caller that reports it in its own words.
 [[noreturn]] void raiseFailure(const QString &sentence, const std::exception &error);
+
+// A failure reported by its sentence alone, shown as it is (without the "Exception: " prefix).
+class FailureSentence final : public std::runtime_error
+{
+public:
+    explicit FailureSentence(const QString &sentence) : std::runtime_error(sentence.toStdString()) {}
+};
+
+// Called inside a catch block, for an operation whose failure the user reads as one fixed sentence: logs
+// the sentence with the technical text and raises the sentence alone.
+[[noreturn]] void raiseFailureSentence(const QString &sentence, const std::exception &error);
 
 } // namespace korvan

@@ -120,6 +120,20 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::store:
         return u"<path d='M3 9l2-5h14l2 5zM4 9v11h16V9' fill='none' stroke='C' stroke-width='2'/>"
                "<rect x='9' y='14' width='6' height='6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::edit:
+        return u"<path d='M4 20h4L19 9l-4-4L4 16z' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M13 7l4 4' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::close:
+        return u"<path d='M6 6l12 12M18 6L6 18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::search:
+        return u"<circle cx='10' cy='10' r='6' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M14.5 14.5L20 20' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::arrowDropDown:
+        return u"<path d='M7 10l5 5 5-5z' fill='C'/>"_s;
+    case KorvanIcon::devices:
+        return u"<rect x='2' y='5' width='14' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M2 19h14' stroke='C' stroke-width='2'/>"
+               "<rect x='17' y='8' width='5' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }

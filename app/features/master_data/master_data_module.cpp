@@ -18,9 +18,6 @@ FeatureModule masterDataModule()
                         return RoutePage{.widget = new MasterDataHubScreen(router, parent)};
                     },
                     .holdsPathsBelow = true}},
-        // Until the register has its page, this entry leads to the not-found page.
-        .menuEntries = {{.label = u"Prodotti"_s, .routeName = u"products"_s, .path = u"/master-data/products"_s,
-                         .group = MenuGroup::masterData, .position = 30}},
     };
 }
 

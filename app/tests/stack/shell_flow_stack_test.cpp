@@ -462,28 +462,30 @@ TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
 
 // ---- Every menu entry leads somewhere, and back ---------------------------------------------------
 
-// Entries of the menu and the page each opens today: the dashboard, or the not-found page for the
-// pages not built yet.
+// Entries of the menu and the page each opens today: its own page at its location, or the not-found
+// page for the pages not built yet.
 struct MenuEntry
 {
     QString group; // the group to open first, empty for a top-level entry
     QString label;
     QString routeName;
-    bool built;
+    // The object name of the page and where it is; empty when the page is not built yet.
+    QString page = {};
+    QString location = {};
 };
 
 const std::vector<MenuEntry> kMenu{
-    {{}, u"Dashboard"_s, u"home"_s, true},
-    {u"Operatività"_s, u"Operazioni"_s, u"operations"_s, false},
-    {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s, false},
-    {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s, false},
-    {u"Operatività"_s, u"Tasks"_s, u"tasks"_s, false},
-    {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s, false},
-    {{}, u"Obiettivi"_s, u"targets"_s, false},
-    {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s, false},
-    {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s, false},
-    {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, false},
-    {{}, u"Impostazioni"_s, u"settings"_s, false},
+    {{}, u"Dashboard"_s, u"home"_s, u"homePage"_s, u"/"_s},
+    {u"Operatività"_s, u"Operazioni"_s, u"operations"_s},
+    {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s},
+    {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s},
+    {u"Operatività"_s, u"Tasks"_s, u"tasks"_s},
+    {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s},
+    {{}, u"Obiettivi"_s, u"targets"_s},
+    {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s},
+    {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s},
+    {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, u"productsScreen"_s, u"/master-data/products"_s},
+    {{}, u"Impostazioni"_s, u"settings"_s},
 };
 
 TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
@@ -492,9 +494,9 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
 
     const auto expectLanded = [&](const MenuEntry &entry, const char *how) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (entry.built) {
-            EXPECT_EQ(router().location(), u"/"_s) << how << " " << entry.label.toStdString();
-            EXPECT_NE(widget(u"homePage"_s), nullptr) << how << " " << entry.label.toStdString();
+        if (!entry.page.isEmpty()) {
+            EXPECT_EQ(router().location(), entry.location) << how << " " << entry.label.toStdString();
+            EXPECT_NE(widget(entry.page), nullptr) << how << " " << entry.label.toStdString();
             return;
         }
         auto *page = qobject_cast<NotFoundPage *>(router().currentPage());

@@ -146,6 +146,21 @@ TEST_F(PickerTest, TheActionButtonClosesWithTheSearchTextAndIsAbsentWithoutALabe
     EXPECT_EQ(requested.first().first().toString(), u"Galaxy S25"_s);
 }
 
+TEST_F(PickerTest, AnActionThatOpensADialogOfItsOwnLeavesThePickerOpenWithItsText)
+{
+    PickerDialog picker({.title = u"Modello"_s, .actionLabel = u"Aggiungi"_s, .actionCloses = false},
+                        PickerDialog::searchIn(kStaff), &m_parent);
+    picker.show();
+    QSignalSpy requested(&picker, &PickerDialog::actionRequested);
+    QTest::keyClicks(picker.searchField(), u"ros"_s);
+    QTest::mouseClick(picker.actionButton(), Qt::LeftButton);
+    ASSERT_EQ(requested.count(), 1);
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_FALSE(picker.actionChosen());
+    EXPECT_EQ(picker.searchField()->text(), u"ros"_s);
+    EXPECT_EQ(texts(picker.shownItems()), QStringList{u"Mario Rossi"_s});
+}
+
 TEST_F(PickerTest, ItemsCarryTheirSecondLineColourAndIconAndTheTitleTakesTheThemeStyle)
 {
     PickerDialog picker({.title = u"Addetto"_s}, PickerDialog::searchIn(kStaff), &m_parent);

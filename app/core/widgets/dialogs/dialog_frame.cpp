@@ -4,7 +4,9 @@
 #include "core/theme/korvan_theme_context.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -23,6 +25,22 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title)
     applyTextStyle(*heading, KorvanThemeContext::of(&dialog).titleLarge());
     column->addWidget(heading);
     return column;
+}
+
+DialogButtons addDialogButtons(QDialog &dialog, QVBoxLayout &column, const QString &actionLabel,
+                               const QString &cancelLabel)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    const DialogButtons buttons{.cancel = new QPushButton(cancelLabel, &dialog),
+                                .action = new QPushButton(actionLabel, &dialog)};
+    for (QPushButton *button : {buttons.cancel, buttons.action}) {
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    column.addLayout(row);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return buttons;
 }
 
 } // namespace korvan

@@ -182,9 +182,10 @@ void PickerDialog::chooseRow(int row)
 
 void PickerDialog::chooseAction()
 {
-    m_actionChosen = true;
+    m_actionChosen = m_options.actionCloses;
     Q_EMIT actionRequested(query());
-    accept();
+    if (m_options.actionCloses)
+        accept();
 }
 
 bool PickerDialog::eventFilter(QObject *watched, QEvent *event)

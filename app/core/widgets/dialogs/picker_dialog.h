@@ -42,6 +42,9 @@ struct PickerOptions
     // The button under the list that closes the picker asking for something new (e.g. "Aggiungi ...");
     // none when empty.
     QString actionLabel;
+    // False keeps the picker open on its action, for an action that opens a dialog of its own over the
+    // picker; the host closes the picker when that dialog brings back a choice.
+    bool actionCloses = true;
     // How long typing must pause before a search; zero searches at every change of the text.
     std::chrono::milliseconds debounce{0};
     std::shared_ptr<Clock> clock = Clock::system();

@@ -1,0 +1,227 @@
+#include "features/master_data/products/blocs/products_cubit.h"
+
+#include "core/data/app_exception.h"
+#include "features/master_data/products/data/product_repository.h"
+
+#include <algorithm>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+ProductsCubit::ProductsCubit(std::shared_ptr<ProductRepository> repository, CompanyIdSource companyId,
+                             QObject *parent)
+    : Cubit(ProductState{}, parent), m_repository(std::move(repository)), m_companyId(std::move(companyId))
+{
+}
+
+QString ProductsCubit::companyIdNow() const
+{
+    return m_companyId ? m_companyId().value_or(QString()) : QString();
+}
+
+void ProductsCubit::forgetOtherCompany()
+{
+    const QString company = companyIdNow();
+    if (m_stateCompany && *m_stateCompany != company) {
+        ++m_modelsGeneration;
+        emitState(ProductState{});
+    }
+    m_stateCompany = company;
+}
+
+void ProductsCubit::emitFailure(const QString &text)
+{
+    ProductState next = state();
+    next.status = ProductStatus::error;
+    next.errorMessage = text;
+    emitState(std::move(next));
+}
+
+void ProductsCubit::emitStatus(ProductStatus status)
+{
+    ProductState next = state();
+    next.status = status;
+    emitState(std::move(next));
+}
+
+QCoro::Task<> ProductsCubit::loadBrands()
+{
+    const HolderGuard alive = guard();
+    forgetOtherCompany();
+    emitStatus(ProductStatus::loading);
+    try {
+        std::vector<BrandModel> brands = co_await m_repository->getBrands();
+        if (!alive)
+            co_return;
+        ProductState next = state();
+        next.status = ProductStatus::success;
+        next.brands = std::move(brands);
+        emitState(std::move(next));
+    } catch (const std::exception &error) {
+        if (alive)
+            emitFailure(errorText(error));
+    }
+}
+
+QCoro::Task<> ProductsCubit::fillModels(ModelRequest request, bool showLoading)
+{
+    const HolderGuard alive = guard();
+    const quint64 mine = ++m_modelsGeneration;
+    if (showLoading)
+        emitStatus(ProductStatus::loading);
+    std::optional<std::vector<ModelModel>> models;
+    QString failure;
+    try {
+        models = co_await request();
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    // An answer to a list asked before the newest one would show the wrong list.
+    if (!alive || mine != m_modelsGeneration)
+        co_return;
+    if (!models) {
+        emitFailure(failure);
+        co_return;
+    }
+    ProductState next = state();
+    next.status = ProductStatus::success;
+    next.models = std::move(*models);
+    emitState(std::move(next));
+}
+
+QCoro::Task<> ProductsCubit::loadModels()
+{
+    forgetOtherCompany();
+    const std::shared_ptr<ProductRepository> repository = m_repository;
+    ModelRequest request = [repository] { return repository->getModels(); };
+    co_await fillModels(std::move(request), true);
+}
+
+QCoro::Task<> ProductsCubit::selectBrand(BrandModel brand)
+{
+    ProductState loading = state();
+    loading.status = ProductStatus::loading;
+    loading.selectedBrand = brand;
+    emitState(std::move(loading));
+    const std::shared_ptr<ProductRepository> repository = m_repository;
+    const QString brandId = brand.id.value_or(QString());
+    ModelRequest request = [repository, brandId] { return repository->getModelsByBrand(brandId); };
+    co_await fillModels(std::move(request), false);
+}
+
+QCoro::Task<> ProductsCubit::saveBrand(QString name, std::optional<QString> id)
+{
+    const HolderGuard alive = guard();
+    const BrandModel brand{.id = std::move(id), .name = std::move(name), .companyId = companyIdNow(), .isActive = true};
+    try {
+        const BrandModel stored = co_await m_repository->upsertBrand(brand);
+        if (!alive)
+            co_return;
+        co_await loadBrands();
+        if (alive)
+            selectBrand(stored);
+    } catch (const std::exception &error) {
+        if (alive)
+            emitFailure(errorText(error));
+    }
+}
+
+QCoro::Task<> ProductsCubit::saveModel(QString name, std::optional<QString> id)
+{
+    const HolderGuard alive = guard();
+    if (!state().selectedBrand)
+        co_return;
+    const BrandModel brand = *state().selectedBrand;
+    const ModelModel model{.id = std::move(id), .name = std::move(name), .nameWithBrand = QString(),
+                           .brandId = brand.id.value_or(QString()), .isActive = true};
+    try {
+        co_await m_repository->upsertModel(model);
+        if (alive)
+            co_await selectBrand(brand);
+    } catch (const std::exception &error) {
+        if (alive)
+            emitFailure(errorText(error));
+    }
+}
+
+QCoro::Task<> ProductsCubit::toggleStatus(QString modelId, bool currentValue)
+{
+    const HolderGuard alive = guard();
+    try {
+        co_await m_repository->toggleActiveStatus(modelId, !currentValue);
+        if (alive && state().selectedBrand) {
+            const BrandModel selected = *state().selectedBrand;
+            co_await selectBrand(selected);
+        }
+    } catch (const std::exception &error) {
+        if (alive)
+            emitFailure(errorText(error));
+    }
+}
+
+QCoro::Task<> ProductsCubit::searchModels(QString text)
+{
+    if (text.isEmpty()) {
+        // Also drops the answer to any search still on its way.
+        ++m_modelsGeneration;
+        ProductState next = state();
+        next.models.clear();
+        emitState(std::move(next));
+        co_return;
+    }
+    const std::shared_ptr<ProductRepository> repository = m_repository;
+    ModelRequest request = [repository, text] { return repository->searchModels(text); };
+    co_await fillModels(std::move(request), false);
+}
+
+QCoro::Task<> ProductsCubit::refreshCubit()
+{
+    forgetOtherCompany();
+    if (const std::optional<BrandModel> selected = state().selectedBrand) {
+        co_await selectBrand(*selected);
+        co_return;
+    }
+    emitStatus(ProductStatus::initial);
+    co_await loadBrands();
+}
+
+QCoro::Task<std::optional<ModelModel>> ProductsCubit::quickCreateProduct(QString brandName, QString modelName)
+{
+    const HolderGuard alive = guard();
+    co_await loadBrands();
+    if (!alive)
+        co_return std::nullopt;
+    try {
+        const std::vector<BrandModel> &brands = state().brands;
+        const QString wanted = brandName.toLower();
+        const auto found = std::find_if(brands.begin(), brands.end(),
+                                        [&wanted](const BrandModel &brand) { return brand.name.toLower() == wanted; });
+        BrandModel brand;
+        if (found != brands.end()) {
+            brand = *found;
+        } else {
+            const BrandModel fresh{.name = brandName, .companyId = companyIdNow(), .isActive = true};
+            brand = co_await m_repository->upsertBrand(fresh);
+        }
+        const ModelModel model{.name = modelName, .brandId = brand.id.value_or(QString()), .isActive = true};
+        ModelModel created = co_await m_repository->upsertModel(model);
+        if (!alive)
+            co_return std::nullopt;
+        // The new model heads the list; an answer to an older list request would push it out again.
+        ++m_modelsGeneration;
+        ProductState next = state();
+        next.models.insert(next.models.begin(), created);
+        emitState(std::move(next));
+        co_return std::optional<ModelModel>(std::move(created));
+    } catch (const std::exception &error) {
+        if (alive) {
+            ProductState next = state();
+            next.errorMessage = u"Errore creazione rapida: "_s + errorText(error);
+            emitState(std::move(next));
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace korvan

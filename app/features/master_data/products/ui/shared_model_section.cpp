@@ -1,0 +1,202 @@
+#include "features/master_data/products/ui/shared_model_section.h"
+
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/korvan_icons.h"
+#include "features/master_data/products/blocs/products_cubit.h"
+#include "features/master_data/products/ui/quick_product_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qreal kTileRadius = 8;
+// The picker opens at this share of the window's height, as a panel that does not fill it.
+constexpr qreal kSheetHeightShare = 0.6;
+
+// Every model a picker listed, by id, to report the display name of the one chosen.
+using SeenModels = QHash<QString, ModelModel>;
+
+std::vector<PickerItem> itemsOf(const std::vector<ModelModel> &models, SeenModels &seen)
+{
+    std::vector<PickerItem> items;
+    items.reserve(models.size());
+    for (const ModelModel &model : models) {
+        const QString id = model.id.value_or(QString());
+        seen.insert(id, model);
+        items.push_back(PickerItem{.id = id, .text = model.nameWithBrand, .icon = KorvanIcon::devices});
+    }
+    return items;
+}
+
+// What one opening of the picker knows: whether anything was typed yet, and every model it listed.
+struct SheetSearch
+{
+    bool typed = false;
+    SeenModels seen;
+};
+
+// Until something is typed the picker shows what the holder holds (a load started by the host's page
+// may still be on its way); every text is then a search through the holder, whose list it shows (a
+// failed search leaves that list as it was, and a cleared text an empty one).
+QCoro::Task<std::vector<PickerItem>> modelsFor(std::shared_ptr<ProductsCubit> cubit,
+                                               std::shared_ptr<SheetSearch> sheet, QString query)
+{
+    sheet->typed = sheet->typed || !query.isEmpty();
+    if (sheet->typed)
+        co_await cubit->searchModels(query);
+    co_return itemsOf(cubit->state().models, sheet->seen);
+}
+
+} // namespace
+
+SharedModelSection::SharedModelSection(SharedModelSectionOptions options, std::shared_ptr<ProductsCubit> cubit,
+                                       QWidget *parent)
+    : QWidget(parent), m_options(std::move(options)), m_cubit(std::move(cubit))
+{
+    setObjectName(u"sharedModelSection"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 12, 10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(m_options.label, this);
+    m_title->setObjectName(u"modelSectionTitle"_s);
+    m_title->setTextFormat(Qt::PlainText);
+    m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(u"modelSectionSubtitle"_s);
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setWordWrap(true);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+    m_arrow = new QLabel(this);
+    row->addWidget(m_arrow);
+
+    const QString id = m_options.selectedModelId.value_or(QString());
+    const QString name = m_options.selectedModelName.value_or(QString());
+    m_subtitle->setText(!name.isEmpty()  ? name
+                        : !id.isEmpty() ? u"Modello selezionato"_s
+                                        : u"Nessun modello selezionato"_s);
+    followKorvanTheme(*this, [this] { restyle(); });
+    restyle();
+}
+
+bool SharedModelSection::hasChoice() const
+{
+    return !m_options.selectedModelId.value_or(QString()).isEmpty() ||
+           !m_options.selectedModelName.value_or(QString()).isEmpty();
+}
+
+void SharedModelSection::restyle()
+{
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    applyTextStyle(*m_title, theme.theme().text.titleSmall);
+    KorvanTextStyle subtitle = theme.theme().text.bodyMedium;
+    subtitle.font.setWeight(hasChoice() ? QFont::Bold : QFont::Normal);
+    subtitle.color = hasChoice() ? theme.primaryText() : theme.secondaryText();
+    applyTextStyle(*m_subtitle, subtitle);
+    m_arrow->setPixmap(korvanIconPixmap(KorvanIcon::arrowDropDown, 24, theme.secondaryText()));
+    update();
+}
+
+void SharedModelSection::paintEvent(QPaintEvent *)
+{
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
+    if (m_options.backgroundColor)
+        painter.fillPath(outline, *m_options.backgroundColor);
+    const QColor border = m_options.borderColor.value_or(theme.theme().divider);
+    painter.setPen(QPen(hasFocus() ? theme.primary() : border, hasFocus() ? 2 : 1));
+    painter.drawPath(outline);
+}
+
+void SharedModelSection::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openSheet();
+}
+
+void SharedModelSection::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        openSheet();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+PickerDialog *SharedModelSection::openSheet()
+{
+    if (m_sheet)
+        return m_sheet;
+    PickerOptions options{.title = u"Seleziona Modello"_s,
+                          .searchPlaceholder = u"Cerca modello (es. iPhone 15...)"_s,
+                          .emptyText = QString(),
+                          .actionLabel = u"Aggiungi Modello al Volo"_s,
+                          .actionCloses = false};
+    auto search = std::make_shared<SheetSearch>();
+    const std::shared_ptr<ProductsCubit> cubit = m_cubit;
+    auto *sheet = new PickerDialog(
+        std::move(options), [cubit, search](QString query) { return modelsFor(cubit, search, std::move(query)); },
+        window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (const QWidget *host = window())
+        sheet->resize(sheet->sizeHint().width(),
+                      std::max(sheet->minimumHeight(), int(host->height() * kSheetHeightShare)));
+    const auto onSelected = m_options.onModelSelected;
+    connect(sheet, &PickerDialog::itemChosen, this, [onSelected, search](const PickerItem &item) {
+        if (onSelected)
+            onSelected(item.id, search->seen.value(item.id).displayName());
+    });
+    connect(m_cubit.get(), &StateHolder::changed, sheet, [sheet, search] {
+        if (!search->typed)
+            sheet->refresh();
+    });
+    connect(sheet, &PickerDialog::actionRequested, this, [this] { openQuickDialog(); });
+    m_sheet = sheet;
+    sheet->open();
+    return sheet;
+}
+
+void SharedModelSection::openQuickDialog()
+{
+    if (!m_sheet || m_quick)
+        return;
+    // The brands the holder has at the moment of the press.
+    auto *quick = new QuickProductDialog(m_cubit->state().brands, m_cubit, m_sheet);
+    quick->setAttribute(Qt::WA_DeleteOnClose);
+    // The host may rebuild the section on the report, deleting it: only locals are touched after it.
+    const QPointer<PickerDialog> sheet = m_sheet;
+    const auto onSelected = m_options.onModelSelected;
+    connect(quick, &QuickProductDialog::modelCreated, this, [sheet, onSelected](const ModelModel &model) {
+        if (onSelected)
+            onSelected(model.id.value_or(QString()), model.displayName());
+        if (sheet)
+            sheet->accept();
+    });
+    m_quick = quick;
+    quick->open();
+}
+
+} // namespace korvan
