@@ -483,7 +483,7 @@ const std::vector<MenuEntry> kMenu{
     {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s},
     {{}, u"Obiettivi"_s, u"targets"_s},
     {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s},
-    {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s},
+    {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s, u"providerListScreen"_s, u"/master-data/providers"_s},
     {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, u"productsScreen"_s, u"/master-data/products"_s},
     {{}, u"Impostazioni"_s, u"settings"_s},
 };
@@ -511,7 +511,8 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
 
     // The expanded side menu: groups open on a click.
     for (const MenuEntry &entry : kMenu) {
-        if (!entry.group.isEmpty())
+        // A group is open already on a page of its own.
+        if (!entry.group.isEmpty() && !widget(u"menuGroup_"_s + entry.group)->property("expanded").toBool())
             click(u"menuGroup_"_s + entry.group);
         click(u"menu_"_s + entry.routeName);
         expectLanded(entry, "expanded");
