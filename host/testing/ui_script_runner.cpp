@@ -230,6 +230,8 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         if (!line)
             return false;
         line->setText(step.value(u"text"_s).toString());
+        // As typed by a user: a field's formatters (capitals, lengths) follow the user's edits only.
+        Q_EMIT line->textEdited(line->text());
         return true;
     }
     if (step.contains(u"click"_s)) {

@@ -139,10 +139,10 @@ STAFF_WORK = [
     {"click": "staffFormSubmit"},
     {"waitGone": "staffFormDialog"},
     {"waitGone": "snackBar"},
-    # The first card is the signed-in owner's own.
+    # The first card in the order of names: the new member's.
     {"tap": "staffCard", "x": 24, "y": 24},
     {"waitFor": "staffFormDialog"},
-    {"set": "staffFormJobTitleField", "text": "Titolare e fondatore"},
+    {"set": "staffFormJobTitleField", "text": "Responsabile vendite"},
     {"click": "staffFormSubmit"},
     {"waitGone": "staffFormDialog"},
 ]
