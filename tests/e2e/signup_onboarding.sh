@@ -69,15 +69,11 @@ MENU = [
     (None, "menu_settings", "notFoundPage"),
 ]
 
-def at_both_widths(theme, page, checked=True):
-    """Screenshots of what is shown, at the narrowest and the widest window, each checked for the theme
-    unless told otherwise."""
+def at_both_widths(theme, page):
+    """Screenshots of what is shown, at the narrowest and the widest window, each checked for the theme."""
     taken = []
     for width in ("narrowest", "widest"):
-        shot = {"screenshot": f"{shots}/{theme}_{page}_{width}.png"}
-        if checked:
-            shot["theme"] = theme
-        taken += [{"window": width}, shot]
+        taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
     return taken + [{"window": "start"}]
 
 def products_visit(theme):
@@ -178,10 +174,6 @@ PROVIDERS_WORK = [
     {"waitFor": "providerListScreen"},
 ]
 
-# Pages kept without the theme check: the provider list's "Nuovo Fornitore" button, white on green, is
-# below the contrast the check asks (2.8:1).
-UNCHECKED = {"providers"}
-
 def back_to_hub(button):
     return [{"click": button}, {"waitRoute": "/master-data"}]
 
@@ -206,7 +198,7 @@ def hub_walk(theme, with_records):
         walk += [{"click": f"hubCard_{name}"}, {"waitFor": page}]
         if with_records:
             walk += work
-        walk += [{"waitGone": "snackBar"}] + at_both_widths(theme, f"hub_{name}", checked=name not in UNCHECKED) + back
+        walk += [{"waitGone": "snackBar"}] + at_both_widths(theme, f"hub_{name}") + back
         walk += [{"waitFor": "masterDataHubScreen"}] if back[-1] == {"waitRoute": "/master-data"} else to_hub()
     return walk
 
