@@ -2,9 +2,13 @@
 // security on) through /rest/v1, against the same SQL sent straight over libpq under the same role and
 // claims, at 1 and 16 concurrent clients. Prints requests/s of both and their ratio (the aim is 0.7 or more).
 // The SQL of the direct side comes from the gateway's own planner, so both sides always run the same text.
+// Wall-clock rates vary with whatever else the machine runs, so each run also prints the CPU time (user and
+// system) the gateway process and the database server spent per request, which moves much less.
 // Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind.
 // Usage: gateway_rest_bench [seconds per run, default 3] [only the requests whose name starts so, for profiling]
 // (KORVAN_STACK_DIR selects the stack)
+#include "stack_cpu.h"
+
 #include "common/caller.h"
 #include "common/gateway_config.h"
 #include "db/pg_pool.h"
@@ -218,9 +222,16 @@ struct Case {
     DbIdentity identity;
 };
 
+struct Rate {
+    double perSecond = -1;     // requests per second, negative when a request failed
+    double gatewayCpuUs = 0;   // per request
+    double databaseCpuUs = 0;  // per request
+};
+
 template<typename Work>
-double measure(int clients, double seconds, Work work)
+Rate measure(const StackProcesses &servers, int clients, double seconds, Work work)
 {
+    const StackCpu before = servers.cpuSeconds();
     std::atomic<long> done{0};
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
@@ -231,12 +242,18 @@ double measure(int clients, double seconds, Work work)
     for (std::thread &thread : threads)
         thread.join();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return failed ? -1 : double(done) / elapsed;
+    if (failed || done == 0)
+        return {};
+    // The direct side's backends end as its clients disconnect; their time counts once the server has reaped them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double perRequestUs = 1e6 / double(done);
+    const StackCpu used = servers.cpuSeconds() - before;
+    return {double(done) / elapsed, used.gateway * perRequestUs, used.database * perRequestUs};
 }
 
-double throughViaGateway(const GatewayConfig &config, const Case &c, int clients, double seconds)
+Rate throughViaGateway(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients, double seconds)
 {
-    return measure(clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
+    return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
         HttpClient client(config.port);
         while (std::chrono::steady_clock::now() < until) {
             if (client.exchange(c.wire) != c.expectedStatus) {
@@ -248,12 +265,12 @@ double throughViaGateway(const GatewayConfig &config, const Case &c, int clients
     });
 }
 
-double throughDirect(const GatewayConfig &config, const Case &c, int clients, double seconds)
+Rate throughDirect(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients, double seconds)
 {
     std::vector<const char *> params;
     for (const auto &param : c.statement.params)
         params.push_back(param ? param->constData() : nullptr);
-    return measure(clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
+    return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
         PGconn *conn = connectAs(config, c.identity);
         while (conn && std::chrono::steady_clock::now() < until) {
             PGresult *result = PQexecParams(conn, c.statement.sql.constData(), int(params.size()), nullptr, params.data(),
@@ -321,20 +338,24 @@ int main(int argc, char **argv)
     PgPool pool(config.conninfo(), 1);
     const std::shared_ptr<const rest::SchemaCache> cache = QCoro::waitFor(rest::loadSchemaCache(pool));
 
+    const StackProcesses servers = StackProcesses::of(dir);
     int status = 0;
-    std::printf("%-16s %-8s %14s %14s %8s\n", "request", "clients", "gateway req/s", "direct req/s", "ratio");
+    std::printf("%-16s %-8s %14s %14s %6s   %-22s %s\n", "request", "clients", "gateway req/s", "direct req/s", "ratio",
+                "CPU us/req: gateway", "database via gateway / direct");
     for (const Case &c : cases(config, *tenant, *cache)) {
         if (!QByteArray(c.name).startsWith(only))
             continue;
         for (const int clients : {1, 16}) {
-            const double gateway = throughViaGateway(config, c, clients, seconds);
-            const double plain = throughDirect(config, c, clients, seconds);
-            if (gateway < 0 || plain < 0) {
+            const Rate gateway = throughViaGateway(config, servers, c, clients, seconds);
+            const Rate plain = throughDirect(config, servers, c, clients, seconds);
+            if (gateway.perSecond < 0 || plain.perSecond < 0) {
                 std::printf("gateway_rest_bench: %s failed at %d clients\n", c.name, clients);
                 status = 1;
                 continue;
             }
-            std::printf("%-16s %-8d %14.0f %14.0f %8.2f\n", c.name, clients, gateway, plain, gateway / plain);
+            std::printf("%-16s %-8d %14.0f %14.0f %6.2f   %-22.0f %.0f / %.0f\n", c.name, clients, gateway.perSecond,
+                        plain.perSecond, gateway.perSecond / plain.perSecond, gateway.gatewayCpuUs, gateway.databaseCpuUs,
+                        plain.databaseCpuUs);
         }
     }
     std::printf("ratio: gateway req/s over direct req/s, each direct request one statement on a connection already "

@@ -2,9 +2,12 @@
 // into a published table, while another thread inserts rows at a steady pace over libpq. Each row carries the
 // moment its INSERT was sent; each subscriber notes when the change reached it. Prints p50, p99 and the maximum
 // for each protocol version, once with all subscribers signed in as one user (one visibility check per change)
-// and once as 50 different users (50 checks). The aim is a p99 of 10 ms or less.
+// and once as 50 different users (50 checks). The aim is a p99 of 10 ms or less. Beside the latencies, the CPU
+// time the gateway and the database server spent per insert, which moves much less with the machine's other load.
 // Needs a running local stack with the test fixtures (KORVAN_STACK_FIXTURES=1); skips cleanly otherwise.
 // Usage: realtime_latency_bench [inserts per run, default 200]   (KORVAN_STACK_DIR selects the stack)
+#include "stack_cpu.h"
+
 #include "common/gateway_config.h"
 #include "common/jwt.h"
 
@@ -44,6 +47,7 @@ qint64 nowNs()
 }
 
 struct Stack {
+    StackProcesses servers;
     QString socketUrl;
     QByteArray jwtSecret;
     QByteArray conninfo;
@@ -59,7 +63,8 @@ std::optional<Stack> loadStack()
     const QString port = values.value(QStringLiteral("KORVAN_GATEWAY_PORT"));
     if (port.isEmpty() || values.value(QStringLiteral("KORVAN_JWT_SECRET")).isEmpty())
         return std::nullopt;
-    return Stack{QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?vsn=%2&apikey=%3")
+    return Stack{StackProcesses::of(dir),
+                 QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?vsn=%2&apikey=%3")
                      .arg(port, QStringLiteral("%1"), values.value(QStringLiteral("SUPABASE_ANON_KEY"))),
                  values.value(QStringLiteral("KORVAN_JWT_SECRET")).toUtf8(),
                  QStringLiteral("host=127.0.0.1 port=%1 dbname=korvan user=authenticator password=%2")
@@ -201,18 +206,20 @@ bool run(const Stack &stack, const QString &vsn, bool oneUser, int inserts)
         subscriber->skipFirst(warmupPerSubscriber);
     std::atomic<bool> stop{false};
     std::atomic<bool> inserted{false};
+    const StackCpu before = stack.servers.cpuSeconds();
     std::thread inserter([&] { inserted = insertRows(stack.conninfo, owners, total, stop); });
     const bool arrived = waitUntil(
         [&] { return std::all_of(subscribers.begin(), subscribers.end(), [&](auto *s) { return s->changes() >= perSubscriber; }); },
         kRunTimeoutMs);
     stop = true;
     inserter.join();
+    const StackCpu used = stack.servers.cpuSeconds() - before;
     std::vector<double> latencies;
     for (Subscriber *subscriber : subscribers)
         latencies.insert(latencies.end(), subscriber->latenciesMs().begin(), subscriber->latenciesMs().end());
-    std::printf("%-7s %-10s %9zu %9.2f %9.2f %9.2f%s\n", qPrintable(vsn), oneUser ? "one user" : "50 users", latencies.size(),
-                percentile(latencies, 0.50), percentile(latencies, 0.99), percentile(latencies, 1.0),
-                arrived && inserted ? "" : "   (changes missing)");
+    std::printf("%-7s %-10s %9zu %9.2f %9.2f %9.2f %11.0f %11.0f%s\n", qPrintable(vsn), oneUser ? "one user" : "50 users",
+                latencies.size(), percentile(latencies, 0.50), percentile(latencies, 0.99), percentile(latencies, 1.0),
+                used.gateway * 1e6 / total, used.database * 1e6 / total, arrived && inserted ? "" : "   (changes missing)");
     return arrived && inserted;
 }
 
@@ -227,9 +234,11 @@ int main(int argc, char **argv)
         std::printf("realtime_latency_bench: local stack not found, skipped\n");
         return 0;
     }
-    std::printf("%d subscribers, %d inserts %lld ms apart; latency from INSERT sent to change received, in ms\n", kSubscribers,
-                inserts, qint64(kInsertPause.count()));
-    std::printf("%-7s %-10s %9s %9s %9s %9s\n", "vsn", "identity", "samples", "p50", "p99", "max");
+    std::printf("%d subscribers, %d inserts %lld ms apart; latency from INSERT sent to change received, in ms; CPU time "
+                "per insert, in us\n",
+                kSubscribers, inserts, qint64(kInsertPause.count()));
+    std::printf("%-7s %-10s %9s %9s %9s %9s %11s %11s\n", "vsn", "identity", "samples", "p50", "p99", "max", "gateway CPU",
+                "database CPU");
     bool ok = true;
     for (const QString &vsn : {QStringLiteral("1.0.0"), QStringLiteral("2.0.0")}) {
         for (const bool oneUser : {true, false})

@@ -45,8 +45,8 @@ FeatureModule pagesToCome()
 const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
-                                                    homeModule(),       masterDataModule(),   providersModule(),
-                                                    productsModule(),   storeModule(),        staffModule(),
+                                                    homeModule(),       masterDataModule(),   productsModule(),
+                                                    providersModule(),  storeModule(),        staffModule(),
                                                     pagesToCome()};
     return modules;
 }

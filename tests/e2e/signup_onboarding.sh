@@ -96,10 +96,10 @@ def products_visit(theme):
 
 def menu_tour(theme):
     tour = []
+    # A built page keeps the frame with its group open; the full-window not-found page brings it back anew.
     open_group = None
     for group, entry, page in MENU:
         tour.append({"waitFor": "sideMenu"})
-        # A group is open already on a page of its own; a click would close it.
         if group and group != open_group:
             tour.append({"click": group})
         open_group = group if page != "notFoundPage" else None

@@ -206,6 +206,18 @@ MANAGER_A | $COMPANY_A  | select public.staff_invite_company()
 OWNER_B   | $COMPANY_B  | select public.staff_invite_company()
 CLERK_A   | ERROR 42501 | select public.belongs_to_other_company('$CLERK_B', '$COMPANY_A')
 OWNER_A   | ERROR 42501 | select public.link_invited_account('$STAFF_CLERK_A', '$NEWCOMER')
+CLERK_A   | ERROR 42501 | insert into public.document_sequences (company_id, doc_type, next_value, prefix) values ('$COMPANY_A', 'ticket', 5, 'X') returning prefix
+OWNER_B   | ERROR 42501 | insert into public.document_sequences (company_id, doc_type, next_value, prefix) values ('$COMPANY_A', 'ticket', 5, 'X') returning prefix
+MANAGER_A | X,5         | insert into public.document_sequences (company_id, doc_type, next_value, prefix) values ('$COMPANY_A', 'ticket', 5, 'X') returning prefix || ',' || next_value
+OWNER_A   | ERROR 23514 | insert into public.document_sequences (company_id, doc_type, next_value, prefix) values ('$COMPANY_A', 'ticket', 0, 'X') returning prefix
+CLERK_A   | TCK-Y-0001  | select regexp_replace(public.get_next_sequence('ticket'), '-[0-9]{4}-', '-Y-')
+CLERK_B   | DDT-Y-0001  | select regexp_replace(public.get_next_sequence('tickets_shipping'), '-[0-9]{4}-', '-Y-')
+NEWCOMER  | ERROR 42501 | select public.get_next_sequence('ticket')
+OWNER_A   | ERROR 22023 | select public.get_next_sequence('fattura')
+CLERK_A   | ERROR 42501 | insert into storage.objects (bucket_id, name) values ('company_logos', '$COMPANY_A/logo_1.png') returning name
+OWNER_B   | ERROR 42501 | insert into storage.objects (bucket_id, name) values ('company_logos', '$COMPANY_A/logo_1.png') returning name
+MANAGER_A | logo_1.png  | insert into storage.objects (bucket_id, name) values ('company_logos', '$COMPANY_A/logo_1.png') returning split_part(name, '/', 2)
+CLERK_A   | logo_2.png  | insert into storage.objects (bucket_id, name) values ('documents', '$COMPANY_A/logo_2.png') returning split_part(name, '/', 2)
 CASES
 
 check "a reference into another company reads exactly like a missing one" "$OWNER_A" "true" <<SQL

@@ -112,6 +112,14 @@ public:
         this->emitState(std::move(next));
     }
 
+    // Forgets the rows, as after a sign-out: back to the initial state, and an answer still on its way
+    // is dropped like that of an older load.
+    void clear()
+    {
+        ++m_generation;
+        this->emitState(State{});
+    }
+
     // The number of the newest load; tests and screens can tell whether a load is still the current one.
     [[nodiscard]] quint64 generation() const { return m_generation; }
 

@@ -111,6 +111,14 @@ Column<Record> requiredText(QString key, QString Record::*member)
                         [](const QString &value) { return std::optional<QJsonValue>(value); });
 }
 
+// Absent, null or not a whole number fails the read.
+template<typename Record>
+Column<Record> requiredInteger(QString key, qint64 Record::*member)
+{
+    return detail::make(std::move(key), member, &row::requiredInteger,
+                        [](qint64 value) { return std::optional<QJsonValue>(value); });
+}
+
 // Absent or null reads as the fallback.
 template<typename Record>
 Column<Record> text(QString key, QString Record::*member, QString fallback = {})

@@ -1,5 +1,7 @@
 #include "core/data/row_reader.h"
 
+#include <cmath>
+
 namespace korvan::row {
 
 namespace {
@@ -57,6 +59,17 @@ std::optional<double> optionalReal(const QJsonObject &row, const QString &key)
 {
     const auto value = present(row, key, &QJsonValue::isDouble, "un numero");
     return value ? std::optional(value->toDouble()) : std::nullopt;
+}
+
+qint64 requiredInteger(const QJsonObject &row, const QString &key)
+{
+    const auto value = present(row, key, &QJsonValue::isDouble, "un numero");
+    if (!value)
+        throw RecordFormatError(QStringLiteral("Colonna obbligatoria mancante: %1").arg(key).toStdString());
+    const double number = value->toDouble();
+    if (number != std::floor(number))
+        throw RecordFormatError(QStringLiteral("La colonna %1 non è un numero intero").arg(key).toStdString());
+    return qint64(number);
 }
 
 std::optional<QDateTime> lenientDateTime(const QJsonObject &row, const QString &key)

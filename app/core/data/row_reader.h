@@ -27,6 +27,8 @@ namespace row {
 [[nodiscard]] std::optional<QString> optionalText(const QJsonObject &row, const QString &key);
 [[nodiscard]] bool flagOr(const QJsonObject &row, const QString &key, bool fallback);
 [[nodiscard]] std::optional<double> optionalReal(const QJsonObject &row, const QString &key);
+// Absent, null, not a number or a number with a fraction fails the read.
+[[nodiscard]] qint64 requiredInteger(const QJsonObject &row, const QString &key);
 // Lenient: an unparsable text gives no date rather than a failure.
 [[nodiscard]] std::optional<QDateTime> lenientDateTime(const QJsonObject &row, const QString &key);
 [[nodiscard]] QStringList textList(const QJsonObject &row, const QString &key);

@@ -116,6 +116,23 @@ public:
         }
     }
 
+    // Writes every column of the record into its stored row (an update, never an insert: a row the
+    // caller may not reach is not created anew) and hands back the row as stored.
+    [[nodiscard]] QCoro::Task<Record> replace(Record record, QString failure) const
+    {
+        try {
+            if (!record.id || record.id->isEmpty())
+                throw AppException(QStringLiteral("Record senza id"));
+            const QString id = *record.id;
+            const QJsonObject values = writeRecord(record);
+            const supabase::QueryResult result =
+                co_await scoped(table().update(values)).eq(kId, id).select(m_options.select).single().execute();
+            co_return readRecord<Record>(result.row().value_or(QJsonObject()));
+        } catch (const std::exception &error) {
+            raiseFailure(failure, error);
+        }
+    }
+
     // Sends only the columns that differ between the two, so a column another user changed meanwhile
     // is not written back with the old value.
     [[nodiscard]] QCoro::Task<> updateChanged(const Record &before, const Record &after, QString failure) const

@@ -1,5 +1,7 @@
 #include "core/widgets/busy_indicator.h"
 
+#include "core/theme/korvan_theme.h"
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -46,6 +48,14 @@ void BusyIndicator::hideEvent(QHideEvent *)
     if (m_timer)
         killTimer(m_timer);
     m_timer = 0;
+}
+
+QWidget *centredBusyIndicator(int size, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *row = new QHBoxLayout(page);
+    row->addWidget(new BusyIndicator(size, QColor::fromRgba(kKorvanPrimary), page), 0, Qt::AlignCenter);
+    return page;
 }
 
 void setButtonBusy(QAbstractButton *button, const QString &label, bool busy)

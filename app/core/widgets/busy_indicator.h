@@ -26,6 +26,10 @@ private:
     int m_timer = 0;
 };
 
+// A page that shows only the indicator, in the primary colour, centred: what a screen or a section
+// shows while its content is loading.
+[[nodiscard]] QWidget *centredBusyIndicator(int size, QWidget *parent);
+
 // A button that, while busy, is disabled and shows the indicator in place of its text.
 void setButtonBusy(QAbstractButton *button, const QString &label, bool busy);
 

@@ -76,6 +76,41 @@ QString outline(KorvanIcon icon)
         return u"<path d='M12 6l-6 6 6 6M19 6l-6 6 6 6' fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::doubleArrowRight:
         return u"<path d='M5 6l6 6-6 6M12 6l6 6-6 6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::add:
+        return u"<path d='M12 5v14M5 12h14' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::edit:
+        return u"<path d='M4 20h4L19 9l-4-4L4 16z' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M13 7l4 4' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::arrowBack:
+        return u"<path d='M20 12H5M11 5l-7 7 7 7' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::close:
+        return u"<path d='M6 6l12 12M18 6L6 18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::search:
+        return u"<circle cx='10' cy='10' r='6' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M14.5 14.5L20 20' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::arrowDropDown:
+        return u"<path d='M7 10l5 5 5-5z' fill='C'/>"_s;
+    case KorvanIcon::devices:
+        return u"<rect x='2' y='5' width='14' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M2 19h14' stroke='C' stroke-width='2'/>"
+               "<rect x='17' y='8' width='5' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::save:
+        return u"<path d='M5 3h11l3 3v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z' fill='none' stroke='C' "
+               "stroke-width='2'/><path d='M7 3v5h8V3' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='12' cy='15' r='2.5' fill='C'/>"_s;
+    case KorvanIcon::chevronRight:
+        return u"<path d='M9 5l7 7-7 7' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::star:
+        return u"<path d='M12 2.5l2.9 6 6.6.8-4.9 4.5 1.3 6.5L12 17l-5.9 3.3 1.3-6.5-4.9-4.5 6.6-.8z' fill='C'/>"_s;
+    case KorvanIcon::starBorder:
+        return u"<path d='M12 2.5l2.9 6 6.6.8-4.9 4.5 1.3 6.5L12 17l-5.9 3.3 1.3-6.5-4.9-4.5 6.6-.8z' fill='none' "
+               "stroke='C' stroke-width='1.8'/>"_s;
+    case KorvanIcon::trash:
+        return u"<path d='M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13M10 11v6M14 11v6' fill='none' stroke='C' "
+               "stroke-width='2'/>"_s;
+    case KorvanIcon::store:
+        return u"<path d='M3 9l2-5h14l2 5zM4 9v11h16V9' fill='none' stroke='C' stroke-width='2'/>"
+               "<rect x='9' y='14' width='6' height='6' fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::inventory:
         return u"<rect x='3' y='4' width='18' height='4' rx='1' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M5 8v11a1 1 0 0 0 1 1h12a1 1 0 0 0 1-1V8M10 12h4' fill='none' stroke='C' stroke-width='2'/>"_s;
@@ -99,41 +134,6 @@ QString outline(KorvanIcon icon)
                "<path d='M4 11l6.5 7a1.4 1.4 0 0 0 2-2l.5.5a1.4 1.4 0 0 0 2-2l.5.5a1.4 1.4 0 0 0 2-2l-3-3.2M19 "
                "11.5l-2 2' fill='none' stroke='C' stroke-width='1.8' stroke-linejoin='round' "
                "stroke-linecap='round'/>"_s;
-    case KorvanIcon::add:
-        return u"<path d='M12 5v14M5 12h14' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::save:
-        return u"<path d='M5 3h11l3 3v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z' fill='none' stroke='C' "
-               "stroke-width='2'/><path d='M7 3v5h8V3' fill='none' stroke='C' stroke-width='2'/>"
-               "<circle cx='12' cy='15' r='2.5' fill='C'/>"_s;
-    case KorvanIcon::arrowBack:
-        return u"<path d='M20 12H5M11 5l-7 7 7 7' fill='none' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::chevronRight:
-        return u"<path d='M9 5l7 7-7 7' fill='none' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::star:
-        return u"<path d='M12 2.5l2.9 6 6.6.8-4.9 4.5 1.3 6.5L12 17l-5.9 3.3 1.3-6.5-4.9-4.5 6.6-.8z' fill='C'/>"_s;
-    case KorvanIcon::starBorder:
-        return u"<path d='M12 2.5l2.9 6 6.6.8-4.9 4.5 1.3 6.5L12 17l-5.9 3.3 1.3-6.5-4.9-4.5 6.6-.8z' fill='none' "
-               "stroke='C' stroke-width='1.8'/>"_s;
-    case KorvanIcon::trash:
-        return u"<path d='M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13M10 11v6M14 11v6' fill='none' stroke='C' "
-               "stroke-width='2'/>"_s;
-    case KorvanIcon::store:
-        return u"<path d='M3 9l2-5h14l2 5zM4 9v11h16V9' fill='none' stroke='C' stroke-width='2'/>"
-               "<rect x='9' y='14' width='6' height='6' fill='none' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::edit:
-        return u"<path d='M4 20h4L19 9l-4-4L4 16z' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M13 7l4 4' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::close:
-        return u"<path d='M6 6l12 12M18 6L6 18' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::search:
-        return u"<circle cx='10' cy='10' r='6' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M14.5 14.5L20 20' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::arrowDropDown:
-        return u"<path d='M7 10l5 5 5-5z' fill='C'/>"_s;
-    case KorvanIcon::devices:
-        return u"<rect x='2' y='5' width='14' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M2 19h14' stroke='C' stroke-width='2'/>"
-               "<rect x='17' y='8' width='5' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }

@@ -11,8 +11,8 @@ namespace korvan {
 enum class KorvanIcon {
     email, lock, lockReset, eye, eyeOff, dashboard, work, trackChanges, folderSpecial, settings, bolt,
     logout, menu, phone, phoneForwarded, whatsapp, check, warning, doubleArrowLeft, doubleArrowRight,
-    inventory, people, badge, storefront, handshake, add, save, arrowBack, chevronRight, star, starBorder,
-    trash, store, edit, close, search, arrowDropDown, devices
+    add, edit, arrowBack, close, search, arrowDropDown, devices,
+    save, chevronRight, star, starBorder, trash, store, inventory, people, badge, storefront, handshake
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);

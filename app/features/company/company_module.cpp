@@ -1,13 +1,46 @@
 #include "features/company/company_module.h"
 
+#include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
+#include "features/company/blocs/company_settings_cubit.h"
+#include "features/company/blocs/document_sequence_cubit.h"
 #include "features/company/data/company_repository.h"
+#include "features/company/data/document_sequence_repository.h"
+#include "features/company/ui/company_settings_screen.h"
 
 #include <supabase/client.h>
 
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Asked at every call, so a sign-in into another company in the same run numbers that company's documents.
+std::optional<QString> currentCompanyIdOfSession()
+{
+    const auto &company = sl().get<SessionCubit>()->state().company;
+    return company ? company->id : std::nullopt;
+}
+
+RoutePage companySettingsPage(AppRouter &router, QWidget *parent)
+{
+    auto settings = std::make_shared<CompanySettingsCubit>(
+        CompanySettingsAccess::of(router.session(), sl().get<CompanyRepository>()));
+    auto sequences =
+        std::make_shared<DocumentSequenceCubit>(DocumentSequenceAccess::of(sl().get<DocumentSequenceRepository>()));
+    auto *screen = new CompanySettingsScreen(
+        {.cubit = settings,
+         .sequences = sequences,
+         .goBack = [&router] {
+             if (!router.pop())
+                 router.go(u"/"_s);
+         }},
+        parent);
+    return RoutePage{.widget = screen, .holders = {settings, sequences}};
+}
+
+} // namespace
 
 FeatureModule companyModule()
 {
@@ -17,7 +50,15 @@ FeatureModule companyModule()
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<CompanyRepository>(
                     [] { return std::make_shared<CompanyRepository>(sl().get<supabase::Client>()); });
+                registry.registerLazySingleton<DocumentSequenceRepository>([] {
+                    return std::make_shared<DocumentSequenceRepository>(sl().get<supabase::Client>(),
+                                                                        currentCompanyIdOfSession);
+                });
             },
+        .routes = {{u"/master-data/company-settings"_s, u"company-settings"_s, true,
+                    [](AppRouter &router, const RouteState &, QWidget *parent) {
+                        return companySettingsPage(router, parent);
+                    }}},
     };
 }
 

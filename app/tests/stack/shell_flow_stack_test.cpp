@@ -32,6 +32,7 @@
 #include <QMessageAuthenticationCode>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -509,10 +510,9 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
         ASSERT_NE(router().shell(), nullptr);
     };
 
-    // The expanded side menu: groups open on a click.
+    // The expanded side menu: groups open on a click (a built page keeps the frame, and its group open).
     for (const MenuEntry &entry : kMenu) {
-        // A group is open already on a page of its own.
-        if (!entry.group.isEmpty() && !widget(u"menuGroup_"_s + entry.group)->property("expanded").toBool())
+        if (!entry.group.isEmpty() && !widget(u"menu_"_s + entry.routeName))
             click(u"menuGroup_"_s + entry.group);
         click(u"menu_"_s + entry.routeName);
         expectLanded(entry, "expanded");
@@ -540,6 +540,74 @@ TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
         }
         expectLanded(entry, "collapsed");
     }
+}
+
+// ---- A register and its form through the real routes ---------------------------------------------
+
+TEST_F(ShellFlow, ANewProviderSavedFromItsFormIsListedOnComingBackAndTheArrowLeadsBackToo)
+{
+    ASSERT_TRUE(signInToTheShell(u"providers"_s));
+    router().go(u"/master-data/providers"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    const auto listed = [this] {
+        const auto *list = widget<QListView>(u"providerList"_s);
+        return list ? list->model()->rowCount() : 0;
+    };
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto *message = widget<QLabel>(u"providerListMessage"_s);
+        return message && message->text() == u"Nessun fornitore trovato."_s;
+    }));
+
+    click(u"newProviderButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/providers/form"_s));
+    // The form takes input once it has read the company's stores (the one store is switched on).
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto *save = widget<QAbstractButton>(u"providerSaveButton"_s);
+        return save && save->isEnabled();
+    }));
+    type(u"providerNameField"_s, u"Fastweb"_s);
+    click(u"providerRoleChip_landline"_s);
+    click(u"providerSaveButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    EXPECT_EQ(snackText(), u"Fornitore salvato con successo!"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return listed() == 1; }));
+
+    click(u"newProviderButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/providers/form"_s));
+    click(u"pageBackButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/providers"_s));
+    ASSERT_TRUE(testing::waitUntil([&] { return listed() == 1; }));
+}
+
+// The company settings page through the real registry: the session's company, its numbering read from and
+// written to the backend, and the saved record handed back to the session.
+TEST_F(ShellFlow, CompanySettingsPageSavesTheCompanyAndItsNumberingAndLeadsBack)
+{
+    ASSERT_TRUE(signInToTheShell(u"company-settings"_s));
+    const CompanyModel company = *session().state().company;
+    router().goNamed(u"company-settings"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/company-settings"_s));
+    EXPECT_EQ(widget<KorvanTextField>(u"nameField"_s)->text(), company.name);
+    ASSERT_TRUE(testing::waitUntil([&] { return widget<KorvanTextField>(u"prefixField_ticket"_s) != nullptr; }));
+    EXPECT_EQ(widget<KorvanTextField>(u"prefixField_ticket"_s)->text(), u"TCK"_s);
+
+    type(u"numberField_tickets_shipping"_s, u"120"_s);
+    click(u"saveSequencesButton"_s);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return m_admin->select(u"document_sequences"_s, u"company_id"_s, *company.id).size() == 1; }));
+    const QJsonObject row = m_admin->select(u"document_sequences"_s, u"company_id"_s, *company.id)[0].toObject();
+    EXPECT_EQ(row["doc_type"].toString(), "tickets_shipping");
+    EXPECT_EQ(row["next_value"].toInt(), 120);
+    EXPECT_EQ(row["prefix"].toString(), "DDT");
+
+    type(u"cityField"_s, u"Lecce"_s);
+    click(u"saveSettingsButton"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return snackText() == u"Impostazioni salvate con successo!"_s; }));
+    EXPECT_EQ(session().state().company->city, u"Lecce"_s);
+    EXPECT_EQ(m_admin->select(u"companies"_s, u"id"_s, *company.id)[0].toObject()["city"].toString(), "Lecce");
+
+    click(u"backButton"_s);
+    EXPECT_TRUE(waitForLocation(u"/"_s));
 }
 
 // ---- A saved session the backend refuses ---------------------------------------------------------

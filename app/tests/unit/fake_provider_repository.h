@@ -59,6 +59,15 @@ public:
     std::vector<Save> saves;
 };
 
+// The names of the providers, in their order.
+inline QStringList providerNames(const std::vector<ProviderModel> &providers)
+{
+    QStringList names;
+    for (const ProviderModel &p : providers)
+        names.append(p.name);
+    return names;
+}
+
 inline ProviderModel provider(const char *id, const char *name, QList<ProviderRole> roles = {})
 {
     ProviderModel p;

@@ -40,6 +40,18 @@ TEST_F(ListCubitFixture, ALoadShowsLoadingThenTheRows)
     EXPECT_EQ(recorder.states()[0].status, ListStatus::loading);
 }
 
+TEST_F(ListCubitFixture, ClearingForgetsTheRowsAndDropsTheAnswerStillOnItsWay)
+{
+    loadWith({row("a", "Alfa")});
+    holder.select(u"a"_s);
+    (void)holder.reload();
+    holder.clear();
+    EXPECT_EQ(holder.state(), ListState<Row>{});
+    answers.resolve(1, {row("b", "Beta")});
+    testing::letAnswersArrive();
+    EXPECT_EQ(holder.state(), ListState<Row>{});
+}
+
 TEST_F(ListCubitFixture, AnOlderAnswerNeverOverwritesANewerOneInEitherOrder)
 {
     for (const bool newerFirst : {true, false}) {

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,22 @@ template<typename T>
 class PendingAnswers final
 {
 public:
+    PendingAnswers() = default;
+    PendingAnswers(const PendingAnswers &) = delete;
+    PendingAnswers &operator=(const PendingAnswers &) = delete;
+
+    // A test that ends with answers not given fails them: a coroutine still waiting then ends with an
+    // error instead of reading a result that never came.
+    ~PendingAnswers()
+    {
+        for (auto &promise : m_promises) {
+            if (promise->future().isFinished())
+                continue;
+            promise->setException(std::make_exception_ptr(std::runtime_error("never answered")));
+            promise->finish();
+        }
+    }
+
     // A task that waits for the next answer not yet asked for; counted by asked().
     QCoro::Task<T> next()
     {

@@ -16,6 +16,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using testing::FakeProviderRepository;
 using testing::provider;
+using testing::providerNames;
 using testing::providerLocation;
 using testing::settle;
 
@@ -26,14 +27,6 @@ QString marks(const QList<ProviderLocationModel> &locations)
     for (const ProviderLocationModel &l : locations)
         names.append(l.name + (l.isMain ? u"*"_s : QString()));
     return names.join(u' ');
-}
-
-QStringList names(const std::vector<ProviderModel> &providers)
-{
-    QStringList list;
-    for (const ProviderModel &p : providers)
-        list.append(p.name);
-    return list;
 }
 
 struct ProviderFormFixture : ::testing::Test
@@ -227,18 +220,37 @@ TEST(ProviderListCubit, AnOlderAnswerNeverReplacesANewerOneAndAFailureKeepsTheLi
     repository->byStore.resolve(0, {provider("p1", "Del Primo")});
     testing::letAnswersArrive();
     EXPECT_EQ(lists.state().status, ProviderListStatus::success);
-    EXPECT_EQ(names(lists.state().providers), QStringList{u"Del Secondo"_s});
+    EXPECT_EQ(providerNames(lists.state().providers), QStringList{u"Del Secondo"_s});
 
     (void)lists.loadAllProviders();
     repository->all.resolve(0, {provider("p1", "A"), provider("p2", "B")});
     ASSERT_TRUE(settle([&] { return lists.state().allProviders.size() == 2; }));
-    EXPECT_EQ(names(lists.state().providers), QStringList{u"Del Secondo"_s});
+    EXPECT_EQ(providerNames(lists.state().providers), QStringList{u"Del Secondo"_s});
 
     (void)lists.loadAllProviders();
     repository->all.fail(1, std::make_exception_ptr(AppException(u"offline"_s)));
     ASSERT_TRUE(settle([&] { return lists.state().status == ProviderListStatus::failure; }));
     EXPECT_EQ(lists.state().errorMessage, u"Exception: offline"_s);
     EXPECT_EQ(lists.state().allProviders.size(), 2u);
+}
+
+TEST(ProviderListCubit, AnotherCompanyForgetsBothListsAndDropsTheAnswersStillOnTheirWay)
+{
+    auto repository = std::make_shared<FakeProviderRepository>();
+    ProviderListCubit lists(repository);
+    lists.followCompany(u"first"_s);
+    (void)lists.loadProviders(u"s1"_s);
+    repository->byStore.resolve(0, {provider("p1", "Del Primo")});
+    ASSERT_TRUE(settle([&] { return lists.state().status == ProviderListStatus::success; }));
+    lists.followCompany(u"first"_s); // the same company keeps what it has
+    EXPECT_EQ(providerNames(lists.state().providers), QStringList{u"Del Primo"_s});
+
+    (void)lists.loadAllProviders();
+    lists.followCompany(std::nullopt); // signed out
+    EXPECT_EQ(lists.state(), ProviderListState{});
+    repository->all.resolve(0, {provider("p1", "Del Primo")});
+    testing::letAnswersArrive();
+    EXPECT_EQ(lists.state(), ProviderListState{});
 }
 
 } // namespace

@@ -21,9 +21,33 @@ bool isProjectKey(QByteArrayView key, const GatewayConfig &config)
 
 } // namespace
 
+namespace {
+
+// Enough for every client a serving thread meets in a while; past it the thread starts afresh.
+constexpr qsizetype kMaxVerifiedTokens = 1024;
+
+} // namespace
+
 DbIdentity Caller::identity() const
 {
-    return {role, QJsonDocument(claims).toJson(QJsonDocument::Compact)};
+    return {role, claimsJson.isEmpty() ? QJsonDocument(claims).toJson(QJsonDocument::Compact) : claimsJson};
+}
+
+std::variant<Caller, CallerError> VerifiedTokens::caller(QByteArrayView token, const GatewayConfig &config, const QDateTime &now)
+{
+    const auto known = m_known.constFind(token.toByteArray());
+    if (known != m_known.constEnd()) {
+        if (!jwtExpired(known->claims, now))
+            return *known;
+        m_known.erase(known);
+    }
+    auto verified = callerFromToken(token, config, now);
+    if (const auto *caller = std::get_if<Caller>(&verified)) {
+        if (m_known.size() >= kMaxVerifiedTokens)
+            m_known.clear();
+        m_known.insert(caller->token, *caller);
+    }
+    return verified;
 }
 
 QString Caller::userId() const
@@ -39,11 +63,11 @@ QByteArray bearerToken(const HttpRequest &request)
     return {};
 }
 
-std::variant<Caller, CallerError> callerFromToken(QByteArrayView token, const GatewayConfig &config)
+std::variant<Caller, CallerError> callerFromToken(QByteArrayView token, const GatewayConfig &config, const QDateTime &now)
 {
     if (token.isEmpty())
         return CallerError{CallerFailure::MissingToken, QStringLiteral("Missing authorization header")};
-    auto verified = verifyJwt(token, config.jwtSecret);
+    auto verified = verifyJwt(token, config.jwtSecret, now);
     if (const auto *error = std::get_if<JwtError>(&verified)) {
         const auto failure = error->failure == JwtFailure::Expired         ? CallerFailure::ExpiredToken
                              : error->failure == JwtFailure::MissingExpiry ? CallerFailure::MissingExpiry
@@ -56,10 +80,12 @@ std::variant<Caller, CallerError> callerFromToken(QByteArrayView token, const Ga
         role = "anon";
     if (!allowedRoles().contains(role))
         return CallerError{CallerFailure::InvalidToken, QStringLiteral("role \"%1\" is not allowed").arg(QString::fromUtf8(role))};
-    return Caller{role, claims, token.toByteArray()};
+    QByteArray claimsJson = QJsonDocument(claims).toJson(QJsonDocument::Compact);
+    return Caller{role, std::move(claims), token.toByteArray(), std::move(claimsJson)};
 }
 
-std::variant<Caller, CallerError> resolveCaller(const HttpRequest &request, const GatewayConfig &config, bool requireApiKey)
+std::variant<Caller, CallerError> resolveCaller(const HttpRequest &request, const GatewayConfig &config, bool requireApiKey,
+                                                VerifiedTokens *recent)
 {
     QByteArray apiKey = request.header("apikey");
     if (apiKey.isEmpty())
@@ -73,7 +99,7 @@ std::variant<Caller, CallerError> resolveCaller(const HttpRequest &request, cons
     QByteArray token = bearerToken(request);
     if (token.isEmpty())
         token = apiKey;
-    return callerFromToken(token, config);
+    return recent ? recent->caller(token, config) : callerFromToken(token, config);
 }
 
 } // namespace korvan::gateway

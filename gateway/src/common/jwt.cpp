@@ -78,9 +78,14 @@ std::variant<QJsonObject, JwtError> verifyJwt(QByteArrayView token, const QByteA
     const QJsonValue exp = claims->value("exp");
     if (!exp.isDouble())
         return JwtError{JwtFailure::MissingExpiry, QStringLiteral("token is missing required claim: exp")};
-    if (now.toSecsSinceEpoch() > qint64(exp.toDouble()) + kClockSkewSeconds)
+    if (jwtExpired(*claims, now))
         return JwtError{JwtFailure::Expired, QStringLiteral("JWT expired")};
     return *claims;
+}
+
+bool jwtExpired(const QJsonObject &claims, const QDateTime &now)
+{
+    return now.toSecsSinceEpoch() > qint64(claims.value("exp").toDouble()) + kClockSkewSeconds;
 }
 
 } // namespace korvan::gateway

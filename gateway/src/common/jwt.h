@@ -24,6 +24,9 @@ struct JwtError {
 [[nodiscard]] std::variant<QJsonObject, JwtError> verifyJwt(QByteArrayView token, const QByteArray &secret,
                                                            const QDateTime &now = QDateTime::currentDateTimeUtc());
 
+// Whether claims whose token was verified earlier have run out since, with the same clock skew as verifyJwt.
+[[nodiscard]] bool jwtExpired(const QJsonObject &claims, const QDateTime &now = QDateTime::currentDateTimeUtc());
+
 // Comparison whose time does not depend on where the inputs differ.
 [[nodiscard]] bool constantTimeEquals(QByteArrayView a, QByteArrayView b);
 

@@ -8,6 +8,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 #include <thread>
 
 namespace korvan::gateway {
@@ -18,6 +20,9 @@ namespace {
 const PgError kTimedOut{"57014", "canceling statement due to statement timeout", {}, {}};
 const PgError kClientGone{"57014", "canceling statement due to user request", {}, {}};
 const PgError kConnectionLost{"08006", "database connection lost", {}, {}};
+// Statements kept prepared on one connection: enough for every kind of request a program sends in turn, few
+// enough that the server's memory for their plans stays small.
+constexpr qsizetype kMaxPreparedStatements = 128;
 
 struct ParamArrays {
     std::vector<const char *> values;
@@ -316,6 +321,17 @@ QCoro::Task<PgResult> PgConnection::exec(PgStatement statement)
 std::optional<std::vector<PgConnection::Sent>> PgConnection::send(const std::vector<PgStatement> &statements)
 {
     std::vector<Sent> sent;
+    const qsizetype unprepared = std::count_if(statements.begin(), statements.end(), [this](const PgStatement &statement) {
+        return statement.reusable && !m_prepared.contains(statement.sql);
+    });
+    if (m_prepared.size() + unprepared > kMaxPreparedStatements) {
+        // Request texts vary without end; past the bound the connection starts its set afresh. Sent first, so no
+        // earlier failure of the batch makes the server skip it; names are never reused, so nothing is mistaken.
+        if (PQsendQueryParams(m_conn, "DEALLOCATE ALL", 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+            return std::nullopt;
+        m_prepared.clear();
+        sent.push_back({Sent::Kind::Housekeeping});
+    }
     for (const PgStatement &statement : statements) {
         if (!statement.reusable) {
             if (!sendUnnamed(m_conn, statement))
@@ -328,14 +344,14 @@ std::optional<std::vector<PgConnection::Sent>> PgConnection::send(const std::vec
             name = "korvan_" + QByteArray::number(++m_preparedCount);
             if (PQsendPrepare(m_conn, name.constData(), statement.sql.constData(), int(statement.params.size()), nullptr) != 1)
                 return std::nullopt;
-            sent.push_back({statement.sql, name});
+            sent.push_back({Sent::Kind::Preparation, statement.sql, name});
         }
         const ParamArrays arrays = paramArrays(statement);
         if (PQsendQueryPrepared(m_conn, name.constData(), int(statement.params.size()), arrays.values.data(),
                                 arrays.lengths.data(), arrays.formats.data(), 0)
             != 1)
             return std::nullopt;
-        sent.push_back({});
+        sent.push_back({Sent::Kind::Own, statement.sql});
     }
     return sent;
 }
@@ -345,9 +361,11 @@ std::vector<PgResult> PgConnection::keepOwnResults(std::vector<PgResult> results
     std::vector<PgResult> own;
     std::optional<PgError> preparationFailed;
     for (size_t i = 0; i < results.size() && i < sent.size(); ++i) {
-        if (!sent[i].preparedSql.isEmpty()) {
+        if (sent[i].kind == Sent::Kind::Housekeeping)
+            continue;
+        if (sent[i].kind == Sent::Kind::Preparation) {
             if (results[i].ok())
-                m_prepared.insert(sent[i].preparedSql, sent[i].name);
+                m_prepared.insert(sent[i].sql, sent[i].name);
             else
                 preparationFailed = results[i].error();
             continue;
@@ -357,6 +375,10 @@ std::vector<PgResult> PgConnection::keepOwnResults(std::vector<PgResult> results
             own.push_back(PgResult::failure(*std::exchange(preparationFailed, std::nullopt)));
         else
             own.push_back(std::move(results[i]));
+        // A table or function changed under a prepared statement so that its result's shape differs: the
+        // server refuses it from now on, so the next request prepares it anew.
+        if (!own.back().ok() && own.back().error().sqlstate == "0A000" && !sent[i].sql.isEmpty())
+            m_prepared.remove(sent[i].sql);
     }
     // An error past the last statement is the implicit commit's at the Sync (a deferred constraint): the
     // batch did not take effect, which its last statement reports.

@@ -54,9 +54,12 @@ Q_SIGNALS:
 
 private:
     enum class Outcome { Done, Lost, Interrupted };
+    // What each result of a batch answers; only the statements' own results are returned.
     struct Sent {
-        QByteArray preparedSql; // set for the preparation of a reusable statement, whose result is not returned
-        QByteArray name;
+        enum class Kind { Own, Preparation, Housekeeping };
+        Kind kind = Kind::Own;
+        QByteArray sql;  // of a reusable statement, or of its preparation
+        QByteArray name; // of a preparation
     };
 
     explicit PgConnection(pg_conn *conn);

@@ -49,7 +49,8 @@ private:
 struct PgStatement {
     QByteArray sql;
     QList<std::optional<QByteArray>> params;
-    // Sent by every request (identity, settings): prepared once per connection and executed by name after.
+    // Prepared on a connection the first time and executed by name after, which spares the server parsing and
+    // planning it again: for statements whose text recurs (identity, settings, the SQL of a kind of request).
     bool reusable = false;
 };
 

@@ -9,12 +9,13 @@ namespace korvan::gateway {
 
 PgStatement identityStatement(const DbIdentity &identity)
 {
-    // The `sub` claim gets a setting of its own, so that auth.uid() reads it without parsing the claims.
-    return {"SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-            "set_config('request.jwt.claims', $2, true), "
-            "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), true)",
-            {identity.role, identity.claimsJson},
-            true};
+    // The `sub` claim gets a setting of its own, so that auth.uid() reads it without parsing the claims. The text
+    // is shared by every statement made from it rather than copied for each request.
+    static const QByteArray sql = QByteArrayLiteral(
+        "SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+        "set_config('request.jwt.claims', $2, true), "
+        "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), true)");
+    return {sql, {identity.role, identity.claimsJson}, true};
 }
 
 std::vector<PgStatement> beginStatements(const DbIdentity &identity)

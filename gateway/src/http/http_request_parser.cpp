@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <cstring>
 #include <optional>
 
 namespace korvan::gateway {
@@ -44,6 +45,16 @@ bool isTargetChar(char c)
     return c > 0x20 && c < 0x7f && c != '#';
 }
 
+// Where a byte sequence starts in the text, from a position on; -1 when it does not occur. The C library's search
+// runs through a request head several times faster than QByteArrayView::indexOf for a needle of several bytes.
+qsizetype find(QByteArrayView text, QByteArrayView needle, qsizetype from = 0)
+{
+    if (from >= text.size())
+        return -1;
+    const void *found = ::memmem(text.data() + from, size_t(text.size() - from), needle.data(), size_t(needle.size()));
+    return found ? static_cast<const char *>(found) - text.data() : -1;
+}
+
 QByteArrayView trimmedBlanks(QByteArrayView text)
 {
     while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
@@ -58,16 +69,18 @@ QByteArrayView trimmedBlanks(QByteArrayView text)
 std::optional<QList<QByteArrayView>> blockLines(QByteArrayView block)
 {
     QList<QByteArrayView> lines;
-    for (;;) {
-        const qsizetype end = block.indexOf(kLineEnd);
-        const QByteArrayView line = end < 0 ? block : block.first(end);
-        if (line.contains('\r') || line.contains('\n'))
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        if (block[i] != '\r' && block[i] != '\n')
+            continue;
+        // One pass: a CR is a line's end only with its LF, and an LF only after its CR.
+        if (block[i] == '\n' || i + 1 == block.size() || block[i + 1] != '\n')
             return std::nullopt;
-        lines.append(line);
-        if (end < 0)
-            return lines;
-        block = block.sliced(end + kLineEnd.size());
+        lines.append(block.sliced(start, i - start));
+        start = ++i + 1;
     }
+    lines.append(block.sliced(start));
+    return lines;
 }
 
 bool hasToken(const QByteArray &list, QByteArrayView token)
@@ -157,9 +170,9 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::parseHead(QByteArray
             return Status::NeedMore;
     }
     // Both searches go on from where the last one stopped, so a head dripped in byte by byte costs no more.
-    const qsizetype end = buffer.indexOf(kHeadEnd, qMax<qint64>(0, m_scanned - 3));
+    const qsizetype end = find(buffer, kHeadEnd, qMax<qint64>(0, m_scanned - 3));
     if (m_lineEnd < 0)
-        m_lineEnd = buffer.indexOf(kLineEnd, qMax<qint64>(0, m_scanned - 1));
+        m_lineEnd = find(buffer, kLineEnd, qMax<qint64>(0, m_scanned - 1));
     if (m_lineEnd < 0 ? buffer.size() > m_limits.maxRequestLineBytes : m_lineEnd > m_limits.maxRequestLineBytes)
         return fail(414, "request line too long");
     const qsizetype fieldsEnd = end < 0 ? buffer.size() : end + kHeadEnd.size();
@@ -281,7 +294,7 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::startBody()
 
 std::optional<HttpRequestParser::Status> HttpRequestParser::parseChunkSize(QByteArray &buffer)
 {
-    const qsizetype end = buffer.indexOf(kLineEnd);
+    const qsizetype end = find(buffer, kLineEnd);
     if (end < 0)
         return buffer.size() > kMaxChunkLine ? fail(400, "malformed chunk size") : Status::NeedMore;
     QByteArrayView line = QByteArrayView(buffer).first(end);
@@ -312,7 +325,7 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::parseTrailers(QByteA
     if (buffer.startsWith(kLineEnd)) {
         consumed = 2;
     } else {
-        const qsizetype end = buffer.indexOf(kHeadEnd);
+        const qsizetype end = find(buffer, kHeadEnd);
         if (end < 0)
             return buffer.size() > m_limits.maxHeaderBytes ? fail(431, "request header fields too large") : Status::NeedMore;
         if (end + kHeadEnd.size() > m_limits.maxHeaderBytes)

@@ -13,7 +13,7 @@ namespace korvan::gateway {
 
 namespace {
 
-QByteArray reasonPhrase(int status)
+QByteArrayView reasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
@@ -58,22 +58,23 @@ HttpResponse internalError(QByteArrayView detail)
 
 QByteArray serializeResponse(const HttpResponse &response, bool headRequest, bool closeConnection)
 {
+    // Appended piece by piece into one buffer: every answer passes here, and each joined temporary is a copy.
     QByteArray out;
     out.reserve(response.body.size() + 256);
-    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    out.append("HTTP/1.1 ").append(QByteArray::number(response.status)).append(' ').append(reasonPhrase(response.status)).append("\r\n");
     for (const auto &[name, value] : response.headers) {
         if (name.compare("content-length", Qt::CaseInsensitive) == 0)
             continue;
-        out += name + ": " + value + "\r\n";
+        out.append(name).append(": ").append(value).append("\r\n");
     }
     const bool bodyless = response.status == 204 || response.status == 304 || response.status < 200;
     if (!bodyless)
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        out.append("Content-Length: ").append(QByteArray::number(response.body.size())).append("\r\n");
     if (closeConnection)
-        out += "Connection: close\r\n";
-    out += "\r\n";
+        out.append("Connection: close\r\n");
+    out.append("\r\n");
     if (!headRequest && !bodyless)
-        out += response.body;
+        out.append(response.body);
     return out;
 }
 

@@ -16,7 +16,8 @@ std::variant<ChannelIdentity, QString> verifyChannelToken(QByteArrayView token, 
     const QJsonValue exp = caller.claims.value(QStringLiteral("exp"));
     if (!caller.claims.value(QStringLiteral("role")).isString() || !exp.isDouble())
         return QStringLiteral("Fields `role` and `exp` are required in JWT");
-    return ChannelIdentity{std::move(caller), qint64(exp.toDouble())};
+    DbIdentity database = caller.identity();
+    return ChannelIdentity{std::move(caller), qint64(exp.toDouble()), std::move(database)};
 }
 
 QCoro::Task<std::variant<ChannelIdentity, QString>> verifyOpenChannelToken(QByteArray token, GatewayContext &context)

@@ -16,6 +16,8 @@ namespace korvan::gateway::realtime {
 struct ChannelIdentity {
     Caller caller;
     qint64 expiresAt = 0;   // seconds since the epoch
+    // The caller's identity in the database, written once: every change is checked against every channel's.
+    DbIdentity database;
 };
 
 // The reason is sent to the client as is.

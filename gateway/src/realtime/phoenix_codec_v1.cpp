@@ -34,6 +34,14 @@ std::optional<WireFrame> PhoenixCodecV1::encode(const PhoenixMessage &message) c
 {
     if (message.rawPayload)
         return std::nullopt;
+    if (message.payloadText) {
+        // The other members written as usual, the payload's text put in front of them.
+        const QJsonObject rest{{QStringLiteral("topic"), message.topic},
+                               {QStringLiteral("event"), message.event},
+                               {QStringLiteral("ref"), message.ref}};
+        const QByteArray written = QJsonDocument(rest).toJson(QJsonDocument::Compact);
+        return WireFrame{"{\"payload\":" + *message.payloadText + ',' + written.sliced(1)};
+    }
     const QJsonObject object{{QStringLiteral("topic"), message.topic},
                              {QStringLiteral("event"), message.event},
                              {QStringLiteral("payload"), message.payload},

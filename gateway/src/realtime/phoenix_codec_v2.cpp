@@ -145,6 +145,12 @@ std::optional<WireFrame> PhoenixCodecV2::encode(const PhoenixMessage &message) c
         return binary;
     if (message.rawPayload)
         return std::nullopt;
+    if (message.payloadText) {
+        // The first four fields written as usual, the payload's text after them.
+        const QJsonArray head{message.joinRef, message.ref, message.topic, message.event};
+        const QByteArray written = QJsonDocument(head).toJson(QJsonDocument::Compact);
+        return WireFrame{written.chopped(1) + ',' + *message.payloadText + ']'};
+    }
     const QJsonArray fields{message.joinRef, message.ref, message.topic, message.event, message.payload};
     return WireFrame{QJsonDocument(fields).toJson(QJsonDocument::Compact)};
 }

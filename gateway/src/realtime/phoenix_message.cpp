@@ -22,4 +22,11 @@ PhoenixMessage phoenixPush(const QString &topic, const QString &event, const QJs
     return {topic, event, payload};
 }
 
+PhoenixMessage phoenixPushOfText(const QString &topic, const QString &event, QByteArray payloadText)
+{
+    PhoenixMessage message{topic, event, {}};
+    message.payloadText = std::move(payloadText);
+    return message;
+}
+
 } // namespace korvan::gateway::realtime

@@ -20,6 +20,9 @@ struct PhoenixMessage {
     // A user broadcast whose payload came as raw bytes (protocol 2.0.0 only); `payload` then holds the
     // broadcast's type and event without an inner payload.
     std::optional<QByteArray> rawPayload;
+    // The payload already written as compact JSON, in place of `payload`: a push that goes to many channels alike
+    // is written once for all of them instead of once per channel.
+    std::optional<QByteArray> payloadText;
 
     bool operator==(const PhoenixMessage &) const = default;
 };
@@ -27,5 +30,6 @@ struct PhoenixMessage {
 [[nodiscard]] PhoenixMessage phoenixReply(const PhoenixMessage &request, bool ok, const QJsonObject &response = {});
 [[nodiscard]] PhoenixMessage phoenixErrorReply(const PhoenixMessage &request, const QString &reason);
 [[nodiscard]] PhoenixMessage phoenixPush(const QString &topic, const QString &event, const QJsonObject &payload);
+[[nodiscard]] PhoenixMessage phoenixPushOfText(const QString &topic, const QString &event, QByteArray payloadText);
 
 } // namespace korvan::gateway::realtime

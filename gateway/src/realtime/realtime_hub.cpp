@@ -274,7 +274,7 @@ std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::subscribersOf(const Table
             }
             if (matching.isEmpty())
                 continue;
-            const DbIdentity identity = channel.identity.caller.identity();
+            const DbIdentity &identity = channel.identity.database;
             SubscriberGroup &group = groups[identity.role + '\n' + identity.claimsJson];
             group.identity = identity;
             for (const ChangeBinding &binding : matching) {
@@ -324,13 +324,16 @@ QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &chan
     // statement sets the role and every claim anew, so nothing of one group's identity is left for the next. A
     // failing check (a role without the grant, say) makes the database skip the rest, which then go again without it.
     try {
+        // Most groups filter nothing and share one statement, written once for the change.
+        const PgStatement unfiltered = changeCheckStatement(table, change, {});
         size_t next = 0;
         while (next < groups.size()) {
             std::vector<PgStatement> statements;
             statements.reserve(2 * (groups.size() - next));
             for (size_t i = next; i < groups.size(); ++i) {
                 statements.push_back(identityStatement(groups[i].identity));
-                statements.push_back(changeCheckStatement(table, change, groups[i].filters));
+                statements.push_back(groups[i].filters.isEmpty() ? unfiltered
+                                                                 : changeCheckStatement(table, change, groups[i].filters));
             }
             const std::vector<PgResult> results =
                 co_await runInTransaction(pool(), groups[next].identity, std::move(statements), true);
@@ -359,6 +362,8 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
     if (check.rowCount() == 0)
         return; // the group's policies hide the row
     const QJsonObject record = change.truncated ? QJsonDocument::fromJson(check.value(0, 0)).object() : change.record;
+    // Written once for the group: only the topic and the matching binding ids differ between its channels.
+    const QByteArray data = QJsonDocument(changeData(table, change, record)).toJson(QJsonDocument::Compact);
     for (const ChangeTarget &target : group.targets) {
         QList<int> ids;
         for (const ChangeBinding &binding : target.bindings) {
@@ -367,8 +372,7 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
         }
         if (ids.isEmpty() || !target.session || !target.session->isJoined(target.topic, target.joinRef))
             continue;
-        target.session->send(phoenixPush(target.topic, QStringLiteral("postgres_changes"),
-                                         changePayload(table, change, record, ids)));
+        target.session->send(phoenixPushOfText(target.topic, QStringLiteral("postgres_changes"), changePayloadText(data, ids)));
     }
 }
 

@@ -225,7 +225,7 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
     channel.presenceEnabled = config.presenceEnabled;
     // Without a key of its own a join tracks under one made up for it, so that two such joins stay apart.
     channel.presenceKey = config.presenceKey.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : config.presenceKey;
-    const DbIdentity identity = channel.identity.caller.identity();
+    const DbIdentity identity = channel.identity.database;
     channel.broadcastAllowed = co_await mayBroadcast(m_hub, identity, message.topic, channel.isPrivate);
     if (!self)
         co_return;
@@ -281,7 +281,7 @@ QCoro::Task<> RealtimeSession::updateToken(PhoenixMessage message)
     }
     ChannelIdentity identity = std::get<ChannelIdentity>(std::move(verified));
     const bool isPrivate = m_channels.at(message.topic).isPrivate;
-    const bool allowed = co_await mayBroadcast(m_hub, identity.caller.identity(), message.topic, isPrivate);
+    const bool allowed = co_await mayBroadcast(m_hub, identity.database, message.topic, isPrivate);
     if (!self)
         co_return;
     const auto joined = m_channels.find(message.topic);

@@ -124,11 +124,8 @@ PgStatement filterCheckStatement(const TableInfo &table, const ChangeFilter &fil
     return changeCheckStatement(table, probe, {filter});
 }
 
-QJsonObject changePayload(const TableInfo &table, const TableChange &change, const QJsonObject &record, const QList<int> &ids)
+QJsonObject changeData(const TableInfo &table, const TableChange &change, const QJsonObject &record)
 {
-    QJsonArray idArray;
-    for (const int id : ids)
-        idArray.append(id);
     QJsonObject data{
         {QStringLiteral("schema"), change.schema},
         {QStringLiteral("table"), change.table},
@@ -142,7 +139,21 @@ QJsonObject changePayload(const TableInfo &table, const TableChange &change, con
         data.insert(QStringLiteral("record"), record);
     if (change.type != QStringLiteral("INSERT"))
         data.insert(QStringLiteral("old_record"), change.oldRecord);
-    return QJsonObject{{QStringLiteral("ids"), idArray}, {QStringLiteral("data"), data}};
+    return data;
+}
+
+QByteArray changePayloadText(const QByteArray &dataText, const QList<int> &ids)
+{
+    QByteArray text;
+    text.reserve(dataText.size() + 24 + 12 * ids.size());
+    text += "{\"ids\":[";
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += QByteArray::number(ids[i]);
+    }
+    text += "],\"data\":" + dataText + '}';
+    return text;
 }
 
 } // namespace korvan::gateway::realtime

@@ -58,8 +58,10 @@ struct TableChange {
 // The statement that tells whether a filter's value fits its column, run when a channel subscribes.
 [[nodiscard]] PgStatement filterCheckStatement(const TableInfo &table, const ChangeFilter &filter);
 
-// The postgres_changes push payload for one channel: the ids of its bindings that match, and the change.
-[[nodiscard]] QJsonObject changePayload(const TableInfo &table, const TableChange &change, const QJsonObject &record,
-                                        const QList<int> &ids);
+// The change as a postgres_changes push carries it, the same for every channel that hears of it.
+[[nodiscard]] QJsonObject changeData(const TableInfo &table, const TableChange &change, const QJsonObject &record);
+// The postgres_changes push payload for one channel, as compact JSON: the ids of its bindings that match, and the
+// change's data written once (compact JSON of changeData) for all channels.
+[[nodiscard]] QByteArray changePayloadText(const QByteArray &dataText, const QList<int> &ids);
 
 } // namespace korvan::gateway::realtime

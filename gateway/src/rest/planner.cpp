@@ -318,14 +318,19 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
 
 Plan planRequest(const SchemaCache &cache, const ApiRequest &request)
 {
-    if (request.action == Action::Call)
-        return planCall(cache, request);
-    const Table *table = cache.table(request.target);
-    if (!table)
-        throw RestException(errors::unknownRelation(request.target));
-    if (request.action == Action::Read)
-        return planRead(cache, *table, request);
-    return planMutation(cache, *table, request);
+    Plan plan;
+    if (request.action == Action::Call) {
+        plan = planCall(cache, request);
+    } else {
+        const Table *table = cache.table(request.target);
+        if (!table)
+            throw RestException(errors::unknownRelation(request.target));
+        plan = request.action == Action::Read ? planRead(cache, *table, request) : planMutation(cache, *table, request);
+    }
+    // Values are always bound, so the text is the same for every request of one shape: a client repeating a
+    // kind of request finds its statement already parsed, and after a few runs planned, on the connection.
+    plan.statement.reusable = true;
+    return plan;
 }
 
 } // namespace korvan::gateway::rest

@@ -132,7 +132,7 @@ QCoro::Task<HttpResponse> RestService::handle(HttpRequest request)
 
 QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
 {
-    const auto resolved = resolveCaller(request, m_context.config, true);
+    const auto resolved = resolveCaller(request, m_context.config, true, &m_tokens);
     if (const auto *error = std::get_if<CallerError>(&resolved)) {
         if (error->failure == CallerFailure::MissingApiKey || error->failure == CallerFailure::InvalidApiKey)
             co_return edgeError(error->message);

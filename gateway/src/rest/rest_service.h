@@ -30,6 +30,7 @@ private:
     HttpResponse failure(const PgError &error, const Caller &caller);
 
     GatewayContext &m_context;
+    VerifiedTokens m_tokens;
     std::shared_ptr<const SchemaCache> m_cache;
     QElapsedTimer m_sinceLoad;
     std::unique_ptr<PgConnection> m_listener;

@@ -1,3 +1,4 @@
+#include "common/caller.h"
 #include "common/jwt.h"
 #include "http/http_message.h"
 #include "http/http_server.h"
@@ -46,6 +47,69 @@ TEST(Jwt, ATokenWithoutANumericExpiryIsRefused)
         const auto verified = verifyJwt(signJwt(claims, secret), secret);
         ASSERT_TRUE(std::holds_alternative<JwtError>(verified)) << QJsonDocument(claims).toJson().constData();
         EXPECT_EQ(std::get<JwtError>(verified).failure, JwtFailure::MissingExpiry);
+    }
+}
+
+TEST(VerifiedTokens, AKnownTokenAnswersAsWhenFirstVerifiedUntilItExpires)
+{
+    GatewayConfig config;
+    config.jwtSecret = "0123456789abcdef0123456789abcdef";
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    const QJsonObject claims{{"sub", "u1"}, {"role", "authenticated"}, {"exp", double(1'000'000 + 60)}};
+    const QByteArray token = signJwt(claims, config.jwtSecret);
+    QByteArray forged = token;
+    forged[forged.indexOf('.') + 2] = forged[forged.indexOf('.') + 2] == 'A' ? 'B' : 'A';
+    const QByteArray otherSecret = signJwt(claims, "another secret");
+
+    VerifiedTokens recent;
+    struct Case {
+        const char *name;
+        QByteArray token;
+        QDateTime at;
+        std::optional<CallerFailure> refused;
+    };
+    const Case cases[] = {
+        {"first use verifies", token, now, std::nullopt},
+        {"second use is the same caller", token, now.addSecs(30), std::nullopt},
+        {"a forged copy is refused", forged, now, CallerFailure::InvalidToken},
+        {"another secret's is refused", otherSecret, now, CallerFailure::InvalidToken},
+        {"refused again, never remembered", otherSecret, now, CallerFailure::InvalidToken},
+        {"past its expiry and the skew", token, now.addSecs(60 + 31), CallerFailure::ExpiredToken},
+        {"and not remembered as valid after", token, now.addSecs(60 + 31), CallerFailure::ExpiredToken},
+    };
+    const DbIdentity fresh = std::get<Caller>(callerFromToken(token, config, now)).identity();
+    for (const Case &c : cases) {
+        const auto answer = recent.caller(c.token, config, c.at);
+        const auto direct = callerFromToken(c.token, config, c.at);
+        ASSERT_EQ(std::holds_alternative<CallerError>(answer), std::holds_alternative<CallerError>(direct)) << c.name;
+        if (c.refused) {
+            ASSERT_TRUE(std::holds_alternative<CallerError>(answer)) << c.name;
+            EXPECT_EQ(std::get<CallerError>(answer).failure, *c.refused) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Caller>(answer)) << c.name;
+        const Caller &caller = std::get<Caller>(answer);
+        EXPECT_EQ(caller.claims, claims) << c.name;
+        EXPECT_EQ(caller.identity().role, fresh.role) << c.name;
+        EXPECT_EQ(caller.identity().claimsJson, fresh.claimsJson) << c.name;
+    }
+}
+
+TEST(VerifiedTokens, ManyDifferentTokensEachKeepTheirOwnCaller)
+{
+    GatewayConfig config;
+    config.jwtSecret = "s";
+    VerifiedTokens recent;
+    const auto tokenOf = [&](int user) {
+        return signJwt(QJsonObject{{"sub", QString::number(user)}, {"role", "authenticated"}, {"exp", 4102444800.0}},
+                       config.jwtSecret);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int user = 0; user < 1500; user += round + 1) {
+            const auto answer = recent.caller(tokenOf(user), config);
+            ASSERT_TRUE(std::holds_alternative<Caller>(answer)) << user;
+            ASSERT_EQ(std::get<Caller>(answer).userId(), QString::number(user));
+        }
     }
 }
 

@@ -147,6 +147,8 @@ TEST(RealtimeCodec, EncodesTheServerFramesOfEachVersion)
         {"v1 push", v1(), phoenixPush("realtime:a", "system", {}), text(R"({"topic":"realtime:a","event":"system","payload":{},"ref":null})")},
         {"v1 broadcast stays text", v1(), jsonBroadcast,
          text(R"({"topic":"realtime:a","event":"broadcast","ref":null,"payload":{"type":"broadcast","event":"ping","payload":{"n":1}}})")},
+        {"v1 push of written payload", v1(), phoenixPushOfText("realtime:\"a\"", "postgres_changes", QByteArray(R"({"ids":[1],"data":{}})")),
+         text(R"({"topic":"realtime:\"a\"","event":"postgres_changes","payload":{"ids":[1],"data":{}},"ref":null})")},
         {"v1 cannot carry bytes", v1(), rawBroadcast("realtime:a", "bin", "\x01"), std::nullopt},
 
         {"v2 heartbeat reply", v2(), phoenixReply(heartbeat, true), text(R"([null,"7","phoenix","phx_reply",{"status":"ok","response":{}}])")},
@@ -154,6 +156,8 @@ TEST(RealtimeCodec, EncodesTheServerFramesOfEachVersion)
          text(R"(["3","3","realtime:a","phx_reply",{"status":"ok","response":{"postgres_changes":[]}}])")},
         {"v2 push", v2(), phoenixPush("realtime:a", "postgres_changes", {{"ids", QJsonArray{1}}}),
          text(R"([null,null,"realtime:a","postgres_changes",{"ids":[1]}])")},
+        {"v2 push of written payload", v2(), phoenixPushOfText("realtime:\"a\"", "postgres_changes", QByteArray(R"({"ids":[1],"data":{}})")),
+         text(R"([null,null,"realtime:\"a\"","postgres_changes",{"ids":[1],"data":{}}])")},
         {"v2 json broadcast is binary", v2(), jsonBroadcast, binary({4, 10, 4, 0, 1}, "realtime:aping{\"n\":1}")},
         {"v2 broadcast without payload", v2(), phoenixPush("realtime:a", "broadcast", json(R"({"type":"broadcast","event":"e"})")),
          binary({4, 10, 1, 0, 1}, "realtime:ae{}")},

@@ -149,13 +149,17 @@ TEST(RealtimeChanges, NotificationsParseAndPayloadsCarryWhatEachTypeAllows)
     EXPECT_FALSE(parseTableChange(R"({"schema":"s","table":"t","type":"TRUNCATE","pk":{"id":1}})"));
     EXPECT_FALSE(parseTableChange(R"({"schema":"s","table":"t","type":"INSERT"})"));
 
-    const QJsonObject deleted = changePayload(itemsTable(), *change, {}, {7, 9});
+    const auto payload = [](const TableInfo &table, const TableChange &change, const QJsonObject &record, const QList<int> &ids) {
+        const QByteArray data = QJsonDocument(changeData(table, change, record)).toJson(QJsonDocument::Compact);
+        return QJsonDocument::fromJson(changePayloadText(data, ids)).object();
+    };
+    const QJsonObject deleted = payload(itemsTable(), *change, {}, {7, 9});
     EXPECT_EQ(deleted, json(R"({"ids":[7,9],"data":{"schema":"korvan_test","table":"realtime_items","type":"DELETE",
         "commit_timestamp":"2026-01-01T10:00:00.123Z","columns":[{"name":"id","type":"int8"},{"name":"label","type":"text"}],
         "old_record":{"id":4},"errors":null}})"));
     TableChange inserted = *change;
     inserted.type = QStringLiteral("INSERT");
-    const QJsonObject data = changePayload(itemsTable(), inserted, QJsonObject{{"id", 4}}, {7}).value("data").toObject();
+    const QJsonObject data = payload(itemsTable(), inserted, QJsonObject{{"id", 4}}, {7}).value("data").toObject();
     EXPECT_EQ(data.value("record"), QJsonObject({{"id", 4}}));
     EXPECT_FALSE(data.contains("old_record"));
 }

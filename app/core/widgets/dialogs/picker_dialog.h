@@ -68,7 +68,7 @@ public:
     // True once the picker closed through its action button.
     [[nodiscard]] bool actionChosen() const { return m_actionChosen; }
     [[nodiscard]] QString query() const;
-    // Asks the current search again, for a picker over a list that changed while it is open.
+    // Asks again for the current text, for a search over data that changed while the picker is open.
     void refresh();
     [[nodiscard]] const std::vector<PickerItem> &shownItems() const { return m_shown; }
     [[nodiscard]] bool isSearching() const { return m_searching || m_debouncer.isPending(); }

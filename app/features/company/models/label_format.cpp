@@ -39,4 +39,20 @@ QString labelFormatDisplayName(LabelFormat format)
     return labelFormatName(format).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper();
 }
 
+std::optional<LabelSize> labelFormatSize(LabelFormat format)
+{
+    switch (format) {
+    case LabelFormat::small_62x29:
+        return LabelSize{62, 29};
+    case LabelFormat::medium_54x101:
+        return LabelSize{54, 101};
+    case LabelFormat::large_102x152:
+        return LabelSize{102, 152};
+    case LabelFormat::none:
+    case LabelFormat::custom:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace korvan

@@ -15,4 +15,16 @@ enum class LabelFormat { none, small_62x29, medium_54x101, large_102x152, custom
 // "SMALL 62X29": the name with blanks for underscores, in capitals.
 [[nodiscard]] QString labelFormatDisplayName(LabelFormat format);
 
+inline constexpr LabelFormat kLabelFormats[] = {LabelFormat::none, LabelFormat::small_62x29, LabelFormat::medium_54x101,
+                                                LabelFormat::large_102x152, LabelFormat::custom};
+
+struct LabelSize
+{
+    double width = 0;
+    double height = 0;
+};
+
+// The width and height a fixed format sets; none for none and custom, which keep the sizes there are.
+[[nodiscard]] std::optional<LabelSize> labelFormatSize(LabelFormat format);
+
 } // namespace korvan

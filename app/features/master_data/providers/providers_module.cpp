@@ -82,8 +82,14 @@ FeatureModule providersModule()
                 registry.registerLazySingleton<ProviderRepository>([] {
                     return std::make_shared<ProviderRepository>(sl().get<supabase::Client>(), companyIdOfSession);
                 });
-                registry.registerLazySingleton<ProviderListCubit>(
-                    [] { return std::make_shared<ProviderListCubit>(sl().get<ProviderRepository>()); });
+                registry.registerLazySingleton<ProviderListCubit>([] {
+                    auto lists = std::make_shared<ProviderListCubit>(sl().get<ProviderRepository>());
+                    const std::shared_ptr<SessionCubit> session = sl().get<SessionCubit>();
+                    lists->followCompany(companyIdOfSession());
+                    QObject::connect(session.get(), &StateHolder::changed, lists.get(),
+                                     [list = lists.get()] { list->followCompany(companyIdOfSession()); });
+                    return lists;
+                });
             },
         .provideRootHolders =
             [](RootProviders &providers) {

@@ -1,56 +1,65 @@
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 
-#include "core/data/app_exception.h"
 #include "features/master_data/providers/data/provider_repository.h"
 
 namespace korvan {
 
-ProviderListCubit::ProviderListCubit(std::shared_ptr<ProviderRepository> repository, QObject *parent)
-    : Cubit(ProviderListState{}, parent), m_repository(std::move(repository))
+namespace {
+
+ProviderListStatus statusOf(ListStatus status)
 {
+    switch (status) {
+    case ListStatus::initial:
+        return ProviderListStatus::initial;
+    case ListStatus::loading:
+        return ProviderListStatus::loading;
+    case ListStatus::ready:
+        return ProviderListStatus::success;
+    case ListStatus::error:
+        return ProviderListStatus::failure;
+    }
+    return ProviderListStatus::initial;
+}
+
+} // namespace
+
+ProviderListCubit::ProviderListCubit(std::shared_ptr<ProviderRepository> repository, QObject *parent)
+    : Cubit(ProviderListState{}, parent), m_repository(repository),
+      m_storeProviders([this, repository] { return repository->getProvidersByStore(m_storeId); }),
+      m_allProviders([repository] { return repository->getAllCompanyProviders(); })
+{
+    for (ListCubit<ProviderModel> *list : {&m_storeProviders, &m_allProviders})
+        connect(list, &StateHolder::changed, this, [this, list] { follow(*list); });
 }
 
 QCoro::Task<> ProviderListCubit::loadProviders(QString storeId)
 {
-    const std::shared_ptr<ProviderRepository> repository = m_repository;
-    return fetch([repository, storeId] { return repository->getProvidersByStore(storeId); },
-                 &ProviderListState::providers, m_storeGeneration);
+    m_storeId = std::move(storeId);
+    return m_storeProviders.load();
 }
 
 QCoro::Task<> ProviderListCubit::loadAllProviders()
 {
-    const std::shared_ptr<ProviderRepository> repository = m_repository;
-    return fetch([repository] { return repository->getAllCompanyProviders(); }, &ProviderListState::allProviders,
-                 m_allGeneration);
+    return m_allProviders.load();
 }
 
-QCoro::Task<> ProviderListCubit::fetch(Load load, std::vector<ProviderModel> ProviderListState::*list,
-                                       quint64 &generation)
+void ProviderListCubit::followCompany(const std::optional<QString> &companyId)
 {
-    const HolderGuard alive = guard();
-    const quint64 mine = ++generation;
-    ProviderListState loading = state();
-    loading.status = ProviderListStatus::loading;
-    emitState(std::move(loading));
-    std::optional<std::vector<ProviderModel>> rows;
-    QString failure;
-    try {
-        rows = co_await load();
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
-    if (!alive || mine != generation)
-        co_return;
-    ProviderListState next = state();
-    if (rows) {
-        next.status = ProviderListStatus::success;
-        next.errorMessage.reset();
-        next.*list = std::move(*rows);
-    } else {
-        next.status = ProviderListStatus::failure;
-        next.errorMessage = failure;
-    }
-    emitState(std::move(next));
+    if (companyId == m_companyId)
+        return;
+    m_companyId = companyId;
+    m_storeProviders.clear();
+    m_allProviders.clear();
+}
+
+void ProviderListCubit::follow(const ListCubit<ProviderModel> &changed)
+{
+    const ListState<ProviderModel> &list = changed.state();
+    emitState(ProviderListState{.status = statusOf(list.status),
+                                .providers = m_storeProviders.state().rows,
+                                .allProviders = m_allProviders.state().rows,
+                                .errorMessage = list.status == ListStatus::error ? std::optional(list.error)
+                                                                                 : std::nullopt});
 }
 
 } // namespace korvan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/list_cubit.h"
 #include "features/master_data/providers/models/provider_model.h"
 
 #include <QString>
@@ -30,8 +31,9 @@ struct ProviderListState
 };
 
 // The application's one holder of the providers of a store and of all the company's providers. Each
-// list takes a generation number per load, so an answer that arrives after a newer load of the same
-// list was started never replaces that newer one's. A failed load keeps the lists it had.
+// list is a list holder of its own, so an answer that arrives after a newer load of the same list was
+// started never replaces that newer one's, and a failed load keeps the list it had; the state shows
+// both lists with the status and error of the list that changed last.
 class ProviderListCubit final : public Cubit<ProviderListState>
 {
 public:
@@ -40,13 +42,19 @@ public:
     QCoro::Task<> loadProviders(QString storeId);
     QCoro::Task<> loadAllProviders();
 
+    // Told the session's company whenever the session changes: another company (or none, after a
+    // sign-out) forgets both lists, so that no page shows the providers of the company signed in before.
+    void followCompany(const std::optional<QString> &companyId);
+
 private:
-    using Load = std::function<QCoro::Task<std::vector<ProviderModel>>()>;
-    QCoro::Task<> fetch(Load load, std::vector<ProviderModel> ProviderListState::*list, quint64 &generation);
+    void follow(const ListCubit<ProviderModel> &changed);
 
     std::shared_ptr<ProviderRepository> m_repository;
-    quint64 m_storeGeneration = 0;
-    quint64 m_allGeneration = 0;
+    // The store the next load of the store's list reads.
+    QString m_storeId;
+    std::optional<QString> m_companyId;
+    ListCubit<ProviderModel> m_storeProviders;
+    ListCubit<ProviderModel> m_allProviders;
 };
 
 } // namespace korvan

@@ -102,7 +102,6 @@ void ProviderFormScreen::buildLayout()
     m_appBar = new PageAppBar(m_given ? u"Modifica Fornitore"_s : u"Nuovo Fornitore"_s, m_close, this);
     m_save = new QPushButton(u"Salva"_s);
     m_save->setObjectName(u"providerSaveButton"_s);
-    m_save->setIcon(korvanIcon(KorvanIcon::save, QColor::fromRgba(kKorvanPrimary)));
     m_save->setMinimumHeight(36);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     m_appBar->addAction(m_save);
@@ -194,7 +193,14 @@ QWidget *ProviderFormScreen::buildForm()
     locationsHead->addWidget(locationsTitle, 1);
     auto *addLocation = new QPushButton(u"Aggiungi Sede"_s, form);
     addLocation->setObjectName(u"providerAddLocationButton"_s);
-    addLocation->setIcon(korvanIcon(KorvanIcon::add, QColor::fromRgba(kKorvanPrimary)));
+    // The icons take the buttons' own text colour, in either theme.
+    const auto paintIcons = [this, addLocation] {
+        const QColor ink = KorvanThemeContext::of(addLocation).theme().elevatedButton.foreground;
+        addLocation->setIcon(korvanIcon(KorvanIcon::add, ink));
+        m_save->setIcon(korvanIcon(KorvanIcon::save, ink));
+    };
+    followKorvanTheme(*addLocation, paintIcons);
+    paintIcons();
     connect(addLocation, &QPushButton::clicked, this, [this] { openLocationDialog(std::nullopt); });
     locationsHead->addWidget(addLocation);
     column->addSpacing(12);

@@ -19,9 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kActivateGreen(0xFF2E7D32);
-const QColor kDeactivateRed(0xFFD32F2F);
-
 QLabel *line(const QString &text, QWidget *parent, const char *name)
 {
     auto *label = new QLabel(text, parent);
@@ -106,7 +103,7 @@ void StaffCard::buildMenu()
     }
     QAction *toggle = m_member.isActive
         ? menu->addAction(korvanIcon(KorvanIcon::warning, kDeactivateRed), u"Disattiva Addetto"_s)
-        : menu->addAction(korvanIcon(KorvanIcon::check, kActivateGreen), u"Riattiva Addetto"_s);
+        : menu->addAction(korvanIcon(KorvanIcon::check, kReactivateGreen), u"Riattiva Addetto"_s);
     toggle->setObjectName(u"toggle_active"_s);
     connect(toggle, &QAction::triggered, this, &StaffCard::toggleActiveRequested);
     m_menuButton->setMenu(menu);

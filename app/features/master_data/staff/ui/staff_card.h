@@ -2,11 +2,16 @@
 
 #include "features/master_data/staff/models/staff_member_model.h"
 
+#include <QColor>
 #include <QFrame>
 
 class QToolButton;
 
 namespace korvan {
+
+// The colours of the activation entries, the inactive badge and border, and the reactivation question.
+inline const QColor kReactivateGreen(0xFF2E7D32);
+inline const QColor kDeactivateRed(0xFFD32F2F);
 
 // One member of the register: initial, name, contacts and job title; an inactive member is dimmed with
 // a red border and the badge "DISATTIVATO". Only a user who may manage staff gets the menu and can

@@ -220,17 +220,21 @@ void StaffScreen::toggleActive(const StaffMemberModel &member)
 {
     const bool activate = !member.isActive;
     const QPointer<StaffScreen> alive(this);
-    const bool confirmed = ConfirmDialog::ask(
-        this, activate ? ConfirmOptions{.title = u"Riattivare %1?"_s.arg(member.name),
-                                        .text = u"L'addetto tornerà attivo e selezionabile per nuove operazioni, "
-                                                u"ticket e gare."_s,
-                                        .confirmLabel = u"Riattiva"_s}
-                       : ConfirmOptions{.title = u"Disattivare %1?"_s.arg(member.name),
-                                        .text = u"L'addetto non comparirà più nella selezione per nuove operazioni o "
-                                                u"ticket e non comparirà nelle gare e nelle loro ripartizioni. I dati "
-                                                u"storici rimarranno intatti."_s,
-                                        .confirmLabel = u"Disattiva"_s,
-                                        .destructive = true});
+    ConfirmDialog question(activate ? ConfirmOptions{.title = u"Riattivare %1?"_s.arg(member.name),
+                                                     .text = u"L'addetto tornerà attivo e selezionabile per nuove "
+                                                             u"operazioni, ticket e gare."_s,
+                                                     .confirmLabel = u"Riattiva"_s}
+                                    : ConfirmOptions{.title = u"Disattivare %1?"_s.arg(member.name),
+                                                     .text = u"L'addetto non comparirà più nella selezione per nuove "
+                                                             u"operazioni o ticket e non comparirà nelle gare e nelle "
+                                                             u"loro ripartizioni. I dati storici rimarranno intatti."_s,
+                                                     .confirmLabel = u"Disattiva"_s,
+                                                     .destructive = true},
+                           this);
+    // Deactivating wears the destructive red; bringing someone back, green.
+    if (activate)
+        question.confirmButton()->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kReactivateGreen.name()));
+    const bool confirmed = question.exec() == QDialog::Accepted;
     if (!confirmed || !alive)
         return;
     StaffMemberModel changed = member;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/blocs/cubit.h"
+#include "features/company/models/company_model.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvan {
+
+class CompanyRepository;
+class SessionCubit;
+
+enum class CompanySettingsStatus { initial, ready, saving, uploadingLogo, success, failure };
+
+struct CompanySettingsState
+{
+    CompanySettingsStatus status = CompanySettingsStatus::initial;
+    std::optional<CompanyModel> company;
+    std::optional<QString> errorMessage;
+    // The picture behind the company's logo link, once fetched; empty while there is none.
+    QByteArray logoPicture;
+
+    bool operator==(const CompanySettingsState &) const = default;
+};
+
+// The fields the screen edits; an absent one keeps the company's value.
+struct CompanyFieldChanges
+{
+    std::optional<QString> name;
+    std::optional<QString> vatId;
+    std::optional<QString> fiscalCode;
+    std::optional<QString> sdi;
+    std::optional<QString> address;
+    std::optional<QString> city;
+    std::optional<QString> province;
+    std::optional<QString> zipCode;
+    std::optional<QString> phone;
+    std::optional<QString> email;
+    std::optional<QString> ticketDisclaimer;
+    std::optional<LabelFormat> labelFormat;
+    std::optional<double> labelWidth;
+    std::optional<double> labelHeight;
+};
+
+// What the settings read and write through: the session and the company repository in the program,
+// fakes in tests.
+struct CompanySettingsAccess
+{
+    std::function<std::optional<CompanyModel>()> sessionCompany;
+    std::function<void(const CompanyModel &)> storeInSession;
+    std::function<QCoro::Task<CompanyModel>(CompanyModel)> update;
+    std::function<QCoro::Task<QString>(QString companyId, QByteArray bytes, QString fileName)> uploadLogo;
+    std::function<QCoro::Task<QByteArray>(QString url)> downloadLogo;
+
+    [[nodiscard]] static CompanySettingsAccess of(std::shared_ptr<SessionCubit> session,
+                                                  std::shared_ptr<CompanyRepository> repository);
+};
+
+inline const QString kLogoFailurePrefix = QStringLiteral("Errore caricamento logo: ");
+
+// The company settings screen's holder: the company as edited, its saves and its logo.
+class CompanySettingsCubit final : public Cubit<CompanySettingsState>
+{
+    Q_OBJECT
+public:
+    explicit CompanySettingsCubit(CompanySettingsAccess access, QObject *parent = nullptr);
+
+    // Takes the session's company, when there is one, and fetches its logo.
+    void initSettings();
+    void updateFields(const CompanyFieldChanges &changes);
+    // Stores the company and hands the stored record to the session. A save asked for while one runs
+    // is ignored.
+    QCoro::Task<> saveSettings();
+    // Uploads the picture, takes its link as the logo and saves the company with it at once.
+    QCoro::Task<> uploadLogo(QByteArray bytes, QString fileName);
+
+private:
+    void emitWith(CompanySettingsStatus status, std::optional<CompanyModel> company,
+                  std::optional<QString> errorMessage = std::nullopt);
+    QCoro::Task<> fetchLogo(QString url);
+
+    CompanySettingsAccess m_access;
+    bool m_saving = false;
+};
+
+} // namespace korvan

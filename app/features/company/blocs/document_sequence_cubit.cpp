@@ -1,0 +1,95 @@
+#include "features/company/blocs/document_sequence_cubit.h"
+
+#include "core/data/app_exception.h"
+#include "core/logging/log.h"
+#include "features/company/data/document_sequence_repository.h"
+#include "features/company/models/document_type.h"
+
+namespace korvan {
+
+DocumentSequenceAccess DocumentSequenceAccess::of(std::shared_ptr<DocumentSequenceRepository> repository)
+{
+    return {.load = [repository] { return repository->getDocumentSequences(); },
+            .save = [repository](DocumentSequence row) { return repository->createOrUpdateSequence(std::move(row)); }};
+}
+
+DocumentSequenceCubit::DocumentSequenceCubit(DocumentSequenceAccess access, QObject *parent)
+    : Cubit(DocumentSequenceState{}, parent), m_access(std::move(access))
+{
+}
+
+QCoro::Task<> DocumentSequenceCubit::loadSequences()
+{
+    const HolderGuard alive = guard();
+    DocumentSequenceState loading = state();
+    loading.status = DocumentSequenceStatus::loading;
+    emitState(std::move(loading));
+    DocumentSequenceState next;
+    try {
+        const std::vector<DocumentSequence> rows = co_await m_access.load();
+        if (!alive)
+            co_return;
+        next = state();
+        next.sequences = QList<DocumentSequence>(rows.begin(), rows.end());
+        next.status = DocumentSequenceStatus::success;
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        next = state();
+        next.status = DocumentSequenceStatus::failure;
+        next.error = errorText(error);
+    }
+    emitState(std::move(next));
+}
+
+void DocumentSequenceCubit::updateLocalSequence(const QString &docType, std::optional<qint64> nextValue,
+                                                std::optional<QString> prefix)
+{
+    DocumentSequenceState next = state();
+    bool matched = false;
+    for (DocumentSequence &row : next.sequences) {
+        if (row.docType != docType)
+            continue;
+        matched = true;
+        row.nextValue = nextValue.value_or(row.nextValue);
+        row.prefix = prefix.value_or(row.prefix);
+    }
+    if (!matched) {
+        const std::optional<DocumentType> type = documentTypeFromKey(docType);
+        const QString shownPrefix = type ? documentTypeDefaultPrefix(*type) : QString();
+        next.sequences.append(
+            DocumentSequence{.docType = docType, .nextValue = nextValue.value_or(1), .prefix = prefix.value_or(shownPrefix)});
+    }
+    emitState(std::move(next));
+}
+
+QCoro::Task<> DocumentSequenceCubit::saveSequences()
+{
+    if (m_saving)
+        co_return;
+    const HolderGuard alive = guard();
+    m_saving = true;
+    const QList<DocumentSequence> rows = state().sequences;
+    int written = 0;
+    try {
+        for (const DocumentSequence &row : rows) {
+            co_await m_access.save(row);
+            ++written;
+        }
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("Protocolli salvati %1 su %2: %3").arg(written).arg(rows.size()).arg(errorText(error)));
+        if (!alive)
+            co_return;
+        m_saving = false;
+        DocumentSequenceState failed = state();
+        failed.status = DocumentSequenceStatus::failure;
+        failed.error = kSequenceSaveFailure;
+        emitState(std::move(failed));
+        Q_EMIT saveFailed(written, int(rows.size()));
+        co_return;
+    }
+    if (alive)
+        m_saving = false;
+}
+
+} // namespace korvan

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPixmap>
+#include <QWidget>
+
+class QToolButton;
+
+namespace korvan {
+
+class BusyIndicator;
+
+// The company's logo in a 120-point circle with a thin border, or a grey placeholder while there is
+// no picture; a turning indicator covers it during an upload, and the camera button at its lower
+// right asks for a new picture.
+class CompanyLogoView final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kDiameter = 120;
+
+    explicit CompanyLogoView(QWidget *parent = nullptr);
+
+    // Bytes that are no picture show the placeholder.
+    void setPicture(const QByteArray &bytes);
+    void setUploading(bool uploading);
+    [[nodiscard]] bool showsPicture() const { return !m_picture.isNull(); }
+    [[nodiscard]] QToolButton *cameraButton() const { return m_camera; }
+
+Q_SIGNALS:
+    void changeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QByteArray m_bytes;
+    QPixmap m_picture;
+    QToolButton *m_camera = nullptr;
+    BusyIndicator *m_busy = nullptr;
+};
+
+} // namespace korvan
