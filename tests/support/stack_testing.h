@@ -26,4 +26,5 @@
 #include "signed_in_client.h" // a backend-library client signed in as a test user
 #include "stack_facts.h"     // StackFacts, findStack(), StackTest, KORVAN_USE_STACK
 #include "superuser_session.h" // SQL behind the gateway's back
+#include "tenant_switching_test.h" // TenantSwitchingTest: tenants signing in one after another on one client
 #include "test_accounts.h"   // StackAdmin: users, tenants, rows with the service key

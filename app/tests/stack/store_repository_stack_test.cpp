@@ -18,34 +18,21 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // The stores register against the real stack, on one client whose company follows whoever signed in last.
-class StoreRepositoryOnStack : public testing::StackTest
+class StoreRepositoryOnStack : public testing::TenantSwitchingTest
 {
 protected:
     using Owner = testing::TestTenant;
 
     void SetUp() override
     {
-        StackTest::SetUp();
+        TenantSwitchingTest::SetUp();
         if (noStack())
             return;
-        m_admin = std::make_unique<testing::StackAdmin>(m_stack);
-        m_client = std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
-        testing::runTask(m_client->initialize());
-        m_repository = std::make_shared<StoreRepository>(m_client, [this] { return m_sessionCompany; });
+        m_repository = std::make_shared<StoreRepository>(m_client, companyId());
     }
 
     [[nodiscard]] Owner makeOwner() const { return m_admin->createTenant(u"stores"_s); }
 
-    void signIn(const Owner &owner)
-    {
-        testing::signInAgain(*m_client, owner.user.email, owner.user.password);
-        m_sessionCompany = owner.companyId;
-    }
-
-    QString addRow(const QString &table, QJsonObject row) const
-    {
-        return m_admin->insert(table, row).value("id").toString();
-    }
     QString addStore(const Owner &owner, const QString &name, bool active = true) const
     {
         return addRow(u"stores"_s, {{"company_id", owner.companyId}, {"name", name}, {"address", "Via Po 1"}, {"is_active", active}});
@@ -100,10 +87,7 @@ protected:
         return {};
     }
 
-    std::unique_ptr<testing::StackAdmin> m_admin;
-    std::shared_ptr<supabase::Client> m_client;
     std::shared_ptr<StoreRepository> m_repository;
-    std::optional<QString> m_sessionCompany;
 };
 
 TEST_F(StoreRepositoryOnStack, ListsEveryStoreFromZToAWithItsProvidersAndStaff)
@@ -308,6 +292,29 @@ TEST_F(StoreRepositoryOnStack, TheHolderLoadsStoresWithTheirStaffAndSavesTheTick
     EXPECT_TRUE(stores.state().errorMessage->startsWith(u"Errore nel salvataggio dei provider: "_s));
     EXPECT_EQ(stores.state().stores.size(), 1u);
     EXPECT_EQ(providersOf(owner.storeId), (std::set<QString>{wind}));
+}
+
+// A failed load keeps the list it had, and its text stays through later states until another failure.
+TEST_F(StoreRepositoryOnStack, AFailedLoadKeepsTheListAndItsTextStaysUntilTheNextFailure)
+{
+    const Owner owner = makeOwner();
+    signIn(owner);
+    StoreCubit stores(m_repository);
+    testing::runTask(stores.loadStores());
+    ASSERT_EQ(stores.state().stores.size(), 1u);
+
+    m_sessionCompany.reset();
+    testing::runTask(stores.loadStores());
+    EXPECT_EQ(stores.state().status, StoreStatus::failure);
+    EXPECT_EQ(stores.state().stores.size(), 1u);
+    EXPECT_EQ(stores.state().staffOf(owner.storeId).size(), 1u);
+    const std::optional<QString> failure = stores.state().errorMessage;
+    ASSERT_TRUE(failure.has_value());
+
+    m_sessionCompany = owner.companyId;
+    testing::runTask(stores.loadStores());
+    EXPECT_EQ(stores.state().status, StoreStatus::success);
+    EXPECT_EQ(stores.state().errorMessage, failure);
 }
 
 // The route and the page both load the stores when the page opens: an answer to the older load that

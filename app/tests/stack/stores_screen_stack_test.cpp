@@ -236,6 +236,12 @@ TEST_F(StoresScreenOnStack, EditingTheCurrentStoreRenamesItInTheSessionAndAFaile
     ASSERT_TRUE(testing::waitUntil([&] { return screen.openStoreForm() == nullptr; }));
     EXPECT_EQ(storedStore(m_tenant.storeId).value("name").toString(), "Centro Rinnovato");
     EXPECT_EQ(m_session->state().currentStore->name, "Centro Rinnovato");
+
+    // The keyboard reaches the form too.
+    ASSERT_TRUE(testing::waitUntil([&] { return !screen.cards().empty(); }));
+    QTest::keyClick(screen.cards().front(), Qt::Key_Return);
+    ASSERT_NE(screen.openStoreForm(), nullptr);
+    EXPECT_EQ(screen.openStoreForm()->nameField()->text(), "Centro Rinnovato");
 }
 
 TEST_F(StoresScreenOnStack, EitherSheetSavesTheTickedProvidersAndStaffTogether)

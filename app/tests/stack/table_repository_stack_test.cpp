@@ -51,22 +51,19 @@ struct Item
 };
 
 // The stores table through one repository whose company follows whoever is signed in at the moment.
-class TableRepositoryOnStack : public testing::StackTest
+class TableRepositoryOnStack : public testing::TenantSwitchingTest
 {
 protected:
     using Owner = testing::TestTenant;
 
     void SetUp() override
     {
-        StackTest::SetUp();
+        TenantSwitchingTest::SetUp();
         if (noStack())
             return;
-        m_admin = std::make_unique<testing::StackAdmin>(m_stack);
-        m_client = std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
-        testing::runTask(m_client->initialize());
         TableOptions options;
         options.table = u"stores"_s;
-        options.companyId = [this] { return m_sessionCompany; };
+        options.companyId = companyId();
         m_stores = std::make_unique<TableRepository<StoreModel>>(m_client, options);
     }
 
@@ -74,17 +71,7 @@ protected:
 
     QString addStore(const Owner &owner, const QString &name)
     {
-        return m_admin
-            ->insert(u"stores"_s, QJsonObject{{"company_id", owner.companyId}, {"name", name}, {"address", "Via Po 1"}})
-            .value("id")
-            .toString();
-    }
-
-    // Signs the owner in on the same client, as a second sign-in in the same run does.
-    void signIn(const Owner &owner)
-    {
-        testing::signInAgain(*m_client, owner.user.email, owner.user.password);
-        m_sessionCompany = owner.companyId;
+        return addRow(u"stores"_s, QJsonObject{{"company_id", owner.companyId}, {"name", name}, {"address", "Via Po 1"}});
     }
 
     static StoreModel store(const QString &name, const QString &companyId)
@@ -104,10 +91,7 @@ protected:
         return list;
     }
 
-    std::unique_ptr<testing::StackAdmin> m_admin;
-    std::shared_ptr<supabase::Client> m_client;
     std::unique_ptr<TableRepository<StoreModel>> m_stores;
-    std::optional<QString> m_sessionCompany;
 };
 
 TEST_F(TableRepositoryOnStack, ASecondSignInReadsAndWritesOnlyItsOwnCompany)

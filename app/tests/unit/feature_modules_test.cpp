@@ -72,6 +72,20 @@ TEST(FeatureModulesTest, RouteNamesAndPathsAreEachTakenOnceAndEntriesWithAPageUs
     }
 }
 
+// What every page of the signed-in program starts from is loaded when the session becomes authenticated,
+// module by module in their order; a module without such a load is passed over.
+TEST(FeatureModulesTest, SignInRunsTheModulesLoadsInTheirOrder)
+{
+    QStringList ran;
+    const auto load = [&ran](QString name) { return [&ran, name](RootProviders &) { ran << name; }; };
+    const std::vector<FeatureModule> modules{{.name = u"a"_s, .onSignedIn = load(u"a"_s)},
+                                             {.name = u"b"_s},
+                                             {.name = u"c"_s, .onSignedIn = load(u"c"_s)}};
+    RootProviders providers;
+    signInModules(modules, providers);
+    EXPECT_EQ(ran, (QStringList{u"a"_s, u"c"_s}));
+}
+
 TEST(FeatureModulesTest, ModulesRegisterTheirServicesAndRootHolders)
 {
     ServiceLocator registry;

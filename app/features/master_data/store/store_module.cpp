@@ -26,9 +26,17 @@ FeatureModule storeModule()
                     return std::make_shared<StoreRepository>(sl().get<supabase::Client>(), sessionCompanyId);
                 });
                 registry.registerLazySingleton<StoreCubit>([] {
-                    return std::make_shared<StoreCubit>(sl().get<StoreRepository>(), [](const StoreModel &store) {
-                        sl().get<SessionCubit>()->updateCurrentStoreLocally(store);
+                    const std::shared_ptr<SessionCubit> session = sl().get<SessionCubit>();
+                    auto stores = std::make_shared<StoreCubit>(
+                        sl().get<StoreRepository>(),
+                        [](const StoreModel &store) { sl().get<SessionCubit>()->updateCurrentStoreLocally(store); });
+                    StoreCubit *holder = stores.get();
+                    SessionCubit *signedIn = session.get();
+                    QObject::connect(signedIn, &StateHolder::changed, holder, [holder, signedIn] {
+                        if (signedIn->state().status != SessionStatus::authenticated)
+                            holder->clear();
                     });
+                    return stores;
                 });
             },
         .provideRootHolders =

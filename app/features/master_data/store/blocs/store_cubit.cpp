@@ -54,6 +54,12 @@ void StoreCubit::fail(QString message)
     emitState(std::move(failed));
 }
 
+void StoreCubit::clear()
+{
+    ++m_loadGeneration;
+    emitState(StoreState{});
+}
+
 QCoro::Task<> StoreCubit::loadStores()
 {
     const HolderGuard alive = guard();

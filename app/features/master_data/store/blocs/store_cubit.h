@@ -40,6 +40,10 @@ public:
     QCoro::Task<bool> saveProvidersForStore(StoreModel store, std::vector<ProviderModel> providers,
                                             std::optional<std::vector<StaffMemberModel>> staff = std::nullopt);
 
+    // Forgets every store and drops the answers still on their way: the session was signed out, and the
+    // next account must not see this one's stores.
+    void clear();
+
 private:
     // Emits loading and answers the generation of the load that began.
     quint64 beginLoad();

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -64,6 +65,7 @@ StoreCard::StoreCard(StoreCardSources sources, QWidget *parent) : QFrame(parent)
     setObjectName(u"storeCard"_s);
     setProperty(kKorvanRoleProperty, kRoleCard);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     buildLayout();
     followKorvanTheme(*this, [this] { restyle(); });
 }
@@ -146,7 +148,7 @@ void StoreCard::restyle()
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     const QColor grey = theme.secondaryText();
-    m_icon->setPixmap(korvanIconPixmap(KorvanIcon::storefront, kIconSize, m_store.isActive ? theme.accent() : grey));
+    m_icon->setPixmap(korvanIconPixmap(KorvanIcon::store, kIconSize, m_store.isActive ? theme.accent() : grey));
     m_staffChip->setIcon(korvanIcon(KorvanIcon::people, theme.accent()));
     m_providersChip->setIcon(korvanIcon(KorvanIcon::handshake, theme.accent()));
     QPalette place = m_place->palette();
@@ -189,6 +191,15 @@ void StoreCard::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT editRequested(m_store);
     QFrame::mouseReleaseEvent(event);
+}
+
+void StoreCard::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT editRequested(m_store);
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void StoreCard::openProvidersSheet()

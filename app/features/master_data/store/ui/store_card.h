@@ -30,7 +30,8 @@ struct StoreCardSources
 };
 
 // One store of the list: its state, name and place, an active switch that saves the flag, and two chips
-// that open the providers and the staff sheets. A click elsewhere asks to edit the store.
+// that open the providers and the staff sheets. A click elsewhere, or Enter while it has the focus, asks to
+// edit the store.
 //
 // The card keeps the providers and staff ticked in its sheets for as long as it shows the same store,
 // so a sheet closed without saving opens again with the same ticks.
@@ -62,6 +63,7 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

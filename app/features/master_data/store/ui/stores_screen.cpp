@@ -109,7 +109,7 @@ void StoresScreen::restyle()
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     applyTextStyle(*m_title, theme.titleLarge());
     m_back->setIcon(korvanIcon(KorvanIcon::arrowBack, theme.primaryText()));
-    m_newStore->setIcon(korvanIcon(KorvanIcon::storefront, theme.theme().elevatedButton.foreground));
+    m_newStore->setIcon(korvanIcon(KorvanIcon::store, theme.theme().elevatedButton.foreground));
     QPalette error = m_error->palette();
     error.setColor(QPalette::WindowText, theme.theme().scheme.error);
     m_error->setPalette(error);
