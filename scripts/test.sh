@@ -16,6 +16,9 @@ bash "$repo/scripts/build.sh"
 trap 'bash "$repo/scripts/stack.sh" stop || true' EXIT
 bash "$repo/scripts/stack.sh" start
 
+# The phone-page test drives Debian's chromium through puppeteer-core, pinned in tests/phone.
+bash "$repo/tests/phone/install.sh"
+
 status=0
 # A test without a time limit of its own that hangs fails after 5 minutes instead of eating the run.
 ctest --test-dir "$KORVAN_BUILD_DIR" --output-on-failure -j4 --timeout 300 || status=1

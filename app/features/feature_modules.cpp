@@ -1,6 +1,7 @@
 // The one list of the program's features; a feature joins the program by adding its module here.
 #include "core/modules/feature_module.h"
 
+#include "features/attachments/attachments_module.h"
 #include "features/auth/auth_module.h"
 #include "features/company/company_module.h"
 #include "features/home/home_module.h"
@@ -10,6 +11,8 @@
 #include "features/master_data/staff/staff_module.h"
 #include "features/master_data/store/store_module.h"
 #include "features/onboarding/onboarding_module.h"
+#include "features/public_pages/public_pages_module.h"
+#include "features/settings/settings_module.h"
 
 namespace korvan {
 
@@ -34,9 +37,7 @@ FeatureModule pagesToCome()
                         inGroup(u"Sticky Notes"_s, u"notes"_s, u"/notes"_s, MenuGroup::operations, 50),
                         {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
                          .icon = KorvanIcon::trackChanges},
-                        inGroup(u"Clienti"_s, u"customers"_s, u"/master-data/customers"_s, MenuGroup::masterData, 10),
-                        {.label = u"Impostazioni"_s, .routeName = u"settings"_s, .path = u"/settings"_s,
-                         .position = 50, .icon = KorvanIcon::settings}},
+                        inGroup(u"Clienti"_s, u"customers"_s, u"/master-data/customers"_s, MenuGroup::masterData, 10)},
     };
 }
 
@@ -47,6 +48,7 @@ const std::vector<FeatureModule> &featureModules()
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
                                                     homeModule(),       masterDataModule(),   productsModule(),
                                                     providersModule(),  storeModule(),        staffModule(),
+                                                    attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     pagesToCome()};
     return modules;
 }

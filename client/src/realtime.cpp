@@ -4,12 +4,15 @@
 
 #include "supabase/exceptions.h"
 
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPromise>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <utility>
@@ -385,9 +388,13 @@ RealtimeChannel *RealtimeClient::channel(const QString &name, const ChannelConfi
 QCoro::Task<> RealtimeClient::removeChannel(RealtimeChannel *channel)
 {
     QPointer<RealtimeChannel> guarded(channel);
+    const QPointer<RealtimeClient> self(this);
     if (!guarded)
         co_return;
     co_await guarded->unsubscribe();
+    // The leave may end because this client is gone (its channels with it).
+    if (!self)
+        co_return;
     m_channels.removeAll(channel);
     if (guarded)
         guarded->deleteLater();
@@ -460,18 +467,32 @@ QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(const QString &topic, const
                                                      const QJsonObject &payload, const QString &joinRef)
 {
     const QString ref = push(topic, event, payload, joinRef);
-    QPointer<RealtimeClient> self(this);
-    const auto deadline = std::chrono::steady_clock::now() + m_options.pushTimeout;
-    while (self) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        const auto reply = co_await qCoro(self.data(), &RealtimeClient::replyArrived, left);
-        if (!reply)
-            break;
-        if (std::get<0>(*reply) == ref)
-            co_return std::get<1>(*reply);
+    // The answer is taken by a direct connection and the time-out by a timer, both ending with `waiting`:
+    // a queued call into an awaiter the coroutine has already left (two replies arriving together, or a
+    // reply just after the time-out) is then never delivered.
+    QPromise<std::optional<QJsonObject>> answer;
+    answer.start();
+    QFuture<std::optional<QJsonObject>> answered = answer.future();
+    std::optional<QJsonObject> reply;
+    {
+        QObject waiting;
+        const auto settle = [&answer](std::optional<QJsonObject> arrived) {
+            if (answer.future().isFinished())
+                return;
+            answer.addResult(std::move(arrived));
+            answer.finish();
+        };
+        connect(this, &RealtimeClient::replyArrived, &waiting,
+                [settle, ref](const QString &arrived, const QJsonObject &payload) {
+                    if (arrived == ref)
+                        settle(payload);
+                });
+        connect(this, &QObject::destroyed, &waiting, [settle] { settle(std::nullopt); });
+        QTimer::singleShot(m_options.pushTimeout, &waiting, [settle] { settle(std::nullopt); });
+        reply = co_await answered;
     }
+    if (reply)
+        co_return *reply;
     throw RealtimeException(QStringLiteral("No answer from the realtime server to %1 on %2").arg(event, topic));
 }
 

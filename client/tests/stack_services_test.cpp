@@ -247,7 +247,9 @@ TEST_F(StorageStackTest, PublicBucketsServeWithoutSignIn)
 TEST_F(FunctionsStackTest, InvokeDecodesAnswersAndErrors)
 {
     auto client = newClient();
-    signUpNewUser(*client);
+    // The messaging functions serve people who work for a company.
+    const korvan::testing::TestTenant shop = korvan::testing::StackAdmin(m_stack).createTenant(QStringLiteral("client-fn"));
+    (void)runTask(client->auth().signInWithPassword(shop.user.email, shop.user.password));
     const FunctionResponse sent = runTask(client->functions().invoke(
         QStringLiteral("send-email"),
         {.body = QJsonValue(QJsonObject{{"to", "customer@example.com"}, {"subject", "Test"}, {"text", "Ciao"}})}));

@@ -5,16 +5,6 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
-installed() {
-  node -e 'const fs = require("fs");
-    const wanted = require("./package.json").dependencies;
-    const ok = Object.entries(wanted).every(([name, version]) => {
-      try { return JSON.parse(fs.readFileSync(`node_modules/${name}/package.json`, "utf8")).version === version; }
-      catch { return false; }
-    });
-    process.exit(ok ? 0 : 1);'
-}
-if ! installed; then
-  npm install --no-audit --no-fund --no-package-lock --loglevel=error >/dev/null
-fi
+source "$here/../support/npm_pinned.sh"
+npm_install_pinned "$here"
 exec node --test --test-reporter=spec conformance.test.mjs

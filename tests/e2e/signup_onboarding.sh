@@ -15,9 +15,11 @@
 #   4. signs in again, opens the master-data hub from the dashboard and walks every card: each register
 #      (a record created and edited in each, under the dark desktop) and back to the hub, then the same
 #      pages under a light desktop.
-# Screenshots of the screen go to artifacts/e2e/: sign-in, shell, not-found page, products page (a brand
-# and a model named on the first visit), the hub and every register in both themes at the narrowest and
-# the widest window, and the brand dialog. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
+# Screenshots of the screen go to artifacts/e2e/: sign-in, shell, not-found page and products page (a
+# brand and a model named on the first visit), the settings page and the reminder, appearance,
+# company settings and staff pages it opens (a reminder rule added on the first visit), the hub and every
+# register in both themes at the narrowest and the widest window, the brand dialog and the new reminder
+# rule dialog. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 # Links carry tokens: they are never printed.
 set -euo pipefail
@@ -66,7 +68,7 @@ MENU = [
     ("menuGroup_Anagrafiche", "menu_customers", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
     ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),
-    (None, "menu_settings", "notFoundPage"),
+    (None, "menu_settings", "settingsScreen"),
 ]
 
 def at_both_widths(theme, page):
@@ -94,6 +96,28 @@ def products_visit(theme):
         ]
     return visit + [{"waitFor": "modelRow"}] + at_both_widths(theme, "products")
 
+def settings_visit(theme):
+    """The settings page and each page it opens, and back; the first visit adds a reminder rule."""
+    visit = at_both_widths(theme, "settings") + [
+        {"click": "reminder-settingsEntry"},
+        {"waitFor": "reminderSettingsScreen"},
+    ]
+    if theme == "dark":
+        visit += [
+            {"click": "addReminderButton"},
+            {"waitFor": "addRuleButton"},
+            {"screenshot": f"{shots}/dark_reminder_dialog.png", "theme": theme},
+            {"click": "addRuleButton"},
+            {"waitGone": "addRuleButton"},
+        ]
+    visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings") + [{"click": "backButton"}]
+    for entry, page, name, back in (("themeSettingsEntry", "themeSettingsView", "theme_settings", "backButton"),
+                                    ("company-settingsEntry", "companySettingsScreen", "company_settings", "backButton"),
+                                    ("staffEntry", "staffScreen", "settings_staff", "staffBackButton")):
+        visit += [{"waitFor": "settingsScreen"}, {"click": entry}, {"waitFor": page}]
+        visit += at_both_widths(theme, name) + [{"click": back}]
+    return visit + [{"waitFor": "settingsScreen"}, {"click": "menu_home"}, {"waitFor": "homePage"}]
+
 def menu_tour(theme):
     tour = []
     # A built page keeps the frame with its group open; the full-window not-found page brings it back anew.
@@ -106,6 +130,8 @@ def menu_tour(theme):
         tour += [{"click": entry}, {"waitFor": page}]
         if page == "productsScreen":
             tour += products_visit(theme)
+        if page == "settingsScreen":
+            tour += settings_visit(theme)
         if page == "notFoundPage":
             if entry == "menu_operations":
                 tour += at_both_widths(theme, "not_found")
@@ -346,7 +372,8 @@ wait "$pid"
 SH
 
 run signup
-for shot in sign_in {light,dark}_{sign_in,shell,not_found}_{narrowest,widest} {light,dark}_shell; do
+for shot in sign_in {light,dark}_{sign_in,shell,not_found}_{narrowest,widest} {light,dark}_shell \
+  {light,dark}_{settings,reminder_settings,theme_settings,company_settings,settings_staff}_{narrowest,widest} dark_reminder_dialog; do
   [[ -s $shots/$shot.png ]] || { echo "signup_onboarding: screenshot $shot was not saved" >&2; exit 1; }
 done
 

@@ -111,6 +111,24 @@ Column<Record> requiredText(QString key, QString Record::*member)
                         [](const QString &value) { return std::optional<QJsonValue>(value); });
 }
 
+// The same, kept in an optional member for a record that may also exist before it is stored.
+template<typename Record>
+Column<Record> requiredText(QString key, std::optional<QString> Record::*member)
+{
+    return detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) { return std::optional(row::requiredText(row, k)); },
+        [](const std::optional<QString> &value) { return std::optional(row::nullable(value)); });
+}
+
+// A size or count that must never stop a read: a decimal text counts, anything unparsable is 0.
+template<typename Record>
+Column<Record> integerOrZero(QString key, qint64 Record::*member)
+{
+    return detail::make(std::move(key), member, &row::integerOrZero,
+                        [](qint64 value) { return std::optional<QJsonValue>(value); });
+}
+
 // Absent, null or not a whole number fails the read.
 template<typename Record>
 Column<Record> requiredInteger(QString key, qint64 Record::*member)
@@ -170,6 +188,16 @@ Column<Record> dateTime(QString key, std::optional<QDateTime> Record::*member)
     return column;
 }
 
+// A stamp the backend sets, read only; a text that is not a date-time fails the read.
+template<typename Record>
+Column<Record> strictDateTime(QString key, std::optional<QDateTime> Record::*member)
+{
+    Column<Record> column = detail::make(std::move(key), member, &row::strictDateTime,
+                                         [](const std::optional<QDateTime> &) { return std::optional<QJsonValue>(); });
+    column.kind = Column<Record>::Kind::readOnly;
+    return column;
+}
+
 template<typename Record>
 Column<Record> textList(QString key, QStringList Record::*member)
 {
@@ -186,6 +214,20 @@ Column<Record> enumeration(QString key, Enum Record::*member, Enum (*fromText)(c
         std::move(key), member,
         [fromText](const QJsonObject &row, const QString &k) { return fromText(row::optionalText(row, k)); },
         [name](Enum value) { return std::optional<QJsonValue>(name(value)); });
+}
+
+// An enumeration that may be unset: fromText gives none for an absent or unknown text; none is written as null.
+template<typename Record, typename Enum>
+Column<Record> optionalEnumeration(QString key, std::optional<Enum> Record::*member,
+                                   std::optional<Enum> (*fromText)(const std::optional<QString> &),
+                                   QString (*name)(Enum))
+{
+    return detail::make(
+        std::move(key), member,
+        [fromText](const QJsonObject &row, const QString &k) { return fromText(row::optionalText(row, k)); },
+        [name](const std::optional<Enum> &value) {
+            return std::optional(value ? QJsonValue(name(*value)) : QJsonValue(QJsonValue::Null));
+        });
 }
 
 // An array of member names; a text that names no member is dropped.

@@ -19,6 +19,14 @@ void raiseFailure(const QString &sentence, const std::exception &error)
     throw AppException(text);
 }
 
+void raiseFailureWithCause(const QString &sentence, const std::exception &error)
+{
+    const auto *own = dynamic_cast<const AppException *>(&error);
+    const QString cause = own ? own->message() : errorText(error);
+    logLine(sentence + cause);
+    throw AppException(sentence + cause);
+}
+
 void raiseFailureSentence(const QString &sentence, const std::exception &error)
 {
     logLine(sentence + QStringLiteral(": ") + QString::fromUtf8(error.what()));

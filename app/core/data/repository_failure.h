@@ -12,6 +12,11 @@ namespace korvan {
 // unlogged, for a caller that reports it in its own words.
 [[noreturn]] void raiseFailure(const QString &sentence, const std::exception &error);
 
+// Called inside a catch block, for an operation whose failure reads as its sentence followed by the
+// cause: logs both and raises AppException with both (the cause of the program's own failure without its
+// "Exception: " prefix, a connection failure as its Italian sentence).
+[[noreturn]] void raiseFailureWithCause(const QString &sentence, const std::exception &error);
+
 // A failure reported by its sentence alone, shown as it is (without the "Exception: " prefix).
 class FailureSentence final : public std::runtime_error
 {

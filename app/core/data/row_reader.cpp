@@ -72,17 +72,52 @@ qint64 requiredInteger(const QJsonObject &row, const QString &key)
     return qint64(number);
 }
 
+namespace {
+
+std::optional<QDateTime> parsedDateTime(const QString &text)
+{
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(text, Qt::ISODate);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace
+
 std::optional<QDateTime> lenientDateTime(const QJsonObject &row, const QString &key)
 {
     const QJsonValue value = row.value(key);
     if (!value.isString())
         return std::nullopt;
-    QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(value.toString(), Qt::ISODate);
-    if (!parsed.isValid())
+    return parsedDateTime(value.toString());
+}
+
+std::optional<QDateTime> strictDateTime(const QJsonObject &row, const QString &key)
+{
+    const auto value = present(row, key, &QJsonValue::isString, "una data");
+    if (!value)
         return std::nullopt;
+    const auto parsed = parsedDateTime(value->toString());
+    if (!parsed)
+        throw RecordFormatError(QStringLiteral("La colonna %1 non è una data valida").arg(key).toStdString());
     return parsed;
+}
+
+qint64 integerOrZero(const QJsonObject &row, const QString &key)
+{
+    const QJsonValue value = row.value(key);
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number == std::floor(number) ? qint64(number) : 0;
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 number = value.toString().toLongLong(&ok, 10);
+        return ok ? number : 0;
+    }
+    return 0;
 }
 
 QStringList textList(const QJsonObject &row, const QString &key)

@@ -31,6 +31,10 @@ namespace row {
 [[nodiscard]] qint64 requiredInteger(const QJsonObject &row, const QString &key);
 // Lenient: an unparsable text gives no date rather than a failure.
 [[nodiscard]] std::optional<QDateTime> lenientDateTime(const QJsonObject &row, const QString &key);
+// Absent or null gives no date; any other value that is not a valid date-time text fails the read.
+[[nodiscard]] std::optional<QDateTime> strictDateTime(const QJsonObject &row, const QString &key);
+// A whole number or a decimal integer text; anything else (null, "12.5", a fraction) reads as 0.
+[[nodiscard]] qint64 integerOrZero(const QJsonObject &row, const QString &key);
 [[nodiscard]] QStringList textList(const QJsonObject &row, const QString &key);
 // The array under key, absent giving none; anything but an array is a RecordFormatError.
 [[nodiscard]] std::optional<QJsonArray> optionalArray(const QJsonObject &row, const QString &key);

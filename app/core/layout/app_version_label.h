@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QLabel>
+#include <QToolButton>
 
 namespace korvan {
 
-// The application's version in the menu's footer; the compact form fits the collapsed rail. It shows
-// nothing while the running program reports no version.
-class AppVersionLabel final : public QLabel
+// The application's version in the menu's footer; the compact form, an information icon, fits the
+// collapsed rail. It shows nothing while the running program reports no version. A click asks the
+// backend whether a newer version exists.
+class AppVersionLabel final : public QToolButton
 {
     Q_OBJECT
 public:
     explicit AppVersionLabel(bool compact, QWidget *parent = nullptr);
-
-    // "v" and the running program's version name (its build number left out), or empty when it has none.
-    [[nodiscard]] static QString shortVersion();
 };
 
 } // namespace korvan

@@ -2,11 +2,14 @@
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/modules/feature_module.h"
+#include "core/lifecycle/app_lifecycle.h"
 #include "core/root/root_providers.h"
 #include "core/routes/app_router.h"
 #include "core/screens/startup_screens.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/theme_bloc.h"
+#include "core/update/global_update_checker.h"
+#include "core/update/update_cubit.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -40,6 +43,11 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     // Built once on the session, whose states it follows from then on.
     m_router = AppRouter::createRouter(m_session, this);
     m_application = m_router->content();
+    // Exactly one update layer, above every routed page.
+    if (m_providers->provides<UpdateCubit>()) {
+        m_lifecycle = m_providers->provides<AppLifecycle>() ? m_providers->read<AppLifecycle>() : nullptr;
+        m_application = new GlobalUpdateChecker(m_application, m_providers->read<UpdateCubit>(), m_lifecycle, this);
+    }
     m_stack->addWidget(m_application);
     m_session->setIsMobileDevice(false);
 
@@ -69,6 +77,9 @@ bool KorvanApp::eventFilter(QObject *watched, QEvent *event)
     // A session settled before this widget was placed in the program's window titled only itself.
     if (event->type() == QEvent::Show && watched == window() && m_stack->currentWidget() == m_application)
         window()->setWindowTitle(kTitle);
+    // The program's pause and resume are its main window's, known once this root is placed in it.
+    if (event->type() == QEvent::Show && watched == window() && m_lifecycle)
+        m_lifecycle->watch(window());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -14,6 +14,7 @@ class ThemeBloc;
 class LoadingScreen;
 class SessionErrorScreen;
 class AppRouter;
+class AppLifecycle;
 
 // The root of the UI: the loading screen while the session is initial, the error screen with its
 // retry when the load failed, and otherwise the application.
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<AppRouter> m_router;
     QWidget *m_application = nullptr;
     bool m_wasSignedIn = false;
+    std::shared_ptr<AppLifecycle> m_lifecycle;
 };
 
 } // namespace korvan

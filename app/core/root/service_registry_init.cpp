@@ -1,11 +1,16 @@
 #include "core/root/service_registry_init.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/config/public_address.h"
 #include "core/data/preferences_store.h"
 #include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
+#include "core/lifecycle/app_lifecycle.h"
+#include "core/messaging/email_service.h"
+#include "core/messaging/whatsapp_service.h"
 #include "core/modules/feature_module.h"
 #include "core/theme/theme_bloc.h"
+#include "core/utils/url_launcher.h"
 
 #include <supabase/client.h>
 
@@ -22,10 +27,12 @@ std::shared_ptr<supabase::Client> makeClient(const BackendConfig &config)
     return std::make_shared<supabase::Client>(QUrl(config.url), config.publishableKey, options);
 }
 
-void registerEntries(const std::shared_ptr<supabase::Client> &client)
+void registerEntries(const std::shared_ptr<supabase::Client> &client, const PublicAddress &publicAddress)
 {
     ServiceLocator &registry = sl();
     registry.registerSingleton<supabase::Client>(client);
+    registry.registerSingleton<PublicAddress>(std::make_shared<PublicAddress>(publicAddress));
+    registry.registerLazySingleton<UrlLauncher>([] { return std::make_shared<UrlLauncher>(); });
     registry.registerSingleton<PreferencesStore>(
         std::make_shared<PreferencesStore>(PreferencesStore::defaultFilePath()));
     registry.registerLazySingleton<SessionCubit>([] {
@@ -33,6 +40,11 @@ void registerEntries(const std::shared_ptr<supabase::Client> &client)
                                               sl().get<PreferencesStore>());
     });
     registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });
+    registry.registerLazySingleton<AppLifecycle>([] { return std::make_shared<AppLifecycle>(); });
+    registry.registerLazySingleton<WhatsAppService>(
+        [] { return std::make_shared<WhatsAppService>(sl().get<supabase::Client>()); });
+    registry.registerLazySingleton<EmailService>(
+        [] { return std::make_shared<EmailService>(sl().get<supabase::Client>()); });
     registerModuleServices(featureModules(), registry);
 }
 
@@ -44,7 +56,7 @@ QCoro::Task<> init(const DotEnv &env)
         throw DotEnvError("NotInitializedError");
     const std::shared_ptr<supabase::Client> client = makeClient(resolveBackendConfig(env));
     co_await client->initialize();
-    registerEntries(client);
+    registerEntries(client, resolvePublicAddress(env));
 }
 
 } // namespace korvan

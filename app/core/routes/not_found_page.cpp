@@ -1,6 +1,6 @@
 #include "core/routes/not_found_page.h"
 
-#include "core/theme/korvan_theme.h"
+#include "core/widgets/message_page.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,15 +11,7 @@ namespace korvan {
 NotFoundPage::NotFoundPage(const QString &asked, GoBack goBack, const QString &backLabel, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("notFoundPage"));
-    setProperty(kKorvanRoleProperty, kRolePage);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(12);
-    column->addStretch();
-    auto *title = new QLabel(kTitle, this);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    QVBoxLayout *column = startMessagePage(*this, QStringLiteral("notFoundPage"), kTitle);
     // The explanation and the address asked for wrap on a narrow window rather than being cut off.
     auto *explanation = new QLabel(kExplanation, this);
     explanation->setWordWrap(true);

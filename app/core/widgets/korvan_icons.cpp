@@ -94,6 +94,30 @@ QString outline(KorvanIcon icon)
         return u"<rect x='2' y='5' width='14' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M2 19h14' stroke='C' stroke-width='2'/>"
                "<rect x='17' y='8' width='5' height='11' rx='1' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::notifications:
+        return u"<path d='M6 17V11a6 6 0 0 1 12 0v6l2 2H4z' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M10 21h4' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::notificationsActive:
+        return outline(KorvanIcon::notifications)
+             + u"<path d='M3 9a9 9 0 0 1 3-5M21 9a9 9 0 0 0-3-5' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::notificationsOff:
+        return outline(KorvanIcon::notifications) + u"<path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::addAlert:
+        return outline(KorvanIcon::notifications) + u"<path d='M12 8v6M9 11h6' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::business:
+        return u"<path d='M3 21V4h10v17M13 9h8v12M2 21h20' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M6 8h4M6 12h4M6 16h4M16 13h2M16 17h2' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::group:
+        return u"<circle cx='9' cy='8' r='3' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 20a6 6 0 0 1 12 0' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='17' cy='9' r='2.5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M17 14a5 5 0 0 1 5 6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::person:
+        return u"<circle cx='12' cy='8' r='4' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M4 21a8 8 0 0 1 16 0' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::darkMode:
+        return u"<path d='M20 14.5A8.5 8.5 0 0 1 9.5 4a8.5 8.5 0 1 0 10.5 10.5z' fill='none' stroke='C' "
+               "stroke-width='2'/>"_s;
     case KorvanIcon::save:
         return u"<path d='M5 3h11l3 3v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z' fill='none' stroke='C' "
                "stroke-width='2'/><path d='M7 3v5h8V3' fill='none' stroke='C' stroke-width='2'/>"
@@ -111,14 +135,38 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::store:
         return u"<path d='M3 9l2-5h14l2 5zM4 9v11h16V9' fill='none' stroke='C' stroke-width='2'/>"
                "<rect x='9' y='14' width='6' height='6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::people:
+        return u"<circle cx='9' cy='8' r='3' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 20a6 6 0 0 1 12 0' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='17' cy='9' r='2.5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M16 14a5 5 0 0 1 6 5' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::handshake:
+        return u"<path d='M2 9l4-3 4 2 3-2 4 1 5 3' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M5 12l5 5a1.5 1.5 0 0 0 2-2M9 14l3 3a1.5 1.5 0 0 0 2-2l-3-3M13 13l2 2a1.5 1.5 0 0 0 2-2l-4-4"
+               "-2 1.5a1.5 1.5 0 0 1-2-2L11 6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::info:
+        return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M12 11v6' stroke='C' stroke-width='2'/><circle cx='12' cy='7.5' r='1.2' fill='C'/>"_s;
+    case KorvanIcon::systemUpdate:
+        return u"<rect x='6' y='2' width='12' height='20' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M12 7v8M8.5 11.5L12 15l3.5-3.5' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::install:
+        return u"<path d='M12 3v11M7 9.5l5 5 5-5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M4 15v4a1 1 0 0 0 1 1h14a1 1 0 0 0 1-1v-4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::error:
+        return u"<circle cx='12' cy='12' r='10' fill='C'/><path d='M12 7v6' stroke='white' stroke-width='2'/>"
+               "<circle cx='12' cy='16.5' r='1.2' fill='white'/>"_s;
+    case KorvanIcon::qrCodeScanner:
+        return u"<path d='M3 8V3h5M16 3h5v5M21 16v5h-5M8 21H3v-5' fill='none' stroke='C' stroke-width='2'/>"
+               "<rect x='7' y='7' width='4' height='4' fill='C'/><rect x='13' y='7' width='4' height='4' fill='C'/>"
+               "<rect x='7' y='13' width='4' height='4' fill='C'/><path d='M13 13h4v4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::hourglass:
+        return u"<path d='M6 2h12M6 22h12' stroke='C' stroke-width='2'/>"
+               "<path d='M7 2v4l5 6-5 6v4M17 2v4l-5 6 5 6v4' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M9 19l3-3 3 3z' fill='C'/>"_s;
     case KorvanIcon::inventory:
         return u"<rect x='3' y='4' width='18' height='4' rx='1' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M5 8v11a1 1 0 0 0 1 1h12a1 1 0 0 0 1-1V8M10 12h4' fill='none' stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::people:
-        return u"<circle cx='9' cy='8' r='3.5' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M2 20c0-3.6 3-5.5 7-5.5s7 1.9 7 5.5' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M15.5 4.8a3.2 3.2 0 0 1 0 6.4M18 14.8c2.4.6 4 2.4 4 5.2' fill='none' stroke='C' "
-               "stroke-width='2'/>"_s;
     case KorvanIcon::badge:
         return u"<rect x='3' y='7' width='18' height='14' rx='2' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M10 3h4v6h-4z' fill='none' stroke='C' stroke-width='2'/><circle cx='8.5' cy='13' r='2' "
@@ -128,12 +176,6 @@ QString outline(KorvanIcon icon)
         return u"<path d='M3 9l1.5-5h15L21 9a3 3 0 0 1-6 0 3 3 0 0 1-6 0 3 3 0 0 1-6 0z' fill='none' stroke='C' "
                "stroke-width='2' stroke-linejoin='round'/><path d='M5 12v8h14v-8M10 20v-5h4v5' fill='none' "
                "stroke='C' stroke-width='2'/>"_s;
-    case KorvanIcon::handshake:
-        return u"<path d='M1.5 9.5l3.5-4 4 1.5M22.5 9.5l-3.5-4-5.5 1-4 3.5a1.6 1.6 0 0 0 2.2 2.3l2.8-1.8' "
-               "fill='none' stroke='C' stroke-width='1.8' stroke-linejoin='round' stroke-linecap='round'/>"
-               "<path d='M4 11l6.5 7a1.4 1.4 0 0 0 2-2l.5.5a1.4 1.4 0 0 0 2-2l.5.5a1.4 1.4 0 0 0 2-2l-3-3.2M19 "
-               "11.5l-2 2' fill='none' stroke='C' stroke-width='1.8' stroke-linejoin='round' "
-               "stroke-linecap='round'/>"_s;
     }
     return {};
 }

@@ -11,8 +11,12 @@ namespace korvan {
 enum class KorvanIcon {
     email, lock, lockReset, eye, eyeOff, dashboard, work, trackChanges, folderSpecial, settings, bolt,
     logout, menu, phone, phoneForwarded, whatsapp, check, warning, doubleArrowLeft, doubleArrowRight,
-    add, edit, arrowBack, close, search, arrowDropDown, devices,
-    save, chevronRight, star, starBorder, trash, store, inventory, people, badge, storefront, handshake
+    add, save, edit, arrowBack, close, search, arrowDropDown, devices, chevronRight, star, starBorder, trash,
+    store, people, handshake,
+    info, systemUpdate, install, error,
+    qrCodeScanner, hourglass,
+    notifications, notificationsActive, notificationsOff, addAlert, business, group, person, darkMode,
+    inventory, badge, storefront
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);

@@ -1,6 +1,7 @@
 #include "features/company/company_module.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "features/company/blocs/company_settings_cubit.h"
 #include "features/company/blocs/document_sequence_cubit.h"
@@ -15,13 +16,6 @@ namespace korvan {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Asked at every call, so a sign-in into another company in the same run numbers that company's documents.
-std::optional<QString> currentCompanyIdOfSession()
-{
-    const auto &company = sl().get<SessionCubit>()->state().company;
-    return company ? company->id : std::nullopt;
-}
 
 RoutePage companySettingsPage(AppRouter &router, QWidget *parent)
 {
@@ -52,7 +46,7 @@ FeatureModule companyModule()
                     [] { return std::make_shared<CompanyRepository>(sl().get<supabase::Client>()); });
                 registry.registerLazySingleton<DocumentSequenceRepository>([] {
                     return std::make_shared<DocumentSequenceRepository>(sl().get<supabase::Client>(),
-                                                                        currentCompanyIdOfSession);
+                                                                        sessionCompanyId);
                 });
             },
         .routes = {{u"/master-data/company-settings"_s, u"company-settings"_s, true,

@@ -2,6 +2,7 @@
 // root against the local stack.
 #include "core/blocs/session/session_cubit.h"
 #include "core/config/dot_env.h"
+#include "core/data/preferences_store.h"
 #include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
 #include "core/layout/app_menu.h"
@@ -102,7 +103,8 @@ protected:
     bool waitForLocation(const QString &location)
     {
         const bool reached = testing::waitUntil([&] {
-            return router().location() == location && m_app->currentScreen() == router().content();
+            // The routed pages stand inside the update layer, shown when the application is.
+            return router().location() == location && router().content()->isVisibleTo(m_app.get());
         });
         EXPECT_TRUE(reached) << "at " << router().location().toStdString() << ", wanted " << location.toStdString();
         return reached;
@@ -486,7 +488,7 @@ const std::vector<MenuEntry> kMenu{
     {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s},
     {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s, u"providerListScreen"_s, u"/master-data/providers"_s},
     {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, u"productsScreen"_s, u"/master-data/products"_s},
-    {{}, u"Impostazioni"_s, u"settings"_s},
+    {{}, u"Impostazioni"_s, u"settings"_s, u"settingsScreen"_s, u"/settings"_s},
 };
 
 TEST_F(ShellFlow, EveryMenuEntryOpensItsPageOrTheNotFoundPageWhichLeadsBack)
@@ -609,6 +611,43 @@ TEST_F(ShellFlow, CompanySettingsPageSavesTheCompanyAndItsNumberingAndLeadsBack)
     // The page is a child of the master-data hub: going back returns there.
     click(u"backButton"_s);
     EXPECT_TRUE(waitForLocation(u"/master-data"_s));
+}
+
+// The settings page through the real registry: the staff member's stored reminders listed and deleted in
+// the backend, single-user mode handed to the session and remembered, each page leading back.
+TEST_F(ShellFlow, SettingsPagesListAndDeleteRemindersAndSwitchSingleUserMode)
+{
+    ASSERT_TRUE(signInToTheShell(u"settings"_s));
+    const QString companyId = *session().state().company->id;
+    const QString staffId = *session().state().currentStaffMember->id;
+    (void)m_admin->insert(
+        u"staff_task_reminder_defaults"_s,
+        {{"company_id", companyId}, {"staff_id", staffId}, {"minutes_before", 90}, {"channel", "email"}});
+
+    click(u"menu_settings"_s);
+    ASSERT_TRUE(waitForLocation(u"/settings"_s));
+    click(u"singleUserBox"_s);
+    EXPECT_TRUE(session().state().isSingleUserMode);
+    EXPECT_EQ(sl().get<PreferencesStore>()->getBool(SessionCubit::kSingleUserModeKey), true);
+
+    click(u"reminder-settingsEntry"_s);
+    ASSERT_TRUE(waitForLocation(u"/settings/reminderSettings"_s));
+    ASSERT_TRUE(testing::waitUntil([&] { return widget(u"reminderCard"_s) != nullptr; }));
+    EXPECT_EQ(widget<QLabel>(u"reminderWhen"_s)->text(), u"1 ore prima"_s);
+    click(u"deleteReminderButton"_s);
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return m_admin->select(u"staff_task_reminder_defaults"_s, u"staff_id"_s, staffId).isEmpty(); }));
+    click(u"backButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/settings"_s));
+
+    click(u"themeSettingsEntry"_s);
+    ASSERT_TRUE(waitForLocation(u"/settings/themeSettings"_s));
+    click(u"backButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/settings"_s));
+    click(u"company-settingsEntry"_s);
+    ASSERT_TRUE(waitForLocation(u"/master-data/company-settings"_s));
+    click(u"backButton"_s);
+    EXPECT_TRUE(waitForLocation(u"/settings"_s));
 }
 
 // ---- A saved session the backend refuses ---------------------------------------------------------

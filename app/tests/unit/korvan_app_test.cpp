@@ -257,18 +257,31 @@ TEST(LoadingScreen, TurnsACircularIndicator)
 struct VersionCase
 {
     QString running;
-    QString full, compact;
+    QString full, compactTip;
 };
 
 TEST(AppVersionLabel, ShowsTheRunningProgramsVersionWithoutTheBuildNumber)
 {
     const QString before = QCoreApplication::applicationVersion();
-    for (const VersionCase &c : {VersionCase{QStringLiteral("2.7.1+96"), QStringLiteral("Korvan v2.7.1"), QStringLiteral("v2.7.1")},
-                                 VersionCase{QStringLiteral("3.0.0"), QStringLiteral("Korvan v3.0.0"), QStringLiteral("v3.0.0")},
-                                 VersionCase{QString(), QString(), QString()}}) {
+    for (const VersionCase &c :
+         {VersionCase{QStringLiteral("2.7.1+96"), QStringLiteral("Korvan v2.7.1"),
+                      QStringLiteral("Korvan v2.7.1\nClicca per verificare aggiornamenti")},
+          VersionCase{QStringLiteral("3.0.0"), QStringLiteral("Korvan v3.0.0"),
+                      QStringLiteral("Korvan v3.0.0\nClicca per verificare aggiornamenti")},
+          VersionCase{QString(), QString(), QString()}}) {
         QCoreApplication::setApplicationVersion(c.running);
-        EXPECT_EQ(AppVersionLabel(false).text(), c.full) << c.running.toStdString();
-        EXPECT_EQ(AppVersionLabel(true).text(), c.compact) << c.running.toStdString();
+        const AppVersionLabel full(false);
+        const AppVersionLabel compact(true);
+        EXPECT_EQ(full.text(), c.full) << c.running.toStdString();
+        EXPECT_EQ(compact.text(), QString()) << "the compact form is an icon";
+        if (c.running.isEmpty()) {
+            EXPECT_TRUE(full.icon().isNull());
+            EXPECT_TRUE(compact.icon().isNull());
+            EXPECT_TRUE(compact.toolTip().isEmpty());
+        } else {
+            EXPECT_EQ(compact.toolTip(), c.compactTip);
+            EXPECT_EQ(full.toolTip(), QStringLiteral("Clicca per verificare se ci sono aggiornamenti"));
+        }
     }
     QCoreApplication::setApplicationVersion(before);
 }

@@ -62,12 +62,18 @@ AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const Gatew
         positive(values.value(QStringLiteral("KORVAN_AUTH_ATTEMPT_WINDOW_SECONDS")), settings.attemptWindowSeconds);
     settings.maxUserMetadataBytes =
         int(positive(values.value(QStringLiteral("KORVAN_AUTH_MAX_METADATA_BYTES")), settings.maxUserMetadataBytes));
+    settings.whatsAppApi.url = QUrl(values.value(QStringLiteral("KORVAN_WHATSAPP_API_URL")).trimmed());
+    settings.whatsAppApi.token = values.value(QStringLiteral("KORVAN_WHATSAPP_API_TOKEN")).trimmed().toUtf8();
     return settings;
 }
 
 AuthSettings loadAuthSettings(const GatewayConfig &config)
 {
-    return authSettingsFrom(readEnvFile(QDir(config.stackDir).filePath(QStringLiteral("stack.env"))), config);
+    QHash<QString, QString> values = readEnvFile(QDir(config.stackDir).filePath(QStringLiteral("stack.env")));
+    // Credentials of outside services live with the stack's other secrets, never in stack.env.
+    const QHash<QString, QString> secrets = readEnvFile(QDir(config.stackDir).filePath(QStringLiteral("secrets.env")));
+    values.insert(QStringLiteral("KORVAN_WHATSAPP_API_TOKEN"), secrets.value(QStringLiteral("KORVAN_WHATSAPP_API_TOKEN")));
+    return authSettingsFrom(values, config);
 }
 
 } // namespace korvan::gateway::auth

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "functions/whatsapp_api.h"
+
 #include "common/gateway_config.h"
 
 #include <QHash>
@@ -28,6 +30,7 @@ struct AuthSettings {
     qint64 attemptWindowSeconds = 300;
     int maxUserMetadataBytes = 8192;  // user_metadata as compact JSON, after a merge too
     QByteArray jwtSecret;
+    functions::WhatsAppApi whatsAppApi; // empty address: the outbox only
 
     bool operator==(const AuthSettings &) const = default;
 };

@@ -3,6 +3,7 @@
 #include "auth/auth_tokens.h"
 #include "auth/edge_cors.h"
 #include "common/log_text.h"
+#include "functions/attachment_upload.h"
 #include "functions/invite_staff.h"
 #include "functions/reset_password.h"
 #include "functions/send_message.h"
@@ -27,15 +28,15 @@ HttpResponse platformError(int status, const QByteArray &errorCode, const QJsonO
 
 } // namespace
 
-void FunctionRegistry::add(const QString &name, FunctionHandler handler)
+void FunctionRegistry::add(const QString &name, FunctionHandler handler, FunctionAccess access)
 {
-    m_handlers.insert(name, std::move(handler));
+    m_functions.insert(name, RegisteredFunction{std::move(handler), access});
 }
 
-const FunctionHandler *FunctionRegistry::find(const QString &name) const
+const RegisteredFunction *FunctionRegistry::find(const QString &name) const
 {
-    const auto it = m_handlers.constFind(name);
-    return it == m_handlers.constEnd() ? nullptr : &it.value();
+    const auto it = m_functions.constFind(name);
+    return it == m_functions.constEnd() ? nullptr : &it.value();
 }
 
 FunctionRegistry builtinFunctions()
@@ -45,6 +46,9 @@ FunctionRegistry builtinFunctions()
     registry.add(QStringLiteral("invite_staff"), inviteStaff);
     registry.add(QStringLiteral("send-email"), sendEmail);
     registry.add(QStringLiteral("send-whatsapp"), sendWhatsApp);
+    registry.add(QStringLiteral("upload_link"), issueUploadLink);
+    // The phone that scanned the code has no session: the upload token in its link is its only credential.
+    registry.add(QStringLiteral("upload_attachment"), uploadAttachment, FunctionAccess::Open);
     return registry;
 }
 
@@ -87,8 +91,8 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
     const QString name = rest.section(u'/', 0, 0);
     if (request.method == "OPTIONS")
         co_return auth::corsPreflight();
-    const FunctionHandler *handler = m_registry.find(name);
-    if (!handler) {
+    const RegisteredFunction *function = m_registry.find(name);
+    if (!function) {
         co_return platformError(404, "NOT_FOUND",
                                 QJsonObject{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}});
     }
@@ -96,18 +100,23 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
     if (!methods.contains(request.method))
         co_return platformError(405, "METHOD_NOT_ALLOWED", QJsonObject{{"code", 405}, {"message", "Method not allowed"}});
 
-    // Functions verify the caller's JWT by default; the key alone is not a substitute for it.
-    const QByteArray token = bearerToken(request);
-    if (token.isEmpty()) {
-        co_return platformError(401, "UNAUTHORIZED_NO_AUTH_HEADER",
-                                QJsonObject{{"code", 401}, {"message", "Missing authorization header"}});
+    Caller caller{"anon", QJsonObject{{"role", "anon"}}, {}, {}};
+    if (function->access == FunctionAccess::VerifiedJwt) {
+        // Functions verify the caller's JWT by default; the key alone is not a substitute for it.
+        const QByteArray token = bearerToken(request);
+        if (token.isEmpty()) {
+            co_return platformError(401, "UNAUTHORIZED_NO_AUTH_HEADER",
+                                    QJsonObject{{"code", 401}, {"message", "Missing authorization header"}});
+        }
+        auto resolved = callerFromToken(token, m_context->config);
+        // A token of an ended session is as invalid as a forged one.
+        if (std::holds_alternative<CallerError>(resolved) || !co_await sessionStillOpen(*m_context, std::get<Caller>(resolved)))
+            co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT", QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
+        caller = std::get<Caller>(std::move(resolved));
     }
-    auto resolved = callerFromToken(token, m_context->config);
-    // A token of an ended session is as invalid as a forged one.
-    if (std::holds_alternative<CallerError>(resolved) || !co_await sessionStillOpen(*m_context, std::get<Caller>(resolved)))
-        co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT", QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
 
-    FunctionCall call{std::move(request), std::get<Caller>(std::move(resolved)), m_context, &m_authSettings};
+    FunctionCall call{std::move(request), std::move(caller), m_context, &m_authSettings};
+    const FunctionHandler *handler = &function->handler;
     try {
         co_return auth::allowAnyOrigin(co_await (*handler)(std::move(call)));
     } catch (const std::exception &error) {

@@ -25,14 +25,23 @@ struct FunctionCall {
 
 using FunctionHandler = std::function<QCoro::Task<HttpResponse>(FunctionCall)>;
 
+// Who may call a function: by default a caller with a valid JWT, as on the hosted platform; a function added
+// as open checks a credential of its own (deployed there without JWT verification).
+enum class FunctionAccess { VerifiedJwt, Open };
+
+struct RegisteredFunction {
+    FunctionHandler handler;
+    FunctionAccess access = FunctionAccess::VerifiedJwt;
+};
+
 class FunctionRegistry final
 {
 public:
-    void add(const QString &name, FunctionHandler handler);
-    [[nodiscard]] const FunctionHandler *find(const QString &name) const;
+    void add(const QString &name, FunctionHandler handler, FunctionAccess access = FunctionAccess::VerifiedJwt);
+    [[nodiscard]] const RegisteredFunction *find(const QString &name) const;
 
 private:
-    QHash<QString, FunctionHandler> m_handlers;
+    QHash<QString, RegisteredFunction> m_functions;
 };
 
 // Every function this gateway serves.

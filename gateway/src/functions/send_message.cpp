@@ -2,6 +2,7 @@
 
 #include "auth/auth_store.h"
 #include "auth/auth_tokens.h"
+#include "functions/whatsapp_api.h"
 
 #include <QJsonDocument>
 
@@ -25,24 +26,47 @@ HttpResponse refusal(int status, QJsonObject answer, const QString &error)
     return functionJson(status, answer);
 }
 
-// Counts the message against the caller's budget and writes it; the answer then adds the outbox id.
-QCoro::Task<HttpResponse> deliver(FunctionCall call, Outgoing message, QJsonObject answer)
+// The message was refused (answer set) or written to the outbox under this id.
+struct Queued {
+    std::optional<HttpResponse> refusal;
+    QString outboxId;
+};
+
+// Counts the message against the caller's budget and writes it to the outbox.
+QCoro::Task<Queued> queue(FunctionCall call, Outgoing message, QJsonObject answer)
 {
     const auth::AuthSettings &settings = *call.authSettings;
     auth::AuthStore store = co_await auth::AuthStore::open(*call.context->pool);
+    // Only people who work for a company write to its customers: the owner or an active staff member,
+    // read under the caller's own rules. A bare account must not turn the functions into a relay.
+    co_await store.actAs(call.caller.identity());
+    PgStatement membership{"select exists (select 1 from public.companies where user_id = auth.uid())"
+                           " or exists (select 1 from public.staff_members where user_id = auth.uid() and is_active)",
+                           {}};
+    const PgResult member = co_await store.run(std::move(membership));
+    co_await store.actAs(auth::AuthStore::authAdmin());
+    if (member.value(0, 0) != "t") {
+        co_await store.rollback();
+        co_return Queued{refusal(403, answer, QStringLiteral("Solo chi lavora per un'azienda può inviare messaggi ai clienti.")), {}};
+    }
     const QList<auth::SendLimit> limits{
         auth::SendLimit{callerLimitKey(QStringLiteral("messages"), call), settings.callerMessageLimit, 3600}};
     if (const std::optional<qint64> wait = co_await store.takeSendSlots(limits)) {
         co_await store.commit();
-        co_return refusal(429, answer, QStringLiteral("Troppi messaggi inviati: riprova tra %1 secondi.").arg(*wait));
+        co_return Queued{refusal(429, answer, QStringLiteral("Troppi messaggi inviati: riprova tra %1 secondi.").arg(*wait)), {}};
     }
     message.meta.insert(QStringLiteral("sent_by"), call.caller.userId());
     const QString id = co_await store.queueMessage(message.channel, message.recipient, message.subject, message.body,
                                                    message.meta);
     co_await store.commit();
+    co_return Queued{std::nullopt, id};
+}
+
+HttpResponse accepted(QJsonObject answer, const QString &messageId)
+{
     answer.insert(QStringLiteral("success"), true);
-    answer.insert(QStringLiteral("messageId"), QStringLiteral("outbox-") + id);
-    co_return functionJson(200, answer);
+    answer.insert(QStringLiteral("messageId"), messageId);
+    return functionJson(200, answer);
 }
 
 } // namespace
@@ -82,7 +106,10 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
     if (!html.isEmpty())
         meta.insert(QStringLiteral("html"), html);
     Outgoing message{QStringLiteral("email"), to.toLower(), subject, text.isEmpty() ? html : text, meta};
-    co_return co_await deliver(std::move(call), std::move(message), answer);
+    const Queued queued = co_await queue(std::move(call), std::move(message), answer);
+    if (queued.refusal)
+        co_return *queued.refusal;
+    co_return accepted(answer, QStringLiteral("outbox-") + queued.outboxId);
 }
 
 QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
@@ -105,9 +132,31 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
                          {"phone", number},
                          {"chatId", number + QStringLiteral("@c.us")},
                          {"session", "korvan"}};
-    const QJsonObject meta{{"linkPreview", body->value(QStringLiteral("linkPreview")).toBool()}};
+    const bool linkPreview = body->value(QStringLiteral("linkPreview")).toBool();
+    const QJsonObject meta{{"linkPreview", linkPreview}};
+    const functions::WhatsAppApi api = call.authSettings->whatsAppApi;
     Outgoing message{QStringLiteral("whatsapp"), number, QString(), text, meta};
-    co_return co_await deliver(std::move(call), std::move(message), answer);
+    const Queued queued = co_await queue(std::move(call), std::move(message), answer);
+    if (queued.refusal)
+        co_return *queued.refusal;
+    if (!api.enabled())
+        co_return accepted(answer, QStringLiteral("outbox-") + queued.outboxId);
+    // With a sending service configured the outbox keeps the record and the service does the sending.
+    const QString chatId = number + QStringLiteral("@c.us");
+    const ApiDelivery delivery = co_await sendThroughApi(api, chatId, text, linkPreview);
+    switch (delivery.kind) {
+    case ApiDelivery::Kind::sent:
+        co_return accepted(answer, delivery.messageId.isEmpty() ? QStringLiteral("outbox-") + queued.outboxId
+                                                                : delivery.messageId);
+    case ApiDelivery::Kind::notOnWhatsApp:
+        answer.insert(QStringLiteral("exists"), false);
+        answer.insert(QStringLiteral("success"), false);
+        answer.insert(QStringLiteral("error"), delivery.error);
+        co_return functionJson(200, answer);
+    case ApiDelivery::Kind::failed:
+        break;
+    }
+    co_return refusal(502, answer, delivery.error);
 }
 
 } // namespace korvan::gateway::functions

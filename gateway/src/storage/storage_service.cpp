@@ -253,6 +253,9 @@ HttpResponse StorageService::objectResponse(const ObjectRow &row, const HttpRequ
     if (const QByteArray modified = httpDate(row.metadata.value(QStringLiteral("lastModified")).toString()); !modified.isEmpty())
         response.setHeader("Last-Modified", modified);
     response.setHeader("X-Content-Type-Options", "nosniff");
+    // Objects share their origin with the public phone pages: a stored SVG or HTML opened by itself runs no
+    // script and reaches nothing of that origin.
+    response.setHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox");
 
     const QList<QPair<QString, QString>> query = request.queryItems();
     const auto download = std::find_if(query.begin(), query.end(), [](const auto &item) { return item.first == u"download"; });

@@ -42,13 +42,6 @@ private:
     QCoro::Task<HttpResponse> move(const HttpRequest &request);
     QCoro::Task<HttpResponse> remove(const HttpRequest &request, const StorageRoute &route);
     QCoro::Task<HttpResponse> removeMany(const HttpRequest &request, const StorageRoute &route);
-    // Stages the bytes, records the row and puts the file in place inside the open transaction, then
-    // commits; returns the object's id. On failure everything is undone and a StorageFailure thrown.
-    QCoro::Task<QString> store(Transaction &transaction, const ObjectWrite &write, const QByteArray &bytes);
-    // Why the bucket refuses the write (missing, too large, type not allowed), if it does.
-    [[nodiscard]] std::optional<StorageError> admissionError(const PgResult &bucketResult, const ObjectWrite &write,
-                                                             qint64 size) const;
-
     // One statement in a transaction of its own under the caller's role and claims; a read-only one is
     // rolled back.
     QCoro::Task<PgResult> runOne(const Caller &caller, PgStatement statement, bool readOnly);

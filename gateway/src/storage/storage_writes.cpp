@@ -1,5 +1,6 @@
 #include "storage/storage_service.h"
 
+#include "storage/object_store.h"
 #include "storage/signed_url.h"
 #include "storage/upload_body.h"
 
@@ -70,64 +71,6 @@ QJsonObject keyAnswer(const QString &bucket, const QString &key, const QString &
 
 } // namespace
 
-std::optional<StorageError> StorageService::admissionError(const PgResult &bucketResult, const ObjectWrite &write,
-                                                           qint64 size) const
-{
-    if (!bucketResult.ok())
-        return storageErrorFrom(bucketResult.error());
-    const auto bucket = bucketFrom(bucketResult);
-    if (!bucket)
-        return StorageError::bucketNotFound();
-    const qint64 gatewayLimit = m_context.config.http.maxBodyBytes;
-    if (size > qMin(bucket->fileSizeLimit.value_or(gatewayLimit), gatewayLimit))
-        return StorageError::entityTooLarge();
-    const QByteArray mimeType = write.metadata.value(QStringLiteral("mimetype")).toString().toUtf8();
-    if (!mimeTypeAllowed(mimeType, bucket->allowedMimeTypes))
-        return StorageError::invalidMimeType(QString::fromUtf8(mimeType));
-    return std::nullopt;
-}
-
-// Arguments of awaited calls are named locals throughout: GCC 12 destroys temporaries inside a co_await
-// expression twice.
-QCoro::Task<QString> StorageService::store(Transaction &transaction, const ObjectWrite &write, const QByteArray &bytes)
-{
-    PgStatement bucketQuery = selectBucket(write.bucket);
-    const PgResult bucketResult = co_await transaction.exec(std::move(bucketQuery));
-    std::optional<StorageError> failure = admissionError(bucketResult, write, bytes.size());
-    std::optional<ObjectFiles::Staged> staged;
-    if (!failure) {
-        staged = m_files.stage(bytes);
-        if (!staged)
-            failure = StorageError::internal(QStringLiteral("The object could not be written"));
-    }
-    QString id;
-    bool inserted = false;
-    if (!failure) {
-        PgStatement insert = insertObject(write);
-        const PgResult recorded = co_await transaction.exec(std::move(insert));
-        if (recorded.ok()) {
-            id = QString::fromUtf8(recorded.value(0, 0));
-            inserted = recorded.value(0, 1) == "t";
-        } else {
-            failure = storageErrorFrom(recorded.error());
-        }
-    }
-    if (!failure && !m_files.place(*staged, id))
-        failure = StorageError::internal(QStringLiteral("The object could not be written"));
-    if (failure) {
-        co_await transaction.rollback();
-        throw StorageFailure{*failure};
-    }
-    const PgResult committed = co_await transaction.commit();
-    if (!committed.ok()) {
-        // A new object's file must not outlive its row; an overwritten one already holds the new bytes.
-        if (inserted)
-            m_files.remove(id);
-        throw StorageFailure{storageErrorFrom(committed.error())};
-    }
-    co_return id;
-}
-
 QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest &request, const StorageRoute &route)
 {
     const Caller caller = requireCaller(request);
@@ -161,7 +104,7 @@ QCoro::Task<HttpResponse> StorageService::storeUpload(const HttpRequest &request
     const ObjectWrite write{route.bucket, route.key, ownerId, objectMetadata(body.bytes, body.mimeType, body.cacheControl),
                             body.userMetadata, upsert};
     Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
-    const QString id = co_await store(transaction, write, body.bytes);
+    const QString id = co_await storeObject(m_context.config, m_files, transaction, write, body.bytes);
     co_return HttpResponse::json(200, QJsonDocument(keyAnswer(route.bucket, route.key, id)));
 }
 
@@ -197,7 +140,7 @@ QCoro::Task<HttpResponse> StorageService::copy(const HttpRequest &request)
         throw StorageFailure{sourceResult.ok() ? StorageError::objectNotFound() : storageErrorFrom(sourceResult.error())};
     }
     const ObjectWrite write = copyWrite(*source, body, transfer, caller.userId(), upsertRequested(request));
-    const QString id = co_await store(transaction, write, *bytes);
+    const QString id = co_await storeObject(m_context.config, m_files, transaction, write, *bytes);
     co_return HttpResponse::json(200, QJsonDocument(keyAnswer(transfer.destinationBucket, transfer.destinationKey, id)));
 }
 

@@ -1,6 +1,7 @@
 // The server functions behind /functions/v1 against the running stack.
 #include "common/jwt.h"
 #include "outbox_reader.h"
+#include "second_gateway.h"
 #include "stack_client.h"
 
 #include <QJsonArray>
@@ -366,11 +367,12 @@ TEST(Functions, InvitingTheSameMemberAgainReusesIt)
 TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
 {
     KORVAN_USE_STACK(env);
-    const TestUser sender = StackClient(env).createUser(QStringLiteral("sender"));
+    const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("sender"));
+    const QByteArray &token = shop.user.accessToken;
     const QString to = uniqueEmail("customer");
     const QJsonObject mail{{"to", to}, {"subject", "Il tuo ordine è arrivato"}, {"text", "Passa a ritirarlo."},
                            {"account", "ordini"}};
-    const Reply sent = callFunction(env, QStringLiteral("send-email"), mail, sender.accessToken);
+    const Reply sent = callFunction(env, QStringLiteral("send-email"), mail, token);
     ASSERT_EQ(sent.status, 200);
     EXPECT_TRUE(sent.object().value("success").toBool());
     EXPECT_EQ(sent.object().value("to").toString(), to);
@@ -387,10 +389,10 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
     };
     const Case cases[] = {
         {"send-email", mail, env.publishableKey, 401},
-        {"send-email", QJsonObject{{"to", "not-an-address"}, {"subject", "x"}, {"text", "y"}}, sender.accessToken, 400},
-        {"send-email", QJsonObject{{"to", to}, {"subject", ""}, {"text", "y"}}, sender.accessToken, 400},
-        {"send-whatsapp", QJsonObject{{"phone", "12"}, {"message", "ciao"}}, sender.accessToken, 400},
-        {"send-whatsapp", QJsonObject{{"phone", "333 1234567"}, {"message", ""}}, sender.accessToken, 400},
+        {"send-email", QJsonObject{{"to", "not-an-address"}, {"subject", "x"}, {"text", "y"}}, token, 400},
+        {"send-email", QJsonObject{{"to", to}, {"subject", ""}, {"text", "y"}}, token, 400},
+        {"send-whatsapp", QJsonObject{{"phone", "12"}, {"message", "ciao"}}, token, 400},
+        {"send-whatsapp", QJsonObject{{"phone", "333 1234567"}, {"message", ""}}, token, 400},
     };
     for (const Case &c : cases) {
         const Reply reply = callFunction(env, QString::fromUtf8(c.function), c.body, c.token);
@@ -401,9 +403,55 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
 
     const Reply whatsapp = callFunction(env, QStringLiteral("send-whatsapp"),
                                         QJsonObject{{"phone", "333 123 4567"}, {"message", "Ordine pronto"}, {"linkPreview", false}},
-                                        sender.accessToken);
+                                        token);
     ASSERT_EQ(whatsapp.status, 200);
     EXPECT_TRUE(whatsapp.object().value("exists").toBool());
     EXPECT_EQ(whatsapp.object().value("phone").toString(), QStringLiteral("393331234567"));
     EXPECT_EQ(lastMessageTo(env, QStringLiteral("393331234567"))->body, QStringLiteral("Ordine pronto"));
+}
+
+TEST(Functions, MessagesAreSentOnlyByWorkingMembersOfACompany)
+{
+    KORVAN_USE_STACK(env);
+    const StackAdmin admin(env);
+    const TestUser stranger = admin.createSignedInUser(QStringLiteral("stranger"));
+    const TestTenant shop = admin.createTenant(QStringLiteral("leaver"));
+    // A deactivated staff member who owns no company no longer works for anyone.
+    const TestUser leaver = admin.createSignedInUser(QStringLiteral("deactivated"));
+    admin.insert(QStringLiteral("staff_members"), QJsonObject{{"company_id", shop.companyId}, {"user_id", leaver.id},
+                                                              {"name", "Ex collega"}, {"is_active", false}});
+    for (const TestUser *caller : {&stranger, &leaver}) {
+        const QString to = uniqueEmail("relay");
+        const Reply mail = callFunction(env, QStringLiteral("send-email"),
+                                        QJsonObject{{"to", to}, {"subject", "x"}, {"text", "y"}}, caller->accessToken);
+        EXPECT_EQ(mail.status, 403) << caller->email.toStdString();
+        EXPECT_FALSE(mail.object().value("error").toString().isEmpty());
+        EXPECT_EQ(messageCountTo(env, to), 0);
+        const Reply whatsapp = callFunction(env, QStringLiteral("send-whatsapp"),
+                                            QJsonObject{{"phone", "333 765 4321"}, {"message", "ciao"}}, caller->accessToken);
+        EXPECT_EQ(whatsapp.status, 403);
+        EXPECT_FALSE(whatsapp.object().value("success").toBool(true));
+    }
+}
+
+TEST(Functions, MessagesPastTheCallersBudgetAnswer429AndStayOutOfTheOutbox)
+{
+    KORVAN_USE_STACK(env);
+    SecondGateway gateway(env, {{QStringLiteral("KORVAN_FUNCTIONS_MESSAGE_LIMIT"), QStringLiteral("2")}});
+    ASSERT_TRUE(gateway.running());
+    const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("budget"));
+    const TestTenant other = StackAdmin(env).createTenant(QStringLiteral("budget-other"));
+    const QString to = uniqueEmail("budgeted");
+    const QJsonObject mail{{"to", to}, {"subject", "Promemoria"}, {"text", "Ciao"}};
+    EXPECT_EQ(callFunction(*gateway.env(), QStringLiteral("send-email"), mail, shop.user.accessToken).status, 200);
+    EXPECT_EQ(callFunction(*gateway.env(), QStringLiteral("send-whatsapp"),
+                           QJsonObject{{"phone", "333 111 2222"}, {"message", "Ciao"}}, shop.user.accessToken).status,
+              200);
+    const Reply refused = callFunction(*gateway.env(), QStringLiteral("send-email"), mail, shop.user.accessToken);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_FALSE(refused.object().value("success").toBool(true));
+    EXPECT_FALSE(refused.object().value("error").toString().isEmpty());
+    EXPECT_EQ(messageCountTo(env, to), 1);
+    // The budget is the caller's own: another shop is not held back by it.
+    EXPECT_EQ(callFunction(*gateway.env(), QStringLiteral("send-email"), mail, other.user.accessToken).status, 200);
 }

@@ -80,12 +80,25 @@ bool SecondGateway::writeStackFolder(const StackFacts &stack, const QHash<QStrin
         if (!settings.contains(QString::fromUtf8(keyOf(line))))
             target.write(line + '\n');
     }
-    for (auto it = settings.begin(); it != settings.end(); ++it)
-        target.write((it.key() + u'=' + it.value() + u'\n').toUtf8());
+    // A credential goes where the gateway reads credentials: the secrets file.
+    const auto isSecret = [](const QString &key) { return key.endsWith(QStringLiteral("_TOKEN")); };
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        if (!isSecret(it.key()))
+            target.write((it.key() + u'=' + it.value() + u'\n').toUtf8());
+    }
     target.close();
     const QString secrets = m_dir.filePath(QStringLiteral("secrets.env"));
-    return QFile::copy(QDir(stack.dir).filePath(QStringLiteral("secrets.env")), secrets)
-           && QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!QFile::copy(QDir(stack.dir).filePath(QStringLiteral("secrets.env")), secrets)
+        || !QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    QFile secretsFile(secrets);
+    if (!secretsFile.open(QIODevice::Append))
+        return false;
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        if (isSecret(it.key()))
+            secretsFile.write(('\n' + it.key() + u'=' + it.value() + u'\n').toUtf8());
+    }
+    return true;
 }
 
 SecondGateway::~SecondGateway()

@@ -13,9 +13,9 @@ namespace korvan::gateway::testing {
 
 // A second gateway on a free port over the running stack's database, with settings the shared stack must not
 // have (time-outs of a few hundred ms, a small pool, low sign-in limits, other auth behaviour), given as
-// stack.env keys. Its stack folder is a temporary copy carrying those settings, so its counters, caches and
-// stored files are its own. Runs KORVAN_GATEWAY_BIN when set, else the gateway of this build; stopped when
-// destroyed.
+// stack.env keys; a key ending in _TOKEN goes to the copied secrets.env instead, where credentials belong.
+// Its stack folder is a temporary copy carrying those settings, so its counters, caches and stored files are
+// its own. Runs KORVAN_GATEWAY_BIN when set, else the gateway of this build; stopped when destroyed.
 class SecondGateway final
 {
 public:

@@ -1,6 +1,7 @@
 #include "features/master_data/products/products_module.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
 #include "features/master_data/products/blocs/products_cubit.h"
@@ -16,13 +17,6 @@ namespace korvan {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Asked at every call, never kept: a sign-in to another company in the same run works on its own rows.
-std::optional<QString> sessionCompanyId()
-{
-    const std::optional<CompanyModel> &company = sl().get<SessionCubit>()->state().company;
-    return company ? company->id : std::nullopt;
-}
 
 RoutePage productsPage(AppRouter &router, const RouteState &, QWidget *parent)
 {

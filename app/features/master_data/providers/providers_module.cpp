@@ -1,6 +1,7 @@
 #include "features/master_data/providers/providers_module.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
@@ -17,19 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Asked at every call, so a second sign-in in the same run works in its own company.
-std::optional<QString> companyIdOfSession()
-{
-    const auto &company = sl().get<SessionCubit>()->state().company;
-    return company ? company->id : std::nullopt;
-}
-
-std::optional<QString> currentStoreIdOfSession()
-{
-    const auto &store = sl().get<SessionCubit>()->state().currentStore;
-    return store ? store->id : std::nullopt;
-}
-
 const QString kListPath = u"/master-data/providers"_s;
 const QString kFormPath = u"/providers/form"_s;
 
@@ -37,7 +25,7 @@ RoutePage providerListPage(AppRouter &router, const RouteState &, QWidget *paren
 {
     const QPointer<AppRouter> target = &router;
     auto *screen = new ProviderListScreen(
-        sl().get<ProviderListCubit>(), currentStoreIdOfSession,
+        sl().get<ProviderListCubit>(), sessionStoreId,
         [target](std::optional<ProviderModel> provider) {
             if (target)
                 target->push(kFormPath, provider ? RouteExtra(*provider) : RouteExtra());
@@ -57,7 +45,7 @@ RoutePage providerFormPage(AppRouter &router, const RouteState &state, QWidget *
     // The company of the session's current store, else the session's own.
     const auto &session = sl().get<SessionCubit>()->state();
     const QString companyId = session.currentStore ? session.currentStore->companyId
-                                                   : companyIdOfSession().value_or(QString());
+                                                   : sessionCompanyId().value_or(QString());
     auto cubit = std::make_shared<ProviderFormCubit>(sl().get<ProviderRepository>(), companyId);
     const QPointer<AppRouter> target = &router;
     auto *screen = new ProviderFormScreen(
@@ -80,14 +68,14 @@ FeatureModule providersModule()
         .registerServices =
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<ProviderRepository>([] {
-                    return std::make_shared<ProviderRepository>(sl().get<supabase::Client>(), companyIdOfSession);
+                    return std::make_shared<ProviderRepository>(sl().get<supabase::Client>(), sessionCompanyId);
                 });
                 registry.registerLazySingleton<ProviderListCubit>([] {
                     auto lists = std::make_shared<ProviderListCubit>(sl().get<ProviderRepository>());
                     const std::shared_ptr<SessionCubit> session = sl().get<SessionCubit>();
-                    lists->followCompany(companyIdOfSession());
+                    lists->followCompany(sessionCompanyId());
                     QObject::connect(session.get(), &StateHolder::changed, lists.get(),
-                                     [list = lists.get()] { list->followCompany(companyIdOfSession()); });
+                                     [list = lists.get()] { list->followCompany(sessionCompanyId()); });
                     return lists;
                 });
             },

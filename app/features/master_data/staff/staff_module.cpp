@@ -1,6 +1,7 @@
 #include "features/master_data/staff/staff_module.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
@@ -14,17 +15,6 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// Read when a staff member is created, so the link goes to the store current at that moment.
-std::optional<QString> currentStoreIdOfSession()
-{
-    const auto &store = sl().get<SessionCubit>()->state().currentStore;
-    return store ? store->id : std::nullopt;
-}
-
-} // namespace
-
 FeatureModule staffModule()
 {
     return {
@@ -32,7 +22,7 @@ FeatureModule staffModule()
         .registerServices =
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<StaffRepository>([] {
-                    return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), currentStoreIdOfSession);
+                    return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), sessionStoreId);
                 });
                 registry.registerLazySingleton<StaffCubit>([] {
                     return std::make_shared<StaffCubit>(sl().get<StaffRepository>(), sl().get<SessionCubit>());

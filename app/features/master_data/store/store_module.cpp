@@ -1,6 +1,6 @@
 #include "features/master_data/store/store_module.h"
 
-#include "core/blocs/session/session_company_id.h"
+#include "core/blocs/session/session_ids.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"

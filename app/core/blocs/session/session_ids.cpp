@@ -1,4 +1,4 @@
-#include "core/blocs/session/session_company_id.h"
+#include "core/blocs/session/session_ids.h"
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
@@ -9,6 +9,12 @@ std::optional<QString> sessionCompanyId()
 {
     const auto &company = sl().get<SessionCubit>()->state().company;
     return company ? company->id : std::nullopt;
+}
+
+std::optional<QString> sessionStoreId()
+{
+    const auto &store = sl().get<SessionCubit>()->state().currentStore;
+    return store ? store->id : std::nullopt;
 }
 
 } // namespace korvan

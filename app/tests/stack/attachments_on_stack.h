@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/time/manual_clock.h"
+#include "features/attachments/data/attachments_repository.h"
+
+#include "stack_testing.h"
+
+#include <supabase/client.h>
+#include <supabase/realtime.h>
+
+#include <QUuid>
+
+#include <algorithm>
+#include <memory>
+
+namespace korvan::testing {
+
+// A shop owner's attachments repository on the stack, on a clock moved by hand so that object paths are
+// known, beside a second company's.
+class AttachmentsOnStack : public StackTest
+{
+protected:
+    void SetUp() override
+    {
+        StackTest::SetUp();
+        if (noStack())
+            return;
+        const StackAdmin admin(m_stack);
+        m_mine = admin.createTenant(QStringLiteral("files"));
+        m_theirs = admin.createTenant(QStringLiteral("other-files"));
+        m_client = signedInClient(m_stack, m_mine.user.email, m_mine.user.password);
+        m_theirClient = signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
+        m_files = std::make_shared<AttachmentsRepository>(m_client, [this] { return m_companyId; }, m_clock);
+        m_theirFiles = std::make_shared<AttachmentsRepository>(
+            m_theirClient, [company = m_theirs.companyId]() -> std::optional<QString> { return company; }, m_clock);
+        m_companyId = m_mine.companyId;
+    }
+
+    [[nodiscard]] static QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+    [[nodiscard]] static PickedFile picked(QString name, QByteArray bytes, qint64 size = 0)
+    {
+        return PickedFile{.name = std::move(name), .size = size, .bytes = std::move(bytes)};
+    }
+
+    // Uploads one picked file for the parent and hands back its row.
+    AttachmentModel uploaded(const QString &parentId, AttachmentParentType type, PickedFile file)
+    {
+        m_clock->advance(std::chrono::milliseconds(1));
+        runTask(m_files->uploadAndRegisterFile(bucketOf(type), m_mine.companyId, parentId, type,
+                                               UploadSource{.pickedFile = std::move(file)}));
+        const auto files = runTask(m_files->getFiles(parentId, type));
+        return files.back();
+    }
+
+    // The initial listing races the channel's join: a change made before the join is only seen at the next
+    // listing, so a test that makes one waits for the join first.
+    [[nodiscard]] static bool allChannelsJoined(supabase::Client &client)
+    {
+        const QList<supabase::RealtimeChannel *> channels = client.realtime().channels();
+        return !channels.isEmpty()
+               && std::all_of(channels.begin(), channels.end(), [](const supabase::RealtimeChannel *channel) {
+                      return channel->status() == supabase::ChannelStatus::subscribed;
+                  });
+    }
+
+    // The text a holder would show for the task's failure; empty when it did not fail.
+    template<typename T>
+    static QString failureOf(QCoro::Task<T> task)
+    {
+        try {
+            (void)runTask(std::move(task));
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return {};
+    }
+
+    TestTenant m_mine;
+    TestTenant m_theirs;
+    std::optional<QString> m_companyId;
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
+    std::shared_ptr<supabase::Client> m_client;
+    std::shared_ptr<supabase::Client> m_theirClient;
+    std::shared_ptr<AttachmentsRepository> m_files;
+    std::shared_ptr<AttachmentsRepository> m_theirFiles;
+};
+
+} // namespace korvan::testing

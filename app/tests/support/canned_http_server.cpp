@@ -1,0 +1,113 @@
+#include "canned_http_server.h"
+
+#include "http_request_reader.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSslKey>
+#include <QTemporaryDir>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace korvan::testing {
+
+CannedHttpServer::CannedHttpServer(Reply reply, QObject *parent)
+    : QObject(parent), m_server(std::make_unique<QTcpServer>()), m_reply(std::move(reply))
+{
+    start();
+}
+
+CannedHttpServer::CannedHttpServer(Reply reply, const QSslConfiguration &tls, QObject *parent)
+    : QObject(parent), m_tls(true), m_reply(std::move(reply))
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    start();
+}
+
+void CannedHttpServer::start()
+{
+    m_server->listen(QHostAddress::LocalHost);
+    const auto take = [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            // A TLS connection is handed over after its handshake, perhaps with the request already in.
+            if (socket->bytesAvailable() > 0)
+                read(socket);
+        }
+    };
+    connect(m_server.get(), &QTcpServer::newConnection, this, take);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, take);
+}
+
+QUrl CannedHttpServer::url() const
+{
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(m_server->serverPort()));
+}
+
+void CannedHttpServer::read(QTcpSocket *socket)
+{
+    QByteArray received = socket->property("received").toByteArray() + socket->readAll();
+    const std::optional<ReceivedRequest> request = takeHttpRequest(received);
+    socket->setProperty("received", received);
+    if (!request)
+        return;
+    m_requests.append({request->line, request->body});
+    answer(socket);
+}
+
+void CannedHttpServer::answer(QTcpSocket *socket)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(m_reply.status) + ' ' + m_reply.reason + "\r\n";
+    head += "Content-Type: " + m_reply.contentType + "\r\nConnection: close\r\n";
+    if (m_reply.declareLength)
+        head += "Content-Length: " + QByteArray::number(m_reply.body.size()) + "\r\n";
+    socket->write(head + "\r\n");
+    const int chunks = std::max(1, m_reply.chunks);
+    const qsizetype piece = (m_reply.body.size() + chunks - 1) / chunks;
+    const QPointer<QTcpSocket> guarded(socket);
+    for (int i = 0; i <= chunks; ++i) {
+        const QByteArray part = i < chunks ? m_reply.body.mid(i * piece, piece) : QByteArray();
+        const bool last = i == chunks;
+        QTimer::singleShot(i * 5, this, [guarded, part, last] {
+            if (!guarded)
+                return;
+            if (last) {
+                guarded->disconnectFromHost();
+                return;
+            }
+            guarded->write(part);
+            guarded->flush();
+        });
+    }
+}
+
+QSslConfiguration selfSignedLoopbackTls()
+{
+    QTemporaryDir folder;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                   folder.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                   folder.filePath(QStringLiteral("cert.pem"))});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return {};
+    QFile certificateFile(folder.filePath(QStringLiteral("cert.pem")));
+    QFile keyFile(folder.filePath(QStringLiteral("key.pem")));
+    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return {};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(certificateFile.readAll(), QSsl::Pem));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return tls;
+}
+
+} // namespace korvan::testing

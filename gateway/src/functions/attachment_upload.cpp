@@ -1,0 +1,152 @@
+#include "functions/attachment_upload.h"
+
+#include "common/log_text.h"
+#include "functions/upload_link.h"
+#include "storage/object_store.h"
+#include "storage/storage_service.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace korvan::gateway::functions {
+
+namespace {
+
+// Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
+// co_await expressions.
+
+constexpr int kFilesPerLink = 300;
+
+HttpResponse failure(int status, const QString &message)
+{
+    return functionJson(status, QJsonObject{{"error", message}});
+}
+
+QString linkRefused()
+{
+    return QStringLiteral("Il link di caricamento non è valido o è scaduto: inquadra di nuovo il codice QR sul computer.");
+}
+
+// The picked name as the phone gives it, reduced to its last path piece, without control characters.
+QString pickedFileName(const QString &given)
+{
+    QString name = given.section(u'/', -1).section(u'\\', -1);
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return name.trimmed().left(200);
+}
+
+// Asked as the person themselves, so the one rule of the access policies decides.
+QCoro::Task<bool> isCompanyMember(const FunctionCall &call, DbIdentity who, QString companyId)
+{
+    PgStatement membership{"select public.is_company_member($1::uuid)", {companyId.toUtf8()}};
+    std::vector<PgStatement> statements;
+    statements.push_back(std::move(membership));
+    const std::vector<PgResult> results =
+        co_await runInTransaction(*call.context->pool, std::move(who), std::move(statements), true);
+    co_return results.back().ok() && results.back().value(0, 0) == "t";
+}
+
+DbIdentity memberIdentity(const QString &userId)
+{
+    const QJsonObject claims{{"sub", userId}, {"role", "authenticated"}};
+    return {"authenticated", QJsonDocument(claims).toJson(QJsonDocument::Compact)};
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> issueUploadLink(FunctionCall call)
+{
+    if (!isSignedInUser(call))
+        co_return failure(401, QStringLiteral("Devi accedere per creare un link di caricamento."));
+    const std::optional<QJsonObject> body = jsonBody(call);
+    const QUuid company = QUuid::fromString(body ? body->value(QStringLiteral("company_id")).toString() : QString());
+    const std::optional<ParentKind> kind = body ? parentKindNamed(body->value(QStringLiteral("parent_type")).toString())
+                                                : std::nullopt;
+    const QUuid parent = QUuid::fromString(body ? body->value(QStringLiteral("parent_id")).toString() : QString());
+    if (company.isNull() || !kind || parent.isNull())
+        co_return failure(400, QStringLiteral("Richiesta non valida: servono l'azienda, il tipo e l'id della pratica."));
+    // Ids in their one written form: the link, the object key and the row all spell them alike.
+    const QString companyId = company.toString(QUuid::WithoutBraces);
+    const QString parentId = parent.toString(QUuid::WithoutBraces);
+
+    const bool member = co_await isCompanyMember(call, call.caller.identity(), companyId);
+    if (!member)
+        co_return failure(403, QStringLiteral("Puoi caricare file solo nelle pratiche della tua azienda."));
+
+    const UploadGrant grant{companyId, kind->name, parentId, call.caller.userId(),
+                            QDateTime::currentDateTimeUtc().addSecs(kUploadLinkSeconds)};
+    const QByteArray token = signUploadGrant(grant, call.context->config.jwtSecret);
+    co_return functionJson(200, QJsonObject{{"token", QString::fromLatin1(token)},
+                                            {"path", uploadPagePath(grant, token)},
+                                            {"expires_at", grant.expiresAt.toString(Qt::ISODate)}});
+}
+
+QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
+{
+    if (call.request.method != "POST")
+        co_return failure(405, QStringLiteral("Il caricamento si fa solo con una richiesta POST."));
+    const std::optional<UploadGrant> grant =
+        verifyUploadGrant(call.request.queryValue(u"token").toUtf8(), call.context->config.jwtSecret);
+    if (!grant)
+        co_return failure(401, linkRefused());
+    // A link shown on a screen can be photographed and passed on: whoever holds it adds at most this many
+    // files in its hour, however many phones share it.
+    const QString tokenKey = QStringLiteral("upload_attachment:")
+                             + QString::fromLatin1(QCryptographicHash::hash(call.request.queryValue(u"token").toUtf8(),
+                                                                            QCryptographicHash::Sha256).toHex());
+    if (const std::optional<qint64> wait = call.context->rateLimits->take(tokenKey, kFilesPerLink,
+                                                                          std::chrono::seconds(kUploadLinkSeconds)))
+        co_return failure(429, QStringLiteral("Troppi file per questo link: riprova tra %1 secondi.").arg(*wait));
+    // The link lasts no longer than its issuer's place in the company.
+    const DbIdentity issuer = memberIdentity(grant->issuedBy);
+    const bool issuerStillMember = co_await isCompanyMember(call, issuer, grant->companyId);
+    if (!issuerStillMember)
+        co_return failure(401, linkRefused());
+    const QString fileName = pickedFileName(call.request.queryValue(u"name"));
+    if (fileName.isEmpty())
+        co_return failure(400, QStringLiteral("Il file non ha un nome."));
+    if (call.request.body.isEmpty())
+        co_return failure(400, QStringLiteral("Il file «%1» è vuoto.").arg(fileName));
+
+    const ParentKind kind = *parentKindNamed(grant->parentType);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString name = dot < 0 ? fileName : fileName.left(dot);
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1);
+    const QString key = uploadObjectKey(grant->companyId, kind, grant->parentId,
+                                        QDateTime::currentMSecsSinceEpoch(), fileName);
+    const QByteArray &bytes = call.request.body;
+
+    // The row and the object are written past the access rules, in one transaction: the token is the
+    // permission, and it names exactly one record of one company.
+    Transaction transaction = co_await Transaction::begin(*call.context->pool, storage::platformIdentity());
+    PgStatement row{"insert into public.attachments (company_id, " + kind.keyColumn.toUtf8()
+                        + ", name, extension, file_size, storage_path)"
+                          " values ($1::uuid, $2, $3, $4, $5::bigint, $6) returning id",
+                    {grant->companyId.toUtf8(), grant->parentId.toUtf8(), name.toUtf8(), extension.toUtf8(),
+                     QByteArray::number(bytes.size()), key.toUtf8()}};
+    const PgResult inserted = co_await transaction.exec(std::move(row));
+    if (!inserted.ok()) {
+        std::fprintf(stderr, "upload_attachment: row refused: %s\n", logText(inserted.error().message).constData());
+        co_await transaction.rollback();
+        co_return failure(422, QStringLiteral("La pratica di questo link non accetta file."));
+    }
+    const storage::ObjectWrite write{kind.bucket, key, grant->issuedBy,
+                                     storage::objectMetadata(bytes, contentTypeForExtension(extension), "max-age=3600"),
+                                     std::nullopt, false};
+    const storage::ObjectFiles files(call.context->config.storageRoot);
+    try {
+        co_await storage::storeObject(call.context->config, files, transaction, write, bytes);
+    } catch (const storage::StorageFailure &refused) {
+        const bool tooLarge = refused.error == storage::StorageError::entityTooLarge();
+        co_return failure(tooLarge ? 413 : 422, tooLarge ? QStringLiteral("Il file «%1» è troppo grande.").arg(fileName)
+                                                         : QStringLiteral("Il file «%1» non è stato salvato.").arg(fileName));
+    }
+    co_return functionJson(200, QJsonObject{{"id", QString::fromUtf8(inserted.value(0, 0))},
+                                            {"name", name},
+                                            {"extension", extension}});
+}
+
+} // namespace korvan::gateway::functions

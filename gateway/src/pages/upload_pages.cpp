@@ -1,0 +1,65 @@
+#include "pages/upload_pages.h"
+
+#include "functions/upload_link.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace korvan::gateway::pages {
+
+namespace {
+
+// The page runs only its own scripts and styles, talks only to its own origin, shows the photos it stages
+// from blob: links and may not be framed.
+constexpr QByteArrayView kPagePolicy = "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob: data:; "
+                                       "connect-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
+
+bool linkMatchesGrant(const HttpRequest &request, const functions::UploadGrant &grant)
+{
+    const QStringList segments = request.path.split(u'/');
+    // "", "upload", type, id
+    if (segments.size() != 4)
+        return false;
+    const QString parentId = QUrl::fromPercentEncoding(segments[3].toUtf8());
+    return functions::parentKindOfLink(segments[2]).name == grant.parentType && parentId == grant.parentId
+           && request.queryValue(u"companyId") == grant.companyId;
+}
+
+HttpResponse page(const GatewayConfig &config, const QString &file, int status)
+{
+    QFile source(QDir(config.webRoot).filePath(QStringLiteral("upload/") + file));
+    if (!source.open(QIODevice::ReadOnly))
+        return HttpResponse::json(404, QByteArray(R"({"message":"not found"})"));
+    HttpResponse response;
+    response.status = status;
+    response.body = source.readAll();
+    response.setHeader("Content-Type", "text/html; charset=utf-8");
+    response.setHeader("Content-Security-Policy", kPagePolicy.toByteArray());
+    response.setHeader("X-Content-Type-Options", "nosniff");
+    response.setHeader("Referrer-Policy", "no-referrer");
+    response.setHeader("Cache-Control", "no-store");
+    return response;
+}
+
+} // namespace
+
+HttpResponse serveUploadPage(const GatewayConfig &config, const HttpRequest &request)
+{
+    if (request.method != "GET" && request.method != "HEAD")
+        return HttpResponse::json(405, QByteArray(R"({"message":"method not allowed"})"));
+    const std::optional<functions::UploadGrant> grant =
+        functions::verifyUploadGrant(request.queryValue(u"token").toUtf8(), config.jwtSecret);
+    if (!grant || !linkMatchesGrant(request, *grant))
+        return page(config, QStringLiteral("invalid.html"), 403);
+    return page(config, QStringLiteral("index.html"), 200);
+}
+
+void installUploadPages(HttpServer &server, GatewayContext &context)
+{
+    const GatewayContext *shared = &context;
+    server.route(QStringLiteral("/upload"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
+        co_return serveUploadPage(shared->config, request);
+    });
+}
+
+} // namespace korvan::gateway::pages
