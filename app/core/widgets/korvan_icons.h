@@ -15,7 +15,8 @@ enum class KorvanIcon {
     store, people, handshake,
     info, systemUpdate, install, error,
     qrCodeScanner, hourglass,
-    notifications, notificationsActive, notificationsOff, addAlert, business, group, person, darkMode
+    notifications, notificationsActive, notificationsOff, addAlert, business, group, person, darkMode,
+    inventory, badge, storefront
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);
