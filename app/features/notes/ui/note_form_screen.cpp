@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +33,8 @@ namespace {
 constexpr int kPostItWidth = 680;
 constexpr int kCompactBelow = 500;
 constexpr int kTallWindow = 750;
+constexpr int kBackdropMargin = 24;
+constexpr int kPostItPadding = 20;
 
 QToolButton *actionButton(const QString &glyph, const QString &tip, QWidget *parent)
 {
@@ -89,7 +93,6 @@ NoteFormScreen::NoteFormScreen(AppRouter &router, NoteModel note, QString sessio
     centring->setContentsMargins(0, 0, 0, 0);
     m_postIt = new PostIt(centre);
     m_postIt->setObjectName(u"postIt"_s);
-    m_postIt->setMaximumWidth(kPostItWidth);
     auto *shadow = new QGraphicsDropShadowEffect(m_postIt);
     shadow->setBlurRadius(32);
     shadow->setOffset(0, 12);
@@ -99,7 +102,7 @@ NoteFormScreen::NoteFormScreen(AppRouter &router, NoteModel note, QString sessio
     page->addWidget(scroll, 1);
 
     auto *inside = new QVBoxLayout(m_postIt);
-    inside->setContentsMargins(20, 12, 20, 16);
+    inside->setContentsMargins(kPostItPadding, 12, kPostItPadding, 16);
     m_toolbarRows = new QVBoxLayout;
     inside->addLayout(m_toolbarRows);
     buildToolbar();
@@ -278,7 +281,9 @@ void NoteFormScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int lines = height() >= kTallWindow ? 10 : 6;
     m_content->setMinimumHeight(m_content->fontMetrics().lineSpacing() * lines + 12);
-    const bool compact = m_postIt->contentsRect().width() - 40 < kCompactBelow;
+    const int postItWidth = std::min(kPostItWidth, width() - 2 * kBackdropMargin);
+    m_postIt->setFixedWidth(postItWidth);
+    const bool compact = postItWidth - kPostItPadding * 2 < kCompactBelow;
     if (compact != m_compact) {
         m_compact = compact;
         placeToolbar();
