@@ -90,6 +90,23 @@ protected:
         return testing::runTask(member.notes->saveNote(note));
     }
 
+    // A company with its owner A and colleagues B and C, and the owner of another company.
+    struct Companies
+    {
+        testing::TestTenant tenant;
+        Member a;
+        Member b;
+        Member c;
+        Member stranger;
+    };
+
+    [[nodiscard]] Companies twoCompanies() const
+    {
+        const auto tenant = m_admin->createTenant(u"notes"_s);
+        const auto elsewhere = m_admin->createTenant(u"notes"_s);
+        return {tenant, owner(tenant), colleague(tenant, u"Bruno"_s), colleague(tenant, u"Carla"_s), owner(elsewhere)};
+    }
+
     [[nodiscard]] QJsonObject storedNote(const QString &id) const
     {
         const QJsonArray rows = m_admin->select(u"notes"_s, u"id"_s, id);
@@ -145,12 +162,7 @@ TEST_F(NotesOnStack, ANewNoteIsStoredWithItsCollaboratorsKeptEqualToTheirRows)
 
 TEST_F(NotesOnStack, EachMemberSeesTheirOwnNotesThoseSharedWithThemAndThoseSharedWithAll)
 {
-    const auto tenant = m_admin->createTenant(u"notes"_s);
-    const auto elsewhere = m_admin->createTenant(u"notes"_s);
-    const Member a = owner(tenant);
-    const Member b = colleague(tenant, u"Bruno"_s);
-    const Member c = colleague(tenant, u"Carla"_s);
-    const Member stranger = owner(elsewhere);
+    const auto [tenant, a, b, c, stranger] = twoCompanies();
 
     save(a, u"privata"_s);
     save(a, u"con Bruno"_s, false, {b.staffId});
@@ -186,12 +198,7 @@ TEST_F(NotesOnStack, EachMemberSeesTheirOwnNotesThoseSharedWithThemAndThoseShare
 
 TEST_F(NotesOnStack, ACollaboratorsSaveKeepsTheCreatorAndNobodyWritesAsSomeoneElse)
 {
-    const auto tenant = m_admin->createTenant(u"notes"_s);
-    const auto elsewhere = m_admin->createTenant(u"notes"_s);
-    const Member a = owner(tenant);
-    const Member b = colleague(tenant, u"Bruno"_s);
-    const Member c = colleague(tenant, u"Carla"_s);
-    const Member stranger = owner(elsewhere);
+    const auto [tenant, a, b, c, stranger] = twoCompanies();
 
     const QString id = save(a, u"lista"_s, false, {b.staffId});
     // B saves it naming himself as creator: the stored creator stays A.
@@ -235,16 +242,13 @@ TEST_F(NotesOnStack, ACollaboratorsSaveKeepsTheCreatorAndNobodyWritesAsSomeoneEl
 
 TEST_F(NotesOnStack, AFailedCollaboratorLeavesTheNoteAsItWas)
 {
-    const auto tenant = m_admin->createTenant(u"notes"_s);
-    const auto elsewhere = m_admin->createTenant(u"notes"_s);
-    const Member a = owner(tenant);
-    const Member b = colleague(tenant, u"Bruno"_s);
+    const auto [tenant, a, b, c, stranger] = twoCompanies();
 
     const QString id = save(a, u"prima"_s, false, {b.staffId});
     NoteModel change = NoteModel::empty(a.companyId, a.staffId);
     change.id = id;
     change.title = u"dopo"_s;
-    change.collaboratorIds = {elsewhere.staffId};
+    change.collaboratorIds = {stranger.staffId};
     try {
         testing::runTask(a.notes->saveNote(change));
         ADD_FAILURE() << "a collaborator of another company was linked";
@@ -269,11 +273,7 @@ TEST_F(NotesOnStack, WithoutASessionMemberTheListFails)
 // note A makes private or deletes leaves B's board through the company's change row.
 TEST_F(NotesOnStack, TheFeedsTellEachMemberOnlyWhatTheyMaySee)
 {
-    const auto tenant = m_admin->createTenant(u"notes"_s);
-    const auto elsewhere = m_admin->createTenant(u"notes"_s);
-    const Member a = owner(tenant);
-    const Member b = colleague(tenant, u"Bruno"_s);
-    const Member stranger = owner(elsewhere);
+    const auto [tenant, a, b, c, stranger] = twoCompanies();
 
     QObject scope;
     supabase::TableStream *notesOfB = b.notes->notesStream(&scope, b.companyId);
