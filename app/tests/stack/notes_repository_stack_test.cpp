@@ -1,4 +1,5 @@
 #include "core/data/app_exception.h"
+#include "core/time/manual_clock.h"
 #include "features/notes/data/notes_repository.h"
 
 #include "stack_testing.h"
@@ -57,7 +58,7 @@ protected:
         const QString staff = staffId;
         member.notes = std::make_shared<NotesRepository>(
             member.client, [company] { return std::optional<QString>(company); },
-            [staff] { return std::optional<QString>(staff); });
+            [staff] { return std::optional<QString>(staff); }, m_clock);
         return member;
     }
 
@@ -124,6 +125,7 @@ protected:
     }
 
     std::unique_ptr<testing::StackAdmin> m_admin;
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 30), QTime(10, 30)));
 };
 
 TEST_F(NotesOnStack, ANewNoteIsStoredWithItsCollaboratorsKeptEqualToTheirRows)
@@ -138,7 +140,8 @@ TEST_F(NotesOnStack, ANewNoteIsStoredWithItsCollaboratorsKeptEqualToTheirRows)
     EXPECT_EQ(row.value("created_by").toString(), a.staffId);
     EXPECT_EQ(row.value("company_id").toString(), tenant.companyId);
     EXPECT_EQ(row.value("color").toString(), u"#FFF59D"_s);
-    EXPECT_FALSE(row.value("updated_at").toString().contains(u'+'));
+    // The local wall-clock time of the save, as written, without a zone.
+    EXPECT_EQ(row.value("updated_at").toString(), u"2025-03-30T10:30:00"_s);
     const QStringList ids{c.staffId, b.staffId};
     EXPECT_EQ(row.value("collaborator_ids").toVariant().toStringList(), ids);
     QStringList rows = collaboratorRowsOf(id, tenant.companyId);

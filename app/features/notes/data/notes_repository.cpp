@@ -26,10 +26,11 @@ supabase::QueryBuilder newestPinnedFirst(supabase::QueryBuilder query)
 } // namespace
 
 NotesRepository::NotesRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId,
-                                 StaffIdSource staffId)
+                                 StaffIdSource staffId, std::shared_ptr<Clock> clock)
     : m_client(client),
       m_notes(std::move(client), {.table = u"notes"_s, .companyId = std::move(companyId)}),
-      m_staffId(std::move(staffId))
+      m_staffId(std::move(staffId)),
+      m_clock(std::move(clock))
 {
 }
 
@@ -45,7 +46,7 @@ QCoro::Task<QString> NotesRepository::saveNote(NoteModel note)
 {
     QJsonObject row = writeRecord(note);
     row.insert(u"company_id"_s, m_notes.currentCompanyId());
-    row.insert(u"updated_at"_s, QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    row.insert(u"updated_at"_s, m_clock->now().toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s));
     // The backend's own sentence ("Impossibile aggiungere i collaboratori alla nota.") goes through as is.
     QJsonObject params;
     params.insert(QStringLiteral("note"), row);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/time/clock.h"
 #include "features/notes/models/note_model.h"
 
 #include <QObject>
@@ -24,7 +25,9 @@ class NotesRepository final
 public:
     using StaffIdSource = std::function<std::optional<QString>()>;
 
-    NotesRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId, StaffIdSource staffId);
+    // The clock gives each save's update time, the local wall-clock time without zone.
+    NotesRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId, StaffIdSource staffId,
+                    std::shared_ptr<Clock> clock = Clock::system());
 
     // The note and its collaborators in one transaction; answers the stored note's id. A stored note
     // keeps its creator and company whatever the record names.
@@ -47,6 +50,7 @@ private:
     std::shared_ptr<supabase::Client> m_client;
     TableRepository<NoteModel> m_notes;
     StaffIdSource m_staffId;
+    std::shared_ptr<Clock> m_clock;
 };
 
 } // namespace korvan
