@@ -80,9 +80,11 @@ protected:
         return memberOf(tenant.companyId, id, user);
     }
 
-    static QString save(const Member &member, const QString &title, bool sharedAll = false,
-                        const QStringList &collaborators = {}, std::optional<QString> id = std::nullopt)
+    // Each save a minute after the one before, so that "most recently saved" is always told apart.
+    QString save(const Member &member, const QString &title, bool sharedAll = false,
+                 const QStringList &collaborators = {}, std::optional<QString> id = std::nullopt)
     {
+        m_clock->advance(std::chrono::minutes(1));
         NoteModel note = NoteModel::empty(member.companyId, member.staffId);
         note.id = std::move(id);
         note.title = title;
@@ -141,7 +143,7 @@ TEST_F(NotesOnStack, ANewNoteIsStoredWithItsCollaboratorsKeptEqualToTheirRows)
     EXPECT_EQ(row.value("company_id").toString(), tenant.companyId);
     EXPECT_EQ(row.value("color").toString(), u"#FFF59D"_s);
     // The local wall-clock time of the save, as written, without a zone.
-    EXPECT_EQ(row.value("updated_at").toString(), u"2025-03-30T10:30:00"_s);
+    EXPECT_EQ(row.value("updated_at").toString(), u"2025-03-30T10:31:00"_s);
     const QStringList ids{c.staffId, b.staffId};
     EXPECT_EQ(row.value("collaborator_ids").toVariant().toStringList(), ids);
     QStringList rows = collaboratorRowsOf(id, tenant.companyId);
@@ -176,6 +178,7 @@ TEST_F(NotesOnStack, EachMemberSeesTheirOwnNotesThoseSharedWithThemAndThoseShare
     pin.title = u"per tutti"_s;
     pin.isSharedAll = true;
     pin.isPinned = true;
+    m_clock->advance(std::chrono::minutes(1));
     testing::runTask(a.notes->saveNote(pin));
     save(b, u"di Bruno"_s);
 
