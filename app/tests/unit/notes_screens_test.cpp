@@ -2,6 +2,7 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
+#include "core/lifecycle/app_lifecycle.h"
 #include "core/routes/app_router.h"
 #include "core/time/manual_clock.h"
 #include "core/widgets/snack_bar.h"
@@ -180,7 +181,7 @@ TEST_F(NoteEditorScreen, ThePinSaysWhatATapWillDo)
 class NotesBoardScreen : public NotesScreens
 {
 protected:
-    std::unique_ptr<NotesListScreen> open()
+    std::unique_ptr<NotesListScreen> open(AppLifecycle *lifecycle = nullptr)
     {
         m_cubit = std::make_shared<NotesCubit>(NotesCubit::Backend{
             .load = [this] { return loads.next(); }, .save = {}, .remove = {}, .follow = {}});
@@ -191,7 +192,7 @@ protected:
             *m_router, m_cubit, repository,
             NotesListScreen::Session{.companyId = [] { return std::optional<QString>(u"c"_s); },
                                      .staffId = [] { return std::optional<QString>(u"s"_s); }},
-            nullptr);
+            lifecycle);
         screen->resize(1000, 700);
         screen->show();
         return screen;
@@ -265,6 +266,21 @@ TEST_F(NotesBoardScreen, WithoutNotesItInvitesToWriteOne)
         texts.append(label->text());
     EXPECT_TRUE(texts.contains(u"Nessuna nota presente."_s));
     EXPECT_TRUE(texts.contains(u"Clicca su \"Nuova Nota\" per iniziare."_s));
+}
+
+TEST_F(NotesBoardScreen, ThePageFollowsTheProgramToTheBackgroundAndBackWhileItIsShown)
+{
+    AppLifecycle lifecycle;
+    auto screen = open(&lifecycle);
+    EXPECT_EQ(loads.asked(), 1);
+    Q_EMIT lifecycle.stateChanged(AppLifecycleState::paused);
+    EXPECT_EQ(loads.asked(), 1);
+    Q_EMIT lifecycle.stateChanged(AppLifecycleState::resumed);
+    EXPECT_EQ(loads.asked(), 2);
+    EXPECT_EQ(m_cubit->state().status, ListStatus::loading);
+    screen.reset();
+    Q_EMIT lifecycle.stateChanged(AppLifecycleState::resumed);
+    EXPECT_EQ(loads.asked(), 2);
 }
 
 } // namespace
