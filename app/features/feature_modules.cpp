@@ -10,6 +10,7 @@
 #include "features/master_data/providers/providers_module.h"
 #include "features/master_data/staff/staff_module.h"
 #include "features/master_data/store/store_module.h"
+#include "features/notes/notes_module.h"
 #include "features/onboarding/onboarding_module.h"
 #include "features/public_pages/public_pages_module.h"
 #include "features/settings/settings_module.h"
@@ -34,7 +35,6 @@ FeatureModule pagesToCome()
                         inGroup(u"Assistenza"_s, u"tickets"_s, u"/tickets"_s, MenuGroup::operations, 20),
                         inGroup(u"Ordini Clienti"_s, u"customer-orders"_s, u"/orders"_s, MenuGroup::operations, 30),
                         inGroup(u"Tasks"_s, u"tasks"_s, u"/tasks"_s, MenuGroup::operations, 40),
-                        inGroup(u"Sticky Notes"_s, u"notes"_s, u"/notes"_s, MenuGroup::operations, 50),
                         {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
                          .icon = KorvanIcon::trackChanges},
                         inGroup(u"Clienti"_s, u"customers"_s, u"/master-data/customers"_s, MenuGroup::masterData, 10)},
@@ -49,6 +49,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     homeModule(),       masterDataModule(),   productsModule(),
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
+                                                    notesModule(),
                                                     pagesToCome()};
     return modules;
 }

@@ -17,4 +17,10 @@ std::optional<QString> sessionStoreId()
     return store ? store->id : std::nullopt;
 }
 
+std::optional<QString> sessionStaffId()
+{
+    const auto &member = sl().get<SessionCubit>()->state().currentStaffMember;
+    return member ? member->id : std::nullopt;
+}
+
 } // namespace korvan

@@ -10,5 +10,6 @@ namespace korvan {
 // their sources and ask at every call, so a second sign-in in the same run works on its own company and store.
 [[nodiscard]] std::optional<QString> sessionCompanyId();
 [[nodiscard]] std::optional<QString> sessionStoreId();
+[[nodiscard]] std::optional<QString> sessionStaffId();
 
 } // namespace korvan
