@@ -63,7 +63,7 @@ MENU = [
     ("menuGroup_Operatività", "menu_tickets", "notFoundPage"),
     ("menuGroup_Operatività", "menu_customer-orders", "notFoundPage"),
     ("menuGroup_Operatività", "menu_tasks", "notFoundPage"),
-    ("menuGroup_Operatività", "menu_notes", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_notes", "notesBoard"),
     (None, "menu_targets", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_customers", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
