@@ -1,0 +1,128 @@
+#include "features/customers/ui/customer_form_screen.h"
+
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/shared_forms/customer_section/customer_fields.h"
+#include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
+#include "core/widgets/snack_bar.h"
+#include "features/customers/blocs/customer_form_cubit.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit, std::optional<CustomerModel> customer,
+                                       std::optional<QString> customerId, Close close, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit)), m_close(std::move(close))
+{
+    setObjectName(u"customerFormScreen"_s);
+    const bool opened = customer.has_value();
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    m_bar = new PageAppBar(u"Nuovo Cliente"_s, [this] { m_close(std::nullopt); }, this);
+    page->addWidget(m_bar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(scroll);
+    body->setMaximumWidth(720);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 16, 24, 24);
+    scroll->setWidget(body);
+    page->addWidget(scroll, 1);
+
+    m_kind = new CustomerKindChips(false, body);
+    connect(m_kind, &CustomerKindChips::businessChanged, this,
+            [this](bool business) { m_cubit->updateFields({.isBusiness = business}); });
+    column->addWidget(m_kind);
+    const auto field = [body, column](KorvanTextFieldOptions options) {
+        auto *text = new KorvanTextField(std::move(options), body);
+        column->addWidget(text);
+        return text;
+    };
+    m_name = field({.label = u"Nome Completo"_s, .prefixIcon = KorvanIcon::person, .autofocus = true,
+                    .keyboardType = KeyboardType::name});
+    m_phone = field({.label = u"Telefono Principale"_s, .prefixIcon = KorvanIcon::phone,
+                     .keyboardType = KeyboardType::phone});
+    m_alternative = field({.label = u"Recapito Alternativo"_s, .prefixIcon = KorvanIcon::phoneForwarded,
+                           .keyboardType = KeyboardType::phone});
+    m_email = field({.label = u"Email"_s, .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress});
+    m_fiscalCode = field(fiscalCodeFieldOptions(u"Partita IVA / Codice Fiscale"_s));
+    m_note = field({.label = u"Note"_s, .keyboardType = KeyboardType::multiline, .minLines = 3, .maxLines = 8});
+    m_doNotDisturb = new QCheckBox(u"Non disturbare"_s, body);
+    connect(m_doNotDisturb, &QCheckBox::toggled, this, [this](bool on) { m_cubit->updateDoNotDisturb(on); });
+    column->addWidget(m_doNotDisturb);
+    m_save = new QPushButton(opened ? u"AGGIORNA"_s : u"SALVA"_s, body);
+    m_save->setObjectName(u"customerSave"_s);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    column->addWidget(m_save);
+    column->addStretch();
+
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
+    render();
+    QCoro::connect(m_cubit->initForm(std::move(customerId), std::move(customer)), this, [] {});
+}
+
+void CustomerFormScreen::render()
+{
+    const CustomerModel &customer = m_cubit->state().value;
+    m_bar->setTitle(customer.id ? u"Modifica "_s + customer.name : u"Nuovo Cliente"_s);
+    m_kind->setBusiness(customer.isBusiness);
+    m_doNotDisturb->setChecked(customer.doNotDisturb);
+    if (m_cubit->loadStatus() == CustomerFormCubit::Load::ready)
+        fillOnce();
+    const bool failedNow = m_cubit->loadStatus() == CustomerFormCubit::Load::failure && !m_toldLoadFailure;
+    m_toldLoadFailure = m_cubit->loadStatus() == CustomerFormCubit::Load::failure;
+    if (failedNow)
+        SnackBar::show(this, m_cubit->loadError(), palette().color(QPalette::Highlight));
+}
+
+void CustomerFormScreen::fillOnce()
+{
+    if (m_filled)
+        return;
+    m_filled = true;
+    const CustomerModel &customer = m_cubit->state().value;
+    // Text typed while the customer was on its way wins over the stored value.
+    const auto fill = [](KorvanTextField *field, const QString &value) {
+        if (field->text().isEmpty())
+            field->setText(value);
+    };
+    fill(m_name, customer.name);
+    fill(m_phone, customer.phoneNumber);
+    fill(m_alternative, customer.alternativePhoneNumber);
+    fill(m_email, customer.email);
+    fill(m_note, customer.note);
+    if (customer.fiscalCode)
+        fill(m_fiscalCode, *customer.fiscalCode);
+}
+
+void CustomerFormScreen::save()
+{
+    m_cubit->updateFields({.name = m_name->text().trimmed(),
+                           .phoneNumber = m_phone->text().trimmed(),
+                           .alternativePhoneNumber = m_alternative->text().trimmed(),
+                           .email = m_email->text().trimmed(),
+                           .note = m_note->text().trimmed(),
+                           .fiscalCode = m_fiscalCode->text().trimmed()});
+    QCoro::connect(m_cubit->saveCustomer(), this, [this](bool stored) {
+        if (stored) {
+            m_close(m_cubit->state().value);
+            return;
+        }
+        const QString error = m_cubit->state().error;
+        if (m_cubit->state().status == FormStatus::error)
+            SnackBar::show(this, error.isEmpty() ? u"Errore sconosciuto"_s : error,
+                           palette().color(QPalette::Highlight));
+    });
+}
+
+} // namespace korvan
