@@ -7,6 +7,10 @@
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
+#include "features/attachments/attachments_module.h"
+#include "features/attachments/blocs/attachments_bloc.h"
+#include "features/attachments/data/upload_link_repository.h"
+#include "features/customers/ui/customer_detail_screen.h"
 #include "features/customers/ui/customer_form_dialog.h"
 #include "features/customers/ui/customer_form_screen.h"
 #include "features/customers/ui/customers_list_screen.h"
@@ -14,6 +18,7 @@
 #include <supabase/client.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QPointer>
 
 namespace korvan {
@@ -72,6 +77,38 @@ RoutePage customerFormPage(AppRouter &router, const RouteState &state, QWidget *
     return RoutePage{.widget = screen, .holders = {cubit}};
 }
 
+RoutePage customerDetailsPage(AppRouter &router, const RouteState &state, QWidget *parent)
+{
+    const CustomerModel *given = std::any_cast<CustomerModel>(&state.extra);
+    const QPointer<AppRouter> target = &router;
+    const auto back = [target] {
+        if (target && !target->pop())
+            target->go(kListPath);
+    };
+    // The page shows the customer the register handed over; a bare link has none to show.
+    if (!given || !given->id)
+        return RoutePage{.widget = new CustomersListScreen(sl().get<CustomersListCubit>(),
+                                                           sessionCompanyId().has_value(), {}, parent)};
+    const QString id = *given->id;
+    auto files = makeAttachmentsBloc(id, AttachmentParentType::customer);
+    CustomerDetailScreen::Services services{
+        .files = files,
+        .uploadLink =
+            [id]() -> QCoro::Task<QUrl> {
+                return sl().get<UploadLinkRepository>()->uploadLink(sessionCompanyId().value_or(QString()),
+                                                                    AttachmentParentType::customer, id);
+            },
+        .pickFile =
+            [](QWidget *over) -> std::optional<QString> {
+                const QString path = QFileDialog::getOpenFileName(over, u"Carica file"_s);
+                return path.isEmpty() ? std::nullopt : std::optional(path);
+            },
+        .companyId = sessionCompanyId,
+    };
+    auto *screen = new CustomerDetailScreen(*given, std::move(services), back, parent);
+    return RoutePage{.widget = screen, .holders = {files}};
+}
+
 } // namespace
 
 CustomerSectionServices customerSectionServices()
@@ -105,7 +142,8 @@ FeatureModule customersModule()
                 providers.provide<CustomersListCubit>([] { return sl().get<CustomersListCubit>(); });
             },
         .routes = {{kListPath, u"customers"_s, true, customersListPage},
-                   {kFormPath, u"customer-form"_s, false, customerFormPage}},
+                   {kFormPath, u"customer-form"_s, false, customerFormPage},
+                   {kDetailsPath, u"customer-details"_s, false, customerDetailsPage}},
         .menuEntries = {{.label = u"Clienti"_s, .routeName = u"customers"_s, .path = kListPath,
                          .group = MenuGroup::masterData, .position = 10}},
     };
