@@ -32,6 +32,12 @@ const QString kFormPath = u"/customer/form/:id"_s;
 const QString kDetailsPath = u"/customer/details/:id"_s;
 const QString kNewId = u"new"_s;
 
+std::optional<QString> pickFile(QWidget *over)
+{
+    const QString path = QFileDialog::getOpenFileName(over, u"Carica file"_s);
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
 std::shared_ptr<CustomerFormCubit> newForm(std::optional<CustomerModel> existing = std::nullopt)
 {
     return std::make_shared<CustomerFormCubit>(sl().get<CustomerRepository>(), sessionCompanyId, std::move(existing));
@@ -65,6 +71,7 @@ RoutePage customerFormPage(AppRouter &router, const RouteState &state, QWidget *
     const QString id = state.pathParameter(u"id"_s);
     const std::optional<QString> customerId = id.isEmpty() || id == kNewId ? std::nullopt : std::optional(id);
     auto cubit = newForm(given ? std::optional(*given) : std::nullopt);
+    auto files = makeAttachmentsBloc(given ? given->id : customerId, AttachmentParentType::customer);
     const QPointer<AppRouter> target = &router;
     auto *screen = new CustomerFormScreen(
         cubit, given ? std::optional(*given) : std::nullopt, customerId,
@@ -73,8 +80,8 @@ RoutePage customerFormPage(AppRouter &router, const RouteState &state, QWidget *
             if (target && !target->pop())
                 target->go(kListPath);
         },
-        parent);
-    return RoutePage{.widget = screen, .holders = {cubit}};
+        CustomerFormScreen::Files{.holder = files, .pickFile = pickFile}, parent);
+    return RoutePage{.widget = screen, .holders = {cubit, files}};
 }
 
 RoutePage customerDetailsPage(AppRouter &router, const RouteState &state, QWidget *parent)
@@ -98,11 +105,7 @@ RoutePage customerDetailsPage(AppRouter &router, const RouteState &state, QWidge
                 return sl().get<UploadLinkRepository>()->uploadLink(sessionCompanyId().value_or(QString()),
                                                                     AttachmentParentType::customer, id);
             },
-        .pickFile =
-            [](QWidget *over) -> std::optional<QString> {
-                const QString path = QFileDialog::getOpenFileName(over, u"Carica file"_s);
-                return path.isEmpty() ? std::nullopt : std::optional(path);
-            },
+        .pickFile = pickFile,
         .companyId = sessionCompanyId,
     };
     auto *screen = new CustomerDetailScreen(*given, std::move(services), back, parent);

@@ -29,7 +29,7 @@ void openCustomerFormDialog(QWidget *parent, std::shared_ptr<CustomerFormCubit> 
             if (window)
                 window->close();
         },
-        dialog));
+        {}, dialog));
     QObject::connect(dialog, &QDialog::finished, dialog, [result, onClosed = std::move(onClosed)] {
         if (onClosed)
             onClosed(*result);

@@ -5,9 +5,14 @@
 #include "core/widgets/shared_forms/customer_section/customer_fields.h"
 #include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
 #include "core/widgets/snack_bar.h"
+#include "features/attachments/blocs/attachments_bloc.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
 #include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,8 +25,8 @@ namespace korvan {
 using namespace Qt::Literals::StringLiterals;
 
 CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit, std::optional<CustomerModel> customer,
-                                       std::optional<QString> customerId, Close close, QWidget *parent)
-    : QWidget(parent), m_cubit(std::move(cubit)), m_close(std::move(close))
+                                       std::optional<QString> customerId, Close close, Files files, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit)), m_close(std::move(close)), m_files(std::move(files))
 {
     setObjectName(u"customerFormScreen"_s);
     const bool opened = customer.has_value();
@@ -60,6 +65,17 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
     m_doNotDisturb = new QCheckBox(u"Non disturbare"_s, body);
     connect(m_doNotDisturb, &QCheckBox::toggled, this, [this](bool on) { m_cubit->updateDoNotDisturb(on); });
     column->addWidget(m_doNotDisturb);
+    if (m_files.holder) {
+        auto *filesRow = new QHBoxLayout;
+        m_attach = new QPushButton(u"CARICA FILE"_s, body);
+        connect(m_attach, &QPushButton::clicked, this, [this] { attach(); });
+        filesRow->addWidget(m_attach);
+        m_filesLabel = new QLabel(body);
+        filesRow->addWidget(m_filesLabel, 1);
+        column->addLayout(filesRow);
+        connect(m_files.holder.get(), &StateHolder::changed, this, [this] { renderFiles(); });
+        renderFiles();
+    }
     m_save = new QPushButton(opened ? u"AGGIORNA"_s : u"SALVA"_s, body);
     m_save->setObjectName(u"customerSave"_s);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
@@ -115,7 +131,7 @@ void CustomerFormScreen::save()
                            .fiscalCode = m_fiscalCode->text().trimmed()});
     QCoro::connect(m_cubit->saveCustomer(), this, [this](bool stored) {
         if (stored) {
-            m_close(m_cubit->state().value);
+            QCoro::connect(finishSave(), this, [] {});
             return;
         }
         const QString error = m_cubit->state().error;
@@ -123,6 +139,38 @@ void CustomerFormScreen::save()
             SnackBar::show(this, error.isEmpty() ? u"Errore sconosciuto"_s : error,
                            palette().color(QPalette::Highlight));
     });
+}
+
+} // namespace korvan
+
+namespace korvan {
+
+void CustomerFormScreen::attach()
+{
+    const std::optional<QString> path = m_files.pickFile ? m_files.pickFile(this) : std::nullopt;
+    if (!path)
+        return;
+    const QFileInfo info(*path);
+    AddAttachmentsEvent picked{.files = {PickedFile{.name = info.fileName(), .size = info.size(), .path = *path}}};
+    QCoro::connect(m_files.holder->add(std::move(picked)), this, [] {});
+}
+
+void CustomerFormScreen::renderFiles()
+{
+    const std::size_t count = m_files.holder->state().allFiles().size();
+    m_filesLabel->setText(count == 0 ? u"Nessun documento presente"_s : u"%1 doc"_s.arg(count));
+}
+
+// Files picked while the customer had no id go up under the id it now has, before the form closes, so
+// that none is lost with the form.
+QCoro::Task<> CustomerFormScreen::finishSave()
+{
+    const QPointer<CustomerFormScreen> self = this;
+    const CustomerModel stored = m_cubit->state().value;
+    if (m_files.holder && stored.id && !m_files.holder->state().localFiles.empty())
+        co_await m_files.holder->add(ParentEntitySavedEvent{*stored.id});
+    if (self)
+        m_close(stored);
 }
 
 } // namespace korvan

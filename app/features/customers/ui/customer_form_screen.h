@@ -4,15 +4,19 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace korvan {
 
+class AttachmentsBloc;
 class CustomerFormCubit;
 class CustomerKindChips;
 class KorvanTextField;
@@ -27,8 +31,15 @@ class CustomerFormScreen final : public QWidget
 public:
     using Close = std::function<void(std::optional<CustomerModel>)>;
 
+    // The customer's files, picked here and kept in memory until a new customer has its id.
+    struct Files
+    {
+        std::shared_ptr<AttachmentsBloc> holder;
+        std::function<std::optional<QString>(QWidget *)> pickFile;
+    };
+
     CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit, std::optional<CustomerModel> customer,
-                       std::optional<QString> customerId, Close close, QWidget *parent = nullptr);
+                       std::optional<QString> customerId, Close close, Files files = {}, QWidget *parent = nullptr);
 
     [[nodiscard]] PageAppBar *appBar() const { return m_bar; }
     [[nodiscard]] KorvanTextField *nameField() const { return m_name; }
@@ -40,11 +51,16 @@ public:
     [[nodiscard]] CustomerKindChips *kindChips() const { return m_kind; }
     [[nodiscard]] QCheckBox *doNotDisturb() const { return m_doNotDisturb; }
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
+    [[nodiscard]] QPushButton *attachButton() const { return m_attach; }
+    [[nodiscard]] QLabel *filesLabel() const { return m_filesLabel; }
 
 private:
     void render();
     void fillOnce();
     void save();
+    void attach();
+    void renderFiles();
+    QCoro::Task<> finishSave();
 
     std::shared_ptr<CustomerFormCubit> m_cubit;
     Close m_close;
@@ -60,6 +76,9 @@ private:
     KorvanTextField *m_note = nullptr;
     QCheckBox *m_doNotDisturb = nullptr;
     QPushButton *m_save = nullptr;
+    Files m_files;
+    QPushButton *m_attach = nullptr;
+    QLabel *m_filesLabel = nullptr;
 };
 
 } // namespace korvan
