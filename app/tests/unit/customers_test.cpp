@@ -8,10 +8,15 @@
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
+#include "features/customers/ui/customer_form_screen.h"
+#include "features/customers/ui/customers_list_screen.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/snack_bar.h"
 
 #include "holder_test_support.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -417,6 +422,122 @@ TEST_F(CustomerSectionTest, ContactRowsFollowTheCustomerAndChatLinksNeverDoubleT
     m_links->opened.clear();
     host->contactBox()->findChildren<QToolButton *>(u"contactAction"_s)[2]->click();
     EXPECT_TRUE(m_links->opened.isEmpty()) << "an address that would add headers opens nothing";
+}
+
+// ---- The form and register screens --------------------------------------------------------------
+
+class CustomerScreensTest : public CustomerFormHolderTest
+{
+protected:
+    CustomerFormScreen *screen(std::optional<CustomerModel> given, std::optional<QString> id)
+    {
+        return new CustomerFormScreen(form(given), given, id,
+                                      [this](std::optional<CustomerModel> closed) { m_closed.push_back(closed); },
+                                      {}, &m_host);
+    }
+
+    QWidget m_host;
+    std::vector<std::optional<CustomerModel>> m_closed;
+};
+
+TEST_F(CustomerScreensTest, ANewCustomerIsSavedOnceWithEverythingTyped)
+{
+    CustomerFormScreen *page = screen(std::nullopt, std::nullopt);
+    EXPECT_EQ(page->appBar()->title(), u"Nuovo Cliente"_s);
+    EXPECT_EQ(page->saveButton()->text(), u"SALVA"_s);
+    EXPECT_TRUE(page->kindChips()->privateChip()->isChecked());
+    EXPECT_FALSE(page->doNotDisturb()->isChecked());
+    QTest::keyClicks(page->nameField()->editor(), u"  Mario Rossi "_s);
+    QTest::keyClicks(page->fiscalCodeField()->editor(), u"rss-mra 80"_s);
+    page->doNotDisturb()->setChecked(true);
+    QTest::mouseClick(page->kindChips()->businessChip(), Qt::LeftButton);
+    EXPECT_TRUE(m_repository->inserted.empty()) << "a chip alone stores nothing";
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([this] { return !m_closed.empty(); }));
+    ASSERT_EQ(m_repository->inserted.size(), 1u);
+    const CustomerModel &sent = m_repository->inserted[0];
+    EXPECT_EQ(sent.name, u"Mario Rossi"_s);
+    EXPECT_EQ(sent.companyId, kCompany);
+    EXPECT_TRUE(sent.isBusiness);
+    EXPECT_TRUE(sent.doNotDisturb);
+    EXPECT_EQ(sent.fiscalCode, u"RSSMRA80"_s) << "only letters and digits are kept, in capitals";
+    EXPECT_EQ(m_closed[0]->id, u"new-1"_s);
+}
+
+TEST_F(CustomerScreensTest, AGivenCustomerIsEditedAndUpdated)
+{
+    CustomerModel given = customer("9", "Anna Bianchi");
+    given.phoneNumber = u"333"_s;
+    given.isBusiness = true;
+    CustomerFormScreen *page = screen(given, u"9"_s);
+    EXPECT_EQ(page->appBar()->title(), u"Modifica Anna Bianchi"_s);
+    EXPECT_EQ(page->saveButton()->text(), u"AGGIORNA"_s);
+    EXPECT_EQ(page->phoneField()->text(), u"333"_s);
+    EXPECT_TRUE(page->kindChips()->businessChip()->isChecked());
+    page->emailField()->setText(u" Anna@X.it "_s);
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([this] { return !m_closed.empty(); }));
+    ASSERT_EQ(m_repository->updated.size(), 1u);
+    EXPECT_EQ(m_repository->updated[0].id, u"9"_s);
+    EXPECT_EQ(m_repository->updated[0].email, u"Anna@X.it"_s);
+}
+
+TEST_F(CustomerScreensTest, AnIdAloneFillsTheFieldsOnceWithoutOverwritingTypedText)
+{
+    CustomerModel stored = customer("5", "Stored");
+    stored.phoneNumber = u"0612"_s;
+    m_repository->rows = {stored};
+    CustomerFormScreen *page = screen(std::nullopt, u"5"_s);
+    ASSERT_TRUE(testing::settle([page] { return !page->phoneField()->text().isEmpty(); }));
+    EXPECT_EQ(page->nameField()->text(), u"Stored"_s);
+    EXPECT_EQ(page->saveButton()->text(), u"SALVA"_s);
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([this] { return !m_closed.empty(); }));
+    EXPECT_EQ(m_repository->updated.size(), 1u) << "the stored customer is updated, not created again";
+}
+
+TEST_F(CustomerScreensTest, AFailedSaveShowsTheTextKeepsEveryFieldAndCanBeRetried)
+{
+    CustomerFormScreen *page = screen(std::nullopt, std::nullopt);
+    page->nameField()->setText(u"Luca"_s);
+    page->phoneField()->setText(u"349"_s);
+    page->noteField()->setText(u"nota"_s);
+    m_repository->failure = u"connessione persa"_s;
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([page] { return SnackBar::current(page) != nullptr; }));
+    EXPECT_TRUE(SnackBar::current(page)->text().contains(u"connessione persa"_s));
+    EXPECT_TRUE(m_closed.empty());
+    EXPECT_EQ(page->nameField()->text(), u"Luca"_s);
+    EXPECT_EQ(page->phoneField()->text(), u"349"_s);
+    EXPECT_EQ(page->noteField()->text(), u"nota"_s);
+    m_repository->failure.clear();
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([this] { return !m_closed.empty(); }));
+}
+
+TEST_F(CustomerScreensTest, TheRegisterListsSearchesAndTellsAnEmptyList)
+{
+    CustomerModel anna = customer("1", "Anna");
+    anna.email = u"a@b.it"_s;
+    anna.attachments = QList<AttachmentModel>{AttachmentModel{.name = u"a"_s}, AttachmentModel{.name = u"b"_s}};
+    CustomerModel nameless = customer("2", "");
+    nameless.phoneNumber = u"333"_s;
+    EXPECT_EQ(CustomersListScreen::avatarLetter(nameless), u"?"_s);
+    EXPECT_EQ(CustomersListScreen::avatarLetter(anna), u"A"_s);
+    EXPECT_EQ(CustomersListScreen::subtitle(nameless), u"☎ 333"_s);
+    EXPECT_EQ(CustomersListScreen::subtitle(anna), u"☎  - ✉ a@b.it - 📎 2 doc"_s);
+
+    m_repository->rows = {anna, nameless};
+    auto clock = std::make_shared<ManualClock>();
+    auto list = std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); }, clock);
+    CustomersListScreen page(list, true, {}, &m_host);
+    ASSERT_TRUE(testing::settle([&page] { return page.list()->count() == 2; }));
+    QTest::keyClicks(page.searchField(), u"zz"_s);
+    clock->advance(300ms);
+    ASSERT_TRUE(testing::settle([&page] { return page.list()->isHidden(); }));
+    EXPECT_FALSE(page.emptyLabel()->isHidden());
+    EXPECT_EQ(page.emptyLabel()->text(), u"Nessun cliente in lista"_s);
+    EXPECT_EQ(m_repository->searches, QStringList{u"zz"_s});
 }
 
 } // namespace
