@@ -37,6 +37,7 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
     body->setMaximumWidth(720);
     auto *column = new QVBoxLayout(body);

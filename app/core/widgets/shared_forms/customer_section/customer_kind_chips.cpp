@@ -22,6 +22,11 @@ CustomerKindChips::CustomerKindChips(bool business, QWidget *parent) : QWidget(p
     m_private = chip(u"Privato (Domestico)"_s, false);
     m_businessChip = chip(u"Business (P.IVA)"_s, true);
     row->addStretch();
+    // Chips, not buttons: only the chosen one is filled.
+    setStyleSheet(u"QPushButton { background: transparent; color: palette(text); border: 1px solid palette(mid);"
+                  u" border-radius: 14px; padding: 5px 14px; }"
+                  u"QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+                  u" border-color: palette(highlight); }"_s);
     m_private->setChecked(!m_business);
     m_businessChip->setChecked(m_business);
 }
