@@ -1,6 +1,6 @@
 #include "core/data/app_exception.h"
 
-#include "stack_testing.h"
+#include "two_shops_on_stack.h"
 
 #include <supabase/client.h>
 #include <supabase/query_builder.h>
@@ -18,19 +18,14 @@ using namespace Qt::Literals::StringLiterals;
 
 // The orders table as two shops reach it: each writes and reads only its own orders, which point only
 // at its own customers, stores and staff.
-class CustomerOrdersTableOnStack : public testing::StackTest
+class CustomerOrdersTableOnStack : public testing::TwoShopsOnStack
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        TwoShopsOnStack::SetUp();
         if (noStack())
             return;
-        const testing::StackAdmin admin(m_stack);
-        m_mine = admin.createTenant(u"orders"_s);
-        m_theirs = admin.createTenant(u"otherorders"_s);
-        m_client = testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password);
-        m_theirClient = testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
         m_customerId = insert(m_client, u"customers"_s,
                               QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"name"_s, u"mario"_s}})
                            .value(u"id"_s).toString();
@@ -51,20 +46,6 @@ protected:
         return row;
     }
 
-    static QString failureOf(const std::function<void()> &write)
-    {
-        try {
-            write();
-        } catch (const std::exception &error) {
-            return errorText(error);
-        }
-        return {};
-    }
-
-    testing::TestTenant m_mine;
-    testing::TestTenant m_theirs;
-    std::shared_ptr<supabase::Client> m_client;
-    std::shared_ptr<supabase::Client> m_theirClient;
     QString m_customerId;
 };
 

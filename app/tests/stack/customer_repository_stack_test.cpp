@@ -1,7 +1,7 @@
 #include "core/data/app_exception.h"
 #include "features/customers/data/customer_repository.h"
 
-#include "stack_testing.h"
+#include "two_shops_on_stack.h"
 
 #include <supabase/client.h>
 
@@ -23,21 +23,16 @@ QStringList namesOf(const std::vector<CustomerModel> &customers)
     return names;
 }
 
-// The customer register signed in as a shop owner, beside a second company it must never reach.
-class CustomerRepositoryOnStack : public testing::StackTest
+// The customer register of each of two shops.
+class CustomerRepositoryOnStack : public testing::TwoShopsOnStack
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        TwoShopsOnStack::SetUp();
         if (noStack())
             return;
-        const testing::StackAdmin admin(m_stack);
-        m_mine = admin.createTenant(u"customers"_s);
-        m_theirs = admin.createTenant(u"othershop"_s);
-        m_client = testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password);
         m_customers = std::make_unique<CustomerRepository>(m_client, [this] { return std::optional(m_mine.companyId); });
-        m_theirClient = testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
         m_theirCustomers = std::make_unique<CustomerRepository>(
             m_theirClient, [this] { return std::optional(m_theirs.companyId); });
     }
@@ -58,21 +53,6 @@ protected:
                                    .execute());
     }
 
-    template<typename T>
-    QString failureOf(QCoro::Task<T> task)
-    {
-        try {
-            (void)testing::runTask(std::move(task));
-        } catch (const std::exception &error) {
-            return errorText(error);
-        }
-        return {};
-    }
-
-    testing::TestTenant m_mine;
-    testing::TestTenant m_theirs;
-    std::shared_ptr<supabase::Client> m_client;
-    std::shared_ptr<supabase::Client> m_theirClient;
     std::unique_ptr<CustomerRepository> m_customers;
     std::unique_ptr<CustomerRepository> m_theirCustomers;
 };
