@@ -4,6 +4,7 @@
 #include "features/attachments/attachments_module.h"
 #include "features/auth/auth_module.h"
 #include "features/company/company_module.h"
+#include "features/customers/customers_module.h"
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
 #include "features/master_data/products/products_module.h"
@@ -36,8 +37,7 @@ FeatureModule pagesToCome()
                         inGroup(u"Ordini Clienti"_s, u"customer-orders"_s, u"/orders"_s, MenuGroup::operations, 30),
                         inGroup(u"Tasks"_s, u"tasks"_s, u"/tasks"_s, MenuGroup::operations, 40),
                         {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
-                         .icon = KorvanIcon::trackChanges},
-                        inGroup(u"Clienti"_s, u"customers"_s, u"/master-data/customers"_s, MenuGroup::masterData, 10)},
+                         .icon = KorvanIcon::trackChanges}},
     };
 }
 
@@ -49,7 +49,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     homeModule(),       masterDataModule(),   productsModule(),
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
-                                                    notesModule(),
+                                                    notesModule(),       customersModule(),
                                                     pagesToCome()};
     return modules;
 }

@@ -65,7 +65,7 @@ MENU = [
     ("menuGroup_Operatività", "menu_tasks", "notFoundPage"),
     ("menuGroup_Operatività", "menu_notes", "notesBoard"),
     (None, "menu_targets", "notFoundPage"),
-    ("menuGroup_Anagrafiche", "menu_customers", "notFoundPage"),
+    ("menuGroup_Anagrafiche", "menu_customers", "customersListScreen"),
     ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
     ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),
     (None, "menu_settings", "settingsScreen"),
@@ -130,6 +130,8 @@ def menu_tour(theme):
         tour += [{"click": entry}, {"waitFor": page}]
         if page == "productsScreen":
             tour += products_visit(theme)
+        if page == "customersListScreen":
+            tour += at_both_widths(theme, "customers")
         if page == "settingsScreen":
             tour += settings_visit(theme)
         if page == "notFoundPage":
