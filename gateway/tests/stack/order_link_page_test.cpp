@@ -2,6 +2,13 @@
 // holding nothing of the order, and nothing at all for any other address under /orders.
 #include "stack_client.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -73,4 +80,26 @@ TEST_F(OrderLinkPageTest, OtherAddressesAndMethodsUnderOrdersAreRefused)
     };
     for (const auto &c : cases)
         EXPECT_EQ(get(c.path, c.method).status, c.status) << c.method.toStdString() << ' ' << c.path.toStdString();
+}
+
+TEST_F(OrderLinkPageTest, APhoneIsToldWhereToOpenTheOrderAndAComputerIsHandedTheProgramsLink)
+{
+    const QString driver = QStringLiteral(KORVAN_ORDER_PAGE_DRIVER);
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString chromium = qEnvironmentVariable("KORVAN_CHROMIUM", QStringLiteral("/usr/bin/chromium"));
+    if (node.isEmpty() || !QFile::exists(chromium)
+        || !QFile::exists(QFileInfo(driver).dir().filePath(QStringLiteral("node_modules/puppeteer-core/package.json")))) {
+        const std::string why = "the page test needs node, chromium and tests/phone/install.sh";
+        if (stackRequired())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QJsonObject task{{"url", env.url + QStringLiteral("/orders/form/") + id}, {"id", id}};
+    QProcess run;
+    run.start(node, {driver, QString::fromUtf8(QJsonDocument(task).toJson(QJsonDocument::Compact))});
+    const bool ended = run.waitForFinished(90000);
+    const QByteArray said = run.readAllStandardOutput() + run.readAllStandardError();
+    ASSERT_TRUE(ended) << said.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << said.toStdString();
 }
