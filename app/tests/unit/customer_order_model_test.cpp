@@ -144,7 +144,7 @@ TEST(CustomerOrderModel, DeepLinkOnlyForAStoredOrder)
 
 TEST(CustomerOrderModel, EffectiveContactDestinationFollowsThePreference)
 {
-    const CustomerModel customer = CustomerModel::fromMap(customerRow());
+    const CustomerModel customer = readRecord<CustomerModel>(customerRow());
     struct Case
     {
         ContactPreference preference;

@@ -113,7 +113,7 @@ const Columns<CustomerOrderModel> &CustomerOrderModel::columns()
         readOnlyColumn(u"customers"_s,
                        [](O &o, const QJsonObject &r) {
                            const QJsonValue customer = r.value(u"customers"_s);
-                           o.customer = customer.isObject() ? std::optional(CustomerModel::fromMap(customer.toObject()))
+                           o.customer = customer.isObject() ? std::optional(readRecord<CustomerModel>(customer.toObject()))
                                                             : std::nullopt;
                        }),
         dataColumn(

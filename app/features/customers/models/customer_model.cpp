@@ -8,73 +8,78 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Shown title-cased, stored lower-cased without surrounding blanks.
+using Normalise = QString (*)(const QString &);
+
+QString trimmed(const QString &text)
+{
+    return text.trimmed();
+}
+
+QString lowerTrimmed(const QString &text)
+{
+    return text.toLower().trimmed();
+}
+
+// A text read as stored (empty when null) and written through the rule that keeps the column uniform.
+Column<CustomerModel> normalisedText(QString key, QString CustomerModel::*member, Normalise normalise)
+{
+    Column<CustomerModel> text = column::text(std::move(key), member);
+    text.write = [member, normalise](const CustomerModel &customer) {
+        return std::optional<QJsonValue>(normalise(customer.*member));
+    };
+    return text;
+}
+
 Column<CustomerModel> nameColumn()
 {
-    Column<CustomerModel> column = column::requiredText(u"name"_s, &CustomerModel::name);
-    const auto read = column.read;
-    column.read = [read](CustomerModel &customer, const QJsonObject &row) {
-        read(customer, row);
-        customer.name = myFormat(customer.name);
+    Column<CustomerModel> name = normalisedText(u"name"_s, &CustomerModel::name, &lowerTrimmed);
+    name.read = [](CustomerModel &customer, const QJsonObject &row) {
+        customer.name = myFormat(row::requiredText(row, u"name"_s));
     };
-    column.write = [](const CustomerModel &customer) -> std::optional<QJsonValue> {
-        return QJsonValue(customer.name.toLower().trimmed());
-    };
-    return column;
+    return name;
 }
 
-Column<CustomerModel> trimmedText(const QString &key, QString CustomerModel::*member, bool lowerCased = false)
+// Carried unchanged: read strictly, written only when set.
+Column<CustomerModel> lastContactDateColumn()
 {
-    Column<CustomerModel> column = column::text(key, member);
-    column.write = [member, lowerCased](const CustomerModel &customer) -> std::optional<QJsonValue> {
-        const QString value = customer.*member;
-        return QJsonValue((lowerCased ? value.toLower() : value).trimmed());
-    };
-    return column;
-}
-
-Column<CustomerModel> lastContactColumn()
-{
-    Column<CustomerModel> column = column::dateTime(u"last_contact_date"_s, &CustomerModel::lastContactDate);
-    column.kind = Column<CustomerModel>::Kind::data;
-    column.write = [](const CustomerModel &customer) -> std::optional<QJsonValue> {
+    Column<CustomerModel> date = column::strictDateTime(u"last_contact_date"_s, &CustomerModel::lastContactDate);
+    date.kind = Column<CustomerModel>::Kind::data;
+    date.write = [](const CustomerModel &customer) -> std::optional<QJsonValue> {
         if (!customer.lastContactDate)
             return std::nullopt;
         return QJsonValue(customer.lastContactDate->toString(Qt::ISODateWithMs));
     };
-    return column;
+    return date;
 }
 
 Column<CustomerModel> fiscalCodeColumn()
 {
-    Column<CustomerModel> column = column::optionalText(u"fiscal_code"_s, &CustomerModel::fiscalCode);
-    column.write = [](const CustomerModel &customer) -> std::optional<QJsonValue> {
-        if (!customer.fiscalCode)
-            return QJsonValue(QJsonValue::Null);
-        return QJsonValue(customer.fiscalCode->trimmed().toUpper());
+    Column<CustomerModel> code = column::optionalText(u"fiscal_code"_s, &CustomerModel::fiscalCode);
+    code.write = [](const CustomerModel &customer) {
+        const auto &value = customer.fiscalCode;
+        return std::optional(value ? QJsonValue(value->trimmed().toUpper()) : QJsonValue(QJsonValue::Null));
     };
-    return column;
+    return code;
 }
 
 } // namespace
 
 const Columns<CustomerModel> &CustomerModel::columns()
 {
-    using C = CustomerModel;
-    static const Columns<C> list{
-        column::requiredId(&C::id),
-        column::dateTime(u"created_at"_s, &C::createdAt),
+    static const Columns<CustomerModel> list{
+        column::requiredId(&CustomerModel::id),
+        column::strictDateTime(u"created_at"_s, &CustomerModel::createdAt),
         nameColumn(),
-        trimmedText(u"phone_number"_s, &C::phoneNumber),
-        trimmedText(u"alternative_phone_number"_s, &C::alternativePhoneNumber),
-        trimmedText(u"email"_s, &C::email, true),
-        column::text(u"note"_s, &C::note),
-        lastContactColumn(),
-        column::flag(u"do_not_disturb"_s, &C::doNotDisturb, false),
-        column::requiredText(u"company_id"_s, &C::companyId),
-        column::flag(u"is_active"_s, &C::isActive, true),
-        column::embedded(u"attachments"_s, &C::attachments),
-        column::flag(u"is_business"_s, &C::isBusiness, false),
+        normalisedText(u"phone_number"_s, &CustomerModel::phoneNumber, &trimmed),
+        normalisedText(u"alternative_phone_number"_s, &CustomerModel::alternativePhoneNumber, &trimmed),
+        normalisedText(u"email"_s, &CustomerModel::email, &lowerTrimmed),
+        column::text(u"note"_s, &CustomerModel::note),
+        lastContactDateColumn(),
+        column::flag(u"do_not_disturb"_s, &CustomerModel::doNotDisturb, false),
+        column::requiredText(u"company_id"_s, &CustomerModel::companyId),
+        column::flag(u"is_active"_s, &CustomerModel::isActive, true),
+        column::embedded(u"attachments"_s, &CustomerModel::attachments),
+        column::flag(u"is_business"_s, &CustomerModel::isBusiness, false),
         fiscalCodeColumn(),
     };
     return list;

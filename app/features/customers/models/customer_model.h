@@ -11,8 +11,8 @@
 
 namespace korvan {
 
-// A row of customers: a private person or a business of the company's register. Names and e-mail
-// addresses are stored lower-cased and shown title-cased; fiscal codes are stored upper-cased.
+// A customer of the company: a private person or a business. Names and e-mail addresses are stored in
+// lower case and fiscal codes in upper case, whatever was typed; names read back title-cased.
 struct CustomerModel
 {
     std::optional<QString> id;
@@ -25,13 +25,18 @@ struct CustomerModel
     std::optional<QDateTime> lastContactDate;
     bool doNotDisturb = false;
     QString companyId;
+    // Only active customers are listed; nothing in the program changes it.
     bool isActive = true;
+    // None when the row was read without its files.
     std::optional<QList<AttachmentModel>> attachments;
     bool isBusiness = false;
+    // The personal fiscal code or the VAT number.
     std::optional<QString> fiscalCode;
 
     [[nodiscard]] static const Columns<CustomerModel> &columns();
-    [[nodiscard]] static CustomerModel fromMap(const QJsonObject &row) { return readRecord<CustomerModel>(row); }
+
+    // The files read with the row; empty when it was read without them.
+    [[nodiscard]] QList<AttachmentModel> files() const { return attachments.value_or(QList<AttachmentModel>()); }
 
     bool operator==(const CustomerModel &) const = default;
 };
