@@ -1,0 +1,69 @@
+#include "core/utils/contact_links.h"
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kChatBase = u"https://wa.me/"_s;
+
+bool extendsLink(const QString &text)
+{
+    for (const QChar c : text)
+        if (c == u'?' || c == u'&' || c == u'#' || c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
+QString encoded(const QString &text, const QByteArray &kept = {})
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, kept));
+}
+
+} // namespace
+
+QString chatDigits(const QString &phone)
+{
+    QString kept;
+    for (const QChar c : phone)
+        if (c.isDigit() || c == u'+')
+            kept.append(c);
+    if (kept.startsWith(u'+'))
+        return kept.mid(1);
+    return kept.startsWith(u"39"_s) ? kept : u"39"_s + kept;
+}
+
+QUrl whatsAppChatUrl(const QString &phone, const QString &message)
+{
+    QString link = kChatBase + chatDigits(phone);
+    if (!message.isEmpty())
+        link += u"?text="_s + encoded(message);
+    return QUrl(link, QUrl::StrictMode);
+}
+
+QUrl mailtoUrl(const QString &address, const QString &subject, const QString &body)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty() || extendsLink(trimmed))
+        return {};
+    QString link = u"mailto:"_s + encoded(trimmed, "@+");
+    QStringList query;
+    if (!subject.isEmpty())
+        query.append(u"subject="_s + encoded(subject));
+    if (!body.isEmpty())
+        query.append(u"body="_s + encoded(body));
+    if (!query.isEmpty())
+        link += u"?"_s + query.join(u'&');
+    return QUrl(link, QUrl::StrictMode);
+}
+
+QUrl telUrl(const QString &number)
+{
+    const QString trimmed = number.trimmed();
+    if (trimmed.isEmpty() || extendsLink(trimmed))
+        return {};
+    return QUrl(u"tel:"_s + encoded(trimmed, "+"), QUrl::StrictMode);
+}
+
+} // namespace korvan

@@ -1,0 +1,40 @@
+#include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+CustomerKindChips::CustomerKindChips(bool business, QWidget *parent) : QWidget(parent), m_business(business)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto chip = [this, row](const QString &label, bool meansBusiness) {
+        auto *button = new QPushButton(label, this);
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, meansBusiness] { setBusiness(meansBusiness); });
+        row->addWidget(button);
+        return button;
+    };
+    m_private = chip(u"Privato (Domestico)"_s, false);
+    m_businessChip = chip(u"Business (P.IVA)"_s, true);
+    row->addStretch();
+    m_private->setChecked(!m_business);
+    m_businessChip->setChecked(m_business);
+}
+
+void CustomerKindChips::setBusiness(bool business)
+{
+    // A press on the chosen chip would uncheck it: keep both chips telling the choice.
+    m_private->setChecked(!business);
+    m_businessChip->setChecked(business);
+    if (business == m_business)
+        return;
+    m_business = business;
+    Q_EMIT businessChanged(business);
+}
+
+} // namespace korvan

@@ -1,0 +1,289 @@
+#include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
+
+#include "core/utils/contact_links.h"
+#include "core/utils/url_launcher.h"
+#include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/korvan_icons.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/shared_forms/customer_section/quick_customer_dialog.h"
+#include "features/customers/blocs/customer_form_cubit.h"
+#include "features/customers/blocs/customers_list_cubit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr auto kCopiedFor = std::chrono::seconds(2);
+
+using SeenCustomers = QHash<QString, CustomerModel>;
+
+std::vector<PickerItem> itemsOf(const std::vector<CustomerModel> &customers, SeenCustomers &seen)
+{
+    std::vector<PickerItem> items;
+    items.reserve(customers.size());
+    for (const CustomerModel &customer : customers) {
+        const QString id = customer.id.value_or(QString());
+        seen.insert(id, customer);
+        items.push_back(PickerItem{.id = id,
+                                   .text = customer.name,
+                                   .subtitle = customer.phoneNumber + u" • "_s + customer.email,
+                                   .icon = KorvanIcon::person});
+    }
+    return items;
+}
+
+// Each text is searched through the shared holder, whose list the picker then shows; a blank text
+// lists every active customer.
+QCoro::Task<std::vector<PickerItem>> customersFor(std::shared_ptr<CustomersListCubit> customers,
+                                                  std::shared_ptr<SeenCustomers> seen, QString query)
+{
+    co_await customers->searchNow(query);
+    co_return itemsOf(customers->state().rows, *seen);
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
+SharedCustomerSection::SharedCustomerSection(CustomerSectionServices services, std::optional<CustomerModel> selected,
+                                             std::function<void(const CustomerModel &)> onSelected, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_onSelected(std::move(onSelected))
+{
+    setObjectName(u"sharedCustomerSection"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(u"Cliente"_s, this);
+    title->setObjectName(u"customerSectionTitle"_s);
+    column->addWidget(title);
+
+    auto *boxRow = new QHBoxLayout;
+    m_box = new QFrame(this);
+    m_box->setObjectName(u"customerSelector"_s);
+    static_cast<QFrame *>(m_box)->setFrameShape(QFrame::StyledPanel);
+    m_box->setCursor(Qt::PointingHandCursor);
+    m_box->setFocusPolicy(Qt::StrongFocus);
+    m_box->installEventFilter(this);
+    auto *inBox = new QHBoxLayout(m_box);
+    auto *person = new QLabel(m_box);
+    person->setPixmap(korvanIconPixmap(KorvanIcon::person, 20, palette().color(QPalette::Text)));
+    inBox->addWidget(person);
+    m_name = new QLabel(m_box);
+    m_name->setTextFormat(Qt::PlainText);
+    inBox->addWidget(m_name, 1);
+    auto *search = new QLabel(m_box);
+    search->setPixmap(korvanIconPixmap(KorvanIcon::search, 20, palette().color(QPalette::Text)));
+    inBox->addWidget(search);
+    boxRow->addWidget(m_box, 1);
+    m_edit = new QToolButton(this);
+    m_edit->setIcon(korvanIcon(KorvanIcon::edit, palette().color(QPalette::Text), 20));
+    m_edit->setToolTip(u"Modifica cliente"_s);
+    connect(m_edit, &QToolButton::clicked, this, [this] {
+        if (!hasSelection() || !m_services.editCustomer)
+            return;
+        const QPointer<SharedCustomerSection> self = this;
+        m_services.editCustomer(*m_selected, [self](std::optional<CustomerModel> edited) {
+            if (self && edited)
+                self->choose(*edited);
+        });
+    });
+    boxRow->addWidget(m_edit);
+    column->addLayout(boxRow);
+
+    m_contacts = new QFrame(this);
+    m_contacts->setObjectName(u"customerContacts"_s);
+    static_cast<QFrame *>(m_contacts)->setFrameShape(QFrame::StyledPanel);
+    m_contactRows = new QVBoxLayout(m_contacts);
+    column->addWidget(m_contacts);
+
+    setSelectedCustomer(std::move(selected));
+}
+
+bool SharedCustomerSection::hasSelection() const
+{
+    return m_selected && !m_selected->id.value_or(QString()).isEmpty();
+}
+
+void SharedCustomerSection::setSelectedCustomer(std::optional<CustomerModel> selected)
+{
+    m_selected = std::move(selected);
+    const bool chosen = hasSelection();
+    m_name->setText(chosen ? m_selected->name : u"Seleziona Cliente *"_s);
+    QFont font = m_name->font();
+    font.setBold(chosen);
+    m_name->setFont(font);
+    m_name->setForegroundRole(chosen ? QPalette::Text : QPalette::PlaceholderText);
+    m_edit->setVisible(chosen);
+    rebuildContacts();
+}
+
+void SharedCustomerSection::rebuildContacts()
+{
+    while (QLayoutItem *item = m_contactRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool anyContact = hasSelection() && (!m_selected->phoneNumber.isEmpty() ||
+                                               !m_selected->alternativePhoneNumber.isEmpty() ||
+                                               !m_selected->email.isEmpty());
+    m_contacts->setVisible(anyContact);
+    if (!anyContact)
+        return;
+    const CustomerModel &customer = *m_selected;
+    bool afterRow = false;
+    const auto separate = [this, &afterRow] {
+        if (afterRow)
+            m_contactRows->addWidget(divider(m_contacts));
+        afterRow = true;
+    };
+    if (!customer.phoneNumber.isEmpty()) {
+        separate();
+        addContactRow(customer.phoneNumber, {}, u"Invia WhatsApp"_s, whatsAppChatUrl(customer.phoneNumber),
+                      u"Telefono copiato!"_s);
+    }
+    if (!customer.alternativePhoneNumber.isEmpty()) {
+        separate();
+        addContactRow(customer.alternativePhoneNumber, u"Recapito alternativo"_s,
+                      u"WhatsApp su recapito alternativo"_s, whatsAppChatUrl(customer.alternativePhoneNumber),
+                      u"Recapito alternativo copiato!"_s);
+    }
+    if (!customer.email.isEmpty()) {
+        separate();
+        addContactRow(customer.email, {}, u"Invia Email"_s, mailtoUrl(customer.email), u"Email copiata!"_s);
+    }
+    if (!customer.fiscalCode.value_or(QString()).isEmpty()) {
+        separate();
+        addContactRow(*customer.fiscalCode, {}, u"Codice Fiscale"_s, std::nullopt, u"Codice Fiscale copiato!"_s);
+    }
+}
+
+void SharedCustomerSection::addContactRow(const QString &value, const QString &caption, const QString &actionTip,
+                                          std::optional<QUrl> link, const QString &copied)
+{
+    auto *row = new QWidget(m_contacts);
+    row->setObjectName(u"contactRow"_s);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *action = new QToolButton(row);
+    action->setObjectName(u"contactAction"_s);
+    action->setToolTip(actionTip);
+    const KorvanIcon icon = !link                                       ? KorvanIcon::person
+                            : link->scheme() == u"mailto"_s            ? KorvanIcon::email
+                                                                        : KorvanIcon::whatsapp;
+    action->setIcon(korvanIcon(icon, palette().color(QPalette::Text), 20));
+    if (link) {
+        // An address that would reshape the link gives an invalid one, which opens nothing.
+        connect(action, &QToolButton::clicked, this, [this, url = *link] {
+            if (url.isValid() && m_services.links)
+                m_services.links->open(url);
+        });
+    }
+    line->addWidget(action);
+    auto *texts = new QVBoxLayout;
+    auto *text = new QLabel(value, row);
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(text);
+    if (!caption.isEmpty())
+        texts->addWidget(new QLabel(caption, row));
+    line->addLayout(texts, 1);
+    auto *copy = new QToolButton(row);
+    copy->setObjectName(u"contactCopy"_s);
+    copy->setToolTip(u"Copia"_s);
+    copy->setText(u"Copia"_s);
+    connect(copy, &QToolButton::clicked, this, [this, value, copied] {
+        QApplication::clipboard()->setText(value);
+        SnackBar::show(this, copied, palette().color(QPalette::Highlight), kCopiedFor, m_services.clock);
+    });
+    line->addWidget(copy);
+    m_contactRows->addWidget(row);
+}
+
+bool SharedCustomerSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_box) {
+        const bool click = event->type() == QEvent::MouseButtonRelease &&
+                           static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        const bool key = event->type() == QEvent::KeyPress &&
+                         (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
+                          static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
+                          static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+        if (click || key) {
+            openPicker();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+PickerDialog *SharedCustomerSection::openPicker()
+{
+    if (m_picker)
+        return m_picker;
+    PickerOptions options{.title = u"Seleziona Cliente"_s,
+                          .searchPlaceholder = u"Cerca per nome, telefono o email..."_s,
+                          .emptyText = u"Nessun cliente trovato."_s,
+                          .actionLabel = u"Crea Nuovo Cliente"_s,
+                          .actionCloses = false,
+                          .debounce = CustomersListCubit::kSearchDelay,
+                          .clock = m_services.clock};
+    auto seen = std::make_shared<SeenCustomers>();
+    const std::shared_ptr<CustomersListCubit> customers = m_services.customers;
+    auto *sheet = new PickerDialog(
+        std::move(options),
+        [customers, seen](QString query) { return customersFor(customers, seen, std::move(query)); }, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &PickerDialog::itemChosen, this, [this, seen](const PickerItem &item) {
+        if (seen->contains(item.id))
+            choose(seen->value(item.id));
+    });
+    connect(sheet, &PickerDialog::actionRequested, this, [this](const QString &query) { openQuickDialog(query); });
+    m_picker = sheet;
+    sheet->open();
+    return sheet;
+}
+
+QuickCustomerDialog *SharedCustomerSection::openQuickDialog(const QString &initialQuery)
+{
+    if (m_quick)
+        return m_quick;
+    QWidget *over = m_picker ? static_cast<QWidget *>(m_picker) : window();
+    auto *quick = new QuickCustomerDialog(initialQuery, m_services.newForm(), over);
+    quick->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<PickerDialog> sheet = m_picker;
+    connect(quick, &QuickCustomerDialog::customerCreated, this, [this, sheet](const CustomerModel &customer) {
+        choose(customer);
+        if (sheet)
+            sheet->accept();
+    });
+    m_quick = quick;
+    quick->open();
+    return quick;
+}
+
+void SharedCustomerSection::choose(const CustomerModel &customer)
+{
+    if (m_onSelected)
+        m_onSelected(customer);
+}
+
+} // namespace korvan

@@ -1,0 +1,86 @@
+#include "core/utils/amount_parser.h"
+#include "core/utils/contact_links.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(AmountParser, ReadsItalianAndProgramWrittenAmountsAndRefusesTheRest)
+{
+    const struct {
+        QString typed;
+        std::optional<double> expected;
+    } cases[] = {
+        {u"12,5"_s, 12.5},
+        {u"1.234,50"_s, 1234.5},
+        {u"1.234.567,8"_s, 1234567.8},
+        {u"12.50"_s, 12.5},
+        {u"50.0"_s, 50.0},
+        {u"0"_s, 0.0},
+        {u" 7 "_s, 7.0},
+        {u"€ 12,00"_s, 12.0},
+        {u"12 €"_s, 12.0},
+        {u",5"_s, 0.5},
+        {u"-3,5"_s, -3.5},
+        {u"abc"_s, std::nullopt},
+        {u"12,5,3"_s, std::nullopt},
+        {u"1.2.3"_s, std::nullopt},
+        {u"1e3"_s, std::nullopt},
+        {u"inf"_s, std::nullopt},
+        {u"0x10"_s, std::nullopt},
+        {u"12a"_s, std::nullopt},
+        {u""_s, std::nullopt},
+        {u"   "_s, std::nullopt},
+    };
+    for (const auto &[typed, expected] : cases)
+        EXPECT_EQ(parseAmount(typed), expected) << typed.toStdString();
+    EXPECT_FALSE(invalidAmountMessage().isEmpty());
+}
+
+TEST(ContactLinks, ChatDigitsNeverDoubleTheCountryCode)
+{
+    const struct {
+        QString phone;
+        QString digits;
+    } cases[] = {
+        {u"3331234567"_s, u"393331234567"_s},
+        {u"+39 333 123 4567"_s, u"393331234567"_s},
+        {u"333 123-4567"_s, u"393331234567"_s},
+        {u"393331234567"_s, u"393331234567"_s},
+        {u"+44 20 7946 0958"_s, u"442079460958"_s},
+        {u"0039 3331234567"_s, u"3900393331234567"_s},
+        {u"(333) 1234567"_s, u"393331234567"_s},
+    };
+    for (const auto &[phone, digits] : cases) {
+        EXPECT_EQ(chatDigits(phone), digits) << phone.toStdString();
+        EXPECT_EQ(whatsAppChatUrl(phone).toString(), u"https://wa.me/"_s + digits) << phone.toStdString();
+    }
+}
+
+TEST(ContactLinks, ChatMessageIsEncodedAsOneQueryValue)
+{
+    const QUrl link = whatsAppChatUrl(u"3331234567"_s, u"Ciao Mario, è arrivato! 1 & 2?"_s);
+    EXPECT_TRUE(link.isValid());
+    EXPECT_EQ(link.toString(QUrl::FullyEncoded),
+              u"https://wa.me/393331234567?text=Ciao%20Mario%2C%20%C3%A8%20arrivato%21%201%20%26%202%3F"_s);
+}
+
+TEST(ContactLinks, MailAndCallLinksRefuseAddressesThatWouldExtendTheLink)
+{
+    EXPECT_EQ(mailtoUrl(u" mario.rossi+shop@example.it "_s).toString(), u"mailto:mario.rossi+shop@example.it"_s);
+    EXPECT_EQ(mailtoUrl(u"a@b.it"_s, u"Ordine pronto"_s, u"Riga 1\nRiga 2"_s).toString(QUrl::FullyEncoded),
+              u"mailto:a@b.it?subject=Ordine%20pronto&body=Riga%201%0ARiga%202"_s);
+    EXPECT_EQ(telUrl(u"+39 333 1234567"_s).toString(QUrl::FullyEncoded), u"tel:+39%20333%201234567"_s);
+    for (const QString &bad : {u"a@b.it?cc=x@y.it"_s, u"a@b.it&bcc=x"_s, u"a@b.it\r\nBcc: x"_s, u"   "_s, u""_s}) {
+        EXPECT_FALSE(mailtoUrl(bad).isValid()) << bad.toStdString();
+        EXPECT_FALSE(telUrl(bad).isValid()) << bad.toStdString();
+    }
+}
+
+} // namespace
+} // namespace korvan
