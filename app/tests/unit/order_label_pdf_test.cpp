@@ -1,4 +1,6 @@
+#include "core/config/public_address.h"
 #include "features/company/models/company_model.h"
+#include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/data/customer_order_label_pdf_service.h"
 
 #include <QFile>
@@ -151,6 +153,28 @@ TEST(OrderLabelContentTest, LinesShowOnlyWhatTheOrderHas)
     EXPECT_EQ(label.priceLine(), QString());
     EXPECT_EQ(label.qrText(), label.orderId);
     EXPECT_EQ(label.printJobName(), u"Etichetta_Ordine_6d1b2c3a-1111-4222-8333-944455556666"_s);
+}
+
+TEST(OrderLabelContentTest, AnOrderAsHeldBecomesItsLabelWithItsPageLink)
+{
+    CustomerOrderModel order;
+    order.id = u"6d1b2c3a-1111-4222-8333-944455556666"_s;
+    CustomerModel customer;
+    customer.name = u"Mario Rossi"_s;
+    order.customer = customer;
+    order.productDescription = u"Cover iPhone 15 Pro trasparente"_s;
+    order.quantity = 2;
+    order.externalCode = u"  AB-1234 "_s;
+    order.price = 1234.5;
+    const PublicAddress address(QUrl(u"https://korvan.example.it"_s));
+    EXPECT_EQ(OrderLabelContent::of(order, address), sampleLabel());
+
+    order.id.reset();
+    order.customer.reset();
+    const OrderLabelContent unsaved = OrderLabelContent::of(order, address);
+    EXPECT_EQ(unsaved.orderId, QString());
+    EXPECT_EQ(unsaved.qrText(), QString());
+    EXPECT_EQ(unsaved.nameLine(), u"Cliente"_s);
 }
 
 TEST_F(OrderLabelPdfTest, PageSizeMatchesTheStockAndTheCodeScansToTheOrderPage)

@@ -1,7 +1,9 @@
 #include "features/customer_orders/data/order_label.h"
 
 #include "core/utils/italian_format.h"
+#include "core/config/public_address.h"
 #include "features/company/models/company_model.h"
+#include "features/customer_orders/models/customer_order_model.h"
 
 #include <algorithm>
 
@@ -47,6 +49,20 @@ QPageSize OrderLabelStock::pageSize() const
 double OrderLabelStock::qrSide() const
 {
     return std::clamp(kQrShare * std::min(pageWidth(), pageHeight()), kQrMinMm * kPointsPerMm, kQrMaxMm * kPointsPerMm);
+}
+
+OrderLabelContent OrderLabelContent::of(const CustomerOrderModel &order, const PublicAddress &address)
+{
+    OrderLabelContent label;
+    label.orderId = order.id.value_or(QString());
+    if (order.customer)
+        label.customerName = order.customer->name;
+    label.productDescription = order.productDescription;
+    label.quantity = order.quantity;
+    label.externalCode = order.externalCode;
+    label.price = order.price;
+    label.deepLinkUrl = order.deepLinkUrl(address);
+    return label;
 }
 
 QString OrderLabelContent::nameLine() const

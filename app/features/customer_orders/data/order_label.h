@@ -8,6 +8,8 @@
 namespace korvan {
 
 struct CompanyModel;
+struct CustomerOrderModel;
+class PublicAddress;
 
 // The label stock the company has set up for its label printer: millimetres, before the vertical turn.
 struct OrderLabelStock
@@ -45,6 +47,10 @@ struct OrderLabelContent
     double price = 0;
     // The order's page on the public address; empty for an order without id.
     QString deepLinkUrl;
+
+    // The label of an order as held (typed values not saved yet included); its QR code opens the order's page
+    // on the public address.
+    [[nodiscard]] static OrderLabelContent of(const CustomerOrderModel &order, const PublicAddress &address);
 
     // The customer's name, or "Cliente" for an order taken without one.
     [[nodiscard]] QString nameLine() const;
