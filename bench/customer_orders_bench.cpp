@@ -1,15 +1,19 @@
 // Prints what the customer register and the order list cost with a large company: 10,000 customers and
 // 10,000 active orders, each order embedding its customer, store and creator, read through the local
 // stack's gateway by the program's own repositories. Median time of several reads, the size of the answer
-// and this process's resident memory before and after holding it.
+// and this process's resident memory before and after holding it. Then the customer picker's first paint
+// once its answer is in, with 100 and with 10,000 customers: its list draws only the rows in view, so the
+// larger list may take at most twice as long.
 
+#include "core/widgets/dialogs/picker_dialog.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customers/data/customer_repository.h"
 #include "stack_testing.h"
 #include "startup_probe.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +76,39 @@ Measure measure(Read read)
     return result;
 }
 
+// The picker's items as the customer section makes them: name over phone and e-mail.
+std::vector<PickerItem> pickerItems(const std::vector<CustomerModel> &customers, std::size_t count)
+{
+    std::vector<PickerItem> items;
+    for (std::size_t i = 0; i < std::min(count, customers.size()); ++i) {
+        const CustomerModel &customer = customers[i];
+        items.push_back(PickerItem{.id = customer.id.value_or(QString()),
+                                   .text = customer.name,
+                                   .subtitle = customer.phoneNumber + QStringLiteral(" • ") + customer.email,
+                                   .icon = KorvanIcon::person});
+    }
+    return items;
+}
+
+// From the picker's opening with its answer at hand to its list painted in place; median of several.
+qint64 pickerFirstPaintMs(const std::vector<PickerItem> &items)
+{
+    std::vector<qint64> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        PickerDialog picker(PickerOptions{.title = QStringLiteral("Seleziona Cliente")}, PickerDialog::searchIn(items));
+        picker.resize(480, 640);
+        picker.show();
+        korvan::testing::waitUntil([&] { return picker.shownItems().size() == items.size() && !picker.isSearching(); });
+        picker.list()->repaint();
+        QApplication::processEvents();
+        times.push_back(clock.elapsed());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void print(const char *what, const Measure &m)
 {
     std::printf("  %s: %zu rows, median %lld ms over %d reads; resident memory %ld kB, the first answer adding %ld kB\n",
@@ -83,7 +120,9 @@ void print(const char *what, const Measure &m)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     QString why;
     const std::optional<korvan::testing::StackFacts> facts = korvan::testing::findStack(&why);
     if (!facts) {
@@ -104,5 +143,14 @@ int main(int argc, char **argv)
                 kCustomers, kOrders);
     print("getCustomers", measure([&] { return customers.getCustomers(companyId); }));
     print("fetchOrders (active)", measure([&] { return orders.fetchOrders(CustomerOrderFilters{}); }));
+
+    const std::vector<CustomerModel> all = korvan::testing::runTask(customers.getCustomers(companyId));
+    pickerFirstPaintMs(pickerItems(all, 100)); // warms fonts and icons
+    const qint64 few = pickerFirstPaintMs(pickerItems(all, 100));
+    const qint64 many = pickerFirstPaintMs(pickerItems(all, kCustomers));
+    std::printf("  customer picker, first paint after the answer (median of %d): %lld ms at 100 rows, %lld ms at %zu "
+                "rows: %s\n",
+                kRuns, static_cast<long long>(few), static_cast<long long>(many), all.size(),
+                many <= 2 * std::max<qint64>(few, 1) ? "within twice" : "MORE than twice");
     return 0;
 }
