@@ -2,6 +2,7 @@
 #include "features/company/models/company_model.h"
 #include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/data/customer_order_label_pdf_service.h"
+#include "features/customer_orders/ui/order_label_printer.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -256,4 +257,28 @@ TEST_F(OrderLabelPdfTest, PrintingKeepsTheLabelPageWhateverThePrinterProposes)
     EXPECT_NEAR(size.width(), 175.75, 0.5);
     EXPECT_NEAR(size.height(), 82.20, 0.5);
     EXPECT_EQ(scanned(pdf), kLink);
+}
+
+TEST_F(OrderLabelPdfTest, AScriptedRunPrintsToItsFileAndAnOrderWithoutIdPrintsNothing)
+{
+    requireTools();
+    const QString file = m_dir.filePath(u"scripted.pdf"_s);
+    qputenv("KORVAN_LABEL_PRINT_FILE", file.toUtf8());
+    const auto labels = std::make_shared<CustomerOrderLabelPdfService>([] { return OrderLabelStock(); });
+    const std::shared_ptr<OrderLabelPrinter> printer = OrderLabelPrinter::forThisRun(labels);
+    qunsetenv("KORVAN_LABEL_PRINT_FILE");
+    ASSERT_NE(dynamic_cast<FileOrderLabelPrinter *>(printer.get()), nullptr);
+    EXPECT_NE(dynamic_cast<DialogOrderLabelPrinter *>(OrderLabelPrinter::forThisRun(labels).get()), nullptr);
+
+    OrderLabelContent unsaved = sampleLabel();
+    unsaved.orderId.clear();
+    unsaved.deepLinkUrl.clear();
+    EXPECT_FALSE(printer->print(nullptr, unsaved));
+    EXPECT_FALSE(QFile::exists(file));
+
+    ASSERT_TRUE(printer->print(nullptr, sampleLabel()));
+    const QSizeF size = pageSize(file);
+    EXPECT_NEAR(size.width(), 113.39, 0.5);
+    EXPECT_NEAR(size.height(), 85.04, 0.5);
+    EXPECT_EQ(scanned(file), kLink);
 }
