@@ -1,7 +1,7 @@
 #include "pages/order_link_pages.h"
 
-#include <QDir>
-#include <QFile>
+#include "pages/public_page.h"
+
 #include <QRegularExpression>
 
 namespace korvan::gateway::pages {
@@ -28,17 +28,7 @@ HttpResponse serveOrderLinkPage(const GatewayConfig &config, const HttpRequest &
         return HttpResponse::json(405, QByteArray(R"({"message":"method not allowed"})"));
     if (!isOrderPath(request.path))
         return HttpResponse::json(404, QByteArray(R"({"message":"not found"})"));
-    QFile source(QDir(config.webRoot).filePath(QStringLiteral("orders/form.html")));
-    if (!source.open(QIODevice::ReadOnly))
-        return HttpResponse::json(404, QByteArray(R"({"message":"not found"})"));
-    HttpResponse response;
-    response.body = source.readAll();
-    response.setHeader("Content-Type", "text/html; charset=utf-8");
-    response.setHeader("Content-Security-Policy", kPagePolicy.toByteArray());
-    response.setHeader("X-Content-Type-Options", "nosniff");
-    response.setHeader("Referrer-Policy", "no-referrer");
-    response.setHeader("Cache-Control", "no-store");
-    return response;
+    return publicPage(config.webRoot, QStringLiteral("orders/form.html"), 200, kPagePolicy);
 }
 
 void installOrderLinkPages(HttpServer &server, GatewayContext &context)
