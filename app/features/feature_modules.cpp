@@ -4,6 +4,7 @@
 #include "features/attachments/attachments_module.h"
 #include "features/auth/auth_module.h"
 #include "features/company/company_module.h"
+#include "features/customer_orders/customer_orders_module.h"
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
 #include "features/master_data/products/products_module.h"
@@ -49,6 +50,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     homeModule(),       masterDataModule(),   productsModule(),
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
+                                                    customerOrdersModule(),
                                                     pagesToCome()};
     return modules;
 }
