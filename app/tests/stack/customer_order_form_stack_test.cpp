@@ -2,11 +2,10 @@
 #include "core/messaging/whatsapp_service.h"
 #include "core/time/manual_clock.h"
 #include "features/customer_orders/blocs/customer_order_form_cubit.h"
-#include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
 #include "features/customers/data/customer_repository.h"
 
-#include "stack_testing.h"
+#include "orders_on_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +15,16 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // The order form's holder against the stack, as the shop owner at the counter of their store.
-class CustomerOrderFormOnStack : public testing::StackTest
+class CustomerOrderFormOnStack : public testing::OrdersOnStack
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        OrdersOnStack::SetUp();
         if (noStack())
             return;
-        const testing::StackAdmin admin(m_stack);
-        m_tenant = admin.createTenant(u"order-form"_s);
-        m_companyId = m_tenant.companyId;
-        m_client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
-        const CompanyIdSource company = [this] { return m_companyId; };
-        m_services.orders = std::make_shared<CustomerOrdersRepository>(m_client, company);
-        m_services.customers = std::make_shared<CustomerRepository>(m_client, company);
+        m_services.orders = m_orders;
+        m_services.customers = std::make_shared<CustomerRepository>(m_client, companySource());
         m_services.notices = std::make_shared<OrderNoticeSender>(std::make_shared<EmailService>(m_client),
                                                                  std::make_shared<WhatsAppService>(m_client));
         m_services.clock = m_clock;
@@ -45,15 +39,10 @@ protected:
         };
     }
 
-    CustomerModel customer(const QString &alternative = {})
+    CustomerModel customer()
     {
-        m_phone = u"347"_s + QString::number(QDateTime::currentMSecsSinceEpoch() % 10000000).rightJustified(7, u'0');
-        const QJsonObject row{{u"name"_s, u"luca neri"_s},
-                              {u"phone_number"_s, m_phone},
-                              {u"alternative_phone_number"_s, alternative},
-                              {u"company_id"_s, m_tenant.companyId}};
-        const auto result = testing::runTask(m_client->from(u"customers"_s).insert(row).select(u"*"_s).single().execute());
-        return readRecord<CustomerModel>(*result.row());
+        m_phone = uniqueMobile();
+        return readRecord<CustomerModel>(addCustomer(*m_client, m_tenant.companyId, u"luca neri"_s, m_phone));
     }
 
     std::unique_ptr<CustomerOrderFormCubit> openNew(std::optional<StaffMemberModel> createdBy = {})
@@ -65,10 +54,7 @@ protected:
 
     int receiptsSent() { return testing::messageCountTo(m_stack, u"39"_s + m_phone); }
 
-    testing::TestTenant m_tenant;
-    std::optional<QString> m_companyId;
     QString m_phone;
-    std::shared_ptr<supabase::Client> m_client;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 6, 3), QTime(9, 30)));
     CustomerOrderFormCubit::Services m_services;
 };

@@ -1,7 +1,7 @@
 #include "core/time/manual_clock.h"
 #include "features/customer_orders/blocs/customer_order_list_cubit.h"
 
-#include "stack_testing.h"
+#include "orders_on_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +19,23 @@ QStringList productsOf(const std::vector<CustomerOrderModel> &orders)
 }
 
 // The order list's holder on the stack, with the search timer on a hand-moved clock.
-class CustomerOrderListOnStack : public testing::StackTest
+class CustomerOrderListOnStack : public testing::OrdersOnStack
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        OrdersOnStack::SetUp();
         if (noStack())
             return;
-        const testing::StackAdmin admin(m_stack);
-        m_tenant = admin.createTenant(u"order-list"_s);
-        m_companyId = m_tenant.companyId;
-        const auto client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
-        const CompanyIdSource company = [this] { return m_companyId; };
-        m_orders = std::make_shared<CustomerOrdersRepository>(client, company);
-        m_list = std::make_unique<CustomerOrderListCubit>(m_orders, company, m_clock);
+        m_list = std::make_unique<CustomerOrderListCubit>(m_orders, companySource(), m_clock);
         QObject::connect(m_list.get(), &StateHolder::changed, [this] { m_statuses.append(m_list->state().status); });
     }
 
     CustomerOrderModel stored(const QString &product, CustomerOrderStatus status, int daysAgo = 0)
     {
-        CustomerOrderModel order;
-        order.companyId = m_tenant.companyId;
-        order.productDescription = product;
-        order.status = status;
-        order.orderDate = QDateTime::currentDateTime().addDays(-daysAgo);
-        return testing::runTask(m_orders->insertOrder(order));
+        CustomerOrderModel order = draft(product, status);
+        order.orderDate = order.orderDate.addDays(-daysAgo);
+        return OrdersOnStack::stored(order);
     }
 
     bool shows(const QStringList &products)
@@ -53,10 +44,7 @@ protected:
                                   std::chrono::seconds(5));
     }
 
-    testing::TestTenant m_tenant;
-    std::optional<QString> m_companyId;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
-    std::shared_ptr<CustomerOrdersRepository> m_orders;
     std::unique_ptr<CustomerOrderListCubit> m_list;
     QList<CustomerOrderListStatus> m_statuses;
 };
@@ -119,10 +107,7 @@ TEST_F(CustomerOrderListOnStack, WritesFromAnyScreenReloadTheListQuietly)
     EXPECT_TRUE(shows({}));
     m_statuses.clear();
 
-    CustomerOrderModel tagged;
-    tagged.companyId = m_tenant.companyId;
-    tagged.productDescription = u"Da altra schermata"_s;
-    tagged.orderDate = QDateTime::currentDateTime();
+    CustomerOrderModel tagged = draft(u"Da altra schermata"_s);
     tagged.tags = {u"vetrina"_s};
     testing::runTask(m_orders->insertOrder(tagged));
     EXPECT_TRUE(shows({u"Da altra schermata"_s}));
