@@ -1,9 +1,4 @@
-#include "core/data/app_exception.h"
-#include "features/customer_orders/data/customer_orders_repository.h"
-
-#include "stack_testing.h"
-
-#include <supabase/client.h>
+#include "orders_on_stack.h"
 
 #include <QSignalSpy>
 
@@ -46,61 +41,22 @@ private:
     QByteArray m_previous;
 };
 
-// The orders repository signed in as a shop owner; a second company stands beside it.
-class CustomerOrdersOnStack : public testing::StackTest
+// The orders repository as a shop owner, with a second company beside it and the change events counted.
+class CustomerOrdersOnStack : public testing::OrdersOnStack
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        OrdersOnStack::SetUp();
         if (noStack())
             return;
-        const testing::StackAdmin admin(m_stack);
-        m_mine = admin.createTenant(u"orders"_s);
-        m_theirs = admin.createTenant(u"orders-other"_s);
-        m_companyId = m_mine.companyId;
-        m_client = testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password);
-        m_orders = std::make_unique<CustomerOrdersRepository>(m_client, [this] { return m_companyId; });
+        m_theirs = m_admin->createTenant(u"orders-other"_s);
         m_changes = std::make_unique<QSignalSpy>(m_orders.get(), &CustomerOrdersRepository::onOrdersChanged);
     }
-
-    QString customer(const QString &name, const QString &phone)
-    {
-        const QJsonObject row{{u"name"_s, name}, {u"phone_number"_s, phone}, {u"company_id"_s, m_mine.companyId}};
-        const supabase::QueryResult result =
-            testing::runTask(m_client->from(u"customers"_s).insert(row).select(u"id"_s).single().execute());
-        return result.row()->value(u"id"_s).toString();
-    }
-
-    CustomerOrderModel draft(const QString &product, CustomerOrderStatus status = CustomerOrderStatus::toOrder)
-    {
-        CustomerOrderModel order;
-        order.companyId = m_mine.companyId;
-        order.storeId = m_mine.storeId;
-        order.createdById = m_mine.staffId;
-        order.productDescription = product;
-        order.status = status;
-        order.orderDate = QDateTime::currentDateTime();
-        return order;
-    }
-
-    CustomerOrderModel stored(CustomerOrderModel order) { return testing::runTask(m_orders->insertOrder(order)); }
 
     std::vector<CustomerOrderModel> fetch(CustomerOrderFilters filters)
     {
         return testing::runTask(m_orders->fetchOrders(filters));
-    }
-
-    // The text a holder shows for the task's failure; empty when it did not fail.
-    template<typename T>
-    QString failureOf(QCoro::Task<T> task)
-    {
-        try {
-            (void)testing::runTask(std::move(task));
-        } catch (const std::exception &error) {
-            return errorText(error);
-        }
-        return {};
     }
 
     // Change events are queued: let them arrive before counting.
@@ -110,18 +66,14 @@ protected:
         return m_changes->count();
     }
 
-    testing::TestTenant m_mine;
     testing::TestTenant m_theirs;
-    std::optional<QString> m_companyId;
-    std::shared_ptr<supabase::Client> m_client;
-    std::unique_ptr<CustomerOrdersRepository> m_orders;
     std::unique_ptr<QSignalSpy> m_changes;
 };
 
 TEST_F(CustomerOrdersOnStack, EachWriteIsStoredWithItsEmbedsAndAnnouncedOnce)
 {
     CustomerOrderModel order = draft(u"Cover iPhone"_s);
-    order.customerId = customer(u"mario rossi"_s, u"3331112222"_s);
+    order.customerId = customerId(u"mario rossi"_s, u"3331112222"_s);
     order.price = 25;
     order.tags = {u" urgente "_s};
 
@@ -228,7 +180,7 @@ TEST_F(CustomerOrdersOnStack, TwoTagsFindOrdersHoldingEither)
 TEST_F(CustomerOrdersOnStack, SearchMatchesTheOrderTextsOrItsCustomerAndTakesEveryCharacterLiterally)
 {
     CustomerOrderModel byCustomer = draft(u"Caricatore"_s);
-    byCustomer.customerId = customer(u"rossi mario"_s, u"3470001111"_s);
+    byCustomer.customerId = customerId(u"rossi mario"_s, u"3470001111"_s);
     stored(byCustomer);
     CustomerOrderModel byCode = draft(u"Cover"_s);
     byCode.externalCode = u"ART-(7).\"x\""_s;
@@ -252,7 +204,7 @@ TEST_F(CustomerOrdersOnStack, AOneLetterSearchOverManyCustomersStillAnswers)
 {
     QJsonArray rows;
     for (int i = 0; i < CustomerOrdersRepository::kSearchCustomerLimit + 50; ++i)
-        rows.append(QJsonObject{{u"name"_s, u"cliente %1"_s.arg(i)}, {u"company_id"_s, m_mine.companyId}});
+        rows.append(QJsonObject{{u"name"_s, u"cliente %1"_s.arg(i)}, {u"company_id"_s, m_tenant.companyId}});
     testing::runTask(m_client->from(u"customers"_s).insert(rows).execute());
     stored(draft(u"Custodia"_s));
     EXPECT_EQ(productsOf(fetch({.quickFilter = CustomerOrderQuickFilter::all, .searchTerm = u"c"_s})),
@@ -262,7 +214,7 @@ TEST_F(CustomerOrdersOnStack, AOneLetterSearchOverManyCustomersStillAnswers)
 TEST_F(CustomerOrdersOnStack, AnotherCompanyNeitherSeesNorRemovesTheOrders)
 {
     CustomerOrderModel order = draft(u"Riservato"_s);
-    order.customerId = customer(u"bianchi"_s, u"3330000000"_s);
+    order.customerId = customerId(u"bianchi"_s, u"3330000000"_s);
     const CustomerOrderModel mine = stored(order);
 
     const auto theirClient = testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
@@ -273,10 +225,10 @@ TEST_F(CustomerOrdersOnStack, AnotherCompanyNeitherSeesNorRemovesTheOrders)
     testing::runTask(theirs.deleteOrder(*mine.id));
 
     // Even asking for the other company by name shows nothing: the database decides, not the filter.
-    theirCompany = m_mine.companyId;
+    theirCompany = m_tenant.companyId;
     EXPECT_TRUE(testing::runTask(theirs.fetchOrders({.quickFilter = CustomerOrderQuickFilter::all})).empty());
     const auto embedded = testing::runTask(
-        theirClient->from(u"customers"_s).select(u"id, customer_orders(id)"_s).eq(u"company_id"_s, m_mine.companyId).execute());
+        theirClient->from(u"customers"_s).select(u"id, customer_orders(id)"_s).eq(u"company_id"_s, m_tenant.companyId).execute());
     EXPECT_TRUE(embedded.rows().isEmpty());
 
     const std::optional<CustomerOrderModel> still = testing::runTask(m_orders->getOrderById(*mine.id));

@@ -2,11 +2,10 @@
 #include "core/messaging/whatsapp_service.h"
 #include "core/time/manual_clock.h"
 #include "features/customer_orders/blocs/mark_order_arrived_cubit.h"
-#include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/notices/customer_order_whatsapp_helper.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
 
-#include "stack_testing.h"
+#include "orders_on_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -17,40 +16,28 @@ using namespace Qt::Literals::StringLiterals;
 
 // The arrival holder on the stack: orders written by the shop owner, notices sent through a client of
 // its own, so a test can make the messaging functions refuse and then accept.
-class MarkOrderArrivedOnStack : public testing::StackTest
+class MarkOrderArrivedOnStack : public testing::OrdersOnStack
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        OrdersOnStack::SetUp();
         if (noStack())
             return;
-        const testing::StackAdmin admin(m_stack);
-        m_tenant = admin.createTenant(u"arrivals"_s);
-        m_companyId = m_tenant.companyId;
-        const auto client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
         m_messaging = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
-        m_orders = std::make_shared<CustomerOrdersRepository>(client, [this] { return m_companyId; });
         m_notices = std::make_shared<OrderNoticeSender>(std::make_shared<EmailService>(m_messaging),
                                                         std::make_shared<WhatsAppService>(m_messaging));
-        m_client = client;
     }
 
     CustomerOrderModel storedOrder(ContactPreference preference)
     {
-        m_phone = u"347"_s + QString::number(QDateTime::currentMSecsSinceEpoch() % 10000000).rightJustified(7, u'0');
-        const QJsonObject row{{u"name"_s, u"giulia verdi"_s}, {u"phone_number"_s, m_phone}, {u"company_id"_s, m_tenant.companyId}};
-        const QString customerId = testing::runTask(m_client->from(u"customers"_s).insert(row).select(u"id"_s).single().execute())
-                                       .row()->value(u"id"_s).toString();
-        CustomerOrderModel order;
-        order.companyId = m_tenant.companyId;
-        order.customerId = customerId;
-        order.productDescription = u"Auricolari"_s;
+        m_phone = uniqueMobile();
+        CustomerOrderModel order = draft(u"Auricolari"_s, CustomerOrderStatus::ordered);
+        order.customerId = customerId(u"giulia verdi"_s, m_phone);
         order.deposit = 20;
-        order.status = CustomerOrderStatus::ordered;
         order.contactPreference = preference;
         order.orderDate = m_clock->now();
-        return testing::runTask(m_orders->insertOrder(order));
+        return stored(order);
     }
 
     std::unique_ptr<MarkOrderArrivedCubit> cubitFor(const CustomerOrderModel &order)
@@ -63,12 +50,8 @@ protected:
         return testing::runTask(m_orders->getOrderById(*order.id)).value();
     }
 
-    testing::TestTenant m_tenant;
-    std::optional<QString> m_companyId;
     QString m_phone;
-    std::shared_ptr<supabase::Client> m_client;
     std::shared_ptr<supabase::Client> m_messaging;
-    std::shared_ptr<CustomerOrdersRepository> m_orders;
     std::shared_ptr<OrderNoticeSender> m_notices;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 6, 2), QTime(10, 15)));
 };
@@ -119,9 +102,8 @@ TEST_F(MarkOrderArrivedOnStack, AFailedNoticeLeavesTheOrderToNotifyAndARetryTurn
     const CustomerOrderModel order = storedOrder(ContactPreference::whatsappPrimary);
     const auto cubit = cubitFor(order);
     // A user of no company may not send: the first notice is refused.
-    const testing::StackAdmin admin(m_stack);
     const QString stranger = u"estraneo-%1@example.it"_s.arg(QDateTime::currentMSecsSinceEpoch());
-    admin.createUser(stranger, u"Password-123"_s);
+    m_admin->createUser(stranger, u"Password-123"_s);
     testing::signInAgain(*m_messaging, stranger, u"Password-123"_s);
 
     testing::runTask(cubit->confirmArrival(u"X"_s, 50));

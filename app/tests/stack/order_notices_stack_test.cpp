@@ -4,7 +4,7 @@
 #include "features/customer_orders/notices/customer_order_whatsapp_helper.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
 
-#include "stack_testing.h"
+#include "orders_on_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +14,16 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // Notices go out through the stack's messaging functions as the signed-in shop owner.
-class OrderNoticesOnStack : public testing::StackTest
+class OrderNoticesOnStack : public testing::OrdersOnStack
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        OrdersOnStack::SetUp();
         if (noStack())
             return;
-        const testing::StackAdmin admin(m_stack);
-        m_tenant = admin.createTenant(u"notices"_s);
-        const auto client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
-        m_sender = std::make_unique<OrderNoticeSender>(std::make_shared<EmailService>(client),
-                                                       std::make_shared<WhatsAppService>(client));
+        m_sender = std::make_unique<OrderNoticeSender>(std::make_shared<EmailService>(m_client),
+                                                       std::make_shared<WhatsAppService>(m_client));
     }
 
     // A unique number per run, so the newest outbox message to it is this test's.
@@ -34,8 +31,7 @@ protected:
     {
         CustomerModel customer;
         customer.name = u"Mario Rossi"_s;
-        customer.phoneNumber =
-            u"+39 347 "_s + QString::number(QDateTime::currentMSecsSinceEpoch() % 10000000).rightJustified(7, u'0');
+        customer.phoneNumber = u"+39 "_s + uniqueMobile();
         customer.email = u"ordini-%1@example.it"_s.arg(QDateTime::currentMSecsSinceEpoch());
         CustomerOrderModel order;
         order.customer = customer;
@@ -48,7 +44,6 @@ protected:
         return order;
     }
 
-    testing::TestTenant m_tenant;
     std::unique_ptr<OrderNoticeSender> m_sender;
 };
 
