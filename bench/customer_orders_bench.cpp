@@ -1,13 +1,15 @@
 // Prints what the customer register and the order list cost with a large company: 10,000 customers and
 // 10,000 active orders, each order embedding its customer, store and creator, read through the local
 // stack's gateway by the program's own repositories. Median time of several reads, the size of the answer
-// and this process's resident memory before and after holding it. Then the customer picker's first paint
-// once its answer is in, with 100 and with 10,000 customers: its list draws only the rows in view, so the
-// larger list may take at most twice as long.
+// and this process's resident memory before and after holding it. Then the first paint of the customer
+// picker and of the customer register once their answer is in, with 100 and with 10,000 customers: a list
+// that builds only the rows in view takes at most twice as long for the larger one.
 
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
+#include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
+#include "features/customers/ui/customers_list_screen.h"
 #include "stack_testing.h"
 #include "startup_probe.h"
 
@@ -109,6 +111,41 @@ qint64 pickerFirstPaintMs(const std::vector<PickerItem> &items)
     return times[times.size() / 2];
 }
 
+// From the register page's creation over a loaded holder to its list painted in place; median of several.
+qint64 registerFirstPaintMs(const std::shared_ptr<CustomersListCubit> &holder, std::size_t rows)
+{
+    std::vector<qint64> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        CustomersListScreen screen(holder, true, {});
+        screen.resize(1280, 900);
+        screen.show();
+        korvan::testing::waitUntil([&] { return std::size_t(screen.list()->count()) == rows; });
+        screen.list()->repaint();
+        QApplication::processEvents();
+        times.push_back(clock.elapsed());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// A holder of the company's customers, loaded as after sign-in.
+std::shared_ptr<CustomersListCubit> loadedRegister(const std::shared_ptr<supabase::Client> &client, const QString &companyId)
+{
+    const CompanyIdSource company = [companyId] { return std::optional<QString>(companyId); };
+    auto holder = std::make_shared<CustomersListCubit>(std::make_shared<CustomerRepository>(client, company), company);
+    korvan::testing::runTask(holder->loadCustomers());
+    return holder;
+}
+
+void printRatio(const char *what, qint64 few, qint64 many)
+{
+    std::printf("  %s, first paint after the answer (median of %d): %lld ms at 100 rows, %lld ms at %d rows: %s\n", what,
+                kRuns, static_cast<long long>(few), static_cast<long long>(many), kCustomers,
+                many <= 2 * std::max<qint64>(few, 1) ? "within twice" : "MORE than twice");
+}
+
 void print(const char *what, const Measure &m)
 {
     std::printf("  %s: %zu rows, median %lld ms over %d reads; resident memory %ld kB, the first answer adding %ld kB\n",
@@ -146,11 +183,18 @@ int main(int argc, char **argv)
 
     const std::vector<CustomerModel> all = korvan::testing::runTask(customers.getCustomers(companyId));
     pickerFirstPaintMs(pickerItems(all, 100)); // warms fonts and icons
-    const qint64 few = pickerFirstPaintMs(pickerItems(all, 100));
-    const qint64 many = pickerFirstPaintMs(pickerItems(all, kCustomers));
-    std::printf("  customer picker, first paint after the answer (median of %d): %lld ms at 100 rows, %lld ms at %zu "
-                "rows: %s\n",
-                kRuns, static_cast<long long>(few), static_cast<long long>(many), all.size(),
-                many <= 2 * std::max<qint64>(few, 1) ? "within twice" : "MORE than twice");
+    const qint64 fewPicked = pickerFirstPaintMs(pickerItems(all, 100));
+    printRatio("customer picker", fewPicked, pickerFirstPaintMs(pickerItems(all, kCustomers)));
+
+    // The register of a small shop beside the large one.
+    const korvan::testing::TestTenant small = admin.createTenant(QStringLiteral("ordersbenchsmall"));
+    korvan::testing::SuperuserSession(*facts).query(
+        "insert into public.customers (company_id, name) select $1::uuid, 'Cliente ' || n from generate_series(1, 100) n",
+        {small.companyId});
+    const auto smallClient = korvan::testing::signedInClient(*facts, small.user.email, small.user.password);
+    const auto smallRegister = loadedRegister(smallClient, small.companyId);
+    registerFirstPaintMs(smallRegister, 100); // warms fonts and icons
+    const qint64 fewListed = registerFirstPaintMs(smallRegister, 100);
+    printRatio("customer register", fewListed, registerFirstPaintMs(loadedRegister(client, companyId), kCustomers));
     return 0;
 }
