@@ -1,4 +1,6 @@
 #include "core/config/public_address.h"
+#include "core/di/service_locator.h"
+#include "core/modules/feature_module.h"
 #include "features/company/models/company_model.h"
 #include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/data/customer_order_label_pdf_service.h"
@@ -281,4 +283,12 @@ TEST_F(OrderLabelPdfTest, AScriptedRunPrintsToItsFileAndAnOrderWithoutIdPrintsNo
     EXPECT_NEAR(size.width(), 113.39, 0.5);
     EXPECT_NEAR(size.height(), 85.04, 0.5);
     EXPECT_EQ(scanned(file), kLink);
+}
+
+TEST(OrderLabelModuleTest, TheOrdersModuleOffersTheLabelsAndTheirPrinter)
+{
+    ServiceLocator registry;
+    registerModuleServices(featureModules(), registry);
+    EXPECT_TRUE(registry.isRegistered<CustomerOrderLabelPdfService>());
+    EXPECT_TRUE(registry.isRegistered<OrderLabelPrinter>());
 }
