@@ -4,6 +4,7 @@
 #include "features/attachments/attachments_module.h"
 #include "features/auth/auth_module.h"
 #include "features/company/company_module.h"
+#include "features/customer_orders/customer_orders_module.h"
 #include "features/customers/customers_module.h"
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
@@ -50,6 +51,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     notesModule(),       customersModule(),
+                                                    customerOrdersModule(),
                                                     pagesToCome()};
     return modules;
 }

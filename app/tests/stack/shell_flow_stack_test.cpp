@@ -371,6 +371,15 @@ TEST_F(ShellFlow, SignedInAnUnknownPathShowsTheNotFoundPageInsteadOfRedirecting)
     EXPECT_EQ(router().location(), u"/"_s);
 }
 
+TEST_F(ShellFlow, AnOrderLabelsLinkOpensTheOrderPageAndAForeignLinkGoesNowhere)
+{
+    ASSERT_TRUE(signInToTheShell(u"orderlink"_s));
+    m_inbox->receive(u"korvanapp://settings/form/6d1b2c3a-1111-4222-8333-944455556666"_s);
+    EXPECT_EQ(router().location(), u"/"_s);
+    m_inbox->receive(u"korvanapp://orders/form/6D1B2C3A-1111-4222-8333-944455556666"_s);
+    EXPECT_TRUE(waitForLocation(u"/orders/form/6d1b2c3a-1111-4222-8333-944455556666"_s));
+}
+
 // Each refusal shows its Italian sentence and leaves both fields as they were typed.
 struct BadInput
 {
