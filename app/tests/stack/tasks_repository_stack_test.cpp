@@ -4,6 +4,8 @@
 #include "stack_testing.h"
 
 #include <supabase/client.h>
+#include <supabase/realtime.h>
+#include <supabase/stream.h>
 
 #include <QDateTime>
 
@@ -30,8 +32,8 @@ protected:
         m_mine = m_admin->createTenant(u"tasks"_s);
         m_theirs = m_admin->createTenant(u"tasks-other"_s);
         m_db = std::make_unique<testing::SuperuserSession>(m_stack);
-        m_repository = std::make_unique<TasksRepository>(
-            testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password));
+        m_client = testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password);
+        m_repository = std::make_unique<TasksRepository>(m_client);
     }
 
     // A staff member of the company without a login, with the given default rules (minutes, channel).
@@ -95,8 +97,18 @@ protected:
     testing::TestTenant m_mine;
     testing::TestTenant m_theirs;
     std::unique_ptr<testing::SuperuserSession> m_db;
+    std::shared_ptr<supabase::Client> m_client;
     std::unique_ptr<TasksRepository> m_repository;
 };
+
+// The initial listing races the channel's join; a test that makes a change waits for the join first.
+bool joined(supabase::Client &client)
+{
+    const QList<supabase::RealtimeChannel *> channels = client.realtime().channels();
+    return !channels.isEmpty() && std::all_of(channels.begin(), channels.end(), [](const auto *channel) {
+        return channel->status() == supabase::ChannelStatus::subscribed;
+    });
+}
 
 const QDateTime kInTwoDays = QDateTime::currentDateTimeUtc().addDays(2);
 
@@ -263,6 +275,33 @@ TEST_F(TasksOnStack, AuthorsComeFromTheCallerAndWritesByIdStayInTheCompany)
     EXPECT_EQ(read.status, TaskStatus::inProgress);
     EXPECT_EQ(read.title, u"Firmato"_s);
     EXPECT_EQ(count("task_assignments", m_theirs.companyId), 0);
+}
+
+TEST_F(TasksOnStack, TheTaskStreamStaysInItsCompany)
+{
+    const auto theirClient = testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
+    const TasksRepository theirs(theirClient);
+    QObject owner;
+    std::vector<qsizetype> mine;
+    std::vector<qsizetype> seenByThem;
+    QObject::connect(m_repository->watchCompanyTasks(m_mine.companyId, &owner), &supabase::TableStream::data, &owner,
+                     [&](const QJsonArray &rows) { mine.push_back(rows.size()); });
+    // Asking for the other company's tasks by its id gets nothing of them.
+    QObject::connect(theirs.watchCompanyTasks(m_mine.companyId, &owner), &supabase::TableStream::data, &owner,
+                     [&](const QJsonArray &rows) { seenByThem.push_back(rows.size()); });
+    QObject::connect(theirs.watchCompanyTasks(m_theirs.companyId, &owner), &supabase::TableStream::data, &owner,
+                     [&](const QJsonArray &rows) { seenByThem.push_back(rows.size()); });
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !mine.empty() && seenByThem.size() >= 2 && joined(*m_client) && joined(*theirClient);
+    }));
+
+    const TaskModel task =
+        testing::runTask(m_repository->createTask(draft(u"Nostro"_s, kInTwoDays), {}, {}, m_mine.staffId));
+    ASSERT_TRUE(testing::waitUntil([&] { return mine.back() == 1; }));
+    testing::runTask(m_repository->updateTaskStatus(TaskStatus::completed, *task.id, m_mine.staffId));
+    EXPECT_FALSE(testing::waitUntil(
+        [&] { return std::any_of(seenByThem.begin(), seenByThem.end(), [](qsizetype n) { return n > 0; }); },
+        std::chrono::milliseconds(700)));
 }
 
 } // namespace
