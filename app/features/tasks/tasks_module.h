@@ -4,7 +4,7 @@
 
 namespace korvan {
 
-// Staff tasks: the repository, the task list page and its menu entry.
+// Staff tasks: the repository, the task list and editor pages and the menu entry.
 [[nodiscard]] FeatureModule tasksModule();
 
 } // namespace korvan
