@@ -5,6 +5,7 @@
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/layout_emptying.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/ui/new_reminder_dialog.h"
@@ -219,13 +220,7 @@ void TaskFormScreen::render()
 
 void TaskFormScreen::renderReminders()
 {
-    while (QLayoutItem *item = m_reminderRows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayoutLater(*m_reminderRows);
     const QList<TaskReminderConfig> &rules = m_cubit->state().reminders;
     const KorvanTheme &theme = KorvanThemeContext::of(this).theme();
     for (int index = 0; index < rules.size(); ++index) {

@@ -1,6 +1,7 @@
 #include "features/tasks/ui/task_staff_list.h"
 
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/layout_emptying.h"
 #include "features/tasks/blocs/task_form_cubit.h"
 
 #include <QHBoxLayout>
@@ -52,15 +53,8 @@ TaskStaffList::TaskStaffList(std::shared_ptr<TaskFormCubit> cubit, QWidget *pare
 
 void TaskStaffList::render()
 {
-    // Made anew at each change: a few groups of a few people. The old widgets go later, since the tap
-    // that changed the state may still be running inside one of them.
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // Made anew at each change: a few groups of a few people.
+    emptyLayoutLater(*m_column);
     const TaskFormState &state = m_cubit->state();
     if (state.groupedAvailableStaff.empty()) {
         auto *none = new QLabel(u"Nessun membro dello staff trovato."_s, this);
