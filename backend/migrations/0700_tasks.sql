@@ -96,7 +96,9 @@ create policy task_reminders_own on public.task_reminders
               and staff_id = public.my_staff_id(company_id) and not is_forced
               and exists (select 1 from public.tasks t where t.id = task_id and t.company_id = task_reminders.company_id));
 revoke all on public.tasks, public.task_assignments, public.task_reminders from anon;
-revoke update (is_sent) on public.task_reminders from authenticated;
+-- Whether a reminder went out is the delivery's to say.
+revoke update on public.task_reminders from authenticated;
+grant update (minutes_before, channel, trigger_at) on public.task_reminders to authenticated;
 
 -- Authors come from the caller. A signed-in caller's new task is theirs, a status change is signed by
 -- them, and a task never moves to another company nor changes its author. The platform itself (no

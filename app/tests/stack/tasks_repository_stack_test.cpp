@@ -172,6 +172,36 @@ TEST_F(TasksOnStack, AuthorsComeFromTheCallerAndWritesByIdStayInTheCompany)
     EXPECT_EQ(count("task_assignments", m_theirs.companyId), 0);
 }
 
+TEST_F(TasksOnStack, AMemberWritesOnlyTheirOwnUnsentReminderRows)
+{
+    const QString mate = colleague(m_mine);
+    const TaskModel task =
+        testing::runTask(m_repository->createTask(draft(u"Promemoria"_s, kInTwoDays), {mate, m_mine.staffId},
+                                                  {{15, u"push"_s}}, m_mine.staffId));
+    const auto reminder = [&](const QString &staff, bool forced) {
+        return QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"task_id"_s, *task.id}, {u"staff_id"_s, staff},
+                           {u"minutes_before"_s, 30}, {u"channel"_s, u"push"_s},
+                           {u"trigger_at"_s, kInTwoDays.addSecs(-1800).toString(Qt::ISODateWithMs)},
+                           {u"is_forced"_s, forced}};
+    };
+    const auto refused = [&](supabase::QueryBuilder query) {
+        try {
+            (void)testing::runTask(query.execute());
+        } catch (const std::exception &) {
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused(m_client->from(u"task_reminders"_s).insert(reminder(mate, false))));
+    EXPECT_TRUE(refused(m_client->from(u"task_reminders"_s).insert(reminder(m_mine.staffId, true))));
+    EXPECT_FALSE(refused(m_client->from(u"task_reminders"_s).insert(reminder(m_mine.staffId, false))));
+    EXPECT_TRUE(refused(m_client->from(u"task_reminders"_s)
+                            .update(QJsonObject{{u"is_sent"_s, true}})
+                            .eq(u"staff_id"_s, m_mine.staffId)));
+    EXPECT_EQ(m_db->query("select count(*) from public.task_reminders where is_sent").at(0).at(0), u"0"_s);
+    EXPECT_EQ(remindersOf(*task.id).size(), 2);
+}
+
 TEST_F(TasksOnStack, TheTaskStreamStaysInItsCompany)
 {
     const auto theirClient = testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
