@@ -125,8 +125,9 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
     m_title = new QLineEdit(form);
     m_title->setObjectName(u"taskTitleField"_s);
     m_title->setPlaceholderText(u"Titolo del Task*"_s);
-    // Only what the user types reaches the state; the state's own text is written back only when it differs.
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) { m_cubit->updateTitle(text); });
+    // Text changes reach the state, cursor moves do not; the state's own text is written back only when
+    // it differs, so that write changes nothing.
+    connect(m_title, &QLineEdit::textChanged, this, [this](const QString &text) { m_cubit->updateTitle(text); });
     column->addWidget(m_title);
 
     m_description = new QPlainTextEdit(form);
