@@ -62,7 +62,7 @@ MENU = [
     ("menuGroup_Operatività", "menu_operations", "notFoundPage"),
     ("menuGroup_Operatività", "menu_tickets", "notFoundPage"),
     ("menuGroup_Operatività", "menu_customer-orders", "notFoundPage"),
-    ("menuGroup_Operatività", "menu_tasks", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
     ("menuGroup_Operatività", "menu_notes", "notesBoard"),
     (None, "menu_targets", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_customers", "customersListScreen"),

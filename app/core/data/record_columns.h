@@ -198,6 +198,23 @@ Column<Record> strictDateTime(QString key, std::optional<QDateTime> Record::*mem
     return column;
 }
 
+// An instant the program itself sets: written as its UTC text with the "Z" designator, read back in
+// local time (an unparsable text reads as none); none is written as null.
+template<typename Record>
+Column<Record> instant(QString key, std::optional<QDateTime> Record::*member)
+{
+    return detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) -> std::optional<QDateTime> {
+            const auto value = row::lenientDateTime(row, k);
+            return value ? std::optional(value->toLocalTime()) : std::nullopt;
+        },
+        [](const std::optional<QDateTime> &value) {
+            return std::optional(value ? QJsonValue(value->toUTC().toString(Qt::ISODateWithMs))
+                                       : QJsonValue(QJsonValue::Null));
+        });
+}
+
 template<typename Record>
 Column<Record> textList(QString key, QStringList Record::*member)
 {
@@ -289,6 +306,21 @@ Column<Record> embedded(QString key, std::optional<QList<Inner>> Record::*member
             return records;
         },
         [](const std::optional<QList<Inner>> &) { return std::optional<QJsonValue>(); });
+    column.kind = Column<Record>::Kind::readOnly;
+    return column;
+}
+
+// One embedded row read as a record; none when absent or null. Read only.
+template<typename Record, typename Inner>
+Column<Record> embeddedOne(QString key, std::optional<Inner> Record::*member)
+{
+    Column<Record> column = detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) -> std::optional<Inner> {
+            const QJsonValue value = row.value(k);
+            return value.isObject() ? std::optional(readRecord<Inner>(value.toObject())) : std::nullopt;
+        },
+        [](const std::optional<Inner> &) { return std::optional<QJsonValue>(); });
     column.kind = Column<Record>::Kind::readOnly;
     return column;
 }

@@ -491,7 +491,7 @@ const std::vector<MenuEntry> kMenu{
     {u"Operatività"_s, u"Operazioni"_s, u"operations"_s},
     {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s},
     {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s},
-    {u"Operatività"_s, u"Tasks"_s, u"tasks"_s},
+    {u"Operatività"_s, u"Tasks"_s, u"tasks"_s, u"taskListScreen"_s, u"/tasks"_s},
     {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s, u"notesBoard"_s, u"/notes"_s},
     {{}, u"Obiettivi"_s, u"targets"_s},
     {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s, u"customersListScreen"_s, u"/master-data/customers"_s},
