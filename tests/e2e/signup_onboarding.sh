@@ -14,7 +14,7 @@
 #      new password signs in.
 # Screenshots of the screen go to artifacts/e2e/: sign-in, shell, not-found page and products page (a
 # brand and a model named on the first visit), the settings page and the reminder, appearance,
-# company settings and staff pages it opens (a reminder rule added on the first visit) in both themes at the
+# company settings, stores and staff pages it opens (a reminder rule added on the first visit) in both themes at the
 # narrowest and the widest window, the brand dialog and the new reminder rule dialog. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 # Links carry tokens: they are never printed.
@@ -106,12 +106,13 @@ def settings_visit(theme):
             {"click": "addRuleButton"},
             {"waitGone": "addRuleButton"},
         ]
-    visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings") + [{"click": "backButton"}]
-    for entry, page, name, back in (("themeSettingsEntry", "themeSettingsView", "theme_settings", "backButton"),
-                                    ("company-settingsEntry", "companySettingsScreen", "company_settings", "backButton"),
-                                    ("staffEntry", "staffScreen", "settings_staff", "staffBackButton")):
+    visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings") + [{"click": "pageBackButton"}]
+    for entry, page, name in (("themeSettingsEntry", "themeSettingsView", "theme_settings"),
+                              ("company-settingsEntry", "companySettingsScreen", "company_settings"),
+                              ("storesEntry", "storesScreen", "settings_stores"),
+                              ("staffEntry", "staffScreen", "settings_staff")):
         visit += [{"waitFor": "settingsScreen"}, {"click": entry}, {"waitFor": page}]
-        visit += at_both_widths(theme, name) + [{"click": back}]
+        visit += at_both_widths(theme, name) + [{"click": "pageBackButton"}]
     return visit + [{"waitFor": "settingsScreen"}, {"click": "menu_home"}, {"waitFor": "homePage"}]
 
 def menu_tour(theme):

@@ -608,7 +608,7 @@ TEST_F(ShellFlow, CompanySettingsPageSavesTheCompanyAndItsNumberingAndLeadsBack)
     EXPECT_EQ(session().state().company->city, u"Lecce"_s);
     EXPECT_EQ(m_admin->select(u"companies"_s, u"id"_s, *company.id)[0].toObject()["city"].toString(), "Lecce");
 
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     EXPECT_TRUE(waitForLocation(u"/"_s));
 }
 
@@ -636,16 +636,16 @@ TEST_F(ShellFlow, SettingsPagesListAndDeleteRemindersAndSwitchSingleUserMode)
     click(u"deleteReminderButton"_s);
     EXPECT_TRUE(testing::waitUntil(
         [&] { return m_admin->select(u"staff_task_reminder_defaults"_s, u"staff_id"_s, staffId).isEmpty(); }));
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     ASSERT_TRUE(waitForLocation(u"/settings"_s));
 
     click(u"themeSettingsEntry"_s);
     ASSERT_TRUE(waitForLocation(u"/settings/themeSettings"_s));
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     ASSERT_TRUE(waitForLocation(u"/settings"_s));
     click(u"company-settingsEntry"_s);
     ASSERT_TRUE(waitForLocation(u"/master-data/company-settings"_s));
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     EXPECT_TRUE(waitForLocation(u"/settings"_s));
 }
 
