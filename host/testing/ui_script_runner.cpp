@@ -4,7 +4,12 @@
 #include "screen_theme_check.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,11 +69,51 @@ UiScriptRunner::UiScriptRunner(QJsonArray steps, QWidget *window, QObject *paren
 
 QWidget *UiScriptRunner::find(const QString &name) const
 {
-    for (QWidget *widget : m_window->findChildren<QWidget *>(name)) {
-        if (widget->isVisible())
-            return widget;
+    // A name ending in "*" stands for every name that begins alike (one made of a record's id).
+    const bool prefix = name.endsWith(u'*');
+    const QString stem = prefix ? name.chopped(1) : name;
+    const auto matches = [&](const QWidget *widget) {
+        return widget->isVisible() && (prefix ? widget->objectName().startsWith(stem) : widget->objectName() == name);
+    };
+    const auto within = [&](QWidget *root) -> QWidget * {
+        for (QWidget *widget : root->findChildren<QWidget *>()) {
+            if (matches(widget))
+                return widget;
+        }
+        return nullptr;
+    };
+    if (QWidget *found = within(m_window))
+        return found;
+    // A dialog opened without a parent is a window of its own.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == m_window || !top->isVisible())
+            continue;
+        if (matches(top))
+            return top;
+        if (QWidget *found = within(top))
+            return found;
     }
     return nullptr;
+}
+
+QWidget *UiScriptRunner::findEditorLabelled(const QString &label) const
+{
+    // Text fields name their editor after their label, as a screen reader reads it.
+    const auto labelled = [&label](QWidget *root) -> QWidget * {
+        for (QLineEdit *line : root->findChildren<QLineEdit *>()) {
+            if (line->isVisible() && line->accessibleName() == label)
+                return line;
+        }
+        return nullptr;
+    };
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        // The dialogs on top first: the field being typed into is in the newest window.
+        if (top != m_window && top->isVisible()) {
+            if (QWidget *found = labelled(top))
+                return found;
+        }
+    }
+    return labelled(m_window);
 }
 
 void UiScriptRunner::fail(const QString &why)
@@ -97,6 +142,9 @@ void UiScriptRunner::tick()
         logLine(u"E2E: step %1 done"_s.arg(m_next + 1));
         ++m_next;
         m_stepStarted = std::chrono::steady_clock::now();
+        // A click or a key happens once this tick is over: the next step sees what it did.
+        if (step.contains(u"click"_s) || step.contains(u"press"_s) || step.contains(u"tap"_s))
+            return;
     }
     m_timer.stop();
 }
@@ -174,19 +222,78 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         return find(step.value(u"waitGone"_s).toString()) == nullptr;
     if (step.contains(u"set"_s)) {
         QWidget *widget = find(step.value(u"set"_s).toString());
+        if (!widget)
+            widget = findEditorLabelled(step.value(u"set"_s).toString());
         auto *line = qobject_cast<QLineEdit *>(widget);
         if (!line && widget)
             line = widget->findChild<QLineEdit *>();
         if (!line)
             return false;
         line->setText(step.value(u"text"_s).toString());
+        // As typed by a user: a field's formatters (capitals, lengths) follow the user's edits only.
+        Q_EMIT line->textEdited(line->text());
         return true;
     }
     if (step.contains(u"click"_s)) {
         auto *button = qobject_cast<QAbstractButton *>(find(step.value(u"click"_s).toString()));
         if (!button || !button->isEnabled())
             return false;
-        button->click();
+        // After this step: a button that opens a modal dialog runs the dialog's own loop, in which the
+        // next steps go on.
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+        return true;
+    }
+    if (step.contains(u"tap"_s)) {
+        QWidget *widget = find(step.value(u"tap"_s).toString());
+        if (!widget || !widget->isEnabled())
+            return false;
+        // A row of a list is tapped where the list draws it, on the list's drawing area.
+        QPoint point = widget->rect().center();
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            const QModelIndex index = view->model() ? view->model()->index(step.value(u"row"_s).toInt(), 0) : QModelIndex();
+            if (!index.isValid())
+                return false;
+            widget = view->viewport();
+            point = view->visualRect(index).center();
+        } else if (step.contains(u"x"_s)) {
+            point = QPoint(step.value(u"x"_s).toInt(), step.value(u"y"_s).toInt());
+        }
+        const QPointer<QWidget> target = widget;
+        QTimer::singleShot(0, widget, [target, point] {
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                if (!target)
+                    return;
+                const QPointF local(point);
+                QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &event);
+            }
+        });
+        return true;
+    }
+    if (step.contains(u"press"_s)) {
+        QWidget *widget = find(step.value(u"press"_s).toString());
+        const QKeySequence key = QKeySequence::fromString(step.value(u"key"_s).toString());
+        if (!widget || key.isEmpty())
+            return false;
+        const QPointer<QWidget> target = widget;
+        QTimer::singleShot(0, widget, [target, key] {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key[0].key(), key[0].keyboardModifiers());
+                if (target)
+                    QApplication::sendEvent(target, &event);
+            }
+        });
+        return true;
+    }
+    if (step.contains(u"select"_s)) {
+        auto *combo = qobject_cast<QComboBox *>(find(step.value(u"select"_s).toString()));
+        const int index = combo ? combo->findText(step.value(u"text"_s).toString()) : -1;
+        if (index < 0)
+            return false;
+        combo->setCurrentIndex(index);
+        // As a user's choice: screens that follow only the user's choices hear of it.
+        Q_EMIT combo->activated(index);
         return true;
     }
     if (step.contains(u"waitRoute"_s)) {

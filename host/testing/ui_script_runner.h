@@ -17,8 +17,14 @@ namespace korvan::host {
 //   {"waitFor": "name"}                 wait until the widget is visible
 //   {"waitGone": "name"}                wait until no such widget is visible
 //   {"waitProperty": "name", "property": "p", "value": v}   wait until the widget's property has the value
-//   {"set": "name", "text": "..."}      type into a text field (the field or the line edit inside it)
-//   {"click": "name"}                   press a button
+//   {"set": "name", "text": "..."}      type into a text field (the field or the line edit inside it),
+//                                       or else into the text field whose label is the name
+//   {"click": "name"}                   press a button, once this step is over (a modal dialog it opens
+//                                       runs its own loop, in which the next steps go on)
+//   {"press": "name", "key": "Return"}  a key typed into the widget, likewise after this step
+//   {"tap": "name"}                     a mouse click in the middle of any widget (a card), likewise;
+//                                       with "x" and "y" at that point, on a list at its "row"
+//   {"select": "name", "text": "..."}   choose the entry of a drop-down that has the text
 //   {"waitRoute": "/path"}              wait until the router shows the path
 //   {"desktopTheme": "dark"|"light"}    the desktop switches to its dark or light colour scheme
 //   {"window": "narrowest"|"widest"|"start"}   size the window: the least width its layout allows,
@@ -27,6 +33,8 @@ namespace korvan::host {
 //   {"screenshot": "file.png", "theme": "dark"|"light"}   and fail unless the windows on it are in
 //                                       that theme with every text readable
 //   {"quit": true}                      end the program
+// Widgets are looked for in the window and in the other windows shown (dialogs without a parent); a
+// name ending in "*" stands for every name that begins alike.
 // Each wait gives up after 30 seconds; the program then ends with status 2 and says which step failed.
 class UiScriptRunner final : public QObject
 {
@@ -52,6 +60,7 @@ private:
     // True once the screenshot is saved (and, when asked, found in its theme).
     bool takeScreenshot(const QJsonObject &step);
     [[nodiscard]] QWidget *find(const QString &name) const;
+    [[nodiscard]] QWidget *findEditorLabelled(const QString &label) const;
 
     QJsonArray m_steps;
     QPointer<QWidget> m_window;

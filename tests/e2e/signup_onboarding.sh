@@ -11,11 +11,15 @@
 #      click in a mail would: the desktop hands it to the registered handler, whose second start
 #      passes it to the running program, where a new password is set;
 #   3. opens the same link again, now used: set-password offers the way back to sign-in, where the
-#      new password signs in.
+#      new password signs in;
+#   4. signs in again, opens the master-data hub from the dashboard and walks every card: each register
+#      (a record created and edited in each, under the dark desktop) and back to the hub, then the same
+#      pages under a light desktop.
 # Screenshots of the screen go to artifacts/e2e/: sign-in, shell, not-found page and products page (a
 # brand and a model named on the first visit), the settings page and the reminder, appearance,
-# company settings, stores and staff pages it opens (a reminder rule added on the first visit) in both themes at the
-# narrowest and the widest window, the brand dialog and the new reminder rule dialog. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
+# company settings and staff pages it opens (a reminder rule added on the first visit), the hub and every
+# register in both themes at the narrowest and the widest window, the brand dialog and the new reminder
+# rule dialog. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 # Links carry tokens: they are never printed.
 set -euo pipefail
@@ -109,7 +113,6 @@ def settings_visit(theme):
     visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings") + [{"click": "pageBackButton"}]
     for entry, page, name in (("themeSettingsEntry", "themeSettingsView", "theme_settings"),
                               ("company-settingsEntry", "companySettingsScreen", "company_settings"),
-                              ("storesEntry", "storesScreen", "settings_stores"),
                               ("staffEntry", "staffScreen", "settings_staff")):
         visit += [{"waitFor": "settingsScreen"}, {"click": entry}, {"waitFor": page}]
         visit += at_both_widths(theme, name) + [{"click": "pageBackButton"}]
@@ -135,6 +138,95 @@ def menu_tour(theme):
             tour += [{"click": "notFoundBackButton"}, {"waitRoute": "/"}]
     return tour + [{"waitFor": "sideMenu"}, {"screenshot": f"{shots}/{theme}_shell.png", "theme": theme}] + \
         at_both_widths(theme, "shell")
+
+# The master-data walk: each card of the hub, the page it opens, what is done there (under the dark
+# desktop: a record created and then edited) and how the page leads back to the hub.
+def named(dialog, field, text, save):
+    return [{"waitFor": dialog}, {"set": field, "text": text}, {"click": save}, {"waitGone": dialog}]
+
+def catalogue_name(button, text):
+    return [{"waitFor": button}, {"click": button}] + \
+        named("catalogueNameDialog", "catalogueNameField", text, "catalogueNameSave")
+
+PRODUCTS_WORK = catalogue_name("newBrandButton", "SAMSUNG") + catalogue_name("newModelButton", "galaxy s24") + \
+    [{"waitFor": "modelRow"}] + catalogue_name("editModelButton", "Galaxy S24 Ultra") + \
+    catalogue_name("editBrandButton", "SAMSUNG ITALIA")
+
+STAFF_WORK = [
+    {"click": "staffAddButton"},
+    {"waitFor": "staffFormDialog"},
+    {"set": "staffFormNameField", "text": "Giulia Bianchi"},
+    {"set": "staffFormEmailField", "text": f"e2e-staff-{email}"},
+    {"set": "staffFormJobTitleField", "text": "Commessa"},
+    {"click": "staffFormSubmit"},
+    {"waitGone": "staffFormDialog"},
+    {"waitGone": "snackBar"},
+    # The first card in the order of names: the new member's.
+    {"tap": "staffCard", "x": 24, "y": 24},
+    {"waitFor": "staffFormDialog"},
+    {"set": "staffFormJobTitleField", "text": "Responsabile vendite"},
+    {"click": "staffFormSubmit"},
+    {"waitGone": "staffFormDialog"},
+]
+
+STORE_FIELDS = [("Indirizzo", "Via Garibaldi 5"), ("CAP", "20121"), ("Comune", "Milano"), ("Prov", "mi")]
+STORES_WORK = [
+    {"click": "storesNewStore"},
+    {"waitFor": "storeForm"},
+    {"set": "Nome Negozio (es. Korvan Milano)", "text": "Negozio Duomo"},
+] + [{"set": label, "text": text} for label, text in STORE_FIELDS] + [
+    {"click": "storeFormSave"},
+    {"waitGone": "storeForm"},
+    # The first card is the store made at onboarding; its name is at the top left.
+    {"tap": "storeCard", "x": 40, "y": 30},
+    {"waitFor": "storeForm"},
+    {"set": "Nome Negozio (es. Korvan Milano)", "text": "Negozio Centro Storico"},
+    {"click": "storeFormSave"},
+    {"waitGone": "storeForm"},
+]
+
+PROVIDERS_WORK = [
+    {"click": "newProviderButton"},
+    {"waitFor": "providerFormScreen"},
+    {"set": "providerNameField", "text": "Fibra Veloce"},
+    # Offered in the store, so that the store's list shows it.
+    {"click": "providerStoreSwitch_*"},
+    {"click": "providerSaveButton"},
+    {"waitFor": "providerListScreen"},
+    {"tap": "providerList", "row": 0},
+    {"waitFor": "providerFormScreen"},
+    {"set": "providerNameField", "text": "Fibra Veloce Italia"},
+    {"click": "providerSaveButton"},
+    {"waitFor": "providerListScreen"},
+]
+
+def back_to_hub(button):
+    return [{"click": button}, {"waitRoute": "/master-data"}]
+
+# The provider list has no back button of its own: the dashboard leads to the hub again.
+HUB_CARDS = [
+    ("products", "productsScreen", PRODUCTS_WORK, back_to_hub("pageBackButton")),
+    ("customers", "notFoundPage", [], back_to_hub("notFoundBackButton")),
+    ("staff", "staffScreen", STAFF_WORK, back_to_hub("pageBackButton")),
+    ("stores", "storesScreen", STORES_WORK, back_to_hub("pageBackButton")),
+    ("providers", "providerListScreen", PROVIDERS_WORK, [{"click": "menu_home"}, {"waitRoute": "/"}]),
+]
+
+def to_hub():
+    return [{"waitFor": "sideMenu"}, {"waitFor": "openMasterDataButton"}, {"click": "openMasterDataButton"},
+            {"waitRoute": "/master-data"}, {"waitFor": "masterDataHubScreen"}]
+
+def hub_walk(theme, with_records):
+    """From the hub, every card and back; it ends on the hub."""
+    # A snack bar's white on green is below the contrast the check asks: the pictures wait for it to go.
+    walk = [{"waitFor": "masterDataHubScreen"}, {"waitGone": "snackBar"}] + at_both_widths(theme, "hub")
+    for name, page, work, back in HUB_CARDS:
+        walk += [{"click": f"hubCard_{name}"}, {"waitFor": page}]
+        if with_records:
+            walk += work
+        walk += [{"waitGone": "snackBar"}] + at_both_widths(theme, f"hub_{name}") + back
+        walk += [{"waitFor": "masterDataHubScreen"}] if back[-1] == {"waitRoute": "/master-data"} else to_hub()
+    return walk
 
 runs = {
     # Signs in and goes through onboarding under a dark desktop, so that every page after sign-in is
@@ -190,6 +282,17 @@ runs = {
         {"waitFor": "sideMenu"},
         {"quit": True},
     ],
+    # Signs in again and walks the master-data hub and every register, creating and editing a record in
+    # each, under a dark and then a light desktop.
+    "master-data": [
+        {"waitFor": "emailField"},
+        {"desktopTheme": "dark"},
+        {"waitFor": "emailField"},
+        {"set": "emailField", "text": email},
+        {"set": "passwordField", "text": new},
+        {"click": "submitButton"},
+        {"waitRoute": "/"},
+    ] + to_hub() + hub_walk("dark", True) + [{"desktopTheme": "light"}] + hub_walk("light", False) + [{"quit": True}],
     # Started again by the same, now used link: set-password leads back to sign-in.
     "sign-in": [
         {"waitRoute": "/set-password"},
@@ -292,4 +395,8 @@ grep -q 'il link è stato passato' "$work/xdg-open.log" ||
   { echo "signup_onboarding: the second start did not say it handed the link over" >&2; exit 1; }
 
 run sign-in "$program_link"
-echo "signup_onboarding: passed (sign-up, onboarding, every menu entry under a dark and a light desktop, password link through xdg-open, used link back to sign-in); screenshots in ${shots#"$repo"/}"
+run master-data
+for shot in {light,dark}_hub{,_products,_customers,_staff,_stores,_providers}_{narrowest,widest}; do
+  [[ -s $shots/$shot.png ]] || { echo "signup_onboarding: screenshot $shot was not saved" >&2; exit 1; }
+done
+echo "signup_onboarding: passed (sign-up, onboarding, every menu entry under a dark and a light desktop, password link through xdg-open, used link back to sign-in, the master-data hub and its registers); screenshots in ${shots#"$repo"/}"

@@ -114,6 +114,10 @@ void AppRouter::open(RouteState asked, bool replace)
         for (Entry &old : m_entries)
             removeEntry(old);
         m_entries.clear();
+        if (route) {
+            for (Entry &parent : parentEntries(*route, entry.state))
+                m_entries.push_back(std::move(parent));
+        }
     }
     RoutePage page = buildPage(entry);
     entry.page = page.widget;
@@ -122,16 +126,40 @@ void AppRouter::open(RouteState asked, bool replace)
     showTop();
 }
 
+std::vector<AppRouter::Entry> AppRouter::parentEntries(const RouteDefinition &route, const RouteState &state) const
+{
+    std::vector<const RouteDefinition *> parents;
+    for (const RouteDefinition &candidate : m_routes) {
+        if (candidate.holdsPathsBelow && candidate.inShell == route.inShell
+            && route.path.startsWith(candidate.path + u'/'))
+            parents.push_back(&candidate);
+    }
+    std::sort(parents.begin(), parents.end(),
+              [](const RouteDefinition *a, const RouteDefinition *b) { return a->path.size() < b->path.size(); });
+    std::vector<Entry> entries;
+    for (const RouteDefinition *parent : parents) {
+        // A parent's parameters are the child's own, named alike.
+        RouteState parentState = resolve(fillRoutePath(parent->path, state.pathParameters), {});
+        entries.push_back(Entry{.state = std::move(parentState), .route = parent});
+    }
+    return entries;
+}
+
 RoutePage AppRouter::buildPage(const Entry &entry)
 {
     if (!entry.route) {
         const QString asked =
             entry.state.askedName.isEmpty() ? entry.state.location.toString() : entry.state.askedName;
         const QPointer<AppRouter> router = this;
-        return {.widget = new NotFoundPage(asked, [router] {
-                    if (router)
+        // Pushed on top of a page (a register not built yet, opened from the hub), it leads back there.
+        const bool onTopOfAPage = !m_entries.empty() && &entry != &m_entries.front();
+        const QString backLabel = onTopOfAPage ? NotFoundPage::kBackToPreviousLabel : NotFoundPage::kBackLabel;
+        return {.widget = new NotFoundPage(asked, [router, onTopOfAPage] {
+                    if (!router)
+                        return;
+                    if (!onTopOfAPage || !router->pop())
                         router->go(u"/"_s);
-                }, m_root)};
+                }, backLabel, m_root)};
     }
     return entry.route->build(*this, entry.state, m_root);
 }
@@ -155,7 +183,13 @@ void AppRouter::removeEntry(Entry &entry)
 
 void AppRouter::showTop()
 {
-    const Entry &top = m_entries.back();
+    Entry &top = m_entries.back();
+    // A parent placed beneath its child is built only once it is shown.
+    if (!top.page) {
+        RoutePage page = buildPage(top);
+        top.page = page.widget;
+        top.holders = std::move(page.holders);
+    }
     const bool inShell = top.route && top.route->inShell;
     if (inShell) {
         if (!m_shell) {

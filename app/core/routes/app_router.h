@@ -35,6 +35,9 @@ struct RouteDefinition
     bool inShell = false;
     // Builds the page as a child of the given parent, so that it finds its texts and theme at once.
     std::function<RoutePage(AppRouter &router, const RouteState &state, QWidget *parent)> build;
+    // The routes whose paths lie below this one's are its children: going to one of them places this
+    // route's page beneath it, so that going back from the child returns here.
+    bool holdsPathsBelow = false;
 };
 
 // The application's router: the route table, the shell whose pages are replaced inside the
@@ -65,6 +68,7 @@ public:
                    const QUrlQuery &query = {}, RouteExtra extra = {});
     // Removes the top page when there is one below it.
     bool pop();
+    [[nodiscard]] bool canPop() const { return m_entries.size() > 1; }
 
     [[nodiscard]] QString location() const;
     [[nodiscard]] const RouteState *currentState() const;
@@ -97,6 +101,8 @@ private:
     // Follows the guard's redirects; none when the navigation should be dropped.
     [[nodiscard]] RouteState guarded(RouteState state);
     [[nodiscard]] const RouteDefinition *named(const QString &name) const;
+    // The routes holding the route's path, outermost first, as entries whose pages are built when shown.
+    [[nodiscard]] std::vector<Entry> parentEntries(const RouteDefinition &route, const RouteState &state) const;
     [[nodiscard]] static RouteState unknownName(const QString &name, RouteExtra extra);
     void open(const QString &location, RouteExtra extra, bool replace);
     void open(RouteState asked, bool replace);

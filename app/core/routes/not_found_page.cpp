@@ -8,7 +8,8 @@
 
 namespace korvan {
 
-NotFoundPage::NotFoundPage(const QString &asked, GoBack goBack, QWidget *parent) : QWidget(parent)
+NotFoundPage::NotFoundPage(const QString &asked, GoBack goBack, const QString &backLabel, QWidget *parent)
+    : QWidget(parent)
 {
     QVBoxLayout *column = startMessagePage(*this, QStringLiteral("notFoundPage"), kTitle);
     // The explanation and the address asked for wrap on a narrow window rather than being cut off.
@@ -24,7 +25,7 @@ NotFoundPage::NotFoundPage(const QString &asked, GoBack goBack, QWidget *parent)
     address->setStyleSheet(QStringLiteral("color: grey;"));
     column->addWidget(address);
     column->addSpacing(8);
-    m_back = new QPushButton(kBackLabel, this);
+    m_back = new QPushButton(backLabel, this);
     m_back->setObjectName(QStringLiteral("notFoundBackButton"));
     m_back->setMinimumHeight(40);
     connect(m_back, &QPushButton::clicked, this, [goBack = std::move(goBack)] {

@@ -151,6 +151,8 @@ void applyKorvanTheme(QApplication &application, const KorvanTheme &theme);
 void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme);
 // Gives a widget a text style: its font and, when the style has one, its text colour.
 void applyTextStyle(QWidget &widget, const KorvanTextStyle &style);
+// A style of the scale in another colour, made bold when asked.
+[[nodiscard]] KorvanTextStyle tintedTextStyle(KorvanTextStyle style, const QColor &colour, bool bold = false);
 // A widget that keeps Qt's own look under the program's theme, with its children.
 void keepDefaultLook(QWidget &widget);
 

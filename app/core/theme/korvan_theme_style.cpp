@@ -245,6 +245,14 @@ void applyKorvanTheme(QWidget &widget, const KorvanTheme &theme)
     widget.setStyleSheet(theme.styleSheet);
 }
 
+KorvanTextStyle tintedTextStyle(KorvanTextStyle style, const QColor &colour, bool bold)
+{
+    style.color = colour;
+    if (bold)
+        style.font.setBold(true);
+    return style;
+}
+
 void applyTextStyle(QWidget &widget, const KorvanTextStyle &style)
 {
     widget.setFont(style.font);

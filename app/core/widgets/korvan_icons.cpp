@@ -171,6 +171,18 @@ QString outline(KorvanIcon icon)
         return u"<path d='M6 2h12M6 22h12' stroke='C' stroke-width='2'/>"
                "<path d='M7 2v4l5 6-5 6v4M17 2v4l-5 6 5 6v4' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M9 19l3-3 3 3z' fill='C'/>"_s;
+    case KorvanIcon::inventory:
+        return u"<rect x='3' y='4' width='18' height='4' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M5 8v11a1 1 0 0 0 1 1h12a1 1 0 0 0 1-1V8M10 12h4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::badge:
+        return u"<rect x='3' y='7' width='18' height='14' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M10 3h4v6h-4z' fill='none' stroke='C' stroke-width='2'/><circle cx='8.5' cy='13' r='2' "
+               "fill='C'/><path d='M5.5 18.5c.4-1.6 1.6-2.3 3-2.3s2.6.7 3 2.3M14 13h4M14 16.5h3' fill='none' "
+               "stroke='C' stroke-width='1.6'/>"_s;
+    case KorvanIcon::storefront:
+        return u"<path d='M3 9l1.5-5h15L21 9a3 3 0 0 1-6 0 3 3 0 0 1-6 0 3 3 0 0 1-6 0z' fill='none' stroke='C' "
+               "stroke-width='2' stroke-linejoin='round'/><path d='M5 12v8h14v-8M10 20v-5h4v5' fill='none' "
+               "stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }

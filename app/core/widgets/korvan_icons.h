@@ -19,7 +19,8 @@ enum class KorvanIcon {
     store, people, handshake,
     info, systemUpdate, install, error,
     qrCodeScanner, hourglass,
-    notifications, notificationsActive, notificationsOff, addAlert, business, group, person, darkMode, photoCamera
+    notifications, notificationsActive, notificationsOff, addAlert, business, group, person, darkMode,
+    inventory, badge, storefront, photoCamera
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);

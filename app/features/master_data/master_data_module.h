@@ -4,8 +4,7 @@
 
 namespace korvan {
 
-// The company's registers under "/master-data": stores, staff, products and providers, and the hub
-// that leads to them.
+// The hub of the company's registers at "/master-data"; each register's module adds its own route below it.
 [[nodiscard]] FeatureModule masterDataModule();
 
 } // namespace korvan

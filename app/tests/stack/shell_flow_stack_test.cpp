@@ -608,8 +608,9 @@ TEST_F(ShellFlow, CompanySettingsPageSavesTheCompanyAndItsNumberingAndLeadsBack)
     EXPECT_EQ(session().state().company->city, u"Lecce"_s);
     EXPECT_EQ(m_admin->select(u"companies"_s, u"id"_s, *company.id)[0].toObject()["city"].toString(), "Lecce");
 
+    // The page is a child of the master-data hub: going back returns there.
     click(u"pageBackButton"_s);
-    EXPECT_TRUE(waitForLocation(u"/"_s));
+    EXPECT_TRUE(waitForLocation(u"/master-data"_s));
 }
 
 // The settings page through the real registry: the staff member's stored reminders listed and deleted in

@@ -10,6 +10,7 @@
 #include "core/routes/route_redirect.h"
 #include "l10n/app_localizations.h"
 
+#include "router_test_support.h"
 #include "stack_testing.h"
 
 #include <supabase/client.h>
@@ -113,11 +114,7 @@ TEST(RouteIdRule, NewWinsThenTheRecordsIdThenThePaths)
 
 // ---- The router on a session ---------------------------------------------------------------------
 
-class SimplePage final : public QLabel
-{
-public:
-    using QLabel::QLabel;
-};
+using testing::SimplePage;
 
 class Probe final : public StateHolder
 {
@@ -125,11 +122,7 @@ class Probe final : public StateHolder
 
 RouteDefinition page(const QString &path, const QString &name, bool inShell)
 {
-    return {path, name, inShell, [path](AppRouter &, const RouteState &, QWidget *parent) {
-                auto *widget = new SimplePage(path, parent);
-                widget->setObjectName(u"page:"_s + path);
-                return RoutePage{.widget = widget};
-            }};
+    return testing::simplePage(path, name, inShell);
 }
 
 using Created = std::shared_ptr<std::vector<std::shared_ptr<Probe>>>;
@@ -171,29 +164,7 @@ class RouterTest : public ::testing::Test
 protected:
     void SetUp() override { installAppLocalizations(m_host); }
 
-    std::shared_ptr<SessionCubit> makeSession(bool signedIn)
-    {
-        supabase::ClientOptions options;
-        if (signedIn) {
-            options.sessionStoragePath = m_dir.filePath(u"session.json"_s);
-            supabase::Session stored;
-            stored.accessToken = u"access"_s;
-            stored.refreshToken = u"refresh"_s;
-            stored.expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
-            stored.user.id = u"00000000-0000-0000-0000-000000000001"_s;
-            supabase::auth::saveSession(options.sessionStoragePath, stored);
-        }
-        auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s, options);
-        testing::runTask(client->initialize());
-        auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
-        auto session = std::make_shared<SessionCubit>(
-            client, repository, std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
-        EXPECT_TRUE(testing::waitUntil([session] {
-            const SessionStatus status = session->state().status;
-            return status == SessionStatus::unauthenticated || status == SessionStatus::error;
-        }));
-        return session;
-    }
+    std::shared_ptr<SessionCubit> makeSession(bool signedIn) { return testing::sessionWithoutBackend(m_dir, signedIn); }
 
     std::unique_ptr<AppRouter> makeRouter(bool signedIn, const QString &initial = u"/"_s)
     {

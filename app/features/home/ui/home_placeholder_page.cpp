@@ -5,6 +5,7 @@
 #include "core/screens/session_overview.h"
 #include "core/theme/korvan_theme.h"
 
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,6 +19,12 @@ HomePlaceholderPage::HomePlaceholderPage(AppRouter &router, QWidget *parent) : Q
     auto *column = new QVBoxLayout(this);
     m_overview = new SessionOverview(this);
     column->addWidget(m_overview);
+    // The menu does not list the master-data hub: until the dashboard has its own way there, this is it.
+    auto *masterData = new QPushButton(QStringLiteral("Anagrafiche"), this);
+    masterData->setObjectName(QStringLiteral("openMasterDataButton"));
+    masterData->setMinimumHeight(40);
+    connect(masterData, &QPushButton::clicked, this, [this] { m_router.goNamed(QStringLiteral("master-data")); });
+    column->addWidget(masterData, 0, Qt::AlignHCenter);
     connect(m_router.session().get(), &StateHolder::changed, this, [this] { render(); });
     render();
 }

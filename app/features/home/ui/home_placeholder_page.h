@@ -7,8 +7,9 @@ namespace korvan {
 class AppRouter;
 class SessionOverview;
 
-// Stands at "/" inside the shell until the real home screen is built: it shows who is signed in
-// and, like the home screen, opens once the location that was asked for before sign-in.
+// Stands at "/" inside the shell until the real home screen is built: it shows who is signed in, leads
+// to the master-data hub and, like the home screen, opens once the location that was asked for before
+// sign-in.
 class HomePlaceholderPage final : public QWidget
 {
     Q_OBJECT
