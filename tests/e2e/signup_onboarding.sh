@@ -110,12 +110,12 @@ def settings_visit(theme):
             {"click": "addRuleButton"},
             {"waitGone": "addRuleButton"},
         ]
-    visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings") + [{"click": "backButton"}]
-    for entry, page, name, back in (("themeSettingsEntry", "themeSettingsView", "theme_settings", "backButton"),
-                                    ("company-settingsEntry", "companySettingsScreen", "company_settings", "backButton"),
-                                    ("staffEntry", "staffScreen", "settings_staff", "staffBackButton")):
+    visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings") + [{"click": "pageBackButton"}]
+    for entry, page, name in (("themeSettingsEntry", "themeSettingsView", "theme_settings"),
+                              ("company-settingsEntry", "companySettingsScreen", "company_settings"),
+                              ("staffEntry", "staffScreen", "settings_staff")):
         visit += [{"waitFor": "settingsScreen"}, {"click": entry}, {"waitFor": page}]
-        visit += at_both_widths(theme, name) + [{"click": back}]
+        visit += at_both_widths(theme, name) + [{"click": "pageBackButton"}]
     return visit + [{"waitFor": "settingsScreen"}, {"click": "menu_home"}, {"waitFor": "homePage"}]
 
 def menu_tour(theme):
@@ -207,10 +207,10 @@ def back_to_hub(button):
 
 # The provider list has no back button of its own: the dashboard leads to the hub again.
 HUB_CARDS = [
-    ("products", "productsScreen", PRODUCTS_WORK, back_to_hub("productsBackButton")),
+    ("products", "productsScreen", PRODUCTS_WORK, back_to_hub("pageBackButton")),
     ("customers", "notFoundPage", [], back_to_hub("notFoundBackButton")),
-    ("staff", "staffScreen", STAFF_WORK, back_to_hub("staffBackButton")),
-    ("stores", "storesScreen", STORES_WORK, back_to_hub("storesBack")),
+    ("staff", "staffScreen", STAFF_WORK, back_to_hub("pageBackButton")),
+    ("stores", "storesScreen", STORES_WORK, back_to_hub("pageBackButton")),
     ("providers", "providerListScreen", PROVIDERS_WORK, [{"click": "menu_home"}, {"waitRoute": "/"}]),
 ]
 

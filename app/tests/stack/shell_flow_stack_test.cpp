@@ -618,7 +618,7 @@ TEST_F(ShellFlow, CompanySettingsPageSavesTheCompanyAndItsNumberingAndLeadsBack)
     EXPECT_EQ(m_admin->select(u"companies"_s, u"id"_s, *company.id)[0].toObject()["city"].toString(), "Lecce");
 
     // The page is a child of the master-data hub: going back returns there.
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     EXPECT_TRUE(waitForLocation(u"/master-data"_s));
 }
 
@@ -646,16 +646,16 @@ TEST_F(ShellFlow, SettingsPagesListAndDeleteRemindersAndSwitchSingleUserMode)
     click(u"deleteReminderButton"_s);
     EXPECT_TRUE(testing::waitUntil(
         [&] { return m_admin->select(u"staff_task_reminder_defaults"_s, u"staff_id"_s, staffId).isEmpty(); }));
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     ASSERT_TRUE(waitForLocation(u"/settings"_s));
 
     click(u"themeSettingsEntry"_s);
     ASSERT_TRUE(waitForLocation(u"/settings/themeSettings"_s));
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     ASSERT_TRUE(waitForLocation(u"/settings"_s));
     click(u"company-settingsEntry"_s);
     ASSERT_TRUE(waitForLocation(u"/master-data/company-settings"_s));
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     EXPECT_TRUE(waitForLocation(u"/settings"_s));
 }
 
