@@ -5,6 +5,7 @@
 #include "features/auth/auth_module.h"
 #include "features/company/company_module.h"
 #include "features/customer_orders/customer_orders_module.h"
+#include "features/customers/customers_module.h"
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
 #include "features/master_data/products/products_module.h"
@@ -37,8 +38,7 @@ FeatureModule pagesToCome()
                         inGroup(u"Tasks"_s, u"tasks"_s, u"/tasks"_s, MenuGroup::operations, 40),
                         inGroup(u"Sticky Notes"_s, u"notes"_s, u"/notes"_s, MenuGroup::operations, 50),
                         {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
-                         .icon = KorvanIcon::trackChanges},
-                        inGroup(u"Clienti"_s, u"customers"_s, u"/master-data/customers"_s, MenuGroup::masterData, 10)},
+                         .icon = KorvanIcon::trackChanges}},
     };
 }
 
@@ -50,7 +50,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     homeModule(),       masterDataModule(),   productsModule(),
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
-                                                    customerOrdersModule(),
+                                                    customersModule(),      customerOrdersModule(),
                                                     pagesToCome()};
     return modules;
 }

@@ -184,7 +184,7 @@ TEST_F(AttachmentsBlocOnStack, PickedFilesUnderASavedParentAreUploadedAtOnce)
 TEST_F(AttachmentsBlocOnStack, RenameLinkAndViewModeOfSavedFiles)
 {
     const QString ticket = newId();
-    const QString customer = newId();
+    const QString customer = newCustomer();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"doc.pdf"_s, "1"));
     const auto bloc = holder(ticket);
     load(*bloc);
@@ -246,7 +246,7 @@ TEST_F(AttachmentsBlocOnStack, LocalFilesAreRenamedLinkedSelectedAndDeletedInMem
     runTask(bloc->add(ToggleAttachmentSelectionEvent{renamed}));
     EXPECT_TRUE(bloc->state().selectedFiles.empty());
     runTask(bloc->add(ToggleAttachmentSelectionEvent{renamed}));
-    const QString customer = newId();
+    const QString customer = newCustomer();
     runTask(bloc->add(LinkAttachmentsToEntityEvent{AttachmentParentType::customer, customer}));
     EXPECT_EQ(bloc->state().localFiles.at(0).customerId, customer);
     EXPECT_FALSE(bloc->state().localFiles.at(1).customerId);

@@ -8,6 +8,7 @@
 #include <supabase/client.h>
 #include <supabase/realtime.h>
 
+#include <QJsonObject>
 #include <QUuid>
 
 #include <algorithm>
@@ -37,6 +38,17 @@ protected:
     }
 
     [[nodiscard]] static QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+    // A stored row of my company in the parent's table: a file may only name a customer or an order that
+    // exists.
+    [[nodiscard]] QString newRecord(const QString &table, QJsonObject row = {})
+    {
+        row.insert(QStringLiteral("company_id"), m_mine.companyId);
+        const auto stored = runTask(m_client->from(table).insert(row).select(QStringLiteral("id")).single().execute());
+        return stored.row().value().value(QStringLiteral("id")).toString();
+    }
+    [[nodiscard]] QString newCustomer() { return newRecord(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("cliente")}}); }
+    [[nodiscard]] QString newOrder() { return newRecord(QStringLiteral("customer_orders")); }
 
     [[nodiscard]] static PickedFile picked(QString name, QByteArray bytes, qint64 size = 0)
     {

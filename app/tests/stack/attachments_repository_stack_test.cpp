@@ -79,7 +79,7 @@ TEST_F(AttachmentsRepositoryOnStack, NamesExtensionsAndSizesAsPicked)
         {picked(u"zero.png"_s, QByteArray(1234, 'x'), 0), u"zero"_s, u"png"_s, 1234},
     };
     for (const auto &c : cases) {
-        const AttachmentModel file = uploaded(newId(), AttachmentParentType::customer, c.file);
+        const AttachmentModel file = uploaded(newCustomer(), AttachmentParentType::customer, c.file);
         EXPECT_EQ(file.name, c.name) << c.file.name.toStdString();
         EXPECT_EQ(file.extension, c.extension);
         EXPECT_EQ(file.fileSize, c.size);
@@ -113,7 +113,7 @@ TEST_F(AttachmentsRepositoryOnStack, APickedFileIsReadFromItsPathWhenNotLoaded)
 
 TEST_F(AttachmentsRepositoryOnStack, FilesAreListedOldestFirst)
 {
-    const QString order = newId();
+    const QString order = newOrder();
     for (const QString &name : {u"uno.png"_s, u"due.png"_s, u"tre.png"_s})
         (void)uploaded(order, AttachmentParentType::customerOrder, picked(name, "x"));
     QStringList names;
@@ -125,7 +125,7 @@ TEST_F(AttachmentsRepositoryOnStack, FilesAreListedOldestFirst)
 TEST_F(AttachmentsRepositoryOnStack, RenameLinkAndViewModeChangeOnlyTheirColumn)
 {
     const QString ticket = newId();
-    const QString customer = newId();
+    const QString customer = newCustomer();
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"scan.jpg"_s, "jpg"));
     runTask(m_files->renameAttachment(*file.id, u" Carta d'identità "_s));
     runTask(m_files->linkFileToEntity(*file.id, customer));
@@ -197,7 +197,7 @@ TEST_F(AttachmentsRepositoryOnStack, AShippingDocumentsFileIsStoredReadAndRotate
 
     // Copied to a customer, taken off the document, then deleted from the customer's list (whose files are
     // in documents): its object still goes from company_documents.
-    const QString customer = newId();
+    const QString customer = newCustomer();
     runTask(m_files->linkFileToEntity(*file.id, customer));
     const AttachmentModel shared = runTask(m_files->getFiles(customer, AttachmentParentType::customer)).front();
     runTask(m_files->deleteFiles(Bucket::companyDocuments, AttachmentParentType::shippingDocument, {shared}));
@@ -209,7 +209,7 @@ TEST_F(AttachmentsRepositoryOnStack, AShippingDocumentsFileIsStoredReadAndRotate
 TEST_F(AttachmentsRepositoryOnStack, DeletingAFileSharedWithACustomerOnlyDetachesItUntilItsLastParent)
 {
     const QString ticket = newId();
-    const QString customer = newId();
+    const QString customer = newCustomer();
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"doc.pdf"_s, "%PDF"));
     runTask(m_files->linkFileToEntity(*file.id, customer));
     const AttachmentModel shared = runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).front();

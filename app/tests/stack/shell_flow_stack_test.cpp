@@ -485,7 +485,7 @@ const std::vector<MenuEntry> kMenu{
     {u"Operatività"_s, u"Tasks"_s, u"tasks"_s},
     {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s},
     {{}, u"Obiettivi"_s, u"targets"_s},
-    {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s},
+    {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s, u"customersListScreen"_s, u"/master-data/customers"_s},
     {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s, u"providerListScreen"_s, u"/master-data/providers"_s},
     {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, u"productsScreen"_s, u"/master-data/products"_s},
     {{}, u"Impostazioni"_s, u"settings"_s, u"settingsScreen"_s, u"/settings"_s},

@@ -21,6 +21,18 @@ QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// A stored order of the tenant's company: a file may only name a record that exists.
+QString newOrder(const StackFacts &env, const TestTenant &tenant)
+{
+    const Reply answer = send("POST", env.url + QStringLiteral("/rest/v1/customer_orders"),
+                              {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + tenant.user.accessToken},
+                               {"Content-Type", "application/json"}, {"Prefer", "return=representation"}},
+                              QJsonDocument(QJsonObject{{"company_id", tenant.companyId}}).toJson(QJsonDocument::Compact));
+    if (answer.status != 201)
+        throw std::runtime_error("order answered " + std::to_string(answer.status) + ": " + answer.body.toStdString());
+    return answer.json().array().at(0).toObject().value(QStringLiteral("id")).toString();
+}
+
 Reply askLink(const StackFacts &env, const QByteArray &accessToken, const QJsonObject &body)
 {
     return send("POST", env.url + QStringLiteral("/functions/v1/upload_link"),
@@ -108,7 +120,7 @@ TEST_F(UploadLinkTest, PhoneFileLandsInTheRecordsBucketAndRowWithNothingListed)
     for (const Case &c : {Case{"ticket", "ticket_id", "documents"}, Case{"shippingDocument", "shipping_document_id", "company_documents"},
                           Case{"customerOrder", "customer_order_id", "documents"}}) {
         SCOPED_TRACE(c.parentType.toStdString());
-        const QString parentId = newId();
+        const QString parentId = c.parentType == QStringLiteral("customerOrder") ? newOrder(env, mine) : newId();
         const IssuedLink link = issue(env, mine, c.parentType, parentId);
         EXPECT_TRUE(link.path.startsWith(QStringLiteral("/upload/") + c.parentType + u'/' + parentId + QStringLiteral("?companyId=")
                                          + mine.companyId + QStringLiteral("&token=")));

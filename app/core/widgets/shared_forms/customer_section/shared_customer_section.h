@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/time/clock.h"
+#include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/shared_forms/customer_section/quick_customer_dialog.h"
 #include "features/customers/models/customer_model.h"
 
 #include <QPointer>
@@ -18,8 +20,6 @@ namespace korvan {
 
 class CustomerFormCubit;
 class CustomersListCubit;
-class PickerDialog;
-class QuickCustomerDialog;
 class UrlLauncher;
 
 // What the section needs from the program; the customers module gives the registry's own.

@@ -1,0 +1,40 @@
+#include "features/customers/ui/customer_form_dialog.h"
+
+#include "features/customers/blocs/customer_form_cubit.h"
+#include "features/customers/ui/customer_form_screen.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+void openCustomerFormDialog(QWidget *parent, std::shared_ptr<CustomerFormCubit> cubit, const CustomerModel &customer,
+                            std::function<void(std::optional<CustomerModel>)> onClosed)
+{
+    auto *dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setObjectName(u"customerFormDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->resize(640, 720);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto result = std::make_shared<std::optional<CustomerModel>>();
+    const QPointer<QDialog> window = dialog;
+    column->addWidget(new CustomerFormScreen(
+        std::move(cubit), customer, customer.id,
+        [window, result](std::optional<CustomerModel> stored) {
+            *result = std::move(stored);
+            if (window)
+                window->close();
+        },
+        {}, dialog));
+    QObject::connect(dialog, &QDialog::finished, dialog, [result, onClosed = std::move(onClosed)] {
+        if (onClosed)
+            onClosed(*result);
+    });
+    dialog->open();
+}
+
+} // namespace korvan

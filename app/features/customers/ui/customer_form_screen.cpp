@@ -1,0 +1,176 @@
+#include "features/customers/ui/customer_form_screen.h"
+
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/shared_forms/customer_section/customer_fields.h"
+#include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
+#include "core/widgets/snack_bar.h"
+#include "features/attachments/blocs/attachments_bloc.h"
+#include "features/customers/blocs/customer_form_cubit.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QFrame>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit, std::optional<CustomerModel> customer,
+                                       std::optional<QString> customerId, Close close, Files files, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit)), m_close(std::move(close)), m_files(std::move(files))
+{
+    setObjectName(u"customerFormScreen"_s);
+    const bool opened = customer.has_value();
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    m_bar = new PageAppBar(u"Nuovo Cliente"_s, [this] { m_close(std::nullopt); }, this);
+    page->addWidget(m_bar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(scroll);
+    body->setMaximumWidth(720);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 16, 24, 24);
+    scroll->setWidget(body);
+    page->addWidget(scroll, 1);
+
+    m_kind = new CustomerKindChips(false, body);
+    connect(m_kind, &CustomerKindChips::businessChanged, this,
+            [this](bool business) { m_cubit->updateFields({.isBusiness = business}); });
+    column->addWidget(m_kind);
+    const auto field = [body, column](KorvanTextFieldOptions options) {
+        auto *text = new KorvanTextField(std::move(options), body);
+        column->addWidget(text);
+        return text;
+    };
+    m_name = field({.label = u"Nome Completo"_s, .prefixIcon = KorvanIcon::person, .autofocus = true,
+                    .keyboardType = KeyboardType::name});
+    m_phone = field({.label = u"Telefono Principale"_s, .prefixIcon = KorvanIcon::phone,
+                     .keyboardType = KeyboardType::phone});
+    m_alternative = field({.label = u"Recapito Alternativo"_s, .prefixIcon = KorvanIcon::phoneForwarded,
+                           .keyboardType = KeyboardType::phone});
+    m_email = field({.label = u"Email"_s, .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress});
+    m_fiscalCode = field(fiscalCodeFieldOptions(u"Partita IVA / Codice Fiscale"_s));
+    m_note = field({.label = u"Note"_s, .keyboardType = KeyboardType::multiline, .minLines = 3, .maxLines = 8});
+    m_doNotDisturb = new QCheckBox(u"Non disturbare"_s, body);
+    connect(m_doNotDisturb, &QCheckBox::toggled, this, [this](bool on) { m_cubit->updateDoNotDisturb(on); });
+    column->addWidget(m_doNotDisturb);
+    if (m_files.holder) {
+        auto *filesRow = new QHBoxLayout;
+        m_attach = new QPushButton(u"CARICA FILE"_s, body);
+        connect(m_attach, &QPushButton::clicked, this, [this] { attach(); });
+        filesRow->addWidget(m_attach);
+        m_filesLabel = new QLabel(body);
+        filesRow->addWidget(m_filesLabel, 1);
+        column->addLayout(filesRow);
+        connect(m_files.holder.get(), &StateHolder::changed, this, [this] { renderFiles(); });
+        renderFiles();
+    }
+    m_save = new QPushButton(opened ? u"AGGIORNA"_s : u"SALVA"_s, body);
+    m_save->setObjectName(u"customerSave"_s);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    column->addWidget(m_save);
+    column->addStretch();
+
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
+    render();
+    QCoro::connect(m_cubit->initForm(std::move(customerId), std::move(customer)), this, [] {});
+}
+
+void CustomerFormScreen::render()
+{
+    const CustomerModel &customer = m_cubit->state().value;
+    m_bar->setTitle(customer.id ? u"Modifica "_s + customer.name : u"Nuovo Cliente"_s);
+    m_kind->setBusiness(customer.isBusiness);
+    m_doNotDisturb->setChecked(customer.doNotDisturb);
+    if (m_cubit->loadStatus() == CustomerFormCubit::Load::ready)
+        fillOnce();
+    const bool failedNow = m_cubit->loadStatus() == CustomerFormCubit::Load::failure && !m_toldLoadFailure;
+    m_toldLoadFailure = m_cubit->loadStatus() == CustomerFormCubit::Load::failure;
+    if (failedNow)
+        SnackBar::show(this, m_cubit->loadError(), palette().color(QPalette::Highlight));
+}
+
+void CustomerFormScreen::fillOnce()
+{
+    if (m_filled)
+        return;
+    m_filled = true;
+    const CustomerModel &customer = m_cubit->state().value;
+    // Text typed while the customer was on its way wins over the stored value.
+    const auto fill = [](KorvanTextField *field, const QString &value) {
+        if (field->text().isEmpty())
+            field->setText(value);
+    };
+    fill(m_name, customer.name);
+    fill(m_phone, customer.phoneNumber);
+    fill(m_alternative, customer.alternativePhoneNumber);
+    fill(m_email, customer.email);
+    fill(m_note, customer.note);
+    if (customer.fiscalCode)
+        fill(m_fiscalCode, *customer.fiscalCode);
+}
+
+void CustomerFormScreen::save()
+{
+    m_cubit->updateFields({.name = m_name->text().trimmed(),
+                           .phoneNumber = m_phone->text().trimmed(),
+                           .alternativePhoneNumber = m_alternative->text().trimmed(),
+                           .email = m_email->text().trimmed(),
+                           .note = m_note->text().trimmed(),
+                           .fiscalCode = m_fiscalCode->text().trimmed()});
+    QCoro::connect(m_cubit->saveCustomer(), this, [this](bool stored) {
+        if (stored) {
+            QCoro::connect(finishSave(), this, [] {});
+            return;
+        }
+        const QString error = m_cubit->state().error;
+        if (m_cubit->state().status == FormStatus::error)
+            SnackBar::show(this, error.isEmpty() ? u"Errore sconosciuto"_s : error,
+                           palette().color(QPalette::Highlight));
+    });
+}
+
+} // namespace korvan
+
+namespace korvan {
+
+void CustomerFormScreen::attach()
+{
+    const std::optional<QString> path = m_files.pickFile ? m_files.pickFile(this) : std::nullopt;
+    if (!path)
+        return;
+    const QFileInfo info(*path);
+    AddAttachmentsEvent picked{.files = {PickedFile{.name = info.fileName(), .size = info.size(), .path = *path}}};
+    QCoro::connect(m_files.holder->add(std::move(picked)), this, [] {});
+}
+
+void CustomerFormScreen::renderFiles()
+{
+    const std::size_t count = m_files.holder->state().allFiles().size();
+    m_filesLabel->setText(count == 0 ? u"Nessun documento presente"_s : u"%1 doc"_s.arg(count));
+}
+
+// Files picked while the customer had no id go up under the id it now has, before the form closes, so
+// that none is lost with the form.
+QCoro::Task<> CustomerFormScreen::finishSave()
+{
+    const QPointer<CustomerFormScreen> self = this;
+    const CustomerModel stored = m_cubit->state().value;
+    if (m_files.holder && stored.id && !m_files.holder->state().localFiles.empty())
+        co_await m_files.holder->add(ParentEntitySavedEvent{*stored.id});
+    if (self)
+        m_close(stored);
+}
+
+} // namespace korvan

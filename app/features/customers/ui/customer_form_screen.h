@@ -1,0 +1,84 @@
+#pragma once
+
+#include "features/customers/models/customer_model.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace korvan {
+
+class AttachmentsBloc;
+class CustomerFormCubit;
+class CustomerKindChips;
+class KorvanTextField;
+class PageAppBar;
+
+// Creates or edits one customer. Opened with a customer it shows it at once; with only an id it fills
+// the fields when the stored customer arrives, never over text already typed. Closes with the stored
+// customer after its own save, with none when left otherwise.
+class CustomerFormScreen final : public QWidget
+{
+    Q_OBJECT
+public:
+    using Close = std::function<void(std::optional<CustomerModel>)>;
+
+    // The customer's files, picked here and kept in memory until a new customer has its id.
+    struct Files
+    {
+        std::shared_ptr<AttachmentsBloc> holder;
+        std::function<std::optional<QString>(QWidget *)> pickFile;
+    };
+
+    CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit, std::optional<CustomerModel> customer,
+                       std::optional<QString> customerId, Close close, Files files = {}, QWidget *parent = nullptr);
+
+    [[nodiscard]] PageAppBar *appBar() const { return m_bar; }
+    [[nodiscard]] KorvanTextField *nameField() const { return m_name; }
+    [[nodiscard]] KorvanTextField *phoneField() const { return m_phone; }
+    [[nodiscard]] KorvanTextField *alternativeField() const { return m_alternative; }
+    [[nodiscard]] KorvanTextField *emailField() const { return m_email; }
+    [[nodiscard]] KorvanTextField *fiscalCodeField() const { return m_fiscalCode; }
+    [[nodiscard]] KorvanTextField *noteField() const { return m_note; }
+    [[nodiscard]] CustomerKindChips *kindChips() const { return m_kind; }
+    [[nodiscard]] QCheckBox *doNotDisturb() const { return m_doNotDisturb; }
+    [[nodiscard]] QPushButton *saveButton() const { return m_save; }
+    [[nodiscard]] QPushButton *attachButton() const { return m_attach; }
+    [[nodiscard]] QLabel *filesLabel() const { return m_filesLabel; }
+
+private:
+    void render();
+    void fillOnce();
+    void save();
+    void attach();
+    void renderFiles();
+    QCoro::Task<> finishSave();
+
+    std::shared_ptr<CustomerFormCubit> m_cubit;
+    Close m_close;
+    bool m_filled = false;
+    bool m_toldLoadFailure = false;
+    PageAppBar *m_bar = nullptr;
+    CustomerKindChips *m_kind = nullptr;
+    KorvanTextField *m_name = nullptr;
+    KorvanTextField *m_phone = nullptr;
+    KorvanTextField *m_alternative = nullptr;
+    KorvanTextField *m_email = nullptr;
+    KorvanTextField *m_fiscalCode = nullptr;
+    KorvanTextField *m_note = nullptr;
+    QCheckBox *m_doNotDisturb = nullptr;
+    QPushButton *m_save = nullptr;
+    Files m_files;
+    QPushButton *m_attach = nullptr;
+    QLabel *m_filesLabel = nullptr;
+};
+
+} // namespace korvan

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "features/customers/models/customer_model.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace korvan {
+
+class CustomersListCubit;
+class PageAppBar;
+
+// "Anagrafica Clienti": the company's active customers, searched by name or phone; a row opens the
+// customer's details, its edit button the form, "NUOVO" a new customer.
+class CustomersListScreen final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Actions
+    {
+        std::function<void()> create;
+        std::function<void(const CustomerModel &)> open;
+        // Opens the form on the customer and calls back once it closed, however it closed.
+        std::function<void(const CustomerModel &, std::function<void()>)> edit;
+    };
+
+    CustomersListScreen(std::shared_ptr<CustomersListCubit> cubit, bool hasCompany, Actions actions,
+                        QWidget *parent = nullptr);
+
+    [[nodiscard]] QLineEdit *searchField() const { return m_search; }
+    [[nodiscard]] QListWidget *list() const { return m_list; }
+    [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
+    [[nodiscard]] QPushButton *newButton() const { return m_new; }
+
+    // The text of a row: avatar letter, name and the line of contacts and documents.
+    [[nodiscard]] static QString avatarLetter(const CustomerModel &customer);
+    [[nodiscard]] static QString subtitle(const CustomerModel &customer);
+
+private:
+    void render();
+
+    std::shared_ptr<CustomersListCubit> m_cubit;
+    bool m_hasCompany = false;
+    Actions m_actions;
+    QLineEdit *m_search = nullptr;
+    QListWidget *m_list = nullptr;
+    QLabel *m_empty = nullptr;
+    QPushButton *m_new = nullptr;
+};
+
+} // namespace korvan

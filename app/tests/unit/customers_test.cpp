@@ -1,0 +1,544 @@
+#include "core/time/manual_clock.h"
+#include "core/utils/url_launcher.h"
+#include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
+#include "core/widgets/shared_forms/customer_section/quick_customer_dialog.h"
+#include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
+#include "features/customers/blocs/customer_form_cubit.h"
+#include "features/customers/blocs/customers_list_cubit.h"
+#include "features/customers/data/customer_repository.h"
+#include "features/customers/ui/customer_form_screen.h"
+#include "features/customers/ui/customers_list_screen.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/snack_bar.h"
+
+#include "holder_test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+// The register in memory: every call answers at once and is recorded.
+class MemoryCustomers final : public CustomerRepository
+{
+public:
+    MemoryCustomers() : CustomerRepository(nullptr, {}) {}
+
+    QCoro::Task<std::vector<CustomerModel>> getCustomers(QString companyId) override
+    {
+        loads.append(companyId);
+        co_return std::vector<CustomerModel>(rows);
+    }
+    QCoro::Task<std::vector<CustomerModel>> searchCustomers(QString companyId, QString query) override
+    {
+        searches.append(query);
+        std::vector<CustomerModel> found;
+        for (const CustomerModel &row : rows)
+            if (row.companyId == companyId && row.name.contains(query, Qt::CaseInsensitive))
+                found.push_back(row);
+        co_return found;
+    }
+    QCoro::Task<CustomerModel> getCustomerById(QString id) override
+    {
+        for (const CustomerModel &row : rows)
+            if (row.id == id)
+                co_return CustomerModel(row);
+        throw AppException(u"Cliente non trovato"_s);
+    }
+    QCoro::Task<CustomerModel> insertCustomer(CustomerModel customer) override
+    {
+        if (!failure.isEmpty())
+            throw AppException(failure);
+        inserted.push_back(customer);
+        customer.id = u"new-%1"_s.arg(inserted.size());
+        rows.push_back(customer);
+        co_return customer;
+    }
+    QCoro::Task<CustomerModel> updateCustomer(CustomerModel customer) override
+    {
+        if (!failure.isEmpty())
+            throw AppException(failure);
+        updated.push_back(customer);
+        co_return customer;
+    }
+
+    std::vector<CustomerModel> rows;
+    QStringList loads;
+    QStringList searches;
+    std::vector<CustomerModel> inserted;
+    std::vector<CustomerModel> updated;
+    QString failure;
+};
+
+class RecordingLauncher final : public UrlLauncher
+{
+public:
+    bool open(const QUrl &address) override
+    {
+        opened.append(address);
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+const QString kCompany = u"company-1"_s;
+
+CustomerModel customer(const char *id, const char *name)
+{
+    return CustomerModel{.id = QString::fromUtf8(id), .name = QString::fromUtf8(name), .companyId = kCompany};
+}
+
+// ---- The record ---------------------------------------------------------------------------------
+
+TEST(CustomerModelTest, WritesTypedValuesNormalisedAndReadsNamesTitleCased)
+{
+    CustomerModel typed{.name = u"  Mario ROSSI "_s, .phoneNumber = u" 333 "_s, .alternativePhoneNumber = u" 06 "_s,
+                        .email = u" Mario@Example.IT "_s, .note = u"  così  "_s, .companyId = kCompany,
+                        .fiscalCode = u" rssmra80 "_s};
+    const QJsonObject row = writeRecord(typed);
+    EXPECT_FALSE(row.contains(u"id"_s));
+    EXPECT_FALSE(row.contains(u"created_at"_s));
+    EXPECT_FALSE(row.contains(u"attachments"_s));
+    EXPECT_FALSE(row.contains(u"last_contact_date"_s));
+    EXPECT_EQ(row.value(u"name"_s), u"mario rossi"_s);
+    EXPECT_EQ(row.value(u"phone_number"_s), u"333"_s);
+    EXPECT_EQ(row.value(u"alternative_phone_number"_s), u"06"_s);
+    EXPECT_EQ(row.value(u"email"_s), u"mario@example.it"_s);
+    EXPECT_EQ(row.value(u"note"_s), u"  così  "_s);
+    EXPECT_EQ(row.value(u"fiscal_code"_s), u"RSSMRA80"_s);
+    EXPECT_EQ(row.value(u"is_active"_s), true);
+
+    typed.id = u"c1"_s;
+    typed.fiscalCode.reset();
+    const QJsonObject again = writeRecord(typed);
+    EXPECT_EQ(again.value(u"id"_s), u"c1"_s);
+    EXPECT_TRUE(again.value(u"fiscal_code"_s).isNull());
+}
+
+TEST(CustomerModelTest, ReadsNullsAsDefaultsAndRefusesRowsWithoutTheirKeys)
+{
+    const CustomerModel read = readRecord<CustomerModel>(QJsonObject{
+        {u"id"_s, u"c1"_s}, {u"name"_s, u"mario rossi"_s}, {u"company_id"_s, kCompany},
+        {u"phone_number"_s, QJsonValue::Null}, {u"email"_s, QJsonValue::Null}, {u"is_active"_s, QJsonValue::Null},
+        {u"fiscal_code"_s, QJsonValue::Null}, {u"created_at"_s, u"2025-03-01T10:00:00+00:00"_s}});
+    EXPECT_EQ(read.name, u"Mario Rossi"_s);
+    EXPECT_EQ(read.phoneNumber, QString());
+    EXPECT_EQ(read.email, QString());
+    EXPECT_TRUE(read.isActive);
+    EXPECT_FALSE(read.fiscalCode);
+    EXPECT_TRUE(read.files().isEmpty());
+    EXPECT_TRUE(read.createdAt);
+    EXPECT_EQ(writeRecord(read).value(u"phone_number"_s), u""_s);
+
+    for (const QString &missing : {u"id"_s, u"name"_s, u"company_id"_s}) {
+        QJsonObject row{{u"id"_s, u"c1"_s}, {u"name"_s, u"x"_s}, {u"company_id"_s, kCompany}};
+        row.remove(missing);
+        EXPECT_THROW((void)readRecord<CustomerModel>(row), std::exception) << missing.toStdString();
+    }
+    const QJsonObject badDate{{u"id"_s, u"c1"_s}, {u"name"_s, u"x"_s}, {u"company_id"_s, kCompany},
+                              {u"last_contact_date"_s, u"ieri"_s}};
+    EXPECT_THROW((void)readRecord<CustomerModel>(badDate), std::exception);
+}
+
+TEST(CustomerModelTest, ACopyNeverClearsAField)
+{
+    const CustomerModel stored = customer("c1", "Mario");
+    const CustomerModel copy = copyWith(stored, &CustomerModel::name, std::optional<QString>(),
+                                        &CustomerModel::phoneNumber, u"333"_s);
+    EXPECT_EQ(copy.name, u"Mario"_s);
+    EXPECT_EQ(copy.phoneNumber, u"333"_s);
+    EXPECT_EQ(copy.id, stored.id);
+}
+
+// ---- The list holder ----------------------------------------------------------------------------
+
+class CustomersListTest : public ::testing::Test
+{
+protected:
+    CustomersListTest()
+    {
+        m_repository->rows = {customer("1", "Anna"), customer("2", "Bruno"), customer("3", "Annalisa")};
+    }
+
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
+    std::shared_ptr<MemoryCustomers> m_repository = std::make_shared<MemoryCustomers>();
+    std::optional<QString> m_company = kCompany;
+    CustomersListCubit m_list{m_repository, [this] { return m_company; }, m_clock};
+};
+
+TEST_F(CustomersListTest, ABurstOfTypingSearchesOnceWithTheLastTextAsTyped)
+{
+    for (const QString &text : {u"a"_s, u"an"_s, u"ann"_s, u" ann"_s, u" anna "_s})
+        m_list.searchCustomers(text);
+    m_clock->advance(299ms);
+    EXPECT_TRUE(m_repository->searches.isEmpty());
+    m_clock->advance(1ms);
+    ASSERT_TRUE(testing::settle([this] { return m_list.state().status == ListStatus::ready; }));
+    EXPECT_EQ(m_repository->searches, QStringList{u" anna "_s});
+}
+
+TEST_F(CustomersListTest, ABlankSearchReloadsEveryoneShowingLoadingFirst)
+{
+    testing::StateRecorder recorder(m_list);
+    m_list.searchCustomers(u"   "_s);
+    m_clock->advance(300ms);
+    ASSERT_TRUE(testing::settle([this] { return m_list.state().status == ListStatus::ready; }));
+    EXPECT_EQ(recorder.states().front().status, ListStatus::loading);
+    EXPECT_EQ(m_repository->loads, QStringList{kCompany});
+    EXPECT_TRUE(m_repository->searches.isEmpty());
+    EXPECT_EQ(m_list.state().rows.size(), 3u);
+}
+
+TEST_F(CustomersListTest, WithoutACompanyTheLoadFailsAndClosingDropsTheWaitingSearch)
+{
+    m_company.reset();
+    QCoro::waitFor(m_list.loadCustomers());
+    EXPECT_EQ(m_list.state().status, ListStatus::error);
+    EXPECT_FALSE(m_list.state().error.isEmpty());
+
+    m_company = kCompany;
+    m_list.searchCustomers(u"anna"_s);
+    m_list.close();
+    m_clock->advance(1s);
+    EXPECT_TRUE(m_repository->searches.isEmpty());
+}
+
+// ---- The form holder ----------------------------------------------------------------------------
+
+class CustomerFormHolderTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<MemoryCustomers> m_repository = std::make_shared<MemoryCustomers>();
+    std::optional<QString> m_company = kCompany;
+
+    std::shared_ptr<CustomerFormCubit> form(std::optional<CustomerModel> existing = std::nullopt)
+    {
+        return std::make_shared<CustomerFormCubit>(m_repository, [this] { return m_company; }, existing);
+    }
+};
+
+TEST_F(CustomerFormHolderTest, OpensNewGivenOrStoredCustomers)
+{
+    m_repository->rows = {customer("7", "Stored")};
+    const struct {
+        std::optional<QString> id;
+        std::optional<CustomerModel> given;
+        QString name;
+        QString companyId;
+    } cases[] = {
+        {std::nullopt, std::nullopt, QString(), kCompany},
+        {u"7"_s, customer("7", "Given"), u"Given"_s, kCompany},
+        {u"7"_s, std::nullopt, u"Stored"_s, kCompany},
+    };
+    for (const auto &c : cases) {
+        const auto holder = form();
+        QCoro::waitFor(holder->initForm(c.id, c.given));
+        EXPECT_EQ(holder->loadStatus(), CustomerFormCubit::Load::ready);
+        EXPECT_EQ(holder->state().value.name, c.name);
+        EXPECT_EQ(holder->state().value.companyId, c.companyId);
+    }
+    const auto missing = form(customer("0", "Kept"));
+    QCoro::waitFor(missing->initForm(u"404"_s, std::nullopt));
+    EXPECT_EQ(missing->loadStatus(), CustomerFormCubit::Load::failure);
+    EXPECT_TRUE(missing->loadError().contains(u"Cliente non trovato"_s)) << missing->loadError().toStdString();
+    EXPECT_EQ(missing->state().value.name, u"Kept"_s);
+}
+
+TEST_F(CustomerFormHolderTest, SavesANewCustomerOnceAndKeepsItsNewIdThenUpdates)
+{
+    const auto holder = form();
+    QCoro::waitFor(holder->initForm(std::nullopt, std::nullopt));
+    holder->updateFields({.name = u"Luca"_s, .isBusiness = true, .fiscalCode = u" it0123 "_s});
+    holder->updateDoNotDisturb(true);
+    EXPECT_TRUE(QCoro::waitFor(holder->saveCustomer()));
+    ASSERT_EQ(m_repository->inserted.size(), 1u);
+    EXPECT_EQ(m_repository->inserted[0].fiscalCode, u"IT0123"_s);
+    EXPECT_TRUE(m_repository->inserted[0].isBusiness);
+    EXPECT_TRUE(m_repository->inserted[0].doNotDisturb);
+    EXPECT_EQ(holder->state().value.id, u"new-1"_s) << "files picked before the save follow this id";
+
+    holder->updateFields({.note = u"seconda"_s});
+    EXPECT_TRUE(QCoro::waitFor(holder->saveCustomer()));
+    EXPECT_EQ(m_repository->inserted.size(), 1u);
+    ASSERT_EQ(m_repository->updated.size(), 1u);
+    EXPECT_EQ(m_repository->updated[0].name, u"Luca"_s);
+}
+
+TEST_F(CustomerFormHolderTest, AFailedSaveKeepsEverythingTypedAndTellsTheBackendText)
+{
+    const auto holder = form();
+    holder->updateFields({.name = u"Luca"_s, .phoneNumber = u"333"_s});
+    m_repository->failure = u"duplicate key"_s;
+    EXPECT_FALSE(QCoro::waitFor(holder->saveCustomer()));
+    EXPECT_EQ(holder->state().status, FormStatus::error);
+    EXPECT_TRUE(holder->state().error.contains(u"duplicate key"_s));
+    EXPECT_EQ(holder->state().value.phoneNumber, u"333"_s);
+    m_repository->failure.clear();
+    EXPECT_TRUE(QCoro::waitFor(holder->saveCustomer()));
+}
+
+TEST_F(CustomerFormHolderTest, QuickCreationStoresInTheSessionCompanyOrAnswersNothing)
+{
+    const auto holder = form();
+    const auto stored = QCoro::waitFor(holder->quickCreateCustomer({.name = u"Rapido"_s, .fiscalCode = u"ab1"_s}));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->companyId, kCompany);
+    EXPECT_EQ(stored->fiscalCode, u"AB1"_s);
+    m_company.reset();
+    EXPECT_FALSE(QCoro::waitFor(holder->quickCreateCustomer({.name = u"Senza"_s})));
+    m_company = kCompany;
+    m_repository->failure = u"rifiutato"_s;
+    EXPECT_FALSE(QCoro::waitFor(holder->quickCreateCustomer({.name = u"Rifiutato"_s})));
+}
+
+// ---- The section, its picker and the quick dialog -----------------------------------------------
+
+class CustomerSectionTest : public CustomerFormHolderTest
+{
+protected:
+    CustomerSectionTest()
+    {
+        m_repository->rows = {customer("1", "Anna"), customer("2", "Bruno")};
+    }
+
+    SharedCustomerSection *section(std::optional<CustomerModel> selected = std::nullopt)
+    {
+        CustomerSectionServices services{.customers = m_list,
+                                         .newForm = [this] { return form(); },
+                                         .editCustomer = {},
+                                         .links = m_links,
+                                         .clock = m_clock};
+        return new SharedCustomerSection(std::move(services), std::move(selected),
+                                         [this](const CustomerModel &chosen) { m_chosen.push_back(chosen); }, &m_host);
+    }
+
+    QWidget m_host;
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
+    std::shared_ptr<CustomersListCubit> m_list =
+        std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); }, m_clock);
+    std::shared_ptr<RecordingLauncher> m_links = std::make_shared<RecordingLauncher>();
+    std::vector<CustomerModel> m_chosen;
+};
+
+TEST_F(CustomerSectionTest, ThePickerSearchesOncePerBurstAndATapChoosesTheCustomer)
+{
+    SharedCustomerSection *host = section();
+    EXPECT_EQ(host->selectedLabel()->text(), u"Seleziona Cliente *"_s);
+    EXPECT_TRUE(host->contactBox()->isHidden());
+    PickerDialog *picker = host->openPicker();
+    ASSERT_TRUE(testing::settle([picker] { return picker->list()->count() == 2; }));
+    QTest::keyClicks(picker->searchField(), u"brun"_s);
+    m_clock->advance(299ms);
+    EXPECT_TRUE(m_repository->searches.isEmpty());
+    m_clock->advance(1ms);
+    testing::settle([picker] { return picker->list()->count() == 1; });
+    EXPECT_EQ(picker->list()->count(), 1) << picker->query().toStdString() << " " << m_list->state().rows.size();
+    EXPECT_EQ(m_repository->searches, QStringList{u"brun"_s});
+    EXPECT_EQ(picker->list()->item(0)->text(), u"Bruno"_s);
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    ASSERT_EQ(m_chosen.size(), 1u);
+    EXPECT_EQ(m_chosen[0].id, u"2"_s);
+}
+
+TEST_F(CustomerSectionTest, QuickCreationStartsFromTheSearchAndChoosesTheStoredCustomer)
+{
+    SharedCustomerSection *host = section();
+    PickerDialog *picker = host->openPicker();
+    QTest::keyClicks(picker->searchField(), u"  Carla Neri "_s);
+    QuickCustomerDialog *quick = host->openQuickDialog(picker->query());
+    EXPECT_EQ(quick->nameField()->text(), u"Carla Neri"_s);
+    quick->phoneField()->setText(u" 333 1 "_s);
+    quick->fiscalCodeField()->setText(u"ab12"_s);
+    QTest::mouseClick(quick->kindChips()->businessChip(), Qt::LeftButton);
+    QTest::mouseClick(quick->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(testing::settle([this] { return !m_chosen.empty(); }));
+    EXPECT_EQ(m_chosen[0].id, u"new-1"_s);
+    EXPECT_EQ(m_chosen[0].phoneNumber, u"333 1"_s);
+    EXPECT_EQ(m_chosen[0].fiscalCode, u"AB12"_s);
+    EXPECT_TRUE(m_chosen[0].isBusiness);
+    EXPECT_TRUE(testing::settle([&picker] { return picker == nullptr || !picker->isVisible(); }));
+}
+
+TEST_F(CustomerSectionTest, QuickCreationWithoutANameOrRefusedCreatesNothingAndKeepsTheFields)
+{
+    SharedCustomerSection *host = section();
+    QuickCustomerDialog *quick = host->openQuickDialog({});
+    quick->phoneField()->setText(u"333"_s);
+    QTest::mouseClick(quick->saveButton(), Qt::LeftButton);
+    testing::letAnswersArrive();
+    EXPECT_TRUE(m_repository->inserted.empty());
+    EXPECT_TRUE(quick->isVisible());
+    EXPECT_EQ(quick->phoneField()->text(), u"333"_s);
+
+    quick->nameField()->setText(u"   "_s);
+    m_repository->failure = u"no"_s;
+    QTest::mouseClick(quick->saveButton(), Qt::LeftButton);
+    testing::letAnswersArrive();
+    EXPECT_TRUE(m_chosen.empty());
+}
+
+TEST_F(CustomerSectionTest, ContactRowsFollowTheCustomerAndChatLinksNeverDoubleTheCountryCode)
+{
+    CustomerModel chosen = customer("1", "Anna");
+    chosen.fiscalCode = u"RSSMRA"_s;
+    SharedCustomerSection *host = section(chosen);
+    EXPECT_TRUE(host->contactBox()->isHidden()) << "a fiscal code alone shows no contacts";
+
+    chosen.phoneNumber = u"+39 333 1234567"_s;
+    chosen.alternativePhoneNumber = u"3471234567"_s;
+    chosen.email = u"anna@example.it"_s;
+    host->setSelectedCustomer(chosen);
+    EXPECT_FALSE(host->contactBox()->isHidden());
+    EXPECT_TRUE(host->editButton()->isVisibleTo(host));
+    const auto actions = host->contactBox()->findChildren<QToolButton *>(u"contactAction"_s);
+    ASSERT_EQ(actions.size(), 4);
+    for (QToolButton *action : actions)
+        action->click();
+    EXPECT_EQ(m_links->opened, (QList<QUrl>{QUrl(u"https://wa.me/393331234567"_s),
+                                            QUrl(u"https://wa.me/393471234567"_s),
+                                            QUrl(u"mailto:anna@example.it"_s)}));
+    const auto copies = host->contactBox()->findChildren<QToolButton *>(u"contactCopy"_s);
+    ASSERT_EQ(copies.size(), 4);
+    copies[2]->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"anna@example.it"_s);
+
+    chosen.email = u"anna@example.it?bcc=x@y.it"_s;
+    host->setSelectedCustomer(chosen);
+    m_links->opened.clear();
+    host->contactBox()->findChildren<QToolButton *>(u"contactAction"_s)[2]->click();
+    EXPECT_TRUE(m_links->opened.isEmpty()) << "an address that would add headers opens nothing";
+}
+
+// ---- The form and register screens --------------------------------------------------------------
+
+class CustomerScreensTest : public CustomerFormHolderTest
+{
+protected:
+    CustomerFormScreen *screen(std::optional<CustomerModel> given, std::optional<QString> id)
+    {
+        return new CustomerFormScreen(form(given), given, id,
+                                      [this](std::optional<CustomerModel> closed) { m_closed.push_back(closed); },
+                                      {}, &m_host);
+    }
+
+    QWidget m_host;
+    std::vector<std::optional<CustomerModel>> m_closed;
+};
+
+TEST_F(CustomerScreensTest, ANewCustomerIsSavedOnceWithEverythingTyped)
+{
+    CustomerFormScreen *page = screen(std::nullopt, std::nullopt);
+    EXPECT_EQ(page->appBar()->title(), u"Nuovo Cliente"_s);
+    EXPECT_EQ(page->saveButton()->text(), u"SALVA"_s);
+    EXPECT_TRUE(page->kindChips()->privateChip()->isChecked());
+    EXPECT_FALSE(page->doNotDisturb()->isChecked());
+    QTest::keyClicks(page->nameField()->editor(), u"  Mario Rossi "_s);
+    QTest::keyClicks(page->fiscalCodeField()->editor(), u"rss-mra 80"_s);
+    page->doNotDisturb()->setChecked(true);
+    QTest::mouseClick(page->kindChips()->businessChip(), Qt::LeftButton);
+    EXPECT_TRUE(m_repository->inserted.empty()) << "a chip alone stores nothing";
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([this] { return !m_closed.empty(); }));
+    ASSERT_EQ(m_repository->inserted.size(), 1u);
+    const CustomerModel &sent = m_repository->inserted[0];
+    EXPECT_EQ(sent.name, u"Mario Rossi"_s);
+    EXPECT_EQ(sent.companyId, kCompany);
+    EXPECT_TRUE(sent.isBusiness);
+    EXPECT_TRUE(sent.doNotDisturb);
+    EXPECT_EQ(sent.fiscalCode, u"RSSMRA80"_s) << "only letters and digits are kept, in capitals";
+    EXPECT_EQ(m_closed[0]->id, u"new-1"_s);
+}
+
+TEST_F(CustomerScreensTest, AGivenCustomerIsEditedAndUpdated)
+{
+    CustomerModel given = customer("9", "Anna Bianchi");
+    given.phoneNumber = u"333"_s;
+    given.isBusiness = true;
+    CustomerFormScreen *page = screen(given, u"9"_s);
+    EXPECT_EQ(page->appBar()->title(), u"Modifica Anna Bianchi"_s);
+    EXPECT_EQ(page->saveButton()->text(), u"AGGIORNA"_s);
+    EXPECT_EQ(page->phoneField()->text(), u"333"_s);
+    EXPECT_TRUE(page->kindChips()->businessChip()->isChecked());
+    page->emailField()->setText(u" Anna@X.it "_s);
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([this] { return !m_closed.empty(); }));
+    ASSERT_EQ(m_repository->updated.size(), 1u);
+    EXPECT_EQ(m_repository->updated[0].id, u"9"_s);
+    EXPECT_EQ(m_repository->updated[0].email, u"Anna@X.it"_s);
+}
+
+TEST_F(CustomerScreensTest, AnIdAloneFillsTheFieldsOnceWithoutOverwritingTypedText)
+{
+    CustomerModel stored = customer("5", "Stored");
+    stored.phoneNumber = u"0612"_s;
+    m_repository->rows = {stored};
+    CustomerFormScreen *page = screen(std::nullopt, u"5"_s);
+    ASSERT_TRUE(testing::settle([page] { return !page->phoneField()->text().isEmpty(); }));
+    EXPECT_EQ(page->nameField()->text(), u"Stored"_s);
+    EXPECT_EQ(page->saveButton()->text(), u"SALVA"_s);
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([this] { return !m_closed.empty(); }));
+    EXPECT_EQ(m_repository->updated.size(), 1u) << "the stored customer is updated, not created again";
+}
+
+TEST_F(CustomerScreensTest, AFailedSaveShowsTheTextKeepsEveryFieldAndCanBeRetried)
+{
+    CustomerFormScreen *page = screen(std::nullopt, std::nullopt);
+    page->nameField()->setText(u"Luca"_s);
+    page->phoneField()->setText(u"349"_s);
+    page->noteField()->setText(u"nota"_s);
+    m_repository->failure = u"connessione persa"_s;
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([page] { return SnackBar::current(page) != nullptr; }));
+    EXPECT_TRUE(SnackBar::current(page)->text().contains(u"connessione persa"_s));
+    EXPECT_TRUE(m_closed.empty());
+    EXPECT_EQ(page->nameField()->text(), u"Luca"_s);
+    EXPECT_EQ(page->phoneField()->text(), u"349"_s);
+    EXPECT_EQ(page->noteField()->text(), u"nota"_s);
+    m_repository->failure.clear();
+    page->saveButton()->click();
+    ASSERT_TRUE(testing::settle([this] { return !m_closed.empty(); }));
+}
+
+TEST_F(CustomerScreensTest, TheRegisterListsSearchesAndTellsAnEmptyList)
+{
+    CustomerModel anna = customer("1", "Anna");
+    anna.email = u"a@b.it"_s;
+    anna.attachments = QList<AttachmentModel>{AttachmentModel{.name = u"a"_s}, AttachmentModel{.name = u"b"_s}};
+    CustomerModel nameless = customer("2", "");
+    nameless.phoneNumber = u"333"_s;
+    EXPECT_EQ(CustomersListScreen::avatarLetter(nameless), u"?"_s);
+    EXPECT_EQ(CustomersListScreen::avatarLetter(anna), u"A"_s);
+    EXPECT_EQ(CustomersListScreen::subtitle(nameless), u"☎ 333"_s);
+    EXPECT_EQ(CustomersListScreen::subtitle(anna), u"☎  - ✉ a@b.it - 📎 2 doc"_s);
+
+    m_repository->rows = {anna, nameless};
+    auto clock = std::make_shared<ManualClock>();
+    auto list = std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); }, clock);
+    CustomersListScreen page(list, true, {}, &m_host);
+    ASSERT_TRUE(testing::settle([&page] { return page.list()->count() == 2; }));
+    QTest::keyClicks(page.searchField(), u"zz"_s);
+    clock->advance(300ms);
+    ASSERT_TRUE(testing::settle([&page] { return page.list()->isHidden(); }));
+    EXPECT_FALSE(page.emptyLabel()->isHidden());
+    EXPECT_EQ(page.emptyLabel()->text(), u"Nessun cliente in lista"_s);
+    EXPECT_EQ(m_repository->searches, QStringList{u"zz"_s});
+}
+
+} // namespace
+} // namespace korvan
