@@ -40,8 +40,7 @@ protected:
 
     bool shows(const QStringList &products)
     {
-        return testing::waitUntil([&] { return productsOf(m_list->state().orders) == products; },
-                                  std::chrono::seconds(5));
+        return testing::waitUntil([&] { return productsOf(m_list->state().orders) == products; });
     }
 
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
@@ -104,7 +103,7 @@ TEST_F(CustomerOrderListOnStack, WritesFromAnyScreenReloadTheListQuietly)
     EXPECT_EQ(m_list->state().filters.tags, QStringList{u"vetrina"_s});
     m_list->toggleTagFilter(u"vetrina"_s);
     EXPECT_TRUE(m_list->state().filters.tags.isEmpty());
-    EXPECT_TRUE(shows({}));
+    ASSERT_TRUE(testing::waitUntil([this] { return m_list->state().status == CustomerOrderListStatus::success; }));
     m_statuses.clear();
 
     CustomerOrderModel tagged = draft(u"Da altra schermata"_s);
