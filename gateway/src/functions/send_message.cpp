@@ -116,7 +116,9 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
         co_return *queued.refusal;
     if (smtp.enabled()) {
         // With a mail server configured the outbox keeps the record and the server does the sending.
-        const SmtpDelivery delivery = co_await sendThroughSmtp(smtp, MailContent{{}, to.toLower(), subject, text, html});
+        // A named mail, not a braced temporary: the compiler destroys a temporary argument of a coroutine twice.
+        MailContent mail{{}, to.toLower(), subject, text, html};
+        const SmtpDelivery delivery = co_await sendThroughSmtp(smtp, std::move(mail));
         if (!delivery.sent)
             co_return refusal(502, answer, delivery.error);
     }

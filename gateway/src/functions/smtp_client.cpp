@@ -63,8 +63,11 @@ public:
         while (true) {
             const qsizetype end = m_buffer.indexOf('\n');
             if (end < 0) {
-                if (m_socket.bytesAvailable() == 0 && !co_await qCoro(m_socket).waitForReadyRead(m_timeout))
-                    co_return std::nullopt;
+                if (m_socket.bytesAvailable() == 0) {
+                    const bool arrived = co_await qCoro(m_socket).waitForReadyRead(m_timeout);
+                    if (!arrived)
+                        co_return std::nullopt;
+                }
                 m_buffer += m_socket.readAll();
                 continue;
             }
@@ -178,32 +181,53 @@ QCoro::Task<SmtpDelivery> sendThroughSmtp(SmtpServer server, MailContent mail)
     if (message.isEmpty() || !server.problem().isEmpty())
         co_return SmtpDelivery{false, QStringLiteral("Indirizzo o oggetto dell'email non validi.")};
     SmtpSession session(server);
-    if (!co_await session.connect(server))
+    // Each co_await stands on a line of its own: the compiler mishandles one inside a short-circuit condition.
+    const bool connected = co_await session.connect(server);
+    if (!connected)
         co_return SmtpDelivery{false, QStringLiteral("Il server di posta non è raggiungibile.")};
-    if (!accepted(co_await session.reply()))
+    const std::optional<SmtpReply> greeting = co_await session.reply();
+    if (!accepted(greeting))
         co_return SmtpDelivery{false, failure(QStringLiteral("saluto"))};
     std::optional<SmtpReply> ehlo = co_await session.command("EHLO korvan-gateway");
     if (!accepted(ehlo))
         co_return SmtpDelivery{false, failure(QStringLiteral("EHLO"))};
     if (server.security == SmtpServer::Security::starttls) {
         // No way round the encryption: a server that does not offer it never sees the password or the mail.
-        if (!offers(*ehlo, "STARTTLS") || !accepted(co_await session.command("STARTTLS"))
-            || !co_await session.startTls())
-            co_return SmtpDelivery{false, QStringLiteral("Il server di posta non offre una connessione cifrata.")};
+        const SmtpDelivery unencrypted{false, QStringLiteral("Il server di posta non offre una connessione cifrata.")};
+        if (!offers(*ehlo, "STARTTLS"))
+            co_return unencrypted;
+        const std::optional<SmtpReply> goAhead = co_await session.command("STARTTLS");
+        if (!accepted(goAhead))
+            co_return unencrypted;
+        const bool encrypted = co_await session.startTls();
+        if (!encrypted)
+            co_return unencrypted;
         ehlo = co_await session.command("EHLO korvan-gateway");
         if (!accepted(ehlo))
             co_return SmtpDelivery{false, failure(QStringLiteral("EHLO"))};
     }
-    if (!server.user.isEmpty() && !co_await authenticate(session, *ehlo, server))
-        co_return SmtpDelivery{false, QStringLiteral("Il server di posta ha rifiutato l'accesso.")};
-    if (!accepted(co_await session.command("MAIL FROM:<" + server.from.toUtf8() + ">")))
-        co_return SmtpDelivery{false, failure(QStringLiteral("mittente"))};
-    if (!accepted(co_await session.command("RCPT TO:<" + mail.to.toUtf8() + ">")))
-        co_return SmtpDelivery{false, failure(QStringLiteral("destinatario"))};
-    if (!accepted(co_await session.command("DATA"), 354, 354))
-        co_return SmtpDelivery{false, failure(QStringLiteral("DATA"))};
-    if (!accepted(co_await session.command(dotStuffed(message).chopped(2))))
-        co_return SmtpDelivery{false, failure(QStringLiteral("contenuto"))};
+    if (!server.user.isEmpty()) {
+        const bool signedIn = co_await authenticate(session, *ehlo, server);
+        if (!signedIn)
+            co_return SmtpDelivery{false, QStringLiteral("Il server di posta ha rifiutato l'accesso.")};
+    }
+    struct Step {
+        QByteArray line;
+        int low;
+        int high;
+        QString name;
+    };
+    const Step steps[] = {
+        {"MAIL FROM:<" + server.from.toUtf8() + ">", 200, 299, QStringLiteral("mittente")},
+        {"RCPT TO:<" + mail.to.toUtf8() + ">", 200, 299, QStringLiteral("destinatario")},
+        {"DATA", 354, 354, QStringLiteral("DATA")},
+        {dotStuffed(message).chopped(2), 200, 299, QStringLiteral("contenuto")},
+    };
+    for (const Step &step : steps) {
+        const std::optional<SmtpReply> answer = co_await session.command(step.line);
+        if (!accepted(answer, step.low, step.high))
+            co_return SmtpDelivery{false, failure(step.name)};
+    }
     session.quit();
     co_return SmtpDelivery{true, {}};
 }
