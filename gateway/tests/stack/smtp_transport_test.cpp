@@ -1,4 +1,5 @@
 // send-email handing the mail to a mail server over SMTP, played by a local fake with a certificate of its own.
+#include "loopback_server_thread.h"
 #include "outbox_reader.h"
 #include "second_gateway.h"
 #include "self_signed_tls.h"
@@ -12,11 +13,8 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 using namespace korvan::gateway::testing;
 using korvan::testing::selfSignedLoopbackTls;
@@ -29,8 +27,13 @@ constexpr char kPassword[] = "fake-mail-password";
 class TlsCapableServer final : public QTcpServer
 {
 public:
-    QSslConfiguration tls;
-    bool tlsFromStart = false;
+    TlsCapableServer(QSslConfiguration tls, bool tlsFromStart)
+        : tls(std::move(tls)), tlsFromStart(tlsFromStart)
+    {
+    }
+
+    const QSslConfiguration tls;
+    const bool tlsFromStart;
 
 private:
     void incomingConnection(qintptr descriptor) override
@@ -44,9 +47,9 @@ private:
     }
 };
 
-// The mail server on the loopback interface, on a thread of its own (the test's thread blocks in its requests
-// to the gateway). It keeps what happened, in order: each command with whether the link was encrypted then,
-// and the messages as delivered (envelope and the DATA payload with the dot-stuffing undone).
+// The mail server on the loopback interface, on a thread of its own. It keeps what happened, in order: each
+// command with whether the link was encrypted then, and the messages as delivered (envelope and the DATA
+// payload with the dot-stuffing undone).
 class FakeMailServer final
 {
 public:
@@ -58,44 +61,19 @@ public:
 
     explicit FakeMailServer(bool tlsFromStart)
         : m_tls(selfSignedLoopbackTls())
+        , m_server(m_tls, tlsFromStart)
+        , m_running(m_server, [this](QTcpSocket *socket) { greet(static_cast<QSslSocket *>(socket)); })
     {
-        m_server.tls = m_tls;
-        m_server.tlsFromStart = tlsFromStart;
         QFile authority(m_dir.filePath(QStringLiteral("authority.pem")));
         if (authority.open(QIODevice::WriteOnly))
             authority.write(m_tls.localCertificate().toPem());
-        m_server.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_server,
-            [this] {
-                m_server.listen(QHostAddress::LocalHost);
-                m_port = m_server.serverPort();
-                QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-                    while (auto *socket = static_cast<QSslSocket *>(m_server.nextPendingConnection()))
-                        greet(socket);
-                });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~FakeMailServer()
-    {
-        QMetaObject::invokeMethod(
-            &m_server,
-            [this] {
-                m_server.close();
-                qDeleteAll(m_server.findChildren<QSslSocket *>());
-            },
-            Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
     }
 
     [[nodiscard]] bool usable() const { return !m_tls.localCertificate().isNull(); }
     [[nodiscard]] QHash<QString, QString> settings(const char *security) const
     {
         return {{QStringLiteral("KORVAN_SMTP_HOST"), QStringLiteral("127.0.0.1")},
-                {QStringLiteral("KORVAN_SMTP_PORT"), QString::number(m_port.load())},
+                {QStringLiteral("KORVAN_SMTP_PORT"), QString::number(m_running.port())},
                 {QStringLiteral("KORVAN_SMTP_USER"), QStringLiteral("negozio")},
                 {QStringLiteral("KORVAN_SMTP_PASSWORD"), QString::fromUtf8(kPassword)},
                 {QStringLiteral("KORVAN_SMTP_FROM"), QStringLiteral("negozio@example.it")},
@@ -179,13 +157,12 @@ private:
     }
 
     QTemporaryDir m_dir;
-    QSslConfiguration m_tls;
-    QThread m_thread;
-    TlsCapableServer m_server;
-    std::atomic<quint16> m_port{0};
     mutable QMutex m_mutex;
     QList<QByteArray> m_commands;
     QList<Delivery> m_deliveries;
+    QSslConfiguration m_tls;
+    TlsCapableServer m_server;
+    LoopbackServerThread m_running;
 };
 
 Reply sendEmail(const StackFacts &env, const QByteArray &token, const QJsonObject &mail)
@@ -233,7 +210,8 @@ TEST(SmtpTransport, AMailGoesOutAfterStartTlsAndAuthWithTheRightEnvelopeAndHeade
     const QByteArray &data = got.first().data;
     EXPECT_EQ(header(data, "From"), "<negozio@example.it>");
     EXPECT_EQ(header(data, "To"), "<" + to.toUtf8() + ">");
-    EXPECT_EQ(header(data, "Subject"), "=?UTF-8?B?" + QStringLiteral("Il tuo ordine è arrivato").toUtf8().toBase64() + "?=");
+    const QByteArray subject = QStringLiteral("Il tuo ordine è arrivato").toUtf8();
+    EXPECT_EQ(header(data, "Subject"), "=?UTF-8?B?" + subject.toBase64() + "?=");
     const QByteArray body = data.mid(data.indexOf("\r\n\r\n") + 4);
     EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(body)), text);
     // The outbox still keeps the mail for the developer.
@@ -280,7 +258,8 @@ TEST(SmtpTransport, ARefusedLoginOrAnInjectedHeaderIsTheFunctionsErrorWithoutThe
     const Case cases[] = {
         {QJsonObject{{"to", to}, {"subject", "Ordine"}, {"text", "Pronto"}}, 502},
         {QJsonObject{{"to", to}, {"subject", "Ordine\r\nBcc: tutti@example.it"}, {"text", "Pronto"}}, 400},
-        {QJsonObject{{"to", to + QStringLiteral(">\r\nRCPT TO:<altro@example.it")}, {"subject", "Ordine"}, {"text", "x"}},
+        {QJsonObject{{"to", to + QStringLiteral(">\r\nRCPT TO:<altro@example.it")}, {"subject", "Ordine"},
+                     {"text", "Pronto"}},
          400},
     };
     for (const Case &c : cases) {
