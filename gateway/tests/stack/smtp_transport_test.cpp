@@ -167,10 +167,7 @@ private:
 
 Reply sendEmail(const StackFacts &env, const QByteArray &token, const QJsonObject &mail)
 {
-    const Headers headers{{"apikey", env.publishableKey}, {"Content-Type", "application/json"},
-                          {"Authorization", "Bearer " + token}};
-    return send("POST", env.url + QStringLiteral("/functions/v1/send-email"), headers,
-                QJsonDocument(mail).toJson(QJsonDocument::Compact));
+    return callFunction(env, QStringLiteral("send-email"), mail, token);
 }
 
 QByteArray header(const QByteArray &data, const QByteArray &name)

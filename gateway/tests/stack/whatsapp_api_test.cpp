@@ -82,11 +82,9 @@ private:
 
 Reply sendWhatsApp(const StackFacts &env, const QByteArray &token, const QString &phone)
 {
-    const Headers headers{{"apikey", env.publishableKey}, {"Content-Type", "application/json"},
-                          {"Authorization", "Bearer " + token}};
-    return send("POST", env.url + QStringLiteral("/functions/v1/send-whatsapp"), headers,
-                QJsonDocument(QJsonObject{{"phone", phone}, {"message", "Il tuo ordine è arrivato"}, {"linkPreview", false}})
-                    .toJson(QJsonDocument::Compact));
+    return callFunction(env, QStringLiteral("send-whatsapp"),
+                        QJsonObject{{"phone", phone}, {"message", "Il tuo ordine è arrivato"}, {"linkPreview", false}},
+                        token);
 }
 
 TEST(WhatsAppService, AConfiguredServiceSendsWithItsTokenFromTheSecretsFile)
