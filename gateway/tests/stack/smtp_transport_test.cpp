@@ -274,6 +274,26 @@ TEST(SmtpTransport, ARefusedLoginOrAnInjectedHeaderIsTheFunctionsErrorWithoutThe
     EXPECT_FALSE(gateway.log().contains(QByteArray("not-the-password").toBase64()));
 }
 
+TEST(SmtpTransport, AServerWithAnUntrustedCertificateGetsNeitherThePasswordNorTheMail)
+{
+    KORVAN_USE_STACK(env);
+    FakeMailServer server(false);
+    if (!server.usable())
+        GTEST_SKIP() << "the openssl tool could not make a test certificate";
+    QHash<QString, QString> untrusted = server.settings("starttls");
+    untrusted.remove(QStringLiteral("KORVAN_SMTP_CA_FILE"));
+    SecondGateway gateway(env, untrusted);
+    ASSERT_TRUE(gateway.running());
+    const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("smtp-untrusted"));
+    const Reply reply = sendEmail(*gateway.env(), shop.user.accessToken,
+                                  QJsonObject{{"to", uniqueEmail(QStringLiteral("smtp-untrusted"))},
+                                              {"subject", "Ordine"}, {"text", "Pronto"}});
+    EXPECT_EQ(reply.status, 502);
+    EXPECT_FALSE(reply.object().value("error").toString().isEmpty());
+    EXPECT_EQ(server.commands(), (QList<QByteArray>{"EHLO plain", "STARTTLS plain"}));
+    EXPECT_TRUE(server.deliveries().isEmpty());
+}
+
 TEST(SmtpTransport, AnUnencryptedSetupStopsTheGatewayWithItsReason)
 {
     KORVAN_USE_STACK(env);
