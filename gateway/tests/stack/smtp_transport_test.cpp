@@ -6,6 +6,7 @@
 #include "stack_client.h"
 #include "test_accounts.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -292,6 +293,27 @@ TEST(SmtpTransport, AServerWithAnUntrustedCertificateGetsNeitherThePasswordNorTh
     EXPECT_FALSE(reply.object().value("error").toString().isEmpty());
     EXPECT_EQ(server.commands(), (QList<QByteArray>{"EHLO plain", "STARTTLS plain"}));
     EXPECT_TRUE(server.deliveries().isEmpty());
+}
+
+TEST(SmtpTransport, AServerThatNeverAnswersEndsInTheErrorAfterTheTimeOut)
+{
+    KORVAN_USE_STACK(env);
+    QTcpServer silent;
+    LoopbackServerThread running(silent, [](QTcpSocket *) {});
+    SecondGateway gateway(env, {{QStringLiteral("KORVAN_SMTP_HOST"), QStringLiteral("127.0.0.1")},
+                                {QStringLiteral("KORVAN_SMTP_PORT"), QString::number(running.port())},
+                                {QStringLiteral("KORVAN_SMTP_FROM"), QStringLiteral("negozio@example.it")},
+                                {QStringLiteral("KORVAN_SMTP_TIMEOUT_SECONDS"), QStringLiteral("1")}});
+    ASSERT_TRUE(gateway.running());
+    const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("smtp-silent"));
+    QElapsedTimer clock;
+    clock.start();
+    const Reply reply = sendEmail(*gateway.env(), shop.user.accessToken,
+                                  QJsonObject{{"to", uniqueEmail(QStringLiteral("smtp-silent"))}, {"subject", "Ordine"},
+                                              {"text", "Pronto"}});
+    EXPECT_EQ(reply.status, 502);
+    EXPECT_FALSE(reply.object().value("error").toString().isEmpty());
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST(SmtpTransport, AnUnencryptedSetupStopsTheGatewayWithItsReason)
