@@ -73,7 +73,7 @@ protected:
         return new CustomerDetailScreen(customer, std::move(services), [] {}, &m_host);
     }
 
-    // A new customer's form; each close records the files then stored under the customer's id.
+    // A new customer's form; each close records how many files the holder then had stored.
     CustomerFormScreen *newCustomerForm()
     {
         auto cubit = std::make_shared<CustomerFormCubit>(m_customers, [this] { return m_companyId; });
@@ -81,8 +81,7 @@ protected:
             cubit, std::nullopt, std::nullopt,
             [this](std::optional<CustomerModel> stored) {
                 m_closed.push_back(stored);
-                if (stored && stored->id)
-                    m_filesAtClose = runTask(m_files->getFiles(*stored->id, AttachmentParentType::customer)).size();
+                m_filesAtClose = m_bloc->state().remoteFiles.size();
             },
             CustomerFormScreen::Files{.holder = holder(std::nullopt), .services = m_services}, &m_host);
     }
@@ -196,6 +195,8 @@ TEST_F(CustomerPagesOnStack, FilesHeldOnANewCustomerAreStoredUnderItsIdBeforeThe
     ASSERT_TRUE(waitUntil([this] { return !m_closed.empty(); }));
     ASSERT_TRUE(m_closed.front() && m_closed.front()->id);
     EXPECT_EQ(m_filesAtClose, 1u);
+    EXPECT_TRUE(m_bloc->state().localFiles.empty());
+    EXPECT_EQ(runTask(m_files->getFiles(*m_closed.front()->id, AttachmentParentType::customer)).size(), 1u);
 }
 
 } // namespace
