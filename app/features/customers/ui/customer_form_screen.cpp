@@ -184,8 +184,11 @@ QCoro::Task<> CustomerFormScreen::finishSave()
 {
     const QPointer<CustomerFormScreen> self = this;
     const CustomerModel stored = m_cubit->state().value;
-    if (m_files.holder && stored.id && !m_files.holder->state().localFiles.empty())
-        co_await m_files.holder->add(ParentEntitySavedEvent{*stored.id});
+    if (m_files.holder && stored.id && !m_files.holder->state().localFiles.empty()) {
+        // A named event: the compiler destroys a temporary inside an awaited expression twice.
+        AttachmentsEvent saved = ParentEntitySavedEvent{.parentId = *stored.id};
+        co_await m_files.holder->add(std::move(saved));
+    }
     if (self)
         m_close(stored);
 }
