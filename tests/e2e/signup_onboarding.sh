@@ -208,7 +208,7 @@ def back_to_hub(button):
 # The provider list has no back button of its own: the dashboard leads to the hub again.
 HUB_CARDS = [
     ("products", "productsScreen", PRODUCTS_WORK, back_to_hub("pageBackButton")),
-    ("customers", "notFoundPage", [], back_to_hub("notFoundBackButton")),
+    ("customers", "customersListScreen", [], back_to_hub("pageBackButton")),
     ("staff", "staffScreen", STAFF_WORK, back_to_hub("pageBackButton")),
     ("stores", "storesScreen", STORES_WORK, back_to_hub("pageBackButton")),
     ("providers", "providerListScreen", PROVIDERS_WORK, [{"click": "menu_home"}, {"waitRoute": "/"}]),

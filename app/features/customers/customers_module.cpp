@@ -60,6 +60,13 @@ RoutePage customersListPage(AppRouter &router, const RouteState &, QWidget *pare
                 openCustomerFormDialog(parent, newForm(customer), customer, customerFiles(customer.id),
                                        [closed = std::move(closed)](const std::optional<CustomerModel> &) { closed(); });
             },
+        // The hub pushes the register on top of itself; from the menu there is nothing beneath, and the
+        // register's parent page is the hub.
+        .back =
+            [target] {
+                if (target && !target->pop())
+                    target->go(u"/master-data"_s);
+            },
     };
     auto *screen = new CustomersListScreen(sl().get<CustomersListCubit>(), sessionCompanyId().has_value(),
                                            std::move(actions), parent);
