@@ -109,7 +109,7 @@ task = [
     {"click": "saveTaskButton"},
     {"waitRoute": "/tasks"},
     {"waitFor": "taskCard"},
-    {"waitFor": "taskAssignees"},
+    {"waitProperty": "taskAssignees", "property": "text", "value": "Marta Verdi, Paolo Neri"},
 ] + at_both_widths("light", "list_with_task") + [
     {"desktopTheme": "dark"},
 ] + at_both_widths("dark", "list_with_task") + [
