@@ -9,23 +9,11 @@
 # KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-stack_dir="${KORVAN_STACK_DIR:-$repo/.stack}"
-build_dir="${KORVAN_BUILD_DIR:-$repo/build}"
-program="$build_dir/host/korvan-test"
-
-skip() {
-  echo "tasks: skipped, $*"
-  exit 0
-}
-command -v xvfb-run >/dev/null || skip "xvfb-run is not installed"
-command -v openbox >/dev/null || skip "openbox is not installed"
-url="$(sed -n 's/^SUPABASE_URL=//p' "$stack_dir/app.env" 2>/dev/null || true)"
-if [[ -z $url ]] || ! curl -fsS -o /dev/null "$url/health"; then
-  skip "the local stack is not running ($stack_dir)"
-fi
+e2e_name=tasks
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$repo/tests/e2e/e2e_lib.sh"
 service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
-[[ -n $service_key ]] || skip "the stack's service key is not readable ($stack_dir)"
-[[ -x $program ]] || { echo "tasks: $program is not built" >&2; exit 1; }
+[[ -n $service_key ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
 
 work="$(mktemp -d)"
 trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -35,43 +23,22 @@ mkdir -p "$shots"
 stamp="$(date +%s%N)"
 company="Telefonia Task $stamp"
 
-E2E_EMAIL="tasks-e2e-$stamp@example.com" E2E_COMPANY="$company" E2E_WORK="$work" E2E_SHOTS="$shots" python3 - <<'PY'
+E2E_EMAIL="tasks-e2e-$stamp@example.com" E2E_COMPANY="$company" E2E_WORK="$work" E2E_SHOTS="$shots" PYTHONPATH="$repo/tests/e2e" python3 - <<'PY'
 import json, os
+from e2e_steps import sign_up_and_onboard
 email, company, work, shots = (os.environ[k] for k in ("E2E_EMAIL", "E2E_COMPANY", "E2E_WORK", "E2E_SHOTS"))
 
-signup = [
-    {"waitFor": "emailField"},
-    {"click": "toggleModeButton"},
-    {"set": "emailField", "text": email},
-    {"set": "passwordField", "text": "korvan-e2e-1"},
-    {"click": "submitButton"},
-    {"waitRoute": "/onboarding"},
-    {"waitFor": "companyNameField"},
-    {"set": "companyNameField", "text": company},
-    {"click": "saveCompanyButton"},
-    {"waitGone": "onboardingLoadingLayer"},
-    {"waitFor": "storeNameField"},
-    {"set": "storeNameField", "text": "Negozio Centro"},
-    {"set": "storeAddressField", "text": "Via Roma 1"},
-    {"set": "storeZipField", "text": "20100"},
-    {"set": "storeCityField", "text": "Milano"},
-    {"set": "storeProvinceField", "text": "mi"},
-    {"click": "saveStoreButton"},
-    {"waitGone": "onboardingLoadingLayer"},
-    {"waitFor": "staffNameField"},
-    {"set": "staffNameField", "text": "Luca Bianchi"},
-    {"set": "staffJobTitleField", "text": "Titolare"},
-    {"click": "saveStaffButton"},
-    {"waitRoute": "/"},
-    {"waitFor": "sideMenu"},
-    {"quit": True},
-]
+signup = sign_up_and_onboard(email, company) + [{"quit": True}]
 
 def at_both_widths(theme, page):
     taken = []
     for width in ("narrowest", "widest"):
         taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
     return taken + [{"window": "start"}]
+
+def in_both_themes(page):
+    return (at_both_widths("light", page) + [{"desktopTheme": "dark"}] + at_both_widths("dark", page)
+            + [{"desktopTheme": "light"}])
 
 def open_tasks():
     return [
@@ -102,18 +69,12 @@ task = [
     {"window": "widest"},
     {"click": "staffChip", "text": "Marta Verdi"},
     {"click": "staffChip", "text": "Paolo Neri"},
-] + at_both_widths("light", "editor") + [
-    {"desktopTheme": "dark"},
-] + at_both_widths("dark", "editor") + [
-    {"desktopTheme": "light"},
+] + in_both_themes("editor") + [
     {"click": "saveTaskButton"},
     {"waitRoute": "/tasks"},
     {"waitFor": "taskCard"},
     {"waitProperty": "taskAssignees", "property": "text", "value": "Marta Verdi, Paolo Neri"},
-] + at_both_widths("light", "list_with_task") + [
-    {"desktopTheme": "dark"},
-] + at_both_widths("dark", "list_with_task") + [
-    {"desktopTheme": "light"},
+] + in_both_themes("list_with_task") + [
     {"tap": "taskCard"},
     {"waitFor": "completeTaskButton"},
     {"click": "completeTaskButton"},
@@ -130,33 +91,12 @@ export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_
   XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
-run_program() { # steps-name
-  local status=0
-  KORVAN_E2E_SCRIPT="$work/$1.json" timeout 120 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    if command -v xprop >/dev/null; then
-      for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-    else
-      sleep 1
-    fi
-    "$@"
-    status=$?
-    kill "$wm" 2>/dev/null
-    exit $status' desktop "$program" >"$work/$1.log" 2>&1 || status=$?
-  if ((status != 0)); then
-    echo "tasks: the $1 run FAILED" >&2
-    grep -v -i 'token' "$work/$1.log" >&2 || true
-    exit 1
-  fi
-}
-
 rest() { # method path [body]
   curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key" \
     -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
 }
 
-run_program signup
+e2e_run "$work/signup.json" "$work/signup.log"
 company_id="$(rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$company")" |
   python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
 store_id="$(rest GET "stores?select=id&company_id=eq.$company_id" | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
@@ -165,7 +105,7 @@ for colleague in "Marta Verdi|Commessa" "Paolo Neri|Tecnico"; do
     python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
   rest POST staff_in_stores "{\"staff_member_id\":\"$staff_id\",\"store_id\":\"$store_id\"}" >/dev/null
 done
-run_program task
+e2e_run "$work/task.json" "$work/task.log"
 
 for theme_page in light_list_empty {light,dark}_editor {light,dark}_list_with_task light_list_completed; do
   for width in narrowest widest; do
