@@ -74,8 +74,9 @@ protected:
             .create = save(false),
             .update = save(true),
             .updateStatus = [this](TaskStatus status, QString taskId, QString staffId) -> QCoro::Task<> {
+                // Read once the caller has waited: what it handed over must still hold then.
+                (void)co_await statusAnswers.next();
                 statusWrites.append(u"%1/%2/%3"_s.arg(int(status)).arg(taskId, staffId));
-                co_return;
             },
             .companyId = [] { return std::optional(u"c1"_s); },
             .actingMember = [] { return std::optional(member(u"me"_s, {})); },
@@ -110,6 +111,7 @@ protected:
     std::vector<SavedCall> saved;
     QStringList remindersAsked; // "staff/task"
     QStringList statusWrites;   // "status/task/staff"
+    PendingAnswers<bool> statusAnswers;
 };
 
 } // namespace korvan::testing

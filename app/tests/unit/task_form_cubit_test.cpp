@@ -40,6 +40,8 @@ TEST_F(TaskFormCubitTest, AnOpenedTaskAsksMyRemindersAndCompletingItSaysIDidIt)
 
     (void)cubit->updateTaskStatus(TaskStatus::completed);
     testing::letAnswersArrive();
+    statusAnswers.resolve(0, true);
+    testing::letAnswersArrive();
     EXPECT_EQ(statusWrites, QStringList{u"%1/t1/me"_s.arg(int(TaskStatus::completed))});
     EXPECT_EQ(cubit->state().status, TaskFormStatus::success);
     EXPECT_EQ(cubit->state().taskStatus, TaskStatus::completed);
