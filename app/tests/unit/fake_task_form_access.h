@@ -58,7 +58,9 @@ protected:
         };
         return {
             .fetchTask = [this](QString) { return fetches.next(); },
-            .personalReminders = [this](QString, QString) -> QCoro::Task<std::vector<TaskReminderConfig>> {
+            .personalReminders = [this](QString staffId,
+                                        QString taskId) -> QCoro::Task<std::vector<TaskReminderConfig>> {
+                remindersAsked.append(staffId + u"/"_s + taskId);
                 co_return std::vector<TaskReminderConfig>(personal);
             },
             .myDefaults = [this](QString, QString) -> QCoro::Task<std::vector<ReminderDefaultModel>> {
@@ -71,7 +73,11 @@ protected:
             },
             .create = save(false),
             .update = save(true),
-            .updateStatus = [](TaskStatus, QString, QString) -> QCoro::Task<> { co_return; },
+            .updateStatus = [this](TaskStatus status, QString taskId, QString staffId) -> QCoro::Task<> {
+                // Read once the caller has waited: what it handed over must still hold then.
+                (void)co_await statusAnswers.next();
+                statusWrites.append(u"%1/%2/%3"_s.arg(int(status)).arg(taskId, staffId));
+            },
             .companyId = [] { return std::optional(u"c1"_s); },
             .actingMember = [] { return std::optional(member(u"me"_s, {})); },
             .currentStoreId = [this] { return currentStore; },
@@ -103,6 +109,9 @@ protected:
     std::optional<QString> saveFailure;
     PendingAnswers<TaskModel> fetches;
     std::vector<SavedCall> saved;
+    QStringList remindersAsked; // "staff/task"
+    QStringList statusWrites;   // "status/task/staff"
+    PendingAnswers<bool> statusAnswers;
 };
 
 } // namespace korvan::testing

@@ -30,6 +30,23 @@ TEST_F(TaskFormCubitTest, ANewTaskStartsWithMyDefaultsOrTheQuarterHourPush)
               (QList<TaskReminderConfig>{{5, u"push"_s}, {15, u"push"_s}, {15, u"email"_s}}));
 }
 
+TEST_F(TaskFormCubitTest, AnOpenedTaskAsksMyRemindersAndCompletingItSaysIDidIt)
+{
+    TaskModel task;
+    task.id = u"t1"_s;
+    task.title = u"Chiamare il fornitore"_s;
+    const auto cubit = open(task, u"t1"_s);
+    EXPECT_EQ(remindersAsked, QStringList{u"me/t1"_s});
+
+    (void)cubit->updateTaskStatus(TaskStatus::completed);
+    testing::letAnswersArrive();
+    statusAnswers.resolve(0, true);
+    testing::letAnswersArrive();
+    EXPECT_EQ(statusWrites, QStringList{u"%1/t1/me"_s.arg(int(TaskStatus::completed))});
+    EXPECT_EQ(cubit->state().status, TaskFormStatus::success);
+    EXPECT_EQ(cubit->state().taskStatus, TaskStatus::completed);
+}
+
 TEST_F(TaskFormCubitTest, SavingTrimsAndRefusesABlankTitleOrAStoreTaskWithoutAStore)
 {
     const auto cubit = open();

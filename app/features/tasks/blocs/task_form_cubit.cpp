@@ -121,8 +121,10 @@ QCoro::Task<> TaskFormCubit::initForm(std::optional<TaskModel> task, std::option
             m_taskStoreId = task->storeId;
             try {
                 const auto member = m_access.actingMember();
-                const auto rules = co_await m_access.personalReminders(member && member->id ? *member->id : QString(),
-                                                                      task->id.value_or(QString()));
+                // Named before the await: a temporary made by a conditional inside an awaited call
+                // is freed twice by this compiler.
+                const QString me = member && member->id ? *member->id : QString();
+                const auto rules = co_await m_access.personalReminders(me, task->id.value_or(QString()));
                 next.reminders = QList<TaskReminderConfig>(rules.begin(), rules.end());
             } catch (const std::exception &error) {
                 logLine(u"Errore caricamento reminder: "_s + errorText(error));
@@ -273,9 +275,11 @@ QCoro::Task<> TaskFormCubit::updateTaskStatus(TaskStatus status)
 {
     const HolderGuard alive = guard();
     const auto member = m_access.actingMember();
+    // Named before the await: a temporary made by a conditional inside an awaited call is freed twice
+    // by this compiler.
+    const QString me = member && member->id ? *member->id : QString();
     try {
-        co_await m_access.updateStatus(status, state().id.value_or(QString()),
-                                       member && member->id ? *member->id : QString());
+        co_await m_access.updateStatus(status, state().id.value_or(QString()), me);
         if (alive)
             change([&](TaskFormState &s) {
                 s.status = TaskFormStatus::success;

@@ -45,7 +45,6 @@ TaskCard::TaskCard(const TaskModel &task, const QDateTime &now, std::function<vo
     setProperty(kKorvanRoleProperty, kRoleCard);
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
-    const KorvanTheme &theme = KorvanThemeContext::of(parent).theme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(6);
@@ -54,16 +53,13 @@ TaskCard::TaskCard(const TaskModel &task, const QDateTime &now, std::function<vo
     top->addWidget(badge(task.isGlobal(), this));
     top->addStretch(1);
     if (task.dueDate) {
-        const bool overdue = isTaskOverdue(task, now);
-        const QColor colour = overdue ? theme.scheme.error : theme.scheme.onSurfaceVariant;
-        auto *icon = new QLabel(this);
-        icon->setPixmap(korvanIconPixmap(KorvanIcon::hourglass, 14, colour));
-        auto *due = new QLabel(taskListDueText(*task.dueDate), this);
-        due->setObjectName(u"taskDueDate"_s);
-        due->setProperty("overdue", overdue);
-        due->setStyleSheet(u"color: %1; %2"_s.arg(colour.name(), overdue ? u"font-weight: bold;"_s : QString()));
-        top->addWidget(icon);
-        top->addWidget(due);
+        m_overdue = isTaskOverdue(task, now);
+        m_dueIcon = new QLabel(this);
+        m_due = new QLabel(taskListDueText(*task.dueDate), this);
+        m_due->setObjectName(u"taskDueDate"_s);
+        m_due->setProperty("overdue", m_overdue);
+        top->addWidget(m_dueIcon);
+        top->addWidget(m_due);
     }
     column->addLayout(top);
 
@@ -74,17 +70,30 @@ TaskCard::TaskCard(const TaskModel &task, const QDateTime &now, std::function<vo
         column->addWidget(elided(*task.description, u"taskDescription"_s, this));
 
     auto *people = new QHBoxLayout;
-    auto *icon = new QLabel(this);
-    icon->setPixmap(korvanIconPixmap(KorvanIcon::people, 16, theme.scheme.onSurfaceVariant));
+    m_peopleIcon = new QLabel(this);
     QStringList names;
     for (const StaffMemberModel &member : task.assignedStaff)
         names.append(member.name);
     auto *assignees = new QLabel(names.isEmpty() ? u"Nessun assegnatario"_s : names.join(u", "_s), this);
     assignees->setObjectName(u"taskAssignees"_s);
     assignees->setMinimumWidth(1);
-    people->addWidget(icon);
+    people->addWidget(m_peopleIcon);
     people->addWidget(assignees, 1);
     column->addLayout(people);
+    restyle();
+    followKorvanTheme(*this, [this] { restyle(); });
+}
+
+void TaskCard::restyle()
+{
+    const KorvanThemeContext context = KorvanThemeContext::of(this);
+    const QColor quiet = context.secondaryText();
+    m_peopleIcon->setPixmap(korvanIconPixmap(KorvanIcon::people, 16, quiet));
+    if (!m_due)
+        return;
+    const QColor colour = m_overdue ? context.theme().scheme.error : quiet;
+    m_dueIcon->setPixmap(korvanIconPixmap(KorvanIcon::hourglass, 14, colour));
+    m_due->setStyleSheet(u"color: %1; %2"_s.arg(colour.name(), m_overdue ? u"font-weight: bold;"_s : QString()));
 }
 
 void TaskCard::mouseReleaseEvent(QMouseEvent *event)

@@ -20,7 +20,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The due date and the icons take the theme's colours; they follow when the theme changes.
+    void restyle();
+
     std::function<void()> m_open;
+    bool m_overdue = false;
+    class QLabel *m_dueIcon = nullptr;
+    class QLabel *m_due = nullptr;
+    class QLabel *m_peopleIcon = nullptr;
 };
 
 } // namespace korvan

@@ -167,7 +167,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
     m_clearDue = new QToolButton(form);
     m_clearDue->setObjectName(u"clearDueDateButton"_s);
     m_clearDue->setAutoRaise(true);
-    m_clearDue->setIcon(korvanIcon(KorvanIcon::close, KorvanThemeContext::of(this).theme().scheme.onSurfaceVariant));
+    m_clearDue->setIcon(korvanIcon(KorvanIcon::close, KorvanThemeContext::of(this).secondaryText()));
     connect(m_clearDue, &QToolButton::clicked, this, [this] { m_cubit->updateDueDate(std::nullopt); });
     dueRow->addWidget(pick);
     dueRow->addWidget(m_due, 1);
@@ -223,7 +223,7 @@ void TaskFormScreen::renderReminders()
 {
     emptyLayoutLater(*m_reminderRows);
     const QList<TaskReminderConfig> &rules = m_cubit->state().reminders;
-    const KorvanTheme &theme = KorvanThemeContext::of(this).theme();
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
     for (int index = 0; index < rules.size(); ++index) {
         auto *row = new QWidget(m_reminderBox);
         row->setObjectName(u"taskReminderRow"_s);
@@ -231,14 +231,14 @@ void TaskFormScreen::renderReminders()
         line->setContentsMargins(0, 0, 0, 0);
         auto *icon = new QLabel(row);
         icon->setPixmap(korvanIconPixmap(rules[index].isPush() ? KorvanIcon::notifications : KorvanIcon::email, 18,
-                                         theme.scheme.primary));
+                                         theme.primary()));
         line->addWidget(icon);
         auto *when = new QLabel(rules[index].friendlyTime(), row);
         when->setObjectName(u"taskReminderWhen"_s);
         line->addWidget(when, 1);
         auto *remove = new QToolButton(row);
         remove->setAutoRaise(true);
-        remove->setIcon(korvanIcon(KorvanIcon::close, theme.scheme.onSurfaceVariant));
+        remove->setIcon(korvanIcon(KorvanIcon::close, theme.secondaryText()));
         connect(remove, &QToolButton::clicked, this, [this, index] { m_cubit->removeReminderRule(index); });
         line->addWidget(remove);
         m_reminderRows->addWidget(row);
@@ -275,6 +275,7 @@ void TaskFormScreen::openStaffDialog()
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Assegna Staff"_s);
     column->addWidget(scrolling(new TaskStaffList(m_cubit, dialog), dialog), 1);
     QPushButton *done = addDialogButtons(*dialog, *column, u"Fatto"_s, u"Chiudi"_s).action;
+    done->setObjectName(u"staffDoneButton"_s);
     connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->resize(width(), int(window()->height() * 0.7));
     dialog->open();
@@ -314,6 +315,7 @@ void TaskFormScreen::openDueDateDialog()
     edit->setDateTime(m_cubit->state().dueDate.value_or(QDateTime(today, QTime(9, 0))));
     column->addWidget(edit);
     QPushButton *set = addDialogButtons(*dialog, *column, u"Imposta"_s).action;
+    set->setObjectName(u"setDueDateButton"_s);
     connect(set, &QPushButton::clicked, dialog, [this, dialog, edit] {
         const QDateTime chosen = edit->dateTime();
         m_cubit->updateDueDate(QDateTime(chosen.date(), QTime(chosen.time().hour(), chosen.time().minute())));

@@ -1,5 +1,6 @@
 #include "features/tasks/ui/task_staff_list.h"
 
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/layout_emptying.h"
 #include "features/tasks/blocs/task_form_cubit.h"
@@ -32,7 +33,14 @@ QWidget *groupHeader(const StaffGroup &group, const QStringList &selected, TaskF
     auto *toggle = new QPushButton(all ? u"Deseleziona"_s : u"Seleziona Tutti"_s, header);
     toggle->setObjectName(u"staffGroupToggle"_s);
     toggle->setFlat(true);
-    toggle->setStyleSheet(all ? u"color: grey;"_s : u"color: #FF9800; font-weight: bold;"_s);
+    const auto paint = [toggle, all] {
+        // The bright orange is hard to read on a light page: there the deeper orange of the same hue.
+        const bool dark = KorvanThemeContext::of(toggle).theme().scheme.dark;
+        toggle->setStyleSheet(all ? u"color: grey;"_s
+                                  : u"color: %1; font-weight: bold;"_s.arg(dark ? u"#FF9800"_s : u"#E65100"_s));
+    };
+    paint();
+    followKorvanTheme(*toggle, paint);
     QObject::connect(toggle, &QPushButton::clicked, header,
                      [&cubit, name = group.name, all] { cubit.toggleStoreSelection(name, !all); });
     row->addWidget(toggle);
