@@ -102,8 +102,12 @@ QAbstractButton *UiScriptRunner::findButtonShowing(const QString &name, const QS
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (!top->isVisible())
             continue;
-        for (QAbstractButton *button : top->findChildren<QAbstractButton *>(name)) {
-            if (button->isVisible() && button->text() == text)
+        // A name ending in "*" stands for every name it begins.
+        const bool prefix = name.endsWith(u'*');
+        const QString stem = prefix ? name.chopped(1) : name;
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+            const bool named = prefix ? button->objectName().startsWith(stem) : button->objectName() == stem;
+            if (named && button->isVisible() && button->text() == text)
                 return button;
         }
     }

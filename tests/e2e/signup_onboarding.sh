@@ -191,8 +191,8 @@ PROVIDERS_WORK = [
     {"click": "newProviderButton"},
     {"waitFor": "providerFormScreen"},
     {"set": "providerNameField", "text": "Fibra Veloce"},
-    # Offered in the store, so that the store's list shows it.
-    {"click": "providerStoreSwitch_*"},
+    # Offered in the current store (the one made at onboarding, renamed above), so that its list shows it.
+    {"click": "providerStoreSwitch_*", "text": "Negozio Centro Storico"},
     {"click": "providerSaveButton"},
     {"waitFor": "providerListScreen"},
     {"tap": "providerList", "row": 0},
