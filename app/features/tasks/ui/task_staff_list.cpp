@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/layout_emptying.h"
+#include "features/master_data/staff/ui/staff_chip.h"
 #include "features/tasks/blocs/task_form_cubit.h"
 
 #include <QHBoxLayout>
@@ -80,6 +81,7 @@ void TaskStaffList::render()
             chip->setCheckable(true);
             chip->setChecked(member.id && state.selectedStaffIds.contains(*member.id));
             chip->setProperty("staffId", member.id.value_or(QString()));
+            styleAsChip(*chip);
             connect(chip, &QPushButton::clicked, this,
                     [this, id = member.id.value_or(QString())] { m_cubit->toggleStaffSelection(id); });
             flow->addWidget(chip);
