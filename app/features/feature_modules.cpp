@@ -18,6 +18,7 @@
 #include "features/settings/settings_module.h"
 #include "features/tasks/tasks_module.h"
 #include "features/tickets/tickets_module.h"
+#include "features/tracking/tracking_module.h"
 
 namespace korvan {
 
@@ -53,7 +54,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     notesModule(),       tasksModule(),        customersModule(),
                                                     customerOrdersModule(),
-                                                    ticketsModule(),
+                                                    ticketsModule(),    trackingModule(),
                                                     pagesToCome()};
     return modules;
 }
