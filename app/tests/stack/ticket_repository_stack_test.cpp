@@ -89,7 +89,7 @@ TEST_F(TicketRepositoryOnStack, EachWriteIsStoredAndAnnouncedOnceAndTheDetailCar
 
     testing::runTask(m_tickets->deleteTicket(*inserted.id));
     EXPECT_EQ(changesSoFar(), 4);
-    EXPECT_TRUE(failureOf(m_tickets->getTicketById(*inserted.id))
+    EXPECT_TRUE(testing::failureOf(m_tickets->getTicketById(*inserted.id))
                     .startsWith(u"Exception: Errore nel recupero del dettaglio ticket: "_s));
 }
 
@@ -104,12 +104,12 @@ TEST_F(TicketRepositoryOnStack, RefusedCallsCarryTheirSentenceAndAnnounceNothing
     gone.id = missing;
 
     const std::vector<std::pair<QString, QString>> cases{
-        {failureOf(m_tickets->insertTicket(withId)), u"Exception: Impossibile creare un ticket esistente, id not null"_s},
-        {failureOf(m_tickets->updateTicket(draft(u"Nuovo"_s))), u"Exception: Impossibile aggiornare un ticket senza ID"_s},
-        {failureOf(m_tickets->insertTicket(foreignStore)), u"Exception: Errore nella creazione del ticket: "_s},
-        {failureOf(m_tickets->updateTicket(gone)), u"Exception: Errore nell'aggiornamento del ticket: "_s},
-        {failureOf(m_tickets->deleteTicket(u"non-un-id"_s)), u"Exception: Errore nell'eliminazione del ticket: "_s},
-        {failureOf(m_tickets->getTicketById(missing)), u"Exception: Errore nel recupero del dettaglio ticket: "_s},
+        {testing::failureOf(m_tickets->insertTicket(withId)), u"Exception: Impossibile creare un ticket esistente, id not null"_s},
+        {testing::failureOf(m_tickets->updateTicket(draft(u"Nuovo"_s))), u"Exception: Impossibile aggiornare un ticket senza ID"_s},
+        {testing::failureOf(m_tickets->insertTicket(foreignStore)), u"Exception: Errore nella creazione del ticket: "_s},
+        {testing::failureOf(m_tickets->updateTicket(gone)), u"Exception: Errore nell'aggiornamento del ticket: "_s},
+        {testing::failureOf(m_tickets->deleteTicket(u"non-un-id"_s)), u"Exception: Errore nell'eliminazione del ticket: "_s},
+        {testing::failureOf(m_tickets->getTicketById(missing)), u"Exception: Errore nel recupero del dettaglio ticket: "_s},
     };
     for (const auto &[failure, expected] : cases)
         EXPECT_TRUE(failure.startsWith(expected)) << failure.toStdString();
@@ -124,7 +124,7 @@ TEST_F(TicketRepositoryOnStack, UnlockCodesNeverReachTheFailureNorTheLog)
     ticket.sourcePassword = u"sblocco-4410"_s;
     ticket.targetModelId = ticket.targetPassword;
     ::testing::internal::CaptureStderr();
-    const QString failure = failureOf(m_tickets->insertTicket(ticket));
+    const QString failure = testing::failureOf(m_tickets->insertTicket(ticket));
     const QString log = QString::fromStdString(::testing::internal::GetCapturedStderr());
     EXPECT_TRUE(failure.startsWith(u"Exception: Errore nella creazione del ticket: "_s)) << failure.toStdString();
     for (const QString &text : {failure, log}) {

@@ -83,7 +83,7 @@ TEST_F(TicketsOfTwoCompanies, OursReadsTheShippedTicketWithItsDocumentAndFiles)
 
 TEST_F(TicketsOfTwoCompanies, TheOtherCompanyReachesNoneOfItByIdStoreParentOrTable)
 {
-    EXPECT_TRUE(failureOf(m_theirTickets->getTicketById(m_ticketId))
+    EXPECT_TRUE(testing::failureOf(m_theirTickets->getTicketById(m_ticketId))
                     .startsWith(u"Exception: Errore nel recupero del dettaglio ticket: "_s));
     EXPECT_TRUE(testing::runTask(m_theirTickets->fetchStoreTickets(0, u"Spedito"_s)).empty());
     EXPECT_TRUE(testing::runTask(m_theirTickets->fetchTickets(m_tenant.companyId, m_tenant.storeId)).empty());
@@ -97,7 +97,7 @@ TEST_F(TicketsOfTwoCompanies, TheOtherCompanyReachesNoneOfItByIdStoreParentOrTab
     EXPECT_NO_THROW(testing::runTask(m_tickets->getTicketById(m_ticketId)));
     TicketModel intoOurs = draft(u"Intruso"_s);
     intoOurs.storeId = m_theirs.storeId;
-    EXPECT_FALSE(failureOf(m_theirTickets->insertTicket(intoOurs)).isEmpty());
+    EXPECT_FALSE(testing::failureOf(m_theirTickets->insertTicket(intoOurs)).isEmpty());
     EXPECT_THROW(testing::runTask(theirTrackings.logQuickEvent(m_tenant.companyId, u"Intruso"_s, m_ticketId,
                                                                TrackingType::manualNote)),
                  std::exception);

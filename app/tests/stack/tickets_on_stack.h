@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/data/app_exception.h"
 #include "features/company/data/document_sequence_repository.h"
 #include "features/tickets/data/ticket_repository.h"
 #include "features/tracking/data/tracking_repository.h"
 
+#include "failure_text.h"
 #include "stack_testing.h"
 
 #include <supabase/client.h>
@@ -80,18 +80,6 @@ protected:
     {
         QCoreApplication::processEvents();
         return m_changes->count();
-    }
-
-    // The text a holder shows for the task's failure; empty when it did not fail.
-    template<typename T>
-    [[nodiscard]] static QString failureOf(QCoro::Task<T> task)
-    {
-        try {
-            (void)runTask(std::move(task));
-        } catch (const std::exception &error) {
-            return errorText(error);
-        }
-        return {};
     }
 
     std::unique_ptr<StackAdmin> m_admin;

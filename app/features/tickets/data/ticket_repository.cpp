@@ -2,6 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/data/repository_failure.h"
+#include "core/data/search_filters.h"
 #include "core/logging/log.h"
 #include "features/company/data/document_sequence_repository.h"
 
@@ -36,30 +37,6 @@ TableOptions ticketsTable(QStringList select)
     options.table = u"tickets"_s;
     options.select = select.join(u", "_s);
     return options;
-}
-
-supabase::OrderOptions newestFirst()
-{
-    supabase::OrderOptions order;
-    order.ascending = false;
-    return order;
-}
-
-// Each value is quoted by the encoder, so no character of the search can add, end or change a condition.
-QStringList containing(const QStringList &columns, const QString &text)
-{
-    QStringList conditions;
-    for (const QString &column : columns)
-        conditions.append(supabase::postgrest::condition(column, u"ilike"_s, u"*"_s + text + u"*"_s));
-    return conditions;
-}
-
-QVariantList asVariants(const QStringList &texts)
-{
-    QVariantList values;
-    for (const QString &text : texts)
-        values.append(text);
-    return values;
 }
 
 // Logs and raises the sentence followed by the cause. The cause never carries the ticket's unlock codes,
@@ -106,11 +83,10 @@ QCoro::Task<std::vector<TicketModel>> TicketRepository::fetchStoreTickets(int of
     if (!text.isEmpty()) {
         const QStringList columns{u"request"_s,        u"reference_id"_s, u"public_notes"_s,
                                   u"internal_notes"_s, u"target_sn"_s,    u"source_sn"_s};
-        QStringList conditions = containing(columns, text);
+        matches = containingAny(columns, text);
         const QStringList customerIds = co_await customerIdsMatching(text);
         if (!customerIds.isEmpty())
-            conditions.append(supabase::postgrest::condition(u"customer_id"_s, u"in"_s, asVariants(customerIds)));
-        matches = conditions.join(u',');
+            matches += u","_s + supabase::postgrest::condition(u"customer_id"_s, u"in"_s, asVariants(customerIds));
     }
     const QString store = *storeId;
     const auto shape = [&store, &status, &matches, offset](supabase::QueryBuilder query) {
@@ -134,7 +110,7 @@ QCoro::Task<QStringList> TicketRepository::customerIdsMatching(QString text) con
             companyId && !companyId->isEmpty())
             query = query.eq(u"company_id"_s, *companyId);
         const QStringList columns{u"name"_s, u"phone_number"_s};
-        query = query.orFilter(containing(columns, text).join(u',')).limit(kSearchCustomerLimit);
+        query = query.orFilter(containingAny(columns, text)).limit(kSearchCustomerLimit);
         const supabase::QueryResult result = co_await query.execute();
         for (const QJsonValue row : result.rows())
             ids.append(row.toObject().value(u"id"_s).toString());

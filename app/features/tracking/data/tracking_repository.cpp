@@ -1,5 +1,7 @@
 #include "features/tracking/data/tracking_repository.h"
 
+#include "core/data/search_filters.h"
+
 #include <supabase/client.h>
 
 namespace korvan {
@@ -39,12 +41,10 @@ QCoro::Task<> TrackingRepository::logEvent(TrackingModel tracking) const
 
 QCoro::Task<std::vector<TrackingModel>> TrackingRepository::getTrackingsByParent(QString parentId) const
 {
-    supabase::OrderOptions newestFirst;
-    newestFirst.ascending = false;
-    co_return co_await m_trackings.list(QString(), [&parentId, &newestFirst](supabase::QueryBuilder query) {
+    co_return co_await m_trackings.list(QString(), [&parentId](supabase::QueryBuilder query) {
         return query.eq(u"parent_id"_s, parentId)
             .eq(u"parent_type"_s, trackingParentTypeName(TrackingParentType::ticket))
-            .order(u"created_at"_s, newestFirst);
+            .order(u"created_at"_s, newestFirst());
     });
 }
 
