@@ -140,7 +140,6 @@ TicketTimelineSection::TicketTimelineSection(std::shared_ptr<TrackingCubit> time
     auto *composer = new QFrame(this);
     composer->setObjectName(u"timelineComposer"_s);
     composer->setFrameShape(QFrame::StyledPanel);
-    composer->setStyleSheet(u"QFrame#timelineComposer { border: 1px solid palette(mid); border-radius: 12px; }"_s);
     auto *box = new QVBoxLayout(composer);
     auto *inputRow = new QHBoxLayout();
     m_field = new QLineEdit(composer);
@@ -191,15 +190,19 @@ TicketTimelineSection::TicketTimelineSection(std::shared_ptr<TrackingCubit> time
     m_scroll->setWidget(list);
     column->addWidget(m_scroll);
 
-    followKorvanTheme(*this, [this] {
-        m_send->setIcon(QIcon(outlinePixmap(kSendOutline, 20, KorvanThemeContext::of(this).primary())));
+    const auto restyle = [this, composer] {
+        const KorvanThemeContext theme = KorvanThemeContext::of(this);
+        composer->setStyleSheet(u"QFrame#timelineComposer { border: 1px solid %1; border-radius: 12px; }"_s.arg(
+            theme.theme().divider.name(QColor::HexArgb)));
+        m_send->setIcon(QIcon(outlinePixmap(kSendOutline, 20, theme.primary())));
         showVisibility();
-    });
+    };
+    restyle();
+    followKorvanTheme(*this, restyle);
     connect(m_send, &QToolButton::clicked, this, &TicketTimelineSection::submit);
     connect(m_field, &QLineEdit::returnPressed, this, &TicketTimelineSection::submit);
     connect(m_internal, &QCheckBox::toggled, this, &TicketTimelineSection::showVisibility);
     connect(m_timeline.get(), &StateHolder::changed, this, &TicketTimelineSection::showEntries);
-    showVisibility();
     showEntries();
 }
 
