@@ -36,12 +36,23 @@ TEST(OperationTypeTable, StoredTextsRoundTripInTheirOwnCase)
     EXPECT_EQ(operationTypeColour(OperationType::telepass), operationTypeColour(OperationType::ricontatto));
 }
 
-TEST(OperationTypeTable, UnknownAbsentOrMiscasedTextsNameNoCategory)
+TEST(OperationTypeTable, TextsReadTrimmedInAnyCaseAndUnknownOnesAsAltro)
 {
-    for (const std::optional<QString> &value : {std::optional<QString>(), std::optional(u""_s),
-                                                std::optional(u"al"_s), std::optional(u"ENERGY"_s),
-                                                std::optional(u"Luce"_s)})
-        EXPECT_FALSE(operationTypeFromValue(value).has_value()) << value.value_or(u"<null>"_s).toStdString();
+    const struct
+    {
+        std::optional<QString> stored;
+        std::optional<OperationType> type;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {u""_s, std::nullopt},
+        {u"   "_s, std::nullopt},
+        {u"  TelePass "_s, OperationType::telepass},
+        {u"al"_s, OperationType::al},
+        {u"ENERGY"_s, OperationType::energy},
+        {u"Luce"_s, OperationType::altro},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(operationTypeFromValue(c.stored), c.type) << c.stored.value_or(u"<null>"_s).toStdString();
 }
 
 TEST(OperationStatusTable, StoredTextsRoundTripAndOddOnesReadAsDraft)
@@ -58,7 +69,9 @@ TEST(OperationStatusTable, StoredTextsRoundTripAndOddOnesReadAsDraft)
         {u"draft"_s, OperationStatus::draft},
         {std::nullopt, OperationStatus::draft},
         {u"archived"_s, OperationStatus::draft},
-        {u"SUCCESS"_s, OperationStatus::draft},
+        {u"SUCCESS"_s, OperationStatus::success},
+        {u"Waiting_For_Action"_s, OperationStatus::waitingForAction},
+        {u"waitingForSupport"_s, OperationStatus::waitingForSupport},
     };
     for (const auto &c : cases)
         EXPECT_EQ(operationStatusFromString(c.stored), c.status) << c.stored.value_or(u"<null>"_s).toStdString();

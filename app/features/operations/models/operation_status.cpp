@@ -14,17 +14,18 @@ struct StatusFacts
 {
     OperationStatus status;
     QString value;
+    QString name;
     QString label;
 };
 
 const std::array<StatusFacts, 5> &facts()
 {
     static const std::array<StatusFacts, 5> all{{
-        {OperationStatus::success, u"success"_s, u"OK"_s},
-        {OperationStatus::waitingForAction, u"waiting_for_action"_s, u"In attesa di azione"_s},
-        {OperationStatus::waitingForSupport, u"waiting_for_support"_s, u"In attesa di supporto"_s},
-        {OperationStatus::failure, u"failure"_s, u"KO"_s},
-        {OperationStatus::draft, u"draft"_s, u"Bozza"_s},
+        {OperationStatus::success, u"success"_s, u"success"_s, u"OK"_s},
+        {OperationStatus::waitingForAction, u"waiting_for_action"_s, u"waitingForAction"_s, u"In attesa di azione"_s},
+        {OperationStatus::waitingForSupport, u"waiting_for_support"_s, u"waitingForSupport"_s, u"In attesa di supporto"_s},
+        {OperationStatus::failure, u"failure"_s, u"failure"_s, u"KO"_s},
+        {OperationStatus::draft, u"draft"_s, u"draft"_s, u"Bozza"_s},
     }};
     return all;
 }
@@ -51,8 +52,9 @@ OperationStatus operationStatusFromString(const std::optional<QString> &value)
 {
     if (!value)
         return OperationStatus::draft;
+    const QString wanted = QString(*value).remove(u'_').toLower();
     for (const StatusFacts &fact : facts())
-        if (fact.value == *value)
+        if (fact.name.toLower() == wanted)
             return fact.status;
     qWarning().noquote() << u"Stato pratica sconosciuto \"%1\": letto come bozza"_s.arg(value->left(40));
     return OperationStatus::draft;

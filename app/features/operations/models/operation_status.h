@@ -14,8 +14,9 @@ enum class OperationStatus { success, waitingForAction, waitingForSupport, failu
 
 // The text stored in operations.status; the readers elsewhere leave out failed operations by it.
 [[nodiscard]] QString operationStatusValue(OperationStatus status);
-// An absent text reads as a draft; so does an unknown one, with a log line, so that one odd row never
-// spoils a whole page.
+// The state a text names in any case, underscores ignored ("waiting_for_action", "waitingForAction"). An
+// absent text reads as a draft; so does an unknown one, with a log line, so that one odd row never spoils
+// a whole page.
 [[nodiscard]] OperationStatus operationStatusFromString(const std::optional<QString> &value);
 
 [[nodiscard]] QString operationStatusLabel(OperationStatus status);

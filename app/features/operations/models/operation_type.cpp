@@ -68,12 +68,14 @@ QString operationTypeValue(OperationType type)
 
 std::optional<OperationType> operationTypeFromValue(const std::optional<QString> &value)
 {
-    if (!value)
+    const QString wanted = value.value_or(QString()).trimmed().toLower();
+    if (wanted.isEmpty())
         return std::nullopt;
     for (const TypeFacts &fact : facts())
-        if (fact.value == *value)
+        // Each stored text, lower-cased, is also the category's name.
+        if (fact.value.toLower() == wanted)
             return fact.type;
-    return std::nullopt;
+    return OperationType::altro;
 }
 
 QString operationTypeLabel(OperationType type)

@@ -30,7 +30,8 @@ enum class OperationType {
 
 // The text stored in operation_details.type; the readers elsewhere compare it, so its case is fixed.
 [[nodiscard]] QString operationTypeValue(OperationType type);
-// The category a stored text names; an absent or unknown text gives none.
+// The category a stored text names, trimmed and in any case, by its stored text or its name; an absent or
+// blank text gives none, any other text the catch-all "Altro", so that an odd line never fails a read.
 [[nodiscard]] std::optional<OperationType> operationTypeFromValue(const std::optional<QString> &value);
 
 [[nodiscard]] QString operationTypeLabel(OperationType type);
