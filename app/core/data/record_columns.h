@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <concepts>
 #include <functional>
 #include <optional>
@@ -293,6 +294,47 @@ Column<Record> embedded(QString key, std::optional<QList<Inner>> Record::*member
     return column;
 }
 
+// One embedded row read as a record; none when absent or null. Read only.
+template<typename Record, typename Inner>
+Column<Record> embeddedOne(QString key, std::optional<Inner> Record::*member)
+{
+    Column<Record> column = detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) -> std::optional<Inner> {
+            const QJsonValue value = row.value(k);
+            if (!value.isObject())
+                return std::nullopt;
+            return readRecord<Inner>(value.toObject());
+        },
+        [](const std::optional<Inner> &) { return std::optional<QJsonValue>(); });
+    column.kind = Column<Record>::Kind::readOnly;
+    return column;
+}
+
+// A date-time held as the wall clock shows it (no zone): read as parsed, written without a zone
+// designator, none written as null. A text that is not a date-time fails the read.
+template<typename Record>
+Column<Record> wallClockDateTime(QString key, std::optional<QDateTime> Record::*member)
+{
+    return detail::make(std::move(key), member, &row::strictDateTime, [](const std::optional<QDateTime> &value) {
+        return std::optional(value ? QJsonValue(value->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
+                                   : QJsonValue(QJsonValue::Null));
+    });
+}
+
+// A count of pieces: a number truncated to a whole one, absent, null or below one read and written as one.
+template<typename Record>
+Column<Record> countOfAtLeastOne(QString key, int Record::*member)
+{
+    return detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) {
+            const auto number = row::optionalReal(row, k);
+            return number && *number >= 1 ? static_cast<int>(*number) : 1;
+        },
+        [](int value) { return std::optional<QJsonValue>(std::max(value, 1)); });
+}
+
 // The same column, read but never written: derived by the backend.
 template<typename Record>
 Column<Record> readOnly(Column<Record> column)
@@ -309,6 +351,32 @@ Column<Record> omittedWhenNull(Column<Record> column)
         auto value = write(record);
         if (value && value->isNull())
             return std::nullopt;
+        return value;
+    };
+    return column;
+}
+
+// The same column, its key left out of the written row when null or an empty text.
+template<typename Record>
+Column<Record> omittedWhenEmpty(Column<Record> column)
+{
+    column.write = [write = std::move(column.write)](const Record &record) -> std::optional<QJsonValue> {
+        auto value = write(record);
+        if (value && (value->isNull() || (value->isString() && value->toString().isEmpty())))
+            return std::nullopt;
+        return value;
+    };
+    return column;
+}
+
+// The same column, an empty text written as an explicit null, so that a cleared field is cleared in the row.
+template<typename Record>
+Column<Record> emptyWrittenAsNull(Column<Record> column)
+{
+    column.write = [write = std::move(column.write)](const Record &record) -> std::optional<QJsonValue> {
+        auto value = write(record);
+        if (value && value->isString() && value->toString().isEmpty())
+            return QJsonValue(QJsonValue::Null);
         return value;
     };
     return column;
