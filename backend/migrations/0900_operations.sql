@@ -58,22 +58,9 @@ select public.restrict_to_company_members('public.operation_details');
 revoke all on public.operations, public.operation_details from anon;
 
 -- The time stamps are the backend's: a client can neither back-date the creation nor forget the change.
-create function public.keep_operation_times() returns trigger
-language plpgsql
-set search_path = pg_catalog, public
-as $$
-begin
-  if tg_op = 'INSERT' then
-    new.created_at := now();
-  else
-    new.created_at := old.created_at;
-  end if;
-  new.updated_at := now();
-  return new;
-end
-$$;
+-- The orders' trigger function already does exactly that for any row with both stamps.
 create trigger operations_keep_times before insert or update on public.operations
-  for each row execute function public.keep_operation_times();
+  for each row execute function public.keep_customer_order_times();
 
 -- An operation points only at a store, a staff member and a customer of its own company.
 create trigger operations_store_in_company before insert or update of store_id, company_id
