@@ -216,6 +216,21 @@ Column<Record> instant(QString key, std::optional<QDateTime> Record::*member)
         });
 }
 
+// A stamp the backend sets, read only and shown in local time; a text that is not a date-time fails the read.
+template<typename Record>
+Column<Record> localStamp(QString key, std::optional<QDateTime> Record::*member)
+{
+    Column<Record> column = detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) -> std::optional<QDateTime> {
+            const auto value = row::strictDateTime(row, k);
+            return value ? std::optional(value->toLocalTime()) : std::nullopt;
+        },
+        [](const std::optional<QDateTime> &) { return std::optional<QJsonValue>(); });
+    column.kind = Column<Record>::Kind::readOnly;
+    return column;
+}
+
 template<typename Record>
 Column<Record> textList(QString key, QStringList Record::*member)
 {
@@ -307,6 +322,23 @@ Column<Record> embedded(QString key, std::optional<QList<Inner>> Record::*member
             return records;
         },
         [](const std::optional<QList<Inner>> &) { return std::optional<QJsonValue>(); });
+    column.kind = Column<Record>::Kind::readOnly;
+    return column;
+}
+
+// Embedded rows read straight as records; an empty list when the row was read without them. Read only.
+template<typename Record, typename Inner>
+Column<Record> embeddedRows(QString key, QList<Inner> Record::*member)
+{
+    Column<Record> column = detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) {
+            QList<Inner> records;
+            for (const QJsonValue entry : row::optionalArray(row, k).value_or(QJsonArray()))
+                records.append(readRecord<Inner>(entry.toObject()));
+            return records;
+        },
+        [](const QList<Inner> &) { return std::optional<QJsonValue>(); });
     column.kind = Column<Record>::Kind::readOnly;
     return column;
 }

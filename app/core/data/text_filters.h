@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace korvan {
+
+// An alternative of case-insensitive "contains" matches of the text on each column, for an or() filter.
+// The value is quoted, so no character of a typed search can add, end or change a condition.
+[[nodiscard]] QString containsAnyOf(const QStringList &columns, const QString &text);
+
+// True only for a UUID in its usual 8-4-4-4-12 hexadecimal form, without braces: the one shape of an id
+// that may come from outside (a link's query) and still shape a filter.
+[[nodiscard]] bool isUuidText(const QString &text);
+
+// "column.eq.\"value\"": an equality inside an or() filter with the value always quoted.
+[[nodiscard]] QString quotedEquality(const QString &column, const QString &value);
+
+} // namespace korvan
