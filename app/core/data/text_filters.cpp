@@ -30,4 +30,9 @@ QString quotedEquality(const QString &column, const QString &value)
     return column + u".eq.\""_s + escaped + u'"';
 }
 
+QString instantText(const QDateTime &dateTime)
+{
+    return dateTime.toOffsetFromUtc(dateTime.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
 } // namespace korvan

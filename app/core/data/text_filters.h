@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +16,9 @@ namespace korvan {
 
 // "column.eq.\"value\"": an equality inside an or() filter with the value always quoted.
 [[nodiscard]] QString quotedEquality(const QString &column, const QString &value);
+
+// A date-time as filter text with its offset from UTC ("2026-12-01T00:00:00.000+01:00"), so that a database
+// session in any zone reads the same instant.
+[[nodiscard]] QString instantText(const QDateTime &dateTime);
 
 } // namespace korvan

@@ -251,12 +251,16 @@ TEST_F(OperationsRepositoryOnStack, ExpiringOperationsComeSoonestFirstWithOnlyTh
         << "a failed read is told, never an empty list";
 }
 
+// The program's zone is set apart from the database session's (Rome against UTC, or UTC against Rome), so
+// bounds sent without their offset would count the wrong hour at each end of December.
 TEST_F(OperationsRepositoryOnStack, MonthlyCallBacksCountTheLocalMonthWhateverTheDatabaseZone)
 {
     KORVAN_USE_STACK(m_stack);
+    const QString databaseZone = testing::SuperuserSession(m_stack).query("show timezone").value(0).value(0);
     const QByteArray previousZone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Rome");
+    qputenv("TZ", databaseZone == u"UTC"_s || databaseZone == u"Etc/UTC"_s ? "Europe/Rome" : "UTC");
     tzset();
+    const auto at = [](QDate day, QTime time) { return QDateTime(day, time).toUTC().toString(Qt::ISODate); };
     const auto withStamp = [this](const QString &reference, QList<OperationDetailModel> lines, const QString &utc,
                                   OperationStatus status = OperationStatus::success) {
         createdAt(saved(reference, std::move(lines), true, status).id.value(), utc);
@@ -264,10 +268,11 @@ TEST_F(OperationsRepositoryOnStack, MonthlyCallBacksCountTheLocalMonthWhateverTh
     const OperationDetailModel callBack = lineOf(OperationType::ricontatto);
     OperationDetailModel many = callBack;
     many.quantity = 3;
-    withStamp(u"primo di dicembre a Roma"_s, {callBack, many}, u"2026-11-30T23:30:00Z"_s);
-    withStamp(u"metà dicembre"_s, {callBack, lineOf(OperationType::al)}, u"2026-12-15T12:00:00Z"_s);
-    withStamp(u"capodanno a Roma"_s, {callBack}, u"2026-12-31T23:30:00Z"_s);
-    withStamp(u"fallita"_s, {callBack}, u"2026-12-10T12:00:00Z"_s, OperationStatus::failure);
+    withStamp(u"primo di dicembre"_s, {callBack, many}, at(QDate(2026, 12, 1), QTime(0, 30)));
+    withStamp(u"ultimo di dicembre"_s, {callBack, lineOf(OperationType::al)}, at(QDate(2026, 12, 31), QTime(23, 30)));
+    withStamp(u"fine novembre"_s, {callBack}, at(QDate(2026, 11, 30), QTime(23, 30)));
+    withStamp(u"capodanno"_s, {callBack}, at(QDate(2027, 1, 1), QTime(0, 30)));
+    withStamp(u"fallita"_s, {callBack}, at(QDate(2026, 12, 10), QTime(12, 0)), OperationStatus::failure);
     const QHash<QString, int> counts = testing::runTask(
         m_repository->getMonthlyRicontattiCountsByStaff(m_mine.companyId, QDate(2026, 12, 20), m_mine.storeId));
     EXPECT_EQ(counts, (QHash<QString, int>{{m_mine.staffId, 3}}));

@@ -165,8 +165,8 @@ QCoro::Task<PaginatedOperations> OperationsRepository::readPage(QString companyI
     if (byCategory)
         query = query.neq(u"status"_s, operationStatusValue(OperationStatus::failure));
     if (filters.dateRange)
-        query = query.gte(u"created_at"_s, filters.dateRange->start)
-                    .lte(u"created_at"_s, inclusiveEnd(filters.dateRange->end));
+        query = query.gte(u"created_at"_s, instantText(filters.dateRange->start))
+                    .lte(u"created_at"_s, instantText(inclusiveEnd(filters.dateRange->end)));
     if (store)
         query = byCategory ? query.eq(u"store_id"_s, *store) : query.orFilter(storeOrNone(*store));
     if (filters.staffId && !filters.staffId->isEmpty())
@@ -377,8 +377,8 @@ QCoro::Task<QHash<QString, int>> OperationsRepository::readMonthlyCallBacks(QStr
                                              .eq(u"company_id"_s, companyId)
                                              .eq(u"store_id"_s, storeId)
                                              .neq(u"status"_s, operationStatusValue(OperationStatus::failure))
-                                             .gte(u"created_at"_s, start)
-                                             .lte(u"created_at"_s, end)
+                                             .gte(u"created_at"_s, instantText(start))
+                                             .lte(u"created_at"_s, instantText(end))
                                              .execute();
     QHash<QString, int> counts;
     for (const QJsonValue value : result.rows()) {
