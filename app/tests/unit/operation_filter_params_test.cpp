@@ -97,6 +97,31 @@ TEST(OperationFilterParamsTable, TargetCategoriesGiveTheirLineFilters)
     EXPECT_FALSE(OperationFilterParams::fromTargetCategory(u"mnp"_s, u"MNP"_s, {}, month, kStore).staffId);
 }
 
+TEST(OperationFilterParamsTable, TheBadgeCountsEachFilterInForce)
+{
+    const DateTimeRange month{QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(0, 0))};
+    OperationFilterParams typed;
+    typed.subType = u"calcio"_s;
+    typed.searchTerm = u"  "_s;
+    typed.categoryLabel = u"Calcio"_s;
+    typed.staffDisplayName = u"Anna"_s;
+    const struct
+    {
+        const char *what;
+        OperationFilterParams params;
+        int count;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"a sub-type without category, a blank search, display names", typed, 1},
+        {"a target category with store and staff",
+         OperationFilterParams::fromTargetCategory(u"calcio"_s, u"Calcio"_s, u"st1"_s, month, kStore), 5},
+        {"a link's query", OperationFilterParams::fromQueryParams({{u"search"_s, u"x"_s}, {u"type"_s, u"al"_s},
+                                                                   {u"staffId"_s, u"s"_s}}), 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.params.activeFiltersCount(), c.count) << c.what;
+}
+
 TEST(OperationFilterParamsTable, CopyClearsByFlagAndKeepsWhatIsNotGiven)
 {
     const DateTimeRange day{QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 1), QTime(0, 0))};

@@ -4,16 +4,14 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <iterator>
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-bool isSet(const std::optional<QString> &text)
-{
-    return text.has_value();
-}
 
 bool isNotBlank(const std::optional<QString> &text)
 {
@@ -84,8 +82,16 @@ CategoryFilter filterOfCategory(const QString &key)
 
 bool OperationFilterParams::isEmpty() const
 {
-    return !isNotBlank(searchTerm) && !dateRange && !detailType && !isNotBlank(subType) && !isSet(categoryKey)
-           && !isSet(staffId) && !isSet(storeId);
+    return !isNotBlank(searchTerm) && !dateRange && !detailType && !isNotBlank(subType) && !categoryKey && !staffId
+           && !storeId;
+}
+
+int OperationFilterParams::activeFiltersCount() const
+{
+    const bool counted[] = {isNotBlank(searchTerm), dateRange.has_value(),     detailType.has_value(),
+                            categoryKey.has_value(), staffId.has_value(),      storeId.has_value(),
+                            isNotBlank(subType) && !categoryKey};
+    return int(std::count(std::begin(counted), std::end(counted), true));
 }
 
 OperationFilterParams OperationFilterParams::copyWith(const Changes &changes) const

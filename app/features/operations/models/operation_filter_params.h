@@ -44,6 +44,9 @@ struct OperationFilterParams
     // names alone do not count.
     [[nodiscard]] bool isEmpty() const;
     [[nodiscard]] bool isNotEmpty() const { return !isEmpty(); }
+    // The number on the filter button's badge: one per filter in force; a sub-type counts only without a
+    // category, which brings its own.
+    [[nodiscard]] int activeFiltersCount() const;
 
     // The search text and the store always carry over; the category can only be cleared here.
     [[nodiscard]] OperationFilterParams copyWith(const Changes &changes) const;
