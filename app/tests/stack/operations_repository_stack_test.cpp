@@ -268,10 +268,11 @@ TEST_F(OperationsRepositoryOnStack, MonthlyCallBacksCountTheLocalMonthWhateverTh
     const OperationDetailModel callBack = lineOf(OperationType::ricontatto);
     OperationDetailModel many = callBack;
     many.quantity = 3;
-    withStamp(u"primo di dicembre"_s, {callBack, many}, at(QDate(2026, 12, 1), QTime(0, 30)));
-    withStamp(u"ultimo di dicembre"_s, {callBack, lineOf(OperationType::al)}, at(QDate(2026, 12, 31), QTime(23, 30)));
+    withStamp(u"primo di dicembre"_s, {callBack}, at(QDate(2026, 12, 1), QTime(0, 30)));
+    withStamp(u"ultimo di dicembre"_s, {callBack, many, lineOf(OperationType::al)},
+              at(QDate(2026, 12, 31), QTime(23, 30)));
     withStamp(u"fine novembre"_s, {callBack}, at(QDate(2026, 11, 30), QTime(23, 30)));
-    withStamp(u"capodanno"_s, {callBack}, at(QDate(2027, 1, 1), QTime(0, 30)));
+    withStamp(u"capodanno"_s, {callBack, callBack, callBack}, at(QDate(2027, 1, 1), QTime(0, 30)));
     withStamp(u"fallita"_s, {callBack}, at(QDate(2026, 12, 10), QTime(12, 0)), OperationStatus::failure);
     const QHash<QString, int> counts = testing::runTask(
         m_repository->getMonthlyRicontattiCountsByStaff(m_mine.companyId, QDate(2026, 12, 20), m_mine.storeId));
