@@ -34,7 +34,7 @@ void fillCompany(const korvan::testing::StackFacts &stack, const korvan::testing
                    " created_at)"
                    " select $1::uuid, $2::uuid, $3::uuid, 'Pratica ' || n, 'nota ' || n,"
                    " (array['success', 'waiting_for_action', 'failure', 'draft'])[1 + n % 4],"
-                   " case when n <= $4::int / 2 then date_trunc('month', now()) + (n || ' seconds')::interval"
+                   " case when n <= $4::int / 2 then date_trunc('month', now()) + interval '1 day' + (n || ' seconds')::interval"
                    " else date_trunc('month', now()) - interval '2 months' + (n || ' seconds')::interval end"
                    " from generate_series(1, $4::int) n",
                    {tenant.companyId, tenant.storeId, tenant.staffId, QString::number(kOperations)});

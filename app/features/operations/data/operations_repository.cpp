@@ -31,6 +31,7 @@ const QString kBusinessLines = u"business_lines"_s;
 const QString kBusiness = u"business"_s;
 constexpr int kExpiringLimit = 20;
 constexpr int kSearchCustomerLimit = 100;
+constexpr int kReadBatch = 1000;
 
 QString fullSelection(bool innerLines)
 {
@@ -372,26 +373,39 @@ QCoro::Task<QHash<QString, int>> OperationsRepository::readMonthlyCallBacks(QStr
     const QDate firstDay(month.year(), month.month(), 1);
     const QDateTime start(firstDay, QTime(0, 0));
     const QDateTime end(firstDay.addMonths(1).addDays(-1), QTime(23, 59, 59, 999));
-    const supabase::QueryResult result = co_await m_client->from(kOperations)
-                                             .select(u"id, staff_id, operation_details(type)"_s)
+    // Only operations with a staff member and a line that may be a call-back travel; each line's category
+    // is still read by the one rule below, the text match only narrowing what comes back.
+    const supabase::QueryBuilder inMonth = m_client->from(kOperations)
+                                             .select(u"staff_id, operation_details!inner(type)"_s)
                                              .eq(u"company_id"_s, companyId)
                                              .eq(u"store_id"_s, storeId)
+                                             .notFilter(u"staff_id"_s, u"is"_s, QVariant())
+                                             .ilike(kDetails + u".type"_s, u"*ricontatto*"_s)
                                              .neq(u"status"_s, operationStatusValue(OperationStatus::failure))
                                              .gte(u"created_at"_s, instantText(start))
-                                             .lte(u"created_at"_s, instantText(end))
-                                             .execute();
+                                             .lte(u"created_at"_s, instantText(end));
+    supabase::OrderOptions byId;
+    byId.ascending = true;
     QHash<QString, int> counts;
-    for (const QJsonValue value : result.rows()) {
-        const QJsonObject row = value.toObject();
-        const QString staffId = row.value(u"staff_id"_s).toString();
-        if (staffId.isEmpty())
-            continue;
-        int callBacks = 0;
-        for (const QJsonValue line : row.value(kDetails).toArray())
-            if (operationTypeFromValue(row::optionalText(line.toObject(), u"type"_s)) == OperationType::ricontatto)
-                ++callBacks;
-        if (callBacks > 0)
-            counts[staffId] += callBacks;
+    // The backend hands out at most kReadBatch rows an answer, and a busy store's month holds more.
+    for (int first = 0;; first += kReadBatch) {
+        const supabase::QueryBuilder batch = inMonth.order(u"id"_s, byId).range(first, first + kReadBatch - 1);
+        const supabase::QueryResult result = co_await batch.execute();
+        const QJsonArray rows = result.rows();
+        for (const QJsonValue value : rows) {
+            const QJsonObject row = value.toObject();
+            const QString staffId = row.value(u"staff_id"_s).toString();
+            if (staffId.isEmpty())
+                continue;
+            int callBacks = 0;
+            for (const QJsonValue line : row.value(kDetails).toArray())
+                if (operationTypeFromValue(row::optionalText(line.toObject(), u"type"_s)) == OperationType::ricontatto)
+                    ++callBacks;
+            if (callBacks > 0)
+                counts[staffId] += callBacks;
+        }
+        if (rows.size() < kReadBatch)
+            break;
     }
     co_return counts;
 }
