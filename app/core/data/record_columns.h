@@ -390,43 +390,45 @@ Column<Record> readOnly(Column<Record> column)
     return column;
 }
 
+namespace detail {
+
+// The same column, its written value passed through change.
+template<typename Record, typename Change>
+Column<Record> withWritten(Column<Record> column, Change change)
+{
+    column.write = [write = std::move(column.write), change](const Record &record) { return change(write(record)); };
+    return column;
+}
+
+} // namespace detail
+
 // The same column, its key left out of the written row instead of sent as null.
 template<typename Record>
 Column<Record> omittedWhenNull(Column<Record> column)
 {
-    column.write = [write = std::move(column.write)](const Record &record) -> std::optional<QJsonValue> {
-        auto value = write(record);
-        if (value && value->isNull())
-            return std::nullopt;
-        return value;
-    };
-    return column;
+    return detail::withWritten(std::move(column), [](std::optional<QJsonValue> value) {
+        return value && value->isNull() ? std::nullopt : value;
+    });
 }
 
 // The same column, its key left out of the written row when null or an empty text.
 template<typename Record>
 Column<Record> omittedWhenEmpty(Column<Record> column)
 {
-    column.write = [write = std::move(column.write)](const Record &record) -> std::optional<QJsonValue> {
-        auto value = write(record);
-        if (value && (value->isNull() || (value->isString() && value->toString().isEmpty())))
-            return std::nullopt;
-        return value;
-    };
-    return column;
+    return detail::withWritten(std::move(column), [](std::optional<QJsonValue> value) {
+        const bool empty = value && (value->isNull() || (value->isString() && value->toString().isEmpty()));
+        return empty ? std::nullopt : value;
+    });
 }
 
 // The same column, an empty text written as an explicit null, so that a cleared field is cleared in the row.
 template<typename Record>
 Column<Record> emptyWrittenAsNull(Column<Record> column)
 {
-    column.write = [write = std::move(column.write)](const Record &record) -> std::optional<QJsonValue> {
-        auto value = write(record);
-        if (value && value->isString() && value->toString().isEmpty())
-            return QJsonValue(QJsonValue::Null);
-        return value;
-    };
-    return column;
+    return detail::withWritten(std::move(column), [](std::optional<QJsonValue> value) {
+        const bool empty = value && value->isString() && value->toString().isEmpty();
+        return empty ? std::optional<QJsonValue>(QJsonValue::Null) : value;
+    });
 }
 
 } // namespace column

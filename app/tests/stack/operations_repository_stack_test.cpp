@@ -130,9 +130,11 @@ TEST_F(OperationsRepositoryOnStack, EachFilterNarrowsThePageAsItsRuleSays)
     const PaginatedOperations business =
         page({.categoryKey = u"business"_s, .detailType = OperationType::mnp, .subType = u"calcio"_s}, m_mine.storeId);
     EXPECT_EQ(referencesOf(business.operations), (QStringList{u"delta"_s, u"gamma"_s}));
-    for (const OperationModel &operation : business.operations)
-        if (operation.reference == u"delta"_s)
+    for (const OperationModel &operation : business.operations) {
+        if (operation.reference == u"delta"_s) {
             EXPECT_EQ(operation.details.size(), 2) << "the business rule keeps every line";
+        }
+    }
 
     EXPECT_EQ(found({.searchTerm = u"ALF"_s}), QStringList{u"alfa"_s});
     EXPECT_EQ(found({.searchTerm = u"zeta,rossi"_s}), QStringList()) << "a comma searches as a blank";

@@ -95,8 +95,9 @@ TEST(OperationDetailModelTable, ProviderAndModelIdsComeFromTheEmbedsFirst)
         const QJsonObject map = line.toMap();
         for (const QString &key : {u"provider_id"_s, u"model_id"_s}) {
             EXPECT_EQ(map.contains(key), c.written.has_value()) << key.toStdString();
-            if (c.written)
+            if (c.written) {
                 EXPECT_EQ(map.value(key).toString(), *c.written) << key.toStdString();
+            }
         }
     }
 }

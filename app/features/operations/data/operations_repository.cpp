@@ -68,21 +68,6 @@ QDateTime inclusiveEnd(const QDateTime &end)
     return bound;
 }
 
-supabase::OrderOptions newestFirst()
-{
-    supabase::OrderOptions order;
-    order.ascending = false;
-    return order;
-}
-
-QVariantList asVariants(const QStringList &texts)
-{
-    QVariantList values;
-    for (const QString &text : texts)
-        values.append(text);
-    return values;
-}
-
 QList<OperationModel> operationsOf(const QJsonArray &rows)
 {
     QList<OperationModel> operations;
@@ -184,11 +169,12 @@ QCoro::Task<PaginatedOperations> OperationsRepository::readPage(QString companyI
     if (!search.isEmpty()) {
         QString anyText = containsAnyOf({u"reference"_s, u"note"_s, u"description"_s}, search);
         if (!customerIds.isEmpty())
-            anyText += u","_s + supabase::postgrest::condition(u"customer_id"_s, u"in"_s, asVariants(customerIds));
+            anyText += u","_s + supabase::postgrest::condition(u"customer_id"_s, u"in"_s, customerIds);
         query = query.orFilter(anyText);
     }
     const int first = pageSize * (page - 1);
-    const supabase::QueryResult result = co_await query.order(u"created_at"_s, newestFirst())
+    // The client orders descending unless asked otherwise: newest first.
+    const supabase::QueryResult result = co_await query.order(u"created_at"_s)
                                              .range(first, first + pageSize - 1)
                                              .count(supabase::CountMethod::exact)
                                              .execute();
@@ -332,7 +318,7 @@ QCoro::Task<QList<OperationModel>> OperationsRepository::readExpiring(QString co
     if (store)
         query = query.orFilter(storeOrNone(*store));
     const supabase::QueryResult result =
-        co_await query.order(u"created_at"_s, newestFirst()).limit(kExpiringLimit).execute();
+        co_await query.order(u"created_at"_s).limit(kExpiringLimit).execute();
     QList<OperationModel> operations = operationsOf(result.rows());
     // Operations with no expiry go last; of two expiries, the earlier first.
     std::stable_sort(operations.begin(), operations.end(), [](const OperationModel &a, const OperationModel &b) {
