@@ -142,6 +142,11 @@ TEST_F(OperationsRepositoryOnStack, EachFilterNarrowsThePageAsItsRuleSays)
     EXPECT_EQ(found({.searchTerm = u"a\"),id.not.is.null,or(id.is.null"_s}), QStringList())
         << "a typed search never adds a condition";
     EXPECT_EQ(found({.searchTerm = u"   "_s}).size(), 6);
+    EXPECT_EQ(found({.searchTerm = u"alfa"_s}, m_mine.storeId), QStringList{u"alfa"_s})
+        << "a search and the store's alternative both hold";
+    EXPECT_EQ(found({.categoryKey = u"business"_s, .searchTerm = u"zeta"_s}, m_mine.storeId), QStringList());
+    EXPECT_EQ(found({.categoryKey = u"business"_s, .searchTerm = u"gamma"_s}, m_mine.storeId),
+              QStringList{u"gamma"_s});
     EXPECT_EQ(found({.staffId = m_mine.staffId}).size(), 6);
 }
 
