@@ -14,6 +14,7 @@
 #include "features/master_data/store/store_module.h"
 #include "features/notes/notes_module.h"
 #include "features/onboarding/onboarding_module.h"
+#include "features/operations/operations_module.h"
 #include "features/public_pages/public_pages_module.h"
 #include "features/settings/settings_module.h"
 #include "features/tasks/tasks_module.h"
@@ -53,7 +54,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     notesModule(),       tasksModule(),        customersModule(),
-                                                    customerOrdersModule(),
+                                                    customerOrdersModule(), operationsModule(),
                                                     ticketsModule(),    trackingModule(),
                                                     pagesToCome()};
     return modules;

@@ -21,9 +21,14 @@ void raiseFailure(const QString &sentence, const std::exception &error)
 
 void raiseFailureWithCause(const QString &sentence, const std::exception &error)
 {
+    raiseFailureWithCause(sentence, error, sentence);
+}
+
+void raiseFailureWithCause(const QString &sentence, const std::exception &error, const QString &logPrefix)
+{
     const auto *own = dynamic_cast<const AppException *>(&error);
     const QString cause = own ? own->message() : errorText(error);
-    logLine(sentence + cause);
+    logLine(logPrefix + cause);
     throw AppException(sentence + cause);
 }
 

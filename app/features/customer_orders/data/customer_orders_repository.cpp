@@ -1,7 +1,7 @@
 #include "features/customer_orders/data/customer_orders_repository.h"
 
 #include "core/data/repository_failure.h"
-#include "core/data/search_filters.h"
+#include "core/data/text_filters.h"
 #include "core/logging/log.h"
 
 #include <supabase/client.h>
@@ -80,7 +80,7 @@ QCoro::Task<std::vector<CustomerOrderModel>> CustomerOrdersRepository::fetchOrde
         QString searchFilter;
         if (!search.isEmpty()) {
             const QStringList customerIds = co_await customerIdsMatching(companyId, search);
-            searchFilter = containingAny({u"product_description"_s, u"notes"_s, u"external_code"_s}, search);
+            searchFilter = containsAnyOf({u"product_description"_s, u"notes"_s, u"external_code"_s}, search);
             if (!customerIds.isEmpty())
                 searchFilter +=
                     u","_s + supabase::postgrest::condition(u"customer_id"_s, u"in"_s, asVariants(customerIds));
@@ -109,7 +109,7 @@ QCoro::Task<std::vector<CustomerOrderModel>> CustomerOrdersRepository::fetchOrde
 QCoro::Task<QStringList> CustomerOrdersRepository::customerIdsMatching(QString companyId, QString text) const
 {
     QStringList ids;
-    const QString matches = containingAny({u"name"_s, u"phone_number"_s, u"alternative_phone_number"_s}, text);
+    const QString matches = containsAnyOf({u"name"_s, u"phone_number"_s, u"alternative_phone_number"_s}, text);
     try {
         const supabase::QueryResult result =
             co_await m_client->from(u"customers"_s)

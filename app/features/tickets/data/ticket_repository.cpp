@@ -2,7 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/data/repository_failure.h"
-#include "core/data/search_filters.h"
+#include "core/data/text_filters.h"
 #include "core/logging/log.h"
 #include "features/company/data/document_sequence_repository.h"
 
@@ -83,7 +83,7 @@ QCoro::Task<std::vector<TicketModel>> TicketRepository::fetchStoreTickets(int of
     if (!text.isEmpty()) {
         const QStringList columns{u"request"_s,        u"reference_id"_s, u"public_notes"_s,
                                   u"internal_notes"_s, u"target_sn"_s,    u"source_sn"_s};
-        matches = containingAny(columns, text);
+        matches = containsAnyOf(columns, text);
         const QStringList customerIds = co_await customerIdsMatching(text);
         if (!customerIds.isEmpty())
             matches += u","_s + supabase::postgrest::condition(u"customer_id"_s, u"in"_s, asVariants(customerIds));
@@ -110,7 +110,7 @@ QCoro::Task<QStringList> TicketRepository::customerIdsMatching(QString text) con
             companyId && !companyId->isEmpty())
             query = query.eq(u"company_id"_s, *companyId);
         const QStringList columns{u"name"_s, u"phone_number"_s};
-        query = query.orFilter(containingAny(columns, text)).limit(kSearchCustomerLimit);
+        query = query.orFilter(containsAnyOf(columns, text)).limit(kSearchCustomerLimit);
         const supabase::QueryResult result = co_await query.execute();
         for (const QJsonValue row : result.rows())
             ids.append(row.toObject().value(u"id"_s).toString());

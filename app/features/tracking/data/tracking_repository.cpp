@@ -1,6 +1,6 @@
 #include "features/tracking/data/tracking_repository.h"
 
-#include "core/data/search_filters.h"
+#include "core/data/text_filters.h"
 
 #include <supabase/client.h>
 
