@@ -549,8 +549,8 @@ class CustomerRegisterTest : public CustomerScreensTest
 protected:
     std::unique_ptr<CustomersListScreen> registerPage()
     {
-        auto list = std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); },
-                                                         std::make_shared<ManualClock>());
+        m_holder = std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); },
+                                                        std::make_shared<ManualClock>());
         CustomersListScreen::Actions actions{
             .create = {},
             .open = [this](const CustomerModel &customer) { m_opened.append(customer.name); },
@@ -559,7 +559,7 @@ protected:
                 m_closeEdit = std::move(closed);
             },
             .back = {}};
-        auto page = std::make_unique<CustomersListScreen>(list, true, actions);
+        auto page = std::make_unique<CustomersListScreen>(m_holder, true, actions);
         page->resize(640, 480);
         page->show();
         EXPECT_TRUE(testing::settle([&page, this] {
@@ -568,6 +568,7 @@ protected:
         return page;
     }
 
+    std::shared_ptr<CustomersListCubit> m_holder;
     QStringList m_opened;
     QStringList m_edited;
     std::function<void()> m_closeEdit;
@@ -576,6 +577,7 @@ protected:
 TEST_F(CustomerRegisterTest, ARowOpensTheCustomerAndItsEditButtonOrF2EditsIt)
 {
     m_repository->rows = {customer("1", "Anna"), customer("2", "Bruno")};
+    m_repository->rows[1].name += QString(200, u'o');
     const auto page = registerPage();
     QListView *list = page->list();
     const QRect second = list->visualRect(list->model()->index(1, 0));
@@ -583,23 +585,28 @@ TEST_F(CustomerRegisterTest, ARowOpensTheCustomerAndItsEditButtonOrF2EditsIt)
 
     const QRect edit = CustomerRowDelegate::editButtonRect(second, list);
     EXPECT_TRUE(second.contains(edit)) << "the button sits inside its row";
+    EXPECT_LE(second.right(), list->viewport()->width()) << "a long name is cut, the button stays in view";
+    // A double click as the system delivers it: the first click, then the second as a double click.
+    const QPoint onName(second.left() + 20, second.center().y());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onName);
+    EXPECT_TRUE(m_opened.isEmpty()) << "one click only picks the row";
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onName);
+    EXPECT_EQ(m_opened, QStringList{m_repository->rows[1].name});
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, edit.center());
-    EXPECT_EQ(m_edited, QStringList{u"Bruno"_s});
-    EXPECT_TRUE(m_opened.isEmpty()) << "the button's click does not open the row";
+    EXPECT_EQ(m_edited, QStringList{m_repository->rows[1].name});
+    EXPECT_EQ(m_opened.size(), 1) << "the button's click does not open the row";
     const qsizetype loads = m_repository->loads.size();
     m_closeEdit();
-    EXPECT_TRUE(testing::settle([&] { return m_repository->loads.size() == loads + 1; }))
-        << "the register reloads once the form closed";
-
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.left() + 20, second.center().y()));
-    EXPECT_EQ(m_opened, QStringList{u"Bruno"_s});
+    EXPECT_TRUE(testing::settle([&] {
+        return m_repository->loads.size() == loads + 1 && m_holder->state().status == ListStatus::ready;
+    })) << "the register reloads once the form closed";
 
     list->setFocus();
     list->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(m_opened, (QStringList{u"Bruno"_s, u"Anna"_s}));
+    EXPECT_EQ(m_opened, (QStringList{m_repository->rows[1].name, u"Anna"_s}));
     QTest::keyClick(list, Qt::Key_F2);
-    EXPECT_EQ(m_edited, (QStringList{u"Bruno"_s, u"Anna"_s}));
+    EXPECT_EQ(m_edited, (QStringList{m_repository->rows[1].name, u"Anna"_s}));
 }
 
 TEST_F(CustomerRegisterTest, TenThousandCustomersAreListedWithoutAWidgetEach)

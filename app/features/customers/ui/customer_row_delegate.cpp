@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kIconSize = 18;
 constexpr int kRightMargin = 4;
+constexpr int kTextGap = 8;
 
 QStyle *styleOf(const QWidget *view)
 {
@@ -49,8 +50,20 @@ QRect CustomerRowDelegate::editButtonRect(const QRect &rowRect, const QWidget *v
 
 void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    QStyle *style = styleOf(option.widget);
     QStyleOptionToolButton button = editButtonOption(option.rect, option.widget);
+    // Each line of the text stops short of the button, cut with an ellipsis on a narrow list.
+    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &item, option.widget);
+    const int room = std::max(0, button.rect.left() - kTextGap - textArea.left());
+    // The delegate has already turned the line breaks into the separators the style lays out.
+    QStringList lines = item.text.split(QChar::LineSeparator);
+    for (QString &line : lines)
+        line = item.fontMetrics.elidedText(line, Qt::ElideRight, room);
+    item.text = lines.join(QChar::LineSeparator);
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
+
     button.icon = korvanIcon(KorvanIcon::edit, button.palette.color(QPalette::Text), kIconSize);
     if (option.state.testFlag(QStyle::State_MouseOver) && option.widget) {
         const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
@@ -59,15 +72,20 @@ void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             button.state |= QStyle::State_MouseOver;
     }
     // Drawn for no widget: the list's style sheet rules are the list's, not the button's.
-    styleOf(option.widget)->drawComplexControl(QStyle::CC_ToolButton, &button, painter, nullptr);
+    style->drawComplexControl(QStyle::CC_ToolButton, &button, painter, nullptr);
 }
 
 QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    // Room for the button beside the text, and never a row lower than the button.
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    // As wide as the button only: the list gives every row its own width, and the text is cut to what
+    // is left beside the button. Measured with the ellipsis on every line, whose glyph may come from a
+    // taller font, so that a cut line never pushes the second line out. Never lower than the button.
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    item.text = item.text.split(QChar::LineSeparator).join(u"…"_s + QChar::LineSeparator) + u"…"_s;
+    QSize size = styleOf(option.widget)->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), option.widget);
     const QSize button = editButtonRect(QRect(QPoint(0, 0), size), option.widget).size();
-    size.rwidth() += button.width() + kRightMargin;
+    size.setWidth(button.width() + 2 * kRightMargin);
     size.setHeight(std::max(size.height(), button.height()));
     return size;
 }

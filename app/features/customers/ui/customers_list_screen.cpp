@@ -2,9 +2,9 @@
 
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
-#include "core/widgets/record_table_model.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/ui/customer_row_delegate.h"
+#include "features/customers/ui/customer_rows_model.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,22 +53,22 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     m_list->setSpacing(5);
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *rows = new CustomerRowDelegate(m_list);
     m_list->setItemDelegate(rows);
-    m_rows = new RecordTableModel<CustomerModel>(*m_cubit,
-                                                 {{u"Cliente"_s, [](const CustomerModel &customer) -> QVariant {
-                                                       return avatarLetter(customer) + u"  "_s + customer.name
-                                                              + u"\n"_s + subtitle(customer);
-                                                   }}},
-                                                 m_list);
+    m_rows = new CustomerRowsModel(m_cubit, [](const CustomerModel &customer) {
+        return avatarLetter(customer) + u"  "_s + customer.name + u"\n"_s + subtitle(customer);
+    }, m_list);
     m_list->setModel(m_rows);
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        // A copy: the holder may change its list while the details are open.
+        const CustomerModel customer = m_rows->customer(index.row());
         if (m_actions.open)
-            m_actions.open(m_rows->record(index.row()));
+            m_actions.open(customer);
     });
     connect(rows, &CustomerRowDelegate::editRequested, this,
-            [this](const QModelIndex &index) { edit(m_rows->record(index.row())); });
+            [this](const QModelIndex &index) { edit(m_rows->customer(index.row())); });
     m_list->installEventFilter(this);
     body->addWidget(m_list, 1);
     m_empty = new QLabel(u"Nessun cliente in lista"_s, this);
@@ -97,7 +97,8 @@ QString CustomersListScreen::subtitle(const CustomerModel &customer)
     return line;
 }
 
-void CustomersListScreen::edit(const CustomerModel &customer)
+// A copy: the holder may change its list while the form is open.
+void CustomersListScreen::edit(CustomerModel customer)
 {
     if (!m_actions.edit)
         return;
@@ -114,7 +115,7 @@ bool CustomersListScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
         if (const QModelIndex current = m_list->currentIndex(); current.isValid())
-            edit(m_rows->record(current.row()));
+            edit(m_rows->customer(current.row()));
         return true;
     }
     return QWidget::eventFilter(watched, event);

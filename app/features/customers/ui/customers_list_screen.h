@@ -16,9 +16,8 @@ class QPushButton;
 namespace korvan {
 
 class CustomersListCubit;
+class CustomerRowsModel;
 class PageAppBar;
-template<typename R>
-class RecordTableModel;
 
 // "Anagrafica Clienti": the company's active customers, searched by name or phone; a row opens the
 // customer's details, its edit button (or F2 on the current row) the form, "NUOVO" a new customer.
@@ -54,14 +53,14 @@ protected:
 
 private:
     void render();
-    void edit(const CustomerModel &customer);
+    void edit(CustomerModel customer);
 
     std::shared_ptr<CustomersListCubit> m_cubit;
     bool m_hasCompany = false;
     Actions m_actions;
     QLineEdit *m_search = nullptr;
     QListView *m_list = nullptr;
-    RecordTableModel<CustomerModel> *m_rows = nullptr;
+    CustomerRowsModel *m_rows = nullptr;
     QLabel *m_empty = nullptr;
     QPushButton *m_new = nullptr;
 };
