@@ -17,6 +17,8 @@
 #include "features/public_pages/public_pages_module.h"
 #include "features/settings/settings_module.h"
 #include "features/tasks/tasks_module.h"
+#include "features/tickets/tickets_module.h"
+#include "features/tracking/tracking_module.h"
 
 namespace korvan {
 
@@ -52,6 +54,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     notesModule(),       tasksModule(),        customersModule(),
                                                     customerOrdersModule(),
+                                                    ticketsModule(),    trackingModule(),
                                                     pagesToCome()};
     return modules;
 }
