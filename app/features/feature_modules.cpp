@@ -16,6 +16,7 @@
 #include "features/onboarding/onboarding_module.h"
 #include "features/public_pages/public_pages_module.h"
 #include "features/settings/settings_module.h"
+#include "features/targets/targets_module.h"
 #include "features/tasks/tasks_module.h"
 
 namespace korvan {
@@ -51,7 +52,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     notesModule(),       tasksModule(),        customersModule(),
-                                                    customerOrdersModule(),
+                                                    customerOrdersModule(),  targetsModule(),
                                                     pagesToCome()};
     return modules;
 }
