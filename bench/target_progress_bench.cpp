@@ -70,22 +70,9 @@ void fillStore(kt::SuperuserSession &database, const kt::TestTenant &tenant)
                    {tenant.companyId});
 }
 
+// Median over several runs, in nanoseconds.
 template<typename Step>
-qint64 medianMs(Step step)
-{
-    std::vector<qint64> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        step();
-        times.push_back(clock.elapsed());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-template<typename Step>
-double medianMicroseconds(Step step)
+qint64 medianNs(Step step)
 {
     std::vector<qint64> times;
     for (int i = 0; i < kRuns; ++i) {
@@ -95,7 +82,13 @@ double medianMicroseconds(Step step)
         times.push_back(clock.nsecsElapsed());
     }
     std::sort(times.begin(), times.end());
-    return static_cast<double>(times[times.size() / 2]) / 1000.0;
+    return times[times.size() / 2];
+}
+
+template<typename Step>
+long long medianMs(Step step)
+{
+    return medianNs(step) / 1000000;
 }
 
 } // namespace
@@ -123,13 +116,14 @@ int main(int argc, char **argv)
 
     const std::vector<TargetModel> listed = kt::runTask(targets.getStoreTargets(tenant.storeId));
     const TargetModel march = listed.front();
-    TargetProgressModel result;
-    const qint64 throughGateway =
+    // The first read warms the gateway's schema and plan caches and the connection.
+    TargetProgressModel result = kt::runTask(progress.calculateTargetProgress(march, now));
+    const long long throughGateway =
         medianMs([&] { result = kt::runTask(progress.calculateTargetProgress(march, now)); });
     std::printf("target progress, store month of %d operations (%d lines, %d staff) through the gateway:\n",
                 kOperations, kOperations + kSecondLines, kStaff);
     std::printf("  calculateTargetProgress: median %lld ms over %d runs (aim: at most 100 ms); %lld pieces, %zu staff entries\n",
-                static_cast<long long>(throughGateway), kRuns, static_cast<long long>(result.totalActualPieces()),
+                throughGateway, kRuns, static_cast<long long>(result.totalActualPieces()),
                 result.staffProgress.size());
 
     const auto periodRead = [&](const QString &select) {
@@ -144,21 +138,21 @@ int main(int argc, char **argv)
             .rows();
     };
     QJsonArray rows;
-    const qint64 readAlone = medianMs([&] { rows = periodRead(TargetProgressService::kOperationsSelect); });
-    std::printf("  the read alone: median %lld ms\n", static_cast<long long>(readAlone));
-    const double counting = medianMicroseconds([&] {
+    const long long readAlone = medianMs([&] { rows = periodRead(TargetProgressService::kOperationsSelect); });
+    std::printf("  the read alone: median %lld ms\n", readAlone);
+    const double counting = static_cast<double>(medianNs([&] {
         result = TargetProgressService::progressOf(march, TargetProgressService::aggregateOperationCounts(rows), now);
-    });
+    })) / 1000.0;
     std::printf("  counting and pacing alone over the %lld operations read: median %.0f us\n",
                 static_cast<long long>(rows.size()), counting);
 
     const int requestsBefore = relay.requestCount();
-    const qint64 reload = medianMs([&] {
+    const long long reload = medianMs([&] {
         const std::vector<TargetModel> all = kt::runTask(targets.getStoreTargets(tenant.storeId));
         for (const TargetModel &target : all)
             (void)kt::runTask(progress.calculateTargetProgress(target, now));
     });
     std::printf("  list of %zu targets reloaded with each progress: median %lld ms, %d requests per reload\n",
-                listed.size(), static_cast<long long>(reload), (relay.requestCount() - requestsBefore) / kRuns);
+                listed.size(), reload, (relay.requestCount() - requestsBefore) / kRuns);
     return 0;
 }
