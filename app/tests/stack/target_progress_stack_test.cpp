@@ -1,6 +1,4 @@
-#include "rome_time.h"
-#include "superuser_session.h"
-#include "two_shops_on_stack.h"
+#include "targets_on_stack.h"
 
 #include "core/time/manual_clock.h"
 #include "features/targets/services/target_progress_service.h"
@@ -18,15 +16,14 @@ using namespace Qt::Literals::StringLiterals;
 
 // A March target (the clocks go forward on the 30th) of the first shop, its operations written straight
 // into the tables with the creation instants the test needs.
-class TargetProgressOnStack : public testing::TwoShopsOnStack
+class TargetProgressOnStack : public testing::TargetsOnStack
 {
 protected:
     void SetUp() override
     {
-        TwoShopsOnStack::SetUp();
+        TargetsOnStack::SetUp();
         if (noStack())
             return;
-        m_db = std::make_unique<testing::SuperuserSession>(m_stack);
         m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
         m_service = std::make_unique<TargetProgressService>(m_client, m_clock);
         m_target = TargetModel::empty(m_clock->now());
@@ -60,8 +57,6 @@ protected:
         return testing::runTask(m_service->calculateTargetProgress(m_target)).category(u"mnp"_s)->actual;
     }
 
-    testing::RomeTime m_rome;
-    std::unique_ptr<testing::SuperuserSession> m_db;
     std::shared_ptr<ManualClock> m_clock;
     std::unique_ptr<TargetProgressService> m_service;
     TargetModel m_target;

@@ -1,6 +1,4 @@
-#include "rome_time.h"
-#include "superuser_session.h"
-#include "two_shops_on_stack.h"
+#include "targets_on_stack.h"
 
 #include "features/targets/data/targets_repository.h"
 
@@ -20,15 +18,14 @@ QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int sec
 }
 
 // The targets repository of two shops, in Italian local time, with its change events counted.
-class TargetsRepositoryOnStack : public testing::TwoShopsOnStack
+class TargetsRepositoryOnStack : public testing::TargetsOnStack
 {
 protected:
     void SetUp() override
     {
-        TwoShopsOnStack::SetUp();
+        TargetsOnStack::SetUp();
         if (noStack())
             return;
-        m_db = std::make_unique<testing::SuperuserSession>(m_stack);
         m_repository = repositoryOf(m_client, m_mine.companyId);
         m_theirRepository = repositoryOf(m_theirClient, m_theirs.companyId);
         m_changes = std::make_unique<QSignalSpy>(m_repository.get(), &TargetsRepository::onTargetsChanged);
@@ -88,8 +85,6 @@ protected:
         return m_changes->count();
     }
 
-    testing::RomeTime m_rome;
-    std::unique_ptr<testing::SuperuserSession> m_db;
     std::unique_ptr<TargetsRepository> m_repository;
     std::unique_ptr<TargetsRepository> m_theirRepository;
     std::unique_ptr<QSignalSpy> m_changes;
