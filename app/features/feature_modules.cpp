@@ -17,6 +17,7 @@
 #include "features/operations/operations_module.h"
 #include "features/public_pages/public_pages_module.h"
 #include "features/settings/settings_module.h"
+#include "features/targets/targets_module.h"
 #include "features/tasks/tasks_module.h"
 #include "features/tickets/tickets_module.h"
 #include "features/tracking/tracking_module.h"
@@ -54,7 +55,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     notesModule(),       tasksModule(),        customersModule(),
-                                                    customerOrdersModule(), operationsModule(),
+                                                    customerOrdersModule(), operationsModule(), targetsModule(),
                                                     ticketsModule(),    trackingModule(),
                                                     pagesToCome()};
     return modules;
