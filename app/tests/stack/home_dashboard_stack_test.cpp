@@ -2,12 +2,17 @@
 #include "core/time/clock.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
 #include "features/home/blocs/dashboard_task_list_cubit.h"
+#include "core/di/service_locator.h"
+#include "core/lifecycle/app_lifecycle.h"
+#include "features/home/home_module.h"
 #include "features/home/ui/home_screen.h"
+#include "features/home/ui/quick_action_button.h"
 #include "features/home/ui/store_selector_dialog.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/notes/data/notes_repository.h"
 #include "l10n/app_localizations.h"
 
+#include "modal_script.h"
 #include "staff_on_stack.h"
 #include "tasks_on_stack.h"
 
@@ -200,6 +205,109 @@ TEST_F(HomeScreenOnStack, ALocationAskedBeforeSignInOpensOnceAndOneThatIsNoPageI
         QApplication::processEvents();
         EXPECT_EQ(router.location(), u"/"_s);
     }
+}
+
+// The home route as the program builds it, its quick actions opening routes that stand in for the editors.
+class HomeRouteOnStack : public testing::StaffOnStack
+{
+protected:
+    void SetUp() override
+    {
+        StaffOnStack::SetUp();
+        if (noStack())
+            return;
+        installAppLocalizations(m_host);
+        m_session = sessionOver(m_client);
+        m_staff = std::make_shared<StaffCubit>(m_repository, m_session);
+        const QString company = m_tenant.companyId;
+        const QString member = m_tenant.staffId;
+        sl().registerSingleton<TasksRepository>(std::make_shared<TasksRepository>(m_client));
+        sl().registerSingleton<NotesRepository>(std::make_shared<NotesRepository>(
+            m_client, [company] { return std::optional<QString>(company); },
+            [member] { return std::optional<QString>(member); }));
+        sl().registerSingleton<StaffCubit>(m_staff);
+        sl().registerSingleton<AppLifecycle>(std::make_shared<AppLifecycle>());
+        std::vector<RouteDefinition> routes = homeModule().routes;
+        for (const auto &[path, name] : std::vector<std::pair<QString, QString>>{
+                 {u"/operations/form/:id"_s, u"operation-form"_s},
+                 {u"/tickets/form/:id"_s, u"ticket-form"_s},
+                 {u"/orders/form/:id"_s, u"customer-order-form"_s},
+                 {u"/notes/edit/:id"_s, u"note-form"_s},
+                 {u"/tasks/form/:id"_s, u"task-form"_s}}) {
+            routes.push_back({path, name, false, [this](AppRouter &, const RouteState &state, QWidget *parent) {
+                                  m_opened = state;
+                                  return RoutePage{.widget = new QLabel(parent)};
+                              }});
+        }
+        m_router = std::make_unique<AppRouter>(m_session, std::move(routes), u"/"_s, &m_host);
+        m_host.resize(900, 700);
+        m_router->content()->resize(900, 700);
+        m_host.show();
+    }
+    void TearDown() override
+    {
+        m_router.reset();
+        sl().reset();
+        StaffOnStack::TearDown();
+    }
+
+    QuickActionButton *action(const QString &label) const
+    {
+        for (QuickActionButton *button : m_router->currentPage()->findChildren<QuickActionButton *>()) {
+            if (button->text() == label)
+                return button;
+        }
+        return nullptr;
+    }
+
+    QWidget m_host;
+    std::shared_ptr<SessionCubit> m_session;
+    std::shared_ptr<StaffCubit> m_staff;
+    std::unique_ptr<AppRouter> m_router;
+    RouteState m_opened;
+};
+
+TEST_F(HomeRouteOnStack, EachQuickActionOpensItsEditorForTheActingMember)
+{
+    m_session->setIsSingleUserMode(true);
+    for (const auto &[label, route] : std::vector<std::pair<QString, QString>>{
+             {u"Operazione"_s, u"operation-form"_s},
+             {u"Nuova assistenza"_s, u"ticket-form"_s},
+             {u"Ordine Cliente"_s, u"customer-order-form"_s},
+             {u"Attività"_s, u"task-form"_s}}) {
+        SCOPED_TRACE(label.toStdString());
+        ASSERT_NE(action(label), nullptr);
+        action(label)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(m_opened.name, route);
+        EXPECT_EQ(m_opened.pathParameter(u"id"_s), u"new"_s);
+        const auto *extra = std::any_cast<NewRecordExtra>(&m_opened.extra);
+        if (route == u"task-form"_s) {
+            EXPECT_EQ(extra, nullptr);
+        } else {
+            ASSERT_NE(extra, nullptr);
+            EXPECT_EQ(extra->createdBy.id, m_tenant.staffId);
+        }
+        ASSERT_TRUE(m_router->pop());
+        QApplication::processEvents();
+    }
+    // "Nota" stores an empty note first and opens the editor on it.
+    action(u"Nota"_s)->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return m_opened.name == u"note-form"_s; }));
+    const NoteModel *note = std::any_cast<NoteModel>(&m_opened.extra);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->id, m_opened.pathParameter(u"id"_s));
+    EXPECT_EQ(m_admin->select(u"notes"_s, u"id"_s, *note->id).size(), 1);
+}
+
+TEST_F(HomeRouteOnStack, ADismissedStaffPickerOpensNothing)
+{
+    testing::ModalScript script({[](QDialog &dialog) { dialog.reject(); }});
+    action(u"Operazione"_s)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(script.dialogsSeen(), 1);
+    EXPECT_TRUE(m_opened.name.isEmpty());
+    EXPECT_EQ(m_router->location(), u"/"_s);
 }
 
 } // namespace

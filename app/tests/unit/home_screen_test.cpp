@@ -8,6 +8,9 @@
 #include "features/home/ui/dashboard_task_list_card.h"
 #include "features/home/ui/home_screen.h"
 #include "features/home/ui/quick_action_button.h"
+#include "features/home/ui/store_selector_dialog.h"
+#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/data/staff_repository.h"
 #include "holder_test_support.h"
 #include "l10n/app_localizations.h"
 #include "router_test_support.h"
@@ -230,6 +233,18 @@ TEST_F(HomeScreenTest, AKeptLocationIsAPageOnlyWhenItIsAPathOfTheRouteTable)
         {u"korvan://tasks"_s, false},  {u"javascript:alert(1)"_s, false}, {QString(), false}};
     for (const auto &[location, page] : cases)
         EXPECT_EQ(router->isPageLocation(location), page) << location.toStdString();
+}
+
+TEST_F(HomeScreenTest, AMemberWithoutStoresInTheStaffStateHasNoStoreToChoose)
+{
+    auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s);
+    auto staff = std::make_shared<StaffCubit>(std::make_shared<StaffRepository>(client), session);
+    ASSERT_TRUE(settle([&] { return staff->state().status == StaffStatus::error; }));
+    StoreSelectorDialog dialog(session, staff, &host);
+    auto *empty = dialog.findChild<QLabel *>(u"storeSelectorEmpty"_s);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), u"Nessun negozio disponibile."_s);
+    EXPECT_TRUE(dialog.findChildren<QPushButton *>(u"storeSelectorRow"_s).isEmpty());
 }
 
 // The cards over holders fed by hand.
