@@ -1,6 +1,7 @@
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/routes/app_router.h"
 #include "core/time/manual_clock.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/max_extent_grid.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
 #include "features/home/blocs/dashboard_task_list_cubit.h"
@@ -160,7 +161,7 @@ TEST_F(HomeScreenTest, QuickActionsComeInOrderAndEachAsksForItsEditor)
 TEST_F(HomeScreenTest, TheHeaderGreetsAndTheStoreChipFollowsTheSessionAndOpensTheSelector)
 {
     const auto page = open();
-    EXPECT_EQ(page->findChild<QLabel *>(u"homeGreeting"_s)->text(), u"Bentornato, Utente! 👋"_s);
+    EXPECT_EQ(page->findChild<ElidedLabel *>(u"homeGreeting"_s)->fullText(), u"Bentornato, Utente! 👋"_s);
     auto *chip = page->findChild<QToolButton *>(u"homeStoreChip"_s);
     EXPECT_EQ(chip->text(), u"Nessun negozio trovato"_s);
     chip->click();

@@ -2,10 +2,12 @@
 
 #include "core/blocs/cubit.h"
 #include "core/routes/app_router.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
+#include "features/home/ui/home_colours.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -45,6 +47,7 @@ DashboardNoteListCard::DashboardNoteListCard(AppRouter &router, std::shared_ptr<
       m_router(router), m_holder(std::move(holder)), m_createNote(std::move(createNote))
 {
     connect(m_holder.get(), &StateHolder::changed, this, [this] { render(); });
+    followKorvanTheme(*this, [this] { render(); });
     render();
 }
 
@@ -55,7 +58,7 @@ void DashboardNoteListCard::render()
     if (state.status == DashboardListStatus::failure) {
         QLabel *message = cardMessage(u"noteCardError"_s, this);
         message->setText(u"Errore nel caricamento delle note."_s);
-        message->setStyleSheet(u"color: #D32F2F;"_s);
+        message->setStyleSheet(u"color: %1;"_s.arg(errorColour(this).name()));
         body()->addWidget(message, 1);
         return;
     }
@@ -75,6 +78,8 @@ void DashboardNoteListCard::render()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The post-its sit on the card itself.
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     auto *strip = new QWidget(scroll);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(4, 4, 4, 8);

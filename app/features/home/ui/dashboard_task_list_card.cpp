@@ -7,6 +7,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "features/home/blocs/dashboard_task_list_cubit.h"
+#include "features/home/ui/home_colours.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@ DashboardTaskListCard::DashboardTaskListCard(AppRouter &router, std::shared_ptr<
       m_router(router), m_holder(std::move(holder)), m_clock(std::move(clock))
 {
     connect(m_holder.get(), &StateHolder::changed, this, [this] { render(); });
+    followKorvanTheme(*this, [this] { render(); });
     render();
 }
 
@@ -55,7 +57,7 @@ void DashboardTaskListCard::render()
     case DashboardListStatus::failure: {
         QLabel *message = cardMessage(u"taskCardError"_s, this);
         message->setText(u"Errore di caricamento "_s + state.errorMessage.value_or(QString()));
-        message->setStyleSheet(u"color: #D32F2F;"_s);
+        message->setStyleSheet(u"color: %1;"_s.arg(errorColour(this).name()));
         body()->addWidget(message, 1);
         return;
     }
@@ -75,6 +77,7 @@ void DashboardTaskListCard::render()
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     auto *rows = new QWidget(scroll);
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +111,7 @@ QWidget *DashboardTaskListCard::taskRow(const TaskModel &task, QWidget *parent)
     due->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const bool overdue = task.dueDate && *task.dueDate < m_clock->now();
     due->setProperty("overdue", overdue);
-    due->setStyleSheet(overdue ? u"color: #D32F2F; font-weight: bold;"_s
+    due->setStyleSheet(overdue ? u"color: %1; font-weight: bold;"_s.arg(errorColour(this).name())
                                : u"color: %1;"_s.arg(KorvanThemeContext::of(this).secondaryText().name()));
     line->addWidget(due, 3);
     connect(row, &QPushButton::clicked, this, [this, task] {

@@ -6,8 +6,10 @@
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/max_extent_grid.h"
+#include "features/home/ui/home_colours.h"
 #include "features/home/ui/quick_action_button.h"
 #include "l10n/app_localizations.h"
 
@@ -47,6 +49,7 @@ HomeScreen::HomeScreen(AppRouter &router, Content content, Actions actions, AppL
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inside = new QWidget(m_scroll);
     m_scrolling = new QVBoxLayout(inside);
     m_scrolling->setContentsMargins(16, 8, 16, 8);
@@ -87,6 +90,7 @@ HomeScreen::HomeScreen(AppRouter &router, Content content, Actions actions, AppL
                 m_holders.resumed(m_context);
         });
     }
+    followKorvanTheme(*m_header, [this] { renderHeader(); });
     renderHeader();
     applyWidth();
     m_holders.start(m_context);
@@ -101,13 +105,15 @@ QWidget *HomeScreen::buildHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 12, 16, 4);
     auto *texts = new QVBoxLayout;
-    m_greeting = new QLabel(header);
+    m_greeting = new ElidedLabel(QString(), header);
     m_greeting->setObjectName(u"homeGreeting"_s);
     QFont bold = m_greeting->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    if (bold.pointSizeF() > 0)
+        bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    else
+        bold.setPixelSize(bold.pixelSize() * 13 / 10);
     m_greeting->setFont(bold);
-    m_greeting->setWordWrap(true);
     texts->addWidget(m_greeting);
     m_storeChip = new QToolButton(header);
     m_storeChip->setObjectName(u"homeStoreChip"_s);
@@ -118,24 +124,27 @@ QWidget *HomeScreen::buildHeader()
         if (m_actions.chooseStore)
             m_actions.chooseStore();
     });
-    texts->addWidget(m_storeChip, 0, Qt::AlignLeft);
+    auto *chipRow = new QHBoxLayout;
+    chipRow->setSpacing(0);
+    chipRow->addWidget(m_storeChip);
+    m_storeArrow = new QLabel(header);
+    m_storeArrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chipRow->addWidget(m_storeArrow);
+    chipRow->addStretch(1);
+    texts->addLayout(chipRow);
     row->addLayout(texts, 1);
     // The menu does not list the master-data hub: the dashboard is its way in.
-    auto *masterData = new QPushButton(u"Anagrafiche"_s, header);
-    masterData->setObjectName(u"openMasterDataButton"_s);
-    masterData->setMinimumHeight(36);
-    connect(masterData, &QPushButton::clicked, this, [this] { m_router.goNamed(u"master-data"_s); });
-    row->addWidget(masterData, 0, Qt::AlignVCenter);
-    auto *avatar = new QLabel(header);
-    avatar->setObjectName(u"homeAvatar"_s);
-    avatar->setFixedSize(44, 44);
-    avatar->setAlignment(Qt::AlignCenter);
-    const QColor accent = KorvanThemeContext::of(this).accent();
-    avatar->setPixmap(korvanIconPixmap(KorvanIcon::person, 24, accent));
-    avatar->setStyleSheet(u"border-radius: 22px; background: rgba(%1,%2,%3,40);"_s.arg(accent.red())
-                              .arg(accent.green())
-                              .arg(accent.blue()));
-    row->addWidget(avatar, 0, Qt::AlignTop);
+    m_masterData = new QPushButton(u"Anagrafiche"_s, header);
+    m_masterData->setObjectName(u"openMasterDataButton"_s);
+    m_masterData->setFlat(true);
+    m_masterData->setCursor(Qt::PointingHandCursor);
+    connect(m_masterData, &QPushButton::clicked, this, [this] { m_router.goNamed(u"master-data"_s); });
+    row->addWidget(m_masterData, 0, Qt::AlignVCenter);
+    m_avatar = new QLabel(header);
+    m_avatar->setObjectName(u"homeAvatar"_s);
+    m_avatar->setFixedSize(44, 44);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_avatar, 0, Qt::AlignTop);
     return header;
 }
 
@@ -175,8 +184,7 @@ QWidget *HomeScreen::buildQuickActions()
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     for (const Action &action : actions) {
-        auto *button = new QuickActionButton(korvanIconPixmap(action.icon, 24, action.color), action.label,
-                                             action.color, action.onTap, isCompact(), row);
+        auto *button = new QuickActionButton(action.icon, action.label, action.color, action.onTap, isCompact(), row);
         m_quickActions.push_back(button);
         line->addWidget(button);
     }
@@ -192,13 +200,19 @@ void HomeScreen::renderHeader()
     QString name = session.currentStaffMember ? session.currentStaffMember->name : QString();
     if (name.isEmpty())
         name = u"Utente"_s;
-    m_greeting->setText(l10n(this).homeWelcomeBack(name));
-    m_greeting->setMaximumHeight(m_greeting->fontMetrics().lineSpacing() * (isCompact() ? 1 : 2) + 4);
+    m_greeting->setFullText(l10n(this).homeWelcomeBack(name));
     const QString store = session.currentStore ? session.currentStore->name : QString();
     m_storeChip->setText(store.isEmpty() ? u"Nessun negozio trovato"_s : store);
-    const QColor primary = KorvanThemeContext::of(this).primary();
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    const QColor primary = readableHue(theme.primary(), this);
     m_storeChip->setIcon(korvanIcon(KorvanIcon::store, primary));
     m_storeChip->setStyleSheet(u"color: %1;"_s.arg(primary.name()));
+    m_storeArrow->setPixmap(korvanIconPixmap(KorvanIcon::arrowDropDown, 20, primary));
+    const QColor accent = theme.accent();
+    m_avatar->setPixmap(korvanIconPixmap(KorvanIcon::person, 24, accent));
+    m_avatar->setStyleSheet(u"border-radius: 22px; background: rgba(%1,%2,%3,40);"_s.arg(accent.red())
+                                .arg(accent.green())
+                                .arg(accent.blue()));
 }
 
 bool HomeScreen::headerScrollsAway() const
@@ -239,6 +253,9 @@ void HomeScreen::applyWidth()
     }
     for (QuickActionButton *button : m_quickActions)
         button->setCompact(compact);
+    // A narrow page keeps its width for the cards; the menu's "Anagrafiche" group leads to the registers.
+    m_masterData->setVisible(!compact);
+    m_scrolling->setContentsMargins(compact ? 8 : 16, 8, compact ? 8 : 16, 8);
     m_grid->setItemExtent(width() >= kGridWidth ? kMaxCardWidth : INT_MAX / 4, cardHeight());
     renderHeader();
 }

@@ -13,6 +13,7 @@
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -21,6 +22,7 @@ namespace korvan {
 
 class AppLifecycle;
 class AppRouter;
+class ElidedLabel;
 class MaxExtentGrid;
 class QuickActionButton;
 
@@ -92,7 +94,10 @@ private:
     Actions m_actions;
     DashboardContext m_context;
     QWidget *m_header = nullptr;
-    QLabel *m_greeting = nullptr;
+    ElidedLabel *m_greeting = nullptr;
+    QLabel *m_storeArrow = nullptr;
+    QPushButton *m_masterData = nullptr;
+    QLabel *m_avatar = nullptr;
     QToolButton *m_storeChip = nullptr;
     QVBoxLayout *m_outer = nullptr;
     QVBoxLayout *m_scrolling = nullptr;

@@ -1,25 +1,33 @@
 #include "features/home/ui/quick_action_button.h"
 
+#include "core/theme/korvan_theme_context.h"
+#include "features/home/ui/home_colours.h"
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-QuickActionButton::QuickActionButton(const QPixmap &icon, const QString &label, const QColor &color,
+QuickActionButton::QuickActionButton(KorvanIcon icon, const QString &label, const QColor &color,
                                      std::function<void()> onTap, bool isCompact, QWidget *parent)
-    : QPushButton(QIcon(icon), label, parent), m_color(color)
+    : QPushButton(label, parent), m_icon(icon), m_color(color)
 {
     setObjectName(u"quickAction"_s);
-    QColor tint = color;
-    tint.setAlpha(28);
-    setStyleSheet(u"QPushButton { color: %1; font-weight: bold; background: rgba(%2,%3,%4,%5); border: 1px solid %1;"
-                  " border-radius: 12px; padding: 6px 12px; }"_s
-                      .arg(color.name())
-                      .arg(tint.red())
-                      .arg(tint.green())
-                      .arg(tint.blue())
-                      .arg(tint.alpha()));
     connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
     setCompact(isCompact);
+    followKorvanTheme(*this, [this] { restyle(); });
+    restyle();
+}
+
+void QuickActionButton::restyle()
+{
+    const QColor shade = readableHue(m_color, this);
+    setIcon(QIcon(korvanIconPixmap(m_icon, 24, shade)));
+    setStyleSheet(u"QPushButton#quickAction { color: %1; font-weight: bold; background: rgba(%2,%3,%4,28);"
+                  " border: 1px solid %1; border-radius: 12px; padding: 6px 12px; }"_s
+                      .arg(shade.name())
+                      .arg(m_color.red())
+                      .arg(m_color.green())
+                      .arg(m_color.blue()));
 }
 
 void QuickActionButton::setCompact(bool isCompact)
