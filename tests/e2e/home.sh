@@ -20,18 +20,12 @@ mkdir -p "$shots"
 
 E2E_EMAIL="home-e2e-$(date +%s%N)@example.com" E2E_SHOTS="$shots" PYTHONPATH="$repo/tests/e2e" python3 - >"$work/steps.json" <<'PY'
 import json, os
+import e2e_steps
 from e2e_steps import sign_up_and_onboard
 email, shots = os.environ["E2E_EMAIL"], os.environ["E2E_SHOTS"]
 
-def at_both_widths(theme, page):
-    taken = []
-    for width in ("narrowest", "widest"):
-        taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
-    return taken + [{"window": "start"}]
-
 def in_both_themes(page):
-    return (at_both_widths("light", page) + [{"desktopTheme": "dark"}] + at_both_widths("dark", page)
-            + [{"desktopTheme": "light"}])
+    return e2e_steps.in_both_themes(shots, page)
 
 steps = sign_up_and_onboard(email, "Telefonia Rossi") + [
     {"waitGone": "snackBar"},

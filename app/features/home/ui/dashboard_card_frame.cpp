@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollArea>
 
 namespace korvan {
 
@@ -50,6 +52,25 @@ QLabel *cardMessage(const QString &objectName, QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
+}
+
+QWidget *cardBusy(const QString &objectName, QWidget *parent)
+{
+    auto *busy = new QProgressBar(parent);
+    busy->setObjectName(objectName);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    return busy;
+}
+
+QScrollArea *cardScroll(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(content);
+    return scroll;
 }
 
 } // namespace korvan

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace korvan {
@@ -27,7 +28,11 @@ private:
     QVBoxLayout *m_body = nullptr;
 };
 
-// A centred message of a card's body (empty, failure), in the colour given.
+// A centred, wrapping message of a card's body (empty, failure).
 [[nodiscard]] QLabel *cardMessage(const QString &objectName, QWidget *parent);
+// The busy bar of a card's body while its first rows load.
+[[nodiscard]] QWidget *cardBusy(const QString &objectName, QWidget *parent);
+// A frameless scrolling area on the card's own background, holding content.
+[[nodiscard]] QScrollArea *cardScroll(QWidget *content, QWidget *parent);
 
 } // namespace korvan

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -32,6 +31,9 @@ QCoro::Task<> createNoteAndOpen(AppRouter &router, QWidget *context, DashboardNo
     } catch (const std::exception &error) {
         // Nothing opens; the failure is the program's to log, never a reason to end it.
         logUncaught(error);
+        co_return;
+    } catch (...) {
+        logUncaught(std::runtime_error("creating a note failed"));
         co_return;
     }
     if (!note || !note->id || !shown || !shown->isVisible() || !alive)
@@ -64,30 +66,21 @@ void DashboardNoteListCard::render()
     }
     if (state.items.empty()) {
         if (state.status == DashboardListStatus::loading) {
-            auto *busy = new QProgressBar(this);
-            busy->setObjectName(u"noteCardBusy"_s);
-            busy->setRange(0, 0);
-            busy->setTextVisible(false);
-            body()->addWidget(busy, 1, Qt::AlignCenter);
+            body()->addWidget(cardBusy(u"noteCardBusy"_s, this), 1, Qt::AlignCenter);
         } else {
             body()->addWidget(emptyBox(), 1);
         }
         return;
     }
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The post-its sit on the card itself.
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    auto *strip = new QWidget(scroll);
+    auto *strip = new QWidget;
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(4, 4, 4, 8);
     const std::size_t shown = std::min<std::size_t>(state.items.size(), DashboardNoteListCubit::kShown);
     for (std::size_t i = 0; i < shown; ++i)
         row->addWidget(postIt(state.items[i], strip));
     row->addStretch(1);
-    scroll->setWidget(strip);
+    QScrollArea *scroll = cardScroll(strip, this);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body()->addWidget(scroll, 1);
 }
 

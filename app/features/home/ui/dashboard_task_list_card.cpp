@@ -12,7 +12,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -46,14 +45,9 @@ void DashboardTaskListCard::render()
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     switch (state.status) {
     case DashboardListStatus::initial:
-    case DashboardListStatus::loading: {
-        auto *busy = new QProgressBar(this);
-        busy->setObjectName(u"taskCardBusy"_s);
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        body()->addWidget(busy, 1, Qt::AlignCenter);
+    case DashboardListStatus::loading:
+        body()->addWidget(cardBusy(u"taskCardBusy"_s, this), 1, Qt::AlignCenter);
         return;
-    }
     case DashboardListStatus::failure: {
         QLabel *message = cardMessage(u"taskCardError"_s, this);
         message->setText(u"Errore di caricamento "_s + state.errorMessage.value_or(QString()));
@@ -74,18 +68,13 @@ void DashboardTaskListCard::render()
         body()->addWidget(message, 1);
         return;
     }
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    auto *rows = new QWidget(scroll);
+    auto *rows = new QWidget;
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     for (const TaskModel &task : state.items)
         column->addWidget(taskRow(task, rows));
     column->addStretch(1);
-    scroll->setWidget(rows);
-    body()->addWidget(scroll, 1);
+    body()->addWidget(cardScroll(rows, this), 1);
 }
 
 QWidget *DashboardTaskListCard::taskRow(const TaskModel &task, QWidget *parent)
