@@ -49,7 +49,7 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
     const auto createNote = [notesRepository, session] { return saveEmptyNote(notesRepository, session); };
 
     HomeScreen::Content content{
-        .holders = {HomeCardHolder::of(*tasks), HomeCardHolder::of(*notes)},
+        .holders = {HomeCardHolder::of(tasks), HomeCardHolder::of(notes)},
         .gridCards = {[&router, notes, createNote](QWidget *p) -> QWidget * {
                           return new DashboardNoteListCard(router, notes, createNote, p);
                       },
@@ -58,19 +58,20 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
                       }}};
     auto *page = new HomeScreen(router, std::move(content), {}, sl().get<AppLifecycle>().get(), parent);
     const QPointer<HomeScreen> shown(page);
-    const std::shared_ptr<StaffCubit> staff = sl().get<StaffCubit>();
+    // The staff holder is asked for when a picker or the selector opens, not before.
     HomeScreen::Actions actions{
         .newRecord =
-            [&router, shown, session, staff](const QString &route) {
-                const std::optional<StaffMemberModel> member = getStaffMember(shown, *session, staff);
+            [&router, shown, session](const QString &route) {
+                const std::optional<StaffMemberModel> member =
+                    getStaffMember(shown, *session, sl().get<StaffCubit>());
                 if (!member || !shown || !shown->isVisible())
                     return;
                 router.pushNamed(route, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{*member}));
             },
         .newNote = [&router, shown, createNote] { (void)createNoteAndOpen(router, shown, createNote); },
         .chooseStore =
-            [shown, session, staff] {
-                StoreSelectorDialog dialog(session, staff, shown);
+            [shown, session] {
+                StoreSelectorDialog dialog(session, sl().get<StaffCubit>(), shown);
                 dialog.exec();
             },
     };

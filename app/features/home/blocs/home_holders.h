@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,11 +30,13 @@ struct HomeCardHolder
     std::function<void()> stopListening;
     std::function<void(const DashboardContext &)> updateContext;
 
+    // Shares the holder: the page goes after the route has closed its holders, and a closed holder
+    // ignores a late start.
     template<typename Holder>
-    [[nodiscard]] static HomeCardHolder of(Holder &holder)
+    [[nodiscard]] static HomeCardHolder of(std::shared_ptr<Holder> holder)
     {
-        return {.startListening = [&holder] { holder.startListening(); },
-                .stopListening = [&holder] { holder.stopListening(); }};
+        return {.startListening = [holder] { holder->startListening(); },
+                .stopListening = [holder] { holder->stopListening(); }};
     }
 };
 
