@@ -4,6 +4,7 @@
 #include "features/attachments/attachments_module.h"
 #include "features/auth/auth_module.h"
 #include "features/company/company_module.h"
+#include "features/customer_orders/customer_orders_module.h"
 #include "features/customers/customers_module.h"
 #include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
@@ -15,6 +16,7 @@
 #include "features/onboarding/onboarding_module.h"
 #include "features/public_pages/public_pages_module.h"
 #include "features/settings/settings_module.h"
+#include "features/tasks/tasks_module.h"
 
 namespace korvan {
 
@@ -35,7 +37,6 @@ FeatureModule pagesToCome()
         .menuEntries = {inGroup(u"Operazioni"_s, u"operations"_s, u"/operations"_s, MenuGroup::operations, 10),
                         inGroup(u"Assistenza"_s, u"tickets"_s, u"/tickets"_s, MenuGroup::operations, 20),
                         inGroup(u"Ordini Clienti"_s, u"customer-orders"_s, u"/orders"_s, MenuGroup::operations, 30),
-                        inGroup(u"Tasks"_s, u"tasks"_s, u"/tasks"_s, MenuGroup::operations, 40),
                         {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
                          .icon = KorvanIcon::trackChanges}},
     };
@@ -49,7 +50,8 @@ const std::vector<FeatureModule> &featureModules()
                                                     homeModule(),       masterDataModule(),   productsModule(),
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
-                                                    notesModule(),       customersModule(),
+                                                    notesModule(),       tasksModule(),        customersModule(),
+                                                    customerOrdersModule(),
                                                     pagesToCome()};
     return modules;
 }

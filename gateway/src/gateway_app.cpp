@@ -5,6 +5,7 @@
 #include "db/transaction.h"
 #include "functions/function_runtime.h"
 #include "http/static_files.h"
+#include "pages/order_link_pages.h"
 #include "pages/upload_pages.h"
 #include "rest/rest_service.h"
 #include "storage/storage_service.h"
@@ -39,6 +40,7 @@ void installServices(HttpServer &server, GatewayContext &context)
     rest::installRestService(server, context);
     storage::installStorage(server, context);
     pages::installUploadPages(server, context);
+    pages::installOrderLinkPages(server, context);
     server.route(QStringLiteral("/health"), [shared](HttpRequest request) { return health(shared, std::move(request)); });
     server.route(QStringLiteral("/"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
         co_return serveStaticFile(shared->config.webRoot, request);

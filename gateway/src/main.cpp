@@ -1,3 +1,4 @@
+#include "auth/auth_settings.h"
 #include "common/gateway_config.h"
 #include "gateway_context.h"
 #include "http/connection_dispatcher.h"
@@ -43,6 +44,11 @@ int main(int argc, char *argv[])
         context.config = loadGatewayConfig(QDir(parser.value(stackDirOption)).absolutePath(), parser.value(webRootOption));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "korvan-gateway: %s\n", error.what());
+        return 2;
+    }
+    // A mail transport set up to send its password in the clear stops the gateway here, before any mail.
+    if (const QString problem = auth::loadAuthSettings(context.config).smtp.problem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "korvan-gateway: %s\n", qPrintable(problem));
         return 2;
     }
     // PgPool is not thread-safe: each serving thread gets its own share of the connections. The listening

@@ -96,6 +96,24 @@ QWidget *UiScriptRunner::find(const QString &name) const
     return nullptr;
 }
 
+QAbstractButton *UiScriptRunner::findButtonShowing(const QString &name, const QString &text) const
+{
+    // Buttons made from a list of records share one name; the text tells one person's chip from another's.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        // A name ending in "*" stands for every name it begins.
+        const bool prefix = name.endsWith(u'*');
+        const QString stem = prefix ? name.chopped(1) : name;
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+            const bool named = prefix ? button->objectName().startsWith(stem) : button->objectName() == stem;
+            if (named && button->isVisible() && button->text() == text)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
 QWidget *UiScriptRunner::findEditorLabelled(const QString &label) const
 {
     // Text fields name their editor after their label, as a screen reader reads it.
@@ -235,7 +253,9 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         return true;
     }
     if (step.contains(u"click"_s)) {
-        auto *button = qobject_cast<QAbstractButton *>(find(step.value(u"click"_s).toString()));
+        auto *button = step.contains(u"text"_s)
+                           ? findButtonShowing(step.value(u"click"_s).toString(), step.value(u"text"_s).toString())
+                           : qobject_cast<QAbstractButton *>(find(step.value(u"click"_s).toString()));
         if (!button || !button->isEnabled())
             return false;
         // After this step: a button that opens a modal dialog runs the dialog's own loop, in which the

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <optional>
 
+class QAbstractButton;
+
 namespace korvan::host {
 
 // The driver of the test build of the program, switched on by KORVAN_E2E_SCRIPT naming a JSON file
@@ -21,6 +23,7 @@ namespace korvan::host {
 //                                       or else into the text field whose label is the name
 //   {"click": "name"}                   press a button, once this step is over (a modal dialog it opens
 //                                       runs its own loop, in which the next steps go on)
+//   {"click": "name", "text": "..."}   likewise the one of the buttons of that name that shows the text
 //   {"press": "name", "key": "Return"}  a key typed into the widget, likewise after this step
 //   {"tap": "name"}                     a mouse click in the middle of any widget (a card), likewise;
 //                                       with "x" and "y" at that point, on a list at its "row"
@@ -60,6 +63,7 @@ private:
     // True once the screenshot is saved (and, when asked, found in its theme).
     bool takeScreenshot(const QJsonObject &step);
     [[nodiscard]] QWidget *find(const QString &name) const;
+    [[nodiscard]] QAbstractButton *findButtonShowing(const QString &name, const QString &text) const;
     [[nodiscard]] QWidget *findEditorLabelled(const QString &label) const;
 
     QJsonArray m_steps;

@@ -7,21 +7,9 @@
 # stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder (log, steps).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-stack_dir="${KORVAN_STACK_DIR:-$repo/.stack}"
-build_dir="${KORVAN_BUILD_DIR:-$repo/build}"
-program="$build_dir/host/korvan-test"
-
-skip() {
-  echo "notes: skipped, $*"
-  exit 0
-}
-command -v xvfb-run >/dev/null || skip "xvfb-run is not installed"
-command -v openbox >/dev/null || skip "openbox is not installed"
-url="$(sed -n 's/^SUPABASE_URL=//p' "$stack_dir/app.env" 2>/dev/null || true)"
-if [[ -z $url ]] || ! curl -fsS -o /dev/null "$url/health"; then
-  skip "the local stack is not running ($stack_dir)"
-fi
-[[ -x $program ]] || { echo "notes: $program is not built" >&2; exit 1; }
+e2e_name=notes
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$repo/tests/e2e/e2e_lib.sh"
 
 work="$(mktemp -d)"
 trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -29,8 +17,9 @@ shots="$repo/artifacts/e2e-notes"
 rm -rf "$shots"
 mkdir -p "$shots"
 
-E2E_EMAIL="notes-e2e-$(date +%s%N)@example.com" E2E_SHOTS="$shots" python3 - >"$work/steps.json" <<'PY'
+E2E_EMAIL="notes-e2e-$(date +%s%N)@example.com" E2E_SHOTS="$shots" PYTHONPATH="$repo/tests/e2e" python3 - >"$work/steps.json" <<'PY'
 import json, os
+from e2e_steps import sign_up_and_onboard
 email, shots = os.environ["E2E_EMAIL"], os.environ["E2E_SHOTS"]
 
 def at_both_widths(name):
@@ -39,31 +28,7 @@ def at_both_widths(name):
         taken += [{"window": width}, {"screenshot": f"{shots}/{name}_{width}.png"}]
     return taken + [{"window": "start"}]
 
-steps = [
-    {"waitFor": "emailField"},
-    {"click": "toggleModeButton"},
-    {"set": "emailField", "text": email},
-    {"set": "passwordField", "text": "korvan-e2e-1"},
-    {"click": "submitButton"},
-    {"waitRoute": "/onboarding"},
-    {"waitFor": "companyNameField"},
-    {"set": "companyNameField", "text": "Telefonia Bianchi"},
-    {"click": "saveCompanyButton"},
-    {"waitGone": "onboardingLoadingLayer"},
-    {"waitFor": "storeNameField"},
-    {"set": "storeNameField", "text": "Negozio Centro"},
-    {"set": "storeAddressField", "text": "Via Roma 1"},
-    {"set": "storeZipField", "text": "20100"},
-    {"set": "storeCityField", "text": "Milano"},
-    {"set": "storeProvinceField", "text": "mi"},
-    {"click": "saveStoreButton"},
-    {"waitGone": "onboardingLoadingLayer"},
-    {"waitFor": "staffNameField"},
-    {"set": "staffNameField", "text": "Luca Bianchi"},
-    {"set": "staffJobTitleField", "text": "Titolare"},
-    {"click": "saveStaffButton"},
-    {"waitRoute": "/"},
-    {"waitFor": "sideMenu"},
+steps = sign_up_and_onboard(email, "Telefonia Bianchi") + [
     {"waitGone": "snackBar"},
     {"click": "menuGroup_Operatività"},
     {"click": "menu_notes"},
@@ -86,26 +51,9 @@ print(json.dumps({"steps": steps}))
 PY
 
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
-  KORVAN_E2E_SCRIPT="$work/steps.json" XDG_DATA_HOME="$work/home/.local/share"
+  XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-status=0
-timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  if command -v xprop >/dev/null; then
-    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-  else
-    sleep 1
-  fi
-  "$@"
-  status=$?
-  kill "$wm" 2>/dev/null
-  exit $status' desktop "$program" >"$work/run.log" 2>&1 || status=$?
-if ((status != 0)); then
-  echo "notes: the run FAILED" >&2
-  grep -v -i 'token' "$work/run.log" >&2 || true
-  exit 1
-fi
+e2e_run "$work/steps.json" "$work/run.log"
 for shot in {board_empty,editor,board_with_note}_{narrowest,widest}; do
   [[ -s $shots/$shot.png ]] || { echo "notes: screenshot $shot was not saved" >&2; exit 1; }
 done

@@ -62,7 +62,7 @@ MENU = [
     ("menuGroup_Operatività", "menu_operations", "notFoundPage"),
     ("menuGroup_Operatività", "menu_tickets", "notFoundPage"),
     ("menuGroup_Operatività", "menu_customer-orders", "notFoundPage"),
-    ("menuGroup_Operatività", "menu_tasks", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
     ("menuGroup_Operatività", "menu_notes", "notesBoard"),
     (None, "menu_targets", "notFoundPage"),
     ("menuGroup_Anagrafiche", "menu_customers", "customersListScreen"),
@@ -110,12 +110,12 @@ def settings_visit(theme):
             {"click": "addRuleButton"},
             {"waitGone": "addRuleButton"},
         ]
-    visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings") + [{"click": "backButton"}]
-    for entry, page, name, back in (("themeSettingsEntry", "themeSettingsView", "theme_settings", "backButton"),
-                                    ("company-settingsEntry", "companySettingsScreen", "company_settings", "backButton"),
-                                    ("staffEntry", "staffScreen", "settings_staff", "staffBackButton")):
+    visit += [{"waitFor": "reminderCard"}] + at_both_widths(theme, "reminder_settings") + [{"click": "pageBackButton"}]
+    for entry, page, name in (("themeSettingsEntry", "themeSettingsView", "theme_settings"),
+                              ("company-settingsEntry", "companySettingsScreen", "company_settings"),
+                              ("staffEntry", "staffScreen", "settings_staff")):
         visit += [{"waitFor": "settingsScreen"}, {"click": entry}, {"waitFor": page}]
-        visit += at_both_widths(theme, name) + [{"click": back}]
+        visit += at_both_widths(theme, name) + [{"click": "pageBackButton"}]
     return visit + [{"waitFor": "settingsScreen"}, {"click": "menu_home"}, {"waitFor": "homePage"}]
 
 def menu_tour(theme):
@@ -191,8 +191,8 @@ PROVIDERS_WORK = [
     {"click": "newProviderButton"},
     {"waitFor": "providerFormScreen"},
     {"set": "providerNameField", "text": "Fibra Veloce"},
-    # Offered in the store, so that the store's list shows it.
-    {"click": "providerStoreSwitch_*"},
+    # Offered in the current store (the one made at onboarding, renamed above), so that its list shows it.
+    {"click": "providerStoreSwitch_*", "text": "Negozio Centro Storico"},
     {"click": "providerSaveButton"},
     {"waitFor": "providerListScreen"},
     {"tap": "providerList", "row": 0},
@@ -207,10 +207,10 @@ def back_to_hub(button):
 
 # The provider list has no back button of its own: the dashboard leads to the hub again.
 HUB_CARDS = [
-    ("products", "productsScreen", PRODUCTS_WORK, back_to_hub("productsBackButton")),
-    ("customers", "notFoundPage", [], back_to_hub("notFoundBackButton")),
-    ("staff", "staffScreen", STAFF_WORK, back_to_hub("staffBackButton")),
-    ("stores", "storesScreen", STORES_WORK, back_to_hub("storesBack")),
+    ("products", "productsScreen", PRODUCTS_WORK, back_to_hub("pageBackButton")),
+    ("customers", "customersListScreen", [], back_to_hub("pageBackButton")),
+    ("staff", "staffScreen", STAFF_WORK, back_to_hub("pageBackButton")),
+    ("stores", "storesScreen", STORES_WORK, back_to_hub("pageBackButton")),
     ("providers", "providerListScreen", PROVIDERS_WORK, [{"click": "menu_home"}, {"waitRoute": "/"}]),
 ]
 

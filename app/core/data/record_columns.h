@@ -199,6 +199,23 @@ Column<Record> strictDateTime(QString key, std::optional<QDateTime> Record::*mem
     return column;
 }
 
+// An instant the program itself sets: written as its UTC text with the "Z" designator, read back in
+// local time (an unparsable text reads as none); none is written as null.
+template<typename Record>
+Column<Record> instant(QString key, std::optional<QDateTime> Record::*member)
+{
+    return detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) -> std::optional<QDateTime> {
+            const auto value = row::lenientDateTime(row, k);
+            return value ? std::optional(value->toLocalTime()) : std::nullopt;
+        },
+        [](const std::optional<QDateTime> &value) {
+            return std::optional(value ? QJsonValue(value->toUTC().toString(Qt::ISODateWithMs))
+                                       : QJsonValue(QJsonValue::Null));
+        });
+}
+
 template<typename Record>
 Column<Record> textList(QString key, QStringList Record::*member)
 {
@@ -302,9 +319,7 @@ Column<Record> embeddedOne(QString key, std::optional<Inner> Record::*member)
         std::move(key), member,
         [](const QJsonObject &row, const QString &k) -> std::optional<Inner> {
             const QJsonValue value = row.value(k);
-            if (!value.isObject())
-                return std::nullopt;
-            return readRecord<Inner>(value.toObject());
+            return value.isObject() ? std::optional(readRecord<Inner>(value.toObject())) : std::nullopt;
         },
         [](const std::optional<Inner> &) { return std::optional<QJsonValue>(); });
     column.kind = Column<Record>::Kind::readOnly;

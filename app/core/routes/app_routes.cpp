@@ -19,17 +19,29 @@ bool passwordLinkWaiting()
         || (sl().isRegistered<DeepLinkInbox>() && sl().get<DeepLinkInbox>()->hasPasswordFragment());
 }
 
+// Where the program opens: a password link's page, else the page a start link asked for, else home.
+QString initialLocation()
+{
+    if (passwordLinkWaiting())
+        return u"/set-password"_s;
+    if (sl().isRegistered<StartAddress>())
+        return sl().get<StartAddress>()->initialLocation.value_or(u"/"_s);
+    return u"/"_s;
+}
+
 } // namespace
 
 std::unique_ptr<AppRouter> AppRouter::createRouter(std::shared_ptr<SessionCubit> sessionCubit, QWidget *contentParent)
 {
-    // A password link opens its page, whether it came with the start or while the program runs.
+    // A password link or a page link opens its page, whether it came with the start or while the program runs.
     auto router = std::make_unique<AppRouter>(sessionCubit, moduleRoutes(featureModules()),
-                                              passwordLinkWaiting() ? u"/set-password"_s : u"/"_s, contentParent);
+                                              initialLocation(), contentParent);
     if (sl().isRegistered<DeepLinkInbox>()) {
         AppRouter *target = router.get();
         connect(sl().get<DeepLinkInbox>().get(), &DeepLinkInbox::passwordLinkArrived, target,
                 [target] { target->go(u"/set-password"_s); });
+        connect(sl().get<DeepLinkInbox>().get(), &DeepLinkInbox::pageLinkArrived, target,
+                [target](const QString &location) { target->go(location); });
     }
     return router;
 }

@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/root/start_address.h"
+#include "core/routes/page_link.h"
 
 namespace korvan {
 
@@ -11,6 +12,10 @@ void DeepLinkInbox::receive(const QString &link)
     if (const std::optional<QString> fragment = StartAddress::from(url).initialUrlFragment) {
         m_fragment = fragment;
         Q_EMIT passwordLinkArrived();
+        return;
+    }
+    if (const std::optional<QString> location = pageLocationOfLink(url)) {
+        Q_EMIT pageLinkArrived(*location);
         return;
     }
     // Only the address without its query and fragment: either may carry something private.

@@ -10,7 +10,8 @@ namespace korvan {
 
 // Where korvanapp:// links arrive while the program runs (from the host's deep-link plug-in, which
 // a second start of the program also reaches). A password link's fragment is kept here until the
-// set-password screen takes it; it is handed over once and never written to the log.
+// set-password screen takes it; it is handed over once and never written to the log. A link to one of
+// the program's pages (an order label's, for one) is handed to the router as that page's location.
 class DeepLinkInbox final : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void passwordLinkArrived();
+    void pageLinkArrived(const QString &location);
 
 private:
     std::optional<QString> m_fragment;

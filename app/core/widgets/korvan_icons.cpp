@@ -1,5 +1,8 @@
 #include "core/widgets/korvan_icons.h"
 
+#include "core/theme/korvan_theme_context.h"
+
+#include <QAbstractButton>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -160,6 +163,10 @@ QString outline(KorvanIcon icon)
         return u"<path d='M3 8V3h5M16 3h5v5M21 16v5h-5M8 21H3v-5' fill='none' stroke='C' stroke-width='2'/>"
                "<rect x='7' y='7' width='4' height='4' fill='C'/><rect x='13' y='7' width='4' height='4' fill='C'/>"
                "<rect x='7' y='13' width='4' height='4' fill='C'/><path d='M13 13h4v4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::photoCamera:
+        return u"<path d='M4 7h3.5l1.5-2.5h6L16.5 7H20a1 1 0 0 1 1 1v11a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1V8a1 1 0 0 1 1-1z' "
+               "fill='none' stroke='C' stroke-width='2'/><circle cx='12' cy='13' r='3.5' fill='none' stroke='C' "
+               "stroke-width='2'/>"_s;
     case KorvanIcon::hourglass:
         return u"<path d='M6 2h12M6 22h12' stroke='C' stroke-width='2'/>"
                "<path d='M7 2v4l5 6-5 6v4M17 2v4l-5 6 5 6v4' fill='none' stroke='C' stroke-width='2'/>"
@@ -204,6 +211,15 @@ QPixmap outlinePixmap(QString outline, int size, const QColor &colour)
 QIcon korvanIcon(KorvanIcon icon, const QColor &colour, int size)
 {
     return QIcon(korvanIconPixmap(icon, size, colour));
+}
+
+void setThemedIcon(QAbstractButton &button, KorvanIcon icon, std::function<QColor(const KorvanThemeContext &)> colourOf)
+{
+    const auto paint = [&button, icon, colourOf = std::move(colourOf)] {
+        button.setIcon(korvanIcon(icon, colourOf(KorvanThemeContext::of(&button))));
+    };
+    followKorvanTheme(button, paint);
+    paint();
 }
 
 } // namespace korvan

@@ -4,6 +4,10 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <functional>
+
+class QAbstractButton;
+
 namespace korvan {
 
 // The line icons of the screens, drawn from small SVG outlines of our own so that no icon font is
@@ -16,7 +20,7 @@ enum class KorvanIcon {
     info, systemUpdate, install, error,
     qrCodeScanner, hourglass,
     notifications, notificationsActive, notificationsOff, addAlert, business, group, person, darkMode,
-    inventory, badge, storefront
+    inventory, badge, storefront, photoCamera
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);
@@ -24,5 +28,10 @@ enum class KorvanIcon {
 
 // An outline on the same 24 by 24 grid, "C" standing for the colour: how a feature draws icons of its own.
 [[nodiscard]] QPixmap outlinePixmap(QString outline, int size, const QColor &colour);
+
+class KorvanThemeContext;
+
+// Gives the button the icon in the colour the theme in force picks, now and whenever that theme changes.
+void setThemedIcon(QAbstractButton &button, KorvanIcon icon, std::function<QColor(const KorvanThemeContext &)> colourOf);
 
 } // namespace korvan

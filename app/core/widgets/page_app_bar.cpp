@@ -25,6 +25,8 @@ PageAppBar::PageAppBar(const QString &title, std::function<void()> goBack, QWidg
         m_back->setObjectName(u"pageBackButton"_s);
         m_back->setAutoRaise(true);
         m_back->setToolTip(u"Indietro"_s);
+        m_back->setAccessibleName(u"Indietro"_s);
+        m_back->setIconSize(QSize(24, 24));
         connect(m_back, &QToolButton::clicked, this, [goBack = std::move(goBack)] { goBack(); });
         m_row->addWidget(m_back);
     }

@@ -22,13 +22,44 @@ constexpr int kQuietModules = 2;
 constexpr double kLogoShare = 0.2;
 constexpr double kLogoShareOfCode = 1.0 / 6.0;
 
+using EncodedQr = std::unique_ptr<QRcode, decltype(&QRcode_free)>;
+
+EncodedQr encodedQr(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return EncodedQr(QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_L), &QRcode_free);
+}
+
 } // namespace
+
+QPainterPath qrCodePath(const QString &text, const QRectF &box)
+{
+    const EncodedQr code = encodedQr(text);
+    QPainterPath path;
+    if (!code)
+        return path;
+    const double module = box.width() / code->width;
+    // One rectangle per run of dark modules in a row: fewer, longer shapes, and no hairline seams between
+    // neighbours when a viewer anti-aliases each shape on its own.
+    for (int y = 0; y < code->width; ++y) {
+        int x = 0;
+        while (x < code->width) {
+            if (!(code->data[y * code->width + x] & 1)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < code->width && (code->data[y * code->width + x] & 1))
+                ++x;
+            path.addRect(box.left() + start * module, box.top() + y * module, (x - start) * module, module);
+        }
+    }
+    return path;
+}
 
 QImage qrCodeImage(const QString &text, int side)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_L), &QRcode_free);
+    const EncodedQr code = encodedQr(text);
     if (!code)
         return {};
     // Whole pixels per module, the code centred in the box: a module smeared over two pixel columns is

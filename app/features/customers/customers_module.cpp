@@ -10,6 +10,7 @@
 #include "features/attachments/attachments_module.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/data/upload_link_repository.h"
+#include "features/attachments/ui/attachment_services.h"
 #include "features/customers/ui/customer_detail_screen.h"
 #include "features/customers/ui/customer_form_dialog.h"
 #include "features/customers/ui/customer_form_screen.h"
@@ -18,7 +19,6 @@
 #include <supabase/client.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QPointer>
 
 namespace korvan {
@@ -32,15 +32,16 @@ const QString kFormPath = u"/customer/form/:id"_s;
 const QString kDetailsPath = u"/customer/details/:id"_s;
 const QString kNewId = u"new"_s;
 
-std::optional<QString> pickFile(QWidget *over)
-{
-    const QString path = QFileDialog::getOpenFileName(over, u"Carica file"_s);
-    return path.isEmpty() ? std::nullopt : std::optional(path);
-}
-
 std::shared_ptr<CustomerFormCubit> newForm(std::optional<CustomerModel> existing = std::nullopt)
 {
     return std::make_shared<CustomerFormCubit>(sl().get<CustomerRepository>(), sessionCompanyId, std::move(existing));
+}
+
+// The customer's files on the registry's repository; a new customer's wait in memory for its id.
+CustomerFormScreen::Files customerFiles(std::optional<QString> customerId)
+{
+    return {.holder = makeAttachmentsBloc(std::move(customerId), AttachmentParentType::customer),
+            .services = attachmentServicesFromRegistry()};
 }
 
 RoutePage customersListPage(AppRouter &router, const RouteState &, QWidget *parent)
@@ -56,8 +57,15 @@ RoutePage customersListPage(AppRouter &router, const RouteState &, QWidget *pare
             },
         .edit =
             [parent](const CustomerModel &customer, std::function<void()> closed) {
-                openCustomerFormDialog(parent, newForm(customer), customer,
+                openCustomerFormDialog(parent, newForm(customer), customer, customerFiles(customer.id),
                                        [closed = std::move(closed)](const std::optional<CustomerModel> &) { closed(); });
+            },
+        // The hub pushes the register on top of itself; from the menu there is nothing beneath, and the
+        // register's parent page is the hub.
+        .back =
+            [target] {
+                if (target && !target->pop())
+                    target->go(u"/master-data"_s);
             },
     };
     auto *screen = new CustomersListScreen(sl().get<CustomersListCubit>(), sessionCompanyId().has_value(),
@@ -71,7 +79,7 @@ RoutePage customerFormPage(AppRouter &router, const RouteState &state, QWidget *
     const QString id = state.pathParameter(u"id"_s);
     const std::optional<QString> customerId = id.isEmpty() || id == kNewId ? std::nullopt : std::optional(id);
     auto cubit = newForm(given ? std::optional(*given) : std::nullopt);
-    auto files = makeAttachmentsBloc(given ? given->id : customerId, AttachmentParentType::customer);
+    CustomerFormScreen::Files files = customerFiles(given ? given->id : customerId);
     const QPointer<AppRouter> target = &router;
     auto *screen = new CustomerFormScreen(
         cubit, given ? std::optional(*given) : std::nullopt, customerId,
@@ -80,8 +88,8 @@ RoutePage customerFormPage(AppRouter &router, const RouteState &state, QWidget *
             if (target && !target->pop())
                 target->go(kListPath);
         },
-        CustomerFormScreen::Files{.holder = files, .pickFile = pickFile}, parent);
-    return RoutePage{.widget = screen, .holders = {cubit, files}};
+        files, parent);
+    return RoutePage{.widget = screen, .holders = {cubit, files.holder}};
 }
 
 RoutePage customerDetailsPage(AppRouter &router, const RouteState &state, QWidget *parent)
@@ -105,8 +113,7 @@ RoutePage customerDetailsPage(AppRouter &router, const RouteState &state, QWidge
                 return sl().get<UploadLinkRepository>()->uploadLink(sessionCompanyId().value_or(QString()),
                                                                     AttachmentParentType::customer, id);
             },
-        .pickFile = pickFile,
-        .companyId = sessionCompanyId,
+        .attachments = attachmentServicesFromRegistry(),
     };
     auto *screen = new CustomerDetailScreen(*given, std::move(services), back, parent);
     return RoutePage{.widget = screen, .holders = {files}};
@@ -121,7 +128,8 @@ CustomerSectionServices customerSectionServices()
         .newForm = [] { return newForm(); },
         .editCustomer =
             [](const CustomerModel &customer, std::function<void(std::optional<CustomerModel>)> closed) {
-                openCustomerFormDialog(QApplication::activeWindow(), newForm(customer), customer, std::move(closed));
+                openCustomerFormDialog(QApplication::activeWindow(), newForm(customer), customer,
+                                       customerFiles(customer.id), std::move(closed));
             },
         .links = sl().get<UrlLauncher>(),
     };

@@ -50,7 +50,6 @@ RoutePage settingsPage(AppRouter &router, const RouteState &, QWidget *parent)
              const auto &member = session->state().currentStaffMember;
              return member ? std::optional(member->name) : std::nullopt;
          },
-         .setSessionSingleUserMode = [session](bool value) { session->setIsSingleUserMode(value); },
          .signOut = [session] { session->signOut(); },
          .open = [&router](const QString &routeName) { router.pushNamed(routeName); },
          .versionText = runningVersionText,

@@ -120,7 +120,7 @@ TEST_F(SectionOnStack, ImportOffersToDeleteTheOriginalsOnlyOnceTheyAreStored)
 TEST_F(SectionOnStack, CopyToTheCustomerUsesTheRecordsCustomerAndReportsAfterItEnds)
 {
     const QString ticket = newId();
-    const QString customer = newId();
+    const QString customer = newCustomer();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"contratto.png"_s, encodedImage({64, 48}, Qt::blue)));
     SharedAttachmentsSection *section = card(ticket, customer);
     m_bloc->add(SelectAllAttachmentsEvent{});

@@ -371,6 +371,15 @@ TEST_F(ShellFlow, SignedInAnUnknownPathShowsTheNotFoundPageInsteadOfRedirecting)
     EXPECT_EQ(router().location(), u"/"_s);
 }
 
+TEST_F(ShellFlow, AnOrderLabelsLinkOpensTheOrderPageAndAForeignLinkGoesNowhere)
+{
+    ASSERT_TRUE(signInToTheShell(u"orderlink"_s));
+    m_inbox->receive(u"korvanapp://settings/form/6d1b2c3a-1111-4222-8333-944455556666"_s);
+    EXPECT_EQ(router().location(), u"/"_s);
+    m_inbox->receive(u"korvanapp://orders/form/6D1B2C3A-1111-4222-8333-944455556666"_s);
+    EXPECT_TRUE(waitForLocation(u"/orders/form/6d1b2c3a-1111-4222-8333-944455556666"_s));
+}
+
 // Each refusal shows its Italian sentence and leaves both fields as they were typed.
 struct BadInput
 {
@@ -482,7 +491,7 @@ const std::vector<MenuEntry> kMenu{
     {u"Operatività"_s, u"Operazioni"_s, u"operations"_s},
     {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s},
     {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s},
-    {u"Operatività"_s, u"Tasks"_s, u"tasks"_s},
+    {u"Operatività"_s, u"Tasks"_s, u"tasks"_s, u"taskListScreen"_s, u"/tasks"_s},
     {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s, u"notesBoard"_s, u"/notes"_s},
     {{}, u"Obiettivi"_s, u"targets"_s},
     {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s, u"customersListScreen"_s, u"/master-data/customers"_s},
@@ -609,7 +618,7 @@ TEST_F(ShellFlow, CompanySettingsPageSavesTheCompanyAndItsNumberingAndLeadsBack)
     EXPECT_EQ(m_admin->select(u"companies"_s, u"id"_s, *company.id)[0].toObject()["city"].toString(), "Lecce");
 
     // The page is a child of the master-data hub: going back returns there.
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     EXPECT_TRUE(waitForLocation(u"/master-data"_s));
 }
 
@@ -637,16 +646,16 @@ TEST_F(ShellFlow, SettingsPagesListAndDeleteRemindersAndSwitchSingleUserMode)
     click(u"deleteReminderButton"_s);
     EXPECT_TRUE(testing::waitUntil(
         [&] { return m_admin->select(u"staff_task_reminder_defaults"_s, u"staff_id"_s, staffId).isEmpty(); }));
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     ASSERT_TRUE(waitForLocation(u"/settings"_s));
 
     click(u"themeSettingsEntry"_s);
     ASSERT_TRUE(waitForLocation(u"/settings/themeSettings"_s));
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     ASSERT_TRUE(waitForLocation(u"/settings"_s));
     click(u"company-settingsEntry"_s);
     ASSERT_TRUE(waitForLocation(u"/master-data/company-settings"_s));
-    click(u"backButton"_s);
+    click(u"pageBackButton"_s);
     EXPECT_TRUE(waitForLocation(u"/settings"_s));
 }
 

@@ -150,7 +150,7 @@ TEST_F(StaffScreensOnStack, AnAdminSeesEveryMemberWithTheMenuAndTheAddButton)
     EXPECT_EQ(inactive->findChild<QLabel *>(u"staffPhone"_s)->text(), u"Nessun telefono"_s);
 
     // The way back.
-    named<QPushButton>(screen, u"staffBackButton"_s)->click();
+    named<QToolButton>(screen, u"pageBackButton"_s)->click();
     EXPECT_EQ(m_wentBack, 1);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "self_signed_tls.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -54,9 +56,5 @@ private:
     Reply m_reply;
     QList<Request> m_requests;
 };
-
-// A certificate for 127.0.0.1 made for this run by the openssl tool, with its key: what a test server
-// presents and a test client trusts. Empty when the tool is missing or fails.
-[[nodiscard]] QSslConfiguration selfSignedLoopbackTls();
 
 } // namespace korvan::testing

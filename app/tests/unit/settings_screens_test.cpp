@@ -77,7 +77,6 @@ struct SettingsScreenFixture : ::testing::Test
         shown.show(SettingsScreenParts{
             .settings = settings,
             .currentStaffName = [this] { return staffName; },
-            .setSessionSingleUserMode = [this](bool value) { sessionValues.push_back(value); },
             .signOut = [this] { ++signOuts; },
             .open = [this](const QString &route) { opened.push_back(route); },
             .versionText = [this]() -> QCoro::Task<std::optional<QString>> {
@@ -125,11 +124,11 @@ TEST_F(SettingsScreenFixture, TheBoxSwitchesSessionAndPreferenceAndFollowsTheHol
     EXPECT_TRUE(screen->singleUserBox()->isChecked());
     EXPECT_TRUE(settings->state().isSingleUserMode);
     EXPECT_EQ(preferences->getBool(u"isSingleUserMode"_s), true);
-    EXPECT_EQ(sessionValues, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(sessionValues, (std::vector<bool>{false, true}));
     screen->singleUserBox()->click();
     EXPECT_FALSE(screen->singleUserBox()->isChecked());
     EXPECT_EQ(preferences->getBool(u"isSingleUserMode"_s), false);
-    EXPECT_FALSE(sessionValues.back());
+    EXPECT_EQ(sessionValues, (std::vector<bool>{false, true, false}));
 }
 
 struct VersionCase
@@ -192,7 +191,7 @@ TEST(ThemeSettingsViewTest, ShowsTheStoredModeAndSwitchesToTheChosenOne)
     EXPECT_FALSE(view->choice(AppThemeMode::dark)->isChecked());
     EXPECT_EQ(preferences->getString(QString::fromUtf8(kThemeModeSettingKey)), u"light"_s);
 
-    QTest::mouseClick(view->findChild<QToolButton *>(u"backButton"_s), Qt::LeftButton);
+    QTest::mouseClick(view->findChild<QToolButton *>(u"pageBackButton"_s), Qt::LeftButton);
     EXPECT_EQ(backs, 1);
 }
 

@@ -1,3 +1,4 @@
+#include "core/widgets/elided_label.h"
 #include "features/master_data/staff/blocs/staff_state.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
 #include "features/master_data/staff/ui/staff_card.h"
@@ -138,6 +139,31 @@ TEST(StaffCard, AUserWhoMayNotManageStaffGetsNoMenuAndCannotOpenIt)
     QCoreApplication::sendEvent(&managed, &release);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(managed.findChild<QLabel *>(u"staffPhone"_s)->text(), u"Nessun telefono"_s);
+}
+
+TEST(StaffCard, ALongEmailEndsInAnEllipsisInANarrowCardAndShowsWholeInItsTooltip)
+{
+    StaffMemberModel m = member("1", "Anna");
+    const QString email = u"amministrazione.negozio.centro.milano@telefonia-rossi-esempio.it"_s;
+    m.email = email;
+    StaffCard card(m, true);
+    auto *label = card.findChild<ElidedLabel *>(u"staffEmail"_s);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->toolTip(), email);
+
+    card.resize(card.minimumSizeHint().width(), card.sizeHint().height());
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(card.minimumSizeHint().width(), 240);
+    card.resize(240, card.height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(label->text().endsWith(u"…"_s)) << label->text().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_LE(label->geometry().right(), card.contentsRect().right());
+
+    card.resize(900, card.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->text(), email);
 }
 
 } // namespace

@@ -21,6 +21,25 @@ qint64 positive(const QString &text, qint64 fallback)
     return ok && value > 0 ? value : fallback;
 }
 
+functions::SmtpServer smtpServerFrom(const QHash<QString, QString> &values)
+{
+    functions::SmtpServer smtp;
+    smtp.host = values.value(QStringLiteral("KORVAN_SMTP_HOST")).trimmed();
+    smtp.port = quint16(positive(values.value(QStringLiteral("KORVAN_SMTP_PORT")), 0) & 0xffff);
+    smtp.user = values.value(QStringLiteral("KORVAN_SMTP_USER")).trimmed();
+    smtp.password = values.value(QStringLiteral("KORVAN_SMTP_PASSWORD")).toUtf8();
+    smtp.from = values.value(QStringLiteral("KORVAN_SMTP_FROM")).trimmed();
+    smtp.caFile = values.value(QStringLiteral("KORVAN_SMTP_CA_FILE")).trimmed();
+    smtp.timeoutSeconds =
+        int(positive(values.value(QStringLiteral("KORVAN_SMTP_TIMEOUT_SECONDS")), smtp.timeoutSeconds));
+    const QString security = values.value(QStringLiteral("KORVAN_SMTP_SECURITY")).trimmed().toLower();
+    if (security.isEmpty() || security == u"starttls")
+        smtp.security = functions::SmtpServer::Security::starttls;
+    else if (security == u"tls")
+        smtp.security = functions::SmtpServer::Security::tls;
+    return smtp;
+}
+
 } // namespace
 
 AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const GatewayConfig &config)
@@ -64,6 +83,7 @@ AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const Gatew
         int(positive(values.value(QStringLiteral("KORVAN_AUTH_MAX_METADATA_BYTES")), settings.maxUserMetadataBytes));
     settings.whatsAppApi.url = QUrl(values.value(QStringLiteral("KORVAN_WHATSAPP_API_URL")).trimmed());
     settings.whatsAppApi.token = values.value(QStringLiteral("KORVAN_WHATSAPP_API_TOKEN")).trimmed().toUtf8();
+    settings.smtp = smtpServerFrom(values);
     return settings;
 }
 
@@ -72,7 +92,8 @@ AuthSettings loadAuthSettings(const GatewayConfig &config)
     QHash<QString, QString> values = readEnvFile(QDir(config.stackDir).filePath(QStringLiteral("stack.env")));
     // Credentials of outside services live with the stack's other secrets, never in stack.env.
     const QHash<QString, QString> secrets = readEnvFile(QDir(config.stackDir).filePath(QStringLiteral("secrets.env")));
-    values.insert(QStringLiteral("KORVAN_WHATSAPP_API_TOKEN"), secrets.value(QStringLiteral("KORVAN_WHATSAPP_API_TOKEN")));
+    for (const QString &key : {QStringLiteral("KORVAN_WHATSAPP_API_TOKEN"), QStringLiteral("KORVAN_SMTP_PASSWORD")})
+        values.insert(key, secrets.value(key));
     return authSettingsFrom(values, config);
 }
 

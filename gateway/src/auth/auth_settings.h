@@ -1,5 +1,6 @@
 #pragma once
 
+#include "functions/smtp_client.h"
 #include "functions/whatsapp_api.h"
 
 #include "common/gateway_config.h"
@@ -31,6 +32,7 @@ struct AuthSettings {
     int maxUserMetadataBytes = 8192;  // user_metadata as compact JSON, after a merge too
     QByteArray jwtSecret;
     functions::WhatsAppApi whatsAppApi; // empty address: the outbox only
+    functions::SmtpServer smtp;         // no host: the outbox only
 
     bool operator==(const AuthSettings &) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "auth/auth_store.h"
 #include "auth/auth_tokens.h"
+#include "functions/smtp_client.h"
 #include "functions/whatsapp_api.h"
 
 #include <QJsonDocument>
@@ -102,13 +103,25 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
     const QString html = body->value(QStringLiteral("html")).toString().trimmed();
     if (subject.isEmpty() || (text.isEmpty() && html.isEmpty()))
         co_return refusal(400, answer, QStringLiteral("Oggetto o contenuto email mancanti."));
+    // A line break would let the caller write headers of its own into the mail.
+    if (subject.contains(u'\r') || subject.contains(u'\n') || !isSafeMailAddress(to))
+        co_return refusal(400, answer, QStringLiteral("L'oggetto e l'indirizzo dell'email devono stare su una riga."));
     QJsonObject meta{{"account", body->value(QStringLiteral("account")).toString()}};
     if (!html.isEmpty())
         meta.insert(QStringLiteral("html"), html);
     Outgoing message{QStringLiteral("email"), to.toLower(), subject, text.isEmpty() ? html : text, meta};
+    const SmtpServer smtp = call.authSettings->smtp;
     const Queued queued = co_await queue(std::move(call), std::move(message), answer);
     if (queued.refusal)
         co_return *queued.refusal;
+    if (smtp.enabled()) {
+        // With a mail server configured the outbox keeps the record and the server does the sending.
+        // A named mail, not a braced temporary: the compiler destroys a temporary argument of a coroutine twice.
+        MailContent mail{{}, to.toLower(), subject, text, html};
+        const SmtpDelivery delivery = co_await sendThroughSmtp(smtp, std::move(mail));
+        if (!delivery.sent)
+            co_return refusal(502, answer, delivery.error);
+    }
     co_return accepted(answer, QStringLiteral("outbox-") + queued.outboxId);
 }
 

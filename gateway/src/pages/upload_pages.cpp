@@ -1,9 +1,7 @@
 #include "pages/upload_pages.h"
 
 #include "functions/upload_link.h"
-
-#include <QDir>
-#include <QFile>
+#include "pages/public_page.h"
 
 namespace korvan::gateway::pages {
 
@@ -27,18 +25,7 @@ bool linkMatchesGrant(const HttpRequest &request, const functions::UploadGrant &
 
 HttpResponse page(const GatewayConfig &config, const QString &file, int status)
 {
-    QFile source(QDir(config.webRoot).filePath(QStringLiteral("upload/") + file));
-    if (!source.open(QIODevice::ReadOnly))
-        return HttpResponse::json(404, QByteArray(R"({"message":"not found"})"));
-    HttpResponse response;
-    response.status = status;
-    response.body = source.readAll();
-    response.setHeader("Content-Type", "text/html; charset=utf-8");
-    response.setHeader("Content-Security-Policy", kPagePolicy.toByteArray());
-    response.setHeader("X-Content-Type-Options", "nosniff");
-    response.setHeader("Referrer-Policy", "no-referrer");
-    response.setHeader("Cache-Control", "no-store");
-    return response;
+    return publicPage(config.webRoot, QStringLiteral("upload/") + file, status, kPagePolicy);
 }
 
 } // namespace

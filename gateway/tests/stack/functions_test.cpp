@@ -15,16 +15,6 @@ using namespace korvan::gateway::testing;
 
 namespace {
 
-Reply callFunction(const StackFacts &env, const QString &name, const QJsonObject &body, const QByteArray &token,
-                   const QByteArray &method = "POST")
-{
-    Headers headers{{"apikey", env.publishableKey}, {"Content-Type", "application/json"}};
-    if (!token.isEmpty())
-        headers.append({"Authorization", "Bearer " + token});
-    return send(method, env.url + QStringLiteral("/functions/v1/") + name, headers,
-                QJsonDocument(body).toJson(QJsonDocument::Compact));
-}
-
 QString uniqueEmail(const char *prefix)
 {
     return QString::fromUtf8(prefix) + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral("@example.test");

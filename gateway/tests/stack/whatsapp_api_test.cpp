@@ -1,5 +1,6 @@
 // send-whatsapp handing the message to a WhatsApp sending service over HTTP, played by a local fake.
 #include "http_request_reader.h"
+#include "loopback_server_thread.h"
 #include "outbox_reader.h"
 #include "second_gateway.h"
 #include "stack_client.h"
@@ -9,18 +10,15 @@
 #include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 using namespace korvan::gateway::testing;
 
 namespace {
 
-// The sending service on the loopback interface, answering on a thread of its own (the test's own thread
-// blocks in its requests to the gateway). It keeps the requests it got and answers each number as told.
+// The sending service on the loopback interface, on a thread of its own. It keeps the requests it got and
+// answers each number as told.
 class FakeWhatsAppService final
 {
 public:
@@ -30,35 +28,13 @@ public:
     };
 
     FakeWhatsAppService()
+        : m_running(m_server, [this](QTcpSocket *socket) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+        })
     {
-        m_server.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_server,
-            [this] {
-                m_server.listen(QHostAddress::LocalHost);
-                m_port = m_server.serverPort();
-                QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-                    while (QTcpSocket *socket = m_server.nextPendingConnection())
-                        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-                });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~FakeWhatsAppService()
-    {
-        QMetaObject::invokeMethod(
-            &m_server,
-            [this] {
-                m_server.close();
-                qDeleteAll(m_server.findChildren<QTcpSocket *>());
-            },
-            Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
     }
 
-    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/api/sendText").arg(m_port.load()); }
+    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/api/sendText").arg(m_running.port()); }
     [[nodiscard]] QList<Request> requests() const
     {
         QMutexLocker lock(&m_mutex);
@@ -98,20 +74,17 @@ private:
         socket->disconnectFromHost();
     }
 
-    QThread m_thread;
-    QTcpServer m_server;
-    std::atomic<quint16> m_port{0};
     mutable QMutex m_mutex;
     QList<Request> m_requests;
+    QTcpServer m_server;
+    LoopbackServerThread m_running;
 };
 
 Reply sendWhatsApp(const StackFacts &env, const QByteArray &token, const QString &phone)
 {
-    const Headers headers{{"apikey", env.publishableKey}, {"Content-Type", "application/json"},
-                          {"Authorization", "Bearer " + token}};
-    return send("POST", env.url + QStringLiteral("/functions/v1/send-whatsapp"), headers,
-                QJsonDocument(QJsonObject{{"phone", phone}, {"message", "Il tuo ordine è arrivato"}, {"linkPreview", false}})
-                    .toJson(QJsonDocument::Compact));
+    return callFunction(env, QStringLiteral("send-whatsapp"),
+                        QJsonObject{{"phone", phone}, {"message", "Il tuo ordine è arrivato"}, {"linkPreview", false}},
+                        token);
 }
 
 TEST(WhatsAppService, AConfiguredServiceSendsWithItsTokenFromTheSecretsFile)

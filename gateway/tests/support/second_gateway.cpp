@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <cstdio>
+
 namespace korvan::gateway::testing {
 
 namespace {
@@ -55,8 +57,8 @@ SecondGateway::SecondGateway(const StackFacts &stack, const QHash<QString, QStri
             environment.remove(key);
     }
     m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("gateway.log")));
     m_process.start(binary, {QStringLiteral("--stack-dir"), m_dir.path()});
     if (!m_process.waitForStarted(5000))
         return;
@@ -81,7 +83,9 @@ bool SecondGateway::writeStackFolder(const StackFacts &stack, const QHash<QStrin
             target.write(line + '\n');
     }
     // A credential goes where the gateway reads credentials: the secrets file.
-    const auto isSecret = [](const QString &key) { return key.endsWith(QStringLiteral("_TOKEN")); };
+    const auto isSecret = [](const QString &key) {
+        return key.endsWith(QStringLiteral("_TOKEN")) || key.endsWith(QStringLiteral("_PASSWORD"));
+    };
     for (auto it = settings.begin(); it != settings.end(); ++it) {
         if (!isSecret(it.key()))
             target.write((it.key() + u'=' + it.value() + u'\n').toUtf8());
@@ -103,13 +107,21 @@ bool SecondGateway::writeStackFolder(const StackFacts &stack, const QHash<QStrin
 
 SecondGateway::~SecondGateway()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
     }
+    // What the gateway said still reaches the test's own output, as if it had written there.
+    std::fputs(log().constData(), stderr);
+}
+
+QByteArray SecondGateway::log() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("gateway.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 qint64 residentKilobytes(qint64 pid)

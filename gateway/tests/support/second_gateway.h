@@ -13,7 +13,8 @@ namespace korvan::gateway::testing {
 
 // A second gateway on a free port over the running stack's database, with settings the shared stack must not
 // have (time-outs of a few hundred ms, a small pool, low sign-in limits, other auth behaviour), given as
-// stack.env keys; a key ending in _TOKEN goes to the copied secrets.env instead, where credentials belong.
+// stack.env keys; a key ending in _TOKEN or _PASSWORD goes to the copied secrets.env instead, where
+// credentials belong.
 // Its stack folder is a temporary copy carrying those settings, so its counters, caches and stored files are
 // its own. Runs KORVAN_GATEWAY_BIN when set, else the gateway of this build; stopped when destroyed.
 class SecondGateway final
@@ -30,6 +31,8 @@ public:
     [[nodiscard]] bool running() const { return m_env.has_value(); }
     [[nodiscard]] QString url() const { return m_env ? m_env->url : QString(); }
     [[nodiscard]] quint16 port() const { return m_port; }
+    // Everything the gateway wrote to its error output so far: its log.
+    [[nodiscard]] QByteArray log() const;
 
 private:
     [[nodiscard]] bool writeStackFolder(const StackFacts &stack, const QHash<QString, QString> &settings) const;

@@ -1,5 +1,7 @@
 #include "stack_client.h"
 
+#include <QJsonDocument>
+
 namespace korvan::gateway::testing {
 
 Headers StackClient::headers(const QByteArray &token) const
@@ -16,6 +18,16 @@ Reply StackClient::rest(const QByteArray &method, const QString &pathAndQuery, c
         all.append(QPair<QByteArray, QByteArray>("Content-Type", "application/json"));
     all.append(extra);
     return send(method, m_env.url + QStringLiteral("/rest/v1/") + pathAndQuery, all, body);
+}
+
+Reply callFunction(const StackFacts &env, const QString &name, const QJsonObject &body, const QByteArray &token,
+                   const QByteArray &method)
+{
+    Headers headers{{"apikey", env.publishableKey}, {"Content-Type", "application/json"}};
+    if (!token.isEmpty())
+        headers.append({"Authorization", "Bearer " + token});
+    return send(method, env.url + QStringLiteral("/functions/v1/") + name, headers,
+                QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 } // namespace korvan::gateway::testing

@@ -2,6 +2,8 @@
 
 #include "stack_testing.h"
 
+#include <QJsonObject>
+
 namespace korvan::gateway::testing {
 
 // The gateway's tests speak the shared stack-test names unqualified.
@@ -27,5 +29,9 @@ public:
 private:
     StackFacts m_env;
 };
+
+// POSTs (or sends with `method`) a JSON body to a backend function, with the bearer token when one is given.
+Reply callFunction(const StackFacts &env, const QString &name, const QJsonObject &body, const QByteArray &token,
+                   const QByteArray &method = "POST");
 
 } // namespace korvan::gateway::testing

@@ -6,6 +6,7 @@
 #include "core/widgets/dialogs/picker_item_delegate.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,15 +155,28 @@ void PickerDialog::showAnswer(quint64 sequence, Answer answer)
     m_searching = false;
     m_shown = std::move(answer.items);
     m_list->clear();
+    // Rows of one shape let the view measure one row instead of every row: with thousands of customers
+    // the list then lays out and paints only what is in view.
+    const bool oneShape = std::all_of(m_shown.begin(), m_shown.end(), [this](const PickerItem &item) {
+        return item.subtitle.isEmpty() == m_shown.front().subtitle.isEmpty();
+    });
+    m_list->setUniformItemSizes(oneShape);
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    // The same icon in the same colour is drawn once per answer, not once per row.
+    QHash<QString, QIcon> icons;
     for (const PickerItem &item : m_shown) {
-        auto *row = new QListWidgetItem(item.text, m_list);
+        auto *row = new QListWidgetItem(item.text);
         row->setData(PickerItemDelegate::kSubtitleRole, item.subtitle);
         row->setToolTip(item.subtitle.isEmpty() ? item.text : item.text + u"\n"_s + item.subtitle);
-        if (item.icon)
-            row->setIcon(korvanIcon(*item.icon, item.colour.isValid() ? item.colour : theme.primary()));
-        else if (item.colour.isValid())
-            row->setIcon(swatch(item.colour));
+        if (item.icon || item.colour.isValid()) {
+            const QColor colour = item.colour.isValid() ? item.colour : theme.primary();
+            const QString key = (item.icon ? QString::number(int(*item.icon)) : u"swatch"_s) + colour.name(QColor::HexArgb);
+            auto found = icons.find(key);
+            if (found == icons.end())
+                found = icons.insert(key, item.icon ? korvanIcon(*item.icon, colour) : swatch(colour));
+            row->setIcon(*found);
+        }
+        m_list->addItem(row);
     }
     if (!m_shown.empty())
         m_list->setCurrentRow(0);

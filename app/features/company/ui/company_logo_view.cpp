@@ -2,10 +2,10 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/korvan_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 #include <QToolButton>
 
 namespace korvan {
@@ -28,7 +28,8 @@ CompanyLogoView::CompanyLogoView(QWidget *parent) : QWidget(parent)
     m_camera = new QToolButton(this);
     m_camera->setObjectName(u"changeLogoButton"_s);
     m_camera->setToolTip(u"Cambia logo"_s);
-    m_camera->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    m_camera->setIcon(korvanIcon(KorvanIcon::photoCamera, Qt::white, 20));
+    m_camera->setIconSize(QSize(20, 20));
     m_camera->setFixedSize(kCameraSize, kCameraSize);
     m_camera->setStyleSheet(u"QToolButton { border-radius: 17px; background: #007BFF; }"
                             u"QToolButton:disabled { background: #9E9E9E; }"_s);

@@ -1,9 +1,12 @@
 #include "features/company/ui/company_settings_screen.h"
 
 #include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/forms/form_section_title.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/validators.h"
 #include "features/company/blocs/document_sequence_cubit.h"
@@ -23,8 +26,6 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStandardPaths>
-#include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -95,23 +96,11 @@ CompanySettingsScreen::CompanySettingsScreen(CompanySettingsScreenParts parts, Q
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    auto *bar = new QWidget(this);
-    bar->setProperty(kKorvanRoleProperty, kRoleAppBar);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto *barRow = new QHBoxLayout(bar);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setToolTip(u"Indietro"_s);
-    back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    connect(back, &QToolButton::clicked, this, [this] {
+    outer->setSpacing(0);
+    outer->addWidget(new PageAppBar(u"Impostazioni Azienda"_s, [this] {
         if (m_parts.goBack)
             m_parts.goBack();
-    });
-    barRow->addWidget(back);
-    auto *title = new QLabel(u"Impostazioni Azienda"_s, bar);
-    title->setProperty(kKorvanRoleProperty, kRoleAppBarTitle);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
+    }, this));
 
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);
@@ -202,7 +191,8 @@ QWidget *CompanySettingsScreen::buildForm()
     column->addSpacing(12);
     m_save = new QPushButton(u"Salva Impostazioni"_s, form);
     m_save->setObjectName(u"saveSettingsButton"_s);
-    m_save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    setThemedIcon(*m_save, KorvanIcon::save,
+                  [](const KorvanThemeContext &theme) { return theme.theme().elevatedButton.foreground; });
     m_save->setFixedHeight(50);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     column->addWidget(m_save);

@@ -1,6 +1,7 @@
 #include "features/company/ui/document_sequence_section.h"
 
 #include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_icons.h"
@@ -12,7 +13,6 @@
 
 #include <QFontDatabase>
 #include <QFrame>
-#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -71,7 +71,8 @@ DocumentSequenceSection::DocumentSequenceSection(std::shared_ptr<DocumentSequenc
         column->addWidget(buildCard(card));
     m_save = new QPushButton(u"SALVA PROTOCOLLI"_s, content);
     m_save->setObjectName(u"saveSequencesButton"_s);
-    m_save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    setThemedIcon(*m_save, KorvanIcon::save,
+                  [](const KorvanThemeContext &theme) { return theme.theme().elevatedButton.foreground; });
     m_save->setMinimumHeight(44);
     column->addWidget(m_save);
     m_pages->addWidget(content);

@@ -2,15 +2,13 @@
 
 #include "core/data/app_exception.h"
 #include "core/widgets/page_app_bar.h"
-#include "core/widgets/snack_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
+#include "features/attachments/ui/shared_attachments_section.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -68,8 +66,6 @@ CustomerDetailScreen::CustomerDetailScreen(CustomerModel customer, Services serv
     body->addWidget(buildDocuments(), 2);
     page->addLayout(body, 1);
 
-    connect(m_services.files.get(), &StateHolder::changed, this, [this] { renderFiles(); });
-    renderFiles();
     QCoro::connect(m_services.files->add(LoadAttachmentsEvent{m_customer.id}), this, [] {});
 }
 
@@ -100,11 +96,8 @@ QWidget *CustomerDetailScreen::buildDocuments()
     heading->setFont(bold);
     column->addWidget(heading);
     auto *buttons = new QHBoxLayout;
-    m_upload = new QPushButton(u"CARICA FILE"_s, box);
-    m_delete = new QPushButton(u"ELIMINA FILE"_s, box);
     m_qr = new QPushButton(u"GENERA QR"_s, box);
-    for (QPushButton *button : {m_upload, m_delete, m_qr})
-        buttons->addWidget(button);
+    buttons->addWidget(m_qr);
     buttons->addStretch();
     column->addLayout(buttons);
     m_qrError = new QLabel(box);
@@ -112,61 +105,13 @@ QWidget *CustomerDetailScreen::buildDocuments()
     m_qrError->setWordWrap(true);
     m_qrError->hide();
     column->addWidget(m_qrError);
-    connect(m_upload, &QPushButton::clicked, this, [this] { uploadPicked(); });
-    connect(m_delete, &QPushButton::clicked, this,
-            [this] { QCoro::connect(m_services.files->add(DeleteAttachmentsEvent{}), this, [] {}); });
     connect(m_qr, &QPushButton::clicked, this, [this] { showQr(); });
 
-    m_files = new QListWidget(box);
-    m_files->setViewMode(QListView::IconMode);
-    m_files->setGridSize(QSize(200, 166));
-    m_files->setSpacing(16);
-    m_files->setResizeMode(QListView::Adjust);
-    connect(m_files, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const auto all = m_services.files->state().allFiles();
-        const int index = item->data(Qt::UserRole).toInt();
-        if (index >= 0 && index < int(all.size()))
-            QCoro::connect(m_services.files->add(ToggleAttachmentSelectionEvent{all[size_t(index)]}), this, [] {});
-    });
-    column->addWidget(m_files, 1);
-    m_noFiles = new QLabel(u"Nessun documento presente"_s, box);
-    m_noFiles->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_noFiles, 1);
+    m_filesCard = new SharedAttachmentsSection(
+        {.parentId = m_customer.id, .label = m_customer.name, .customerId = m_customer.id}, m_services.files,
+        m_services.attachments, box);
+    column->addWidget(m_filesCard, 1);
     return box;
-}
-
-void CustomerDetailScreen::renderFiles()
-{
-    const AttachmentsState &state = m_services.files->state();
-    const auto all = state.allFiles();
-    m_files->clear();
-    for (size_t i = 0; i < all.size(); ++i) {
-        const AttachmentModel &file = all[i];
-        const bool selected = std::find(state.selectedFiles.begin(), state.selectedFiles.end(), file) !=
-                              state.selectedFiles.end();
-        auto *item = new QListWidgetItem((selected ? u"✔ "_s : QString()) + file.name, m_files);
-        item->setData(Qt::UserRole, int(i));
-        item->setToolTip(file.name);
-    }
-    m_files->setVisible(!all.empty());
-    m_noFiles->setVisible(all.empty());
-    m_delete->setEnabled(!state.selectedFiles.empty());
-}
-
-void CustomerDetailScreen::uploadPicked()
-{
-    const std::optional<QString> companyId = m_services.companyId ? m_services.companyId() : std::nullopt;
-    if (!companyId || companyId->isEmpty()) {
-        SnackBar::show(this, u"Nessuna azienda nella sessione"_s, palette().color(QPalette::Highlight));
-        return;
-    }
-    const std::optional<QString> path = m_services.pickFile ? m_services.pickFile(this) : std::nullopt;
-    if (!path)
-        return;
-    const QFileInfo info(*path);
-    UploadAttachmentsEvent upload{.files = {PickedFile{.name = info.fileName(), .size = info.size(), .path = *path}},
-                                  .companyId = *companyId};
-    QCoro::connect(m_services.files->add(std::move(upload)), this, [] {});
 }
 
 void CustomerDetailScreen::showQr()

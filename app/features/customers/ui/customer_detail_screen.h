@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/attachments/ui/attachment_services.h"
 #include "features/customers/models/customer_model.h"
 
 #include <QUrl>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class QLabel;
-class QListWidget;
 class QPushButton;
 
 namespace korvan {
@@ -19,9 +19,10 @@ namespace korvan {
 class AttachmentsBloc;
 class PageAppBar;
 class QrUploadDialog;
+class SharedAttachmentsSection;
 
 // One customer as the register listed it: contacts and privacy flag beside the customer's documents,
-// with upload from this computer, deletion of the selected files and the phone-upload QR code.
+// in the files card, and the QR code of the customer's phone-upload page.
 class CustomerDetailScreen final : public QWidget
 {
     Q_OBJECT
@@ -31,38 +32,29 @@ public:
         std::shared_ptr<AttachmentsBloc> files;
         // The phone-upload page's link for this customer; raises the backend's refusal.
         std::function<QCoro::Task<QUrl>()> uploadLink;
-        // The file picked on this computer, none when the choice was cancelled.
-        std::function<std::optional<QString>(QWidget *)> pickFile;
-        std::function<std::optional<QString>()> companyId;
+        AttachmentServices attachments;
     };
 
     CustomerDetailScreen(CustomerModel customer, Services services, std::function<void()> goBack,
                          QWidget *parent = nullptr);
 
     [[nodiscard]] PageAppBar *appBar() const { return m_bar; }
-    [[nodiscard]] QPushButton *uploadButton() const { return m_upload; }
-    [[nodiscard]] QPushButton *deleteButton() const { return m_delete; }
     [[nodiscard]] QPushButton *qrButton() const { return m_qr; }
-    [[nodiscard]] QListWidget *fileList() const { return m_files; }
+    [[nodiscard]] SharedAttachmentsSection *filesCard() const { return m_filesCard; }
     [[nodiscard]] QLabel *privacyBox() const { return m_privacy; }
     [[nodiscard]] QrUploadDialog *qrDialog() const;
 
 private:
     QWidget *buildContacts();
     QWidget *buildDocuments();
-    void renderFiles();
-    void uploadPicked();
     void showQr();
 
     CustomerModel m_customer;
     Services m_services;
     PageAppBar *m_bar = nullptr;
     QLabel *m_privacy = nullptr;
-    QPushButton *m_upload = nullptr;
-    QPushButton *m_delete = nullptr;
     QPushButton *m_qr = nullptr;
-    QListWidget *m_files = nullptr;
-    QLabel *m_noFiles = nullptr;
+    SharedAttachmentsSection *m_filesCard = nullptr;
     QLabel *m_qrError = nullptr;
 };
 

@@ -12,7 +12,7 @@ namespace korvan {
 using namespace Qt::Literals::StringLiterals;
 
 void openCustomerFormDialog(QWidget *parent, std::shared_ptr<CustomerFormCubit> cubit, const CustomerModel &customer,
-                            std::function<void(std::optional<CustomerModel>)> onClosed)
+                            CustomerFormScreen::Files files, std::function<void(std::optional<CustomerModel>)> onClosed)
 {
     auto *dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(u"customerFormDialog"_s);
@@ -29,7 +29,7 @@ void openCustomerFormDialog(QWidget *parent, std::shared_ptr<CustomerFormCubit> 
             if (window)
                 window->close();
         },
-        {}, dialog));
+        std::move(files), dialog));
     QObject::connect(dialog, &QDialog::finished, dialog, [result, onClosed = std::move(onClosed)] {
         if (onClosed)
             onClosed(*result);

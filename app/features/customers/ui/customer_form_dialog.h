@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/customers/models/customer_model.h"
+#include "features/customers/ui/customer_form_screen.h"
 
 #include <QWidget>
 
@@ -12,9 +12,9 @@ namespace korvan {
 
 class CustomerFormCubit;
 
-// The customer form over the page that asked for it; onClosed receives the stored customer, or none
-// when the form was left without saving.
+// The customer form, with the customer's files, over the page that asked for it; onClosed receives the
+// stored customer, or none when the form was left without saving.
 void openCustomerFormDialog(QWidget *parent, std::shared_ptr<CustomerFormCubit> cubit, const CustomerModel &customer,
-                            std::function<void(std::optional<CustomerModel>)> onClosed);
+                            CustomerFormScreen::Files files, std::function<void(std::optional<CustomerModel>)> onClosed);
 
 } // namespace korvan

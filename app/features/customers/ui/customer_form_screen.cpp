@@ -6,12 +6,11 @@
 #include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
+#include "features/attachments/ui/shared_attachments_section.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QFrame>
 #include <QPushButton>
@@ -67,15 +66,18 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
     connect(m_doNotDisturb, &QCheckBox::toggled, this, [this](bool on) { m_cubit->updateDoNotDisturb(on); });
     column->addWidget(m_doNotDisturb);
     if (m_files.holder) {
-        auto *filesRow = new QHBoxLayout;
-        m_attach = new QPushButton(u"CARICA FILE"_s, body);
-        connect(m_attach, &QPushButton::clicked, this, [this] { attach(); });
-        filesRow->addWidget(m_attach);
-        m_filesLabel = new QLabel(body);
-        filesRow->addWidget(m_filesLabel, 1);
-        column->addLayout(filesRow);
-        connect(m_files.holder.get(), &StateHolder::changed, this, [this] { renderFiles(); });
-        renderFiles();
+        auto *divider = new QFrame(body);
+        divider->setFrameShape(QFrame::HLine);
+        column->addWidget(divider);
+        const std::optional<QString> id = customer ? customer->id : customerId;
+        // A new customer is saved first when the phone or the computer's files need its id.
+        m_filesCard = new SharedAttachmentsSection(
+            {.parentId = id,
+             .label = u"Cliente_sconosciuto"_s,
+             .onQuickSave = id ? QuickSave() : QuickSave([this] { return quickSave(); }),
+             .customerId = id},
+            m_files.holder, m_files.services, body);
+        column->addWidget(m_filesCard);
     }
     m_save = new QPushButton(opened ? u"AGGIORNA"_s : u"SALVA"_s, body);
     m_save->setObjectName(u"customerSave"_s);
@@ -122,7 +124,7 @@ void CustomerFormScreen::fillOnce()
         fill(m_fiscalCode, *customer.fiscalCode);
 }
 
-void CustomerFormScreen::save()
+void CustomerFormScreen::sendFields()
 {
     m_cubit->updateFields({.name = m_name->text().trimmed(),
                            .phoneNumber = m_phone->text().trimmed(),
@@ -130,36 +132,50 @@ void CustomerFormScreen::save()
                            .email = m_email->text().trimmed(),
                            .note = m_note->text().trimmed(),
                            .fiscalCode = m_fiscalCode->text().trimmed()});
+}
+
+void CustomerFormScreen::save()
+{
+    sendFields();
     QCoro::connect(m_cubit->saveCustomer(), this, [this](bool stored) {
         if (stored) {
             QCoro::connect(finishSave(), this, [] {});
             return;
         }
-        const QString error = m_cubit->state().error;
-        if (m_cubit->state().status == FormStatus::error)
-            SnackBar::show(this, error.isEmpty() ? u"Errore sconosciuto"_s : error,
-                           palette().color(QPalette::Highlight));
+        tellSaveFailure();
     });
+}
+
+void CustomerFormScreen::tellSaveFailure()
+{
+    const QString error = m_cubit->state().error;
+    if (m_cubit->state().status == FormStatus::error)
+        SnackBar::show(this, error.isEmpty() ? u"Errore sconosciuto"_s : error, palette().color(QPalette::Highlight));
 }
 
 } // namespace korvan
 
 namespace korvan {
 
-void CustomerFormScreen::attach()
+// The files card asks for an id before a new customer was saved: the customer is stored as typed and the
+// form stays open, now editing the stored customer.
+QCoro::Task<std::optional<QString>> CustomerFormScreen::quickSave()
 {
-    const std::optional<QString> path = m_files.pickFile ? m_files.pickFile(this) : std::nullopt;
-    if (!path)
-        return;
-    const QFileInfo info(*path);
-    AddAttachmentsEvent picked{.files = {PickedFile{.name = info.fileName(), .size = info.size(), .path = *path}}};
-    QCoro::connect(m_files.holder->add(std::move(picked)), this, [] {});
-}
-
-void CustomerFormScreen::renderFiles()
-{
-    const std::size_t count = m_files.holder->state().allFiles().size();
-    m_filesLabel->setText(count == 0 ? u"Nessun documento presente"_s : u"%1 doc"_s.arg(count));
+    const QPointer<CustomerFormScreen> self = this;
+    sendFields();
+    // One customer, not two: the form's own save waits until this one has ended.
+    m_save->setEnabled(false);
+    const bool stored = co_await m_cubit->saveCustomer();
+    if (!self)
+        co_return std::nullopt;
+    m_save->setEnabled(true);
+    const std::optional<QString> id = stored ? m_cubit->state().value.id : std::nullopt;
+    if (!id) {
+        tellSaveFailure();
+        co_return std::nullopt;
+    }
+    m_filesCard->setInputs({.parentId = id, .label = u"Cliente_sconosciuto"_s, .customerId = id});
+    co_return id;
 }
 
 // Files picked while the customer had no id go up under the id it now has, before the form closes, so
@@ -168,8 +184,11 @@ QCoro::Task<> CustomerFormScreen::finishSave()
 {
     const QPointer<CustomerFormScreen> self = this;
     const CustomerModel stored = m_cubit->state().value;
-    if (m_files.holder && stored.id && !m_files.holder->state().localFiles.empty())
-        co_await m_files.holder->add(ParentEntitySavedEvent{*stored.id});
+    if (m_files.holder && stored.id && !m_files.holder->state().localFiles.empty()) {
+        // A named event: the compiler destroys a temporary inside an awaited expression twice.
+        AttachmentsEvent saved = ParentEntitySavedEvent{.parentId = *stored.id};
+        co_await m_files.holder->add(std::move(saved));
+    }
     if (self)
         m_close(stored);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/attachments/ui/attachment_services.h"
 #include "features/customers/models/customer_model.h"
 
 #include <QWidget>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
 
 namespace korvan {
@@ -21,6 +21,7 @@ class CustomerFormCubit;
 class CustomerKindChips;
 class KorvanTextField;
 class PageAppBar;
+class SharedAttachmentsSection;
 
 // Creates or edits one customer. Opened with a customer it shows it at once; with only an id it fills
 // the fields when the stored customer arrives, never over text already typed. Closes with the stored
@@ -31,11 +32,11 @@ class CustomerFormScreen final : public QWidget
 public:
     using Close = std::function<void(std::optional<CustomerModel>)>;
 
-    // The customer's files, picked here and kept in memory until a new customer has its id.
+    // The customer's files: a new customer's are kept in memory until it has its id.
     struct Files
     {
         std::shared_ptr<AttachmentsBloc> holder;
-        std::function<std::optional<QString>(QWidget *)> pickFile;
+        AttachmentServices services;
     };
 
     CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit, std::optional<CustomerModel> customer,
@@ -51,15 +52,16 @@ public:
     [[nodiscard]] CustomerKindChips *kindChips() const { return m_kind; }
     [[nodiscard]] QCheckBox *doNotDisturb() const { return m_doNotDisturb; }
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
-    [[nodiscard]] QPushButton *attachButton() const { return m_attach; }
-    [[nodiscard]] QLabel *filesLabel() const { return m_filesLabel; }
+    // None when the form was opened without a files holder.
+    [[nodiscard]] SharedAttachmentsSection *filesCard() const { return m_filesCard; }
 
 private:
     void render();
     void fillOnce();
     void save();
-    void attach();
-    void renderFiles();
+    void sendFields();
+    void tellSaveFailure();
+    [[nodiscard]] QCoro::Task<std::optional<QString>> quickSave();
     QCoro::Task<> finishSave();
 
     std::shared_ptr<CustomerFormCubit> m_cubit;
@@ -77,8 +79,7 @@ private:
     QCheckBox *m_doNotDisturb = nullptr;
     QPushButton *m_save = nullptr;
     Files m_files;
-    QPushButton *m_attach = nullptr;
-    QLabel *m_filesLabel = nullptr;
+    SharedAttachmentsSection *m_filesCard = nullptr;
 };
 
 } // namespace korvan

@@ -25,7 +25,7 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     setObjectName(u"customersListScreen"_s);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new PageAppBar(u"Anagrafica Clienti"_s, {}, this);
+    auto *bar = new PageAppBar(u"Anagrafica Clienti"_s, m_actions.back, this);
     m_new = new QPushButton(u"NUOVO"_s, bar);
     m_new->setObjectName(u"customersNew"_s);
     m_new->setIcon(korvanIcon(KorvanIcon::person, palette().color(QPalette::ButtonText), 18));

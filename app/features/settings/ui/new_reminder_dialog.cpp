@@ -9,43 +9,40 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <array>
-
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr std::array<qint64, 5> kMinuteChoices{5, 15, 60, 120, 1440};
 constexpr qint64 kFirstChoice = 15;
 
 } // namespace
 
-NewReminderDialog::NewReminderDialog(QWidget *parent) : QDialog(parent)
+NewReminderDialog::NewReminderDialog(QWidget *parent, const ReminderDialogLook &look) : QDialog(parent)
 {
     setObjectName(u"newReminderDialog"_s);
-    QVBoxLayout *column = buildDialogFrame(*this, u"Nuova Regola di Avviso"_s);
+    QVBoxLayout *column = buildDialogFrame(*this, look.title);
 
-    column->addWidget(new QLabel(u"Quando vuoi essere avvisato?"_s, this));
+    column->addWidget(new QLabel(look.whenLabel, this));
     m_when = new QComboBox(this);
     m_when->setObjectName(u"whenBox"_s);
-    for (const qint64 minutes : kMinuteChoices)
+    for (const qint64 minutes : look.minuteChoices)
         m_when->addItem(friendlyTime(minutes), minutes);
     m_when->setCurrentIndex(m_when->findData(kFirstChoice));
     column->addWidget(m_when);
 
-    column->addWidget(new QLabel(u"Come vuoi essere avvisato?"_s, this));
+    column->addWidget(new QLabel(look.channelLabel, this));
     m_channel = new QComboBox(this);
     m_channel->setObjectName(u"channelBox"_s);
     for (const bool push : {true, false}) {
         m_channel->addItem(korvanIcon(reminderChannelIcon(push), reminderChannelColour(push)),
-                           push ? u"Notifica App (Push)"_s : u"Email"_s,
+                           push ? look.pushLabel : look.emailLabel,
                            push ? kReminderChannelPush : kReminderChannelEmail);
     }
     column->addWidget(m_channel);
 
-    m_add = addDialogButtons(*this, *column, u"Aggiungi Regola"_s).action;
+    m_add = addDialogButtons(*this, *column, look.actionLabel).action;
     m_add->setObjectName(u"addRuleButton"_s);
     connect(m_add, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -1,13 +1,10 @@
 #include "features/settings/ui/settings_page_parts.h"
 
 #include "core/theme/korvan_theme.h"
-#include "core/theme/korvan_theme_context.h"
-#include "core/widgets/korvan_icons.h"
+#include "core/widgets/page_app_bar.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -23,30 +20,7 @@ QVBoxLayout *startSettingsPage(QWidget &page, const QString &objectName, const Q
     auto *outer = new QVBoxLayout(&page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *bar = new QWidget(&page);
-    bar->setProperty(kKorvanRoleProperty, kRoleAppBar);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 8, 16, 8);
-    if (goBack) {
-        auto *back = new QToolButton(bar);
-        back->setObjectName(u"backButton"_s);
-        back->setAutoRaise(true);
-        back->setToolTip(u"Indietro"_s);
-        back->setIconSize(QSize(24, 24));
-        const auto paint = [back] {
-            back->setIcon(korvanIcon(KorvanIcon::arrowBack, KorvanThemeContext::of(back).primaryText()));
-        };
-        followKorvanTheme(*back, paint);
-        paint();
-        QObject::connect(back, &QToolButton::clicked, back, std::move(goBack));
-        row->addWidget(back);
-    }
-    auto *label = new QLabel(title, bar);
-    label->setObjectName(u"pageTitle"_s);
-    label->setProperty(kKorvanRoleProperty, kRoleAppBarTitle);
-    row->addWidget(label, 1);
-    outer->addWidget(bar);
+    outer->addWidget(new PageAppBar(title, std::move(goBack), &page));
     return outer;
 }
 

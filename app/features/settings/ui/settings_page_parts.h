@@ -9,8 +9,8 @@ class QWidget;
 
 namespace korvan {
 
-// Makes the widget a themed settings page with its bar on top: the back arrow ("backButton") when the page
-// has a way back, then the title. Returns the page's column, for the content under the bar.
+// Makes the widget a themed settings page with the page bar on top (its back arrow when the page has a way
+// back). Returns the page's column, for the content under the bar.
 QVBoxLayout *startSettingsPage(QWidget &page, const QString &objectName, const QString &title,
                                std::function<void()> goBack);
 

@@ -231,11 +231,8 @@ QWidget *SettingsScreen::buildSingleUserEntry(QWidget *card)
     m_singleUser->setObjectName(u"singleUserBox"_s);
     m_singleUser->setAccessibleName(title);
     heading->setBuddy(m_singleUser);
-    connect(m_singleUser, &QCheckBox::clicked, this, [this](bool checked) {
-        if (m_parts.setSessionSingleUserMode)
-            m_parts.setSessionSingleUserMode(checked);
-        m_parts.settings->toggleSingleUserMode();
-    });
+    // The holder hands the new mode to the session itself.
+    connect(m_singleUser, &QCheckBox::clicked, this, [this] { m_parts.settings->toggleSingleUserMode(); });
     row->addWidget(m_singleUser);
     return box;
 }

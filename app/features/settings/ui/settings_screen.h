@@ -25,7 +25,6 @@ struct SettingsScreenParts
     std::shared_ptr<SettingsCubit> settings;
     // The session's current staff member's name; none when the session has none.
     std::function<std::optional<QString>()> currentStaffName;
-    std::function<void(bool)> setSessionSingleUserMode;
     std::function<void()> signOut;
     // Opens a page by its route name.
     std::function<void(const QString &routeName)> open;

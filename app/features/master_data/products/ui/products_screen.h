@@ -11,6 +11,7 @@ namespace korvan {
 
 class BrandSelector;
 class ModelsList;
+class PageAppBar;
 class ProductsCubit;
 
 // Where brands and models are kept: pick a brand, then add, rename or switch off its models. Every
@@ -23,7 +24,7 @@ public:
 
     [[nodiscard]] BrandSelector *brandSelector() const { return m_selector; }
     [[nodiscard]] ModelsList *modelsList() const { return m_models; }
-    [[nodiscard]] QToolButton *backButton() const { return m_back; }
+    [[nodiscard]] QToolButton *backButton() const;
 
 private:
     void render();
@@ -31,7 +32,7 @@ private:
     std::shared_ptr<ProductsCubit> m_cubit;
     BrandSelector *m_selector = nullptr;
     ModelsList *m_models = nullptr;
-    QToolButton *m_back = nullptr;
+    PageAppBar *m_appBar = nullptr;
 };
 
 } // namespace korvan

@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
 
@@ -65,8 +66,12 @@ StaffCard::StaffCard(const StaffMemberModel &member, bool canManage, QWidget *pa
         title->addWidget(badge, 0, Qt::AlignVCenter);
     }
     text->addLayout(title);
-    if (hasEmail(member))
-        text->addWidget(line(*member.email, this, "staffEmail"));
+    if (hasEmail(member)) {
+        // An address has no place to wrap: a long one ends in "…" and shows whole in its tooltip.
+        auto *email = new ElidedLabel(*member.email, this);
+        email->setObjectName(u"staffEmail"_s);
+        text->addWidget(email);
+    }
     const QString phone = member.phoneNumber.value_or(QString()).trimmed();
     text->addWidget(line(phone.isEmpty() ? u"Nessun telefono"_s : phone, this, "staffPhone"));
     if (const QString job = member.jobTitle.value_or(QString()).trimmed(); !job.isEmpty())

@@ -5,6 +5,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_card.h"
@@ -51,24 +52,18 @@ StaffScreen::~StaffScreen() = default;
 
 void StaffScreen::buildLayout()
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 12, 12, 12);
-    page->setSpacing(10);
-
-    auto *bar = new QHBoxLayout;
-    auto *back = new QPushButton(u"‹ Indietro"_s, this);
-    back->setObjectName(u"staffBackButton"_s);
-    back->setFlat(true);
-    connect(back, &QPushButton::clicked, this, [this] {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PageAppBar(u"Anagrafica Personale"_s, [this] {
         if (m_goBack)
             m_goBack();
-    });
-    bar->addWidget(back);
-    auto *title = new QLabel(u"Anagrafica Personale"_s, this);
-    title->setObjectName(u"staffTitle"_s);
-    title->setWordWrap(true);
-    applyTextStyle(*title, KorvanThemeContext::of(this).titleLarge());
-    bar->addWidget(title, 1);
+    }, this));
+    auto *page = new QVBoxLayout;
+    page->setContentsMargins(12, 12, 12, 12);
+    page->setSpacing(10);
+    outer->addLayout(page, 1);
+
     m_wholeCompany = new QPushButton(u"Tutta l'Azienda"_s, this);
     m_wholeCompany->setObjectName(u"staffWholeCompanyChip"_s);
     m_wholeCompany->setCheckable(true);
@@ -78,7 +73,6 @@ void StaffScreen::buildLayout()
         m_filterRow->setVisible(!whole);
         render();
     });
-    page->addLayout(bar);
 
     // The chip starts the row the store filter slides into, so a narrow window keeps the title whole.
     auto *filters = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/store/blocs/store_cubit.h"
@@ -83,11 +84,8 @@ void StoreCard::buildLayout()
 
     auto *text = new QVBoxLayout;
     text->setSpacing(4);
-    m_name = new QLabel(this);
+    m_name = new ElidedLabel({}, this);
     m_name->setObjectName(u"storeName"_s);
-    m_name->setTextFormat(Qt::PlainText);
-    // One line, cut short with an ellipsis when the card is narrower than the name.
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = m_name->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
@@ -135,8 +133,7 @@ void StoreCard::setStore(const StoreModel &store, int staffCount)
         m_tempStaff = store.associatedStaff;
     }
     m_store = store;
-    m_name->setToolTip(store.name);
-    showName();
+    m_name->setFullText(store.name);
     m_place->setText(u"%1 (%2) - %3"_s.arg(store.city, store.province, store.address));
     m_active->setChecked(store.isActive);
     m_staffChip->setText(u"%1 Dipendenti"_s.arg(staffCount));
@@ -155,17 +152,6 @@ void StoreCard::restyle()
     place.setColor(QPalette::WindowText, grey);
     m_place->setPalette(place);
     update();
-}
-
-void StoreCard::showName()
-{
-    m_name->setText(m_name->fontMetrics().elidedText(m_store.name, Qt::ElideRight, std::max(m_name->width(), 1)));
-}
-
-void StoreCard::resizeEvent(QResizeEvent *event)
-{
-    QFrame::resizeEvent(event);
-    showName();
 }
 
 // An inactive store is marked by a faint red border, drawn over the card's own background.

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace korvan {
 
+class ElidedLabel;
 class StoreCubit;
 
 // What a card reads besides its store: the holder it saves through and the company's providers and
@@ -53,7 +54,7 @@ public:
     [[nodiscard]] QCheckBox *activeSwitch() const { return m_active; }
     [[nodiscard]] QPushButton *staffChip() const { return m_staffChip; }
     [[nodiscard]] QPushButton *providersChip() const { return m_providersChip; }
-    [[nodiscard]] QLabel *nameLabel() const { return m_name; }
+    [[nodiscard]] ElidedLabel *nameLabel() const { return m_name; }
     [[nodiscard]] QLabel *placeLabel() const { return m_place; }
     // The sheet open now, if any.
     [[nodiscard]] StoreLinksDialog *openSheet() const { return m_sheet; }
@@ -64,13 +65,11 @@ Q_SIGNALS:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildLayout();
     void restyle();
-    void showName();
     void openSheet(const QString &title, std::vector<StoreLinkChoice> choices, QSet<QString> ticked,
                    std::function<void(const QString &, bool)> tick);
     void saveLinks();
@@ -82,7 +81,7 @@ private:
     std::vector<StaffMemberModel> m_tempStaff;
 
     QLabel *m_icon = nullptr;
-    QLabel *m_name = nullptr;
+    ElidedLabel *m_name = nullptr;
     QLabel *m_place = nullptr;
     QCheckBox *m_active = nullptr;
     QPushButton *m_staffChip = nullptr;

@@ -5,6 +5,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/page_app_bar.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/store/blocs/store_cubit.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <set>
@@ -46,21 +46,15 @@ StoresScreen::~StoresScreen() = default;
 
 void StoresScreen::buildLayout()
 {
-    auto *column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_appBar = new PageAppBar(kTitle, [this] { goBack(); }, this);
+    outer->addWidget(m_appBar);
+    auto *column = new QVBoxLayout;
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(12);
-
-    auto *header = new QHBoxLayout;
-    m_back = new QPushButton(this);
-    m_back->setObjectName(u"storesBack"_s);
-    m_back->setFlat(true);
-    m_back->setToolTip(u"Indietro"_s);
-    m_back->setAccessibleName(u"Indietro"_s);
-    header->addWidget(m_back);
-    auto *title = new QLabel(kTitle, this);
-    title->setObjectName(u"storesTitle"_s);
-    header->addWidget(title, 1);
-    column->addLayout(header);
+    outer->addLayout(column, 1);
 
     m_error = new QLabel(this);
     m_error->setObjectName(u"storesError"_s);
@@ -97,18 +91,14 @@ void StoresScreen::buildLayout()
     footer->addWidget(m_newStore);
     column->addLayout(footer);
 
-    m_title = title;
     restyle();
     followKorvanTheme(*this, [this] { restyle(); });
-    connect(m_back, &QPushButton::clicked, this, &StoresScreen::goBack);
     connect(m_newStore, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
 }
 
 void StoresScreen::restyle()
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
-    applyTextStyle(*m_title, theme.titleLarge());
-    m_back->setIcon(korvanIcon(KorvanIcon::arrowBack, theme.primaryText()));
     m_newStore->setIcon(korvanIcon(KorvanIcon::store, theme.theme().elevatedButton.foreground));
     QPalette error = m_error->palette();
     error.setColor(QPalette::WindowText, theme.theme().scheme.error);
@@ -167,6 +157,11 @@ void StoresScreen::openForm(const std::optional<StoreModel> &store)
     form->setAttribute(Qt::WA_DeleteOnClose);
     m_form = form;
     form->open();
+}
+
+QToolButton *StoresScreen::backButton() const
+{
+    return m_appBar->backButton();
 }
 
 StoreForm *StoresScreen::openStoreForm() const

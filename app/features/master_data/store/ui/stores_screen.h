@@ -10,11 +10,13 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace korvan {
 
 class AppRouter;
+class PageAppBar;
 class ProviderListCubit;
 class StaffCubit;
 class StoreCard;
@@ -40,7 +42,7 @@ public:
 
     [[nodiscard]] std::vector<StoreCard *> cards() const;
     [[nodiscard]] QPushButton *newStoreButton() const { return m_newStore; }
-    [[nodiscard]] QPushButton *backButton() const { return m_back; }
+    [[nodiscard]] QToolButton *backButton() const;
     [[nodiscard]] QStackedWidget *body() const { return m_body; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
     [[nodiscard]] StoreForm *openStoreForm() const;
@@ -56,8 +58,7 @@ private:
     std::shared_ptr<ProviderListCubit> m_providers;
     std::shared_ptr<StaffCubit> m_staff;
 
-    QPushButton *m_back = nullptr;
-    QLabel *m_title = nullptr;
+    PageAppBar *m_appBar = nullptr;
     QStackedWidget *m_body = nullptr;
     QWidget *m_loading = nullptr;
     QWidget *m_list = nullptr;

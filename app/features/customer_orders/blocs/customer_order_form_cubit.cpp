@@ -1,0 +1,297 @@
+#include "features/customer_orders/blocs/customer_order_form_cubit.h"
+
+#include "core/data/app_exception.h"
+#include "core/time/clock.h"
+#include "features/customer_orders/data/customer_orders_repository.h"
+#include "features/customer_orders/notices/order_notice_sender.h"
+#include "features/customers/data/customer_repository.h"
+
+#include <algorithm>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kNoCustomer = u"Seleziona un cliente prima di salvare."_s;
+const QString kNoProduct = u"Inserisci il prodotto richiesto dal cliente."_s;
+const QString kNotFound = u"Ordine non trovato."_s;
+
+CustomerOrderModel newOrder(const std::optional<StaffMemberModel> &createdBy, const QDateTime &now)
+{
+    CustomerOrderModel order;
+    order.orderDate = now;
+    if (createdBy) {
+        order.createdById = createdBy->id;
+        order.createdByName = createdBy->name;
+    }
+    return order;
+}
+
+bool sameIgnoringCase(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool holdsIgnoringCase(const QStringList &list, const QString &text)
+{
+    return std::any_of(list.begin(), list.end(), [&text](const QString &item) { return sameIgnoringCase(item, text); });
+}
+
+template<typename T>
+void assignIfGiven(T &field, const std::optional<T> &value)
+{
+    if (value)
+        field = *value;
+}
+
+} // namespace
+
+CustomerOrderFormCubit::CustomerOrderFormCubit(Services services, std::optional<StaffMemberModel> createdBy,
+                                               std::optional<CustomerOrderModel> order, QObject *parent)
+    : Cubit(CustomerOrderFormState{.order = order.value_or(newOrder(createdBy, services.clock->now()))}, parent),
+      m_services(std::move(services))
+{
+}
+
+void CustomerOrderFormCubit::emitWith(CustomerOrderFormStatus status, CustomerOrderModel order,
+                                      std::optional<QString> error)
+{
+    CustomerOrderFormState next = state();
+    next.status = status;
+    next.order = std::move(order);
+    emitCleared(std::move(next), std::move(error));
+}
+
+// Every new state drops the previous error, receipt result and arrival flag.
+void CustomerOrderFormCubit::emitCleared(CustomerOrderFormState next, std::optional<QString> error)
+{
+    next.errorMessage = std::move(error);
+    next.justMarkedArrived = false;
+    next.receiptNotificationResult.reset();
+    emitState(std::move(next));
+}
+
+QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel> order, std::optional<QString> orderId)
+{
+    const HolderGuard alive = guard();
+    const OrderFormSession session = m_services.session();
+    if (order && order->id && !order->id->isEmpty()) {
+        m_storedStatus = order->status;
+        emitWith(CustomerOrderFormStatus::ready, *order);
+        (void)loadTags(session.companyId);
+        // The list's copy may be older than what the backend holds now.
+        const std::optional<CustomerOrderModel> fresh = co_await m_services.orders->getOrderById(*order->id);
+        if (fresh && alive) {
+            m_storedStatus = fresh->status;
+            emitWith(state().status, *fresh);
+        }
+        co_return;
+    }
+    CustomerOrderModel prepared = state().order;
+    if (orderId && !orderId->isEmpty()) {
+        emitWith(CustomerOrderFormStatus::loading, prepared);
+        const std::optional<CustomerOrderModel> found = co_await m_services.orders->getOrderById(*orderId);
+        if (!alive)
+            co_return;
+        if (!found) {
+            emitWith(CustomerOrderFormStatus::failure, prepared, kNotFound);
+            co_return;
+        }
+        prepared = *found;
+    } else {
+        prepared.companyId = session.companyId;
+        prepared.storeId = session.store ? session.store->id : std::nullopt;
+        prepared.storeDisplayName = session.store ? std::optional(session.store->name) : std::nullopt;
+        if (!prepared.createdById && session.staffMember) {
+            prepared.createdById = session.staffMember->id;
+            prepared.createdByName = session.staffMember->name;
+        }
+        prepared.orderDate = m_services.clock->now();
+        prepared.status = CustomerOrderStatus::toOrder;
+    }
+    m_storedStatus = prepared.status;
+    emitWith(CustomerOrderFormStatus::ready, prepared);
+    (void)loadTags(session.companyId);
+}
+
+QCoro::Task<> CustomerOrderFormCubit::loadTags(QString companyId)
+{
+    if (companyId.isEmpty())
+        co_return;
+    const HolderGuard alive = guard();
+    const QStringList tags = co_await m_services.orders->fetchDistinctTags();
+    if (!alive)
+        co_return;
+    CustomerOrderFormState next = state();
+    next.availableTags = tags;
+    emitState(next);
+}
+
+void CustomerOrderFormCubit::updateFields(const OrderFieldChanges &changes)
+{
+    CustomerOrderModel order = state().order;
+    assignIfGiven(order.orderDate, changes.orderDate);
+    if (changes.storeId)
+        order.storeId = changes.storeId;
+    if (changes.storeDisplayName)
+        order.storeDisplayName = changes.storeDisplayName;
+    assignIfGiven(order.productDescription, changes.productDescription);
+    if (changes.quantity)
+        order = withQuantity(order, *changes.quantity);
+    assignIfGiven(order.notes, changes.notes);
+    assignIfGiven(order.price, changes.price);
+    assignIfGiven(order.deposit, changes.deposit);
+    assignIfGiven(order.externalCode, changes.externalCode);
+    assignIfGiven(order.status, changes.status);
+    assignIfGiven(order.contactPreference, changes.contactPreference);
+    if (changes.alternativePhoneNumber)
+        order.alternativePhoneNumber = changes.alternativePhoneNumber;
+    emitWith(state().status, order);
+}
+
+void CustomerOrderFormCubit::updateCustomer(const CustomerModel &customer)
+{
+    CustomerOrderModel order = state().order;
+    order.customerId = customer.id;
+    order.customer = customer;
+    const QString own = order.alternativePhoneNumber.value_or(QString()).trimmed();
+    const QString theirs = customer.alternativePhoneNumber.trimmed();
+    if (own.isEmpty() && !theirs.isEmpty())
+        order.alternativePhoneNumber = theirs;
+    emitWith(state().status, order);
+}
+
+void CustomerOrderFormCubit::addTag(const QString &tag)
+{
+    const QString trimmed = tag.trimmed();
+    if (trimmed.isEmpty() || holdsIgnoringCase(state().order.tags, trimmed))
+        return;
+    CustomerOrderFormState next = state();
+    next.order.tags.append(trimmed);
+    if (!holdsIgnoringCase(next.availableTags, trimmed)) {
+        next.availableTags.append(trimmed);
+        std::stable_sort(next.availableTags.begin(), next.availableTags.end(),
+                         [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    }
+    emitCleared(std::move(next));
+}
+
+void CustomerOrderFormCubit::removeTag(const QString &tag)
+{
+    CustomerOrderModel order = state().order;
+    order.tags.removeAll(tag);
+    emitWith(state().status, order);
+}
+
+QCoro::Task<std::optional<CustomerOrderModel>> CustomerOrderFormCubit::saveOrder(
+    std::optional<CustomerOrderStatus> overrideStatus, bool silentForAttachment)
+{
+    const HolderGuard alive = guard();
+    const CustomerOrderStatus before = m_storedStatus;
+    CustomerOrderModel order = state().order;
+    if (overrideStatus)
+        order.status = *overrideStatus;
+    if (!order.customerId || order.customerId->isEmpty()) {
+        emitWith(CustomerOrderFormStatus::failure, state().order, kNoCustomer);
+        co_return std::nullopt;
+    }
+    if (order.productDescription.trimmed().isEmpty()) {
+        emitWith(CustomerOrderFormStatus::failure, state().order, kNoProduct);
+        co_return std::nullopt;
+    }
+    if (!silentForAttachment)
+        emitWith(CustomerOrderFormStatus::saving, state().order);
+
+    const bool inserting = !order.id || order.id->isEmpty();
+    CustomerOrderModel stored;
+    try {
+        if (inserting)
+            stored = co_await m_services.orders->insertOrder(order);
+        else
+            stored = co_await m_services.orders->updateOrder(order);
+    } catch (const std::exception &error) {
+        if (alive)
+            emitWith(CustomerOrderFormStatus::failure, state().order, errorText(error));
+        co_return std::nullopt;
+    }
+    if (inserting && silentForAttachment)
+        m_pendingReceipt = true;
+    m_storedStatus = stored.status;
+    co_await writeAlternativeNumberBack(order);
+
+    std::optional<OrderNotificationResult> receipt;
+    if (!silentForAttachment && (inserting || m_pendingReceipt)) {
+        m_pendingReceipt = false;
+        receipt = co_await m_services.notices->sendReceipt(stored);
+    }
+    if (!alive)
+        co_return std::optional(stored);
+    CustomerOrderFormState next = state();
+    next.status = silentForAttachment ? CustomerOrderFormStatus::ready : CustomerOrderFormStatus::saved;
+    next.order = stored;
+    next.errorMessage.reset();
+    next.justMarkedArrived = stored.status == CustomerOrderStatus::arrived && before != CustomerOrderStatus::arrived;
+    next.receiptNotificationResult = receipt;
+    emitState(next);
+    co_return std::optional(stored);
+}
+
+// Never fails the save: the customer keeps the old number when the write is refused.
+QCoro::Task<> CustomerOrderFormCubit::writeAlternativeNumberBack(CustomerOrderModel order)
+{
+    if (!order.customer || !order.customer->id)
+        co_return;
+    const QString number = order.alternativePhoneNumber.value_or(QString()).trimmed();
+    if (number.isEmpty() || number == order.customer->alternativePhoneNumber.trimmed())
+        co_return;
+    CustomerModel customer = *order.customer;
+    customer.alternativePhoneNumber = number;
+    try {
+        (void)co_await m_services.customers->updateCustomer(customer);
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<bool> CustomerOrderFormCubit::markCustomerNotified(bool notified)
+{
+    const HolderGuard alive = guard();
+    const CustomerOrderModel previous = state().order;
+    CustomerOrderModel changed = previous;
+    changed.customerNotified = notified;
+    changed.customerNotifiedAt = notified ? std::optional(m_services.clock->now()) : std::nullopt;
+    emitWith(state().status, changed);
+    if (!changed.id)
+        co_return true;
+    try {
+        const CustomerOrderModel stored = co_await m_services.orders->updateOrder(changed);
+        if (alive)
+            emitWith(state().status, stored);
+        co_return true;
+    } catch (const std::exception &error) {
+        // The switch goes back: the backend still holds the old flag.
+        if (alive)
+            emitWith(CustomerOrderFormStatus::failure, previous, errorText(error));
+        co_return false;
+    }
+}
+
+QCoro::Task<> CustomerOrderFormCubit::deleteOrder()
+{
+    const CustomerOrderModel order = state().order;
+    if (!order.id || order.id->isEmpty())
+        co_return;
+    const HolderGuard alive = guard();
+    emitWith(CustomerOrderFormStatus::saving, order);
+    try {
+        co_await m_services.orders->deleteOrder(*order.id);
+        if (alive)
+            emitWith(CustomerOrderFormStatus::deleted, order);
+    } catch (const std::exception &error) {
+        if (alive)
+            emitWith(CustomerOrderFormStatus::failure, order, errorText(error));
+    }
+}
+
+} // namespace korvan

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/blocs/cubit.h"
+#include "features/customer_orders/models/customer_order_model.h"
+#include "features/customer_orders/models/order_notification_result.h"
+#include "features/master_data/staff/models/staff_member_model.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvan {
+
+class Clock;
+class CustomerOrdersRepository;
+class CustomerRepository;
+class OrderNoticeSender;
+
+enum class CustomerOrderFormStatus { initial, loading, ready, saving, saved, deleted, failure };
+
+struct CustomerOrderFormState
+{
+    CustomerOrderFormStatus status = CustomerOrderFormStatus::initial;
+    CustomerOrderModel order;
+    // The company's tags in use and those added in this form.
+    QStringList availableTags;
+    std::optional<QString> errorMessage;
+    // The last save turned the order into arrived: the form offers the arrival steps.
+    bool justMarkedArrived = false;
+    std::optional<OrderNotificationResult> receiptNotificationResult;
+
+    bool operator==(const CustomerOrderFormState &) const = default;
+};
+
+// Who is at the counter when the form opens: the session's company, store and staff member.
+struct OrderFormSession
+{
+    QString companyId;
+    std::optional<StoreModel> store;
+    std::optional<StaffMemberModel> staffMember;
+};
+using OrderFormSessionSource = std::function<OrderFormSession()>;
+
+// The values the form hands over in one go before a save; a field left none keeps its value.
+struct OrderFieldChanges
+{
+    std::optional<QDateTime> orderDate;
+    std::optional<QString> storeId;
+    std::optional<QString> storeDisplayName;
+    std::optional<QString> productDescription;
+    std::optional<int> quantity;
+    std::optional<QString> notes;
+    std::optional<double> price;
+    std::optional<double> deposit;
+    std::optional<QString> externalCode;
+    std::optional<CustomerOrderStatus> status;
+    std::optional<ContactPreference> contactPreference;
+    std::optional<QString> alternativePhoneNumber;
+};
+
+// One open order form: prepares or loads the order, takes the edits, saves it, sends the receipt once
+// after the first real save and deletes it.
+class CustomerOrderFormCubit final : public Cubit<CustomerOrderFormState>
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        std::shared_ptr<CustomerOrdersRepository> orders;
+        std::shared_ptr<CustomerRepository> customers;
+        std::shared_ptr<OrderNoticeSender> notices;
+        std::shared_ptr<Clock> clock;
+        OrderFormSessionSource session;
+    };
+
+    CustomerOrderFormCubit(Services services, std::optional<StaffMemberModel> createdBy,
+                           std::optional<CustomerOrderModel> order, QObject *parent = nullptr);
+
+    QCoro::Task<> initForm(std::optional<CustomerOrderModel> order, std::optional<QString> orderId);
+    void updateFields(const OrderFieldChanges &changes);
+    void updateCustomer(const CustomerModel &customer);
+    void addTag(const QString &tag);
+    void removeTag(const QString &tag);
+    // The stored order, or none when a check or the save failed.
+    QCoro::Task<std::optional<CustomerOrderModel>> saveOrder(std::optional<CustomerOrderStatus> overrideStatus = {},
+                                                             bool silentForAttachment = false);
+    // Answers whether the flag is stored; a refused write puts it back and says why.
+    QCoro::Task<bool> markCustomerNotified(bool notified);
+    QCoro::Task<> deleteOrder();
+
+    // A receipt is owed: the order was inserted silently and no real save has followed yet.
+    [[nodiscard]] bool hasPendingReceipt() const { return m_pendingReceipt; }
+
+private:
+    void emitWith(CustomerOrderFormStatus status, CustomerOrderModel order, std::optional<QString> error = {});
+    void emitCleared(CustomerOrderFormState next, std::optional<QString> error = {});
+    QCoro::Task<> loadTags(QString companyId);
+    QCoro::Task<> writeAlternativeNumberBack(CustomerOrderModel order);
+
+    Services m_services;
+    bool m_pendingReceipt = false;
+    // The status the order had when last loaded or stored, to tell when a save makes it arrive.
+    CustomerOrderStatus m_storedStatus = CustomerOrderStatus::toOrder;
+};
+
+} // namespace korvan

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/blocs/cubit.h"
+#include "features/customer_orders/models/customer_order_model.h"
+#include "features/customer_orders/models/order_notification_result.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace korvan {
+
+class Clock;
+class CustomerOrdersRepository;
+class OrderNoticeSender;
+
+enum class MarkOrderArrivedStep { editing, submitting, retryingNotification, completed };
+
+struct MarkOrderArrivedState
+{
+    MarkOrderArrivedStep step = MarkOrderArrivedStep::editing;
+    // As handed over while editing; as stored once completed.
+    CustomerOrderModel order;
+    bool sendAutoNotification = false;
+    std::optional<OrderNotificationResult> notificationResult;
+    std::optional<QString> errorMessage;
+
+    bool operator==(const MarkOrderArrivedState &) const = default;
+};
+
+// The arrival of one ordered product: stores the cash-desk code, the price and the status, tells the
+// customer on the preferred channel and lets a failed notice be sent again. The order reads as notified
+// only once the backend holds the flag.
+class MarkOrderArrivedCubit final : public Cubit<MarkOrderArrivedState>
+{
+    Q_OBJECT
+public:
+    MarkOrderArrivedCubit(std::shared_ptr<CustomerOrdersRepository> orders, std::shared_ptr<OrderNoticeSender> notices,
+                          std::shared_ptr<Clock> clock, CustomerOrderModel order, QObject *parent = nullptr);
+
+    void toggleSendAutoNotification(bool value);
+    QCoro::Task<> confirmArrival(QString externalCode, double price);
+    QCoro::Task<> retryNotification();
+
+    // Whether the order's preferred channel is one the program sends on by itself.
+    [[nodiscard]] static bool sendsAutomatically(const CustomerOrderModel &order);
+
+private:
+    // The notice for the order and, when it went out, the order as stored with the notified flag.
+    struct Notice
+    {
+        std::optional<OrderNotificationResult> result;
+        CustomerOrderModel order;
+    };
+    [[nodiscard]] QCoro::Task<Notice> notify(CustomerOrderModel order);
+
+    std::shared_ptr<CustomerOrdersRepository> m_orders;
+    std::shared_ptr<OrderNoticeSender> m_notices;
+    std::shared_ptr<Clock> m_clock;
+};
+
+} // namespace korvan

@@ -1,0 +1,225 @@
+#include "features/customer_orders/data/customer_orders_repository.h"
+
+#include "core/data/repository_failure.h"
+#include "core/logging/log.h"
+
+#include <supabase/client.h>
+#include <supabase/postgrest_encoding.h>
+
+#include <QJsonArray>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kLoadFailure = u"Impossibile caricare gli ordini: "_s;
+const QString kInsertFailure = u"Errore nella creazione dell'ordine: "_s;
+const QString kUpdateFailure = u"Errore nell'aggiornamento dell'ordine: "_s;
+const QString kDeleteFailure = u"Errore nell'eliminazione dell'ordine: "_s;
+
+TableOptions ordersTable(CompanyIdSource companyId)
+{
+    TableOptions options;
+    options.table = u"customer_orders"_s;
+    options.select = u"*, customers(*), stores(*), staff_members(*), attachments(*)"_s;
+    options.companyId = std::move(companyId);
+    return options;
+}
+
+supabase::OrderOptions newestFirst()
+{
+    supabase::OrderOptions order;
+    order.ascending = false;
+    return order;
+}
+
+// Local midnight of the first day to the last millisecond of the last one, sent in UTC.
+QString startOfDay(QDate day)
+{
+    return utcIsoText(QDateTime(day, QTime(0, 0)));
+}
+
+QString endOfDay(QDate day)
+{
+    return utcIsoText(QDateTime(day, QTime(23, 59, 59, 999)));
+}
+
+// The value is quoted by the encoder, so no character of the search can add or end a condition.
+QString anyMatches(const QStringList &columns, const QString &text)
+{
+    QStringList conditions;
+    for (const QString &column : columns)
+        conditions.append(supabase::postgrest::condition(column, u"ilike"_s, u"*"_s + text + u"*"_s));
+    return conditions.join(u',');
+}
+
+QVariantList asVariants(const QStringList &texts)
+{
+    QVariantList values;
+    for (const QString &text : texts)
+        values.append(text);
+    return values;
+}
+
+QJsonObject statusOnly(CustomerOrderStatus status)
+{
+    return QJsonObject{{u"status"_s, customerOrderStatusValue(status)}};
+}
+
+QStringList distinctSortedTags(const QJsonArray &rows)
+{
+    QStringList tags;
+    for (const QJsonValue row : rows)
+        for (const QJsonValue tag : row.toObject().value(u"tags"_s).toArray()) {
+            const QString text = (tag.isString() ? tag.toString() : tag.toVariant().toString()).trimmed();
+            if (!text.isEmpty() && !tags.contains(text))
+                tags.append(text);
+        }
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    return tags;
+}
+
+} // namespace
+
+CustomerOrdersRepository::CustomerOrdersRepository(std::shared_ptr<supabase::Client> client,
+                                                   CompanyIdSource companyId, QObject *parent)
+    : QObject(parent),
+      m_client(client),
+      m_orders(client, ordersTable(std::move(companyId)))
+{
+}
+
+QCoro::Task<std::vector<CustomerOrderModel>> CustomerOrdersRepository::fetchOrders(CustomerOrderFilters filters) const
+{
+    try {
+        const QString companyId = m_orders.currentCompanyId();
+        const QString search = filters.searchTerm.value_or(QString()).trimmed().replace(u',', u' ');
+        QString searchFilter;
+        if (!search.isEmpty()) {
+            const QStringList customerIds = co_await customerIdsMatching(companyId, search);
+            searchFilter = anyMatches({u"product_description"_s, u"notes"_s, u"external_code"_s}, search);
+            if (!customerIds.isEmpty())
+                searchFilter +=
+                    u","_s + supabase::postgrest::condition(u"customer_id"_s, u"in"_s, asVariants(customerIds));
+        }
+        const auto shape = [&filters, &searchFilter](supabase::QueryBuilder query) {
+            if (const QStringList statuses = dbStatuses(filters.quickFilter); !statuses.isEmpty())
+                query = query.inFilter(u"status"_s, asVariants(statuses));
+            if (filters.storeId && !filters.storeId->isEmpty())
+                query = query.eq(u"store_id"_s, *filters.storeId);
+            if (filters.dateRange)
+                query = query.gte(u"order_date"_s, startOfDay(filters.dateRange->first))
+                            .lte(u"order_date"_s, endOfDay(filters.dateRange->second));
+            if (!filters.tags.isEmpty())
+                query = query.overlaps(u"tags"_s, filters.tags);
+            if (!searchFilter.isEmpty())
+                query = query.orFilter(searchFilter);
+            return query.order(u"order_date"_s, newestFirst());
+        };
+        co_return co_await m_orders.list(QString(), shape);
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kLoadFailure, error);
+    }
+}
+
+// A customer lookup that fails only narrows the search to the orders' own texts.
+QCoro::Task<QStringList> CustomerOrdersRepository::customerIdsMatching(QString companyId, QString text) const
+{
+    QStringList ids;
+    const QString matches = anyMatches({u"name"_s, u"phone_number"_s, u"alternative_phone_number"_s}, text);
+    try {
+        const supabase::QueryResult result =
+            co_await m_client->from(u"customers"_s)
+                .select(u"id"_s)
+                .eq(u"company_id"_s, companyId)
+                .orFilter(matches)
+                .limit(kSearchCustomerLimit)
+                .execute();
+        for (const QJsonValue row : result.rows())
+            ids.append(row.toObject().value(u"id"_s).toString());
+    } catch (const std::exception &error) {
+        logLine(u"Ricerca clienti degli ordini non riuscita: "_s + QString::fromUtf8(error.what()));
+    }
+    co_return ids;
+}
+
+QCoro::Task<std::optional<CustomerOrderModel>> CustomerOrdersRepository::getOrderById(QString id) const
+{
+    try {
+        co_return co_await m_orders.byId(id, QString());
+    } catch (const std::exception &error) {
+        logLine(u"Errore getOrderById ("_s + id + u"): "_s + QString::fromUtf8(error.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<CustomerOrderModel> CustomerOrdersRepository::insertOrder(CustomerOrderModel order)
+{
+    try {
+        CustomerOrderModel stored = co_await m_orders.insert(order, QString());
+        announceChange();
+        co_return stored;
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kInsertFailure, error);
+    }
+}
+
+QCoro::Task<CustomerOrderModel> CustomerOrdersRepository::updateOrder(CustomerOrderModel order)
+{
+    try {
+        CustomerOrderModel stored = co_await m_orders.replace(order, QString());
+        announceChange();
+        co_return stored;
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kUpdateFailure, error);
+    }
+}
+
+QCoro::Task<> CustomerOrdersRepository::updateOrderStatus(QString id, CustomerOrderStatus status)
+{
+    try {
+        co_await m_orders.update(id, statusOnly(status), QString());
+        announceChange();
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kUpdateFailure, error);
+    }
+}
+
+QCoro::Task<> CustomerOrdersRepository::deleteOrder(QString id)
+{
+    try {
+        co_await m_orders.remove(id, QString());
+        announceChange();
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kDeleteFailure, error);
+    }
+}
+
+QCoro::Task<QStringList> CustomerOrdersRepository::fetchDistinctTags() const
+{
+    try {
+        const supabase::QueryResult result = co_await m_client->from(u"customer_orders"_s)
+                                                 .select(u"tags"_s)
+                                                 .eq(u"company_id"_s, m_orders.currentCompanyId())
+                                                 .notFilter(u"tags"_s, u"is"_s, QVariant())
+                                                 .execute();
+        co_return distinctSortedTags(result.rows());
+    } catch (const std::exception &error) {
+        logLine(u"Errore fetchDistinctTags: "_s + QString::fromUtf8(error.what()));
+        co_return QStringList();
+    }
+}
+
+// Listeners hear of the change after the writing call has returned to its caller's loop.
+void CustomerOrdersRepository::announceChange()
+{
+    QMetaObject::invokeMethod(this, &CustomerOrdersRepository::onOrdersChanged, Qt::QueuedConnection);
+}
+
+} // namespace korvan

@@ -1,0 +1,60 @@
+#include "features/tasks/blocs/task_list_cubit.h"
+
+#include "core/logging/log.h"
+#include "features/tasks/data/tasks_repository.h"
+
+#include <supabase/stream.h>
+
+#include <array>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Indexed by ListStatus: initial, loading, ready, error.
+constexpr std::array kListStatus{TaskListStatus::initial, TaskListStatus::loading, TaskListStatus::success,
+                                 TaskListStatus::failure};
+
+} // namespace
+
+TaskListCubit::TaskListCubit(std::shared_ptr<TasksRepository> repository, QString companyId,
+                             std::optional<QString> storeId, QObject *parent)
+    : Cubit(TaskListState{}, parent),
+      m_tasks([repository, companyId, storeId] {
+          return repository->getTasks(companyId, TaskFilter{.storeId = storeId});
+      })
+{
+    connect(&m_tasks, &StateHolder::changed, this, [this] { follow(); });
+    // The stream's rows are only a signal: the list is read again through the repository.
+    supabase::TableStream *stream = repository->watchCompanyTasks(companyId, &m_subscription);
+    connect(stream, &supabase::TableStream::data, this, [this] { (void)m_tasks.reload(); });
+    connect(stream, &supabase::TableStream::error, this,
+            [](const QString &message) { logLine(u"Task list stream error: "_s + message); });
+    (void)m_tasks.load();
+}
+
+QCoro::Task<> TaskListCubit::loadTasks()
+{
+    return m_tasks.load();
+}
+
+void TaskListCubit::close()
+{
+    for (QObject *stream : m_subscription.children())
+        delete stream;
+    m_tasks.close();
+    Cubit::close();
+}
+
+void TaskListCubit::follow()
+{
+    const ListState<TaskModel> &list = m_tasks.state();
+    emitState(TaskListState{.status = kListStatus.at(static_cast<std::size_t>(list.status)),
+                            .tasks = list.rows,
+                            .errorMessage = list.status == ListStatus::error ? std::optional(list.error)
+                                                                             : std::nullopt});
+}
+
+} // namespace korvan

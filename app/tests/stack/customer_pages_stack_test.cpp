@@ -1,0 +1,203 @@
+#include "core/data/app_exception.h"
+#include "core/data/preferences_store.h"
+#include "features/attachments/blocs/attachments_bloc.h"
+#include "features/attachments/ui/attachment_grid.h"
+#include "features/attachments/ui/qr_upload_dialog.h"
+#include "features/attachments/ui/quick_rename_dialog.h"
+#include "features/attachments/ui/shared_attachments_section.h"
+#include "features/attachments/ui/thumbnail_cache.h"
+#include "features/customers/blocs/customer_form_cubit.h"
+#include "features/customers/data/customer_repository.h"
+#include "features/customers/ui/customer_detail_screen.h"
+#include "features/customers/ui/customer_form_screen.h"
+#include "core/widgets/korvan_text_field.h"
+
+#include "attachments_on_stack.h"
+#include "modal_script.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace korvan::testing {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The customer pages over the customer's real files, with the computer's dialogs scripted.
+class CustomerPagesOnStack : public AttachmentsOnStack
+{
+protected:
+    void SetUp() override
+    {
+        AttachmentsOnStack::SetUp();
+        if (noStack())
+            return;
+        m_services = {
+            .download = [files = m_files](QString path,
+                                          Bucket bucket) { return files->downloadAttachmentBytes(std::move(path), bucket); },
+            .rotate = [files = m_files](AttachmentModel file,
+                                        int turns) { return files->rotateAttachment(std::move(file), turns); },
+            .dialogs = {.pickFiles = [this](QWidget *) { return m_picked; },
+                        .chooseFolder = [](QWidget *, const QString &, const QString &) { return std::nullopt; },
+                        .saveFile = [](QWidget *, const QString &, const QString &) { return std::nullopt; },
+                        .exists = [](const QString &path) { return QFile::exists(path); },
+                        .remove = [](const QString &path, QString *) { return QFile::remove(path); }},
+            .preferences = std::make_shared<PreferencesStore>(m_config.filePath(u"preferences.json"_s)),
+            .companyId = [this] { return m_companyId; },
+            .showPhoneUpload = [this](QWidget *, PhoneUploadRequest request,
+                                      std::shared_ptr<AttachmentsBloc>) -> QCoro::Task<> {
+                m_phoneRequests.push_back(request);
+                co_return;
+            },
+            .thumbnails = std::make_shared<ThumbnailCache>(),
+        };
+        m_customers = std::make_shared<CustomerRepository>(m_client, [this] { return m_companyId; });
+    }
+
+    std::shared_ptr<AttachmentsBloc> holder(std::optional<QString> customerId)
+    {
+        m_bloc = std::make_shared<AttachmentsBloc>(m_files, [this] { return m_companyId; }, std::move(customerId),
+                                                   AttachmentParentType::customer);
+        return m_bloc;
+    }
+
+    CustomerDetailScreen *detail(const CustomerModel &customer, std::function<QCoro::Task<QUrl>()> link)
+    {
+        CustomerDetailScreen::Services services{
+            .files = holder(customer.id), .uploadLink = std::move(link), .attachments = m_services};
+        return new CustomerDetailScreen(customer, std::move(services), [] {}, &m_host);
+    }
+
+    // A new customer's form; each close records how many files the holder then had stored.
+    CustomerFormScreen *newCustomerForm()
+    {
+        auto cubit = std::make_shared<CustomerFormCubit>(m_customers, [this] { return m_companyId; });
+        return new CustomerFormScreen(
+            cubit, std::nullopt, std::nullopt,
+            [this](std::optional<CustomerModel> stored) {
+                m_closed.push_back(stored);
+                m_filesAtClose = m_bloc->state().remoteFiles.size();
+            },
+            CustomerFormScreen::Files{.holder = holder(std::nullopt), .services = m_services}, &m_host);
+    }
+
+    [[nodiscard]] std::size_t storedCustomers()
+    {
+        return runTask(m_customers->getCustomers(m_mine.companyId)).size();
+    }
+
+    QTemporaryDir m_config;
+    QWidget m_host;
+    AttachmentServices m_services;
+    std::shared_ptr<CustomerRepository> m_customers;
+    std::shared_ptr<AttachmentsBloc> m_bloc;
+    std::vector<PickedFile> m_picked;
+    std::vector<PhoneUploadRequest> m_phoneRequests;
+    std::vector<std::optional<CustomerModel>> m_closed;
+    std::optional<std::size_t> m_filesAtClose;
+};
+
+QCoro::Task<QUrl> phoneLink()
+{
+    co_return QUrl(u"https://korvan.example/upload/customer/1?token=t"_s);
+}
+
+QCoro::Task<QUrl> refusedLink()
+{
+    throw AppException(u"Link non disponibile"_s);
+    co_return QUrl();
+}
+
+TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCode)
+{
+    KORVAN_USE_STACK(m_stack);
+    const CustomerModel customer{.id = newCustomer(), .name = u"Rossi & Figli"_s, .doNotDisturb = true,
+                                 .companyId = m_mine.companyId};
+    CustomerDetailScreen *page = detail(customer, &phoneLink);
+    EXPECT_FALSE(page->privacyBox()->isHidden());
+    EXPECT_EQ(page->privacyBox()->text(), u"PRIVACY: Non disturbare"_s);
+    const auto texts = [page] {
+        QStringList all;
+        for (QLabel *label : page->findChildren<QLabel *>())
+            all << label->text();
+        return all;
+    };
+    EXPECT_TRUE(texts().contains(u"Non fornita"_s));
+    EXPECT_TRUE(texts().contains(u"Nessun appunto"_s));
+    ASSERT_TRUE(waitUntil([this] { return m_bloc->state().status == AttachmentsStatus::ready; }));
+
+    m_picked = {picked(u"scan.pdf"_s, "%PDF-1.4 scan", 13)};
+    ModalScript script({[](QDialog &dialog) { dynamic_cast<QuickRenameDialog &>(dialog).confirmButton()->click(); }});
+    page->filesCard()->addFilesButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return m_bloc->state().remoteFiles.size() == 1; }));
+    const auto stored = runTask(m_files->getFiles(*customer.id, AttachmentParentType::customer));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().name, u"Rossi & Figli"_s) << "the card proposes the customer's name";
+
+    page->qrButton()->click();
+    ASSERT_TRUE(waitUntil([page] { return page->qrDialog() != nullptr; }));
+    EXPECT_EQ(page->qrDialog()->windowTitle(), u"Scatta per Rossi & Figli"_s);
+    EXPECT_EQ(page->qrDialog()->initialCount(), 1);
+}
+
+TEST_F(CustomerPagesOnStack, ARefusedPhoneLinkIsToldAndOpensNothing)
+{
+    KORVAN_USE_STACK(m_stack);
+    const CustomerModel customer{.id = newCustomer(), .name = u"Anna"_s, .email = u"a@b.it"_s,
+                                 .companyId = m_mine.companyId};
+    CustomerDetailScreen *page = detail(customer, &refusedLink);
+    EXPECT_TRUE(page->privacyBox()->isHidden());
+    page->qrButton()->click();
+    ASSERT_TRUE(waitUntil([page] { return page->qrButton()->isEnabled(); }));
+    EXPECT_EQ(page->qrDialog(), nullptr);
+    bool told = false;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        told = told || (label->isVisibleTo(page) && label->text().contains(u"Link non disponibile"_s));
+    EXPECT_TRUE(told);
+}
+
+TEST_F(CustomerPagesOnStack, TheFilesCardSavesANewCustomerOnceAndTheFormStaysOpen)
+{
+    KORVAN_USE_STACK(m_stack);
+    CustomerFormScreen *page = newCustomerForm();
+    ASSERT_NE(page->filesCard(), nullptr);
+    page->nameField()->setText(u"Giulia Verdi"_s);
+    page->filesCard()->phoneButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !m_phoneRequests.empty(); }));
+    EXPECT_TRUE(m_closed.empty()) << "the quick save keeps the form open";
+    ASSERT_EQ(storedCustomers(), 1u);
+    const QString id = runTask(m_customers->getCustomers(m_mine.companyId)).front().id.value_or(QString());
+    EXPECT_EQ(m_phoneRequests.front().parentId, id);
+    EXPECT_EQ(m_phoneRequests.front().parentType, AttachmentParentType::customer);
+    EXPECT_EQ(m_bloc->state().parentId, id);
+
+    page->noteField()->setText(u"cliente abituale"_s);
+    page->saveButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !m_closed.empty(); }));
+    EXPECT_EQ(storedCustomers(), 1u) << "the form's own save updates the customer the card stored";
+    EXPECT_EQ(m_closed.front()->id, id);
+    EXPECT_EQ(runTask(m_customers->getCustomers(m_mine.companyId)).front().note, u"cliente abituale"_s);
+}
+
+TEST_F(CustomerPagesOnStack, FilesHeldOnANewCustomerAreStoredUnderItsIdBeforeTheFormCloses)
+{
+    KORVAN_USE_STACK(m_stack);
+    CustomerFormScreen *page = newCustomerForm();
+    m_bloc->add(AddAttachmentsEvent{{picked(u"documento.pdf"_s, "%PDF-1.4 id", 11)}});
+    ASSERT_TRUE(waitUntil([this] { return m_bloc->state().localFiles.size() == 1; }));
+    page->nameField()->setText(u"Paolo Neri"_s);
+    page->saveButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !m_closed.empty(); }));
+    ASSERT_TRUE(m_closed.front() && m_closed.front()->id);
+    EXPECT_EQ(m_filesAtClose, 1u);
+    EXPECT_TRUE(m_bloc->state().localFiles.empty());
+    EXPECT_EQ(runTask(m_files->getFiles(*m_closed.front()->id, AttachmentParentType::customer)).size(), 1u);
+}
+
+} // namespace
+} // namespace korvan::testing

@@ -1,0 +1,42 @@
+# Sourced by the end-to-end scripts that drive the test build of the program under Xvfb. Before sourcing,
+# set e2e_name (the script's name in its messages) and repo. Reads KORVAN_STACK_DIR and KORVAN_BUILD_DIR;
+# leaves stack_dir, build_dir, program and url set, or ends the script with a skip when a display tool or
+# the stack is missing.
+stack_dir="${KORVAN_STACK_DIR:-$repo/.stack}"
+build_dir="${KORVAN_BUILD_DIR:-$repo/build}"
+program="$build_dir/host/korvan-test"
+
+e2e_skip() {
+  echo "$e2e_name: skipped, $*"
+  exit 0
+}
+command -v xvfb-run >/dev/null || e2e_skip "xvfb-run is not installed"
+command -v openbox >/dev/null || e2e_skip "openbox is not installed"
+url="$(sed -n 's/^SUPABASE_URL=//p' "$stack_dir/app.env" 2>/dev/null || true)"
+if [[ -z $url ]] || ! curl -fsS -o /dev/null "$url/health"; then
+  e2e_skip "the local stack is not running ($stack_dir)"
+fi
+[[ -x $program ]] || { echo "$e2e_name: $program is not built" >&2; exit 1; }
+
+# Runs the program on a display of its own with the steps in the file; its output goes to the log. A
+# failed run is reported with the log (tokens left out) and ends the script.
+e2e_run() { # steps-file log-file
+  local status=0
+  KORVAN_E2E_SCRIPT="$1" timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    if command -v xprop >/dev/null; then
+      for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+    else
+      sleep 1
+    fi
+    "$@"
+    status=$?
+    kill "$wm" 2>/dev/null
+    exit $status' desktop "$program" >"$2" 2>&1 || status=$?
+  if ((status != 0)); then
+    echo "$e2e_name: the run FAILED" >&2
+    grep -v -i 'token' "$2" >&2 || true
+    exit 1
+  fi
+}

@@ -1,0 +1,31 @@
+"""Steps shared by the end-to-end scripts, for the program's script driver."""
+
+
+def sign_up_and_onboard(email, company):
+    """A new account through sign-up and the three onboarding pages, up to the side menu."""
+    return [
+        {"waitFor": "emailField"},
+        {"click": "toggleModeButton"},
+        {"set": "emailField", "text": email},
+        {"set": "passwordField", "text": "korvan-e2e-1"},
+        {"click": "submitButton"},
+        {"waitRoute": "/onboarding"},
+        {"waitFor": "companyNameField"},
+        {"set": "companyNameField", "text": company},
+        {"click": "saveCompanyButton"},
+        {"waitGone": "onboardingLoadingLayer"},
+        {"waitFor": "storeNameField"},
+        {"set": "storeNameField", "text": "Negozio Centro"},
+        {"set": "storeAddressField", "text": "Via Roma 1"},
+        {"set": "storeZipField", "text": "20100"},
+        {"set": "storeCityField", "text": "Milano"},
+        {"set": "storeProvinceField", "text": "mi"},
+        {"click": "saveStoreButton"},
+        {"waitGone": "onboardingLoadingLayer"},
+        {"waitFor": "staffNameField"},
+        {"set": "staffNameField", "text": "Luca Bianchi"},
+        {"set": "staffJobTitleField", "text": "Titolare"},
+        {"click": "saveStaffButton"},
+        {"waitRoute": "/"},
+        {"waitFor": "sideMenu"},
+    ]

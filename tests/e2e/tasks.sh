@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# End to end: runs the test build of the korvan program (build/host/korvan-test) under Xvfb with the
+# openbox window manager against the local stack, twice. The first run signs up and goes through
+# onboarding; two colleagues are then added to the new company through the stack with the service key.
+# The second run, signed in already, opens "Tasks", writes a task with a due date and a reminder,
+# assigns it to both colleagues, saves it, opens it again and completes it. Screenshots of the task
+# list and of the editor, light and dark, at the narrowest and the widest window, go to
+# artifacts/e2e-tasks/. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the stack and the build;
+# KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+e2e_name=tasks
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$repo/tests/e2e/e2e_lib.sh"
+service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
+[[ -n $service_key ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
+
+work="$(mktemp -d)"
+trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
+shots="$repo/artifacts/e2e-tasks"
+rm -rf "$shots"
+mkdir -p "$shots"
+stamp="$(date +%s%N)"
+company="Telefonia Task $stamp"
+
+E2E_EMAIL="tasks-e2e-$stamp@example.com" E2E_COMPANY="$company" E2E_WORK="$work" E2E_SHOTS="$shots" PYTHONPATH="$repo/tests/e2e" python3 - <<'PY'
+import json, os
+from e2e_steps import sign_up_and_onboard
+email, company, work, shots = (os.environ[k] for k in ("E2E_EMAIL", "E2E_COMPANY", "E2E_WORK", "E2E_SHOTS"))
+
+signup = sign_up_and_onboard(email, company) + [{"quit": True}]
+
+def at_both_widths(theme, page):
+    taken = []
+    for width in ("narrowest", "widest"):
+        taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
+    return taken + [{"window": "start"}]
+
+def in_both_themes(page):
+    return (at_both_widths("light", page) + [{"desktopTheme": "dark"}] + at_both_widths("dark", page)
+            + [{"desktopTheme": "light"}])
+
+def open_tasks():
+    return [
+        {"click": "menuGroup_Operatività"},
+        {"click": "menu_tasks"},
+        {"waitRoute": "/tasks"},
+        {"waitFor": "taskListScreen"},
+    ]
+
+task = [
+    {"waitFor": "sideMenu"},
+    {"waitGone": "snackBar"},
+] + open_tasks() + at_both_widths("light", "list_empty") + [
+    {"click": "newTaskButton"},
+    {"waitFor": "taskTitleField"},
+    {"set": "taskTitleField", "text": "Chiamare il fornitore delle cover"},
+    {"click": "pickDueDateButton"},
+    {"waitFor": "dueDateEdit"},
+    {"press": "dueDateEdit", "key": "Up"},
+    {"click": "setDueDateButton"},
+    {"waitGone": "taskDueDateDialog"},
+    {"click": "addTaskReminderButton"},
+    {"waitFor": "newReminderDialog"},
+    {"click": "addRuleButton"},
+    {"waitGone": "newReminderDialog"},
+    {"waitFor": "taskReminderRow"},
+    # The people sit beside the form on a wide window.
+    {"window": "widest"},
+    {"click": "staffChip", "text": "Marta Verdi"},
+    {"click": "staffChip", "text": "Paolo Neri"},
+] + in_both_themes("editor") + [
+    {"click": "saveTaskButton"},
+    {"waitRoute": "/tasks"},
+    {"waitFor": "taskCard"},
+    {"waitProperty": "taskAssignees", "property": "text", "value": "Marta Verdi, Paolo Neri"},
+] + in_both_themes("list_with_task") + [
+    {"tap": "taskCard"},
+    {"waitFor": "completeTaskButton"},
+    {"click": "completeTaskButton"},
+    {"waitRoute": "/tasks"},
+    {"waitFor": "taskListScreen"},
+] + at_both_widths("light", "list_completed") + [{"quit": True}]
+
+for name, steps in (("signup", signup), ("task", task)):
+    with open(f"{work}/{name}.json", "w") as out:
+        json.dump({"steps": steps}, out)
+PY
+
+export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
+  XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+
+rest() { # method path [body]
+  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key" \
+    -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
+}
+
+e2e_run "$work/signup.json" "$work/signup.log"
+company_id="$(rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$company")" |
+  python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
+store_id="$(rest GET "stores?select=id&company_id=eq.$company_id" | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
+for colleague in "Marta Verdi|Commessa" "Paolo Neri|Tecnico"; do
+  staff_id="$(rest POST staff_members "{\"company_id\":\"$company_id\",\"name\":\"${colleague%|*}\",\"job_title\":\"${colleague#*|}\"}" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
+  rest POST staff_in_stores "{\"staff_member_id\":\"$staff_id\",\"store_id\":\"$store_id\"}" >/dev/null
+done
+e2e_run "$work/task.json" "$work/task.log"
+
+for theme_page in light_list_empty {light,dark}_editor {light,dark}_list_with_task light_list_completed; do
+  for width in narrowest widest; do
+    [[ -s $shots/${theme_page}_$width.png ]] || { echo "tasks: screenshot ${theme_page}_$width was not saved" >&2; exit 1; }
+  done
+done
+echo "tasks: passed (a task with a due date and a reminder assigned to two colleagues, saved, opened again and completed); screenshots in ${shots#"$repo"/}"
