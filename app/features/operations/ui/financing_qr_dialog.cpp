@@ -221,6 +221,11 @@ void FinancingQrDialog::showAnswers(const FinancingAnswers &answers)
     m_views->setCurrentIndex(1);
 }
 
+bool FinancingQrDialog::isListening() const
+{
+    return m_channel && m_channel->status() == supabase::ChannelStatus::subscribed;
+}
+
 QStringList FinancingQrDialog::shownValues() const
 {
     QStringList shown;

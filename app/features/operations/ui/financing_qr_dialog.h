@@ -66,6 +66,8 @@ public:
     [[nodiscard]] const QUrl &deepLinkUrl() const { return m_deepLinkUrl; }
     [[nodiscard]] const QImage &qrImage() const { return m_qrImage; }
     [[nodiscard]] bool hasReceived() const { return m_received; }
+    // Whether the session's channel is joined, so that answers reach the dialog.
+    [[nodiscard]] bool isListening() const;
     // Marital status, occupation, income and language as the received view shows them.
     [[nodiscard]] QStringList shownValues() const;
     [[nodiscard]] QPushButton *copyButton() const { return m_copy; }
