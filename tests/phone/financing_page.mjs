@@ -92,9 +92,10 @@ async function main() {
       window.setTimeout = (callback, delay, ...rest) => original(callback, delay === 10000 ? 1000 : delay, ...rest);
     });
     const problems = [];
+    // The browser's own ask for a tab icon is no fault of the page.
     page.on('console', (message) => {
-      if (message.type() === 'error')
-        problems.push(message.text());
+      if (message.type() === 'error' && !(message.location().url || '').endsWith('/favicon.ico'))
+        problems.push(`${message.text()} ${message.location().url || ''}`);
     });
     const response = await page.goto(`${task.base}/financing/${task.session}`, { waitUntil: 'load' });
     if (!response || response.status() !== 200)

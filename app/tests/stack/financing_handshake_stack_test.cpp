@@ -36,11 +36,9 @@ protected:
         StackTest::SetUp();
         if (noStack())
             return;
-        if (const auto why = m_driver.missing()) {
-            if (testing::stackRequired())
-                FAIL() << why->toStdString();
-            GTEST_SKIP() << why->toStdString();
-        }
+        m_driver.skipOrFailWhenMissing();
+        if (noStack())
+            return;
         const testing::TestTenant tenant = testing::StackAdmin(m_stack).createTenant(u"financing"_s);
         m_client = testing::signedInClient(m_stack, tenant.user.email, tenant.user.password);
     }

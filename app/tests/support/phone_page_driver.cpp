@@ -1,6 +1,7 @@
 #include "phone_page_driver.h"
 
 #include "run_task.h"
+#include "stack_facts.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,15 +14,18 @@
 
 namespace korvan::testing {
 
-std::optional<QString> PhonePageDriver::missing()
+void PhonePageDriver::skipOrFailWhenMissing()
 {
     m_node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString chromium = qEnvironmentVariable("KORVAN_CHROMIUM", QStringLiteral("/usr/bin/chromium"));
     const bool installed =
         QFile::exists(QFileInfo(m_script).dir().filePath(QStringLiteral("node_modules/puppeteer-core/package.json")));
-    if (m_node.isEmpty() || !QFile::exists(chromium) || !installed)
-        return QStringLiteral("the phone test needs node, chromium and tests/phone/install.sh");
-    return std::nullopt;
+    if (!m_node.isEmpty() && QFile::exists(chromium) && installed)
+        return;
+    const char *why = "the phone test needs node, chromium and tests/phone/install.sh";
+    if (stackRequired())
+        FAIL() << why;
+    GTEST_SKIP() << why;
 }
 
 std::optional<QJsonObject> PhonePageDriver::run(const QJsonObject &task) const

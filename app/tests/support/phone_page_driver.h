@@ -14,8 +14,9 @@ class PhonePageDriver
 public:
     explicit PhonePageDriver(QString script) : m_script(std::move(script)) {}
 
-    // Why the driver cannot run here (no node, no chromium, tests/phone/install.sh not run); none when it can.
-    [[nodiscard]] std::optional<QString> missing();
+    // Skips the running test when the driver cannot run here (no node, no chromium, tests/phone/install.sh
+    // not run), or fails it where the stack is required; the fixture's noStack() then says so.
+    void skipOrFailWhenMissing();
 
     // Runs the script with the task as its JSON argument; the JSON line it printed, or none after a failure
     // (already reported to the running test with what the script said).
