@@ -98,6 +98,8 @@ TEST_F(FinancingOnStack, ArabicAnswersReachTheDialogAsTheItalianNoteAndItsAckEnd
                              u"• Reddito mensile: Da 2.000 € a 5.000 €\n(Compilato dal cliente via QR - Lingua: العربية)"_s;
     EXPECT_EQ(notes, QStringList{expected});
     EXPECT_TRUE(dialog.hasReceived());
+    EXPECT_TRUE(dialog.closeButton()->isVisible());
+    EXPECT_FALSE(dialog.copyButton()->isVisible());
     EXPECT_EQ(dialog.shownValues(),
               (QStringList{u"Divorziato/a"_s, u"مهندس"_s, u"Da 2.000 € a 5.000 €"_s, u"العربية"_s}));
 }

@@ -45,6 +45,7 @@ TEST_F(FinancingQrDialogTest, CopyLinkPutsTheLinkOnTheClipboardAndSaysSoForTwoSe
     FinancingQrDialog dialog(m_offline, PublicAddress(QUrl(u"http://127.0.0.1:54321"_s)), {}, nullptr, clock);
     dialog.show();
     EXPECT_EQ(dialog.copyButton()->text(), FinancingQrDialog::kCopyLabel);
+    EXPECT_FALSE(dialog.closeButton()->isVisible());
     dialog.copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), dialog.deepLinkUrl().toString());
     EXPECT_EQ(dialog.copyButton()->text(), FinancingQrDialog::kCopiedLabel);

@@ -14,11 +14,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korvan {
 
@@ -66,13 +69,41 @@ FinancingQrDialog::FinancingQrDialog(supabase::Client &client, const PublicAddre
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(400);
-    scroll->setMinimumHeight(420);
     m_views = new QStackedWidget(scroll);
     m_views->setFixedWidth(380);
     m_views->addWidget(buildWaitingView());
     m_views->addWidget(buildReceivedView());
     scroll->setWidget(m_views);
+    // As tall as the content where the screen allows, so that the code shows whole without scrolling.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 160 : 600;
+    scroll->setMinimumHeight(std::clamp(m_views->sizeHint().height(), 240, std::max(room, 240)));
     column->addWidget(scroll, 1, Qt::AlignHCenter);
+
+    // The actions stay in sight below the scrolling content: copy or cancel while waiting, close once received.
+    auto *actions = new QHBoxLayout;
+    auto *cancel = new QPushButton(kCancelLabel, this);
+    cancel->setObjectName(u"financingCancel"_s);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_copy = new QPushButton(kCopyLabel, this);
+    m_copy->setObjectName(u"financingCopy"_s);
+    connect(m_copy, &QPushButton::clicked, this, &FinancingQrDialog::copyLink);
+    m_close = new QPushButton(kCloseLabel, this);
+    m_close->setObjectName(u"financingClose"_s);
+    m_close->setIcon(korvanIcon(KorvanIcon::check, kSuccessGreen));
+    m_close->hide();
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addStretch();
+    actions->addWidget(cancel);
+    actions->addWidget(m_copy);
+    actions->addWidget(m_close);
+    column->addLayout(actions);
+    connect(m_views, &QStackedWidget::currentChanged, this, [this, cancel](int view) {
+        const bool received = view == 1;
+        cancel->setVisible(!received);
+        m_copy->setVisible(!received);
+        m_close->setVisible(received);
+    });
 
     m_channel = m_client.channel(u"financing_"_s + m_sessionId);
     m_channel->onBroadcast(u"submit"_s, this, [this](const QJsonObject &payload) { onSubmit(payload); });
@@ -142,18 +173,6 @@ QWidget *FinancingQrDialog::buildWaitingView()
     waitingRow->addStretch();
     inner->addLayout(waitingRow);
     inner->addStretch();
-
-    auto *actions = new QHBoxLayout;
-    auto *cancel = new QPushButton(kCancelLabel, view);
-    cancel->setObjectName(u"financingCancel"_s);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_copy = new QPushButton(kCopyLabel, view);
-    m_copy->setObjectName(u"financingCopy"_s);
-    connect(m_copy, &QPushButton::clicked, this, &FinancingQrDialog::copyLink);
-    actions->addStretch();
-    actions->addWidget(cancel);
-    actions->addWidget(m_copy);
-    inner->addLayout(actions);
     return view;
 }
 
@@ -177,6 +196,8 @@ QWidget *FinancingQrDialog::buildReceivedView()
         value->setTextFormat(Qt::PlainText);
         value->setWordWrap(true);
         value->setStyleSheet(u"font-weight: bold;"_s);
+        // An Arabic or Cyrillic answer stays in the value column's own place.
+        value->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
         rows->addWidget(label, row, 0, Qt::AlignTop);
         rows->addWidget(value, row, 1);
         m_values.append(value);
@@ -186,11 +207,6 @@ QWidget *FinancingQrDialog::buildReceivedView()
     auto *box = wrappedLabel(kInsertedNotice, view, u"border: 1px solid #4caf50; border-radius: 8px; padding: 8px;"_s);
     inner->addWidget(box);
     inner->addStretch();
-    m_close = new QPushButton(kCloseLabel, view);
-    m_close->setObjectName(u"financingClose"_s);
-    m_close->setIcon(korvanIcon(KorvanIcon::check, kSuccessGreen));
-    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
-    inner->addWidget(m_close, 0, Qt::AlignHCenter);
     return view;
 }
 
