@@ -10,32 +10,21 @@ using namespace korvan::gateway::testing;
 
 namespace {
 
-class FinancingPageTest : public ::testing::Test
+class FinancingPageTest : public StackTest
 {
 protected:
-    void SetUp() override
-    {
-        std::optional<StackFacts> found = findStack();
-        if (!found) {
-            if (stackRequired())
-                FAIL() << "no running stack";
-            GTEST_SKIP() << "no running stack";
-        }
-        env = *found;
-    }
-
     [[nodiscard]] Reply get(const QString &path, const QByteArray &method = "GET") const
     {
-        return send(method, env.url + path);
+        return send(method, m_stack.url + path);
     }
-
-    StackFacts env;
 };
 
 } // namespace
 
 TEST_F(FinancingPageTest, EverySessionGetsTheSamePageWithThePublishableKey)
 {
+    if (noStack())
+        return;
     const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Reply page = get(QStringLiteral("/financing/") + session);
     ASSERT_EQ(page.status, 200) << page.body.toStdString();
@@ -44,7 +33,7 @@ TEST_F(FinancingPageTest, EverySessionGetsTheSamePageWithThePublishableKey)
     for (const char *rule : {"default-src 'none'", "script-src 'self'", "connect-src 'self'", "frame-ancestors 'none'"})
         EXPECT_TRUE(policy.contains(rule)) << rule;
     EXPECT_EQ(page.header("cache-control"), "no-store");
-    EXPECT_TRUE(page.body.contains("content=\"" + env.publishableKey + "\""));
+    EXPECT_TRUE(page.body.contains("content=\"" + m_stack.publishableKey + "\""));
     EXPECT_FALSE(page.body.contains("__KORVAN_PUBLISHABLE_KEY__"));
     EXPECT_FALSE(page.body.contains(session.toUtf8()));
     for (const QString &other : {QStringLiteral("/financing"), QStringLiteral("/financing/"),
@@ -57,6 +46,8 @@ TEST_F(FinancingPageTest, EverySessionGetsTheSamePageWithThePublishableKey)
 
 TEST_F(FinancingPageTest, DeeperAddressesAndOtherMethodsAreRefused)
 {
+    if (noStack())
+        return;
     const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const struct {
         QByteArray method;
