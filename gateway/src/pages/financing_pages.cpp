@@ -16,10 +16,10 @@ constexpr QByteArrayView kPagePolicy = "default-src 'none'; script-src 'self'; s
 // anything else put there is refused rather than written into the page.
 constexpr QByteArrayView kKeyMark = "__KORVAN_PUBLISHABLE_KEY__";
 
-bool isFinancingPath(const QString &path)
+const QRegularExpression &financingPaths()
 {
     static const QRegularExpression pattern(QStringLiteral("^/financing(/[^/]*)?/?$"));
-    return pattern.match(path).hasMatch();
+    return pattern;
 }
 
 bool isPlainKey(const QByteArray &key)
@@ -32,12 +32,10 @@ bool isPlainKey(const QByteArray &key)
 
 HttpResponse serveFinancingPage(const GatewayConfig &config, const HttpRequest &request)
 {
-    if (request.method != "GET" && request.method != "HEAD")
-        return HttpResponse::json(405, QByteArray(R"({"message":"method not allowed"})"));
-    if (!isFinancingPath(request.path))
-        return HttpResponse::json(404, QByteArray(R"({"message":"not found"})"));
-    HttpResponse response = publicPage(config.webRoot, QStringLiteral("financing/index.html"), 200, kPagePolicy);
-    response.body.replace(kKeyMark, isPlainKey(config.anonKey) ? config.anonKey : QByteArray());
+    HttpResponse response = pageAtMatchingPath(config.webRoot, request, financingPaths(),
+                                               QStringLiteral("financing/index.html"), kPagePolicy);
+    if (response.status == 200)
+        response.body.replace(kKeyMark, isPlainKey(config.anonKey) ? config.anonKey : QByteArray());
     return response;
 }
 
