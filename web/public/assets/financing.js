@@ -53,6 +53,8 @@
     byId('income-label').textContent = set.incomeLabel;
     byId('submit-label').textContent = state.sending ? '...' : set.submitButton;
     byId('submit').setAttribute('aria-busy', String(state.sending));
+    byId('submit-icon').hidden = state.sending;
+    byId('submit-spinner').hidden = !state.sending;
     byId('success-title').textContent = set.successTitle;
     byId('success-message').textContent = set.successMessage;
     byId('error-text').textContent = state.error;
@@ -90,11 +92,17 @@
     byId('success').hidden = false;
   }
 
+  // The message stands above the button: brought into sight, since the customer's eyes are on the button.
+  function complain(message) {
+    state.error = message;
+    render();
+    byId('error').scrollIntoView({ block: 'nearest' });
+  }
+
   function fail(reason) {
     clearTimeout(ackTimer);
     state.sending = false;
-    state.error = `Errore di connessione: ${reason}`;
-    render();
+    complain(`Errore di connessione: ${reason}`);
   }
 
   function openChannel() {
@@ -117,8 +125,7 @@
     const set = strings();
     const occupation = byId('occupation').value.trim();
     if (state.marital === null || state.income === null || occupation === '') {
-      state.error = set.validationError;
-      render();
+      complain(set.validationError);
       return;
     }
     state.error = '';
