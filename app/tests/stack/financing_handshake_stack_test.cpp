@@ -104,6 +104,27 @@ TEST_F(FinancingOnStack, ArabicAnswersReachTheDialogAsTheItalianNoteAndItsAckEnd
               (QStringList{u"Divorziato/a"_s, u"مهندس"_s, u"Da 2.000 € a 5.000 €"_s, u"العربية"_s}));
 }
 
+TEST_F(FinancingOnStack, AnswersAfterTheDialogWasCancelledReachNothing)
+{
+    if (noStack())
+        return;
+    QStringList notes;
+    FinancingQrDialog dialog(*m_client, PublicAddress(m_stack.baseUrl()),
+                             [&notes](const QString &text) { notes.append(text); });
+    dialog.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return dialog.isListening(); }));
+    dialog.reject();
+    EXPECT_FALSE(dialog.isListening());
+
+    const auto seen = answer(dialog.sessionId(), kArabicAnswers);
+    ASSERT_TRUE(seen);
+    const QJsonObject page = seen->value(u"answer"_s).toObject();
+    EXPECT_FALSE(page.value(u"success"_s).toBool());
+    EXPECT_EQ(page.value(u"error"_s).toString(), u"Errore di connessione: nessuna conferma dal negozio entro 10 secondi"_s);
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_FALSE(dialog.hasReceived());
+}
+
 TEST_F(FinancingOnStack, WithNobodyListeningOrNoSessionThePageKeepsTheFormAndSaysWhy)
 {
     if (noStack())

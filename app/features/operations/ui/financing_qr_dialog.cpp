@@ -80,7 +80,51 @@ FinancingQrDialog::FinancingQrDialog(supabase::Client &client, const PublicAddre
     scroll->setMinimumHeight(std::clamp(m_views->sizeHint().height(), 240, std::max(room, 240)));
     column->addWidget(scroll, 1, Qt::AlignHCenter);
 
-    // The actions stay in sight below the scrolling content: copy or cancel while waiting, close once received.
+    column->addLayout(buildActions());
+
+    m_channel = m_client.channel(u"financing_"_s + m_sessionId);
+    m_channel->onBroadcast(u"submit"_s, this, [this](const QJsonObject &payload) { onSubmit(payload); });
+    connect(m_channel, &supabase::RealtimeChannel::statusChanged, this,
+            [](supabase::ChannelStatus status, const QString &message) {
+                if (status == supabase::ChannelStatus::channelError || status == supabase::ChannelStatus::timedOut)
+                    qWarning().noquote() << u"Errore setup realtime channel: "_s + message;
+            });
+    m_channel->subscribe();
+}
+
+FinancingQrDialog::~FinancingQrDialog()
+{
+    stopListening();
+}
+
+void FinancingQrDialog::done(int result)
+{
+    // Closed in any way, the session is over: a late answer finds nobody.
+    stopListening();
+    QDialog::done(result);
+}
+
+void FinancingQrDialog::stopListening()
+{
+    if (m_channel)
+        (void)m_client.removeChannel(m_channel);
+    m_channel = nullptr;
+}
+
+QString FinancingQrDialog::askIntoNote(supabase::Client &client, const PublicAddress &address, const QString &note,
+                                       QWidget *parent)
+{
+    QString merged = note;
+    FinancingQrDialog dialog(client, address,
+                             [&merged](const QString &text) { merged = FinancingTranslations::mergeIntoNote(merged, text); },
+                             parent);
+    dialog.exec();
+    return merged;
+}
+
+// The actions stay in sight below the scrolling content: copy or cancel while waiting, close once received.
+QHBoxLayout *FinancingQrDialog::buildActions()
+{
     auto *actions = new QHBoxLayout;
     auto *cancel = new QPushButton(kCancelLabel, this);
     cancel->setObjectName(u"financingCancel"_s);
@@ -97,39 +141,13 @@ FinancingQrDialog::FinancingQrDialog(supabase::Client &client, const PublicAddre
     actions->addWidget(cancel);
     actions->addWidget(m_copy);
     actions->addWidget(m_close);
-    column->addLayout(actions);
     connect(m_views, &QStackedWidget::currentChanged, this, [this, cancel](int view) {
         const bool received = view == 1;
         cancel->setVisible(!received);
         m_copy->setVisible(!received);
         m_close->setVisible(received);
     });
-
-    m_channel = m_client.channel(u"financing_"_s + m_sessionId);
-    m_channel->onBroadcast(u"submit"_s, this, [this](const QJsonObject &payload) { onSubmit(payload); });
-    connect(m_channel, &supabase::RealtimeChannel::statusChanged, this,
-            [](supabase::ChannelStatus status, const QString &message) {
-                if (status == supabase::ChannelStatus::channelError || status == supabase::ChannelStatus::timedOut)
-                    qWarning().noquote() << u"Errore setup realtime channel: "_s + message;
-            });
-    m_channel->subscribe();
-}
-
-FinancingQrDialog::~FinancingQrDialog()
-{
-    if (m_channel)
-        (void)m_client.removeChannel(m_channel);
-}
-
-QString FinancingQrDialog::askIntoNote(supabase::Client &client, const PublicAddress &address, const QString &note,
-                                       QWidget *parent)
-{
-    QString merged = note;
-    FinancingQrDialog dialog(client, address,
-                             [&merged](const QString &text) { merged = FinancingTranslations::mergeIntoNote(merged, text); },
-                             parent);
-    dialog.exec();
-    return merged;
+    return actions;
 }
 
 QWidget *FinancingQrDialog::buildWaitingView()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -73,12 +74,16 @@ public:
     [[nodiscard]] QPushButton *copyButton() const { return m_copy; }
     [[nodiscard]] QPushButton *closeButton() const { return m_close; }
 
+    void done(int result) override;
+
 private:
+    void stopListening();
     void onSubmit(const QJsonObject &payload);
     void showAnswers(const FinancingAnswers &answers);
     void copyLink();
     QWidget *buildWaitingView();
     QWidget *buildReceivedView();
+    QHBoxLayout *buildActions();
 
     supabase::Client &m_client;
     QPointer<supabase::RealtimeChannel> m_channel;
