@@ -43,16 +43,27 @@ protected:
         m_client = testing::signedInClient(m_stack, tenant.user.email, tenant.user.password);
     }
 
-    std::optional<QJsonObject> answer(const QString &session, const QJsonObject &given, const QStringList &topics = {})
+    // The customer's phone answering the page of that session.
+    std::optional<QJsonObject> answer(const QString &session, const QJsonObject &given)
     {
         return m_driver.run({{u"base"_s, m_stack.url},
                              {u"session"_s, session},
                              {u"key"_s, QString::fromUtf8(m_stack.publishableKey)},
-                             {u"answer"_s, given},
-                             {u"topics"_s, QJsonArray::fromStringList(topics)}});
+                             {u"answer"_s, given}});
+    }
+
+    // The shop's dialog, shown and joined to its session's topic; the notes it hands on are kept in m_notes.
+    std::unique_ptr<FinancingQrDialog> openListeningDialog()
+    {
+        auto dialog = std::make_unique<FinancingQrDialog>(*m_client, PublicAddress(m_stack.baseUrl()),
+                                                          [this](const QString &text) { m_notes.append(text); });
+        dialog->show();
+        EXPECT_TRUE(testing::waitUntil([&] { return dialog->isListening(); }));
+        return dialog;
     }
 
     testing::PhonePageDriver m_driver{QStringLiteral(KORVAN_FINANCING_DRIVER)};
+    QStringList m_notes;
     std::shared_ptr<supabase::Client> m_client;
 };
 
@@ -65,28 +76,25 @@ TEST_F(FinancingOnStack, ArabicAnswersReachTheDialogAsTheItalianNoteAndItsAckEnd
 {
     if (noStack())
         return;
-    QStringList notes;
-    FinancingQrDialog dialog(*m_client, PublicAddress(m_stack.baseUrl()),
-                             [&notes](const QString &text) { notes.append(text); });
-    dialog.show();
-    ASSERT_TRUE(testing::waitUntil([&] { return dialog.isListening(); }));
+    const auto dialog = openListeningDialog();
+    ASSERT_TRUE(dialog->isListening());
 
     // What the customer's camera reads is the page of this session on the public address.
-    EXPECT_EQ(dialog.deepLinkUrl().toString(), m_stack.url + u"/financing/"_s + dialog.sessionId());
+    EXPECT_EQ(dialog->deepLinkUrl().toString(), m_stack.url + u"/financing/"_s + dialog->sessionId());
     const QString zbar = QStandardPaths::findExecutable(u"zbarimg"_s);
     if (zbar.isEmpty()) {
         ADD_FAILURE() << "zbarimg is missing (package zbar-tools)";
     } else {
         QTemporaryDir folder;
         const QString picture = folder.filePath(u"code.png"_s);
-        ASSERT_TRUE(dialog.qrImage().save(picture));
+        ASSERT_TRUE(dialog->qrImage().save(picture));
         QProcess reader;
         reader.start(zbar, {u"--raw"_s, u"-q"_s, picture});
         ASSERT_TRUE(reader.waitForFinished(20000));
-        EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), dialog.deepLinkUrl().toString());
+        EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), dialog->deepLinkUrl().toString());
     }
 
-    const auto seen = answer(dialog.sessionId(), kArabicAnswers);
+    const auto seen = answer(dialog->sessionId(), kArabicAnswers);
     ASSERT_TRUE(seen);
     const QJsonObject page = seen->value(u"answer"_s).toObject();
     EXPECT_EQ(page.value(u"blank"_s).toString(), FinancingTranslations::getStrings(u"ar"_s).validationError);
@@ -96,11 +104,11 @@ TEST_F(FinancingOnStack, ArabicAnswersReachTheDialogAsTheItalianNoteAndItsAckEnd
 
     const QString expected = u"[DATI FINANZIAMENTO]\n• Stato civile: Divorziato/a\n• Professione: مهندس\n"
                              u"• Reddito mensile: Da 2.000 € a 5.000 €\n(Compilato dal cliente via QR - Lingua: العربية)"_s;
-    EXPECT_EQ(notes, QStringList{expected});
-    EXPECT_TRUE(dialog.hasReceived());
-    EXPECT_TRUE(dialog.closeButton()->isVisible());
-    EXPECT_FALSE(dialog.copyButton()->isVisible());
-    EXPECT_EQ(dialog.shownValues(),
+    EXPECT_EQ(m_notes, QStringList{expected});
+    EXPECT_TRUE(dialog->hasReceived());
+    EXPECT_TRUE(dialog->closeButton()->isVisible());
+    EXPECT_FALSE(dialog->copyButton()->isVisible());
+    EXPECT_EQ(dialog->shownValues(),
               (QStringList{u"Divorziato/a"_s, u"مهندس"_s, u"Da 2.000 € a 5.000 €"_s, u"العربية"_s}));
 }
 
@@ -108,21 +116,18 @@ TEST_F(FinancingOnStack, AnswersAfterTheDialogWasCancelledReachNothing)
 {
     if (noStack())
         return;
-    QStringList notes;
-    FinancingQrDialog dialog(*m_client, PublicAddress(m_stack.baseUrl()),
-                             [&notes](const QString &text) { notes.append(text); });
-    dialog.show();
-    ASSERT_TRUE(testing::waitUntil([&] { return dialog.isListening(); }));
-    dialog.reject();
-    EXPECT_FALSE(dialog.isListening());
+    const auto dialog = openListeningDialog();
+    ASSERT_TRUE(dialog->isListening());
+    dialog->reject();
+    EXPECT_FALSE(dialog->isListening());
 
-    const auto seen = answer(dialog.sessionId(), kArabicAnswers);
+    const auto seen = answer(dialog->sessionId(), kArabicAnswers);
     ASSERT_TRUE(seen);
     const QJsonObject page = seen->value(u"answer"_s).toObject();
     EXPECT_FALSE(page.value(u"success"_s).toBool());
     EXPECT_EQ(page.value(u"error"_s).toString(), u"Errore di connessione: nessuna conferma dal negozio entro 10 secondi"_s);
-    EXPECT_TRUE(notes.isEmpty());
-    EXPECT_FALSE(dialog.hasReceived());
+    EXPECT_TRUE(m_notes.isEmpty());
+    EXPECT_FALSE(dialog->hasReceived());
 }
 
 TEST_F(FinancingOnStack, WithNobodyListeningOrNoSessionThePageKeepsTheFormAndSaysWhy)
