@@ -99,9 +99,11 @@ create view realtime.published_tables as
    where t.tgname = 'realtime_publish' and not t.tgisinternal;
 
 -- Broadcast topics (the channel name without the "realtime:" prefix) open to callers who are not signed
--- in, as LIKE patterns (e.g. 'financing\_%'). Signed-in callers may use any topic.
+-- in: LIKE patterns (e.g. 'korvan-test-open-%'), or anchored regular expressions where a pattern is marked
+-- as one, for shapes LIKE cannot hold (a UUID). Signed-in callers may use any topic.
 create table realtime.broadcast_topics (
-  pattern text primary key
+  pattern  text primary key,
+  is_regex boolean not null default false
 );
 alter table realtime.broadcast_topics enable row level security;
 create policy broadcast_topics_readable on realtime.broadcast_topics
@@ -114,7 +116,8 @@ language sql stable
 set search_path = pg_catalog
 as $$
   select current_user in ('authenticated', 'service_role')
-      or exists (select 1 from realtime.broadcast_topics b where topic like b.pattern)
+      or exists (select 1 from realtime.broadcast_topics b
+                  where case when b.is_regex then topic ~ b.pattern else topic like b.pattern end)
 $$;
 revoke execute on function realtime.can_broadcast(text) from public;
 grant execute on function realtime.can_broadcast(text) to anon, authenticated, service_role;

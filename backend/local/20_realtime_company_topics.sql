@@ -33,7 +33,8 @@ begin
   if current_user = 'authenticated' and not is_private then
     return true;
   end if;
-  return exists (select 1 from realtime.broadcast_topics b where topic like b.pattern);
+  return exists (select 1 from realtime.broadcast_topics b
+                 where case when b.is_regex then topic ~ b.pattern else topic like b.pattern end);
 end
 $$;
 revoke execute on function realtime.can_broadcast(text, boolean) from public;

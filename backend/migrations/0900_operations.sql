@@ -119,31 +119,16 @@ create trigger attachments_operation_in_company before insert or update of opera
 
 -- The customer's phone answers a financing questionnaire without signing in, on a topic named after a
 -- random session id: only that exact shape is open, and only to broadcasts (the tables stay closed).
-create or replace function realtime.can_broadcast(topic text, is_private boolean) returns boolean
-language plpgsql stable
-set search_path = pg_catalog
-as $$
-declare
-  uuid_pattern constant text := '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$';
-  company text;
+-- A hosted project's public broadcast channels need no rule; only the local emulation keeps a topic list.
+do $$
 begin
-  if current_user = 'service_role' then
-    return true;
+  if to_regclass('realtime.broadcast_topics') is not null then
+    execute $insert$
+      insert into realtime.broadcast_topics (pattern, is_regex)
+      values ('^financing_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$', true)
+      on conflict (pattern) do nothing
+    $insert$;
   end if;
-  if topic like 'company-%' then
-    company := lower(substr(topic, length('company-') + 1));
-    if current_user <> 'authenticated' or company !~ uuid_pattern then
-      return false;
-    end if;
-    return coalesce(public.is_company_member(company::uuid), false);
-  end if;
-  if topic ~ '^financing_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$' then
-    return true;
-  end if;
-  if current_user = 'authenticated' and not is_private then
-    return true;
-  end if;
-  return exists (select 1 from realtime.broadcast_topics b where topic like b.pattern);
 end
 $$;
 

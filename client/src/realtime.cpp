@@ -467,6 +467,9 @@ QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(const QString &topic, const
                                                      const QJsonObject &payload, const QString &joinRef)
 {
     const QString ref = push(topic, event, payload, joinRef);
+    // The caller's topic may be a member of a channel that is gone when the wait ends (its client deleted):
+    // the failure text is made from copies taken now.
+    const QString failure = QStringLiteral("No answer from the realtime server to %1 on %2").arg(event, topic);
     // The answer is taken by a direct connection and the time-out by a timer, both ending with `waiting`:
     // a queued call into an awaiter the coroutine has already left (two replies arriving together, or a
     // reply just after the time-out) is then never delivered.
@@ -493,7 +496,7 @@ QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(const QString &topic, const
     }
     if (reply)
         co_return *reply;
-    throw RealtimeException(QStringLiteral("No answer from the realtime server to %1 on %2").arg(event, topic));
+    throw RealtimeException(failure);
 }
 
 void RealtimeClient::onConnected()

@@ -45,6 +45,7 @@ public:
     void push(const realtime::Frame &frame) { m_sockets.last()->sendTextMessage(QString::fromUtf8(frame.serialize())); }
 
     bool answerHeartbeats = true;
+    bool answerLeaves = true;
     QString echoedFilterOverride;
 
 private:
@@ -70,7 +71,7 @@ private:
             }
             response.insert(QStringLiteral("postgres_changes"), echoed);
         }
-        if (frame->event == QLatin1String("access_token"))
+        if (frame->event == QLatin1String("access_token") || (frame->event == QLatin1String("phx_leave") && !answerLeaves))
             return; // never answered
         const realtime::Frame reply{frame->topic, QStringLiteral("phx_reply"),
                                     {{"status", "ok"}, {"response", response}}, frame->ref, {}};
@@ -175,6 +176,25 @@ TEST(RealtimeClient, LeavingClosesTheChannel)
     ASSERT_TRUE(waitUntil([&left] { return left; }));
     EXPECT_EQ(server.framesOf(QStringLiteral("phx_leave")).size(), 1);
     EXPECT_TRUE(client.channels().isEmpty());
+}
+
+TEST(RealtimeClient, ARemovalStillWaitingForItsLeaveEndsQuietlyWhenTheClientIsDeleted)
+{
+    FakeRealtimeServer server;
+    server.answerLeaves = false;
+    auto client = std::make_unique<RealtimeClient>(server.url(), QStringLiteral("key"), quick());
+    RealtimeChannel *channel = client->channel(QStringLiteral("room-with-a-long-enough-name-to-live-on-the-heap"));
+    channel->subscribe();
+    ASSERT_TRUE(waitUntil([channel] { return channel->status() == ChannelStatus::subscribed; }));
+    bool ended = false;
+    auto leaving = [](RealtimeClient &realtimeClient, RealtimeChannel *leavingChannel, bool &done) -> QCoro::Task<> {
+        co_await realtimeClient.removeChannel(leavingChannel);
+        done = true;
+    };
+    auto task = leaving(*client, channel, ended);
+    ASSERT_TRUE(waitUntil([&server] { return server.framesOf(QStringLiteral("phx_leave")).size() == 1; }));
+    client.reset();
+    EXPECT_TRUE(waitUntil([&ended] { return ended; }));
 }
 
 } // namespace

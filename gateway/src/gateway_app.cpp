@@ -5,6 +5,7 @@
 #include "db/transaction.h"
 #include "functions/function_runtime.h"
 #include "http/static_files.h"
+#include "pages/financing_pages.h"
 #include "pages/order_link_pages.h"
 #include "pages/upload_pages.h"
 #include "rest/rest_service.h"
@@ -41,6 +42,7 @@ void installServices(HttpServer &server, GatewayContext &context)
     storage::installStorage(server, context);
     pages::installUploadPages(server, context);
     pages::installOrderLinkPages(server, context);
+    pages::installFinancingPages(server, context);
     server.route(QStringLiteral("/health"), [shared](HttpRequest request) { return health(shared, std::move(request)); });
     server.route(QStringLiteral("/"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
         co_return serveStaticFile(shared->config.webRoot, request);

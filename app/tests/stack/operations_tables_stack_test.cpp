@@ -172,6 +172,8 @@ TEST_F(OperationsTablesOnStack, SignedOutCallersBroadcastOnlyOnFinancingSessionT
         {u"financing_"_s + session, true},
         {u"financing_"_s + session.toUpper(), false},
         {u"financing_"_s + session + u"x"_s, false},
+        {u"financing_"_s + session + u"\n"_s, false},
+        {u"xfinancing_"_s + session, false},
         {u"financingX"_s + session, false},
         {u"financing_%"_s, false},
         {u"financing_"_s, false},

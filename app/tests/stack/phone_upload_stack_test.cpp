@@ -7,6 +7,7 @@
 #include "features/attachments/data/upload_link_repository.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
 
+#include "phone_page_driver.h"
 #include "stack_testing.h"
 
 #include <supabase/client.h>
@@ -102,32 +103,13 @@ protected:
         UploadLinksOnStack::SetUp();
         if (noStack())
             return;
-        const QString node = QStandardPaths::findExecutable(u"node"_s);
-        const QString chromium = qEnvironmentVariable("KORVAN_CHROMIUM", u"/usr/bin/chromium"_s);
-        const bool driverReady = QFile::exists(QFileInfo(kDriver).dir().filePath(u"node_modules/puppeteer-core/package.json"_s));
-        if (node.isEmpty() || !QFile::exists(chromium) || !driverReady) {
-            const std::string why = "the phone test needs node, chromium and tests/phone/install.sh";
-            if (testing::stackRequired())
-                FAIL() << why;
-            GTEST_SKIP() << why;
-        }
-        m_node = node;
+        m_driver.skipOrFailWhenMissing();
     }
 
     // Runs the driver while the event loop keeps the desktop side live; true when it passed.
-    bool drive(const QJsonObject &task)
-    {
-        QProcess driver;
-        driver.start(m_node, {kDriver, QString::fromUtf8(QJsonDocument(task).toJson(QJsonDocument::Compact))});
-        const bool ended = testing::waitUntil([&] { return driver.state() == QProcess::NotRunning; },
-                                              std::chrono::seconds(90));
-        const QByteArray said = driver.readAllStandardOutput() + driver.readAllStandardError();
-        EXPECT_TRUE(ended) << said.toStdString();
-        EXPECT_EQ(driver.exitCode(), 0) << said.toStdString();
-        return ended && driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
-    }
+    bool drive(const QJsonObject &task) { return m_driver.run(task).has_value(); }
 
-    QString m_node;
+    testing::PhonePageDriver m_driver{kDriver};
     QTemporaryDir m_files;
 };
 

@@ -2,8 +2,6 @@
 
 #include "pages/public_page.h"
 
-#include <QRegularExpression>
-
 namespace korvan::gateway::pages {
 
 namespace {
@@ -12,23 +10,19 @@ namespace {
 constexpr QByteArrayView kPagePolicy = "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
                                        "connect-src 'none'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
 
-bool isOrderPath(const QString &path)
+// Record ids are UUIDs; a looser id could carry text into the program's router.
+const QRegularExpression &orderPaths()
 {
-    // Record ids are UUIDs; a looser id could carry text into the program's router.
     static const QRegularExpression pattern(QStringLiteral(
         "^/orders/form/[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}/?$"));
-    return pattern.match(path).hasMatch();
+    return pattern;
 }
 
 } // namespace
 
 HttpResponse serveOrderLinkPage(const GatewayConfig &config, const HttpRequest &request)
 {
-    if (request.method != "GET" && request.method != "HEAD")
-        return HttpResponse::json(405, QByteArray(R"({"message":"method not allowed"})"));
-    if (!isOrderPath(request.path))
-        return HttpResponse::json(404, QByteArray(R"({"message":"not found"})"));
-    return publicPage(config.webRoot, QStringLiteral("orders/form.html"), 200, kPagePolicy);
+    return pageAtMatchingPath(config.webRoot, request, orderPaths(), QStringLiteral("orders/form.html"), kPagePolicy);
 }
 
 void installOrderLinkPages(HttpServer &server, GatewayContext &context)

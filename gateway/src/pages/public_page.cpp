@@ -21,4 +21,14 @@ HttpResponse publicPage(const QString &webRoot, const QString &file, int status,
     return response;
 }
 
+HttpResponse pageAtMatchingPath(const QString &webRoot, const HttpRequest &request, const QRegularExpression &paths,
+                                const QString &file, QByteArrayView policy)
+{
+    if (request.method != "GET" && request.method != "HEAD")
+        return HttpResponse::json(405, QByteArray(R"({"message":"method not allowed"})"));
+    if (!paths.match(request.path).hasMatch())
+        return HttpResponse::json(404, QByteArray(R"({"message":"not found"})"));
+    return publicPage(webRoot, file, 200, policy);
+}
+
 } // namespace korvan::gateway::pages
