@@ -1,0 +1,34 @@
+#pragma once
+
+#include "features/customer_orders/models/customer_order_model.h"
+#include "features/master_data/store/models/store_model.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace korvan {
+
+class UrlLauncher;
+
+// What the order screens reach outside themselves; the module gives the registry's own, tests stand-ins.
+struct OrderScreenServices
+{
+    // Sends the order's label to the printer (typed values not saved yet included); nothing for an order
+    // without id.
+    std::function<void(QWidget *, const CustomerOrderModel &)> printLabel;
+    std::shared_ptr<UrlLauncher> links;
+    // The company's stores as last loaded.
+    std::function<std::vector<StoreModel>()> stores;
+};
+
+} // namespace korvan
+
+namespace korvan {
+
+// The registry's printer, URL handler and store holder.
+[[nodiscard]] OrderScreenServices orderScreenServicesFromRegistry();
+
+} // namespace korvan
