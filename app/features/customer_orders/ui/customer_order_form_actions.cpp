@@ -122,7 +122,7 @@ QCoro::Task<> CustomerOrderFormScreen::afterSave(CustomerOrderFormState saved)
 
 // The files card needs an id before a new order was saved: the order is stored as typed, silently, and
 // the form stays open on it. The save buttons wait meanwhile, so one order is not inserted twice.
-QCoro::Task<std::optional<QString>> CustomerOrderFormScreen::quickSaveForFiles()
+QCoro::Task<std::optional<QString>> CustomerOrderFormScreen::saveForFiles()
 {
     const QPointer<CustomerOrderFormScreen> self = this;
     const std::optional<QString> known = m_cubit->state().order.id;

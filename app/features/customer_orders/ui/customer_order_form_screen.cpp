@@ -181,6 +181,8 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
         render();
         react(previous);
     });
+    if (m_services.order.loadStores)
+        m_services.order.loadStores();
     QCoro::connect(m_cubit->initForm(std::move(order), std::move(orderId)), this, [] {});
     if (m_cubit->state().status == CustomerOrderFormStatus::ready)
         syncControllers();
@@ -358,7 +360,7 @@ QWidget *CustomerOrderFormScreen::buildFilesCard(QWidget *parent)
     m_filesCard = new SharedAttachmentsSection(
         {.parentId = order.id,
          .label = order.customer ? order.customer->name : u"Nuovo Ordine"_s,
-         .onQuickSave = [this] { return quickSaveForFiles(); },
+         .onQuickSave = [this] { return saveForFiles(); },
          .customerId = order.customerId},
         m_services.files, m_services.attachments, frame);
     content->addWidget(m_filesCard);

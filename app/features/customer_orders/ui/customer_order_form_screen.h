@@ -83,6 +83,8 @@ public:
     void submitSave(bool closeAfterSave, std::optional<CustomerOrderStatus> overrideStatus = {});
     void launchCustomerContact();
     void printLabel();
+    // The files card's save of a new order, which gives the card an id for the files picked.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> saveForFiles();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -103,7 +105,6 @@ private:
     [[nodiscard]] bool validateForm();
     void flushControllersToCubit();
     [[nodiscard]] QString alternativeText() const;
-    [[nodiscard]] QCoro::Task<std::optional<QString>> quickSaveForFiles();
     QCoro::Task<> contactCustomer();
     void pickDate();
     void confirmDelete();

@@ -18,6 +18,7 @@ OrderScreenServices orderScreenServicesFromRegistry()
             },
         .links = sl().get<UrlLauncher>(),
         .stores = [] { return sl().get<StoreCubit>()->state().stores; },
+        .loadStores = [] { (void)sl().get<StoreCubit>()->loadStores(); },
     };
 }
 
