@@ -393,8 +393,9 @@ TEST_F(ShellFlow, AnOrderLabelsLinkOpensTheOrderPageAndAForeignLinkGoesNowhere)
     // Opened by id alone, the form fills its fields once the stored order arrives.
     EXPECT_TRUE(testing::waitUntil([&] { return form->productField()->text() == u"Cover MagSafe"_s; }));
     EXPECT_EQ(form->appBar()->title(), u"Dettaglio Ordine Cliente"_s);
+    // A link replaces the page shown, so the way back leads to the order list.
     form->appBar()->backButton()->click();
-    EXPECT_TRUE(waitForLocation(u"/"_s));
+    EXPECT_TRUE(waitForLocation(u"/orders"_s));
 }
 
 // Each refusal shows its Italian sentence and leaves both fields as they were typed.
