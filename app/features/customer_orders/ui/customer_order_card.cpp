@@ -1,5 +1,6 @@
 #include "features/customer_orders/ui/customer_order_card.h"
 
+#include "core/theme/readable_colour.h"
 #include "core/enums_and_consts/contact_preference.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/flow_layout.h"
@@ -20,8 +21,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QLabel *smallChip(QWidget *parent, const QString &text, const QColor &colour)
+QLabel *smallChip(QWidget *parent, const QString &text, const QColor &swatch)
 {
+    const QColor colour = readableOnAnySurface(swatch);
     auto *chip = new QLabel(text, parent);
     chip->setStyleSheet(u"background: rgba(%1, %2, %3, 35); color: %4; border-radius: 6px; padding: 1px 6px;"
                         " font-size: 11px;"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.name()));
@@ -109,7 +111,7 @@ CustomerOrderCard::CustomerOrderCard(CustomerOrderModel order, OrderCardActions 
                                      details));
     const ContactPreferenceInfo &channel = contactPreferenceInfo(m_order.contactPreference);
     auto *channelLabel = new QLabel(channel.shortLabel, details);
-    channelLabel->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(channel.colour).name()));
+    channelLabel->setStyleSheet(u"color: %1;"_s.arg(readableOnAnySurface(QColor::fromRgba(channel.colour)).name()));
     detailFlow->addWidget(channelLabel);
     if (!m_order.externalCode.isEmpty())
         detailFlow->addWidget(smallChip(details, u"Cod. Cassa: "_s + m_order.externalCode, QColor(0xFF607D8B)));

@@ -1,5 +1,6 @@
 #include "features/customer_orders/ui/customer_order_form_screen.h"
 
+#include "core/theme/readable_colour.h"
 #include "core/enums_and_consts/contact_preference.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
@@ -36,18 +37,22 @@ namespace {
 constexpr int kBusyPage = 0;
 constexpr int kFormPage = 1;
 constexpr int kTwoColumnWidth = 920;
+constexpr int kNarrowWidth = 480;
 
 const QColor kRequestColour(0xFF3F51B5);
 const QColor kManagementColour(0xFF009688);
 const QColor kFilesColour(0xFF795548);
 
 // A card: coloured icon and bold title, an optional element at the title's right, a divider, the content.
-QFrame *card(QWidget *parent, const QString &objectName, KorvanIcon icon, const QColor &colour, const QString &title,
+QFrame *card(QWidget *parent, const QString &objectName, KorvanIcon icon, const QColor &swatch, const QString &title,
              QWidget *trailing, QVBoxLayout *&content)
 {
+    const QColor colour = readableOnAnySurface(swatch);
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
     frame->setStyleSheet(u"QFrame#%1 { border: 1px solid rgba(128, 128, 128, 70); border-radius: 12px; }"_s.arg(objectName));
+    // A card is as tall as its content; the taller column leaves room under the other.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     content = new QVBoxLayout(frame);
     content->setContentsMargins(16, 12, 16, 16);
     auto *top = new QHBoxLayout;
@@ -244,6 +249,9 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     m_more->setText(u"+"_s);
     connect(m_more, &QToolButton::clicked, this,
             [this] { m_cubit->updateFields({.quantity = m_cubit->state().order.quantity + 1}); });
+    for (QToolButton *step : {m_less, m_more})
+        step->setStyleSheet(u"QToolButton { color: palette(window-text); font-weight: bold; font-size: 16px;"
+                            " border: 1px solid rgba(128, 128, 128, 120); border-radius: 6px; padding: 2px 10px; }"_s);
     productRow->addWidget(m_less, 0, Qt::AlignBottom);
     productRow->addWidget(m_quantity, 0, Qt::AlignBottom);
     productRow->addWidget(m_more, 0, Qt::AlignBottom);
@@ -406,6 +414,12 @@ void CustomerOrderFormScreen::arrangeCards()
 {
     const bool wide = width() > kTwoColumnWidth;
     m_body->setMaximumWidth(wide ? 1240 : 760);
+    // A phone-narrow window keeps its room for the fields rather than for the margins.
+    const int margin = width() < kNarrowWidth ? 0 : 16;
+    const int outer = width() < kNarrowWidth ? 0 : 16;
+    m_body->parentWidget()->layout()->setContentsMargins(outer, margin, outer, 24);
+    for (QWidget *cardWidget : {m_requestCard, m_managementCard, m_filesFrame})
+        cardWidget->layout()->setContentsMargins(margin, 12, margin, 16);
     if (wide == m_twoColumns && m_requestCard->parentWidget() && m_left->indexOf(m_requestCard) >= 0)
         return;
     m_twoColumns = wide;

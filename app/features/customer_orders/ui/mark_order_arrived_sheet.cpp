@@ -152,7 +152,7 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     column->addWidget(m_noticeText);
 
     m_error = boxLabel(page, u"arrivalError"_s);
-    m_error->setStyleSheet(u"color: #B71C1C; background: rgba(244, 67, 54, 30); border-radius: 8px; padding: 8px;"_s);
+    m_error->setStyleSheet(u"color: #E53935; background: rgba(244, 67, 54, 30); border-radius: 8px; padding: 8px;"_s);
     column->addWidget(m_error);
 
     auto *buttons = new QHBoxLayout;

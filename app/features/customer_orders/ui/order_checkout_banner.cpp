@@ -1,5 +1,6 @@
 #include "features/customer_orders/ui/order_checkout_banner.h"
 
+#include "core/theme/readable_colour.h"
 #include "core/enums_and_consts/contact_preference.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/flow_layout.h"
@@ -100,7 +101,7 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     m_deliver = new QPushButton(u"Consegna al Cliente"_s, m_buttons);
     m_deliver->setObjectName(u"checkoutDeliver"_s);
     m_deliver->setIcon(korvanIcon(KorvanIcon::check, Qt::white));
-    m_deliver->setStyleSheet(u"QPushButton { background: #4CAF50; color: white; font-weight: bold; border-radius: 8px;"
+    m_deliver->setStyleSheet(u"QPushButton { background: #2E7D32; color: white; font-weight: bold; border-radius: 8px;"
                              " padding: 8px 12px; }"_s);
     connect(m_deliver, &QPushButton::clicked, this, [this] { m_actions.deliver(); });
     m_contact = new QPushButton(m_buttons);
@@ -108,9 +109,9 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     connect(m_contact, &QPushButton::clicked, this, [this] { m_actions.contact(); });
     m_cancel = new QPushButton(u"Annulla Ordine"_s, m_buttons);
     m_cancel->setObjectName(u"checkoutCancelOrder"_s);
-    m_cancel->setIcon(korvanIcon(KorvanIcon::close, QColor(0xFFD32F2F)));
-    m_cancel->setStyleSheet(u"QPushButton { color: #D32F2F; border: 1px solid #D32F2F; border-radius: 8px;"
-                            " padding: 8px 12px; }"_s);
+    m_cancel->setIcon(korvanIcon(KorvanIcon::close, Qt::white));
+    m_cancel->setStyleSheet(u"QPushButton { color: white; background: #C62828; border: none; border-radius: 8px;"
+                            " padding: 8px 12px; font-weight: bold; }"_s);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_actions.cancelOrder(); });
     row->addWidget(m_deliver);
     row->addWidget(m_contact);
@@ -126,7 +127,7 @@ void OrderCheckoutBanner::present(const CustomerOrderModel &order, const Checkou
     setStyleSheet(u"QFrame#orderCheckoutBanner { background: rgba(%1, %2, %3, 28); border: 1px solid %4;"
                   " border-radius: 12px; }"_s.arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.name()));
     m_title->setText(delivered ? u"ORDINE GIÀ CONSEGNATO AL CLIENTE"_s : u"RIEPILOGO CASSA & CONSEGNA AL CLIENTE"_s);
-    m_title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(tint.name()));
+    m_title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableOnAnySurface(tint).name()));
     m_customer->setText(order.customer ? order.customer->name : u"Cliente sconosciuto"_s);
     const bool hasCode = !figures.code.isEmpty();
     m_codeValue->setText(hasCode ? figures.code : u"Non inserito"_s);

@@ -1,8 +1,13 @@
 #include "features/customer_orders/ui/order_status_look.h"
 
+#include "core/theme/readable_colour.h"
+
 namespace korvan {
 
-QColor orderStatusColour(CustomerOrderStatus status)
+namespace {
+
+// The status's palette swatch.
+QColor swatchOf(CustomerOrderStatus status)
 {
     switch (status) {
     case CustomerOrderStatus::toOrder: return QColor(0xFFFF5722);
@@ -12,6 +17,13 @@ QColor orderStatusColour(CustomerOrderStatus status)
     case CustomerOrderStatus::cancelled: return QColor(0xFF9E9E9E);
     }
     return QColor(0xFF9E9E9E);
+}
+
+} // namespace
+
+QColor orderStatusColour(CustomerOrderStatus status)
+{
+    return readableOnAnySurface(swatchOf(status));
 }
 
 KorvanIcon orderStatusIcon(CustomerOrderStatus status)
