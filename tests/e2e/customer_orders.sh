@@ -27,20 +27,10 @@ phone="347$(printf '%07d' $((stamp / 1000 % 10000000)))"
 E2E_EMAIL="orders-e2e-$stamp@example.com" E2E_COMPANY="$company" E2E_WORK="$work" E2E_SHOTS="$shots" \
 E2E_PHONE="$phone" PYTHONPATH="$repo/tests/e2e" python3 - <<'PY'
 import json, os
-from e2e_steps import sign_up_and_onboard
+from e2e_steps import in_both_themes, sign_up_and_onboard
 email, company, work, shots, phone = (os.environ[k] for k in ("E2E_EMAIL", "E2E_COMPANY", "E2E_WORK", "E2E_SHOTS", "E2E_PHONE"))
 
 signup = sign_up_and_onboard(email, company) + [{"quit": True}]
-
-def at_both_widths(theme, page):
-    taken = []
-    for width in ("narrowest", "widest"):
-        taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
-    return taken + [{"window": "start"}]
-
-def in_both_themes(page):
-    return (at_both_widths("light", page) + [{"desktopTheme": "dark"}] + at_both_widths("dark", page)
-            + [{"desktopTheme": "light"}])
 
 order = [
     {"waitFor": "sideMenu"},
@@ -72,7 +62,7 @@ order = [
     {"waitGone": "pickerDialog"},
     {"set": "orderProductField", "text": "Cover MagSafe iPhone 15 Nera"},
     {"set": "orderDepositField", "text": "10"},
-] + in_both_themes("form_new") + [
+] + in_both_themes(shots, "form_new") + [
     {"click": "orderCreateButton"},
     {"waitRoute": "/orders"},
     {"waitFor": "customerOrderCard"},
@@ -87,10 +77,10 @@ order = [
     {"click": "arrivalClose"},
     {"waitGone": "markOrderArrivedSheet"},
     {"waitGone": "snackBar"},
-] + in_both_themes("list") + [
+] + in_both_themes(shots, "list") + [
     {"tap": "customerOrderCard"},
     {"waitFor": "orderCheckoutBanner"},
-] + in_both_themes("form_arrived") + [{"quit": True}]
+] + in_both_themes(shots, "form_arrived") + [{"quit": True}]
 
 for name, steps in (("signup", signup), ("order", order)):
     with open(f"{work}/{name}.json", "w") as out:
