@@ -231,11 +231,16 @@ TEST_P(ManualContact, OpensTheChannelsLinkAndMarksNotifiedOnlyWhenItOpened)
         EXPECT_TRUE(m_launcher->opened.front().toString(QUrl::FullyEncoded).startsWith(c.linkStart))
             << m_launcher->opened.front().toString().toStdString();
     }
-    if (c.notified)
-        EXPECT_TRUE(testing::waitUntil([&] { return testing::runTask(m_orders->getOrderById(*order.id))->customerNotified; }));
-    else
+    // The stored flag and the switch, once the write's answer has reached the form.
+    if (c.notified) {
+        EXPECT_TRUE(testing::waitUntil([&] {
+            return form->notifiedSwitch()->isChecked()
+                   && testing::runTask(m_orders->getOrderById(*order.id))->customerNotified;
+        }));
+    } else {
         EXPECT_FALSE(testing::runTask(m_orders->getOrderById(*order.id))->customerNotified);
-    EXPECT_EQ(form->notifiedSwitch()->isChecked(), c.notified);
+        EXPECT_FALSE(form->notifiedSwitch()->isChecked());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -427,6 +427,8 @@ void CustomerOrderFormScreen::arrangeCards()
         m_left->removeWidget(cardWidget);
         m_right->removeWidget(cardWidget);
     }
+    // One column takes the whole width; the empty second one takes none.
+    m_columns->setStretch(1, wide ? 1 : 0);
     m_left->addWidget(m_requestCard);
     if (wide) {
         m_left->addWidget(m_filesFrame);

@@ -96,7 +96,8 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     column->addWidget(tiles);
 
     m_buttons = new QWidget(this);
-    auto *row = new QHBoxLayout(m_buttons);
+    // The hand-over buttons wrap on a narrow window rather than widen the form past it.
+    auto *row = new FlowLayout(m_buttons, 8);
     row->setContentsMargins(0, 0, 0, 0);
     m_deliver = new QPushButton(u"Consegna al Cliente"_s, m_buttons);
     m_deliver->setObjectName(u"checkoutDeliver"_s);
@@ -116,7 +117,6 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     row->addWidget(m_deliver);
     row->addWidget(m_contact);
     row->addWidget(m_cancel);
-    row->addStretch();
     column->addWidget(m_buttons);
 }
 
