@@ -61,7 +61,7 @@ MENU = [
     (None, "menu_home", "homePage"),
     ("menuGroup_Operatività", "menu_operations", "notFoundPage"),
     ("menuGroup_Operatività", "menu_tickets", "notFoundPage"),
-    ("menuGroup_Operatività", "menu_customer-orders", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_customer-orders", "customerOrderListScreen"),
     ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
     ("menuGroup_Operatività", "menu_notes", "notesBoard"),
     (None, "menu_targets", "notFoundPage"),
