@@ -48,7 +48,7 @@ RoutePage orderListPage(AppRouter &router, const RouteState &, QWidget *parent)
                     getStaffMember(parent, *sl().get<SessionCubit>(), sl().get<StaffCubit>());
                 if (staff && target)
                     target->pushNamed(u"customer-order-form"_s, {{u"id"_s, kNewId}}, {},
-                                      RouteExtra(CustomerOrderRouteExtra{.createdBy = staff}));
+                                      RouteExtra(NewRecordExtra{*staff}));
             },
         .openOrder =
             [target](const CustomerOrderModel &order) {
@@ -65,8 +65,12 @@ RoutePage orderListPage(AppRouter &router, const RouteState &, QWidget *parent)
 // The order form from the list, from the home screen or from a label's link: "new", or an order id.
 RoutePage orderFormPage(AppRouter &router, const RouteState &state, QWidget *parent)
 {
-    const auto *extra = std::any_cast<CustomerOrderRouteExtra>(&state.extra);
-    const std::optional<CustomerOrderModel> given = extra ? extra->order : std::nullopt;
+    const auto *listed = std::any_cast<CustomerOrderRouteExtra>(&state.extra);
+    const auto *created = std::any_cast<NewRecordExtra>(&state.extra);
+    const std::optional<CustomerOrderModel> given =
+        listed ? std::optional<CustomerOrderModel>(listed->order) : std::nullopt;
+    const std::optional<StaffMemberModel> createdBy =
+        created ? std::optional<StaffMemberModel>(created->createdBy) : std::nullopt;
     const QString pathId = state.pathParameter(u"id"_s);
     std::optional<QString> orderId;
     if (!pathId.isEmpty() && pathId != kNewId)
@@ -84,7 +88,7 @@ RoutePage orderFormPage(AppRouter &router, const RouteState &state, QWidget *par
                                         session.currentStaffMember};
             },
     };
-    auto cubit = std::make_shared<CustomerOrderFormCubit>(std::move(services), extra ? extra->createdBy : std::nullopt,
+    auto cubit = std::make_shared<CustomerOrderFormCubit>(std::move(services), createdBy,
                                                           given);
     auto files = makeAttachmentsBloc(orderId, AttachmentParentType::customerOrder);
     (void)sl().get<CustomersListCubit>()->loadCustomers();

@@ -27,11 +27,11 @@ struct OrderScreenServices
     std::function<void()> loadStores;
 };
 
-// What the list hands the order form's route: who creates a new order, or the order as listed.
+// What the list hands the order form's route for an order it shows: the order as listed. A new order is
+// given its creator as a `NewRecordExtra`.
 struct CustomerOrderRouteExtra
 {
-    std::optional<StaffMemberModel> createdBy;
-    std::optional<CustomerOrderModel> order;
+    CustomerOrderModel order;
 };
 
 } // namespace korvan
