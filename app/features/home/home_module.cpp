@@ -4,11 +4,13 @@
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/time/clock.h"
+#include "features/home/blocs/dashboard_daily_ricontatti_cubit.h"
 #include "features/home/blocs/dashboard_expiring_contracts_cubit.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
 #include "features/home/blocs/dashboard_store_operation_list_cubit.h"
 #include "features/home/blocs/dashboard_store_ticket_list_cubit.h"
 #include "features/home/blocs/dashboard_task_list_cubit.h"
+#include "features/home/ui/dashboard_daily_ricontatti_card.h"
 #include "features/home/ui/dashboard_expiring_contracts_card.h"
 #include "features/home/ui/dashboard_note_list_card.h"
 #include "features/home/ui/dashboard_store_operation_list_card.h"
@@ -17,6 +19,7 @@
 #include "features/home/ui/home_screen.h"
 #include "features/home/ui/store_selector_dialog.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/data/staff_repository.h"
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/notes/data/notes_repository.h"
 #include "features/operations/data/operations_repository.h"
@@ -52,6 +55,13 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
     const std::shared_ptr<OperationsRepository> operationsRepository = sl().get<OperationsRepository>();
     auto operations = std::make_shared<DashboardStoreOperationListCubit>(
         DashboardStoreOperationListCubit::over(operationsRepository, context.companyId, context.storeId), clock);
+    auto callBacks = std::make_shared<DashboardDailyRicontattiCubit>(
+        DashboardRicontattiSources::over(operationsRepository, sl().get<StaffRepository>()), clock, context.companyId,
+        context.storeId);
+    HomeCardHolder callBackHolder = HomeCardHolder::of(callBacks);
+    callBackHolder.updateContext = [callBacks](const DashboardContext &c) {
+        callBacks->updateContext(c.companyId, c.storeId);
+    };
     auto tickets = std::make_shared<DashboardStoreTicketListCubit>(
         DashboardStoreTicketListCubit::over(sl().get<TicketRepository>(), context.companyId, context.storeId), clock);
     auto expiring = std::make_shared<DashboardExpiringContractsCubit>(
@@ -64,8 +74,11 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
     const auto createNote = [notesRepository, session] { return saveEmptyNote(notesRepository, session); };
 
     HomeScreen::Content content{
-        .holders = {HomeCardHolder::of(operations), HomeCardHolder::of(tickets), HomeCardHolder::of(expiring),
+        .holders = {callBackHolder, HomeCardHolder::of(operations), HomeCardHolder::of(tickets), HomeCardHolder::of(expiring),
                     HomeCardHolder::of(tasks), HomeCardHolder::of(notes)},
+        .callBackCard = [&router, session, callBacks](QWidget *p) -> QWidget * {
+            return new DashboardDailyRicontattiCard(router, session, callBacks, p);
+        },
         .gridCards = {[&router, operations](QWidget *p) -> QWidget * {
                           return new DashboardStoreOperationListCard(router, operations, p);
                       },
@@ -101,7 +114,7 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
             },
     };
     page->setActions(std::move(actions));
-    return RoutePage{.widget = page, .holders = {operations, tickets, expiring, tasks, notes}};
+    return RoutePage{.widget = page, .holders = {callBacks, operations, tickets, expiring, tasks, notes}};
 }
 
 } // namespace
