@@ -30,9 +30,8 @@ constexpr int kOrders = 10000;
 constexpr int kRuns = 5;
 
 // The customers and their orders written at once behind the gateway; every order is still open.
-void fillCompany(const korvan::testing::StackFacts &stack, const korvan::testing::TestTenant &tenant)
+void fillCompany(korvan::testing::SuperuserSession &database, const korvan::testing::TestTenant &tenant)
 {
-    korvan::testing::SuperuserSession database(stack);
     database.query("insert into public.customers (company_id, name, phone_number, email)"
                    " select $1::uuid, 'Cliente ' || lpad(n::text, 5, '0'), '333 ' || lpad(n::text, 7, '0'),"
                    " 'cliente' || n || '@example.com' from generate_series(1, $2::int) n",
@@ -166,12 +165,10 @@ int main(int argc, char **argv)
         std::printf("customer orders: skipped, %s\n", qPrintable(why));
         return 0;
     }
-    const korvan::testing::StackAdmin admin(*facts);
-    const korvan::testing::TestTenant tenant = admin.createTenant(QStringLiteral("ordersbench"));
-    fillCompany(*facts, tenant);
-
-    const auto client = korvan::testing::signedInClient(*facts, tenant.user.email, tenant.user.password);
-    const QString companyId = tenant.companyId;
+    const korvan::testing::SeededTenant large =
+        korvan::testing::seedTenant(*facts, QStringLiteral("ordersbench"), fillCompany);
+    const auto client = large.client;
+    const QString companyId = large.tenant.companyId;
     const CompanyIdSource company = [companyId] { return std::optional<QString>(companyId); };
     CustomerRepository customers(client, company);
     CustomerOrdersRepository orders(client, company);
@@ -187,12 +184,13 @@ int main(int argc, char **argv)
     printRatio("customer picker", fewPicked, pickerFirstPaintMs(pickerItems(all, kCustomers)));
 
     // The register of a small shop beside the large one.
-    const korvan::testing::TestTenant small = admin.createTenant(QStringLiteral("ordersbenchsmall"));
-    korvan::testing::SuperuserSession(*facts).query(
-        "insert into public.customers (company_id, name) select $1::uuid, 'Cliente ' || n from generate_series(1, 100) n",
-        {small.companyId});
-    const auto smallClient = korvan::testing::signedInClient(*facts, small.user.email, small.user.password);
-    const auto smallRegister = loadedRegister(smallClient, small.companyId);
+    const auto small = korvan::testing::seedTenant(
+        *facts, QStringLiteral("ordersbenchsmall"), [](auto &database, const auto &shop) {
+            database.query("insert into public.customers (company_id, name)"
+                           " select $1::uuid, 'Cliente ' || n from generate_series(1, 100) n",
+                           {shop.companyId});
+        });
+    const auto smallRegister = loadedRegister(small.client, small.tenant.companyId);
     registerFirstPaintMs(smallRegister, 100); // warms fonts and icons
     const qint64 fewListed = registerFirstPaintMs(smallRegister, 100);
     printRatio("customer register", fewListed, registerFirstPaintMs(loadedRegister(client, companyId), kCustomers));
