@@ -3,10 +3,13 @@
 
 #include "fake_task_form_access.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace korvan {
@@ -84,6 +87,32 @@ TEST_F(TaskFormScreenTest, AFailedSaveShowsItsTextAndKeepsWhatWasTyped)
     EXPECT_TRUE(closed);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].task.title, u"Chiamare il fornitore"_s);
+}
+
+} // namespace
+} // namespace korvan
+
+namespace korvan {
+namespace {
+
+// At the narrowest window the whole editor fits across: a due date, a reminder and the stored task's status
+// row shown, nothing scrolls sideways.
+TEST_F(TaskFormScreenTest, NothingScrollsSidewaysAtTheNarrowestWidth)
+{
+    const auto cubit = open(storedTask(TaskStatus::open));
+    cubit->updateDueDate(QDateTime(QDate(2026, 12, 31), QTime(18, 30)));
+    cubit->addReminderRule(1440, u"email"_s);
+    TaskFormScreen screen(cubit, {});
+    screen.show();
+    for (const int width : {360, 288, 260}) {
+        screen.resize(width, 700);
+        QApplication::processEvents();
+        for (const QScrollArea *scroll : screen.findChildren<QScrollArea *>())
+            if (scroll->isVisibleTo(&screen))
+                EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+                    << width << ": " << scroll->widget()->minimumSizeHint().width() << " wide in "
+                    << scroll->viewport()->width();
+    }
 }
 
 } // namespace
