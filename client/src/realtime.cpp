@@ -463,8 +463,8 @@ QString RealtimeClient::push(const QString &topic, const QString &event, const Q
     return frame.ref;
 }
 
-QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(const QString &topic, const QString &event,
-                                                     const QJsonObject &payload, const QString &joinRef)
+QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(QString topic, QString event, QJsonObject payload,
+                                                     QString joinRef)
 {
     const QString ref = push(topic, event, payload, joinRef);
     // The answer is taken by a direct connection and the time-out by a timer, both ending with `waiting`:
