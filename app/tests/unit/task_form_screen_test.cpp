@@ -1,3 +1,6 @@
+#include "core/root/korvan_app.h"
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_style.h"
 #include "core/widgets/snack_bar.h"
 #include "features/tasks/ui/task_form_screen.h"
 
@@ -11,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace korvan {
 namespace {
@@ -95,23 +99,30 @@ TEST_F(TaskFormScreenTest, AFailedSaveShowsItsTextAndKeepsWhatWasTyped)
 namespace korvan {
 namespace {
 
-// At the narrowest window the whole editor fits across: a due date, a reminder and the stored task's status
-// row shown, nothing scrolls sideways.
+// At the narrowest window the whole editor fits across in either theme: a due date, a reminder and the
+// stored task's status row shown, nothing scrolls sideways.
 TEST_F(TaskFormScreenTest, NothingScrollsSidewaysAtTheNarrowestWidth)
 {
     const auto cubit = open(storedTask(TaskStatus::open));
     cubit->updateDueDate(QDateTime(QDate(2026, 12, 31), QTime(18, 30)));
     cubit->addReminderRule(1440, u"email"_s);
-    TaskFormScreen screen(cubit, {});
-    screen.show();
-    for (const int width : {360, 288, 260}) {
-        screen.resize(width, 700);
-        QApplication::processEvents();
-        for (const QScrollArea *scroll : screen.findChildren<QScrollArea *>())
-            if (scroll->isVisibleTo(&screen))
-                EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
-                    << width << ": " << scroll->widget()->minimumSizeHint().width() << " wide in "
-                    << scroll->viewport()->width();
+    for (const KorvanTheme *theme : {&korvanLightTheme(), &korvanDarkTheme()}) {
+        QWidget window;
+        applyKorvanTheme(window, *theme);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new TaskFormScreen(cubit, {}, &window);
+        column->addWidget(screen);
+        window.show();
+        for (const int width : {KorvanApp::kNarrowestWidth, 320}) {
+            window.resize(width, 700);
+            QApplication::processEvents();
+            for (const QScrollArea *scroll : screen->findChildren<QScrollArea *>())
+                if (scroll->isVisibleTo(screen))
+                    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+                        << width << ": " << scroll->widget()->minimumSizeHint().width() << " wide in "
+                        << scroll->viewport()->width();
+        }
     }
 }
 
