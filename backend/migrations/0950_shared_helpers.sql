@@ -1,7 +1,7 @@
 -- One body each for work that two procedures did alike: the link lists of a store (its providers, its
--- staff) are replaced by one helper, and a task's assignments and reminders are brought in line with its
--- assignees by one helper, whether the task is new or changed. The procedures keep their signatures,
--- answers and errors.
+-- staff) are replaced by one helper, and a task is saved by one helper, whether it is new or changed,
+-- which brings its assignments and reminders in line with its assignees. The procedures keep their
+-- signatures, answers and errors.
 
 -- Replaces the links of a store in `link_table` (`<link_table>.store_id` plus `linked_column`) with the
 -- given ids, in the given order. Links already there stay as they are (their dates too); a store the
@@ -72,10 +72,13 @@ begin
 end
 $$;
 
-create or replace function public.create_task(task jsonb, assignee_ids uuid[] default '{}',
-                                              my_reminders jsonb default '[]')
+-- Stores a task of the caller's company with its assignments and reminders, all or nothing: a new one
+-- (`creating`) opens in the caller's company and reminds its colleagues from their own defaults; a stored
+-- one keeps its status, author and company, and colleagues added by the change get no reminders. Runs
+-- inside the task procedures, as their owner. Answers the stored task.
+create function public.save_task(task jsonb, assignee_ids uuid[], my_reminders jsonb, creating boolean)
 returns jsonb
-language plpgsql security definer
+language plpgsql
 set search_path = pg_catalog, public
 as $$
 declare
@@ -84,51 +87,58 @@ declare
   assignees constant uuid[] := public.task_assignees(me.company_id, assignee_ids);
   saved public.tasks;
 begin
-  if given.company_id is not null and given.company_id <> me.company_id then
+  if creating and given.company_id is not null and given.company_id <> me.company_id then
     raise sqlstate '42501' using message = 'Il task appartiene a un''altra azienda.';
   end if;
   perform public.check_task_store(me.company_id, given.store_id);
-  insert into public.tasks (company_id, title, description, assigned_to_ids, created_by_id, due_date, status, store_id)
-  values (me.company_id, coalesce(given.title, ''), given.description, nullif(assignees, '{}'), me.id,
-          given.due_date, 'open', given.store_id)
-  returning * into saved;
+  if creating then
+    insert into public.tasks (company_id, title, description, assigned_to_ids, created_by_id, due_date, status,
+                              store_id)
+    values (me.company_id, coalesce(given.title, ''), given.description, nullif(assignees, '{}'), me.id,
+            given.due_date, 'open', given.store_id)
+    returning * into saved;
+  else
+    update public.tasks t
+       set title = coalesce(given.title, ''), description = given.description, due_date = given.due_date,
+           store_id = given.store_id, assigned_to_ids = nullif(assignees, '{}'), updated_at = now()
+     where t.id = given.id and t.company_id = me.company_id
+    returning * into saved;
+    if saved.id is null then
+      raise sqlstate 'PT404' using message = 'Task non trovato.';
+    end if;
+  end if;
 
   perform public.align_task_assignees(saved, me.id, assignees, my_reminders,
-                                      array(select a from unnest(assignees) a where a <> me.id));
+                                      case when creating then array(select a from unnest(assignees) a
+                                                                     where a <> me.id)
+                                           else '{}' end);
   return to_jsonb(saved);
 end
+$$;
+
+-- Both run as their owner: the colleagues' default rules and reminders are theirs, not the caller's to
+-- read or write, and are touched only here.
+create or replace function public.create_task(task jsonb, assignee_ids uuid[] default '{}',
+                                              my_reminders jsonb default '[]')
+returns jsonb
+language sql security definer
+set search_path = pg_catalog, public
+as $$
+  select public.save_task(task, assignee_ids, my_reminders, true)
 $$;
 
 create or replace function public.update_task(task jsonb, assignee_ids uuid[] default '{}',
                                               my_reminders jsonb default '[]')
 returns jsonb
-language plpgsql security definer
+language sql security definer
 set search_path = pg_catalog, public
 as $$
-declare
-  me constant public.staff_members := public.task_caller();
-  given constant public.tasks := jsonb_populate_record(null::public.tasks, task);
-  assignees constant uuid[] := public.task_assignees(me.company_id, assignee_ids);
-  saved public.tasks;
-begin
-  perform public.check_task_store(me.company_id, given.store_id);
-  update public.tasks t
-     set title = coalesce(given.title, ''), description = given.description, due_date = given.due_date,
-         store_id = given.store_id, assigned_to_ids = nullif(assignees, '{}'), updated_at = now()
-   where t.id = given.id and t.company_id = me.company_id
-  returning * into saved;
-  if saved.id is null then
-    raise sqlstate 'PT404' using message = 'Task non trovato.';
-  end if;
-
-  -- Colleagues added by a change get no reminders of their own defaults.
-  perform public.align_task_assignees(saved, me.id, assignees, my_reminders, '{}');
-  return to_jsonb(saved);
-end
+  select public.save_task(task, assignee_ids, my_reminders, false)
 $$;
 
 -- The store links' helper runs as the caller of the store procedures; the task helper only inside the
 -- task procedures, as their owner.
 revoke execute on function public.replace_store_links(name, name, uuid, uuid[]) from public, anon;
-revoke execute on function public.align_task_assignees(public.tasks, uuid, uuid[], jsonb, uuid[])
+revoke execute on function public.align_task_assignees(public.tasks, uuid, uuid[], jsonb, uuid[]),
+  public.save_task(jsonb, uuid[], jsonb, boolean)
   from public, anon, authenticated;
