@@ -6,7 +6,8 @@
 -- Replaces the links of a store in `link_table` (`<link_table>.store_id` plus `linked_column`) with the
 -- given ids, in the given order. Links already there stay as they are (their dates too); a store the
 -- caller cannot see is refused like a missing one, and a linked row the caller cannot see by the link
--- table's own rules. Table and column names are quoted as identifiers; the ids are bound values.
+-- table's own rules. Only the two link tables are accepted, since signed-in callers reach it; their
+-- names are quoted as identifiers and the ids are bound values.
 create function public.replace_store_links(link_table name, linked_column name, store_id uuid, linked_ids uuid[])
 returns void
 language plpgsql
@@ -14,6 +15,10 @@ set search_path = pg_catalog, public
 as $$
 #variable_conflict use_variable
 begin
+  if (link_table, linked_column) not in (('providers_in_stores', 'provider_id'),
+                                         ('staff_in_stores', 'staff_member_id')) then
+    raise sqlstate '22023' using message = format('%s is not a link table of stores', link_table);
+  end if;
   if not exists (select 1 from public.stores s where s.id = store_id) then
     perform public.refuse_missing_reference(link_table, format('%s_store_id_fkey', link_table), 'store_id',
                                             store_id, 'stores');
