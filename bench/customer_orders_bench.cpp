@@ -1,9 +1,10 @@
 // Prints what the customer register and the order list cost with a large company: 10,000 customers and
 // 10,000 active orders, each order embedding its customer, store and creator, read through the local
 // stack's gateway by the program's own repositories. Median time of several reads, the size of the answer
-// and this process's resident memory before and after holding it. Then the first paint of the customer
-// picker and of the customer register once their answer is in, with 100 and with 10,000 customers: a list
-// that builds only the rows in view takes at most twice as long for the larger one.
+// and this process's resident memory before and after holding it. Then, with the customers read, the
+// customer picker and the customer register open waiting for their answer: the time from the answer's
+// arrival to the list painted, with 100 and with 10,000 customers. A list that paints only the rows in
+// view takes at most twice as long for the larger one.
 
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
@@ -13,13 +14,17 @@
 #include "stack_testing.h"
 #include "startup_probe.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
+#include <QPromise>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -91,58 +96,99 @@ std::vector<PickerItem> pickerItems(const std::vector<CustomerModel> &customers,
     return items;
 }
 
-// From the picker's opening with its answer at hand to its list painted in place; median of several.
-qint64 pickerFirstPaintMs(const std::vector<PickerItem> &items)
+// Processes events until the condition holds, without the pauses of a test's wait: the time taken is
+// what is measured.
+template<typename Condition>
+void spinUntil(Condition condition)
 {
-    std::vector<qint64> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        PickerDialog picker(PickerOptions{.title = QStringLiteral("Seleziona Cliente")}, PickerDialog::searchIn(items));
-        picker.resize(480, 640);
-        picker.show();
-        korvan::testing::waitUntil([&] { return picker.shownItems().size() == items.size() && !picker.isSearching(); });
-        picker.list()->repaint();
-        QApplication::processEvents();
-        times.push_back(clock.elapsed());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// From the register page's creation over a loaded holder to its list painted in place; median of several.
-qint64 registerFirstPaintMs(const std::shared_ptr<CustomersListCubit> &holder, std::size_t rows)
+// An answer read through the gateway beforehand, held back until the page waiting for it is on screen;
+// `release` hands it over, and the clock starts there.
+template<typename T>
+class HeldAnswer
+{
+public:
+    explicit HeldAnswer(std::vector<T> rows) : m_rows(std::move(rows)) { m_gate.start(); }
+
+    QCoro::Task<std::vector<T>> answer()
+    {
+        co_await m_gate.future();
+        co_return std::vector<T>(std::move(m_rows));
+    }
+    void release() { m_gate.finish(); }
+
+private:
+    QPromise<void> m_gate;
+    std::vector<T> m_rows;
+};
+
+// The register's repository answering the held list.
+class HeldCustomers final : public CustomerRepository
+{
+public:
+    explicit HeldCustomers(std::vector<CustomerModel> rows) : CustomerRepository(nullptr, {}), held(std::move(rows)) {}
+
+    QCoro::Task<std::vector<CustomerModel>> getCustomers(QString) override { return held.answer(); }
+
+    HeldAnswer<CustomerModel> held;
+};
+
+double medianMs(std::vector<qint64> nanoseconds)
+{
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    return double(nanoseconds[nanoseconds.size() / 2]) / 1e6;
+}
+
+// From the answer reaching the open picker to its list painted in place; median of several.
+double pickerFirstPaintMs(const std::vector<PickerItem> &items)
 {
     std::vector<qint64> times;
     for (int i = 0; i < kRuns; ++i) {
+        auto held = std::make_shared<HeldAnswer<PickerItem>>(items);
+        PickerDialog picker(PickerOptions{.title = QStringLiteral("Seleziona Cliente")},
+                            [held](QString) { return held->answer(); });
+        picker.resize(480, 640);
+        picker.show();
+        QApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
+        held->release();
+        spinUntil([&] { return picker.shownItems().size() == items.size() && !picker.isSearching(); });
+        picker.list()->repaint();
+        times.push_back(clock.nsecsElapsed());
+    }
+    return medianMs(times);
+}
+
+// From the answer reaching the open register page to its list painted in place; median of several.
+double registerFirstPaintMs(const std::vector<CustomerModel> &customers, const QString &companyId)
+{
+    const CompanyIdSource company = [companyId] { return std::optional<QString>(companyId); };
+    std::vector<qint64> times;
+    for (int i = 0; i < kRuns; ++i) {
+        auto repository = std::make_shared<HeldCustomers>(customers);
+        auto holder = std::make_shared<CustomersListCubit>(repository, company);
         CustomersListScreen screen(holder, true, {});
         screen.resize(1280, 900);
         screen.show();
-        korvan::testing::waitUntil([&] { return std::size_t(screen.list()->count()) == rows; });
-        screen.list()->repaint();
         QApplication::processEvents();
-        times.push_back(clock.elapsed());
+        QElapsedTimer clock;
+        clock.start();
+        repository->held.release();
+        spinUntil([&] { return std::size_t(screen.list()->model()->rowCount()) == customers.size(); });
+        screen.list()->repaint();
+        times.push_back(clock.nsecsElapsed());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return medianMs(times);
 }
 
-// A holder of the company's customers, loaded as after sign-in.
-std::shared_ptr<CustomersListCubit> loadedRegister(const std::shared_ptr<supabase::Client> &client, const QString &companyId)
+void printRatio(const char *what, double few, double many)
 {
-    const CompanyIdSource company = [companyId] { return std::optional<QString>(companyId); };
-    auto holder = std::make_shared<CustomersListCubit>(std::make_shared<CustomerRepository>(client, company), company);
-    korvan::testing::runTask(holder->loadCustomers());
-    return holder;
-}
-
-void printRatio(const char *what, qint64 few, qint64 many)
-{
-    std::printf("  %s, first paint after the answer (median of %d): %lld ms at 100 rows, %lld ms at %d rows: %s\n", what,
-                kRuns, static_cast<long long>(few), static_cast<long long>(many), kCustomers,
-                many <= 2 * std::max<qint64>(few, 1) ? "within twice" : "MORE than twice");
+    std::printf("  %s, first paint after the answer (median of %d): %.2f ms at 100 rows, %.2f ms at %d rows: %s\n",
+                what, kRuns, few, many, kCustomers, many <= 2 * few ? "within twice" : "MORE than twice");
 }
 
 void print(const char *what, const Measure &m)
@@ -179,20 +225,10 @@ int main(int argc, char **argv)
     print("fetchOrders (active)", measure([&] { return orders.fetchOrders(CustomerOrderFilters{}); }));
 
     const std::vector<CustomerModel> all = korvan::testing::runTask(customers.getCustomers(companyId));
+    const std::vector<CustomerModel> few(all.begin(), all.begin() + 100);
     pickerFirstPaintMs(pickerItems(all, 100)); // warms fonts and icons
-    const qint64 fewPicked = pickerFirstPaintMs(pickerItems(all, 100));
-    printRatio("customer picker", fewPicked, pickerFirstPaintMs(pickerItems(all, kCustomers)));
-
-    // The register of a small shop beside the large one.
-    const auto small = korvan::testing::seedTenant(
-        *facts, QStringLiteral("ordersbenchsmall"), [](auto &database, const auto &shop) {
-            database.query("insert into public.customers (company_id, name)"
-                           " select $1::uuid, 'Cliente ' || n from generate_series(1, 100) n",
-                           {shop.companyId});
-        });
-    const auto smallRegister = loadedRegister(small.client, small.tenant.companyId);
-    registerFirstPaintMs(smallRegister, 100); // warms fonts and icons
-    const qint64 fewListed = registerFirstPaintMs(smallRegister, 100);
-    printRatio("customer register", fewListed, registerFirstPaintMs(loadedRegister(client, companyId), kCustomers));
+    printRatio("customer picker", pickerFirstPaintMs(pickerItems(all, 100)), pickerFirstPaintMs(pickerItems(all, kCustomers)));
+    registerFirstPaintMs(few, companyId); // warms fonts and icons
+    printRatio("customer register", registerFirstPaintMs(few, companyId), registerFirstPaintMs(all, companyId));
     return 0;
 }

@@ -14,9 +14,13 @@
 #include "features/master_data/store/store_module.h"
 #include "features/notes/notes_module.h"
 #include "features/onboarding/onboarding_module.h"
+#include "features/operations/operations_module.h"
 #include "features/public_pages/public_pages_module.h"
 #include "features/settings/settings_module.h"
+#include "features/targets/targets_module.h"
 #include "features/tasks/tasks_module.h"
+#include "features/tickets/tickets_module.h"
+#include "features/tracking/tracking_module.h"
 
 namespace korvan {
 
@@ -51,7 +55,8 @@ const std::vector<FeatureModule> &featureModules()
                                                     providersModule(),  storeModule(),        staffModule(),
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     notesModule(),       tasksModule(),        customersModule(),
-                                                    customerOrdersModule(),
+                                                    customerOrdersModule(), operationsModule(), targetsModule(),
+                                                    ticketsModule(),    trackingModule(),
                                                     pagesToCome()};
     return modules;
 }

@@ -94,6 +94,7 @@ QueryBuilder QueryBuilder::upsert(const QJsonValue &rows, const UpsertOptions &o
     next.m_state.onConflict = options.onConflict;
     next.m_state.resolution = options.ignoreDuplicates ? QStringLiteral("ignore-duplicates")
                                                        : QStringLiteral("merge-duplicates");
+    next.m_state.missingDefault = !options.defaultToNull;
     return next;
 }
 
@@ -289,6 +290,8 @@ HttpRequest QueryBuilder::buildRequest(const QUrl &restBase, const HeaderList &c
         prefer.append(QStringLiteral("return=representation"));
     if (!m_state.resolution.isEmpty())
         prefer.append(QStringLiteral("resolution=") + m_state.resolution);
+    if (m_state.missingDefault)
+        prefer.append(QStringLiteral("missing=default"));
     if (m_state.count != CountMethod::none)
         prefer.append(countText(m_state.count));
     if (!prefer.isEmpty())

@@ -4,6 +4,7 @@
 #include "supabase/query_builder.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,11 @@ TEST(QueryBuilderRequest, UpsertChoosesMergeOrIgnore)
     EXPECT_EQ(build(items().upsert(QJsonObject{{"a", 1}})).header("Prefer"), "resolution=merge-duplicates");
     EXPECT_EQ(build(items().upsert(QJsonObject{{"a", 1}}, {.ignoreDuplicates = true}).select()).header("Prefer"),
               "return=representation,resolution=ignore-duplicates");
+    // Rows of a bulk upsert that lack a key some others carry take the column's default.
+    const HttpRequest bulk = build(items().upsert(QJsonArray{QJsonObject{{"id", 1}, {"a", 1}}, QJsonObject{{"a", 2}}},
+                                                  {.onConflict = QStringLiteral("a"), .defaultToNull = false}));
+    EXPECT_EQ(bulk.header("Prefer"), "resolution=merge-duplicates,missing=default");
+    EXPECT_TRUE(bulk.url.query().contains(QStringLiteral("on_conflict=a")));
     EXPECT_EQ(build(items().remove().eq(QStringLiteral("id"), 1)).method, "DELETE");
 }
 

@@ -33,3 +33,17 @@ def sign_up_and_onboard(email, company, on_page=lambda page: []):
         {"waitRoute": "/"},
         {"waitFor": "sideMenu"},
     ]
+
+
+def at_both_widths(shots, theme, page):
+    """Screenshots of what is shown, at the narrowest and the widest window, each checked for the theme."""
+    taken = []
+    for width in ("narrowest", "widest"):
+        taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
+    return taken + [{"window": "start"}]
+
+
+def in_both_themes(shots, page):
+    """The screenshots of at_both_widths in the light theme and then the dark one, back to light after."""
+    return (at_both_widths(shots, "light", page) + [{"desktopTheme": "dark"}] + at_both_widths(shots, "dark", page)
+            + [{"desktopTheme": "light"}])

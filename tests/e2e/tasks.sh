@@ -25,20 +25,17 @@ company="Telefonia Task $stamp"
 
 E2E_EMAIL="tasks-e2e-$stamp@example.com" E2E_COMPANY="$company" E2E_WORK="$work" E2E_SHOTS="$shots" PYTHONPATH="$repo/tests/e2e" python3 - <<'PY'
 import json, os
+import e2e_steps
 from e2e_steps import sign_up_and_onboard
 email, company, work, shots = (os.environ[k] for k in ("E2E_EMAIL", "E2E_COMPANY", "E2E_WORK", "E2E_SHOTS"))
 
 signup = sign_up_and_onboard(email, company) + [{"quit": True}]
 
 def at_both_widths(theme, page):
-    taken = []
-    for width in ("narrowest", "widest"):
-        taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
-    return taken + [{"window": "start"}]
+    return e2e_steps.at_both_widths(shots, theme, page)
 
 def in_both_themes(page):
-    return (at_both_widths("light", page) + [{"desktopTheme": "dark"}] + at_both_widths("dark", page)
-            + [{"desktopTheme": "light"}])
+    return e2e_steps.in_both_themes(shots, page)
 
 def open_tasks():
     return [

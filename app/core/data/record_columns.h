@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <concepts>
 #include <functional>
 #include <optional>
@@ -215,6 +216,21 @@ Column<Record> instant(QString key, std::optional<QDateTime> Record::*member)
         });
 }
 
+// A stamp the backend sets, read only and shown in local time; a text that is not a date-time fails the read.
+template<typename Record>
+Column<Record> localStamp(QString key, std::optional<QDateTime> Record::*member)
+{
+    Column<Record> column = detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) -> std::optional<QDateTime> {
+            const auto value = row::strictDateTime(row, k);
+            return value ? std::optional(value->toLocalTime()) : std::nullopt;
+        },
+        [](const std::optional<QDateTime> &) { return std::optional<QJsonValue>(); });
+    column.kind = Column<Record>::Kind::readOnly;
+    return column;
+}
+
 template<typename Record>
 Column<Record> textList(QString key, QStringList Record::*member)
 {
@@ -310,6 +326,23 @@ Column<Record> embedded(QString key, std::optional<QList<Inner>> Record::*member
     return column;
 }
 
+// Embedded rows read straight as records; an empty list when the row was read without them. Read only.
+template<typename Record, typename Inner>
+Column<Record> embeddedRows(QString key, QList<Inner> Record::*member)
+{
+    Column<Record> column = detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) {
+            QList<Inner> records;
+            for (const QJsonValue entry : row::optionalArray(row, k).value_or(QJsonArray()))
+                records.append(readRecord<Inner>(entry.toObject()));
+            return records;
+        },
+        [](const QList<Inner> &) { return std::optional<QJsonValue>(); });
+    column.kind = Column<Record>::Kind::readOnly;
+    return column;
+}
+
 // One embedded row read as a record; none when absent or null. Read only.
 template<typename Record, typename Inner>
 Column<Record> embeddedOne(QString key, std::optional<Inner> Record::*member)
@@ -325,6 +358,30 @@ Column<Record> embeddedOne(QString key, std::optional<Inner> Record::*member)
     return column;
 }
 
+// A date-time held as the wall clock shows it (no zone): read as parsed, written without a zone
+// designator, none written as null. A text that is not a date-time fails the read.
+template<typename Record>
+Column<Record> wallClockDateTime(QString key, std::optional<QDateTime> Record::*member)
+{
+    return detail::make(std::move(key), member, &row::strictDateTime, [](const std::optional<QDateTime> &value) {
+        return std::optional(value ? QJsonValue(value->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
+                                   : QJsonValue(QJsonValue::Null));
+    });
+}
+
+// A count of pieces: a number truncated to a whole one, absent, null or below one read and written as one.
+template<typename Record>
+Column<Record> countOfAtLeastOne(QString key, int Record::*member)
+{
+    return detail::make(
+        std::move(key), member,
+        [](const QJsonObject &row, const QString &k) {
+            const auto number = row::optionalReal(row, k);
+            return number && *number >= 1 ? static_cast<int>(*number) : 1;
+        },
+        [](int value) { return std::optional<QJsonValue>(std::max(value, 1)); });
+}
+
 // The same column, read but never written: derived by the backend.
 template<typename Record>
 Column<Record> readOnly(Column<Record> column)
@@ -333,17 +390,45 @@ Column<Record> readOnly(Column<Record> column)
     return column;
 }
 
+namespace detail {
+
+// The same column, its written value passed through change.
+template<typename Record, typename Change>
+Column<Record> withWritten(Column<Record> column, Change change)
+{
+    column.write = [write = std::move(column.write), change](const Record &record) { return change(write(record)); };
+    return column;
+}
+
+} // namespace detail
+
 // The same column, its key left out of the written row instead of sent as null.
 template<typename Record>
 Column<Record> omittedWhenNull(Column<Record> column)
 {
-    column.write = [write = std::move(column.write)](const Record &record) -> std::optional<QJsonValue> {
-        auto value = write(record);
-        if (value && value->isNull())
-            return std::nullopt;
-        return value;
-    };
-    return column;
+    return detail::withWritten(std::move(column), [](std::optional<QJsonValue> value) {
+        return value && value->isNull() ? std::nullopt : value;
+    });
+}
+
+// The same column, its key left out of the written row when null or an empty text.
+template<typename Record>
+Column<Record> omittedWhenEmpty(Column<Record> column)
+{
+    return detail::withWritten(std::move(column), [](std::optional<QJsonValue> value) {
+        const bool empty = value && (value->isNull() || (value->isString() && value->toString().isEmpty()));
+        return empty ? std::nullopt : value;
+    });
+}
+
+// The same column, an empty text written as an explicit null, so that a cleared field is cleared in the row.
+template<typename Record>
+Column<Record> emptyWrittenAsNull(Column<Record> column)
+{
+    return detail::withWritten(std::move(column), [](std::optional<QJsonValue> value) {
+        const bool empty = value && value->isString() && value->toString().isEmpty();
+        return empty ? std::optional<QJsonValue>(QJsonValue::Null) : value;
+    });
 }
 
 } // namespace column

@@ -7,6 +7,8 @@
 
 namespace korvan {
 
+// A RecordTypeError passes through all of these unchanged.
+
 // Called inside a catch block: logs the failure under the operation's Italian sentence and raises it
 // again as AppException with the backend's text (the program's own AppException goes on as it is). An empty sentence rethrows the backend's own error
 // unlogged, for a caller that reports it in its own words.
@@ -16,6 +18,9 @@ namespace korvan {
 // cause: logs both and raises AppException with both (the cause of the program's own failure without its
 // "Exception: " prefix, a connection failure as its Italian sentence).
 [[noreturn]] void raiseFailureWithCause(const QString &sentence, const std::exception &error);
+// The same, with the console line under its own prefix instead of the sentence.
+[[noreturn]] void raiseFailureWithCause(const QString &sentence, const std::exception &error,
+                                        const QString &logPrefix);
 
 // A failure reported by its sentence alone, shown as it is (without the "Exception: " prefix).
 class FailureSentence final : public std::runtime_error

@@ -18,6 +18,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A value no reading of the record can take (a quota that is a text, a required period bound left out):
+// a fault of whoever wrote the row, which repositories let through as it is instead of reporting it as
+// their own failure.
+class RecordTypeError final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Readers of one column of a backend row. "Absent" is a missing key or a null value; a value of
 // another type than the record expects is always a RecordFormatError.
 namespace row {

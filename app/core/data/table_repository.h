@@ -104,6 +104,23 @@ public:
         }
     }
 
+    // Several records in one request, answered in the backend's order. Each row is written into the
+    // company; a key some rows lack is sent as the union's and takes its DEFAULT unless the options say null.
+    [[nodiscard]] QCoro::Task<std::vector<Record>> upsertAll(std::vector<Record> records, QString failure,
+                                                            supabase::UpsertOptions options = {}) const
+    {
+        try {
+            QJsonArray rows;
+            for (const Record &record : records)
+                rows.append(intoCompany(writeRecord(record)));
+            const supabase::QueryResult result =
+                co_await table().upsert(rows, options).select(m_options.select).execute();
+            co_return Self::records(result.data);
+        } catch (const std::exception &error) {
+            raiseFailure(failure, error);
+        }
+    }
+
     // Writes the values into the row with that id; no values, no request.
     [[nodiscard]] QCoro::Task<> update(QString id, QJsonObject values, QString failure) const
     {
@@ -149,6 +166,16 @@ public:
         }
     }
 
+    // Removes the company's rows the shape's filters match; the shape must filter.
+    [[nodiscard]] QCoro::Task<> removeWhere(Query shape, QString failure) const
+    {
+        try {
+            co_await shape(scoped(table().remove())).execute();
+        } catch (const std::exception &error) {
+            raiseFailure(failure, error);
+        }
+    }
+
     // A procedure that writes in one transaction and hands back records (one row or a list).
     [[nodiscard]] QCoro::Task<std::vector<Record>> rpc(QString function, QJsonObject params, QString failure) const
     {
@@ -179,6 +206,7 @@ public:
     }
 
 private:
+    using Self = TableRepository<Record>;
     static inline const QString kId = QStringLiteral("id");
     static inline const QString kCompanyId = QStringLiteral("company_id");
 

@@ -6,6 +6,7 @@
 #include "core/routes/route_redirect.h"
 
 #include <QStackedWidget>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -301,6 +302,18 @@ AppShell *AppRouter::shell() const
 QWidget *AppRouter::currentPage() const
 {
     return m_entries.empty() ? nullptr : m_entries.back().page.data();
+}
+
+bool AppRouter::isPageLocation(const QString &location) const
+{
+    // "//host/path" is a location on another host, not an absolute path.
+    if (!location.startsWith(u'/') || location.startsWith(QStringLiteral("//")))
+        return false;
+    const QUrl url(location);
+    if (!url.isValid() || !url.scheme().isEmpty() || !url.host().isEmpty())
+        return false;
+    QHash<QString, QString> parameters;
+    return match(RouteLocation::parse(location).path, parameters) != nullptr;
 }
 
 std::optional<QString> AppRouter::takePendingLocation()

@@ -83,6 +83,9 @@ public:
     // A location a signed-out user asked for, kept until the home page opens it.
     [[nodiscard]] const std::optional<QString> &pendingLocation() const { return m_pendingLocation; }
     [[nodiscard]] std::optional<QString> takePendingLocation();
+    // Whether the location is a path of the route table: absolute, without scheme or host, and matched
+    // by a route. A kept location is opened only then.
+    [[nodiscard]] bool isPageLocation(const QString &location) const;
 
 Q_SIGNALS:
     void locationChanged(const QString &location);

@@ -23,6 +23,16 @@ void MaxExtentGrid::addItem(QWidget *item)
     arrange();
 }
 
+void MaxExtentGrid::setItemExtent(int maxItemWidth, int itemHeight)
+{
+    if (maxItemWidth == m_maxItemWidth && itemHeight == m_itemHeight)
+        return;
+    m_maxItemWidth = maxItemWidth;
+    m_itemHeight = itemHeight;
+    updateGeometry();
+    arrange();
+}
+
 int MaxExtentGrid::columnsFor(int width, int maxItemWidth, int spacing)
 {
     // An item and the gap after it take at most this much; a partly filled last share is one more column.

@@ -16,6 +16,8 @@ public:
 
     // The grid takes the item over and places it after the others.
     void addItem(QWidget *item);
+    // A page whose cards change shape with its width sets the new widest item and height here.
+    void setItemExtent(int maxItemWidth, int itemHeight);
 
     // Columns for a width: the fewest that keep every item within the largest width, at least one.
     [[nodiscard]] static int columnsFor(int width, int maxItemWidth, int spacing);

@@ -67,7 +67,7 @@ TEST_F(AttachmentsBlocOnStack, FilesPickedOnANewRecordWaitInMemoryAndAreUploaded
     EXPECT_EQ(bloc->state().status, AttachmentsStatus::ready);
     EXPECT_FALSE(bloc->isSubscribed());
 
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     m_statuses.clear();
     runTask(bloc->add(ParentEntitySavedEvent{ticket}));
     EXPECT_EQ(bloc->state().parentId, ticket);
@@ -83,7 +83,7 @@ TEST_F(AttachmentsBlocOnStack, FilesPickedOnANewRecordWaitInMemoryAndAreUploaded
 TEST_F(AttachmentsBlocOnStack, ASaveWithoutLocalFilesStillPassesThroughUploadingAndReady)
 {
     const auto bloc = holder(std::nullopt);
-    runTask(bloc->add(ParentEntitySavedEvent{newId()}));
+    runTask(bloc->add(ParentEntitySavedEvent{newTicket()}));
     ASSERT_GE(m_statuses.size(), 2u);
     EXPECT_EQ(m_statuses.at(0), AttachmentsStatus::uploading);
     EXPECT_EQ(m_statuses.at(1), AttachmentsStatus::ready);
@@ -92,7 +92,7 @@ TEST_F(AttachmentsBlocOnStack, ASaveWithoutLocalFilesStillPassesThroughUploading
 
 TEST_F(AttachmentsBlocOnStack, FilesSentFromElsewhereArriveThroughTheOneRealtimeSubscription)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const auto bloc = holder(ticket);
     ASSERT_TRUE(testing::waitUntil([&] { return bloc->isSubscribed() && allChannelsJoined(*m_client); }));
     EXPECT_TRUE(bloc->state().remoteFiles.empty());
@@ -110,8 +110,8 @@ TEST_F(AttachmentsBlocOnStack, FilesSentFromElsewhereArriveThroughTheOneRealtime
 
 TEST_F(AttachmentsBlocOnStack, OverlappingLoadsLeaveOneLiveSubscriptionOnTheLastParent)
 {
-    const QString first = newId();
-    const QString second = newId();
+    const QString first = newTicket();
+    const QString second = newTicket();
     (void)uploaded(second, AttachmentParentType::ticket, picked(u"secondo.pdf"_s, "2"));
     const auto bloc = holder(std::nullopt);
     QCoro::Task<> a = bloc->add(LoadAttachmentsEvent{first});
@@ -135,7 +135,7 @@ TEST_F(AttachmentsBlocOnStack, OverlappingLoadsLeaveOneLiveSubscriptionOnTheLast
 
 TEST_F(AttachmentsBlocOnStack, WithoutACompanyNothingLoadsAndPickedFilesAreRefused)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"a.pdf"_s, "1"));
     m_companyId.reset();
     const auto bloc = holder(ticket);
@@ -163,7 +163,7 @@ TEST_F(AttachmentsBlocOnStack, ALoadWithoutAnyIdChangesNothing)
 
 TEST_F(AttachmentsBlocOnStack, PickedFilesUnderASavedParentAreUploadedAtOnce)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const auto bloc = holder(ticket);
     load(*bloc);
     runTask(bloc->add(AddAttachmentsEvent{{picked(u"uno.png"_s, "1"), picked(u"due.png"_s, "22")}}));
@@ -183,7 +183,7 @@ TEST_F(AttachmentsBlocOnStack, PickedFilesUnderASavedParentAreUploadedAtOnce)
 
 TEST_F(AttachmentsBlocOnStack, RenameLinkAndViewModeOfSavedFiles)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const QString customer = newCustomer();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"doc.pdf"_s, "1"));
     const auto bloc = holder(ticket);
@@ -217,7 +217,7 @@ TEST_F(AttachmentsBlocOnStack, RenameLinkAndViewModeOfSavedFiles)
 
 TEST_F(AttachmentsBlocOnStack, ARotatedFileReplacesItsEntryWithoutChangingTheStatus)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.jpg"_s, "1"));
     const auto bloc = holder(ticket);
     load(*bloc);

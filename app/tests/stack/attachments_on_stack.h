@@ -39,8 +39,7 @@ protected:
 
     [[nodiscard]] static QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-    // A stored row of my company in the parent's table: a file may only name a customer or an order that
-    // exists.
+    // A stored row of my company in the parent's table: a file may only name a record that exists.
     [[nodiscard]] QString newRecord(const QString &table, QJsonObject row = {})
     {
         row.insert(QStringLiteral("company_id"), m_mine.companyId);
@@ -49,6 +48,20 @@ protected:
     }
     [[nodiscard]] QString newCustomer() { return newRecord(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("cliente")}}); }
     [[nodiscard]] QString newOrder() { return newRecord(QStringLiteral("customer_orders")); }
+    [[nodiscard]] QString newTicket() { return newRecord(QStringLiteral("tickets")); }
+    // A transport document to a lab of my company's own.
+    [[nodiscard]] QString newShippingDocument()
+    {
+        const QString provider = newRecord(QStringLiteral("providers"), {{QStringLiteral("name"), QStringLiteral("lab")}});
+        const QString location = newRecord(QStringLiteral("provider_locations"),
+                                           {{QStringLiteral("provider_id"), provider},
+                                            {QStringLiteral("name"), QStringLiteral("sede")},
+                                            {QStringLiteral("address"), QStringLiteral("via 1")}});
+        return newRecord(QStringLiteral("shipping_documents"), {{QStringLiteral("provider_id"), provider},
+                                                                {QStringLiteral("destination_location_id"), location},
+                                                                {QStringLiteral("doc_number"), newId()},
+                                                                {QStringLiteral("doc_date"), QStringLiteral("2026-03-05T09:07:00")}});
+    }
 
     [[nodiscard]] static PickedFile picked(QString name, QByteArray bytes, qint64 size = 0)
     {

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(AttachmentsRepositoryOnStack, UploadStoresTheObjectAndRegistersItsRowUnderTheParent)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     m_clock->setNow(QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC));
     runTask(m_files->uploadAndRegisterFile(Bucket::documents, m_mine.companyId, ticket, AttachmentParentType::ticket,
                                            UploadSource{.pickedFile = picked(u"Foto Cliente.JPG"_s, "1234")}));
@@ -88,7 +88,7 @@ TEST_F(AttachmentsRepositoryOnStack, NamesExtensionsAndSizesAsPicked)
 
 TEST_F(AttachmentsRepositoryOnStack, AFileWithoutBytesIsRefusedAndNothingIsStored)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const PickedFile missing{.name = u"gone.pdf"_s, .size = 10, .path = u"/nonexistent/gone.pdf"_s};
     const QString failure =
         failureOf(m_files->uploadAndRegisterFile(Bucket::documents, m_mine.companyId, ticket,
@@ -124,7 +124,7 @@ TEST_F(AttachmentsRepositoryOnStack, FilesAreListedOldestFirst)
 
 TEST_F(AttachmentsRepositoryOnStack, RenameLinkAndViewModeChangeOnlyTheirColumn)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const QString customer = newCustomer();
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"scan.jpg"_s, "jpg"));
     runTask(m_files->renameAttachment(*file.id, u" Carta d'identità "_s));
@@ -144,7 +144,7 @@ TEST_F(AttachmentsRepositoryOnStack, RenameLinkAndViewModeChangeOnlyTheirColumn)
 
 TEST_F(AttachmentsRepositoryOnStack, RotationStoresATurnedCopyBesideTheOldObject)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, pngOf(40, 10)));
     EXPECT_EQ(runTask(m_files->rotateAttachment(file, 4)), file);
     EXPECT_EQ(runTask(m_files->rotateAttachment(file, 8)), file);
@@ -169,7 +169,7 @@ TEST_F(AttachmentsRepositoryOnStack, RotationRefusesAFileWithoutPathAndUpdatesNo
     EXPECT_EQ(failureOf(m_files->rotateAttachment(AttachmentModel{.name = u"x"_s, .storagePath = u""_s}, 1)),
               u"Impossibile ruotare: storagePath mancante."_s);
 
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, pngOf(4, 2)));
     AttachmentModel unsaved = file;
     unsaved.id.reset();
@@ -181,7 +181,7 @@ TEST_F(AttachmentsRepositoryOnStack, RotationRefusesAFileWithoutPathAndUpdatesNo
 
 TEST_F(AttachmentsRepositoryOnStack, AShippingDocumentsFileIsStoredReadAndRotatedInCompanyDocuments)
 {
-    const QString document = newId();
+    const QString document = newShippingDocument();
     runTask(m_files->uploadAndRegisterFile(Bucket::companyDocuments, m_mine.companyId, document,
                                            AttachmentParentType::shippingDocument,
                                            UploadSource{.rawBytes = pngOf(6, 3), .rawFileName = u"ddt.png"_s}));
@@ -208,7 +208,7 @@ TEST_F(AttachmentsRepositoryOnStack, AShippingDocumentsFileIsStoredReadAndRotate
 
 TEST_F(AttachmentsRepositoryOnStack, DeletingAFileSharedWithACustomerOnlyDetachesItUntilItsLastParent)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const QString customer = newCustomer();
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"doc.pdf"_s, "%PDF"));
     runTask(m_files->linkFileToEntity(*file.id, customer));
@@ -228,7 +228,7 @@ TEST_F(AttachmentsRepositoryOnStack, DeletingAFileSharedWithACustomerOnlyDetache
 
 TEST_F(AttachmentsRepositoryOnStack, AnEmptyOtherKeyCountsAsNoOtherParentAndLocalFilesAreSkipped)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"solo.pdf"_s, "%PDF"));
     file.customerId = u""_s;
     const AttachmentModel local{.name = u"local"_s, .localBytes = QByteArray("x")};
@@ -239,9 +239,9 @@ TEST_F(AttachmentsRepositoryOnStack, AnEmptyOtherKeyCountsAsNoOtherParentAndLoca
 
 TEST_F(AttachmentsRepositoryOnStack, TheStreamDeliversTheParentsWholeListOnEveryChange)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"first.pdf"_s, "1"));
-    (void)uploaded(newId(), AttachmentParentType::ticket, picked(u"elsewhere.pdf"_s, "1"));
+    (void)uploaded(newTicket(), AttachmentParentType::ticket, picked(u"elsewhere.pdf"_s, "1"));
     QObject owner;
     std::vector<std::vector<AttachmentModel>> deliveries;
     AttachmentsStream *stream = m_files->getFilesStream(ticket, AttachmentParentType::ticket, &owner);
@@ -264,8 +264,8 @@ TEST_F(AttachmentsRepositoryOnStack, TheStreamDeliversTheParentsWholeListOnEvery
 
 TEST_F(AttachmentsRepositoryOnStack, AnotherCompanyNeitherSeesNorChangesTheFilesOrTheirObjects)
 {
-    const QString ticket = newId();
-    const QString document = newId();
+    const QString ticket = newTicket();
+    const QString document = newShippingDocument();
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"mine.pdf"_s, "%PDF"));
     runTask(m_files->uploadAndRegisterFile(Bucket::companyDocuments, m_mine.companyId, document,
                                            AttachmentParentType::shippingDocument,
@@ -305,7 +305,7 @@ TEST_F(AttachmentsRepositoryOnStack, AnotherCompanyNeitherSeesNorChangesTheFiles
 
 TEST_F(AttachmentsRepositoryOnStack, AMemberWritesNeitherPreviewsNorPathsOutsideTheCompanyFolder)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"a.jpg"_s, "1"));
     const auto write = [&](QJsonObject values) {
         return failureOf(m_client->from(u"attachments"_s).update(values).eq(u"id"_s, *file.id).execute());
@@ -322,7 +322,7 @@ TEST_F(AttachmentsRepositoryOnStack, AMemberWritesNeitherPreviewsNorPathsOutside
 
 TEST_F(AttachmentsRepositoryOnStack, ASignedOutCallerReadsListsAndWritesNothing)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"mine.pdf"_s, "%PDF"));
     auto anonymous = std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
     runTask(anonymous->initialize());

@@ -99,7 +99,7 @@ TEST_F(SectionOnStack, ImportOffersToDeleteTheOriginalsOnlyOnceTheyAreStored)
         file.write(encodedImage({64, 48}, Qt::red));
     }
     m_picked = {{.name = u"IMG_1.png"_s, .size = 10, .bytes = encodedImage({64, 48}, Qt::red), .path = original}};
-    SharedAttachmentsSection *section = card(newId());
+    SharedAttachmentsSection *section = card(newTicket());
     bool filesStoredWhenAsked = false;
     ModalScript script({[](QDialog &dialog) {
                             auto &rename = dynamic_cast<QuickRenameDialog &>(dialog);
@@ -119,7 +119,7 @@ TEST_F(SectionOnStack, ImportOffersToDeleteTheOriginalsOnlyOnceTheyAreStored)
 
 TEST_F(SectionOnStack, CopyToTheCustomerUsesTheRecordsCustomerAndReportsAfterItEnds)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     const QString customer = newCustomer();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"contratto.png"_s, encodedImage({64, 48}, Qt::blue)));
     SharedAttachmentsSection *section = card(ticket, customer);
@@ -135,7 +135,7 @@ TEST_F(SectionOnStack, CopyToTheCustomerUsesTheRecordsCustomerAndReportsAfterItE
 
 TEST_F(SectionOnStack, StoredFilesOfTheSameNameAreDownloadedSideBySideAndShowTheirThumbnails)
 {
-    const QString ticket = newId();
+    const QString ticket = newTicket();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, encodedImage({64, 48}, Qt::red)));
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, encodedImage({64, 48}, Qt::green)));
     SharedAttachmentsSection *section = card(ticket);

@@ -1,4 +1,5 @@
 #include "orders_on_stack.h"
+#include "rome_time.h"
 
 #include <QSignalSpy>
 
@@ -19,27 +20,7 @@ QStringList productsOf(const std::vector<CustomerOrderModel> &orders)
     return products;
 }
 
-// Local days must follow a zone with a daylight-saving change for the date-range cases to mean anything.
-class RomeTime
-{
-public:
-    RomeTime() : m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", "Europe/Rome");
-        tzset();
-    }
-    ~RomeTime()
-    {
-        if (m_previous.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_previous);
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-};
+using testing::RomeTime;
 
 // The orders repository as a shop owner, with a second company beside it and the change events counted.
 class CustomerOrdersOnStack : public testing::OrdersOnStack

@@ -135,7 +135,12 @@ TEST_F(PhoneUploadOnStack, FilesSentFromThePhonePageRaiseTheDialogsCount)
 {
     if (noStack())
         return;
-    const QString ticketId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // A file may only name a ticket that exists.
+    const QJsonObject ticket{{u"company_id"_s, m_tenant.companyId}};
+    const QString ticketId = testing::runTask(m_client->from(u"tickets"_s).insert(ticket).select(u"id"_s).single().execute())
+                                 .row()
+                                 ->value(u"id"_s)
+                                 .toString();
     const QUrl link = uploadLink(ticketId);
     ASSERT_TRUE(link.isValid());
 

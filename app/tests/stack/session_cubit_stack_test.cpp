@@ -2,18 +2,21 @@
 #include "core/data/app_exception.h"
 #include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
+#include "core/di/service_locator.h"
 #include "core/root/korvan_app.h"
 #include "core/root/root_providers.h"
-#include "core/screens/session_overview.h"
 #include "core/screens/startup_screens.h"
 #include "core/theme/theme_bloc.h"
 
 #include "loopback_proxy.h"
+#include "program_services.h"
 #include "stack_testing.h"
 
 #include <supabase/client.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -331,17 +334,19 @@ TEST_F(SessionOnStack, ALateAnswerShowsTheTimeOutFirstAndTheApplicationAfter)
     providers->provide<SessionCubit>([session] { return session; });
     const std::shared_ptr<PreferencesStore> preferences = m_preferences;
     providers->provide<ThemeBloc>([preferences] { return std::make_shared<ThemeBloc>(preferences); });
+    testing::registerProgramServices(m_client);
+    const auto forget = qScopeGuard([] { sl().reset(); });
     KorvanApp app(providers);
 
     EXPECT_TRUE(qobject_cast<LoadingScreen *>(app.currentScreen()));
     ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }, 15s));
     EXPECT_EQ(qobject_cast<SessionErrorScreen *>(app.currentScreen())->message(),
               "Il server di KORVAN non risponde. Controlla la connessione.");
-    // The application is the router's content, whose home page shows the session for now.
-    const auto overview = [&app] { return app.currentScreen()->findChild<SessionOverview *>(); };
-    ASSERT_TRUE(testing::waitUntil([&] { return !qobject_cast<SessionErrorScreen *>(app.currentScreen()) && overview(); }, 15s));
+    // The application is the router's content, whose home page names the session's store.
+    const auto storeChip = [&app] { return app.currentScreen()->findChild<QToolButton *>(QStringLiteral("homeStoreChip")); };
+    ASSERT_TRUE(testing::waitUntil([&] { return !qobject_cast<SessionErrorScreen *>(app.currentScreen()) && storeChip(); }, 15s));
     EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
-    EXPECT_TRUE(overview()->text().contains("Roma"));
+    ASSERT_TRUE(testing::waitUntil([&] { return storeChip()->text().contains("Roma"); }));
 }
 
 } // namespace

@@ -281,15 +281,15 @@ TEST_F(ShellFlow, ALocationAskedBeforeSignInOpensOnceAfterIt)
     completeAccount(email);
     startApp();
     ASSERT_TRUE(waitForLocation(u"/login"_s));
-    router().go(u"/orders/form/abc?x=1"_s);
+    router().go(u"/tasks/form/abc?x=1"_s);
     ASSERT_TRUE(waitForLocation(u"/login"_s));
-    EXPECT_EQ(router().pendingLocation(), u"/orders/form/abc?x=1"_s);
+    EXPECT_EQ(router().pendingLocation(), u"/tasks/form/abc?x=1"_s);
 
     signIn(email, kPassword);
-    // The home page opens the asked location on top of itself; that page is not built yet.
-    ASSERT_TRUE(waitForLocation(u"/orders/form/abc?x=1"_s));
+    // The home page opens the asked location on top of itself.
+    ASSERT_TRUE(waitForLocation(u"/tasks/form/abc?x=1"_s));
     EXPECT_EQ(router().depth(), 2);
-    EXPECT_NE(qobject_cast<NotFoundPage *>(router().currentPage()), nullptr);
+    EXPECT_EQ(qobject_cast<NotFoundPage *>(router().currentPage()), nullptr);
     EXPECT_FALSE(router().pendingLocation().has_value());
     EXPECT_TRUE(router().pop());
     EXPECT_EQ(router().location(), u"/"_s);

@@ -25,7 +25,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -346,7 +346,7 @@ TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAndCancellingGivesNobod
         auto &picker = static_cast<PickerDialog &>(dialog);
         picker.searchField()->setText(u"iv"_s);
         testing::waitUntil([&] { return !picker.isSearching() && picker.shownItems().size() == 1; });
-        Q_EMIT picker.list()->itemClicked(picker.list()->item(0));
+        Q_EMIT picker.list()->clicked(picker.list()->model()->index(0, 0));
     });
     const std::optional<StaffMemberModel> chosen = getStaffMember(&context, *m_session, m_staff);
     ASSERT_TRUE(chosen.has_value());

@@ -9,6 +9,7 @@
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/ui/customer_form_screen.h"
+#include "features/customers/ui/customer_row_delegate.h"
 #include "features/customers/ui/customers_list_screen.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
@@ -20,7 +21,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -341,15 +342,15 @@ TEST_F(CustomerSectionTest, ThePickerSearchesOncePerBurstAndATapChoosesTheCustom
     EXPECT_EQ(host->selectedLabel()->text(), u"Seleziona Cliente *"_s);
     EXPECT_TRUE(host->contactBox()->isHidden());
     PickerDialog *picker = host->openPicker();
-    ASSERT_TRUE(testing::settle([picker] { return picker->list()->count() == 2; }));
+    ASSERT_TRUE(testing::settle([picker] { return picker->list()->model()->rowCount() == 2; }));
     QTest::keyClicks(picker->searchField(), u"brun"_s);
     m_clock->advance(299ms);
     EXPECT_TRUE(m_repository->searches.isEmpty());
     m_clock->advance(1ms);
-    testing::settle([picker] { return picker->list()->count() == 1; });
-    EXPECT_EQ(picker->list()->count(), 1) << picker->query().toStdString() << " " << m_list->state().rows.size();
+    testing::settle([picker] { return picker->list()->model()->rowCount() == 1; });
+    EXPECT_EQ(picker->list()->model()->rowCount(), 1) << picker->query().toStdString() << " " << m_list->state().rows.size();
     EXPECT_EQ(m_repository->searches, QStringList{u"brun"_s});
-    EXPECT_EQ(picker->list()->item(0)->text(), u"Bruno"_s);
+    EXPECT_EQ(picker->list()->model()->index(0, 0).data().toString(), u"Bruno"_s);
     QTest::keyClick(picker->searchField(), Qt::Key_Return);
     ASSERT_EQ(m_chosen.size(), 1u);
     EXPECT_EQ(m_chosen[0].id, u"2"_s);
@@ -531,13 +532,92 @@ TEST_F(CustomerScreensTest, TheRegisterListsSearchesAndTellsAnEmptyList)
     auto clock = std::make_shared<ManualClock>();
     auto list = std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); }, clock);
     CustomersListScreen page(list, true, {}, &m_host);
-    ASSERT_TRUE(testing::settle([&page] { return page.list()->count() == 2; }));
+    ASSERT_TRUE(testing::settle([&page] { return page.list()->model()->rowCount() == 2; }));
+    EXPECT_EQ(page.list()->model()->index(0, 0).data().toString(), u"A  Anna\n☎  - ✉ a@b.it - 📎 2 doc"_s);
+    EXPECT_EQ(page.list()->model()->index(1, 0).data().toString(), u"?  \n☎ 333"_s);
     QTest::keyClicks(page.searchField(), u"zz"_s);
     clock->advance(300ms);
     ASSERT_TRUE(testing::settle([&page] { return page.list()->isHidden(); }));
     EXPECT_FALSE(page.emptyLabel()->isHidden());
     EXPECT_EQ(page.emptyLabel()->text(), u"Nessun cliente in lista"_s);
     EXPECT_EQ(m_repository->searches, QStringList{u"zz"_s});
+}
+
+// A register whose actions are recorded, shown at a given size.
+class CustomerRegisterTest : public CustomerScreensTest
+{
+protected:
+    std::unique_ptr<CustomersListScreen> registerPage()
+    {
+        m_holder = std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); },
+                                                        std::make_shared<ManualClock>());
+        CustomersListScreen::Actions actions{
+            .create = {},
+            .open = [this](const CustomerModel &customer) { m_opened.append(customer.name); },
+            .edit = [this](const CustomerModel &customer, std::function<void()> closed) {
+                m_edited.append(customer.name);
+                m_closeEdit = std::move(closed);
+            },
+            .back = {}};
+        auto page = std::make_unique<CustomersListScreen>(m_holder, true, actions);
+        page->resize(640, 480);
+        page->show();
+        EXPECT_TRUE(testing::settle([&page, this] {
+            return page->list()->model()->rowCount() == int(m_repository->rows.size());
+        }));
+        return page;
+    }
+
+    std::shared_ptr<CustomersListCubit> m_holder;
+    QStringList m_opened;
+    QStringList m_edited;
+    std::function<void()> m_closeEdit;
+};
+
+TEST_F(CustomerRegisterTest, ARowOpensTheCustomerAndItsEditButtonOrF2EditsIt)
+{
+    m_repository->rows = {customer("1", "Anna"), customer("2", "Bruno")};
+    m_repository->rows[1].name += QString(200, u'o');
+    const auto page = registerPage();
+    QListView *list = page->list();
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    ASSERT_TRUE(second.isValid());
+
+    const QRect edit = CustomerRowDelegate::editButtonRect(second, list);
+    EXPECT_TRUE(second.contains(edit)) << "the button sits inside its row";
+    EXPECT_LE(second.right(), list->viewport()->width()) << "a long name is cut, the button stays in view";
+    // A double click as the system delivers it: the first click, then the second as a double click.
+    const QPoint onName(second.left() + 20, second.center().y());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onName);
+    EXPECT_TRUE(m_opened.isEmpty()) << "one click only picks the row";
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onName);
+    EXPECT_EQ(m_opened, QStringList{m_repository->rows[1].name});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, edit.center());
+    EXPECT_EQ(m_edited, QStringList{m_repository->rows[1].name});
+    EXPECT_EQ(m_opened.size(), 1) << "the button's click does not open the row";
+    const qsizetype loads = m_repository->loads.size();
+    m_closeEdit();
+    EXPECT_TRUE(testing::settle([&] {
+        return m_repository->loads.size() == loads + 1 && m_holder->state().status == ListStatus::ready;
+    })) << "the register reloads once the form closed";
+
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(m_opened, (QStringList{m_repository->rows[1].name, u"Anna"_s}));
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_EQ(m_edited, (QStringList{m_repository->rows[1].name, u"Anna"_s}));
+}
+
+TEST_F(CustomerRegisterTest, TenThousandCustomersAreListedWithoutAWidgetEach)
+{
+    for (int i = 0; i < 10000; ++i)
+        m_repository->rows.push_back(customer(std::to_string(i).c_str(), "Cliente"));
+    const qsizetype widgets = QApplication::allWidgets().size();
+    const auto page = registerPage();
+    EXPECT_EQ(page->list()->model()->rowCount(), 10000);
+    EXPECT_LT(QApplication::allWidgets().size() - widgets, 100) << "rows are painted, not built";
+    EXPECT_FALSE(page->grab().isNull());
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -57,7 +57,7 @@ TEST_F(PickerTest, ShowsEveryItemAtFirstAndFiltersOnTextAndSubtitleIgnoringCase)
 {
     PickerDialog picker({.title = u"Chi sei?"_s}, PickerDialog::searchIn(kStaff), &m_parent);
     EXPECT_EQ(texts(picker.shownItems()), texts(kStaff));
-    EXPECT_EQ(picker.list()->count(), 4);
+    EXPECT_EQ(picker.list()->model()->rowCount(), 4);
     EXPECT_EQ(picker.findChild<QLabel *>(u"dialogTitle"_s)->text(), u"Chi sei?"_s);
     EXPECT_EQ(picker.searchField()->placeholderText(), u"Cerca..."_s);
 
@@ -72,7 +72,7 @@ TEST_F(PickerTest, ShowsEveryItemAtFirstAndFiltersOnTextAndSubtitleIgnoringCase)
         picker.searchField()->clear();
         QTest::keyClicks(picker.searchField(), query);
         EXPECT_EQ(texts(picker.shownItems()), expected) << query.toStdString();
-        EXPECT_EQ(picker.list()->count(), expected.size()) << query.toStdString();
+        EXPECT_EQ(picker.list()->model()->rowCount(), expected.size()) << query.toStdString();
         EXPECT_EQ(picker.statusLabel()->isVisibleTo(&picker), expected.isEmpty()) << query.toStdString();
     }
     QTest::keyClicks(picker.searchField(), u"zzz"_s);
@@ -83,11 +83,11 @@ TEST_F(PickerTest, ArrowKeysMoveThroughTheItemsWhileTypingAndEnterTakesTheCurren
 {
     PickerDialog picker({.title = u"Addetto"_s}, PickerDialog::searchIn(kStaff), &m_parent);
     QSignalSpy chosen(&picker, &PickerDialog::itemChosen);
-    EXPECT_EQ(picker.list()->currentRow(), 0);
+    EXPECT_EQ(picker.currentRow(), 0);
     QTest::keyClick(picker.searchField(), Qt::Key_Down);
     QTest::keyClick(picker.searchField(), Qt::Key_Down);
     QTest::keyClick(picker.searchField(), Qt::Key_Up);
-    EXPECT_EQ(picker.list()->currentRow(), 1);
+    EXPECT_EQ(picker.currentRow(), 1);
     QTest::keyClick(picker.searchField(), Qt::Key_Return);
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     ASSERT_TRUE(picker.chosenItem().has_value());
@@ -107,8 +107,8 @@ TEST_F(PickerTest, EnterAfterFilteringTakesTheFirstMatchAndAClickTakesItsRow)
 
     PickerDialog clicked({.title = u"Addetto"_s}, PickerDialog::searchIn(kStaff), &m_parent);
     clicked.show();
-    QListWidget *list = clicked.list();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QListView *list = clicked.list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
     ASSERT_TRUE(clicked.chosenItem().has_value());
     EXPECT_EQ(clicked.chosenItem()->id, u"3"_s);
 }
@@ -164,15 +164,30 @@ TEST_F(PickerTest, AnActionThatOpensADialogOfItsOwnLeavesThePickerOpenWithItsTex
 TEST_F(PickerTest, ItemsCarryTheirSecondLineColourAndIconAndTheTitleTakesTheThemeStyle)
 {
     PickerDialog picker({.title = u"Addetto"_s}, PickerDialog::searchIn(kStaff), &m_parent);
-    QListWidget *list = picker.list();
-    EXPECT_EQ(list->item(0)->data(PickerItemDelegate::kSubtitleRole).toString(), u"Negozio Roma"_s);
-    EXPECT_TRUE(list->item(0)->icon().isNull());
-    EXPECT_FALSE(list->item(1)->icon().isNull()) << "the colour is drawn as a swatch";
-    EXPECT_FALSE(list->item(2)->icon().isNull());
+    const QAbstractItemModel *rows = picker.list()->model();
+    QListView *list = picker.list();
+    EXPECT_EQ(rows->index(0, 0).data(PickerItemDelegate::kSubtitleRole).toString(), u"Negozio Roma"_s);
+    EXPECT_TRUE(qvariant_cast<QIcon>(rows->index(0, 0).data(Qt::DecorationRole)).isNull());
+    EXPECT_FALSE(qvariant_cast<QIcon>(rows->index(1, 0).data(Qt::DecorationRole)).isNull()) << "the colour is drawn as a swatch";
+    EXPECT_FALSE(qvariant_cast<QIcon>(rows->index(2, 0).data(Qt::DecorationRole)).isNull());
     EXPECT_GT(list->sizeHintForRow(0), list->sizeHintForRow(3)) << "two lines are taller than one";
     EXPECT_EQ(picker.findChild<QLabel *>(u"dialogTitle"_s)->font(), korvanLightTheme().text.titleLarge.font);
     picker.show();
     EXPECT_FALSE(picker.grab().isNull());
+}
+
+TEST_F(PickerTest, TenThousandItemsOfOneShapeAreMeasuredOnceAndMixedShapesRowByRow)
+{
+    std::vector<PickerItem> many;
+    for (int i = 0; i < 10000; ++i)
+        many.push_back(PickerItem{.id = QString::number(i), .text = u"Cliente %1"_s.arg(i), .subtitle = u"333"_s});
+    PickerDialog picker({.title = u"Cliente"_s}, PickerDialog::searchIn(many), &m_parent);
+    EXPECT_EQ(picker.list()->model()->rowCount(), 10000);
+    EXPECT_TRUE(picker.list()->uniformItemSizes());
+    EXPECT_EQ(picker.list()->model()->index(9999, 0).data(Qt::ToolTipRole).toString(), u"Cliente 9999\n333"_s);
+
+    PickerDialog mixed({.title = u"Addetto"_s}, PickerDialog::searchIn(kStaff), &m_parent);
+    EXPECT_FALSE(mixed.list()->uniformItemSizes()) << "a row without a second line is lower";
 }
 
 // ---- Searches that wait ----------------------------------------------------------------------

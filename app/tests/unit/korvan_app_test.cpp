@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "program_services.h"
+
 #include <gtest/gtest.h>
 
 namespace korvan {
@@ -67,7 +69,9 @@ protected:
         m_providers->provide<SessionCubit>([client, repository, preferences] {
             return std::make_shared<SessionCubit>(client, repository, preferences);
         });
+        testing::registerProgramServices(m_client);
     }
+    void TearDown() override { sl().reset(); }
 
     QTemporaryDir m_dir;
     std::shared_ptr<supabase::Client> m_client;

@@ -6,7 +6,6 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/max_extent_grid.h"
 #include "features/master_data/hub/ui/master_data_hub_screen.h"
-#include "features/home/home_module.h"
 #include "features/master_data/master_data_module.h"
 #include "l10n/app_localizations.h"
 
@@ -70,7 +69,7 @@ TEST(MaxExtentGridTest, TakesTheFewestColumnsThatKeepItemsWithinTheirWidth)
         EXPECT_EQ(MaxExtentGrid::columnsFor(width, 350, 16), columns) << width;
 }
 
-// The hub and the dashboard on their modules' routes, the registers as plain pages (the customer register
+// The hub on its module's route, the dashboard and the registers as plain pages (the customer register
 // is not built yet).
 class MasterDataHubTest : public ::testing::Test
 {
@@ -84,9 +83,10 @@ protected:
     std::unique_ptr<AppRouter> makeRouter(const QString &initial = u"/master-data"_s)
     {
         std::vector<RouteDefinition> routes;
-        for (const FeatureModule &module : {homeModule(), masterDataModule()})
-            routes.insert(routes.end(), module.routes.begin(), module.routes.end());
+        const FeatureModule hubModule = masterDataModule();
+        routes.insert(routes.end(), hubModule.routes.begin(), hubModule.routes.end());
         for (const auto &[path, name] : std::vector<std::pair<QString, QString>>{
+                 {u"/"_s, u"home"_s},
                  {u"/master-data/products"_s, u"products"_s},
                  {u"/master-data/staff"_s, u"staff"_s},
                  {u"/master-data/stores"_s, u"stores"_s},
@@ -213,18 +213,6 @@ TEST_F(MasterDataHubTest, ARegisterCardReplacesTheLocationAndGoingBackReturnsToT
     QTest::keyClick(stores, Qt::Key_Return);
     settle();
     EXPECT_EQ(router->location(), u"/master-data/stores"_s);
-}
-
-TEST_F(MasterDataHubTest, TheDashboardLeadsToTheHub)
-{
-    const auto router = makeRouter(u"/"_s);
-    auto *open = router->currentPage()->findChild<QPushButton *>(u"openMasterDataButton"_s);
-    ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->text(), u"Anagrafiche"_s);
-    open->click();
-    settle();
-    EXPECT_EQ(router->location(), u"/master-data"_s);
-    EXPECT_NE(hub(*router), nullptr);
 }
 
 TEST_F(MasterDataHubTest, ARegisterOpenedFromElsewhereStillHasTheHubBeneathIt)

@@ -351,7 +351,7 @@ TEST_F(ModelSectionTest, TheSheetOpensOnTheHoldersModelsSearchesAtEveryKeyAndRep
     EXPECT_EQ(m_catalogue->calls.filter(u"searchModels"_s),
               (QStringList{u"searchModels g"_s, u"searchModels ga"_s, u"searchModels gal"_s}));
     ASSERT_TRUE(testing::settle([&] { return shownTexts(*sheet) == QStringList{u"Samsung Galaxy S24"_s}; }));
-    sheet->list()->itemClicked(sheet->list()->item(0));
+    Q_EMIT sheet->list()->clicked(sheet->list()->model()->index(0, 0));
     ASSERT_EQ(m_reported.size(), 1u);
     EXPECT_EQ(m_reported[0].id, u"m3"_s);
     EXPECT_EQ(m_reported[0].name, u"Samsung Galaxy S24"_s);
@@ -388,7 +388,7 @@ TEST_F(ModelSectionTest, AModelWithoutItsBrandAndModelNameIsReportedByItsOwnName
     testing::runToEnd(m_cubit->loadModels());
     SharedModelSection *tile = section();
     PickerDialog *sheet = tile->openSheet();
-    sheet->list()->itemClicked(sheet->list()->item(3));
+    Q_EMIT sheet->list()->clicked(sheet->list()->model()->index(3, 0));
     ASSERT_EQ(m_reported.size(), 1u);
     EXPECT_EQ(m_reported[0].id, u"m9"_s);
     EXPECT_EQ(m_reported[0].name, u"Senza Marca"_s);

@@ -1,6 +1,7 @@
 #include "core/data/record.h"
 #include "features/tasks/models/task_model.h"
 #include "features/tasks/models/task_rules.h"
+#include "rome_time.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,24 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 // Runs the test in Italian local time, where the clocks move on 30 March and 26 October 2025.
 class TasksInRome : public ::testing::Test
 {
-protected:
-    void SetUp() override
-    {
-        m_saved = qgetenv("TZ");
-        qputenv("TZ", "Europe/Rome");
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_saved.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_saved);
-        tzset();
-    }
-
-private:
-    QByteArray m_saved;
+    testing::RomeTime m_rome;
 };
 
 QJsonObject json(const char *text)

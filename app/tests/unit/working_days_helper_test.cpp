@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{QDate(2025, 12, 1), QDate(2025, 12, 31), 24},
                       // The change to summer time on 30 March takes no day away.
                       CountCase{QDate(2025, 3, 1), QDate(2025, 4, 30), 50},
+                      // Nor does the change back on 26 October.
+                      CountCase{QDate(2025, 10, 1), QDate(2025, 10, 31), 27},
                       CountCase{QDate(2025, 4, 30), QDate(2025, 4, 1), 0},
                       CountCase{QDate(2025, 4, 15), QDate(2025, 4, 15), 1}),
     [](const ::testing::TestParamInfo<CountCase> &info) {
@@ -97,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PeriodCase{QDate(2025, 4, 1), QDate(2025, 4, 30), QDate(2025, 4, 15), {13, 12, 24}},
                       PeriodCase{QDate(2025, 4, 1), QDate(2025, 4, 30), QDate(2025, 3, 31), {0, 24, 24}},
                       PeriodCase{QDate(2025, 4, 1), QDate(2025, 4, 30), QDate(2025, 5, 2), {24, 0, 24}},
+                      // A period starting on a Sunday: its first day is raised to one elapsed day.
+                      PeriodCase{QDate(2025, 6, 1), QDate(2025, 6, 30), QDate(2025, 6, 1), {1, 24, 24}},
+                      // Easter Monday seen from within counts in neither half.
+                      PeriodCase{QDate(2025, 4, 1), QDate(2025, 4, 30), QDate(2025, 4, 21), {17, 7, 24}},
                       // A single Sunday seen from within: every count is raised to 1.
                       PeriodCase{QDate(2025, 4, 6), QDate(2025, 4, 6), QDate(2025, 4, 6), {1, 1, 1}},
                       // Seen from outside, the same Sunday keeps its total of 0.

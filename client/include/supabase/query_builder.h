@@ -33,6 +33,8 @@ struct UpsertOptions
 {
     QString onConflict;           // comma-separated column list of a unique constraint
     bool ignoreDuplicates = false; // true → keep the stored row (DO NOTHING)
+    // false → a key some rows of a bulk write lack takes the column's DEFAULT in them, not null
+    bool defaultToNull = true;
 };
 
 struct QueryResult
@@ -115,6 +117,7 @@ public:
         std::optional<QJsonValue> body;
         QString onConflict;
         QString resolution; // merge-duplicates / ignore-duplicates
+        bool missingDefault = false;
         bool returnRepresentation = false;
         CountMethod count = CountMethod::none;
         enum class Singular { none, single, maybe } singular = Singular::none;

@@ -21,16 +21,43 @@ QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// A stored order of the tenant's company: a file may only name a record that exists.
-QString newOrder(const StackFacts &env, const TestTenant &tenant)
+// A stored row of the tenant's company written by its owner: a file may only name a record that exists.
+QString newRow(const StackFacts &env, const TestTenant &tenant, const QString &table, QJsonObject row = {})
 {
-    const Reply answer = send("POST", env.url + QStringLiteral("/rest/v1/customer_orders"),
+    row.insert(QStringLiteral("company_id"), tenant.companyId);
+    const Reply answer = send("POST", env.url + QStringLiteral("/rest/v1/") + table,
                               {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + tenant.user.accessToken},
                                {"Content-Type", "application/json"}, {"Prefer", "return=representation"}},
-                              QJsonDocument(QJsonObject{{"company_id", tenant.companyId}}).toJson(QJsonDocument::Compact));
+                              QJsonDocument(row).toJson(QJsonDocument::Compact));
     if (answer.status != 201)
-        throw std::runtime_error("order answered " + std::to_string(answer.status) + ": " + answer.body.toStdString());
+        throw std::runtime_error(table.toStdString() + " answered " + std::to_string(answer.status) + ": " +
+                                 answer.body.toStdString());
     return answer.json().array().at(0).toObject().value(QStringLiteral("id")).toString();
+}
+
+QString newTicket(const StackFacts &env, const TestTenant &tenant)
+{
+    return newRow(env, tenant, QStringLiteral("tickets"));
+}
+
+// A transport document to a lab of the company's own.
+QString newShippingDocument(const StackFacts &env, const TestTenant &tenant)
+{
+    const QString provider = newRow(env, tenant, QStringLiteral("providers"), {{"name", "lab"}});
+    const QString location =
+        newRow(env, tenant, QStringLiteral("provider_locations"), {{"provider_id", provider}, {"name", "sede"}, {"address", "via 1"}});
+    return newRow(env, tenant, QStringLiteral("shipping_documents"),
+                  {{"provider_id", provider}, {"destination_location_id", location}, {"doc_number", newId()},
+                   {"doc_date", "2026-03-05T09:07:00"}});
+}
+
+QString newParent(const StackFacts &env, const TestTenant &tenant, const QString &parentType)
+{
+    if (parentType == QStringLiteral("customerOrder"))
+        return newRow(env, tenant, QStringLiteral("customer_orders"));
+    if (parentType == QStringLiteral("shippingDocument"))
+        return newShippingDocument(env, tenant);
+    return newTicket(env, tenant);
 }
 
 Reply askLink(const StackFacts &env, const QByteArray &accessToken, const QJsonObject &body)
@@ -120,7 +147,7 @@ TEST_F(UploadLinkTest, PhoneFileLandsInTheRecordsBucketAndRowWithNothingListed)
     for (const Case &c : {Case{"ticket", "ticket_id", "documents"}, Case{"shippingDocument", "shipping_document_id", "company_documents"},
                           Case{"customerOrder", "customer_order_id", "documents"}}) {
         SCOPED_TRACE(c.parentType.toStdString());
-        const QString parentId = c.parentType == QStringLiteral("customerOrder") ? newOrder(env, mine) : newId();
+        const QString parentId = newParent(env, mine, c.parentType);
         const IssuedLink link = issue(env, mine, c.parentType, parentId);
         EXPECT_TRUE(link.path.startsWith(QStringLiteral("/upload/") + c.parentType + u'/' + parentId + QStringLiteral("?companyId=")
                                          + mine.companyId + QStringLiteral("&token=")));
@@ -228,7 +255,7 @@ TEST_F(UploadLinkTest, ForgedExpiredOrMismatchedLinksShowTheErrorPageAndStoreNot
 
 TEST_F(UploadLinkTest, UnknownLinkTypeMeansTicketAndBadFilesAreRefusedInItalian)
 {
-    const QString parentId = newId();
+    const QString parentId = newTicket(env, mine);
     const IssuedLink link = issue(env, mine, QStringLiteral("ticket"), parentId);
     const QString foreignType = QStringLiteral("/upload/foo/") + parentId + QStringLiteral("?companyId=") + mine.companyId;
     EXPECT_EQ(openPage(env, pathWithToken(foreignType, link.token)).status, 200);
@@ -277,7 +304,7 @@ TEST_F(UploadLinkTest, ALinkEndsWithItsIssuersPlaceInTheCompany)
     const QJsonObject member = StackAdmin(env).insert(
         QStringLiteral("staff_members"),
         QJsonObject{{"company_id", mine.companyId}, {"user_id", clerk.id}, {"name", "Commesso"}, {"email", clerk.email}});
-    const QString parentId = newId();
+    const QString parentId = newTicket(env, mine);
     const Reply answer = askLink(env, clerk.accessToken,
                                  QJsonObject{{"company_id", mine.companyId}, {"parent_type", "ticket"}, {"parent_id", parentId}});
     ASSERT_EQ(answer.status, 200) << answer.body.toStdString();

@@ -4,14 +4,13 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_item_delegate.h"
+#include "core/widgets/dialogs/picker_item_model.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPainter>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,20 +22,6 @@ namespace korvan {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-constexpr int kSwatchSize = 16;
-
-QIcon swatch(const QColor &colour)
-{
-    QPixmap pixmap(kSwatchSize, kSwatchSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(pixmap.rect().adjusted(1, 1, -1, -1));
-    return QIcon(pixmap);
-}
 
 bool matches(const PickerItem &item, const QString &query)
 {
@@ -62,9 +47,12 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
     m_search->installEventFilter(this);
     column->addWidget(m_search);
 
-    m_list = new QListWidget(this);
+    m_list = new QListView(this);
     m_list->setObjectName(u"pickerList"_s);
     m_list->setItemDelegate(new PickerItemDelegate(m_list));
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rows = new PickerItemModel(m_list);
+    m_list->setModel(m_rows);
     m_list->setUniformItemSizes(false);
     m_list->setIconSize(QSize(24, 24));
     column->addWidget(m_list, 1);
@@ -87,8 +75,8 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
     }
 
     connect(m_search, &QLineEdit::textChanged, this, [this] { queryChanged(); });
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { chooseRow(m_list->row(item)); });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { chooseRow(m_list->row(item)); });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { chooseRow(index.row()); });
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { chooseRow(index.row()); });
     m_search->setFocus();
     startSearch();
 }
@@ -104,6 +92,16 @@ PickerSearch PickerDialog::searchIn(std::vector<PickerItem> items)
                      [&wanted](const PickerItem &item) { return matches(item, wanted); });
         co_return found;
     };
+}
+
+const std::vector<PickerItem> &PickerDialog::shownItems() const
+{
+    return m_rows->items();
+}
+
+int PickerDialog::currentRow() const
+{
+    return m_list->currentIndex().row();
 }
 
 QString PickerDialog::query() const
@@ -139,7 +137,7 @@ void PickerDialog::startSearch()
 {
     const quint64 sequence = ++m_sequence;
     m_searching = true;
-    if (m_shown.empty()) {
+    if (m_rows->items().empty()) {
         m_status->setText(u"Ricerca in corso..."_s);
         m_status->show();
     }
@@ -153,43 +151,23 @@ void PickerDialog::showAnswer(quint64 sequence, Answer answer)
     if (sequence != m_sequence)
         return;
     m_searching = false;
-    m_shown = std::move(answer.items);
-    m_list->clear();
+    m_rows->setItems(std::move(answer.items), KorvanThemeContext::of(this).primary());
     // Rows of one shape let the view measure one row instead of every row: with thousands of customers
     // the list then lays out and paints only what is in view.
-    const bool oneShape = std::all_of(m_shown.begin(), m_shown.end(), [this](const PickerItem &item) {
-        return item.subtitle.isEmpty() == m_shown.front().subtitle.isEmpty();
-    });
-    m_list->setUniformItemSizes(oneShape);
-    const KorvanThemeContext theme = KorvanThemeContext::of(this);
-    // The same icon in the same colour is drawn once per answer, not once per row.
-    QHash<QString, QIcon> icons;
-    for (const PickerItem &item : m_shown) {
-        auto *row = new QListWidgetItem(item.text);
-        row->setData(PickerItemDelegate::kSubtitleRole, item.subtitle);
-        row->setToolTip(item.subtitle.isEmpty() ? item.text : item.text + u"\n"_s + item.subtitle);
-        if (item.icon || item.colour.isValid()) {
-            const QColor colour = item.colour.isValid() ? item.colour : theme.primary();
-            const QString key = (item.icon ? QString::number(int(*item.icon)) : u"swatch"_s) + colour.name(QColor::HexArgb);
-            auto found = icons.find(key);
-            if (found == icons.end())
-                found = icons.insert(key, item.icon ? korvanIcon(*item.icon, colour) : swatch(colour));
-            row->setIcon(*found);
-        }
-        m_list->addItem(row);
-    }
-    if (!m_shown.empty())
-        m_list->setCurrentRow(0);
-    const QString status = !answer.error.isEmpty() ? answer.error : m_shown.empty() ? m_options.emptyText : QString();
+    m_list->setUniformItemSizes(m_rows->rowsOfOneShape());
+    const bool empty = m_rows->items().empty();
+    if (!empty)
+        m_list->setCurrentIndex(m_rows->index(0));
+    const QString status = !answer.error.isEmpty() ? answer.error : empty ? m_options.emptyText : QString();
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
 }
 
 void PickerDialog::chooseRow(int row)
 {
-    if (row < 0 || row >= int(m_shown.size()))
+    if (row < 0 || row >= int(shownItems().size()))
         return;
-    m_chosen = m_shown[std::size_t(row)];
+    m_chosen = shownItems()[std::size_t(row)];
     Q_EMIT itemChosen(*m_chosen);
     accept();
 }
@@ -219,7 +197,7 @@ bool PickerDialog::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Enter:
         // The list still answers an older text while a search waits: Enter would take a wrong item.
         if (!isSearching())
-            chooseRow(m_list->currentRow());
+            chooseRow(currentRow());
         return true;
     default:
         return QDialog::eventFilter(watched, event);

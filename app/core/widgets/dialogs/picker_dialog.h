@@ -2,11 +2,10 @@
 
 #include "core/time/clock.h"
 #include "core/utils/debouncer.h"
-#include "core/widgets/korvan_icons.h"
+#include "core/widgets/dialogs/picker_item.h"
 
 #include <qcoro/qcorotask.h>
 
-#include <QColor>
 #include <QDialog>
 
 #include <optional>
@@ -14,22 +13,12 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 
 namespace korvan {
 
-// One choice of a picker: the text, and optionally a second line, a colour swatch or an icon.
-struct PickerItem
-{
-    QString id;
-    QString text;
-    QString subtitle;
-    QColor colour;
-    std::optional<KorvanIcon> icon;
-
-    bool operator==(const PickerItem &) const = default;
-};
+class PickerItemModel;
 
 // The items matching a search text; it may wait for the backend and may throw the repository's error.
 using PickerSearch = std::function<QCoro::Task<std::vector<PickerItem>>(QString query)>;
@@ -70,11 +59,13 @@ public:
     [[nodiscard]] QString query() const;
     // Asks again for the current text, for a search over data that changed while the picker is open.
     void refresh();
-    [[nodiscard]] const std::vector<PickerItem> &shownItems() const { return m_shown; }
+    [[nodiscard]] const std::vector<PickerItem> &shownItems() const;
     [[nodiscard]] bool isSearching() const { return m_searching || m_debouncer.isPending(); }
 
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
-    [[nodiscard]] QListWidget *list() const { return m_list; }
+    [[nodiscard]] QListView *list() const { return m_list; }
+    // The row the arrow keys have reached, -1 without one.
+    [[nodiscard]] int currentRow() const;
     [[nodiscard]] QLabel *statusLabel() const { return m_status; }
     [[nodiscard]] QPushButton *actionButton() const { return m_action; }
 
@@ -105,12 +96,12 @@ private:
     Debouncer m_debouncer;
     quint64 m_sequence = 0;
     bool m_searching = false;
-    std::vector<PickerItem> m_shown;
     std::optional<PickerItem> m_chosen;
     bool m_actionChosen = false;
 
     QLineEdit *m_search = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    PickerItemModel *m_rows = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_action = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "features/customer_orders/data/customer_orders_repository.h"
 
 #include "core/data/repository_failure.h"
+#include "core/data/text_filters.h"
 #include "core/logging/log.h"
 
 #include <supabase/client.h>
@@ -31,13 +32,6 @@ TableOptions ordersTable(CompanyIdSource companyId)
     return options;
 }
 
-supabase::OrderOptions newestFirst()
-{
-    supabase::OrderOptions order;
-    order.ascending = false;
-    return order;
-}
-
 // Local midnight of the first day to the last millisecond of the last one, sent in UTC.
 QString startOfDay(QDate day)
 {
@@ -47,23 +41,6 @@ QString startOfDay(QDate day)
 QString endOfDay(QDate day)
 {
     return utcIsoText(QDateTime(day, QTime(23, 59, 59, 999)));
-}
-
-// The value is quoted by the encoder, so no character of the search can add or end a condition.
-QString anyMatches(const QStringList &columns, const QString &text)
-{
-    QStringList conditions;
-    for (const QString &column : columns)
-        conditions.append(supabase::postgrest::condition(column, u"ilike"_s, u"*"_s + text + u"*"_s));
-    return conditions.join(u',');
-}
-
-QVariantList asVariants(const QStringList &texts)
-{
-    QVariantList values;
-    for (const QString &text : texts)
-        values.append(text);
-    return values;
 }
 
 QJsonObject statusOnly(CustomerOrderStatus status)
@@ -103,7 +80,7 @@ QCoro::Task<std::vector<CustomerOrderModel>> CustomerOrdersRepository::fetchOrde
         QString searchFilter;
         if (!search.isEmpty()) {
             const QStringList customerIds = co_await customerIdsMatching(companyId, search);
-            searchFilter = anyMatches({u"product_description"_s, u"notes"_s, u"external_code"_s}, search);
+            searchFilter = containsAnyOf({u"product_description"_s, u"notes"_s, u"external_code"_s}, search);
             if (!customerIds.isEmpty())
                 searchFilter +=
                     u","_s + supabase::postgrest::condition(u"customer_id"_s, u"in"_s, asVariants(customerIds));
@@ -132,7 +109,7 @@ QCoro::Task<std::vector<CustomerOrderModel>> CustomerOrdersRepository::fetchOrde
 QCoro::Task<QStringList> CustomerOrdersRepository::customerIdsMatching(QString companyId, QString text) const
 {
     QStringList ids;
-    const QString matches = anyMatches({u"name"_s, u"phone_number"_s, u"alternative_phone_number"_s}, text);
+    const QString matches = containsAnyOf({u"name"_s, u"phone_number"_s, u"alternative_phone_number"_s}, text);
     try {
         const supabase::QueryResult result =
             co_await m_client->from(u"customers"_s)

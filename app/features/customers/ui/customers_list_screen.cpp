@@ -3,13 +3,15 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "features/customers/blocs/customers_list_cubit.h"
+#include "features/customers/ui/customer_row_delegate.h"
+#include "features/customers/ui/customer_rows_model.h"
 
-#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -46,14 +48,28 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
             m_cubit->searchCustomers(text);
     });
     body->addWidget(m_search);
-    m_list = new QListWidget(this);
+    m_list = new QListView(this);
+    m_list->setObjectName(u"customersList"_s);
     m_list->setSpacing(5);
     m_list->setUniformItemSizes(true);
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        const CustomerModel *customer = m_cubit->state().find(item->data(Qt::UserRole).toString());
-        if (customer && m_actions.open)
-            m_actions.open(*customer);
+    m_list->setMouseTracking(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *rows = new CustomerRowDelegate(m_list);
+    m_list->setItemDelegate(rows);
+    m_rows = new CustomerRowsModel(m_cubit, [](const CustomerModel &customer) {
+        return avatarLetter(customer) + u"  "_s + customer.name + u"\n"_s + subtitle(customer);
+    }, m_list);
+    m_list->setModel(m_rows);
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        // A copy: the holder may change its list while the details are open.
+        const CustomerModel customer = m_rows->customer(index.row());
+        if (m_actions.open)
+            m_actions.open(customer);
     });
+    connect(rows, &CustomerRowDelegate::editRequested, this,
+            [this](const QModelIndex &index) { edit(m_rows->customer(index.row())); });
+    m_list->installEventFilter(this);
     body->addWidget(m_list, 1);
     m_empty = new QLabel(u"Nessun cliente in lista"_s, this);
     m_empty->setAlignment(Qt::AlignCenter);
@@ -81,34 +97,34 @@ QString CustomersListScreen::subtitle(const CustomerModel &customer)
     return line;
 }
 
+// A copy: the holder may change its list while the form is open.
+void CustomersListScreen::edit(CustomerModel customer)
+{
+    if (!m_actions.edit)
+        return;
+    const QPointer<CustomersListScreen> self = this;
+    m_actions.edit(customer, [self] {
+        if (self)
+            QCoro::connect(self->m_cubit->loadCustomers(), self.data(), [] {});
+    });
+}
+
+bool CustomersListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // F2, the usual key to edit the current item, edits the current row's customer.
+    if (watched == m_list && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+        if (const QModelIndex current = m_list->currentIndex(); current.isValid())
+            edit(m_rows->customer(current.row()));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The rows follow the holder through the model; the page only chooses between the list and its notice.
 void CustomersListScreen::render()
 {
     const auto &state = m_cubit->state();
-    m_list->clear();
-    for (const CustomerModel &customer : state.rows) {
-        auto *item = new QListWidgetItem(m_list);
-        item->setText(avatarLetter(customer) + u"  "_s + customer.name + u"\n"_s + subtitle(customer));
-        item->setData(Qt::UserRole, customer.id.value_or(QString()));
-        auto *row = new QWidget(m_list);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 4, 0);
-        line->addStretch();
-        auto *edit = new QToolButton(row);
-        edit->setObjectName(u"customerEdit"_s);
-        edit->setToolTip(u"Modifica"_s);
-        edit->setIcon(korvanIcon(KorvanIcon::edit, palette().color(QPalette::Text), 18));
-        connect(edit, &QToolButton::clicked, this, [this, customer] {
-            if (!m_actions.edit)
-                return;
-            const QPointer<CustomersListScreen> self = this;
-            m_actions.edit(customer, [self] {
-                if (self)
-                    QCoro::connect(self->m_cubit->loadCustomers(), self.data(), [] {});
-            });
-        });
-        line->addWidget(edit);
-        m_list->setItemWidget(item, row);
-    }
     const bool empty = state.rows.empty();
     m_list->setVisible(!empty);
     m_empty->setVisible(empty && state.status != ListStatus::loading);

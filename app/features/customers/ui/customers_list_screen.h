@@ -10,16 +10,18 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 
 namespace korvan {
 
 class CustomersListCubit;
+class CustomerRowsModel;
 class PageAppBar;
 
 // "Anagrafica Clienti": the company's active customers, searched by name or phone; a row opens the
-// customer's details, its edit button the form, "NUOVO" a new customer.
+// customer's details, its edit button (or F2 on the current row) the form, "NUOVO" a new customer.
+// Rows are painted, not built: a register of 10,000 customers costs the rows in view.
 class CustomersListScreen final : public QWidget
 {
     Q_OBJECT
@@ -38,7 +40,7 @@ public:
                         QWidget *parent = nullptr);
 
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
-    [[nodiscard]] QListWidget *list() const { return m_list; }
+    [[nodiscard]] QListView *list() const { return m_list; }
     [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
     [[nodiscard]] QPushButton *newButton() const { return m_new; }
 
@@ -46,14 +48,19 @@ public:
     [[nodiscard]] static QString avatarLetter(const CustomerModel &customer);
     [[nodiscard]] static QString subtitle(const CustomerModel &customer);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void render();
+    void edit(CustomerModel customer);
 
     std::shared_ptr<CustomersListCubit> m_cubit;
     bool m_hasCompany = false;
     Actions m_actions;
     QLineEdit *m_search = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    CustomerRowsModel *m_rows = nullptr;
     QLabel *m_empty = nullptr;
     QPushButton *m_new = nullptr;
 };

@@ -1,39 +1,11 @@
 #include "features/master_data/providers/ui/provider_role_chip.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
-
-#include <cmath>
 
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-double luminance(const QColor &colour)
-{
-    const auto channel = [](float value) {
-        return value <= 0.03928f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
-QColor readableOn(QColor colour, const QColor &background)
-{
-    const bool darkBackground = luminance(background) < 0.2;
-    for (int step = 0; step < 12 && contrast(colour, background) < 3.0; ++step)
-        colour = darkBackground ? colour.lighter(115) : colour.darker(115);
-    return colour;
-}
 
 ProviderRoleChip::ProviderRoleChip(const QString &label, const QColor &colour, QWidget *parent)
     : QPushButton(label, parent), m_colour(colour)

@@ -20,8 +20,4 @@ private:
     QColor m_colour;
 };
 
-// The colour made lighter on a dark background, darker on a light one, until it stands out from the
-// background at least 3 : 1, so that a role's outline and text read in both themes.
-[[nodiscard]] QColor readableOn(QColor colour, const QColor &background);
-
 } // namespace korvan

@@ -1,5 +1,6 @@
 #include "features/master_data/providers/ui/provider_row_delegate.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/master_data/providers/ui/provider_role_chip.h"

@@ -1,0 +1,35 @@
+#include "core/theme/colour_contrast.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvan {
+
+namespace {
+
+double luminance(const QColor &colour)
+{
+    const auto channel = [](float value) {
+        return value <= 0.03928f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(QColor colour, const QColor &background, double minimumContrast)
+{
+    const bool darkBackground = luminance(background) < 0.2;
+    for (int step = 0; step < 12 && contrastRatio(colour, background) < minimumContrast; ++step)
+        colour = darkBackground ? colour.lighter(115) : colour.darker(115);
+    return colour;
+}
+
+} // namespace korvan

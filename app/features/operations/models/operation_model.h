@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/data/record.h"
+#include "features/attachments/models/attachment_model.h"
+#include "features/customers/models/customer_model.h"
+#include "features/operations/models/operation_detail_model.h"
+#include "features/operations/models/operation_status.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace korvan {
+
+// A row of operations: one sale ("pratica") with its customer, reference, note, state and lines.
+// A default-made record is the empty draft the editor starts from: confirmed, but not yet shown on the
+// dashboard.
+struct OperationModel
+{
+    std::optional<QString> id;
+    std::optional<QDateTime> createdAt;
+    std::optional<QDateTime> updatedAt;
+    QString note;
+    bool showInDashboard = false;
+    QString companyId;
+    // Empty for an operation of no store; stored as null, never as an empty text.
+    QString storeId;
+    std::optional<QString> storeName;
+    std::optional<QString> staffId;
+    std::optional<QString> staffDisplayName;
+    OperationStatus status = OperationStatus::success;
+    std::optional<QString> customerId;
+    std::optional<CustomerModel> customer;
+    QString reference;
+    QList<AttachmentModel> attachments;
+    QList<OperationDetailModel> details;
+    bool isBusiness = false;
+
+    [[nodiscard]] static const Columns<OperationModel> &columns();
+    [[nodiscard]] static OperationModel fromMap(const QJsonObject &row) { return readRecord<OperationModel>(row); }
+
+    // The write body of inserts and updates: never the stamps, the embeds, the files or the lines (the
+    // lines are written one by one).
+    [[nodiscard]] QJsonObject toMap() const { return writeRecord(*this); }
+
+    bool operator==(const OperationModel &) const = default;
+};
+
+// One page of a list read and the exact number of matching operations over all pages.
+struct PaginatedOperations
+{
+    QList<OperationModel> operations;
+    qint64 totalCount = 0;
+
+    bool operator==(const PaginatedOperations &) const = default;
+};
+
+} // namespace korvan

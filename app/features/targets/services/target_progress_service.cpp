@@ -1,0 +1,235 @@
+#include "features/targets/services/target_progress_service.h"
+
+#include "core/data/repository_failure.h"
+#include "core/utils/working_days_helper.h"
+#include "features/operations/models/operation_type.h"
+
+#include <supabase/client.h>
+
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString TargetProgressService::kOperationsSelect =
+    u"id, store_id, staff_id, created_at, status, is_business, "
+    "operation_details(type, sub_type, quantity, provider_id, providers(name))"_s;
+
+namespace {
+
+enum Category : std::size_t {
+    mnp, unica, nip, business, contenuti, calcio, fin, upselling, cb, al, telepass, energiaNerox, energiaAltri,
+    ricontatti,
+};
+
+// The categories one line counts in; a calcio line is also a contenuti one.
+QList<Category> categoriesOfLine(std::optional<OperationType> type, bool businessOperation, const QString &subType,
+                                 const QString &providerName)
+{
+    if (!type)
+        return {};
+    if (*type == OperationType::business || businessOperation)
+        return {business};
+    switch (*type) {
+    case OperationType::al: return {al};
+    case OperationType::mnp: return {mnp};
+    case OperationType::nip: return {nip};
+    case OperationType::unica: return {unica};
+    case OperationType::telepass: return {telepass};
+    case OperationType::fin: return {fin};
+    case OperationType::cb: return {cb};
+    case OperationType::upselling: return {upselling};
+    case OperationType::energy:
+        return {providerName.trimmed().toLower().contains(u"nerox"_s) ? energiaNerox : energiaAltri};
+    case OperationType::entertainment:
+        if (subType.contains(u"calcio"_s))
+            return {calcio, contenuti};
+        return {contenuti};
+    case OperationType::ricontatto: return {ricontatti};
+    case OperationType::business:
+    case OperationType::fwa:
+    case OperationType::altro: return {};
+    }
+    return {};
+}
+
+// A quantity counts whole pieces; one left out, or below one, is one piece.
+qint64 piecesOf(const QJsonValue &quantity)
+{
+    const double value = quantity.isDouble() ? std::trunc(quantity.toDouble()) : 0.0;
+    return value >= 1 ? static_cast<qint64>(value) : 1;
+}
+
+std::optional<QString> textOrNone(const QJsonValue &value)
+{
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+// Halves away from zero, whatever the sign.
+qint64 sharedQuota(qint64 storeQuota, int divisor)
+{
+    return static_cast<qint64>(std::round(static_cast<double>(storeQuota) / divisor));
+}
+
+QList<CategoryProgress> categoriesOf(const CategoryCounts &counts, const TargetMetrics &quotas,
+                                     const WorkingDaysPeriod &days)
+{
+    QList<CategoryProgress> categories;
+    for (std::size_t i = 0; i < kCategoryQuotaFields.size(); ++i) {
+        const CategoryQuotaFields &fields = kCategoryQuotaFields[i];
+        const QString key = QString::fromLatin1(fields.key);
+        categories.append(CategoryProgress::calculate(key, targetCategoryLabel(key), counts[i], quotas.*fields.s1,
+                                                      quotas.*fields.s2, days.elapsed, days.remaining, days.total));
+    }
+    return categories;
+}
+
+TargetMetrics dividedBy(const TargetMetrics &store, int divisor)
+{
+    TargetMetrics shared;
+    for (const CategoryQuotaFields &fields : kCategoryQuotaFields) {
+        shared.*fields.s1 = sharedQuota(store.*fields.s1, divisor);
+        shared.*fields.s2 = sharedQuota(store.*fields.s2, divisor);
+    }
+    return shared;
+}
+
+bool hasQuota(const TargetMetrics &metrics)
+{
+    qint64 s1 = 0;
+    qint64 s2 = 0;
+    for (const CategoryQuotaFields &fields : kCategoryQuotaFields) {
+        s1 += metrics.*fields.s1;
+        s2 += metrics.*fields.s2;
+    }
+    return s1 >= 1 || s2 > 0;
+}
+
+} // namespace
+
+TargetProgressService::TargetProgressService(std::shared_ptr<supabase::Client> client, std::shared_ptr<Clock> clock)
+    : m_client(std::move(client)), m_clock(std::move(clock))
+{
+}
+
+QCoro::Task<TargetProgressModel> TargetProgressService::calculateTargetProgress(TargetModel target,
+                                                                                std::optional<QDateTime> now) const
+{
+    const QDateTime at = now.value_or(m_clock->now());
+    const QJsonArray operations = co_await periodOperations(target);
+    co_return progressOf(target, aggregateOperationCounts(operations), at);
+}
+
+QCoro::Task<QJsonArray> TargetProgressService::periodOperations(const TargetModel &target) const
+{
+    if (!target.storeId || target.storeId->isEmpty())
+        co_return QJsonArray();
+    // No order and no limit: every operation of the period is needed, in one request.
+    try {
+        const supabase::QueryResult result = co_await m_client->from(u"operations"_s)
+                                                 .select(kOperationsSelect)
+                                                 .eq(u"company_id"_s, target.companyId)
+                                                 .eq(u"store_id"_s, *target.storeId)
+                                                 .neq(u"status"_s, u"failure"_s)
+                                                 .gte(u"created_at"_s, targetBoundText(target.startDay))
+                                                 .lte(u"created_at"_s, targetBoundText(target.endDay))
+                                                 .execute();
+        co_return result.rows();
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(u"Errore nel caricamento delle operazioni per il target: "_s, error);
+    }
+}
+
+OperationCounts TargetProgressService::aggregateOperationCounts(const QJsonArray &operations)
+{
+    OperationCounts counts;
+    for (const QJsonValue operationValue : operations) {
+        const QJsonObject operation = operationValue.toObject();
+        const std::optional<QString> staffId = textOrNone(operation.value(u"staff_id"_s));
+        CategoryCounts *staffCounts = nullptr;
+        if (staffId) {
+            if (!counts.staff.contains(*staffId)) {
+                counts.staffOrder.append(*staffId);
+                counts.staff.insert(*staffId, CategoryCounts{});
+            }
+            staffCounts = &counts.staff[*staffId];
+        }
+        const bool businessOperation = operation.value(u"is_business"_s).toBool(false);
+        for (const QJsonValue lineValue : operation.value(u"operation_details"_s).toArray()) {
+            const QJsonObject line = lineValue.toObject();
+            const QString subType = line.value(u"sub_type"_s).toString().trimmed().toLower();
+            const QString providerName =
+                line.value(u"providers"_s).toObject().value(u"name"_s).toString().toLower();
+            const qint64 pieces = piecesOf(line.value(u"quantity"_s));
+            const auto type = operationTypeFromValue(textOrNone(line.value(u"type"_s)));
+            for (const Category category : categoriesOfLine(type, businessOperation, subType, providerName)) {
+                counts.store[category] += pieces;
+                if (staffCounts)
+                    (*staffCounts)[category] += pieces;
+            }
+        }
+    }
+    return counts;
+}
+
+TargetProgressModel TargetProgressService::progressOf(const TargetModel &target, const OperationCounts &counts,
+                                                      const QDateTime &now)
+{
+    const WorkingDaysPeriod days =
+        WorkingDaysHelper::calculateWorkingDaysPeriod(target.startDay.date(), target.endDay.date(), now.date());
+    const QString targetId = target.id.value_or(QString());
+    const auto entry = [&](std::optional<QString> staffId, std::optional<QString> staffName,
+                           const CategoryCounts &pieces, const TargetMetrics &quotas) {
+        return TargetProgressModel{.targetId = targetId,
+                                   .storeId = target.storeId,
+                                   .staffId = std::move(staffId),
+                                   .staffName = std::move(staffName),
+                                   .totalWorkingDays = days.total,
+                                   .elapsedWorkingDays = days.elapsed,
+                                   .remainingWorkingDays = days.remaining,
+                                   .categories = categoriesOf(pieces, quotas, days),
+                                   .staffProgress = {}};
+    };
+
+    std::vector<const IndividualTargetModel *> active;
+    QSet<QString> inactiveStaff;
+    for (const IndividualTargetModel &share : target.individualTargets) {
+        if (share.staff && !share.staff->isActive)
+            inactiveStaff.insert(share.staffId);
+        else
+            active.push_back(&share);
+    }
+    const bool ownQuotas =
+        std::any_of(active.begin(), active.end(), [](const IndividualTargetModel *s) { return hasQuota(s->metrics); });
+    const int divisor = !active.empty() ? static_cast<int>(active.size())
+                        : !counts.staffOrder.isEmpty() ? static_cast<int>(counts.staffOrder.size())
+                                                       : 1;
+    const TargetMetrics shared = dividedBy(target.metrics, divisor);
+
+    TargetProgressModel store = entry(std::nullopt, std::nullopt, counts.store, target.metrics);
+    const auto put = [&store](TargetProgressModel staffEntry) {
+        for (TargetProgressModel &existing : store.staffProgress) {
+            if (existing.staffId == staffEntry.staffId) {
+                existing = std::move(staffEntry);
+                return;
+            }
+        }
+        store.staffProgress.push_back(std::move(staffEntry));
+    };
+    for (const IndividualTargetModel *share : active) {
+        const CategoryCounts pieces = counts.staff.value(share->staffId, CategoryCounts{});
+        put(entry(share->staffId, share->staff ? std::optional(share->staff->name) : std::nullopt, pieces,
+                  ownQuotas ? share->metrics : shared));
+    }
+    for (const QString &staffId : counts.staffOrder) {
+        if (inactiveStaff.contains(staffId) || store.staff(staffId))
+            continue;
+        put(entry(staffId, std::nullopt, counts.staff.value(staffId), shared));
+    }
+    return store;
+}
+
+} // namespace korvan

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/time/clock.h"
+#include "features/targets/models/target_model.h"
+#include "features/targets/models/target_progress_model.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace supabase { class Client; }
+
+namespace korvan {
+
+// Pieces per category, in the category table's order.
+using CategoryCounts = std::array<qint64, 14>;
+
+// The pieces of a period's operations: the store's, and each staff member's in first-seen order.
+struct OperationCounts
+{
+    CategoryCounts store{};
+    QStringList staffOrder;
+    QHash<QString, CategoryCounts> staff;
+};
+
+// How far a store target is: one read of the store's operations in the period, everything else computed
+// from that read, the target and the time.
+class TargetProgressService final
+{
+public:
+    TargetProgressService(std::shared_ptr<supabase::Client> client, std::shared_ptr<Clock> clock = Clock::system());
+
+    // "now" defaults to the clock's. A failed read raises "Errore nel caricamento delle operazioni per il
+    // target: " with its cause: a read that failed is never a month without sales.
+    [[nodiscard]] QCoro::Task<TargetProgressModel> calculateTargetProgress(TargetModel target,
+                                                                           std::optional<QDateTime> now = {}) const;
+
+    // The pure parts, over rows as the read returns them.
+    [[nodiscard]] static OperationCounts aggregateOperationCounts(const QJsonArray &operations);
+    [[nodiscard]] static TargetProgressModel progressOf(const TargetModel &target, const OperationCounts &counts,
+                                                        const QDateTime &now);
+
+    // The columns the read asks for.
+    static const QString kOperationsSelect;
+
+private:
+    [[nodiscard]] QCoro::Task<QJsonArray> periodOperations(const TargetModel &target) const;
+
+    std::shared_ptr<supabase::Client> m_client;
+    std::shared_ptr<Clock> m_clock;
+};
+
+} // namespace korvan

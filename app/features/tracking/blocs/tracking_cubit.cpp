@@ -1,0 +1,46 @@
+#include "features/tracking/blocs/tracking_cubit.h"
+
+#include "core/data/app_exception.h"
+#include "features/tracking/data/tracking_repository.h"
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+TrackingAccess TrackingAccess::of(std::shared_ptr<TrackingRepository> repository)
+{
+    return {
+        .load = [repository](QString parentId) { return repository->getTrackingsByParent(std::move(parentId)); },
+        .log = [repository](TrackingModel entry) { return repository->logEvent(std::move(entry)); },
+    };
+}
+
+TrackingCubit::TrackingCubit(TrackingAccess access, CompanyIdSource companyId, QObject *parent)
+    : Cubit(TrackingState(), parent), m_access(std::move(access)), m_companyId(std::move(companyId))
+{
+}
+
+QCoro::Task<> TrackingCubit::loadTrackings(QString parentId)
+{
+    const HolderGuard alive = guard();
+    emitState(TrackingState{.isLoading = true, .trackings = {}});
+    const std::vector<TrackingModel> entries = co_await m_access.load(parentId);
+    if (!alive)
+        co_return;
+    emitState(TrackingState{.isLoading = false, .trackings = QList<TrackingModel>(entries.begin(), entries.end())});
+}
+
+QCoro::Task<> TrackingCubit::addTimelineEvent(bool isInternal, QString message, QString parentId)
+{
+    const HolderGuard alive = guard();
+    const std::optional<QString> companyId = m_companyId ? m_companyId() : std::nullopt;
+    if (!companyId || companyId->isEmpty())
+        throw AppException(u"Nessuna azienda nella sessione"_s);
+    TrackingModel entry = ticketEvent(*companyId, message, parentId, TrackingType::manualNote, isInternal);
+    co_await m_access.log(entry);
+    if (!alive)
+        co_return;
+    co_await loadTrackings(parentId);
+}
+
+} // namespace korvan

@@ -1,0 +1,51 @@
+#include "features/tracking/data/tracking_repository.h"
+
+#include "core/data/text_filters.h"
+
+#include <supabase/client.h>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TableOptions trackingsTable()
+{
+    TableOptions options;
+    options.table = u"trackings"_s;
+    options.select = u"*, staff_members(name)"_s;
+    return options;
+}
+
+} // namespace
+
+TrackingRepository::TrackingRepository(std::shared_ptr<supabase::Client> client)
+    : m_client(client), m_trackings(client, trackingsTable())
+{
+}
+
+QCoro::Task<> TrackingRepository::logQuickEvent(QString companyId, QString message, QString parentId,
+                                                TrackingType eventType, bool isInternal,
+                                                std::optional<QString> staffId) const
+{
+    TrackingModel entry = ticketEvent(companyId, message, parentId, eventType, isInternal, staffId);
+    co_await logEvent(entry);
+}
+
+QCoro::Task<> TrackingRepository::logEvent(TrackingModel tracking) const
+{
+    const QJsonObject row = tracking.toMap();
+    co_await m_client->from(u"trackings"_s).insert(row).execute();
+}
+
+QCoro::Task<std::vector<TrackingModel>> TrackingRepository::getTrackingsByParent(QString parentId) const
+{
+    co_return co_await m_trackings.list(QString(), [&parentId](supabase::QueryBuilder query) {
+        return query.eq(u"parent_id"_s, parentId)
+            .eq(u"parent_type"_s, trackingParentTypeName(TrackingParentType::ticket))
+            .order(u"created_at"_s, newestFirst());
+    });
+}
+
+} // namespace korvan

@@ -1,0 +1,100 @@
+#include "targets_on_stack.h"
+
+#include "core/time/manual_clock.h"
+#include "features/targets/services/target_progress_service.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A March target (the clocks go forward on the 30th) of the first shop, its operations written straight
+// into the tables with the creation instants the test needs.
+class TargetProgressOnStack : public testing::TargetsOnStack
+{
+protected:
+    void SetUp() override
+    {
+        TargetsOnStack::SetUp();
+        if (noStack())
+            return;
+        m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
+        m_service = std::make_unique<TargetProgressService>(m_client, m_clock);
+        m_target = TargetModel::empty(m_clock->now());
+        m_target.id = u"t1"_s;
+        m_target.companyId = m_mine.companyId;
+        m_target.storeId = m_mine.storeId;
+        m_target.metrics.mnp1 = 10;
+    }
+
+    // An operation of one mnp line created at the given Rome wall-clock time.
+    void operation(const testing::TestTenant &shop, const QString &romeTime, const QString &status = u"success"_s)
+    {
+        const QString id = m_db->query("insert into public.operations (company_id, store_id, staff_id, status) "
+                                       "values ($1, $2, $3, $4) returning id",
+                                       {shop.companyId, shop.storeId, shop.staffId, status})
+                               .value(0)
+                               .value(0);
+        m_db->query("insert into public.operation_details (id, operation_id, company_id, type) "
+                    "values (gen_random_uuid(), $1, $2, 'mnp')",
+                    {id, shop.companyId});
+        // The creation stamp is the backend's own; only a session without triggers may set it.
+        m_db->query("set session_replication_role = replica");
+        m_db->query("update public.operations set created_at = ($1::timestamp at time zone 'Europe/Rome') "
+                    "where id = $2",
+                    {romeTime, id});
+        m_db->query("set session_replication_role = origin");
+    }
+
+    qint64 mnpCounted()
+    {
+        return testing::runTask(m_service->calculateTargetProgress(m_target)).category(u"mnp"_s)->actual;
+    }
+
+    std::shared_ptr<ManualClock> m_clock;
+    std::unique_ptr<TargetProgressService> m_service;
+    TargetModel m_target;
+};
+
+TEST_F(TargetProgressOnStack, CountsTheOperationsOfTheLocalMonthOnly)
+{
+    operation(m_mine, u"2025-03-01 00:00:00"_s);
+    operation(m_mine, u"2025-03-31 23:59:59"_s);
+    operation(m_mine, u"2025-03-15 12:00:00"_s, u"failure"_s);
+    operation(m_mine, u"2025-03-15 12:00:00"_s, u"draft"_s);
+    operation(m_mine, u"2025-02-28 23:59:59"_s);
+    operation(m_mine, u"2025-04-01 00:30:00"_s); // still 31 March in UTC
+    operation(m_theirs, u"2025-03-10 10:00:00"_s);
+    const TargetProgressModel progress = testing::runTask(m_service->calculateTargetProgress(m_target));
+    EXPECT_EQ(progress.category(u"mnp"_s)->actual, 3);
+    // "Now" is the clock's: 18 March 2025.
+    EXPECT_EQ(progress.elapsedWorkingDays, 15);
+    ASSERT_EQ(progress.staffProgress.size(), 1u);
+    EXPECT_EQ(progress.staffProgress[0].staffId, std::optional(m_mine.staffId));
+    EXPECT_EQ(progress.staffProgress[0].category(u"mnp"_s)->targetS1, 10);
+}
+
+TEST_F(TargetProgressOnStack, AFailedReadIsNeverAMonthWithoutSales)
+{
+    m_target.storeId = u"non-un-negozio"_s;
+    EXPECT_TRUE(failureOf(m_service->calculateTargetProgress(m_target))
+                    .startsWith(u"Exception: Errore nel caricamento delle operazioni per il target: "_s));
+}
+
+TEST_F(TargetProgressOnStack, ATargetWithoutStoreAsksNothing)
+{
+    operation(m_mine, u"2025-03-05 10:00:00"_s);
+    m_target.storeId.reset();
+    EXPECT_EQ(mnpCounted(), 0);
+    m_target.storeId = m_mine.storeId;
+    EXPECT_EQ(mnpCounted(), 1);
+}
+
+} // namespace
+} // namespace korvan
