@@ -80,7 +80,7 @@ DashboardDailyRicontattiCard::DashboardDailyRicontattiCard(AppRouter &router, st
     setProperty(kKorvanRoleProperty, kRoleCard);
     setAttribute(Qt::WA_StyledBackground);
     setFrameShape(QFrame::StyledPanel);
-    m_column = new QVBoxLayout(this);
+    m_outer = new QVBoxLayout(this);
     connect(m_holder.get(), &StateHolder::changed, this, [this] { render(); });
     connect(m_session.get(), &StateHolder::changed, this, [this] { followSession(); });
     followKorvanTheme(*this, [this] { render(); });
@@ -96,17 +96,22 @@ void DashboardDailyRicontattiCard::followSession()
 void DashboardDailyRicontattiCard::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    const int inner = contentsRect().width() - m_column->contentsMargins().left() - m_column->contentsMargins().right();
+    const int inner = contentsRect().width() - m_outer->contentsMargins().left() - m_outer->contentsMargins().right();
     if ((event->size().width() < kCompactWidth) != m_compact || ricontattiGridColumns(inner) != m_columns)
         render();
 }
 
 void DashboardDailyRicontattiCard::render()
 {
-    emptyLayoutLater(*m_column);
+    // The content is built anew in a box of its own, so nothing of the last drawing can stay behind.
+    emptyLayoutLater(*m_outer);
     m_compact = width() < kCompactWidth;
-    m_columns = ricontattiGridColumns(contentsRect().width() - m_column->contentsMargins().left() -
-                                      m_column->contentsMargins().right());
+    m_columns = ricontattiGridColumns(contentsRect().width() - m_outer->contentsMargins().left() -
+                                      m_outer->contentsMargins().right());
+    auto *content = new QWidget(this);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_outer->addWidget(content);
     m_column->addWidget(header());
     addBody();
 }
@@ -217,7 +222,7 @@ void DashboardDailyRicontattiCard::addOverview()
     if (!warning.isEmpty()) {
         QLabel *line = named(new QLabel(warning, this), u"ricontattiWarning"_s);
         line->setWordWrap(true);
-        line->setStyleSheet(u"color: #%1;"_s.arg(kZeroChip, 6, 16, QChar(u'0')));
+        line->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(kZeroChip), this).name()));
         m_column->addWidget(line);
     }
 }
@@ -225,16 +230,21 @@ void DashboardDailyRicontattiCard::addOverview()
 QWidget *DashboardDailyRicontattiCard::memberItem(const StaffDailyRicontattiSummary &summary, bool oneColumn,
                                                   QWidget *parent)
 {
-    const QColor colour = tierColour(summary.todayCount);
+    const QColor hue = tierColour(summary.todayCount);
+    const QColor colour = readableHue(hue, this);
     QPushButton *item = cardRow(u"ricontattiMember"_s, parent);
     item->setFixedHeight(oneColumn ? 86 : 104);
     item->setStyleSheet(u"QPushButton#ricontattiMember { border: 1px solid %1; border-radius: 10px; }"_s.arg(
-        colour.name()));
+        hue.name()));
     auto *line = new QHBoxLayout(item);
     QLabel *avatar = named(new QLabel(staffInitials(summary.staffName), item), u"ricontattiInitials"_s);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(u"border-radius: 20px; color: white; font-weight: bold; background: %1;"_s.arg(colour.name()));
+    avatar->setStyleSheet(u"border-radius: 20px; color: %1; font-weight: bold; background: rgba(%2,%3,%4,40);"_s
+                              .arg(colour.name())
+                              .arg(hue.red())
+                              .arg(hue.green())
+                              .arg(hue.blue()));
     line->addWidget(avatar);
     auto *texts = new QVBoxLayout;
     auto *name = new ElidedLabel(summary.staffName, item);
@@ -242,7 +252,8 @@ QWidget *DashboardDailyRicontattiCard::memberItem(const StaffDailyRicontattiSumm
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    name->setEnabled(summary.todayCount > 0);
+    if (summary.todayCount == 0)
+        name->setStyleSheet(u"color: %1;"_s.arg(KorvanThemeContext::of(this).secondaryText().name()));
     texts->addWidget(name);
     QLabel *status = named(new QLabel(tierText(summary.todayCount), item), u"ricontattiMemberStatus"_s);
     status->setStyleSheet(u"color: %1;"_s.arg(colour.name()));

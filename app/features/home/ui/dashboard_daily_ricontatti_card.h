@@ -52,6 +52,8 @@ private:
     AppRouter &m_router;
     std::shared_ptr<SessionCubit> m_session;
     std::shared_ptr<DashboardDailyRicontattiCubit> m_holder;
+    QVBoxLayout *m_outer = nullptr;
+    // The layout of the content drawn last.
     QVBoxLayout *m_column = nullptr;
     bool m_compact = false;
     int m_columns = 0;

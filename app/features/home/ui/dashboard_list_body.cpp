@@ -26,7 +26,7 @@ bool fillListCardStatus(QVBoxLayout &body, QWidget &card, DashboardListStatus st
         QLabel *message = cardMessage(prefix + u"Error"_s, &card);
         message->setText(u"Errore di caricamento"_s);
         message->setStyleSheet(u"color: %1;"_s.arg(errorColour(&card).name()));
-        body.addWidget(message, 1);
+        body.addWidget(message, 1, Qt::AlignCenter);
         return false;
     }
     case DashboardListStatus::success:
@@ -40,7 +40,7 @@ bool fillListCardStatus(QVBoxLayout &body, QWidget &card, DashboardListStatus st
     italic.setItalic(true);
     message->setFont(italic);
     message->setStyleSheet(u"color: %1;"_s.arg(KorvanThemeContext::of(&card).secondaryText().name()));
-    body.addWidget(message, 1);
+    body.addWidget(message, 1, Qt::AlignCenter);
     return false;
 }
 
@@ -76,16 +76,18 @@ QPushButton *cardRow(const QString &objectName, QWidget *parent)
     return row;
 }
 
-QLabel *colourBadge(const QString &text, const QColor &colour, QWidget *parent)
+QLabel *colourBadge(const QString &text, const QColor &hue, QWidget *parent)
 {
+    // The text takes the shade of the hue that reads on the page; the tint keeps the hue itself.
+    const QColor colour = readableHue(hue, parent);
     auto *badge = new QLabel(text, parent);
     badge->setObjectName(u"dashboardBadge"_s);
     badge->setStyleSheet(u"QLabel { color: %1; background: rgba(%2,%3,%4,30); border: 1px solid %1; "
                          "border-radius: 4px; padding: 1px 4px; font-weight: bold; font-size: 11px; }"_s
                              .arg(colour.name())
-                             .arg(colour.red())
-                             .arg(colour.green())
-                             .arg(colour.blue()));
+                             .arg(hue.red())
+                             .arg(hue.green())
+                             .arg(hue.blue()));
     return badge;
 }
 

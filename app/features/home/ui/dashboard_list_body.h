@@ -34,7 +34,7 @@ private:
 
 // A flat, clickable row of a card's list, named objectName.
 [[nodiscard]] QPushButton *cardRow(const QString &objectName, QWidget *parent);
-// A small framed badge: bold text in colour on a light tint of it.
+// A small framed badge: bold text in the hue's readable shade on a light tint of the hue.
 [[nodiscard]] QLabel *colourBadge(const QString &text, const QColor &colour, QWidget *parent);
 
 } // namespace korvan
