@@ -5,6 +5,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/snack_bar.h"
@@ -126,11 +127,12 @@ QWidget *DashboardDailyRicontattiCard::header()
     auto *icon = new QLabel(box);
     icon->setPixmap(korvanIconPixmap(KorvanIcon::phoneForwarded, 22, readableHue(QColor(0xFF8F00), this)));
     top->addWidget(icon);
-    auto *title = named(new QLabel(u"FOCUS RICONTATTI DI OGGI"_s, box), u"ricontattiTitle"_s);
+    // Elided, like every text of the card, so that the card fits the narrowest page.
+    auto *title = named(new ElidedLabel(u"FOCUS RICONTATTI DI OGGI"_s, box), u"ricontattiTitle"_s);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    top->addWidget(title);
+    top->addWidget(title, m_compact ? 1 : 0);
     top->addWidget(colourBadge(u"MANAGER"_s, QColor(0x5E35B1), box));
     auto *subtitle = named(new ElidedLabel(m_compact ? u"Raccolta situazioni da ricontattare & bollette"_s
                                                      : u"Raccolta situazioni da ricontattare & bollette (chi sta "
@@ -148,7 +150,6 @@ QWidget *DashboardDailyRicontattiCard::header()
     refresh->setText(u"⟳"_s);
     connect(refresh, &QToolButton::clicked, this, [this] { m_holder->refresh(); });
     if (m_compact) {
-        top->addStretch(1);
         top->addWidget(refresh);
         rows->addLayout(top);
         rows->addWidget(subtitle);
@@ -206,7 +207,7 @@ void DashboardDailyRicontattiCard::addBody()
 void DashboardDailyRicontattiCard::addOverview()
 {
     const DashboardDailyRicontattiState &state = m_holder->state();
-    auto *chips = new QHBoxLayout;
+    auto *chips = new FlowLayout(nullptr, 6);
     const std::vector<std::tuple<QString, QRgb, int, QString>> tiers{
         {u">= 2 Ricontatti"_s, kGoal, state.staffWithGoal(), u"ricontattiChipGoal"_s},
         {u"1 Ricontatto"_s, kOne, state.staffWithOne(), u"ricontattiChipOne"_s},
@@ -216,7 +217,6 @@ void DashboardDailyRicontattiCard::addOverview()
         chip->setObjectName(name);
         chips->addWidget(chip);
     }
-    chips->addStretch(1);
     m_column->addLayout(chips);
     const QString warning = ricontattiZeroWarning(state.staffAtZero());
     if (!warning.isEmpty()) {
