@@ -128,10 +128,13 @@ QWidget *DashboardDailyRicontattiCard::header()
     icon->setPixmap(korvanIconPixmap(KorvanIcon::phoneForwarded, 22, readableHue(QColor(0xFF8F00), this)));
     top->addWidget(icon);
     // Elided, like every text of the card, so that the card fits the narrowest page.
-    auto *title = named(new ElidedLabel(u"FOCUS RICONTATTI DI OGGI"_s, box), u"ricontattiTitle"_s);
+    auto *title = new ElidedLabel(u"FOCUS RICONTATTI DI OGGI"_s, box);
+    title->setObjectName(u"ricontattiTitle"_s);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
+    if (!m_compact)
+        title->setMinimumWidth(title->fontMetrics().horizontalAdvance(title->fullText()) + 2);
     top->addWidget(title, m_compact ? 1 : 0);
     top->addWidget(colourBadge(u"MANAGER"_s, QColor(0x5E35B1), box));
     auto *subtitle = named(new ElidedLabel(m_compact ? u"Raccolta situazioni da ricontattare & bollette"_s
