@@ -8,6 +8,7 @@
 #include "core/routes/not_found_page.h"
 #include "core/theme/theme_bloc.h"
 #include "core/utils/url_launcher.h"
+#include "recording_launcher.h"
 #include "features/public_pages/ui/browser_handoff_page.h"
 #include "l10n/app_localizations.h"
 #include "program_services.h"
@@ -24,17 +25,6 @@ using namespace korvan::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class RecordingLauncher final : public UrlLauncher
-{
-public:
-    bool open(const QUrl &address) override
-    {
-        opened.append(address);
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 // The route's path with each parameter given a made-up id.
 QString locationOf(const RouteDefinition &route)

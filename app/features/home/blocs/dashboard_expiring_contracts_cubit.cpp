@@ -1,6 +1,7 @@
 #include "features/home/blocs/dashboard_expiring_contracts_cubit.h"
 
 #include "features/home/blocs/dashboard_feed.h"
+#include "features/home/blocs/dashboard_store_operation_list_cubit.h"
 #include "features/operations/data/operations_repository.h"
 
 namespace korvan {
@@ -20,14 +21,7 @@ DashboardExpiringContractsCubit::Sources DashboardExpiringContractsCubit::over(
     std::shared_ptr<OperationsRepository> repository, std::optional<QString> companyId,
     std::optional<QString> storeId)
 {
-    Sources sources{
-        .follow =
-            [repository](QObject *owner, const Sources::OnChange &onChange, const Sources::OnError &) {
-                followSignal(owner, repository.get(), &OperationsRepository::onOperationsChanged, onChange);
-            },
-        .refreshEvery = kDashboardRefreshInterval,
-        .clearsError = true,
-    };
+    Sources sources = operationCardSources(repository);
     if (presentId(companyId)) {
         const std::optional<QString> store = presentId(storeId) ? storeId : std::nullopt;
         sources.load = [repository, company = *companyId, store] { return readExpiring(repository, company, store); };

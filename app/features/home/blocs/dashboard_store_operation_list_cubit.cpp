@@ -19,11 +19,10 @@ QCoro::Task<std::vector<OperationModel>> readDashboardPage(std::shared_ptr<Opera
 
 } // namespace
 
-DashboardStoreOperationListCubit::Sources DashboardStoreOperationListCubit::over(
-    std::shared_ptr<OperationsRepository> repository, std::optional<QString> companyId,
-    std::optional<QString> storeId)
+DashboardSources<OperationModel> operationCardSources(std::shared_ptr<OperationsRepository> repository)
 {
-    Sources sources{
+    using Sources = DashboardSources<OperationModel>;
+    return {
         .follow =
             [repository](QObject *owner, const Sources::OnChange &onChange, const Sources::OnError &) {
                 followSignal(owner, repository.get(), &OperationsRepository::onOperationsChanged, onChange);
@@ -31,6 +30,13 @@ DashboardStoreOperationListCubit::Sources DashboardStoreOperationListCubit::over
         .refreshEvery = kDashboardRefreshInterval,
         .clearsError = true,
     };
+}
+
+DashboardStoreOperationListCubit::Sources DashboardStoreOperationListCubit::over(
+    std::shared_ptr<OperationsRepository> repository, std::optional<QString> companyId,
+    std::optional<QString> storeId)
+{
+    Sources sources = operationCardSources(repository);
     if (presentId(companyId) && presentId(storeId))
         sources.load = [repository, company = *companyId, store = *storeId] {
             return readDashboardPage(repository, company, store);

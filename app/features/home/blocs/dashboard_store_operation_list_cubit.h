@@ -28,4 +28,8 @@ public:
                                       std::optional<QString> companyId, std::optional<QString> storeId);
 };
 
+// What the operation cards share: reading again at every change the repository announces and every
+// 30 s, loading and success forgetting the last error. The caller adds the read.
+[[nodiscard]] DashboardSources<OperationModel> operationCardSources(std::shared_ptr<OperationsRepository> repository);
+
 } // namespace korvan
