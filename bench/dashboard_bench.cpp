@@ -18,6 +18,7 @@
 #include "features/tasks/data/tasks_repository.h"
 #include "features/tickets/data/ticket_repository.h"
 #include "loopback_proxy.h"
+#include "seeded_tenant.h"
 #include "stack_testing.h"
 
 #include <supabase/client.h>
@@ -86,10 +87,7 @@ int main(int argc, char **argv)
         std::printf("dashboard: skipped, %s\n", qPrintable(why));
         return 0;
     }
-    const kt::StackAdmin admin(*facts);
-    const kt::TestTenant tenant = admin.createTenant(u"dashboardbench"_s);
-    kt::SuperuserSession database(*facts);
-    fillStore(database, tenant);
+    const kt::TestTenant tenant = kt::seedTenant(*facts, u"dashboardbench"_s, fillStore).tenant;
 
     kt::LoopbackProxy relay(facts->baseUrl());
     const auto client = kt::signedInClient(*facts, tenant.user.email, tenant.user.password, relay.url());
