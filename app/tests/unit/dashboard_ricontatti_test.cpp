@@ -2,6 +2,7 @@
 #include "core/routes/app_router.h"
 #include "core/time/manual_clock.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/snack_bar.h"
 #include "features/home/blocs/dashboard_daily_ricontatti_cubit.h"
 #include "features/home/ui/dashboard_daily_ricontatti_card.h"
 #include "features/home/ui/ricontatti_member_sheet.h"
@@ -357,6 +358,11 @@ TEST_F(RicontattiCardTest, TiersItemsAndFailureAsTheManagerSeesThem)
         sheet->findChild<QPushButton *>(u"ricontattiSheetRow"_s)->click();
     }});
     items.first()->click();
+    EXPECT_EQ(router->location(), u"/operations/form/o1"_s);
+    // The member without call-backs today opens nothing and says so for a moment.
+    items.last()->click();
+    ASSERT_NE(SnackBar::current(&card), nullptr);
+    EXPECT_EQ(SnackBar::current(&card)->text(), u"Bruno non ha ancora registrato ricontatti oggi (5 nel mese)."_s);
     EXPECT_EQ(router->location(), u"/operations/form/o1"_s);
 
     card.resize(599, 600);
