@@ -1,12 +1,14 @@
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
 
 #include "core/data/app_exception.h"
+#include "features/operations/data/operations_repository.h"
 #include "features/targets/data/targets_repository.h"
 #include "features/targets/services/target_progress_service.h"
 
 namespace korvan {
 
 DashboardTargetSources DashboardTargetSources::over(std::shared_ptr<TargetsRepository> targets,
+                                                    std::shared_ptr<OperationsRepository> operations,
                                                     std::shared_ptr<TargetProgressService> progress)
 {
     return {
@@ -16,9 +18,14 @@ DashboardTargetSources DashboardTargetSources::over(std::shared_ptr<TargetsRepos
         .progressOf = [progress](TargetModel target, QDateTime now) {
             return progress->calculateTargetProgress(std::move(target), std::move(now));
         },
-        .changeStreams = {[targets](QObject *receiver, std::function<void()> onChange) {
-            return QObject::connect(targets.get(), &TargetsRepository::onTargetsChanged, receiver, std::move(onChange));
-        }},
+        .changeStreams = {[operations](QObject *receiver, std::function<void()> onChange) {
+                              return QObject::connect(operations.get(), &OperationsRepository::onOperationsChanged,
+                                                      receiver, std::move(onChange));
+                          },
+                          [targets](QObject *receiver, std::function<void()> onChange) {
+                              return QObject::connect(targets.get(), &TargetsRepository::onTargetsChanged, receiver,
+                                                      std::move(onChange));
+                          }},
     };
 }
 

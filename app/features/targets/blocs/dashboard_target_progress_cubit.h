@@ -17,6 +17,7 @@
 
 namespace korvan {
 
+class OperationsRepository;
 class TargetsRepository;
 class TargetProgressService;
 
@@ -31,9 +32,10 @@ struct DashboardTargetSources
     using ChangeStream = std::function<QMetaObject::Connection(QObject *receiver, std::function<void()> onChange)>;
     std::vector<ChangeStream> changeStreams;
 
-    // The targets repository and the progress service, with their targets change stream; add the
-    // operations' stream beside it.
+    // The targets repository and the progress service, listening to the operations' change stream first,
+    // then to the targets'.
     [[nodiscard]] static DashboardTargetSources over(std::shared_ptr<TargetsRepository> targets,
+                                                     std::shared_ptr<OperationsRepository> operations,
                                                      std::shared_ptr<TargetProgressService> progress);
 };
 
