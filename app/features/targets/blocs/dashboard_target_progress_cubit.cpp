@@ -1,7 +1,6 @@
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
 
 #include "core/data/app_exception.h"
-#include "features/operations/data/operations_repository.h"
 #include "features/targets/data/targets_repository.h"
 #include "features/targets/services/target_progress_service.h"
 
@@ -18,14 +17,7 @@ DashboardTargetSources DashboardTargetSources::over(std::shared_ptr<TargetsRepos
         .progressOf = [progress](TargetModel target, QDateTime now) {
             return progress->calculateTargetProgress(std::move(target), std::move(now));
         },
-        .changeStreams = {[operations](QObject *receiver, std::function<void()> onChange) {
-                              return QObject::connect(operations.get(), &OperationsRepository::onOperationsChanged,
-                                                      receiver, std::move(onChange));
-                          },
-                          [targets](QObject *receiver, std::function<void()> onChange) {
-                              return QObject::connect(targets.get(), &TargetsRepository::onTargetsChanged, receiver,
-                                                      std::move(onChange));
-                          }},
+        .changeStreams = targetProgressChangeStreams(targets, operations),
     };
 }
 
@@ -55,8 +47,7 @@ void DashboardTargetProgressCubit::startListening()
     emitState(std::move(loading));
     stopListening();
     loadSilently();
-    for (const DashboardTargetSources::ChangeStream &stream : m_sources.changeStreams)
-        m_subscriptions.push_back(stream(this, [this] { loadSilently(); }));
+    m_subscriptions = subscribeAll(m_sources.changeStreams, this, [this] { loadSilently(); });
     // Single-shot timers: each tick starts the next wait.
     m_timer = m_clock->createTimer([this] {
         m_timer->start(kRefreshInterval);
@@ -67,9 +58,7 @@ void DashboardTargetProgressCubit::startListening()
 
 void DashboardTargetProgressCubit::stopListening()
 {
-    for (const QMetaObject::Connection &subscription : m_subscriptions)
-        QObject::disconnect(subscription);
-    m_subscriptions.clear();
+    disconnectAll(m_subscriptions);
     m_timer.reset();
 }
 

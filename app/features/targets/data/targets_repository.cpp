@@ -13,6 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kListFailure = u"Errore nel recupero degli obiettivi di negozio: "_s;
+const QString kReadFailure = u"Errore nel recupero dell'obiettivo di negozio: "_s;
 const QString kMonthFailure = u"Errore nel recupero dell'obiettivo del mese: "_s;
 const QString kSaveFailure = u"Errore nel salvataggio dell'obiettivo di negozio: "_s;
 const QString kSharesFailure = u"Errore nel salvataggio degli obiettivi individuali: "_s;
@@ -64,6 +65,15 @@ QCoro::Task<std::optional<TargetModel>> TargetsRepository::getStoreTargetForMont
         });
     } catch (const std::exception &error) {
         raiseFailureWithCause(kMonthFailure, error);
+    }
+}
+
+QCoro::Task<std::optional<TargetModel>> TargetsRepository::getStoreTargetById(QString id) const
+{
+    try {
+        co_return co_await m_targets.byId(std::move(id), QString());
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kReadFailure, error);
     }
 }
 
