@@ -30,7 +30,7 @@ namespace korvan {
 [[nodiscard]] TargetPacingStatus neededRateLook(double required, double actual);
 
 // A frame that answers a left click, for cards that lead somewhere.
-class ClickableFrame final : public QFrame
+class ClickableFrame : public QFrame
 {
     Q_OBJECT
 public:
