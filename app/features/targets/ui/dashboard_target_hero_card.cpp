@@ -63,8 +63,18 @@ DashboardTargetHeroCard::DashboardTargetHeroCard(std::shared_ptr<DashboardTarget
     setFrameShape(QFrame::StyledPanel);
     m_column = new QVBoxLayout(this);
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { rebuild(); });
-    if (m_session)
-        connect(m_session.get(), &StateHolder::changed, this, [this] { rebuild(); });
+    if (m_session) {
+        const auto follow = [this] { showFor(m_session->state().currentStaffMember, m_session->state().currentStore); };
+        connect(m_session.get(), &StateHolder::changed, this, follow);
+        follow();
+    }
+    rebuild();
+}
+
+void DashboardTargetHeroCard::showFor(std::optional<StaffMemberModel> member, std::optional<StoreModel> store)
+{
+    m_member = std::move(member);
+    m_store = std::move(store);
     rebuild();
 }
 
@@ -118,7 +128,7 @@ QWidget *DashboardTargetHeroCard::noTargetCard()
     box->setObjectName(u"targetCardNoTarget"_s);
     const bool narrow = width() < 520;
     QBoxLayout *row = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(box)) : new QHBoxLayout(box);
-    const std::optional<StoreModel> store = m_session ? m_session->state().currentStore : std::nullopt;
+    const std::optional<StoreModel> &store = m_store;
     auto *text = new QLabel(u"🚩 <b>Nessun obiettivo per %1</b><br>Imposta i target di %2 per monitorare le medie "
                             u"giornaliere richieste e il ritmo di vendita."_s.arg(
                                 formatMonthYear(m_clock->now().date()),
@@ -138,8 +148,7 @@ QWidget *DashboardTargetHeroCard::noTargetCard()
 QWidget *DashboardTargetHeroCard::heroContent()
 {
     const DashboardTargetProgressState &state = m_cubit->state();
-    const std::optional<StaffMemberModel> member =
-        m_session ? m_session->state().currentStaffMember : std::nullopt;
+    const std::optional<StaffMemberModel> &member = m_member;
     const bool storeView = member && (member->systemRole == SystemRole::manager || member->systemRole == SystemRole::admin);
     const QString name = member && !member->name.isEmpty() ? member->name : u"Ospite"_s;
     const TargetProgressModel shown =
@@ -175,7 +184,7 @@ QWidget *DashboardTargetHeroCard::heroContent()
                                    storeView ? u"RITMO NEGOZIO PER OGGI"_s : u"IL TUO RITMO PER OGGI"_s, pill),
                                box);
     caption->setObjectName(u"targetCardCaption"_s);
-    const std::optional<StoreModel> store = m_session ? m_session->state().currentStore : std::nullopt;
+    const std::optional<StoreModel> &store = m_store;
     QString title;
     if (storeView)
         title = u"Obiettivi di %1 per oggi"_s.arg(store && !store->name.isEmpty() ? store->name : u"Negozio"_s);

@@ -37,6 +37,8 @@ public:
                             std::shared_ptr<Clock> clock, Actions actions, QWidget *parent = nullptr);
 
     [[nodiscard]] bool showsAll() const { return m_showAll; }
+    // Who looks at the card and from which store; the session's, whenever it changes.
+    void showFor(std::optional<StaffMemberModel> member, std::optional<StoreModel> store);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -56,6 +58,8 @@ private:
     std::shared_ptr<Clock> m_clock;
     Actions m_actions;
     QVBoxLayout *m_column = nullptr;
+    std::optional<StaffMemberModel> m_member;
+    std::optional<StoreModel> m_store;
     bool m_showAll = false;
     bool m_compact = false;
 };

@@ -96,7 +96,7 @@ void QuotaDistributionDialog::addMember(const IndividualTargetModel &share, QWid
     auto *head = new QHBoxLayout;
     row.check = new QCheckBox(row.box);
     row.check->setAccessibleName(name);
-    auto *initial = new QLabel(staffInitial(name), row.box);
+    auto *initial = new QLabel(shareInitial(name), row.box);
     initial->setAlignment(Qt::AlignCenter);
     initial->setFixedSize(32, 32);
     initial->setStyleSheet(u"border-radius: 16px; background: #E0E0E0; color: #212121; font-weight: bold;"_s);

@@ -30,7 +30,7 @@ QString staffDisplayName(const std::optional<QString> &name)
     return name && !name->isEmpty() ? *name : u"Addetto"_s;
 }
 
-QString staffInitial(const QString &name)
+QString shareInitial(const QString &name)
 {
     return name.isEmpty() ? u"A"_s : name.left(1).toUpper();
 }

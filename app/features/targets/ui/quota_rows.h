@@ -51,6 +51,6 @@ inline constexpr std::array<QuotaRow, 14> kQuotaRows{{
 
 // The name a share or member is shown under, and its initial.
 [[nodiscard]] QString staffDisplayName(const std::optional<QString> &name);
-[[nodiscard]] QString staffInitial(const QString &name);
+[[nodiscard]] QString shareInitial(const QString &name);
 
 } // namespace korvan

@@ -54,7 +54,7 @@ void StaffQuotaCard::display(const IndividualTargetModel &share)
     m_metrics = share.metrics;
     const QString name = staffDisplayName(share.staff ? std::optional(share.staff->name) : std::nullopt);
     const bool withQuotas = hasQuotas(share.metrics);
-    m_initial->setText(staffInitial(name));
+    m_initial->setText(shareInitial(name));
     m_initial->setStyleSheet(withQuotas ? u"border-radius: 18px; background: palette(highlight);"
                                           u" color: palette(highlighted-text); font-weight: bold;"_s
                                         : u"border-radius: 18px; background: #E0E0E0; color: #757575;"

@@ -222,7 +222,7 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     header->setMinimumHeight(64);
     auto *headRow = new QHBoxLayout(header);
-    auto *initial = styled(staffInitial(name),
+    auto *initial = styled(shareInitial(name),
                            u"border-radius: 18px; background: %1; color: %2; font-weight: bold;"_s.arg(
                                withQuota ? theme.background.name() : u"#EEEEEE"_s,
                                withQuota ? theme.text.name() : u"#616161"_s),
