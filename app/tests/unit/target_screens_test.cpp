@@ -342,6 +342,8 @@ protected:
         progress.categories = QList<CategoryProgress>(categories.begin(), categories.end());
         m_progress.resolve(m_progress.asked() - 1, progress);
         ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == DashboardTargetProgressStatus::success; }));
+        // New content is shown by queued calls.
+        QCoreApplication::processEvents();
     }
 
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
@@ -356,12 +358,14 @@ TEST_F(TargetHeroCardTest, AFailedReadIsNeverAMonthWithoutTarget)
     m_cubit->startListening();
     m_targets.fail(0, std::make_exception_ptr(AppException(u"Errore nel recupero dell'obiettivo del mese: rete"_s)));
     ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == DashboardTargetProgressStatus::failure; }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(anyLabelContains(*m_card, u"Impossibile calcolare l'avanzamento del target."_s));
     EXPECT_EQ(m_card->findChild<QPushButton *>(u"setTargetButton"_s), nullptr);
 
     m_cubit->startListening();
     m_targets.resolve(1, std::nullopt);
     ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == DashboardTargetProgressStatus::noTarget; }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(anyLabelContains(*m_card, u"Nessun obiettivo per Marzo 2025"_s));
     EXPECT_TRUE(anyLabelContains(*m_card, u"Imposta i target di questo negozio"_s));
     EXPECT_NE(m_card->findChild<QPushButton *>(u"setTargetButton"_s), nullptr);
@@ -391,6 +395,7 @@ TEST_F(TargetHeroCardTest, TheBannerCountsWhatIsInLine)
     EXPECT_EQ(m_card->findChild<QWidget *>(u"pacingTiles"_s), nullptr);
     m_card->findChild<QPushButton *>(u"inLineToggle"_s)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     ASSERT_NE(m_card->findChild<QWidget *>(u"pacingTiles"_s), nullptr);
     EXPECT_EQ(m_card->findChild<QWidget *>(u"pacingTiles"_s)->findChildren<QFrame *>(QRegularExpression(u"^pacingTile_"_s)).size(), 4);
     EXPECT_EQ(m_card->findChild<QPushButton *>(u"inLineToggle"_s)->text(), u"Nascondi ▲"_s);
