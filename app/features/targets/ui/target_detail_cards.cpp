@@ -77,10 +77,16 @@ QWidget *targetSummaryCard(const TargetProgressModel &progress, QWidget *parent)
     card->setObjectName(u"targetSummaryCard"_s);
     card->setFrameShape(QFrame::StyledPanel);
     auto *column = new QVBoxLayout(card);
-    auto *halves = new QHBoxLayout;
-    auto *left = new QVBoxLayout;
-    left->addWidget(new QLabel(u"<b>STATO GARE (COLPO D'OCCHIO)</b>"_s, card));
-    auto *pills = new QWidget(card);
+    // The two halves stand side by side only where both fit.
+    auto *halvesBox = new QWidget(card);
+    auto *halves = new FlowLayout(halvesBox, 16);
+    auto *leftBox = new QWidget(halvesBox);
+    leftBox->setMinimumWidth(220);
+    leftBox->setMaximumWidth(480);
+    auto *left = new QVBoxLayout(leftBox);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(new QLabel(u"<b>STATO GARE (COLPO D'OCCHIO)</b>"_s, leftBox));
+    auto *pills = new QWidget(leftBox);
     auto *pillFlow = new FlowLayout(pills);
     const auto pill = [&](int count, const QString &text, TargetPacingStatus look) {
         if (count > 0)
@@ -94,30 +100,33 @@ QWidget *targetSummaryCard(const TargetProgressModel &progress, QWidget *parent)
     pill(progress.countRecoverable() + progress.countCritical() == 0 && progress.countTotalActive() > 0 ? 1 : 0,
          u"🌟 Tutti a ritmo!"_s, TargetPacingStatus::inLineS2);
     left->addWidget(pills);
-    halves->addLayout(left, 1);
-    auto *divider = new QFrame(card);
-    divider->setFrameShape(QFrame::VLine);
-    halves->addWidget(divider);
-    auto *right = new QVBoxLayout;
-    right->addWidget(new QLabel(u"<b>OBIETTIVI PRESI</b>"_s, card));
+    halves->addWidget(leftBox);
+    auto *rightBox = new QFrame(halvesBox);
+    rightBox->setObjectName(u"summaryTakenHalf"_s);
+    rightBox->setStyleSheet(u"QFrame#summaryTakenHalf { border-left: 1px solid palette(mid); }"_s);
+    rightBox->setMinimumWidth(220);
+    auto *right = new QVBoxLayout(rightBox);
+    right->addWidget(new QLabel(u"<b>OBIETTIVI PRESI</b>"_s, rightBox));
     QString taken = u"<span style='font-size:26px; font-weight:900'>%1</span> / %2 totali"_s.arg(progress.countAchieved())
                         .arg(progress.countTotalActive());
     if (progress.countAchievedS2() > 0)
         taken += u" <span style='color:#7B1FA2'>• %1 in Sfida (S2)</span>"_s.arg(progress.countAchievedS2());
-    right->addWidget(styled(taken, {}, card, u"summaryTaken"_s));
+    right->addWidget(styled(taken, {}, rightBox, u"summaryTaken"_s));
     const int active = progress.countTotalActive();
     const bool all = progress.countAchieved() == active;
     right->addWidget(bar(active > 0 ? double(progress.countAchieved()) / active : 0.0,
-                         all ? kReachedGreen : card->palette().highlight().color(), 8, card));
-    halves->addLayout(right, 1);
-    column->addLayout(halves);
+                         all ? kReachedGreen : card->palette().highlight().color(), 8, rightBox));
+    halves->addWidget(rightBox);
+    column->addWidget(halvesBox);
     auto *line = new QFrame(card);
     line->setFrameShape(QFrame::HLine);
     column->addWidget(line);
-    column->addWidget(styled(u"📅 %1 gg lav. trascorsi  •  %2 gg rimanenti (escluse domeniche e festivi)"_s
+    QLabel *days = styled(u"📅 %1 gg lav. trascorsi  •  %2 gg rimanenti (escluse domeniche e festivi)"_s
                                  .arg(progress.elapsedWorkingDays)
                                  .arg(progress.remainingWorkingDays),
-                             {}, card, u"summaryDays"_s));
+                             {}, card, u"summaryDays"_s);
+    days->setWordWrap(true);
+    column->addWidget(days);
     auto *badges = new QWidget(card);
     auto *badgeFlow = new FlowLayout(badges);
     const auto badge = [&](const QString &caption, const QString &value, TargetPacingStatus look) {
@@ -142,11 +151,12 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
     card->setStyleSheet(u"QFrame#%1 { border: 1px solid %2; border-left: 6px solid %3; border-radius: 8px; }"_s.arg(
         card->objectName(), active ? theme.border.name() : u"#E0E0E0"_s, active ? theme.accent.name() : u"#BDBDBD"_s));
     auto *column = new QVBoxLayout(card);
-    auto *top = new QHBoxLayout;
+    auto *topBox = new QWidget(card);
+    auto *top = new FlowLayout(topBox);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(new QLabel(u"<b>%1</b>"_s.arg(category.label), card));
     const QString badgeText = s2Reached ? u"S2 Raggiunto! 🚀"_s : s1Reached ? u"S1 Raggiunto! ✅"_s : theme.label;
     top->addWidget(styled(badgeText, theme.chipStyle(), card, u"categoryBadge"_s));
-    top->addStretch(1);
     QString figures = u"<span style='font-size:20px; font-weight:900; color:%1'>%2</span> / %3"_s.arg(
                           s1Reached ? kReachedGreen.name() : card->palette().text().color().name())
                           .arg(category.actual)
@@ -160,7 +170,7 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
     operations->setToolTip(u"Vedi operazioni (%1)"_s.arg(category.actual));
     operations->setAttribute(Qt::WA_TransparentForMouseEvents);
     top->addWidget(operations);
-    column->addLayout(top);
+    column->addWidget(topBox);
     if (active)
         column->addWidget(bar(category.targetS1 >= 1 ? double(category.actual) / double(category.targetS1) : 0.0,
                               s1Reached ? kReachedGreen : theme.accent, 6, card));
@@ -241,7 +251,9 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
     } else {
         title += u"  <span style='background:#EEEEEE'> Nessun obiettivo </span>"_s;
     }
-    texts->addWidget(styled(title, {}, header, u"staffTitle"_s));
+    QLabel *titleLabel = styled(title, {}, header, u"staffTitle"_s);
+    titleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
     QString subtitle = u"Tutte le quote impostate a 0"_s;
     if (withQuota && progress) {
         const int behind = progress->countRecoverable() + progress->countCritical();

@@ -94,7 +94,10 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
     calendar->setAlignment(Qt::AlignCenter);
     calendar->setStyleSheet(u"background: palette(alternate-base); border-radius: 8px;"_s);
     auto *titles = new QVBoxLayout;
-    auto *titleRow = new QHBoxLayout;
+    // Month and store wrap on a narrow window, so that the card never grows wider than the list.
+    auto *titleBox = new QWidget(this);
+    auto *titleRow = new FlowLayout(titleBox);
+    titleRow->setContentsMargins(0, 0, 0, 0);
     auto *month = new QLabel(u"<b>%1</b>"_s.arg(formatMonthYear(target.startDay.date())), this);
     month->setObjectName(u"targetMonth"_s);
     auto *store = new QLabel(target.store ? target.store->name : u"Negozio"_s, this);
@@ -102,8 +105,7 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
     store->setStyleSheet(u"border: 1px solid palette(mid); border-radius: 6px; padding: 1px 6px; font-size: 11px;"_s);
     titleRow->addWidget(month);
     titleRow->addWidget(store);
-    titleRow->addStretch(1);
-    titles->addLayout(titleRow);
+    titles->addWidget(titleBox);
     auto *range = new QLabel(formatTargetRange(target.startDay, target.endDay), this);
     range->setObjectName(u"targetRange"_s);
     titles->addWidget(range);
@@ -157,6 +159,7 @@ void TargetListCard::addProgress(const TargetModel &target, const TargetProgress
                                 .arg(target.individualTargets.size()),
                             this);
     info->setObjectName(u"targetDaysLine"_s);
+    info->setWordWrap(true);
     layout()->addWidget(info);
 
     auto *cards = new QWidget(this);

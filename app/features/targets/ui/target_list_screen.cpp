@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -32,6 +33,7 @@ constexpr int kBusyPage = 0;
 constexpr int kFailurePage = 1;
 constexpr int kEmptyPage = 2;
 constexpr int kListPage = 3;
+constexpr int kWideFrom = 900;
 
 QWidget *centredMessage(QWidget *parent, const QString &objectName, QLabel **text, const QString &buttonLabel,
                         const std::function<void()> &onClick)
@@ -60,12 +62,15 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
 {
     setObjectName(u"targetListScreen"_s);
     auto *outer = new QVBoxLayout(this);
-    auto *header = new QHBoxLayout;
+    m_header = new QBoxLayout(QBoxLayout::LeftToRight);
     auto *titles = new QVBoxLayout;
     auto *title = new QLabel(u"<span style='font-size:20px'><b>🎯 Obiettivi & Target</b></span>"_s, this);
     title->setObjectName(u"targetListTitle"_s);
+    title->setWordWrap(true);
     titles->addWidget(title);
-    titles->addWidget(new QLabel(u"Gestione e avanzamento delle quote mensili di vendita"_s, this));
+    auto *subtitle = new QLabel(u"Gestione e avanzamento delle quote mensili di vendita"_s, this);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
     m_store = new QComboBox(this);
     m_store->setObjectName(u"targetListStoreSelector"_s);
     m_store->setMinimumWidth(180);
@@ -81,11 +86,14 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     add->setObjectName(u"newTargetButton"_s);
     add->setIcon(korvanIcon(KorvanIcon::add, palette().buttonText().color()));
     connect(add, &QPushButton::clicked, this, [this] { m_actions.newTarget(); });
-    header->addLayout(titles, 1);
-    header->addWidget(m_store);
-    header->addWidget(refresh);
-    header->addWidget(add);
-    outer->addLayout(header);
+    // Narrow: the controls go under the title, the selector taking the free width.
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(m_store, 1);
+    controls->addWidget(refresh);
+    controls->addWidget(add);
+    m_header->addLayout(titles, 1);
+    m_header->addLayout(controls);
+    outer->addLayout(m_header);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     outer->addWidget(divider);
@@ -104,6 +112,7 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     auto *scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     m_list = new QVBoxLayout(content);
     m_list->setSpacing(12);
@@ -115,6 +124,12 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
         connect(m_stores.get(), &StateHolder::changed, this, [this] { renderStores(); });
     renderStores();
     render();
+}
+
+void TargetListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_header->setDirection(width() >= kWideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void TargetListScreen::renderStores()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -38,6 +39,9 @@ public:
 
     [[nodiscard]] QComboBox *storeSelector() const { return m_store; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void render();
     void renderStores();
@@ -47,6 +51,7 @@ private:
     std::shared_ptr<TargetListCubit> m_cubit;
     std::shared_ptr<StoreCubit> m_stores;
     Actions m_actions;
+    QBoxLayout *m_header = nullptr;
     QComboBox *m_store = nullptr;
     QStackedLayout *m_pages = nullptr;
     QLabel *m_error = nullptr;
