@@ -157,8 +157,9 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
     top->addWidget(new QLabel(u"<b>%1</b>"_s.arg(category.label), card));
     const QString badgeText = s2Reached ? u"S2 Raggiunto! 🚀"_s : s1Reached ? u"S1 Raggiunto! ✅"_s : theme.label;
     top->addWidget(styled(badgeText, theme.chipStyle(), card, u"categoryBadge"_s));
-    QString figures = u"<span style='font-size:20px; font-weight:900; color:%1'>%2</span> / %3"_s.arg(
-                          s1Reached ? kReachedGreen.name() : card->palette().text().color().name())
+    // Only a reached count takes a colour of its own; otherwise the theme's text colour stands.
+    const QString figureColour = s1Reached ? u"color:%1;"_s.arg(kReachedGreen.name()) : QString();
+    QString figures = u"<span style='font-size:20px; font-weight:900; %1'>%2</span> / %3"_s.arg(figureColour)
                           .arg(category.actual)
                           .arg(category.targetS1);
     if (category.targetS2 > 0)
