@@ -14,6 +14,7 @@
 #include "features/targets/blocs/target_list_cubit.h"
 #include "features/targets/data/targets_repository.h"
 #include "features/targets/services/target_progress_service.h"
+#include "features/targets/ui/dashboard_target_hero_card.h"
 #include "features/targets/ui/target_detail_screen.h"
 #include "features/targets/ui/target_form_screen.h"
 #include "features/targets/ui/target_list_screen.h"
@@ -32,6 +33,16 @@ void goBackOrToList(AppRouter &router)
 {
     if (!router.pop())
         router.go(u"/targets"_s);
+}
+
+// The operation list filtered to one category of the target, of one member or of the whole store.
+void openCategoryOperations(AppRouter &router, const TargetModel &target, const CategoryProgress &category,
+                            const std::optional<QString> &staffId, const std::optional<QString> &staffName)
+{
+    router.pushNamed(u"operations"_s, {}, {},
+                     RouteExtra(OperationFilterParams::fromTargetCategory(category.key, category.label, staffId,
+                                                                          DateTimeRange{target.startDay, target.endDay},
+                                                                          target.storeId, staffName)));
 }
 
 RoutePage targetListPage(AppRouter &router, const RouteState &, QWidget *parent)
@@ -77,10 +88,7 @@ RoutePage targetDetailPage(AppRouter &router, const RouteState &state, QWidget *
         },
         .openOperations = [&router](const TargetModel &target, const CategoryProgress &category,
                                     std::optional<QString> staffId, std::optional<QString> staffName) {
-            router.pushNamed(u"operations"_s, {}, {},
-                             RouteExtra(OperationFilterParams::fromTargetCategory(
-                                 category.key, category.label, staffId, DateTimeRange{target.startDay, target.endDay},
-                                 target.storeId, staffName)));
+            openCategoryOperations(router, target, category, staffId, staffName);
         },
     };
     auto *screen = new TargetDetailScreen(cubit, actions, parent);
@@ -110,6 +118,23 @@ std::shared_ptr<DashboardTargetProgressCubit> makeDashboardTargetProgressCubit(s
         DashboardTargetSources::over(sl().get<TargetsRepository>(), sl().get<OperationsRepository>(),
                                      sl().get<TargetProgressService>()),
         Clock::system(), std::move(companyId), std::move(staffId), std::move(storeId));
+}
+
+DashboardTargetHeroCard *makeDashboardTargetHeroCard(AppRouter &router,
+                                                     std::shared_ptr<DashboardTargetProgressCubit> cubit,
+                                                     QWidget *parent)
+{
+    const DashboardTargetHeroCard::Actions actions{
+        .openDetail = [&router](const TargetModel &target) {
+            router.pushNamed(u"target-detail"_s, {}, {}, RouteExtra(target));
+        },
+        .openList = [&router] { router.pushNamed(u"targets"_s); },
+        .openOperations = [&router](const TargetModel &target, const CategoryProgress &category,
+                                    std::optional<QString> staffId) {
+            openCategoryOperations(router, target, category, staffId, std::nullopt);
+        },
+    };
+    return new DashboardTargetHeroCard(std::move(cubit), router.session(), Clock::system(), actions, parent);
 }
 
 FeatureModule targetsModule()

@@ -207,6 +207,13 @@ TEST_F(TargetsRepositoryOnStack, AfterAStoreChangeOnlyTheListedMembersKeepAShare
     // A refused save keeps what was stored.
     EXPECT_FALSE(failureOf(m_repository->saveIndividualTargets({share(target, m_theirs.staffId, 9)})).isEmpty());
     EXPECT_EQ(storedShares(*target.id), (QStringList{bruno + u":3"_s}));
+    // Moved to a store without staff: no share is left, and the change is announced.
+    const qsizetype before = changesSoFar();
+    testing::runTask(m_theirRepository->removeIndividualTargets(*target.id));
+    EXPECT_EQ(storedShares(*target.id), (QStringList{bruno + u":3"_s}));
+    testing::runTask(m_repository->removeIndividualTargets(*target.id));
+    EXPECT_TRUE(storedShares(*target.id).isEmpty());
+    EXPECT_EQ(changesSoFar(), before + 1);
 }
 
 TEST_F(TargetsRepositoryOnStack, DeletingATargetTakesItsSharesWithIt)

@@ -48,6 +48,10 @@ struct Editor
                 m_savedShares.push_back(shares);
                 return m_storedShares.next();
             },
+            .removeIndividualTargets = [this](QString targetId) -> QCoro::Task<> {
+                m_cleared.push_back(targetId);
+                co_return;
+            },
         };
         m_cubit = std::make_unique<TargetFormCubit>(std::move(sources), m_clock);
     }
@@ -67,6 +71,7 @@ struct Editor
     QStringList m_staffStores;
     std::vector<TargetModel> m_savedTargets;
     std::vector<std::vector<IndividualTargetModel>> m_savedShares;
+    QStringList m_cleared;
     std::unique_ptr<TargetFormCubit> m_cubit;
 };
 
@@ -249,6 +254,37 @@ TEST_F(TargetFormCubitTest, ARetryAfterAFailedShareSaveUpdatesTheStoredTarget)
     ASSERT_EQ(m_savedTargets.size(), 2u);
     EXPECT_EQ(m_savedTargets[1].id, std::optional(u"t9"_s));
     EXPECT_EQ(m_savedTargets[1].description, std::optional(u"Focus fibra"_s));
+}
+
+TEST_F(TargetFormCubitTest, AStoredTargetMovedToAStoreWithoutStaffKeepsNoOldShare)
+{
+    TargetModel stored = TargetModel::empty(m_clock->now());
+    stored.id = u"t1"_s;
+    stored.storeId = u"s1"_s;
+    stored.individualTargets = {{.id = u"i1"_s, .targetId = u"t1"_s, .staffId = u"a"_s, .metrics = {.mnp1 = 4}}};
+    (void)m_cubit->init(u"c1"_s, u"s1"_s, stored);
+    m_staff.resolve(0, {member("a")});
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == Status::ready; }));
+    (void)m_cubit->setStore(u"empty"_s);
+    m_staff.resolve(1, {});
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == Status::ready; }));
+    std::optional<bool> answered;
+    (void)saveInto(m_cubit.get(), &answered);
+    m_storedTargets.resolve(0, m_savedTargets[0]);
+    ASSERT_TRUE(testing::settle([&] { return answered.has_value(); }));
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(m_savedShares.empty());
+    EXPECT_EQ(m_cleared, QStringList{u"t1"_s});
+
+    // A new target of a store without staff has nothing to clear.
+    Editor fresh;
+    fresh.openNew({});
+    (void)fresh.m_cubit->save();
+    TargetModel made = fresh.m_savedTargets[0];
+    made.id = u"t2"_s;
+    fresh.m_storedTargets.resolve(0, made);
+    ASSERT_TRUE(testing::settle([&] { return fresh.m_cubit->state().status == Status::success; }));
+    EXPECT_TRUE(fresh.m_cleared.isEmpty());
 }
 
 TEST_F(TargetFormCubitTest, NoContinuationTouchesAClosedHolder)

@@ -93,6 +93,9 @@ TargetFormSources TargetFormSources::over(std::shared_ptr<TargetsRepository> tar
         .saveIndividualTargets = [targets](std::vector<IndividualTargetModel> shares) {
             return targets->saveIndividualTargets(std::move(shares));
         },
+        .removeIndividualTargets = [targets](QString targetId) {
+            return targets->removeIndividualTargets(std::move(targetId));
+        },
     };
 }
 
@@ -247,6 +250,7 @@ QCoro::Task<bool> TargetFormCubit::save()
     const HolderGuard alive = guard();
     emitState(state().next(TargetFormStatus::saving));
     try {
+        const bool wasStored = state().target.id.has_value();
         const TargetModel stored = co_await m_sources.saveStoreTarget(state().target);
         if (!alive)
             co_return false;
@@ -263,6 +267,11 @@ QCoro::Task<bool> TargetFormCubit::save()
                 share.companyId = stored.companyId;
             }
             co_await m_sources.saveIndividualTargets(std::move(shares));
+            if (!alive)
+                co_return false;
+        } else if (stored.id && wasStored) {
+            // A stored target moved to a store without staff keeps no share of the old store's members.
+            co_await m_sources.removeIndividualTargets(*stored.id);
             if (!alive)
                 co_return false;
         }

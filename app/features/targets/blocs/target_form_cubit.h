@@ -25,6 +25,7 @@ struct TargetFormSources
     std::function<QCoro::Task<TargetModel>(TargetModel target)> saveStoreTarget;
     std::function<QCoro::Task<std::vector<IndividualTargetModel>>(std::vector<IndividualTargetModel> shares)>
         saveIndividualTargets;
+    std::function<QCoro::Task<>(QString targetId)> removeIndividualTargets;
 
     // The store's staff through the application-wide staff holder (so it also becomes the holder's
     // current store staff), the saves through the targets repository.

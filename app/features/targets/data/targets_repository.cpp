@@ -126,6 +126,17 @@ QCoro::Task<std::vector<IndividualTargetModel>> TargetsRepository::saveIndividua
     co_return stored;
 }
 
+QCoro::Task<> TargetsRepository::removeIndividualTargets(QString targetId)
+{
+    try {
+        co_await m_shares.removeWhere(
+            [&targetId](supabase::QueryBuilder query) { return query.eq(u"target_id"_s, targetId); }, QString());
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kSharesFailure, error);
+    }
+    announceChange();
+}
+
 QCoro::Task<> TargetsRepository::deleteStoreTarget(QString id)
 {
     try {

@@ -41,6 +41,8 @@ public:
     // empty list sends nothing.
     [[nodiscard]] QCoro::Task<std::vector<IndividualTargetModel>> saveIndividualTargets(
         std::vector<IndividualTargetModel> shares);
+    // Removes every staff share of the target, as when its store has nobody left to share it.
+    [[nodiscard]] QCoro::Task<> removeIndividualTargets(QString targetId);
     // The target's staff shares go with it.
     [[nodiscard]] QCoro::Task<> deleteStoreTarget(QString id);
 
