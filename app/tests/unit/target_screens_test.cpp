@@ -3,11 +3,13 @@
 #include "core/widgets/snack_bar.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
 #include "features/targets/blocs/target_form_cubit.h"
+#include "features/targets/blocs/target_detail_cubit.h"
 #include "features/targets/blocs/target_list_cubit.h"
 #include "features/targets/ui/dashboard_target_hero_card.h"
 #include "features/targets/ui/quota_distribution_dialog.h"
 #include "features/targets/ui/quota_input.h"
 #include "features/targets/ui/staff_quota_card.h"
+#include "features/targets/ui/target_detail_screen.h"
 #include "features/targets/ui/target_form_screen.h"
 #include "features/targets/ui/target_list_screen.h"
 #include "holder_test_support.h"
@@ -414,6 +416,69 @@ TEST_F(TargetHeroCardTest, APersonalViewSharesTheStoreQuotas)
     EXPECT_TRUE(anyLabelContains(*m_card->findChild<QWidget *>(u"pacingTile_mnp"_s), u"I tuoi: 0/10"_s));
     EXPECT_TRUE(anyLabelContains(*m_card, u"1/5 Presi"_s));
     EXPECT_TRUE(anyLabelContains(*m_card, u"4 Sotto ritmo"_s));
+}
+
+TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
+{
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
+    testing::PendingAnswers<TargetProgressModel> computed;
+    TargetModel target = listedTarget();
+    StaffMemberModel gone = member("x", "Ex");
+    gone.isActive = false;
+    target.individualTargets = {{.staffId = u"a"_s, .staff = member("a", "Anna"), .metrics = {.mnp1 = 3}},
+                                {.staffId = u"x"_s, .staff = gone},
+                                {.staffId = u"n"_s}};
+    auto cubit = std::make_shared<TargetDetailCubit>(
+        TargetDetailSources{.targetById = {}, .progressOf = [&](TargetModel, QDateTime) { return computed.next(); },
+                            .changeStreams = {}},
+        clock, target);
+    std::vector<QString> opened;
+    TargetDetailScreen screen(cubit, {.back = [] {}, .edit = [](const TargetModel &) {},
+                                      .openOperations = [&](const TargetModel &, const CategoryProgress &category,
+                                                            std::optional<QString> staffId, std::optional<QString>) {
+                                          opened.push_back(category.key + u'/' + staffId.value_or(u"store"_s));
+                                      }});
+    screen.resize(1000, 800);
+    screen.show();
+    (void)cubit->init();
+    computed.fail(0, std::make_exception_ptr(AppException(u"rete"_s)));
+    ASSERT_TRUE(testing::settle([&] { return cubit->state().status == TargetDetailStatus::failure; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(anyLabelContains(screen, u"Impossibile calcolare l'avanzamento del target."_s));
+
+    screen.findChild<QPushButton *>(u"retryTargetDetail"_s)->click();
+    TargetProgressModel progress{.targetId = u"t1"_s, .totalWorkingDays = 20, .elapsedWorkingDays = 10,
+                                 .remainingWorkingDays = 10};
+    progress.categories = {category("mnp", 12, 10), category("al", 0, 0)};
+    progress.categories[1].targetS2 = 0;
+    TargetProgressModel anna = progress;
+    anna.staffId = u"a"_s;
+    progress.staffProgress = {anna};
+    computed.resolve(1, progress);
+    ASSERT_TRUE(testing::settle([&] { return cubit->state().status == TargetDetailStatus::ready; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(anyLabelContains(screen, u"1 categorie attive"_s));
+    EXPECT_TRUE(anyLabelContains(screen, u"S1 Raggiunto! ✅"_s));
+    EXPECT_TRUE(anyLabelContains(screen, u"RAGGIUNTO! 🎉"_s));
+    EXPECT_TRUE(anyLabelContains(screen, u"Proiezione fine mese: ~24"_s));
+    QTest::mouseClick(screen.findChild<QWidget *>(u"category_mnp"_s), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(opened, std::vector<QString>{u"mnp/store"_s});
+
+    screen.tabs()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(anyLabelContains(screen, u"2 collaboratori"_s));
+    EXPECT_NE(screen.findChild<QWidget *>(u"staffProgress_a"_s), nullptr);
+    EXPECT_EQ(screen.findChild<QWidget *>(u"staffProgress_x"_s), nullptr);
+    EXPECT_TRUE(anyLabelContains(screen, u"<b>Addetto</b>"_s));
+    EXPECT_TRUE(anyLabelContains(screen, u"Tutte le quote impostate a 0"_s));
+
+    // A failed refresh after figures keeps them and the chosen tab.
+    (void)cubit->refresh();
+    computed.fail(2, std::make_exception_ptr(AppException(u"rete"_s)));
+    ASSERT_TRUE(testing::settle([&] { return cubit->state().status == TargetDetailStatus::failure; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.tabs()->currentIndex(), 1);
+    EXPECT_FALSE(anyLabelContains(screen, u"Impossibile calcolare"_s));
 }
 
 } // namespace
