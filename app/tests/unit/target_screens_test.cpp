@@ -446,7 +446,7 @@ TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
     QCoreApplication::processEvents();
     EXPECT_TRUE(anyLabelContains(screen, u"Impossibile calcolare l'avanzamento del target."_s));
 
-    screen.findChild<QPushButton *>(u"retryTargetDetail"_s)->click();
+    screen.findChild<QPushButton *>(u"targetDetailNoProgressButton"_s)->click();
     TargetProgressModel progress{.targetId = u"t1"_s, .totalWorkingDays = 20, .elapsedWorkingDays = 10,
                                  .remainingWorkingDays = 10};
     progress.categories = {category("mnp", 12, 10), category("al", 0, 0)};

@@ -7,6 +7,7 @@
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/page_app_bar.h"
 #include "features/targets/blocs/target_detail_cubit.h"
+#include "features/targets/ui/centred_notice.h"
 #include "features/targets/ui/target_detail_cards.h"
 #include "features/targets/ui/target_list_card.h"
 
@@ -85,23 +86,11 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
     m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, body));
-    auto *failed = new QWidget(body);
-    auto *failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch(1);
-    auto *icon = new QLabel(failed);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(korvanIconPixmap(KorvanIcon::error, 48, QColor(0xFFBDBDBD)));
-    auto *text = new QLabel(u"Impossibile calcolare l'avanzamento del target."_s, failed);
-    text->setObjectName(u"targetDetailNoProgress"_s);
-    text->setAlignment(Qt::AlignCenter);
-    auto *retry = new QPushButton(u"Riprova"_s, failed);
-    retry->setObjectName(u"retryTargetDetail"_s);
-    connect(retry, &QPushButton::clicked, this, [this] { (void)m_cubit->refresh(); });
-    failedColumn->addWidget(icon);
-    failedColumn->addWidget(text);
-    failedColumn->addWidget(retry, 0, Qt::AlignCenter);
-    failedColumn->addStretch(1);
-    m_pages->insertWidget(kNoProgressPage, failed);
+    const CentredNotice failed =
+        centredNotice(body, korvanIconPixmap(KorvanIcon::error, 48, QColor(0xFFBDBDBD)),
+                      u"Impossibile calcolare l'avanzamento del target."_s, u"targetDetailNoProgress"_s, u"Riprova"_s,
+                      [this] { (void)m_cubit->refresh(); });
+    m_pages->insertWidget(kNoProgressPage, failed.page);
     m_tabs = new QTabWidget(body);
     m_tabs->setObjectName(u"targetDetailTabs"_s);
     m_storeColumn = scrollingTab(m_tabs, u"Obiettivi Negozio"_s, KorvanIcon::store);

@@ -11,6 +11,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/targets/blocs/target_form_cubit.h"
+#include "features/targets/ui/centred_notice.h"
 #include "features/targets/ui/quota_distribution_dialog.h"
 #include "features/targets/ui/quota_input.h"
 #include "features/targets/ui/quota_rows.h"
@@ -214,25 +215,12 @@ QWidget *TargetFormScreen::buildStaffTab()
     auto *tab = new QWidget(this);
     m_staffPages = new QStackedLayout(tab);
 
-    auto *empty = new QWidget(tab);
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
-    auto *emptyIcon = new QLabel(empty);
-    emptyIcon->setAlignment(Qt::AlignCenter);
-    emptyIcon->setPixmap(korvanIconPixmap(KorvanIcon::group, 48, QColor(0xFFBDBDBD)));
-    auto *emptyTitle = new QLabel(u"<b>Nessun addetto assegnato a questo negozio.</b>"_s, empty);
-    emptyTitle->setObjectName(u"noStaffTitle"_s);
-    auto *emptyText =
-        new QLabel(u"Assegna lo staff a questo negozio nell'anagrafica per configurare le quote individuali."_s, empty);
-    for (QLabel *label : {emptyTitle, emptyText}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-    }
-    emptyColumn->addWidget(emptyIcon);
-    emptyColumn->addWidget(emptyTitle);
-    emptyColumn->addWidget(emptyText);
-    emptyColumn->addStretch(1);
-    m_staffPages->insertWidget(kNoStaffPage, empty);
+    const CentredNotice empty = centredNotice(
+        tab, korvanIconPixmap(KorvanIcon::group, 48, QColor(0xFFBDBDBD)),
+        u"<b>Nessun addetto assegnato a questo negozio.</b><br>Assegna lo staff a questo negozio nell'anagrafica per "
+        u"configurare le quote individuali."_s,
+        u"noStaffNotice"_s);
+    m_staffPages->insertWidget(kNoStaffPage, empty.page);
 
     auto *list = new QWidget(tab);
     QWidget *column = centredScrollingColumn(list);

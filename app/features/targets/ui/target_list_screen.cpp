@@ -10,6 +10,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/targets/blocs/target_list_cubit.h"
+#include "features/targets/ui/centred_notice.h"
 #include "features/targets/ui/target_list_card.h"
 
 #include <QComboBox>
@@ -34,25 +35,6 @@ constexpr int kFailurePage = 1;
 constexpr int kEmptyPage = 2;
 constexpr int kListPage = 3;
 constexpr int kWideFrom = 900;
-
-QWidget *centredMessage(QWidget *parent, const QString &objectName, QLabel **text, const QString &buttonLabel,
-                        const std::function<void()> &onClick)
-{
-    auto *page = new QWidget(parent);
-    auto *column = new QVBoxLayout(page);
-    column->addStretch(1);
-    *text = new QLabel(page);
-    (*text)->setObjectName(objectName);
-    (*text)->setAlignment(Qt::AlignCenter);
-    (*text)->setWordWrap(true);
-    column->addWidget(*text);
-    auto *button = new QPushButton(buttonLabel, page);
-    button->setObjectName(objectName + u"Button"_s);
-    QObject::connect(button, &QPushButton::clicked, page, onClick);
-    column->addWidget(button, 0, Qt::AlignCenter);
-    column->addStretch(1);
-    return page;
-}
 
 } // namespace
 
@@ -102,13 +84,17 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
     m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, body));
-    m_pages->insertWidget(kFailurePage, centredMessage(body, u"targetListError"_s, &m_error, u"Riprova"_s,
-                                                      [this] { (void)m_cubit->loadTargets(); }));
-    QLabel *emptyText = nullptr;
-    m_pages->insertWidget(kEmptyPage, centredMessage(body, u"targetListEmpty"_s, &emptyText, u"Crea Primo Target"_s,
-                                                    [this] { m_actions.newTarget(); }));
-    emptyText->setText(u"<span style='font-size:40px'>🎯</span><br><b>Nessun target configurato</b><br>Definisci gli "
-                       u"obiettivi mensili del negozio e assegnali agli addetti."_s);
+    const CentredNotice failure =
+        centredNotice(body, korvanIconPixmap(KorvanIcon::error, 48, KorvanThemeContext::of(this).theme().scheme.error),
+                      QString(), u"targetListError"_s, u"Riprova"_s, [this] { (void)m_cubit->loadTargets(); });
+    m_error = failure.text;
+    m_pages->insertWidget(kFailurePage, failure.page);
+    m_pages->insertWidget(kEmptyPage,
+                          centredNotice(body, QPixmap(),
+                                        u"<span style='font-size:40px'>🎯</span><br><b>Nessun target configurato</b>"
+                                        u"<br>Definisci gli obiettivi mensili del negozio e assegnali agli addetti."_s,
+                                        u"targetListEmpty"_s, u"Crea Primo Target"_s, [this] { m_actions.newTarget(); })
+                              .page);
     auto *scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
