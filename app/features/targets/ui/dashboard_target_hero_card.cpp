@@ -81,9 +81,14 @@ void DashboardTargetHeroCard::showFor(std::optional<StaffMemberModel> member, st
 void DashboardTargetHeroCard::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    const bool compact = event->size().width() < kCompactBelow;
-    if (compact != m_compact) {
-        m_compact = compact;
+    // The card changes shape at a few widths only: the tiles' widest size, the banner's toggle, the
+    // no-target button and the compact type.
+    const int width = event->size().width();
+    const int band = int(width < 310) + int(width < 460) + int(width < 520) + int(width < kCompactBelow)
+                     + int(width <= 700);
+    if (band != m_widthBand) {
+        m_widthBand = band;
+        m_compact = width < kCompactBelow;
         rebuild();
     }
 }

@@ -62,6 +62,7 @@ private:
     std::optional<StoreModel> m_store;
     bool m_showAll = false;
     bool m_compact = false;
+    int m_widthBand = -1;
 };
 
 } // namespace korvan
