@@ -38,9 +38,7 @@ FeatureModule pagesToCome()
     };
     return {
         .name = u"pages-to-come"_s,
-        .menuEntries = {inGroup(u"Operazioni"_s, u"operations"_s, u"/operations"_s, MenuGroup::operations, 10),
-                        {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
-                         .icon = KorvanIcon::trackChanges}},
+        .menuEntries = {inGroup(u"Operazioni"_s, u"operations"_s, u"/operations"_s, MenuGroup::operations, 10)},
     };
 }
 

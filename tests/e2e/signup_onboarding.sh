@@ -54,7 +54,7 @@ MENU = [
     ("menuGroup_Operatività", "menu_customer-orders", "customerOrderListScreen"),
     ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
     ("menuGroup_Operatività", "menu_notes", "notesBoard"),
-    (None, "menu_targets", "notFoundPage"),
+    (None, "menu_targets", "targetListScreen"),
     ("menuGroup_Anagrafiche", "menu_customers", "customersListScreen"),
     ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
     ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),

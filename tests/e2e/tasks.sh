@@ -12,8 +12,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 e2e_name=tasks
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$repo/tests/e2e/e2e_lib.sh"
-service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
-[[ -n $service_key ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
+[[ -r $stack_dir/secrets.env ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
 
 work="$(mktemp -d)"
 trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -88,20 +87,9 @@ export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_
   XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
-rest() { # method path [body]
-  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key" \
-    -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
-}
-
 e2e_run "$work/signup.json" "$work/signup.log"
-company_id="$(rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$company")" |
-  python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
-store_id="$(rest GET "stores?select=id&company_id=eq.$company_id" | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
-for colleague in "Marta Verdi|Commessa" "Paolo Neri|Tecnico"; do
-  staff_id="$(rest POST staff_members "{\"company_id\":\"$company_id\",\"name\":\"${colleague%|*}\",\"job_title\":\"${colleague#*|}\"}" |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
-  rest POST staff_in_stores "{\"staff_member_id\":\"$staff_id\",\"store_id\":\"$store_id\"}" >/dev/null
-done
+company_id="$(e2e_company_id "$company")"
+e2e_add_colleagues "$company_id" "Marta Verdi|Commessa" "Paolo Neri|Tecnico"
 e2e_run "$work/task.json" "$work/task.log"
 
 for theme_page in light_list_empty {light,dark}_editor {light,dark}_list_with_task light_list_completed; do
