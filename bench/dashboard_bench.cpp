@@ -105,12 +105,8 @@ int main(int argc, char **argv)
     auto targets = std::make_shared<TargetsRepository>(client, [company] { return std::optional(company); });
     auto progress = std::make_shared<TargetProgressService>(client, clock);
 
-    DashboardTargetSources targetSources = DashboardTargetSources::over(targets, progress);
-    targetSources.changeStreams.push_back([operations](QObject *receiver, std::function<void()> onChange) {
-        return QObject::connect(operations.get(), &OperationsRepository::onOperationsChanged, receiver,
-                                std::move(onChange));
-    });
-    DashboardTargetProgressCubit target(targetSources, clock, company, staff, store);
+    DashboardTargetProgressCubit target(DashboardTargetSources::over(targets, operations, progress), clock, company,
+                                        staff, store);
     DashboardDailyRicontattiCubit callBacks(
         DashboardRicontattiSources::over(operations, std::make_shared<StaffRepository>(client)), clock, company, store);
     DashboardStoreOperationListCubit latest(DashboardStoreOperationListCubit::over(operations, company, store), clock);

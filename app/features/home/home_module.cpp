@@ -23,6 +23,9 @@
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/notes/data/notes_repository.h"
 #include "features/operations/data/operations_repository.h"
+#include "features/targets/blocs/dashboard_target_progress_cubit.h"
+#include "features/targets/targets_module.h"
+#include "features/targets/ui/dashboard_target_hero_card.h"
 #include "features/tasks/data/tasks_repository.h"
 #include "features/tickets/data/ticket_repository.h"
 
@@ -62,6 +65,12 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
     callBackHolder.updateContext = [callBacks](const DashboardContext &c) {
         callBacks->updateContext(c.companyId, c.storeId);
     };
+    const std::shared_ptr<DashboardTargetProgressCubit> target =
+        makeDashboardTargetProgressCubit(context.companyId, context.staffId, context.storeId);
+    HomeCardHolder targetHolder = HomeCardHolder::of(target);
+    targetHolder.updateContext = [target](const DashboardContext &c) {
+        target->updateContext(c.companyId, c.staffId, c.storeId);
+    };
     auto tickets = std::make_shared<DashboardStoreTicketListCubit>(
         DashboardStoreTicketListCubit::over(sl().get<TicketRepository>(), context.companyId, context.storeId), clock);
     auto expiring = std::make_shared<DashboardExpiringContractsCubit>(
@@ -74,10 +83,13 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
     const auto createNote = [notesRepository, session] { return saveEmptyNote(notesRepository, session); };
 
     HomeScreen::Content content{
-        .holders = {callBackHolder, HomeCardHolder::of(operations), HomeCardHolder::of(tickets), HomeCardHolder::of(expiring),
+        .holders = {callBackHolder, targetHolder, HomeCardHolder::of(operations), HomeCardHolder::of(tickets), HomeCardHolder::of(expiring),
                     HomeCardHolder::of(tasks), HomeCardHolder::of(notes)},
         .callBackCard = [&router, session, callBacks](QWidget *p) -> QWidget * {
             return new DashboardDailyRicontattiCard(router, session, callBacks, p);
+        },
+        .targetCard = [&router, target](QWidget *p) -> QWidget * {
+            return makeDashboardTargetHeroCard(router, target, p);
         },
         .gridCards = {[&router, operations](QWidget *p) -> QWidget * {
                           return new DashboardStoreOperationListCard(router, operations, p);
@@ -114,7 +126,7 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
             },
     };
     page->setActions(std::move(actions));
-    return RoutePage{.widget = page, .holders = {callBacks, operations, tickets, expiring, tasks, notes}};
+    return RoutePage{.widget = page, .holders = {callBacks, target, operations, tickets, expiring, tasks, notes}};
 }
 
 } // namespace
