@@ -126,8 +126,12 @@ select md5('korvan-demo-operation-' || n)::uuid,
        md5('korvan-demo-customer-' || customer)::uuid,
        status, note, true
   from plan,
-       lateral (select greatest(date_trunc('month', now()), date_trunc('day', now()) - make_interval(days => days_ago))
-                       + make_interval(hours => hour) as moment) as m
+       -- Today's are spread over the hours already gone, the others over the month's days gone by.
+       lateral (select case when days_ago = 0
+                            then greatest(date_trunc('day', now()), now() - make_interval(mins => 25 * n))
+                            else greatest(date_trunc('month', now()),
+                                          date_trunc('day', now()) - make_interval(days => days_ago))
+                                 + make_interval(hours => hour) end as moment) as m
 on conflict (id) do update
   set created_at = excluded.created_at, updated_at = excluded.updated_at, status = excluded.status;
 

@@ -127,14 +127,13 @@ QWidget *DashboardDailyRicontattiCard::header()
     auto *icon = new QLabel(box);
     icon->setPixmap(korvanIconPixmap(KorvanIcon::phoneForwarded, 22, readableHue(QColor(0xFF8F00), this)));
     top->addWidget(icon);
-    // Elided, like every text of the card, so that the card fits the narrowest page.
-    auto *title = new ElidedLabel(u"FOCUS RICONTATTI DI OGGI"_s, box);
+    // Narrow, the title gives way (elided) so that the card fits the page; wide, it keeps its whole width.
+    const QString titleText = u"FOCUS RICONTATTI DI OGGI"_s;
+    QLabel *title = m_compact ? new ElidedLabel(titleText, box) : new QLabel(titleText, box);
     title->setObjectName(u"ricontattiTitle"_s);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    if (!m_compact)
-        title->setMinimumWidth(title->fontMetrics().horizontalAdvance(title->fullText()) + 2);
     top->addWidget(title, m_compact ? 1 : 0);
     top->addWidget(colourBadge(u"MANAGER"_s, QColor(0x5E35B1), box));
     auto *subtitle = named(new ElidedLabel(m_compact ? u"Raccolta situazioni da ricontattare & bollette"_s
