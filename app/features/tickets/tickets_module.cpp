@@ -1,9 +1,12 @@
 #include "features/tickets/tickets_module.h"
 
+#include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "features/company/data/document_sequence_repository.h"
+#include "features/tickets/data/ticket_pdf_service.h"
 #include "features/tickets/data/ticket_repository.h"
+#include "features/tickets/ui/ticket_pdf_printer.h"
 
 #include <supabase/client.h>
 
@@ -22,6 +25,13 @@ FeatureModule ticketsModule()
                                                               sl().get<DocumentSequenceRepository>(),
                                                               sessionCompanyId, sessionStoreId);
                 });
+                // Receipts and labels carry the session's company as it is at each print.
+                registry.registerLazySingleton<TicketPdfService>([] {
+                    return std::make_shared<TicketPdfService>(
+                        [] { return sl().get<SessionCubit>()->state().company.value_or(CompanyModel()); });
+                });
+                registry.registerLazySingleton<TicketPdfPrinter>(
+                    [] { return TicketPdfPrinter::forThisRun(sl().get<TicketPdfService>()); });
             },
     };
 }

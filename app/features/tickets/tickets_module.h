@@ -4,7 +4,7 @@
 
 namespace korvan {
 
-// Repair tickets: their repository with its change stream.
+// Repair tickets: their repository with its change stream, their receipt and label and the printer of both.
 [[nodiscard]] FeatureModule ticketsModule();
 
 } // namespace korvan
