@@ -62,6 +62,46 @@ TicketPdfService serviceFor(const CompanyModel &company)
     return TicketPdfService([company] { return company; });
 }
 
+// A company's label settings and the page they give, in points.
+struct LabelCase
+{
+    std::optional<double> width;
+    std::optional<double> height;
+    bool vertical;
+    QSizeF points;
+
+    [[nodiscard]] CompanyModel company() const
+    {
+        CompanyModel company = sampleCompany();
+        company.labelWidth = width;
+        company.labelHeight = height;
+        company.isLabelVertical = vertical;
+        return company;
+    }
+};
+
+const LabelCase kLabelCases[] = {
+    {std::nullopt, std::nullopt, false, QSizeF(175.75, 82.20)},
+    {62, std::nullopt, false, QSizeF(175.75, 82.20)},
+    {62, 29, false, QSizeF(175.75, 82.20)},
+    {54, 101, true, QSizeF(286.30, 153.07)},
+    {54, 101, false, QSizeF(153.07, 286.30)},
+    {std::nullopt, std::nullopt, true, QSizeF(82.20, 175.75)},
+};
+
+// How many times each text is printed on the page: twice when both halves carry it, never for a secret.
+struct Occurrence
+{
+    QString text;
+    qsizetype count;
+};
+
+void expectOccurrences(const QString &page, std::initializer_list<Occurrence> expected)
+{
+    for (const Occurrence &e : expected)
+        EXPECT_EQ(page.count(e.text), e.count) << e.text.toStdString() << "\n" << page.toStdString();
+}
+
 class TicketPdfTest : public ::testing::Test
 {
 protected:
@@ -114,28 +154,10 @@ TEST(TicketPdfTextsTest, DateJobNameAndConditionsFollowTheTicketAndTheCompany)
 
 TEST(TicketPdfTextsTest, TheLabelStockIsTheCompanysTurnedWhenVertical)
 {
-    const struct
-    {
-        std::optional<double> width;
-        std::optional<double> height;
-        bool vertical;
-        double pageWidth;
-        double pageHeight;
-    } cases[] = {
-        {std::nullopt, std::nullopt, false, 175.75, 82.20},
-        {62, std::nullopt, false, 175.75, 82.20},
-        {54, 101, true, 286.30, 153.07},
-        {54, 101, false, 153.07, 286.30},
-        {std::nullopt, std::nullopt, true, 82.20, 175.75},
-    };
-    for (const auto &c : cases) {
-        CompanyModel company;
-        company.labelWidth = c.width;
-        company.labelHeight = c.height;
-        company.isLabelVertical = c.vertical;
-        const LabelStock stock = ticketLabelStock(company);
-        EXPECT_NEAR(stock.pageWidth(), c.pageWidth, 0.01) << c.pageWidth;
-        EXPECT_NEAR(stock.pageHeight(), c.pageHeight, 0.01) << c.pageWidth;
+    for (const LabelCase &c : kLabelCases) {
+        const LabelStock stock = ticketLabelStock(c.company());
+        EXPECT_NEAR(stock.pageWidth(), c.points.width(), 0.01) << c.points.width();
+        EXPECT_NEAR(stock.pageHeight(), c.points.height(), 0.01) << c.points.width();
     }
 }
 
@@ -148,11 +170,7 @@ TEST_F(TicketPdfTest, TheReceiptHasBothHalvesBothCodesAndNoUnlockCode)
     EXPECT_EQ(m_probe.scannedCodes(pdf, 200), QStringList({kTicketId, kTicketId}));
 
     const QString text = m_probe.text(pdf);
-    const struct
-    {
-        QString text;
-        qsizetype count;
-    } expected[] = {
+    expectOccurrences(text, {
         {u"RICEVUTA CLIENTE"_s, 1},
         {u"COPIA INTERNA NEGOZIO"_s, 1},
         {u"Telefonia Rossi Srl"_s, 2},
@@ -177,9 +195,7 @@ TEST_F(TicketPdfTest, TheReceiptHasBothHalvesBothCodesAndNoUnlockCode)
         {QString(100, u'-'), 1},
         {kTargetCode, 0},
         {kSourceCode, 0},
-    };
-    for (const auto &e : expected)
-        EXPECT_EQ(text.count(e.text), e.count) << e.text.toStdString() << "\n" << text.toStdString();
+    });
 
     const QString fonts = m_probe.fonts(pdf);
     EXPECT_TRUE(fonts.contains(u"Roboto-Bold"_s)) << fonts.toStdString();
@@ -201,11 +217,7 @@ TEST_F(TicketPdfTest, MissingValuesPrintTheirStandInsAndTheCompanysConditionsRep
     company.ticketDisclaimer = u"Il negozio non risponde dei dati non salvati."_s;
 
     const QString text = receiptText(ticket, company);
-    const struct
-    {
-        QString text;
-        qsizetype count;
-    } expected[] = {
+    expectOccurrences(text, {
         {u"Cliente Sconosciuto"_s, 2},
         {u"TELEFONO"_s, 0},
         {u"CONTATTO ALTERNATIVO"_s, 2},
@@ -216,9 +228,7 @@ TEST_F(TicketPdfTest, MissingValuesPrintTheirStandInsAndTheCompanysConditionsRep
         {u"Data:"_s, 2},
         {u"Il negozio non risponde dei dati non salvati."_s, 1},
         {u"Firma per accettazione delle condizioni"_s, 0},
-    };
-    for (const auto &e : expected)
-        EXPECT_EQ(text.count(e.text), e.count) << e.text.toStdString() << "\n" << text.toStdString();
+    });
     // Both notes fall back to a dash: one for the customer's notes, one for the internal ones.
     EXPECT_TRUE(text.contains(QRegularExpression(u"NOTE\\s*\\n\\s*-\\s*\\n"_s))) << text.toStdString();
 
@@ -231,23 +241,8 @@ TEST_F(TicketPdfTest, MissingValuesPrintTheirStandInsAndTheCompanysConditionsRep
 
 TEST_F(TicketPdfTest, TheLabelTakesTheCompanysStockAndItsCodeScansToTheTicket)
 {
-    const struct
-    {
-        std::optional<double> width;
-        std::optional<double> height;
-        bool vertical;
-        QSizeF points;
-    } cases[] = {
-        {std::nullopt, std::nullopt, false, QSizeF(175.75, 82.20)},
-        {62, 29, false, QSizeF(175.75, 82.20)},
-        {54, 101, true, QSizeF(286.30, 153.07)},
-    };
-    for (const auto &c : cases) {
-        CompanyModel company = sampleCompany();
-        company.labelWidth = c.width;
-        company.labelHeight = c.height;
-        company.isLabelVertical = c.vertical;
-        const QString pdf = m_probe.save(serviceFor(company).generateLabelPdf(sampleTicket()), u"label.pdf"_s);
+    for (const LabelCase &c : kLabelCases) {
+        const QString pdf = m_probe.save(serviceFor(c.company()).generateLabelPdf(sampleTicket()), u"label.pdf"_s);
         const QSizeF size = m_probe.pageSize(pdf);
         EXPECT_NEAR(size.width(), c.points.width(), 0.5) << c.points.width();
         EXPECT_NEAR(size.height(), c.points.height(), 0.5) << c.points.width();
@@ -266,17 +261,14 @@ TEST_F(TicketPdfTest, TheLabelTakesTheCompanysStockAndItsCodeScansToTheTicket)
 
 TEST_F(TicketPdfTest, PrintingKeepsEachDocumentsOwnPageWhateverThePrinterProposes)
 {
-    CompanyModel company = sampleCompany();
-    company.labelWidth = 54;
-    company.labelHeight = 101;
-    company.isLabelVertical = true;
-    const TicketPdfService service = serviceFor(company);
+    const LabelCase vertical{54, 101, true, QSizeF(286.30, 153.07)};
+    const TicketPdfService service = serviceFor(vertical.company());
     const struct
     {
         bool receipt;
         QSizeF points;
         int codes;
-    } cases[] = {{true, QSizeF(595.28, 841.89), 2}, {false, QSizeF(286.30, 153.07), 1}};
+    } cases[] = {{true, QSizeF(595.28, 841.89), 2}, {false, vertical.points, 1}};
     for (const auto &c : cases) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);

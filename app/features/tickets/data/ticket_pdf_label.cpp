@@ -33,19 +33,23 @@ void paintTicketLabel(QPainter &painter, const LabelStock &stock, const TicketMo
         QRectF(0, 0, stock.pageWidth(), stock.pageHeight()).adjusted(kMargin, kMargin, -kMargin, -kMargin));
     const double qrSide = canvas.units(kQrSide);
 
+    const double width = std::max(0.0, content.width() - qrSide);
+    // The reference is what the technician looks for: on a narrow stock it gets smaller rather than cut short.
+    const QString reference = ticket.referenceId.value_or(QString());
+    const QFont nameFont = canvas.font(9, false);
+    const QString name = ticket.customer ? ticket.customer->name : QStringLiteral("Cliente sconosciuto");
     const std::array<std::pair<QFont, QString>, 3> lines{{
-        {canvas.font(10, true), ticket.referenceId.value_or(QString())},
-        {canvas.font(9, false), ticket.customer ? ticket.customer->name : QStringLiteral("Cliente sconosciuto")},
+        {canvas.fittedFont(reference, 10, true, width), reference},
+        {nameFont, canvas.metrics(nameFont).elidedText(name, Qt::ElideRight, width)},
         {canvas.font(7, false), ticket_pdf::creationDate(ticket)},
     }};
     double height = 0;
     for (const auto &[font, text] : lines)
         height += canvas.metrics(font).height();
-    const double width = std::max(0.0, content.width() - qrSide);
     double y = content.center().y() - height / 2;
     for (const auto &[font, text] : lines) {
         const double lineHeight = canvas.metrics(font).height();
-        canvas.elidedLine(QRectF(content.left(), y, width, lineHeight), font, text);
+        canvas.line(QRectF(content.left(), y, width, lineHeight), font, text);
         y += lineHeight;
     }
     canvas.qrCode(ticket_pdf::qrText(ticket),
