@@ -7,6 +7,7 @@
 #include "features/tickets/data/ticket_pdf_texts.h"
 #include "features/tickets/models/ticket_model.h"
 #include "features/tickets/ui/ticket_pdf_printer.h"
+#include "modal_script.h"
 #include "pdf_probe.h"
 #include "rome_time.h"
 
@@ -305,6 +306,20 @@ TEST_F(TicketPdfTest, AScriptedRunPrintsToItsFileAndATicketWithoutIdPrintsNothin
     EXPECT_NEAR(size.width(), 175.75, 0.5);
     EXPECT_NEAR(size.height(), 82.20, 0.5);
     EXPECT_EQ(m_probe.scannedCodes(file), QStringList{kTicketId});
+}
+
+TEST(TicketPdfDialogTest, ACancelledPrintDialogPrintsNothing)
+{
+    TicketPdfPrinter printer(std::make_shared<TicketPdfService>(sampleCompany), std::make_shared<DialogPrintTarget>());
+    QStringList titles;
+    const auto cancel = [&titles](QDialog &dialog) {
+        titles << dialog.windowTitle();
+        dialog.reject();
+    };
+    const korvan::testing::ModalScript script({cancel, cancel});
+    EXPECT_FALSE(printer.printReceipt(sampleTicket()));
+    EXPECT_FALSE(printer.printLabel(sampleTicket()));
+    EXPECT_EQ(titles, QStringList({u"Ricevuta A4"_s, u"Etichetta"_s}));
 }
 
 TEST(TicketPdfModuleTest, TheTicketsModuleOffersTheDocumentsAndTheirPrinter)
