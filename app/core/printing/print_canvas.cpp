@@ -6,12 +6,15 @@
 #include <QFontDatabase>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace korvan {
 
 namespace {
 
 constexpr auto kRobotoFolder = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF";
+// How far a line may reach past its box and still be drawn: rounding, not a visible part of a line.
+constexpr double kLineSlack = 0.1;
 
 } // namespace
 
@@ -80,20 +83,53 @@ void PrintCanvas::elidedLine(const QRectF &box, const QFont &font, const QString
     line(box, font, metrics(font).elidedText(text, Qt::ElideRight, box.width()), alignment, colour);
 }
 
+namespace {
+
+// Wrapped at words to the width (a word longer than the width anywhere); returns the height of all lines.
+double layOut(QTextLayout &layout, double width, Qt::Alignment alignment)
+{
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+// A typed line break is a break in the layout too.
+QString withLineBreaks(QString text)
+{
+    return text.replace(u'\n', QChar::LineSeparator);
+}
+
+} // namespace
+
 double PrintCanvas::paragraphHeight(const QFont &font, const QString &text, double width) const
 {
     if (text.isEmpty())
         return metrics(font).height();
-    return metrics(font).boundingRect(QRectF(0, 0, width, 1e9), Qt::TextWordWrap, text).height();
+    QTextLayout layout(withLineBreaks(text), font, m_painter.device());
+    return layOut(layout, width, Qt::AlignLeft);
 }
 
 void PrintCanvas::paragraph(const QRectF &box, const QFont &font, const QString &text, Qt::Alignment alignment)
 {
+    QTextLayout layout(withLineBreaks(text), font, m_painter.device());
+    layOut(layout, box.width(), alignment);
     m_painter.save();
-    m_painter.setClipRect(box, Qt::IntersectClip);
-    m_painter.setFont(font);
     m_painter.setPen(Qt::black);
-    m_painter.drawText(box, alignment | Qt::AlignTop | Qt::TextWordWrap, text);
+    for (int index = 0; index < layout.lineCount(); ++index) {
+        const QTextLine line = layout.lineAt(index);
+        if (line.y() + line.height() > box.height() + units(kLineSlack))
+            break;
+        line.draw(&m_painter, box.topLeft());
+    }
     m_painter.restore();
 }
 

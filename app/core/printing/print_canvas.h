@@ -35,7 +35,8 @@ public:
     // One line shortened with an ellipsis to the box's width.
     void elidedLine(const QRectF &box, const QFont &font, const QString &text, Qt::Alignment alignment = Qt::AlignLeft,
                     const QColor &colour = Qt::black);
-    // Text wrapped at words to the width, and the height it takes there.
+    // Text wrapped at words to the width, and the height it takes there. A box shorter than the text shows
+    // the lines that fit whole: a line cut through the middle reads as neither there nor gone.
     [[nodiscard]] double paragraphHeight(const QFont &font, const QString &text, double width) const;
     void paragraph(const QRectF &box, const QFont &font, const QString &text, Qt::Alignment alignment = Qt::AlignLeft);
 

@@ -240,6 +240,21 @@ TEST_F(TicketPdfTest, MissingValuesPrintTheirStandInsAndTheCompanysConditionsRep
     EXPECT_EQ(second.count(u"Nessuno"_s), 0) << second.toStdString();
 }
 
+TEST_F(TicketPdfTest, LongNotesStopAtWholeLinesAboveTheFooterAndTypedLineBreaksStay)
+{
+    TicketModel ticket = sampleTicket();
+    ticket.publicNotes = u"Nota lunga per il cliente. "_s.repeated(200) + u"FINE-NOTA"_s;
+    ticket.internalNotes = u"Ricambio da ordinare\nChiamare il fornitore"_s;
+    const QString text = receiptText(ticket);
+    expectOccurrences(text, {
+        {u"FINE-NOTA"_s, 0},
+        {u"Grazie per averci scelto!"_s, 1},
+        {u"Firma del Cliente per accettazione"_s, 1},
+    });
+    EXPECT_TRUE(text.contains(QRegularExpression(u"Ricambio da ordinare\\s*\\n\\s*Chiamare il fornitore"_s)))
+        << text.toStdString();
+}
+
 TEST_F(TicketPdfTest, TheLabelTakesTheCompanysStockAndItsCodeScansToTheTicket)
 {
     for (const LabelCase &c : kLabelCases) {

@@ -33,7 +33,8 @@ void paintTicketLabel(QPainter &painter, const LabelStock &stock, const TicketMo
         QRectF(0, 0, stock.pageWidth(), stock.pageHeight()).adjusted(kMargin, kMargin, -kMargin, -kMargin));
     const double qrSide = canvas.units(kQrSide);
 
-    const double width = std::max(0.0, content.width() - qrSide);
+    // The text keeps the margin's width off the code: a letter touching it would eat the scanner's quiet zone.
+    const double width = std::max(0.0, content.width() - qrSide - canvas.units(kMargin));
     // The reference is what the technician looks for: on a narrow stock it gets smaller rather than cut short.
     const QString reference = ticket.referenceId.value_or(QString());
     const QFont nameFont = canvas.font(9, false);

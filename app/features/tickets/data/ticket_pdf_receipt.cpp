@@ -26,6 +26,7 @@ constexpr double kBeforeRequest = 15;
 constexpr double kAfterRequest = 8;
 constexpr double kBeforeNotes = 15;
 constexpr double kBeforeSignature = 20;
+constexpr double kAboveFooter = 6;
 constexpr double kSignatureWidth = 150;
 constexpr double kSignatureBorder = 0.5;
 constexpr int kCutHyphens = 100;
@@ -60,8 +61,9 @@ public:
         const double footer = footerHeight(area.width());
         QPainter &painter = m_canvas.painter();
         painter.save();
-        // A long request or long notes are cut at the footer: the conditions and the signature always show.
-        painter.setClipRect(QRectF(area.left(), area.top(), area.width(), std::max(0.0, area.height() - footer)),
+        // A long request or long notes are cut short of the footer: the conditions and the signature always show.
+        m_bodyBottom = area.bottom() - footer - m_canvas.units(kAboveFooter);
+        painter.setClipRect(QRectF(area.left(), area.top(), area.width(), std::max(0.0, m_bodyBottom - area.top())),
                             Qt::IntersectClip);
         double y = area.top();
         y += header(QRectF(area.left(), y, area.width(), 0));
@@ -173,8 +175,10 @@ private:
             const double x = left + blockWidth * static_cast<double>(index);
             m_canvas.elidedLine(QRectF(x, top, blockWidth, lineHeight(labelFont)), labelFont, block.label, Qt::AlignLeft,
                                 kGrey600);
+            const double valueTop = top + lineHeight(labelFont);
             const double valueHeight = m_canvas.paragraphHeight(valueFont, block.value, blockWidth);
-            m_canvas.paragraph(QRectF(x, top + lineHeight(labelFont), blockWidth, valueHeight), valueFont, block.value);
+            const double shown = std::clamp(m_bodyBottom - valueTop, 0.0, valueHeight);
+            m_canvas.paragraph(QRectF(x, valueTop, blockWidth, shown), valueFont, block.value);
             height = std::max(height, lineHeight(labelFont) + valueHeight);
         }
         return height;
@@ -221,6 +225,8 @@ private:
     const CompanyModel &m_company;
     const TicketModel &m_ticket;
     Copy m_copy;
+    // Where the blocks end and the footer's space begins.
+    double m_bodyBottom = 0;
 };
 
 } // namespace
