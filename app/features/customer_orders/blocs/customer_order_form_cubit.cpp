@@ -5,6 +5,7 @@
 #include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
 #include "features/customers/data/customer_repository.h"
+#include "features/customers/models/alternative_number.h"
 
 #include <algorithm>
 
@@ -241,15 +242,11 @@ QCoro::Task<std::optional<CustomerOrderModel>> CustomerOrderFormCubit::saveOrder
 // Never fails the save: the customer keeps the old number when the write is refused.
 QCoro::Task<> CustomerOrderFormCubit::writeAlternativeNumberBack(CustomerOrderModel order)
 {
-    if (!order.customer || !order.customer->id)
+    const std::optional<CustomerModel> customer = customerWithAlternativeNumber(order.customer, order.alternativePhoneNumber);
+    if (!customer)
         co_return;
-    const QString number = order.alternativePhoneNumber.value_or(QString()).trimmed();
-    if (number.isEmpty() || number == order.customer->alternativePhoneNumber.trimmed())
-        co_return;
-    CustomerModel customer = *order.customer;
-    customer.alternativePhoneNumber = number;
     try {
-        (void)co_await m_services.customers->updateCustomer(customer);
+        (void)co_await m_services.customers->updateCustomer(*customer);
     } catch (const std::exception &) {
     }
 }
