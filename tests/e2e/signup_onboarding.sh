@@ -60,8 +60,8 @@ email, new, shots = os.environ["E2E_EMAIL"], os.environ["E2E_NEW"], os.environ["
 MENU = [
     (None, "menu_home", "homePage"),
     ("menuGroup_Operatività", "menu_operations", "notFoundPage"),
-    ("menuGroup_Operatività", "menu_tickets", "notFoundPage"),
-    ("menuGroup_Operatività", "menu_customer-orders", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_tickets", "ticketListScreen"),
+    ("menuGroup_Operatività", "menu_customer-orders", "customerOrderListScreen"),
     ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
     ("menuGroup_Operatività", "menu_notes", "notesBoard"),
     (None, "menu_targets", "notFoundPage"),
@@ -132,6 +132,8 @@ def menu_tour(theme):
             tour += products_visit(theme)
         if page == "customersListScreen":
             tour += at_both_widths(theme, "customers")
+        if page == "ticketListScreen":
+            tour += at_both_widths(theme, "tickets")
         if page == "settingsScreen":
             tour += settings_visit(theme)
         if page == "notFoundPage":

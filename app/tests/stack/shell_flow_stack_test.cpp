@@ -16,6 +16,8 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/theme_bloc.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/page_app_bar.h"
+#include "features/customer_orders/ui/customer_order_form_screen.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/ui/set_password_screen.h"
 #include "features/onboarding/ui/onboarding_screen.h"
@@ -376,8 +378,24 @@ TEST_F(ShellFlow, AnOrderLabelsLinkOpensTheOrderPageAndAForeignLinkGoesNowhere)
     ASSERT_TRUE(signInToTheShell(u"orderlink"_s));
     m_inbox->receive(u"korvanapp://settings/form/6d1b2c3a-1111-4222-8333-944455556666"_s);
     EXPECT_EQ(router().location(), u"/"_s);
-    m_inbox->receive(u"korvanapp://orders/form/6D1B2C3A-1111-4222-8333-944455556666"_s);
-    EXPECT_TRUE(waitForLocation(u"/orders/form/6d1b2c3a-1111-4222-8333-944455556666"_s));
+    const QString companyId = *session().state().company->id;
+    const QJsonObject customer =
+        m_admin->insert(u"customers"_s, {{"company_id", companyId}, {"name", "Anna Bianchi"}, {"phone_number", "3471234567"}});
+    const QJsonObject order = m_admin->insert(
+        u"customer_orders"_s, {{"company_id", companyId}, {"customer_id", customer.value("id").toString()},
+                               {"product_description", "Cover MagSafe"}, {"order_date", "2025-06-02T10:00:00.000Z"}});
+    const QString id = order.value("id").toString();
+    ASSERT_FALSE(id.isEmpty());
+    m_inbox->receive(u"korvanapp://orders/form/"_s + id.toUpper());
+    ASSERT_TRUE(waitForLocation(u"/orders/form/"_s + id));
+    auto *form = qobject_cast<CustomerOrderFormScreen *>(router().currentPage());
+    ASSERT_NE(form, nullptr);
+    // Opened by id alone, the form fills its fields once the stored order arrives.
+    EXPECT_TRUE(testing::waitUntil([&] { return form->productField()->text() == u"Cover MagSafe"_s; }));
+    EXPECT_EQ(form->appBar()->title(), u"Dettaglio Ordine Cliente"_s);
+    // A link replaces the page shown, so the way back leads to the order list.
+    form->appBar()->backButton()->click();
+    EXPECT_TRUE(waitForLocation(u"/orders"_s));
 }
 
 // Each refusal shows its Italian sentence and leaves both fields as they were typed.
@@ -489,8 +507,8 @@ struct MenuEntry
 const std::vector<MenuEntry> kMenu{
     {{}, u"Dashboard"_s, u"home"_s, u"homePage"_s, u"/"_s},
     {u"Operatività"_s, u"Operazioni"_s, u"operations"_s},
-    {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s},
-    {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s},
+    {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s, u"ticketListScreen"_s, u"/tickets"_s},
+    {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s, u"customerOrderListScreen"_s, u"/orders"_s},
     {u"Operatività"_s, u"Tasks"_s, u"tasks"_s, u"taskListScreen"_s, u"/tasks"_s},
     {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s, u"notesBoard"_s, u"/notes"_s},
     {{}, u"Obiettivi"_s, u"targets"_s},
