@@ -14,6 +14,7 @@
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/blocs/ticket_work_session.h"
 #include "features/tickets/data/ticket_repository.h"
+#include "features/tickets/ticket_form_route.h"
 #include "features/tickets/ui/shipping_document_files.h"
 #include "features/tickets/ui/ticket_list_screen.h"
 #include "features/tickets/ui/ticket_workspace_screen.h"
@@ -115,7 +116,8 @@ FeatureModule ticketsModule()
         // A new sign-in never sees the list, filters or selection of the one before.
         .onSignedIn = [](RootProviders &providers) { providers.read<TicketListCubit>()->startOver(); },
         .routes = {{kListPath, u"tickets"_s, true, ticketListPage},
-                   {u"/tickets/workspace/:id"_s, u"ticket-workspace"_s, false, ticketWorkspacePage}},
+                   {u"/tickets/workspace/:id"_s, u"ticket-workspace"_s, false, ticketWorkspacePage},
+                   {u"/tickets/form/:id"_s, u"ticket-form"_s, false, ticketFormPage}},
         .menuEntries = {{.label = u"Assistenza"_s, .routeName = u"tickets"_s, .path = kListPath,
                          .group = MenuGroup::operations, .position = 20}},
     };

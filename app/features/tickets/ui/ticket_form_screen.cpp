@@ -364,6 +364,8 @@ void TicketFormScreen::onStatusChanged()
         m_actions.close();
         return;
     case TicketFormStatus::success:
+        if (m_actions.reloadList)
+            m_actions.reloadList();
         openSuccessSheet();
         return;
     case TicketFormStatus::failure:

@@ -83,6 +83,8 @@ public:
         std::function<std::optional<QDateTime>(QWidget *parent, const QDateTime &start)> pickDateTime;
         // The company's label format, read when the success sheet opens.
         std::function<LabelFormat()> labelFormat;
+        // The store's ticket list from its first page, after a save.
+        std::function<void()> reloadList;
     };
 
     TicketFormScreen(std::shared_ptr<TicketFormCubit> cubit, std::optional<TicketModel> ticket,
