@@ -63,7 +63,7 @@ protected:
             .fetch = [this](QString id) -> QCoro::Task<TicketModel> {
                 if (!fetched || fetched->id != id)
                     throw AppException(u"Errore nel recupero del dettaglio ticket: nessuna riga"_s);
-                co_return *fetched;
+                co_return TicketModel(*fetched);
             },
             .insert = store(false),
             .update = store(true),

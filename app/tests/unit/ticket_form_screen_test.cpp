@@ -11,6 +11,7 @@
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/tickets/data/ticket_printer.h"
+#include "features/tickets/models/ticket_status_visuals.h"
 #include "features/tickets/ui/ticket_form_screen.h"
 #include "features/tickets/ui/ticket_success_sheet.h"
 #include "features/tracking/blocs/tracking_cubit.h"
@@ -60,7 +61,7 @@ protected:
         TicketFormScreen::Services services{
             .customers = {.customers = std::make_shared<CustomersListCubit>(
                               std::make_shared<CustomerRepository>(client, company), company)},
-            .products = std::make_shared<ProductsCubit>(std::make_shared<FakeCatalogue>(), company),
+            .products = std::make_shared<ProductsCubit>(std::make_shared<testing::FakeCatalogue>(), company),
             .staff = std::make_shared<StaffCubit>(std::make_shared<StaffRepository>(client), session),
             .session = session,
             .timeline = std::make_shared<TrackingCubit>(
@@ -246,14 +247,14 @@ TEST_F(TicketFormScreenTest, ADataTransferShowsTheSourceDeviceAndOnlyARepairHasA
 {
     TicketFormScreen *screen = show();
     EXPECT_TRUE(screen->sourceBlock()->isHidden());
-    EXPECT_FALSE(screen->warrantyBox()->isHidden());
+    EXPECT_TRUE(screen->warrantyBox()->isVisibleTo(screen));
     screen->field(u"Seriale / IMEI"_s)->setText(u"IMEI-1"_s);
     screen->typeBox()->setCurrentIndex(screen->typeBox()->findData(int(TicketType::dataTransfer)));
     Q_EMIT screen->typeBox()->activated(screen->typeBox()->currentIndex());
     EXPECT_EQ(cubit->state().ticket.ticketType, TicketType::dataTransfer);
     EXPECT_FALSE(screen->sourceBlock()->isHidden());
     EXPECT_EQ(screen->deviceCardTitle()->text(), u"Dispositivi"_s);
-    EXPECT_TRUE(screen->warrantyBox()->isHidden());
+    EXPECT_FALSE(screen->warrantyBox()->isVisibleTo(screen));
     EXPECT_EQ(screen->field(u"Seriale / IMEI"_s)->text(), u"IMEI-1"_s);
 
     type(screen, u"Seriale / IMEI Sorgente"_s, u"OLD-1"_s);
