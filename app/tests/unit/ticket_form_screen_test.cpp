@@ -12,16 +12,20 @@
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/tickets/data/ticket_printer.h"
 #include "features/tickets/models/ticket_status_visuals.h"
+#include "features/tickets/ui/delivery_picker.h"
 #include "features/tickets/ui/ticket_form_screen.h"
 #include "features/tickets/ui/ticket_success_sheet.h"
 #include "features/tracking/blocs/tracking_cubit.h"
 
 #include "fake_catalogue.h"
 #include "fake_ticket_form_access.h"
+#include "modal_script.h"
 #include "router_test_support.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QTimeEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -344,6 +348,98 @@ TEST_F(TicketFormScreenTest, TheSuccessSheetOffersTheLabelOnlyWhenTheCompanyPrin
         delete screen;
         QApplication::processEvents();
     }
+}
+
+TEST_F(TicketFormScreenTest, DeletingAsksWithTheReferenceAndClosesTheFormOnceDeleted)
+{
+    TicketFormScreen *screen = show(storedTicket());
+    QString asked;
+    {
+        testing::ModalScript script({[&asked](QDialog &dialog) {
+            for (QLabel *label : dialog.findChildren<QLabel *>())
+                asked += label->text() + u'|';
+            dialog.reject();
+        }});
+        screen->deleteButton()->click();
+        EXPECT_EQ(script.remaining(), 0u);
+    }
+    EXPECT_TRUE(asked.contains(u"Conferma Cancellazione"_s));
+    EXPECT_TRUE(asked.contains(u"Sei sicuro di voler cancellare il ticket \"TK-9\"? Questa azione è irreversibile."_s));
+    EXPECT_TRUE(removed.empty());
+    EXPECT_EQ(closed, 0);
+
+    testing::ModalScript confirm({[](QDialog &dialog) {
+        for (QPushButton *button : dialog.findChildren<QPushButton *>())
+            if (button->text() == u"Cancella Ticket"_s)
+                button->click();
+    }});
+    screen->deleteButton()->click();
+    EXPECT_EQ(removed, std::vector<QString>{u"t9"_s});
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(TicketFormScreenTest, TakingInChargeOpensTheBenchAndTheTimelineReloadsOnReturn)
+{
+    TicketFormScreen *screen = show(storedTicket());
+    type(screen, u"Accessori Consegnati"_s, u"caricatore"_s);
+    screen->takeInChargeButton()->click();
+    ASSERT_TRUE(workspaceReturn);
+    ASSERT_EQ(updated.size(), 1u);
+    EXPECT_EQ(updated[0].assignedToName, u"Anna"_s);
+    EXPECT_EQ(updated[0].includedAccessories, u"caricatore"_s);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].staffId, u"s1"_s);
+    EXPECT_EQ(cubit->state().ticket.ticketStatus, TicketStatus::inProgress);
+    EXPECT_TRUE(screen->takeInChargeButton()->isHidden());
+    EXPECT_FALSE(screen->workButton()->isHidden());
+    workspaceReturn();
+
+    // A new ticket has nothing to take in charge yet.
+    workspaceReturn = nullptr;
+    updated.clear();
+    TicketFormScreen *fresh = show();
+    fresh->takeInChargeButton()->click();
+    EXPECT_FALSE(workspaceReturn);
+    EXPECT_TRUE(updated.empty());
+}
+
+TEST_F(TicketFormScreenTest, TheFilesEarlySaveStoresTheTicketAndGivesTheFilesItsId)
+{
+    TicketFormScreen *screen = show();
+    type(screen, u"Seriale / IMEI"_s, u"IMEI-3"_s);
+    EXPECT_EQ(testing::runTask(screen->saveDraftForFiles()), std::nullopt);
+    EXPECT_TRUE(inserted.empty());
+    ASSERT_NE(SnackBar::current(screen), nullptr);
+    EXPECT_EQ(SnackBar::current(screen)->text(), u"Exception: Seleziona un cliente prima di poter usare il QR."_s);
+
+    cubit->updateCustomer(ticketCustomer(u"c1"_s));
+    EXPECT_EQ(testing::runTask(screen->saveDraftForFiles()), std::optional<QString>(u"t1"_s));
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_EQ(inserted[0].targetSn, u"IMEI-3"_s);
+    EXPECT_EQ(files->state().parentId, u"t1"_s);
+    EXPECT_EQ(cubit->state().status, TicketFormStatus::ready);
+    EXPECT_EQ(screen->appBar()->title(), u"Modifica Ticket - Operatore: Anna"_s);
+    EXPECT_FALSE(screen->timelineCard()->isHidden());
+    EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(TicketFormScreenTest, TheDeliveryPickerAsksTheDayThenTheTime)
+{
+    const QDateTime start(QDate(2025, 3, 5), QTime(18, 30));
+    {
+        testing::ModalScript script({[](QDialog &day) {
+                                         day.findChild<QCalendarWidget *>()->setSelectedDate(QDate(2025, 3, 7));
+                                         day.accept();
+                                     },
+                                     [](QDialog &time) {
+                                         EXPECT_EQ(time.findChild<QTimeEdit *>()->time(), QTime(18, 30));
+                                         time.findChild<QTimeEdit *>()->setTime(QTime(9, 7));
+                                         time.accept();
+                                     }});
+        EXPECT_EQ(pickDeliveryDateTime(&host, start), QDateTime(QDate(2025, 3, 7), QTime(9, 7)));
+    }
+    testing::ModalScript cancelled({[](QDialog &day) { day.accept(); }, [](QDialog &time) { time.reject(); }});
+    EXPECT_EQ(pickDeliveryDateTime(&host, start), std::nullopt);
 }
 
 } // namespace

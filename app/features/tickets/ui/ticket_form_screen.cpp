@@ -470,6 +470,8 @@ void TicketFormScreen::takeInCharge()
     const std::optional<StaffMemberModel> member = m_actions.actingMember ? m_actions.actingMember() : std::nullopt;
     if (!member || !hasId(m_cubit->state().ticket))
         return;
+    // Typed first, so that the step stores them and its answer does not put back the ticket without them.
+    flushFields();
     (void)m_cubit->takeInCharge(member->id.value_or(QString()), member->name);
     openWorkspace();
 }
