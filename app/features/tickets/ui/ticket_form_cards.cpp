@@ -73,7 +73,7 @@ private:
 
 } // namespace
 
-QFrame *TicketFormScreen::makeCard(const QString &title, const QColor &colour, QLabel **titleLabel)
+QFrame *TicketFormScreen::makeCard(const QString &title, KorvanIcon icon, const QColor &colour, QLabel **titleLabel)
 {
     auto *card = new QFrame(m_body);
     card->setObjectName(u"ticketCard"_s);
@@ -83,6 +83,9 @@ QFrame *TicketFormScreen::makeCard(const QString &title, const QColor &colour, Q
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
     auto *header = new QHBoxLayout;
+    auto *mark = new QLabel(card);
+    mark->setPixmap(korvanIconPixmap(icon, 22, colour));
+    header->addWidget(mark);
     auto *label = new QLabel(title, card);
     label->setStyleSheet(u"color: %1; font-weight: bold; font-size: 16px;"_s.arg(colour.name()));
     header->addWidget(label, 1);
@@ -101,6 +104,9 @@ KorvanTextField *TicketFormScreen::addField(QVBoxLayout *column, const QString &
         options.maxLines = lines;
     }
     auto *text = new KorvanTextField(std::move(options), column->parentWidget());
+    // The notes keep the height of their lines instead of the editor's own tall default.
+    if (lines > 1)
+        text->editor()->setMaximumHeight(text->editor()->fontMetrics().lineSpacing() * lines + 16);
     text->setProperty("fieldLabel", label);
     column->addWidget(text);
     m_fields.push_back(text);
@@ -109,7 +115,7 @@ KorvanTextField *TicketFormScreen::addField(QVBoxLayout *column, const QString &
 
 QFrame *TicketFormScreen::buildTimelineCard()
 {
-    QFrame *card = makeCard(u"Timeline & Note"_s, kBlueGrey);
+    QFrame *card = makeCard(u"Timeline & Note"_s, KorvanIcon::hourglass, kBlueGrey);
     m_timelineColumn = new QVBoxLayout;
     static_cast<QVBoxLayout *>(card->layout())->addLayout(m_timelineColumn);
     return card;
@@ -117,7 +123,7 @@ QFrame *TicketFormScreen::buildTimelineCard()
 
 QFrame *TicketFormScreen::buildCustomerCard()
 {
-    QFrame *card = makeCard(u"Anagrafica"_s, kIndigo);
+    QFrame *card = makeCard(u"Anagrafica"_s, KorvanIcon::person, kIndigo);
     auto *column = static_cast<QVBoxLayout *>(card->layout());
     m_customer = new SharedCustomerSection(
         m_services.customers, m_cubit->state().ticket.customer,
@@ -138,7 +144,7 @@ QFrame *TicketFormScreen::buildCustomerCard()
 
 QFrame *TicketFormScreen::buildDeviceCard()
 {
-    m_deviceCard = makeCard(u"Dispositivo"_s, kDeepOrange, &m_deviceTitle);
+    m_deviceCard = makeCard(u"Dispositivo"_s, KorvanIcon::devices, kDeepOrange, &m_deviceTitle);
     auto *column = static_cast<QVBoxLayout *>(m_deviceCard->layout());
     m_targetColumn = new QVBoxLayout;
     column->addLayout(m_targetColumn);
@@ -161,7 +167,7 @@ QFrame *TicketFormScreen::buildDeviceCard()
 
 QFrame *TicketFormScreen::buildDetailsCard()
 {
-    m_detailsCard = makeCard(u"Dettagli Riparazione"_s, kPink);
+    m_detailsCard = makeCard(u"Dettagli Riparazione"_s, KorvanIcon::settings, kPink);
     auto *column = static_cast<QVBoxLayout *>(m_detailsCard->layout());
     auto *choices = new QHBoxLayout;
     auto *typeColumn = new QVBoxLayout;
@@ -223,7 +229,7 @@ QFrame *TicketFormScreen::buildDetailsCard()
 
 QFrame *TicketFormScreen::buildCostsCard()
 {
-    m_costsCard = makeCard(u"Costi & Note"_s, kTeal);
+    m_costsCard = makeCard(u"Costi & Note"_s, KorvanIcon::inventory, kTeal);
     auto *column = static_cast<QVBoxLayout *>(m_costsCard->layout());
     auto *prices = new QHBoxLayout;
     column->addLayout(prices);
@@ -237,13 +243,13 @@ QFrame *TicketFormScreen::buildCostsCard()
     }
     addField(column, u"Note Pubbliche (Visibili su ricevuta)"_s, 2);
     KorvanTextField *internal = addField(column, u"Note Interne (Solo per lo Staff)"_s, 3);
-    internal->setStyleSheet(u"background: rgba(255, 193, 7, 0.12);"_s);
+    internal->editor()->setStyleSheet(u"background: rgba(255, 193, 7, 0.15);"_s);
     return m_costsCard;
 }
 
 QFrame *TicketFormScreen::buildAssignmentCard()
 {
-    m_assignmentCard = makeCard(u"Assegnazione e Allegati"_s, kDeepPurple);
+    m_assignmentCard = makeCard(u"Assegnazione e Allegati"_s, KorvanIcon::badge, kDeepPurple);
     auto *column = static_cast<QVBoxLayout *>(m_assignmentCard->layout());
     m_staffSection = new StaffSection(
         u"Assegnato A"_s, m_cubit->state().ticket.assignedToId,

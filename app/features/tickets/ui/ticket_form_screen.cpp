@@ -147,6 +147,8 @@ void TicketFormScreen::buildAppBar()
     connect(m_work, &QPushButton::clicked, this, [this] { openWorkspace(); });
     m_chip = new QLabel(m_bar);
     m_chip->setObjectName(u"statusChip"_s);
+    m_chip->setAlignment(Qt::AlignCenter);
+    m_chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     for (QWidget *action : {static_cast<QWidget *>(m_delete), static_cast<QWidget *>(m_takeInCharge),
                             static_cast<QWidget *>(m_work), static_cast<QWidget *>(m_chip)})
         m_bar->addAction(action);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
 #include "features/attachments/ui/attachment_services.h"
 #include "features/company/models/label_format.h"
@@ -130,7 +131,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QFrame *makeCard(const QString &title, const QColor &colour, QLabel **titleLabel = nullptr);
+    QFrame *makeCard(const QString &title, KorvanIcon icon, const QColor &colour, QLabel **titleLabel = nullptr);
     void buildAppBar();
     QFrame *buildTimelineCard();
     QFrame *buildCustomerCard();
