@@ -200,8 +200,6 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::saveTicketDraft()
 
 QCoro::Task<std::optional<QString>> TicketFormCubit::takeInCharge(QString staffId, QString staffName)
 {
-    if (!isStored(state().ticket))
-        co_return std::nullopt;
     TicketModel changed = state().ticket;
     changed.ticketStatus = TicketStatus::inProgress;
     changed.assignedToId = staffId;
@@ -212,8 +210,6 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::takeInCharge(QString staffI
 
 QCoro::Task<std::optional<QString>> TicketFormCubit::pauseTicket(TicketStatus status, QString notes)
 {
-    if (!isStored(state().ticket))
-        co_return std::nullopt;
     TicketModel changed = state().ticket;
     changed.ticketStatus = status;
     const std::optional<QString> staffId = assignee(changed);
@@ -223,8 +219,6 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::pauseTicket(TicketStatus st
 
 QCoro::Task<std::optional<QString>> TicketFormCubit::completeTicket(TicketResult result, double customerPrice)
 {
-    if (!isStored(state().ticket))
-        co_return std::nullopt;
     TicketModel changed = state().ticket;
     changed.ticketStatus = TicketStatus::ready;
     changed.ticketResult = result;
@@ -235,10 +229,13 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::completeTicket(TicketResult
 }
 
 // The ticket is stored first, then its timeline entry written. When only the entry fails the ticket is
-// stored all the same, so the state holds it with its new status beside the failure.
+// stored all the same, so the state holds it with its new status beside the failure. A ticket not stored
+// yet has no steps.
 QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed, QString message,
                                                              std::optional<QString> staffId, QString failurePrefix)
 {
+    if (!isStored(changed))
+        co_return std::nullopt;
     const HolderGuard alive = guard();
     bool stored = false;
     try {
