@@ -114,7 +114,11 @@ FeatureModule ticketsModule()
                 providers.provide<TicketListCubit>([] { return sl().get<TicketListCubit>(); });
             },
         // A new sign-in never sees the list, filters or selection of the one before.
-        .onSignedIn = [](RootProviders &providers) { providers.read<TicketListCubit>()->startOver(); },
+        .onSignedIn =
+            [](RootProviders &providers) {
+                if (providers.provides<TicketListCubit>())
+                    providers.read<TicketListCubit>()->startOver();
+            },
         .routes = {{kListPath, u"tickets"_s, true, ticketListPage},
                    {u"/tickets/workspace/:id"_s, u"ticket-workspace"_s, false, ticketWorkspacePage},
                    {u"/tickets/form/:id"_s, u"ticket-form"_s, false, ticketFormPage}},

@@ -26,6 +26,7 @@
 #include "features/tickets/ui/ticket_success_sheet.h"
 
 #include "stack_testing.h"
+#include "whole_program_test.h"
 
 #include <supabase/client.h>
 
@@ -60,51 +61,10 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString kPassword = u"korvan-test-1"_s;
 
-// The whole program's start-up, minus the window: registry, root holders and the root screen.
-class ShellFlow : public ::testing::Test
+// The screens of the whole program, found by name among those shown.
+class ShellFlow : public WholeProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        KORVAN_USE_STACK(stack);
-        m_facts = stack;
-        m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
-        // A configuration folder of its own: no remembered session or store from another test.
-        m_configHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
-        rememberSession();
-        sl().reset();
-        DotEnv env;
-        env.loadFromText(u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_facts->url,
-                                                                                QString::fromUtf8(m_facts->publishableKey)));
-        testing::runTask(init(env));
-        m_inbox = std::make_shared<DeepLinkInbox>();
-        sl().registerSingleton<DeepLinkInbox>(m_inbox);
-    }
-
-    // What the program finds saved from an earlier run, before it starts.
-    virtual void rememberSession() {}
-
-    void TearDown() override
-    {
-        m_app.reset();
-        sl().reset();
-        if (m_configHome.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_configHome);
-    }
-
-    void startApp()
-    {
-        m_app = std::make_unique<KorvanApp>(makeRootProviders());
-        m_app->resize(1280, 800);
-        m_app->show();
-    }
-
-    [[nodiscard]] AppRouter &router() const { return m_app->router(); }
-    [[nodiscard]] SessionCubit &session() const { return *sl().get<SessionCubit>(); }
-
     bool waitForLocation(const QString &location)
     {
         const bool reached = testing::waitUntil([&] {
@@ -167,12 +127,6 @@ protected:
         return waitForLocation(u"/"_s);
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_configHome;
-    std::optional<testing::StackFacts> m_facts;
-    std::unique_ptr<testing::StackAdmin> m_admin;
-    std::shared_ptr<DeepLinkInbox> m_inbox;
-    std::unique_ptr<KorvanApp> m_app;
 };
 
 TEST_F(ShellFlow, SignUpThenTheThreeOnboardingPagesEndInTheShellAndSignOutReturnsToSignIn)
@@ -457,7 +411,7 @@ TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
     click(u"forgotPasswordTop"_s);
     ASSERT_TRUE(testing::waitUntil([&] { return snackText().startsWith(u"Email per reset password inviata a "_s); }));
 
-    const QString mailLink = testing::newestLinkTo(*m_facts, email);
+    const QString mailLink = testing::newestLinkTo(m_stack, email);
     ASSERT_FALSE(mailLink.isEmpty());
     const QString programLink = testing::programLinkBehind(mailLink);
     ASSERT_TRUE(programLink.startsWith(u"korvanapp://"_s));
@@ -732,7 +686,7 @@ protected:
         }
         case Refusal::revokedSession:
         case Refusal::userGone: {
-            supabase::Client elsewhere(m_facts->baseUrl(), QString::fromUtf8(m_facts->publishableKey));
+            supabase::Client elsewhere(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
             saved = testing::runTask(elsewhere.auth().signInWithPassword(email, kPassword));
             if (GetParam() == Refusal::revokedSession)
                 testing::runTask(elsewhere.auth().signOut());
@@ -748,9 +702,9 @@ protected:
     void deleteUser(const QString &userId) const
     {
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(m_facts->url + u"/auth/v1/admin/users/"_s + userId));
-        request.setRawHeader("apikey", m_facts->serviceKey);
-        request.setRawHeader("Authorization", "Bearer " + m_facts->serviceKey);
+        QNetworkRequest request(QUrl(m_stack.url + u"/auth/v1/admin/users/"_s + userId));
+        request.setRawHeader("apikey", m_stack.serviceKey);
+        request.setRawHeader("Authorization", "Bearer " + m_stack.serviceKey);
         QNetworkReply *reply = network.deleteResource(request);
         testing::waitUntil([reply] { return reply->isFinished(); });
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100, 2);
