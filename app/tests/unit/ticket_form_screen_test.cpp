@@ -269,6 +269,13 @@ TEST_F(TicketFormScreenTest, ADataTransferShowsTheSourceDeviceAndOnlyARepairHasA
     EXPECT_EQ(inserted[0].sourceSn, u"OLD-1"_s);
     EXPECT_EQ(inserted[0].sourcePassword, u"0000"_s);
     EXPECT_EQ(inserted[0].ticketType, TicketType::dataTransfer);
+
+    // Back to a repair, the source block folds away.
+    screen->typeBox()->setCurrentIndex(screen->typeBox()->findData(int(TicketType::repair)));
+    Q_EMIT screen->typeBox()->activated(screen->typeBox()->currentIndex());
+    EXPECT_EQ(screen->deviceCardTitle()->text(), u"Dispositivo"_s);
+    EXPECT_TRUE(testing::settle([screen] { return screen->sourceBlock()->isHidden(); }));
+    EXPECT_EQ(screen->field(u"Seriale / IMEI Sorgente"_s)->text(), u"OLD-1"_s);
 }
 
 TEST_F(TicketFormScreenTest, TheStatusChoiceChangesTheBarAtOnce)

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -269,7 +270,7 @@ void TicketFormScreen::render()
     const bool transfer = ticket.ticketType == TicketType::dataTransfer;
     m_deviceTitle->setText(transfer ? u"Dispositivi"_s : u"Dispositivo"_s);
     m_deviceCard->setProperty("cardTitle", m_deviceTitle->text());
-    m_sourceBlock->setVisible(transfer);
+    showSourceBlock(transfer);
     renderModels();
 
     selectData(m_type, int(ticket.ticketType));
@@ -289,6 +290,29 @@ void TicketFormScreen::render()
     m_save->setEnabled(!saving);
     m_save->setText(saving ? u"Salvataggio…"_s : u"Salva ed Esci"_s);
     m_receipt->setEnabled(stored);
+}
+
+// The source device's block opens and closes with a short size animation.
+void TicketFormScreen::showSourceBlock(bool shown)
+{
+    if (shown == m_sourceShown)
+        return;
+    m_sourceShown = shown;
+    if (m_sourceAnimation)
+        m_sourceAnimation->stop();
+    const int full = m_sourceBlock->sizeHint().height();
+    auto *animation = new QPropertyAnimation(m_sourceBlock, "maximumHeight", m_sourceBlock);
+    animation->setDuration(kSourceBlockAnimationMs);
+    animation->setStartValue(shown ? 0 : m_sourceBlock->height());
+    animation->setEndValue(shown ? full : 0);
+    m_sourceBlock->setMaximumHeight(shown ? 0 : m_sourceBlock->height());
+    m_sourceBlock->setVisible(true);
+    connect(animation, &QPropertyAnimation::finished, m_sourceBlock, [block = m_sourceBlock, shown] {
+        block->setMaximumHeight(QWIDGETSIZE_MAX);
+        block->setVisible(shown);
+    });
+    m_sourceAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TicketFormScreen::renderContact()

@@ -8,6 +8,7 @@
 #include "features/tickets/blocs/ticket_form_state.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +23,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPropertyAnimation;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -91,6 +93,8 @@ public:
     TicketFormScreen(std::shared_ptr<TicketFormCubit> cubit, std::optional<TicketModel> ticket,
                      std::optional<QString> ticketId, Services services, Actions actions, QWidget *parent = nullptr);
 
+    static constexpr int kSourceBlockAnimationMs = 300;
+
     [[nodiscard]] TicketFormLayout cardLayout() const { return m_layout; }
     // The cards of each column, left to right, top to bottom, by title.
     [[nodiscard]] QList<QStringList> cardColumns() const;
@@ -143,6 +147,7 @@ private:
     KorvanTextField *addField(QVBoxLayout *column, const QString &label, int lines = 1);
     void placeCards();
     void render();
+    void showSourceBlock(bool shown);
     void renderContact();
     void renderModels();
     void onStatusChanged();
@@ -185,6 +190,8 @@ private:
     QVBoxLayout *m_targetColumn = nullptr;
     SharedModelSection *m_targetModel = nullptr;
     QWidget *m_sourceBlock = nullptr;
+    QPointer<QPropertyAnimation> m_sourceAnimation;
+    bool m_sourceShown = false;
     QVBoxLayout *m_sourceColumn = nullptr;
     SharedModelSection *m_sourceModel = nullptr;
     QComboBox *m_type = nullptr;
