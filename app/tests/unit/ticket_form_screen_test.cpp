@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace korvan {
@@ -306,7 +307,9 @@ TEST_F(TicketFormScreenTest, TheDeliveryIsPickedShownLocalAndCleared)
     EXPECT_EQ(deliveryText(reread.estimatedDeliveryAt), u"05/03/2025 09:07"_s);
 
     picked.reset();
-    screen->pickDelivery();
+    QTest::mouseClick(screen->deliveryField(), Qt::LeftButton);
+    QTest::keyClick(screen->deliveryField(), Qt::Key_Return);
+    EXPECT_EQ(pickerStarts.size(), 3);
     EXPECT_EQ(pickerStarts.last(), QDateTime(QDate(2025, 3, 5), QTime(9, 7)));
     EXPECT_EQ(screen->deliveryField()->text(), u"05/03/2025 09:07"_s);
     screen->deliveryClearButton()->click();

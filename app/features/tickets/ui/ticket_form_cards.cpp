@@ -12,10 +12,9 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,7 +50,7 @@ QComboBox *labelledBox(QWidget *parent, QVBoxLayout *column, const QString &labe
     return box;
 }
 
-// Clicking anywhere on the read-only delivery field opens the picker.
+// A click anywhere on the read-only delivery field, or Enter or Space while it has the focus, opens the picker.
 class ClickFilter final : public QObject
 {
 public:
@@ -60,7 +59,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease) {
+        const bool pressedKey = event->type() == QEvent::KeyPress &&
+                                QList<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}.contains(
+                                    static_cast<QKeyEvent *>(event)->key());
+        if (event->type() == QEvent::MouseButtonRelease || pressedKey) {
             m_clicked();
             return true;
         }

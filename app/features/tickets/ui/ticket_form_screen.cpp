@@ -38,8 +38,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kAlternativeKey = u"alternative"_s;
-
 bool hasId(const TicketModel &ticket) { return ticket.id && !ticket.id->isEmpty(); }
 
 // Unreadable or empty amounts count as none here: the form refuses unreadable ones before a save, and
@@ -348,9 +346,9 @@ void TicketFormScreen::renderModels()
     const QString shown = ticket.targetModelId.value_or(QString()) + u'|' + ticket.targetModelName.value_or(QString()) +
                           u'|' + ticket.sourceModelId.value_or(QString()) + u'|' +
                           ticket.sourceModelName.value_or(QString()) + (transfer ? u"|t"_s : u"|r"_s);
-    if (m_shownModels && m_shownModels->first == shown)
+    if (m_shownModels == shown)
         return;
-    m_shownModels = std::pair(shown, QString());
+    m_shownModels = shown;
     delete m_targetModel;
     m_targetModel = new SharedModelSection(
         {.selectedModelId = ticket.targetModelId,

@@ -167,7 +167,8 @@ private:
     QString m_alternativeText;
     std::optional<ContactPreference> m_shownPreference;
     std::optional<std::optional<QString>> m_shownCustomerId;
-    std::optional<std::pair<QString, QString>> m_shownModels;
+    // The model choices the two pickers were last built for.
+    std::optional<QString> m_shownModels;
 
     PageAppBar *m_bar = nullptr;
     QPushButton *m_delete = nullptr;
