@@ -2,6 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/time/clock.h"
+#include "core/utils/optional_fields.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
 #include "features/customers/data/customer_repository.h"
@@ -38,13 +39,6 @@ bool sameIgnoringCase(const QString &a, const QString &b)
 bool holdsIgnoringCase(const QStringList &list, const QString &text)
 {
     return std::any_of(list.begin(), list.end(), [&text](const QString &item) { return sameIgnoringCase(item, text); });
-}
-
-template<typename T>
-void assignIfGiven(T &field, const std::optional<T> &value)
-{
-    if (value)
-        field = *value;
 }
 
 } // namespace

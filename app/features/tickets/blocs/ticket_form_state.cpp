@@ -1,36 +1,32 @@
 #include "features/tickets/blocs/ticket_form_state.h"
 
+#include "core/utils/optional_fields.h"
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
 TicketModel withChanges(TicketModel ticket, const TicketFieldChanges &changes)
 {
-    const auto take = [](auto &field, const auto &value) {
-        if (value)
-            field = *value;
-    };
-    take(ticket.ticketType, changes.ticketType);
-    take(ticket.ticketStatus, changes.status);
-    take(ticket.request, changes.request);
-    take(ticket.targetSn, changes.targetSn);
-    take(ticket.targetPassword, changes.targetPassword);
-    take(ticket.sourcePassword, changes.sourcePassword);
-    take(ticket.sourceSn, changes.sourceSn);
-    take(ticket.alternativePhoneNumber, changes.alternativePhoneNumber);
-    take(ticket.contactPreference, changes.contactPreference);
-    take(ticket.hasCourtesyDevice, changes.hasCourtesyDevice);
-    take(ticket.includedAccessories, changes.includedAccessories);
-    take(ticket.publicNotes, changes.publicNotes);
-    take(ticket.internalNotes, changes.internalNotes);
-    take(ticket.customerPrice, changes.customerPrice);
-    take(ticket.internalCost, changes.internalCost);
-    take(ticket.assignedToId, changes.assignedToId);
-    take(ticket.assignedToName, changes.assignedToName);
-    if (changes.warrantyType)
-        ticket.warrantyType = changes.warrantyType;
-    if (changes.estimatedDeliveryAt)
-        ticket.estimatedDeliveryAt = changes.estimatedDeliveryAt;
+    assignIfGiven(ticket.ticketType, changes.ticketType);
+    assignIfGiven(ticket.ticketStatus, changes.status);
+    assignIfGiven(ticket.request, changes.request);
+    assignIfGiven(ticket.targetSn, changes.targetSn);
+    assignIfGiven(ticket.targetPassword, changes.targetPassword);
+    assignIfGiven(ticket.sourcePassword, changes.sourcePassword);
+    assignIfGiven(ticket.sourceSn, changes.sourceSn);
+    assignIfGiven(ticket.alternativePhoneNumber, changes.alternativePhoneNumber);
+    assignIfGiven(ticket.contactPreference, changes.contactPreference);
+    assignIfGiven(ticket.hasCourtesyDevice, changes.hasCourtesyDevice);
+    assignIfGiven(ticket.includedAccessories, changes.includedAccessories);
+    assignIfGiven(ticket.publicNotes, changes.publicNotes);
+    assignIfGiven(ticket.internalNotes, changes.internalNotes);
+    assignIfGiven(ticket.customerPrice, changes.customerPrice);
+    assignIfGiven(ticket.internalCost, changes.internalCost);
+    assignIfGiven(ticket.assignedToId, changes.assignedToId);
+    assignIfGiven(ticket.assignedToName, changes.assignedToName);
+    assignIfGiven(ticket.warrantyType, changes.warrantyType);
+    assignIfGiven(ticket.estimatedDeliveryAt, changes.estimatedDeliveryAt);
     return changes.clearEstimatedDelivery ? clearEstimatedDelivery(std::move(ticket)) : ticket;
 }
 
