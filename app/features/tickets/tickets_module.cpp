@@ -15,6 +15,7 @@
 #include "features/tickets/blocs/ticket_work_session.h"
 #include "features/tickets/data/ticket_pdf_service.h"
 #include "features/tickets/data/ticket_repository.h"
+#include "features/tickets/ticket_form_route.h"
 #include "features/tickets/ui/shipping_document_files.h"
 #include "features/tickets/ui/ticket_list_screen.h"
 #include "features/tickets/ui/ticket_pdf_printer.h"
@@ -128,7 +129,8 @@ FeatureModule ticketsModule()
                     providers.read<TicketListCubit>()->startOver();
             },
         .routes = {{kListPath, u"tickets"_s, true, ticketListPage},
-                   {u"/tickets/workspace/:id"_s, u"ticket-workspace"_s, false, ticketWorkspacePage}},
+                   {u"/tickets/workspace/:id"_s, u"ticket-workspace"_s, false, ticketWorkspacePage},
+                   {u"/tickets/form/:id"_s, u"ticket-form"_s, false, ticketFormPage}},
         .menuEntries = {{.label = u"Assistenza"_s, .routeName = u"tickets"_s, .path = kListPath,
                          .group = MenuGroup::operations, .position = 20}},
     };
