@@ -14,7 +14,7 @@
 #include "features/tickets/blocs/ticket_form_cubit.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/blocs/ticket_work_session.h"
-#include "features/tickets/data/ticket_printer.h"
+#include "features/tickets/ui/ticket_printer.h"
 #include "features/tickets/data/ticket_repository.h"
 #include "features/tickets/ui/delivery_picker.h"
 #include "features/tickets/ui/ticket_form_screen.h"
@@ -86,7 +86,7 @@ RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *pa
         .timeline = timeline,
         .files = files,
         .attachments = attachmentServicesFromRegistry(),
-        .printer = sl().isRegistered<TicketPrinter>() ? sl().get<TicketPrinter>() : nullptr,
+        .printer = sl().get<TicketPrinter>(),
     };
     auto screenHolder = std::make_shared<QPointer<QWidget>>();
     TicketFormScreen::Actions actions{

@@ -112,6 +112,7 @@ FeatureModule ticketsModule()
                 });
                 registry.registerLazySingleton<TicketPdfPrinter>(
                     [] { return TicketPdfPrinter::forThisRun(sl().get<TicketPdfService>()); });
+                registry.registerLazySingleton<TicketPrinter>([] { return sl().get<TicketPdfPrinter>(); });
                 // One list for the whole run, so that its filters, pages and selection outlive the page.
                 registry.registerLazySingleton<TicketListCubit>([] {
                     return std::make_shared<TicketListCubit>(

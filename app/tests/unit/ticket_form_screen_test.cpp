@@ -10,7 +10,7 @@
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
-#include "features/tickets/data/ticket_printer.h"
+#include "features/tickets/ui/ticket_printer.h"
 #include "features/tickets/models/ticket_status_visuals.h"
 #include "features/tickets/ui/delivery_picker.h"
 #include "features/tickets/ui/ticket_form_screen.h"
@@ -43,8 +43,16 @@ using testing::ticketCustomer;
 class RecordingPrinter final : public TicketPrinter
 {
 public:
-    void printReceipt(const TicketModel &ticket) override { jobs.append(u"receipt "_s + *ticket.referenceId); }
-    void printLabel(const TicketModel &ticket) override { jobs.append(u"label "_s + *ticket.referenceId); }
+    bool printReceipt(const TicketModel &ticket, QWidget *) override
+    {
+        jobs.append(u"receipt "_s + *ticket.referenceId);
+        return true;
+    }
+    bool printLabel(const TicketModel &ticket, QWidget *) override
+    {
+        jobs.append(u"label "_s + *ticket.referenceId);
+        return true;
+    }
     QStringList jobs;
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
-#include "features/tickets/data/ticket_printer.h"
+#include "features/tickets/ui/ticket_printer.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -47,10 +47,10 @@ TicketSuccessSheet::TicketSuccessSheet(TicketModel ticket, LabelFormat labelForm
     auto *grid = new QGridLayout;
     grid->setSpacing(12);
     column->addLayout(grid);
-    const auto print = [printer, ticket](void (TicketPrinter::*job)(const TicketModel &)) {
-        return [printer, ticket, job] {
+    const auto print = [this, printer, ticket](bool (TicketPrinter::*job)(const TicketModel &, QWidget *)) {
+        return [this, printer, ticket, job] {
             if (printer)
-                (printer.get()->*job)(ticket);
+                (void)(printer.get()->*job)(ticket, this);
         };
     };
     addTile(u"Ricevuta A4"_s, korvanIcon(KorvanIcon::inventory, kDarkBlue), print(&TicketPrinter::printReceipt));
