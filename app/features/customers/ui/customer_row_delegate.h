@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/painted_buttons.h"
+
 #include <QStyledItemDelegate>
 
 class QStyleOptionToolButton;
@@ -32,6 +34,7 @@ protected:
 
 private:
     [[nodiscard]] static QStyleOptionToolButton editButtonOption(const QRect &rowRect, const QWidget *view);
+    [[nodiscard]] static std::vector<PaintedButton> buttons(const QRect &rowRect, const QWidget *view);
 };
 
 } // namespace korvan

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "features/customer_orders/ui/order_card_layout.h"
+
+#include <QStyledItemDelegate>
+
+namespace korvan {
+
+class OrderRowsModel;
+
+// Draws each order of the list as its card: date, store, notice badge, status pill and label button;
+// product and price; customer, channel, cash code and deposit; tags; "Segna arrivato" while the product
+// is awaited. The buttons are drawn and hit-tested here; a click anywhere else on the card opens it.
+class OrderCardDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    OrderCardDelegate(const OrderRowsModel *rows, QObject *parent);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // The card of a row drawn in `rowRect` of `view`, and its buttons where they are drawn.
+    [[nodiscard]] QRect cardRect(const QRect &rowRect, const QModelIndex &index, const QWidget *view) const;
+    [[nodiscard]] std::vector<PaintedButton> buttons(const QRect &rowRect, const QModelIndex &index,
+                                                     const QWidget *view) const;
+
+Q_SIGNALS:
+    void openRequested(const QModelIndex &index);
+    // `button` is where the button is drawn, in the view's drawing area.
+    void actionRequested(const QModelIndex &index, OrderCardAction action, const QRect &button);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    [[nodiscard]] OrderCardLayout layoutOf(const QModelIndex &index, int width, const QWidget *view) const;
+
+    const OrderRowsModel *m_rows;
+};
+
+} // namespace korvan
