@@ -208,7 +208,7 @@ QListView *CustomerOrderListScreen::buildList(QWidget *parent)
     m_list->setResizeMode(QListView::Adjust);
     // The cards in view are laid out first and drawn; the rest follow a batch at a time.
     m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(50);
+    m_list->setBatchSize(20);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setMouseTracking(true);
