@@ -65,8 +65,7 @@ order = [
 ] + in_both_themes(shots, "form_new") + [
     {"click": "orderCreateButton"},
     {"waitRoute": "/orders"},
-    {"waitFor": "customerOrderCard"},
-    {"click": "orderCardArrived"},
+    {"tap": "customerOrderList", "row": 0, "button": "orderCardArrived"},
     {"waitFor": "markOrderArrivedSheet"},
     {"set": "arrivalCode", "text": "COD-123"},
     {"set": "arrivalPrice", "text": "29,90"},
@@ -78,7 +77,8 @@ order = [
     {"waitGone": "markOrderArrivedSheet"},
     {"waitGone": "snackBar"},
 ] + in_both_themes(shots, "list") + [
-    {"tap": "customerOrderCard"},
+    # On the card's product, away from its buttons.
+    {"tap": "customerOrderList", "row": 0, "x": 40, "y": 50},
     {"waitFor": "orderCheckoutBanner"},
 ] + in_both_themes(shots, "form_arrived") + [{"quit": True}]
 

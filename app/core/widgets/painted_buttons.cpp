@@ -89,4 +89,43 @@ bool showPaintedButtonTip(const QHelpEvent *event, QAbstractItemView *view, cons
     return true;
 }
 
+QRect PaintedButtonsDelegate::paintedButton(const QModelIndex &index, const QString &name) const
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+    if (!view || !index.isValid())
+        return {};
+    for (const PaintedButton &button : buttons(view->visualRect(index), index, view))
+        if (button.name == name)
+            return button.rect;
+    return {};
+}
+
+bool PaintedButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index)
+{
+    const std::vector<PaintedButton> painted = buttons(option.rect, index, option.widget);
+    const ButtonHit hit = hitPaintedButtons(event, painted);
+    if (hit.clicked) {
+        for (const PaintedButton &button : painted)
+            if (button.action == *hit.clicked)
+                buttonClicked(index, button);
+    } else if (!hit.taken && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            rowClicked(index, mouse->position().toPoint());
+    }
+    return hit.taken || QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+void PaintedButtonsDelegate::rowClicked(const QModelIndex &, QPoint)
+{
+}
+
+bool PaintedButtonsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
+{
+    return showPaintedButtonTip(event, view, buttons(option.rect, index, view))
+           || QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 } // namespace korvan

@@ -6,7 +6,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
@@ -85,7 +84,7 @@ void drawArrivalButton(QPainter *painter, const QRect &rect, const QStyleOptionV
 } // namespace
 
 OrderCardDelegate::OrderCardDelegate(const OrderRowsModel *rows, QObject *parent)
-    : QStyledItemDelegate(parent), m_rows(rows)
+    : PaintedButtonsDelegate(parent), m_rows(rows)
 {
 }
 
@@ -149,28 +148,17 @@ QSize OrderCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return QSize(1, layoutOf(index, rowWidthOf(option), option.widget).height + kCardGap + tail);
 }
 
-bool OrderCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                    const QModelIndex &index)
+void OrderCardDelegate::buttonClicked(const QModelIndex &index, const PaintedButton &button)
 {
-    const std::vector<PaintedButton> painted = buttons(option.rect, index, option.widget);
-    const ButtonHit hit = hitPaintedButtons(event, painted);
-    if (hit.clicked) {
-        for (const PaintedButton &button : painted)
-            if (button.action == *hit.clicked)
-                Q_EMIT actionRequested(index, OrderCardAction(button.action), button.rect);
-    } else if (!hit.taken && event->type() == QEvent::MouseButtonRelease
-               && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
-               && cardRect(option.rect, index, option.widget).contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-        Q_EMIT openRequested(index);
-    }
-    return hit.taken || QStyledItemDelegate::editorEvent(event, model, option, index);
+    Q_EMIT actionRequested(index, OrderCardAction(button.action), button.rect);
 }
 
-bool OrderCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                  const QModelIndex &index)
+void OrderCardDelegate::rowClicked(const QModelIndex &index, QPoint at)
 {
-    return showPaintedButtonTip(event, view, buttons(option.rect, index, view))
-           || QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The room between two cards belongs to neither.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+        view && cardRect(view->visualRect(index), index, view).contains(at))
+        Q_EMIT openRequested(index);
 }
 
 } // namespace korvan

@@ -2,8 +2,6 @@
 
 #include "features/customer_orders/ui/order_card_layout.h"
 
-#include <QStyledItemDelegate>
-
 namespace korvan {
 
 class OrderRowsModel;
@@ -11,7 +9,7 @@ class OrderRowsModel;
 // Draws each order of the list as its card: date, store, notice badge, status pill and label button;
 // product and price; customer, channel, cash code and deposit; tags; "Segna arrivato" while the product
 // is awaited. The buttons are drawn and hit-tested here; a click anywhere else on the card opens it.
-class OrderCardDelegate final : public QStyledItemDelegate
+class OrderCardDelegate final : public PaintedButtonsDelegate
 {
     Q_OBJECT
 public:
@@ -19,13 +17,11 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override;
 
     // The card of a row drawn in `rowRect` of `view`, and its buttons where they are drawn.
     [[nodiscard]] QRect cardRect(const QRect &rowRect, const QModelIndex &index, const QWidget *view) const;
     [[nodiscard]] std::vector<PaintedButton> buttons(const QRect &rowRect, const QModelIndex &index,
-                                                     const QWidget *view) const;
+                                                     const QWidget *view) const override;
 
 Q_SIGNALS:
     void openRequested(const QModelIndex &index);
@@ -33,8 +29,8 @@ Q_SIGNALS:
     void actionRequested(const QModelIndex &index, OrderCardAction action, const QRect &button);
 
 protected:
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
+    void buttonClicked(const QModelIndex &index, const PaintedButton &button) override;
+    void rowClicked(const QModelIndex &index, QPoint at) override;
 
 private:
     [[nodiscard]] OrderCardLayout layoutOf(const QModelIndex &index, int width, const QWidget *view) const;

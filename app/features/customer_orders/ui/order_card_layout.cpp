@@ -211,13 +211,14 @@ QSize pushButtonSize(const QString &text, const QFont &font, const QWidget *view
 std::vector<PaintedButton> OrderCardLayout::buttons(const QRect &card) const
 {
     std::vector<PaintedButton> found;
-    const auto add = [&](OrderCardAction action, const QRect &rect, const QString &tip) {
+    const auto add = [&](OrderCardAction action, const QRect &rect, const QString &tip, const QString &name) {
         if (!rect.isEmpty())
-            found.push_back(PaintedButton{.action = int(action), .rect = rect.translated(card.topLeft()), .toolTip = tip});
+            found.push_back(PaintedButton{
+                .action = int(action), .rect = rect.translated(card.topLeft()), .toolTip = tip, .name = name});
     };
-    add(OrderCardAction::changeStatus, status, u"Cambia stato rapidamente"_s);
-    add(OrderCardAction::printLabel, print, u"Stampa etichetta QR"_s);
-    add(OrderCardAction::markArrived, arrival, {});
+    add(OrderCardAction::changeStatus, status, u"Cambia stato rapidamente"_s, u"orderStatusPill"_s);
+    add(OrderCardAction::printLabel, print, u"Stampa etichetta QR"_s, u"orderCardPrint"_s);
+    add(OrderCardAction::markArrived, arrival, {}, u"orderCardArrived"_s);
     return found;
 }
 

@@ -33,9 +33,10 @@ QStyleOptionToolButton CustomerRowDelegate::editButtonOption(const QRect &rowRec
     return button;
 }
 
-std::vector<PaintedButton> CustomerRowDelegate::buttons(const QRect &rowRect, const QWidget *view)
+std::vector<PaintedButton> CustomerRowDelegate::buttons(const QRect &rowRect, const QModelIndex &,
+                                                        const QWidget *view) const
 {
-    return {PaintedButton{.rect = editButtonRect(rowRect, view), .toolTip = u"Modifica"_s}};
+    return {PaintedButton{.rect = editButtonRect(rowRect, view), .toolTip = u"Modifica"_s, .name = u"customerRowEdit"_s}};
 }
 
 QRect CustomerRowDelegate::editButtonRect(const QRect &rowRect, const QWidget *view)
@@ -78,21 +79,9 @@ QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return size;
 }
 
-bool CustomerRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                      const QModelIndex &index)
+void CustomerRowDelegate::buttonClicked(const QModelIndex &index, const PaintedButton &)
 {
-    // The button takes its click whole: the row under it is neither opened nor selected.
-    const ButtonHit hit = hitPaintedButtons(event, buttons(option.rect, option.widget));
-    if (hit.clicked)
-        Q_EMIT editRequested(index);
-    return hit.taken || QStyledItemDelegate::editorEvent(event, model, option, index);
-}
-
-bool CustomerRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                    const QModelIndex &index)
-{
-    return showPaintedButtonTip(event, view, buttons(option.rect, view))
-           || QStyledItemDelegate::helpEvent(event, view, option, index);
+    Q_EMIT editRequested(index);
 }
 
 } // namespace korvan
