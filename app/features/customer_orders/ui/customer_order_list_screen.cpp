@@ -214,7 +214,8 @@ QListView *CustomerOrderListScreen::buildList(QWidget *parent)
     m_list->setMouseTracking(true);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setStyleSheet(u"QListView { background: transparent; }"_s);
+    // The cards lie on the page itself, as the other parts of the page do.
+    m_list->viewport()->setAutoFillBackground(false);
     m_rows = new OrderRowsModel(m_cubit, m_list);
     m_list->setModel(m_rows);
     m_cards = new OrderCardDelegate(m_rows, m_list);

@@ -12,6 +12,8 @@
 
 namespace korvan {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // The room between two cards, half above and half below each.
@@ -19,11 +21,6 @@ constexpr int kCardGap = 10;
 // Below the last card: room for it to scroll clear of the page's floating button.
 constexpr int kListTail = 86;
 constexpr QRgb kTeal = 0xFF009688;
-
-QStyle *styleOf(const QWidget *view)
-{
-    return view ? view->style() : QApplication::style();
-}
 
 int rowWidthOf(const QStyleOptionViewItem &option)
 {
@@ -65,33 +62,35 @@ void drawStatusPill(QPainter *painter, CustomerOrderStatus status, const QRect &
     painter->drawText(inner.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, orderStatusPillText(status));
 }
 
-void drawArrivalButton(QPainter *painter, const QRect &rect, const QStyleOptionViewItem &row)
+void drawArrivalButton(QPainter *painter, const QRect &rect, const QStyleOptionViewItem &row, QPushButton *look)
 {
+    look->ensurePolished();
     QStyleOptionButton button;
-    if (row.widget)
-        button.initFrom(row.widget);
+    button.initFrom(look);
     button.rect = rect;
     button.state = QStyle::State_Enabled | QStyle::State_Raised;
     if (pointerIsOver(rect, row))
         button.state |= QStyle::State_MouseOver;
-    button.text = orderArrivalButtonText();
-    button.iconSize = QSize(16, 16);
-    button.icon = korvanIcon(KorvanIcon::inventory, QColor(kTeal));
-    // Drawn for no widget: the list's style sheet rules are the list's, not the button's.
-    styleOf(row.widget)->drawControl(QStyle::CE_PushButton, &button, painter, nullptr);
+    button.text = look->text();
+    button.iconSize = look->iconSize();
+    button.icon = look->icon();
+    look->style()->drawControl(QStyle::CE_PushButton, &button, painter, look);
 }
 
 } // namespace
 
 OrderCardDelegate::OrderCardDelegate(const OrderRowsModel *rows, QObject *parent)
-    : PaintedButtonsDelegate(parent), m_rows(rows)
+    : PaintedButtonsDelegate(parent), m_rows(rows), m_buttonLook(std::make_unique<QPushButton>())
 {
+    m_buttonLook->setObjectName(u"orderCardArrivedLook"_s);
+    m_buttonLook->setText(orderArrivalButtonText());
+    m_buttonLook->setIcon(korvanIcon(KorvanIcon::inventory, QColor(kTeal)));
 }
 
 OrderCardLayout OrderCardDelegate::layoutOf(const QModelIndex &index, int width, const QWidget *view) const
 {
     const QFont font = view ? view->font() : QApplication::font();
-    return layOutOrderCard(m_rows->order(index.row()), width, font, view);
+    return layOutOrderCard(m_rows->order(index.row()), width, font, view, m_buttonLook->sizeHint());
 }
 
 QRect OrderCardDelegate::cardRect(const QRect &rowRect, const QModelIndex &index, const QWidget *view) const
@@ -137,7 +136,7 @@ void OrderCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         drawPaintedToolButton(painter, print, option);
     }
     if (!layout.arrival.isEmpty())
-        drawArrivalButton(painter, layout.arrival.translated(card.topLeft()), option);
+        drawArrivalButton(painter, layout.arrival.translated(card.topLeft()), option, m_buttonLook.get());
     painter->restore();
 }
 

@@ -2,6 +2,10 @@
 
 #include "features/customer_orders/ui/order_card_layout.h"
 
+#include <QPushButton>
+
+#include <memory>
+
 namespace korvan {
 
 class OrderRowsModel;
@@ -36,6 +40,8 @@ private:
     [[nodiscard]] OrderCardLayout layoutOf(const QModelIndex &index, int width, const QWidget *view) const;
 
     const OrderRowsModel *m_rows;
+    // Never shown: "Segna arrivato" is drawn as the program's style sheet draws this push button.
+    std::unique_ptr<QPushButton> m_buttonLook;
 };
 
 } // namespace korvan

@@ -5,9 +5,7 @@
 #include "core/utils/italian_format.h"
 #include "core/widgets/korvan_icons.h"
 
-#include <QApplication>
 #include <QFontMetrics>
-#include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QWidget>
 
@@ -192,20 +190,6 @@ QSize pillSize(const QString &text, const QFont &font)
                  std::max(kPillIcon, metrics.height()) + 6);
 }
 
-QSize pushButtonSize(const QString &text, const QFont &font, const QWidget *view)
-{
-    QStyleOptionButton button;
-    if (view)
-        button.initFrom(view);
-    button.text = text;
-    button.iconSize = QSize(16, 16);
-    button.icon = korvanIcon(KorvanIcon::inventory, QColor(0xFF009688));
-    const QFontMetrics metrics(font);
-    const QSize content(metrics.horizontalAdvance(text) + 16 + 4, std::max(16, metrics.height()));
-    QStyle *style = view ? view->style() : QApplication::style();
-    return style->sizeFromContents(QStyle::CT_PushButton, &button, content, view);
-}
-
 } // namespace
 
 std::vector<PaintedButton> OrderCardLayout::buttons(const QRect &card) const
@@ -222,7 +206,8 @@ std::vector<PaintedButton> OrderCardLayout::buttons(const QRect &card) const
     return found;
 }
 
-OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, const QFont &font, const QWidget *view)
+OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, const QFont &font, const QWidget *view,
+                                QSize arrivalButton)
 {
     const CardTexts texts = textsOf(order);
     const CardBuilder card(width, font);
@@ -311,7 +296,7 @@ OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, cons
     }
 
     if (awaited(order)) {
-        layout.arrival = QRect(QPoint(), pushButtonSize(orderArrivalButtonText(), card.font(), view));
+        layout.arrival = QRect(QPoint(), arrivalButton);
         bottom = card.alignRight({&layout.arrival}, bottom + kLineGap, layout.arrival.height(), 0);
     }
     layout.height = bottom + kPaddingY;

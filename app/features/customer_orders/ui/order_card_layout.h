@@ -43,8 +43,9 @@ struct OrderCardLayout
     [[nodiscard]] std::vector<PaintedButton> buttons(const QRect &card) const;
 };
 
+// `view` sizes the label button as its style draws it; `arrivalButton` is the size of "Segna arrivato".
 [[nodiscard]] OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, const QFont &font,
-                                              const QWidget *view);
+                                              const QWidget *view, QSize arrivalButton);
 
 // The card's texts, top to bottom: what the row reads to the accessibility tools and to searches.
 [[nodiscard]] QString orderCardText(const CustomerOrderModel &order);
