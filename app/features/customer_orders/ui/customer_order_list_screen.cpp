@@ -8,7 +8,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "features/customer_orders/ui/order_card_delegate.h"
-#include "features/customer_orders/ui/order_rows_model.h"
+#include "features/customer_orders/ui/order_card_layout.h"
 #include "features/customer_orders/ui/order_status_look.h"
 
 #include <QComboBox>
@@ -194,7 +194,7 @@ QPushButton *CustomerOrderListScreen::quickFilterChip(CustomerOrderQuickFilter f
 
 const CustomerOrderModel &CustomerOrderListScreen::orderAt(int row) const
 {
-    return m_rows->order(row);
+    return m_rows->row(row);
 }
 
 QListView *CustomerOrderListScreen::buildList(QWidget *parent)
@@ -216,7 +216,9 @@ QListView *CustomerOrderListScreen::buildList(QWidget *parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     // The cards lie on the page itself, as the other parts of the page do.
     m_list->viewport()->setAutoFillBackground(false);
-    m_rows = new OrderRowsModel(m_cubit, m_list);
+    m_rows = new HeldRowsModel<CustomerOrderModel>(
+        [holder = m_cubit]() -> const std::vector<CustomerOrderModel> & { return holder->state().orders; },
+        orderCardText, m_list);
     m_list->setModel(m_rows);
     m_cards = new OrderCardDelegate(m_rows, m_list);
     m_list->setItemDelegate(m_cards);

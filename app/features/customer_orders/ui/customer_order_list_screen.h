@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/held_rows_model.h"
 #include "features/customer_orders/blocs/customer_order_list_cubit.h"
 #include "features/customer_orders/ui/order_screen_services.h"
 
@@ -22,7 +23,6 @@ namespace korvan {
 
 class FlowLayout;
 class OrderCardDelegate;
-class OrderRowsModel;
 
 // "Ordini Clienti": the company's orders newest first, narrowed by quick status, store, dates, tags and
 // text, drawn as cards; the status of an order changed from its card, the arrival sheet, labels, and "Nuovo Ordine".
@@ -92,7 +92,7 @@ private:
     QLabel *m_error = nullptr;
     QLabel *m_message = nullptr;
     QListView *m_list = nullptr;
-    OrderRowsModel *m_rows = nullptr;
+    HeldRowsModel<CustomerOrderModel> *m_rows = nullptr;
     OrderCardDelegate *m_cards = nullptr;
     QPushButton *m_new = nullptr;
 };

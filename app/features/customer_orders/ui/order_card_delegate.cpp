@@ -1,7 +1,6 @@
 #include "features/customer_orders/ui/order_card_delegate.h"
 
 #include "core/widgets/korvan_icons.h"
-#include "features/customer_orders/ui/order_rows_model.h"
 #include "features/customer_orders/ui/order_status_look.h"
 
 #include <QAbstractItemView>
@@ -79,7 +78,7 @@ void drawArrivalButton(QPainter *painter, const QRect &rect, const QStyleOptionV
 
 } // namespace
 
-OrderCardDelegate::OrderCardDelegate(const OrderRowsModel *rows, QObject *parent)
+OrderCardDelegate::OrderCardDelegate(const HeldRowsModel<CustomerOrderModel> *rows, QObject *parent)
     : PaintedButtonsDelegate(parent), m_rows(rows), m_buttonLook(std::make_unique<QPushButton>())
 {
     m_buttonLook->setObjectName(u"orderCardArrivedLook"_s);
@@ -90,7 +89,7 @@ OrderCardDelegate::OrderCardDelegate(const OrderRowsModel *rows, QObject *parent
 OrderCardLayout OrderCardDelegate::layoutOf(const QModelIndex &index, int width, const QWidget *view) const
 {
     const QFont font = view ? view->font() : QApplication::font();
-    return layOutOrderCard(m_rows->order(index.row()), width, font, view, m_buttonLook->sizeHint());
+    return layOutOrderCard(m_rows->row(index.row()), width, font, view, m_buttonLook->sizeHint());
 }
 
 QRect OrderCardDelegate::cardRect(const QRect &rowRect, const QModelIndex &index, const QWidget *view) const
@@ -109,7 +108,7 @@ void OrderCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 {
     if (std::size_t(index.row()) >= std::size_t(m_rows->rowCount()))
         return;
-    const CustomerOrderModel &order = m_rows->order(index.row());
+    const CustomerOrderModel &order = m_rows->row(index.row());
     const OrderCardLayout layout = layoutOf(index, option.rect.width(), option.widget);
     const QRect card(option.rect.left(), option.rect.top() + kCardGap / 2, option.rect.width(), layout.height);
     painter->save();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/held_rows_model.h"
 #include "features/customer_orders/ui/order_card_layout.h"
 
 #include <QPushButton>
@@ -8,8 +9,6 @@
 
 namespace korvan {
 
-class OrderRowsModel;
-
 // Draws each order of the list as its card: date, store, notice badge, status pill and label button;
 // product and price; customer, channel, cash code and deposit; tags; "Segna arrivato" while the product
 // is awaited. The buttons are drawn and hit-tested here; a click anywhere else on the card opens it.
@@ -17,7 +16,7 @@ class OrderCardDelegate final : public PaintedButtonsDelegate
 {
     Q_OBJECT
 public:
-    OrderCardDelegate(const OrderRowsModel *rows, QObject *parent);
+    OrderCardDelegate(const HeldRowsModel<CustomerOrderModel> *rows, QObject *parent);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -39,7 +38,7 @@ protected:
 private:
     [[nodiscard]] OrderCardLayout layoutOf(const QModelIndex &index, int width, const QWidget *view) const;
 
-    const OrderRowsModel *m_rows;
+    const HeldRowsModel<CustomerOrderModel> *m_rows;
     // Never shown: "Segna arrivato" is drawn as the program's style sheet draws this push button.
     std::unique_ptr<QPushButton> m_buttonLook;
 };
