@@ -364,8 +364,8 @@ QMenu *CustomerOrderListScreen::openActionsMenu(const QModelIndex &index, QPoint
     const CustomerOrderModel &order = orderAt(index.row());
     const QPersistentModelIndex row(index);
     menu->addSeparator();
-    if (order.status == CustomerOrderStatus::toOrder || order.status == CustomerOrderStatus::ordered) {
-        QAction *arrived = menu->addAction(korvanIcon(KorvanIcon::inventory, QColor(0xFF009688)), u"Segna arrivato"_s);
+    if (offersArrival(order)) {
+        QAction *arrived = menu->addAction(korvanIcon(KorvanIcon::inventory, QColor(0xFF009688)), orderArrivalButtonText());
         arrived->setObjectName(u"orderMenuArrived"_s);
         connect(arrived, &QAction::triggered, this, [this, row] { markArrived(row); });
     }

@@ -70,11 +70,6 @@ CardTexts textsOf(const CustomerOrderModel &order)
     return texts;
 }
 
-bool awaited(const CustomerOrderModel &order)
-{
-    return order.status == CustomerOrderStatus::toOrder || order.status == CustomerOrderStatus::ordered;
-}
-
 // Lays a card's pieces out line by line within its inner width.
 class CardBuilder
 {
@@ -295,7 +290,7 @@ OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, cons
         flowPieces(std::move(tags), kItemGap);
     }
 
-    if (awaited(order)) {
+    if (offersArrival(order)) {
         layout.arrival = QRect(QPoint(), arrivalButton);
         bottom = card.alignRight({&layout.arrival}, bottom + kLineGap, layout.arrival.height(), 0);
     }
@@ -309,10 +304,15 @@ QString orderCardText(const CustomerOrderModel &order)
     QStringList lines{texts.date, texts.store, texts.notice, customerOrderStatusLabel(order.status), texts.product,
                       texts.price, texts.customer, texts.channel, texts.code, texts.deposit};
     lines.append(texts.tags);
-    if (awaited(order))
+    if (offersArrival(order))
         lines.append(orderArrivalButtonText());
     lines.removeAll(QString());
     return lines.join(u'\n');
+}
+
+bool offersArrival(const CustomerOrderModel &order)
+{
+    return order.status == CustomerOrderStatus::toOrder || order.status == CustomerOrderStatus::ordered;
 }
 
 QString orderStatusPillText(CustomerOrderStatus status)

@@ -50,6 +50,9 @@ struct OrderCardLayout
 // The card's texts, top to bottom: what the row reads to the accessibility tools and to searches.
 [[nodiscard]] QString orderCardText(const CustomerOrderModel &order);
 
+// True while the product is awaited: the card offers "Segna arrivato".
+[[nodiscard]] bool offersArrival(const CustomerOrderModel &order);
+
 // The texts the card shows for an order.
 [[nodiscard]] QString orderStatusPillText(CustomerOrderStatus status);
 [[nodiscard]] QString orderArrivalButtonText();
