@@ -274,7 +274,19 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
             if (!index.isValid())
                 return false;
             widget = view->viewport();
-            point = view->visualRect(index).center();
+            const QRect row = view->visualRect(index);
+            point = step.contains(u"x"_s) ? row.topLeft() + QPoint(step.value(u"x"_s).toInt(), step.value(u"y"_s).toInt())
+                                          : row.center();
+            // A button the list's delegate draws in the row, asked of the delegate by its name.
+            if (step.contains(u"button"_s)) {
+                QRect button;
+                if (!QMetaObject::invokeMethod(view->itemDelegate(), "paintedButton", Qt::DirectConnection,
+                                               Q_RETURN_ARG(QRect, button), Q_ARG(QModelIndex, index),
+                                               Q_ARG(QString, step.value(u"button"_s).toString()))
+                    || button.isEmpty())
+                    return false;
+                point = button.center();
+            }
         } else if (step.contains(u"x"_s)) {
             point = QPoint(step.value(u"x"_s).toInt(), step.value(u"y"_s).toInt());
         }

@@ -26,7 +26,9 @@ namespace korvan::host {
 //   {"click": "name", "text": "..."}   likewise the one of the buttons of that name that shows the text
 //   {"press": "name", "key": "Return"}  a key typed into the widget, likewise after this step
 //   {"tap": "name"}                     a mouse click in the middle of any widget (a card), likewise;
-//                                       with "x" and "y" at that point, on a list at its "row"
+//                                       with "x" and "y" at that point, on a list at its "row" (there, "x"
+//                                       and "y" from the row's corner), or on the button of that name
+//                                       ("button") the list's delegate draws in the row
 //   {"select": "name", "text": "..."}   choose the entry of a drop-down that has the text
 //   {"waitRoute": "/path"}              wait until the router shows the path
 //   {"desktopTheme": "dark"|"light"}    the desktop switches to its dark or light colour scheme
