@@ -1,0 +1,158 @@
+// The operation list through the real program: its route opened by a link's query or by filters handed
+// over, the shared list holder reading the signed-in company's operations from the stack.
+#include "core/blocs/session/session_cubit.h"
+#include "core/config/dot_env.h"
+#include "core/di/service_locator.h"
+#include "core/root/korvan_app.h"
+#include "core/root/root_providers.h"
+#include "core/root/service_registry_init.h"
+#include "core/routes/app_router.h"
+#include "core/routes/deep_link_inbox.h"
+#include "features/operations/blocs/operation_list_cubit.h"
+#include "features/operations/data/operations_repository.h"
+#include "features/operations/ui/operation_card.h"
+#include "features/operations/ui/operation_list_screen.h"
+
+#include "two_shops_on_stack.h"
+
+#include <supabase/client.h>
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class OperationListRoute : public testing::TwoShopsOnStack
+{
+protected:
+    void SetUp() override
+    {
+        TwoShopsOnStack::SetUp();
+        if (noStack())
+            return;
+        seed(m_client, m_mine, u"Pratica portabilità"_s, OperationType::mnp);
+        seed(m_client, m_mine, u"Pratica finanziamento"_s, OperationType::fin);
+        seed(m_theirClient, m_theirs, u"Pratica di altri"_s, OperationType::mnp);
+
+        m_configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        sl().reset();
+        DotEnv env;
+        env.loadFromText(
+            u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_stack.url, QString::fromUtf8(m_stack.publishableKey)));
+        testing::runTask(init(env));
+        sl().registerSingleton<DeepLinkInbox>(std::make_shared<DeepLinkInbox>());
+        m_app = std::make_unique<KorvanApp>(makeRootProviders());
+        m_app->resize(1280, 800);
+        m_app->show();
+        testing::signInAgain(*sl().get<supabase::Client>(), m_mine.user.email, m_mine.user.password);
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const SessionState &state = sl().get<SessionCubit>()->state();
+            return state.status == SessionStatus::authenticated && state.company
+                   && state.company->id == m_mine.companyId && m_app->router().location() == u"/"_s;
+        }));
+    }
+
+    void TearDown() override
+    {
+        m_app.reset();
+        sl().reset();
+        if (m_configHome.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_configHome);
+    }
+
+    static void seed(const std::shared_ptr<supabase::Client> &client, const testing::TestTenant &shop,
+                     const QString &reference, OperationType type)
+    {
+        OperationsRepository repository(client);
+        StoreModel store;
+        store.id = shop.storeId;
+        store.companyId = shop.companyId;
+        OperationModel operation = testing::runTask(repository.createNewOperation(shop.staffId, store));
+        operation.reference = reference;
+        OperationDetailModel line;
+        line.type = type;
+        operation.details = {line};
+        (void)testing::runTask(repository.updateOperation(operation));
+    }
+
+    // Goes somewhere and answers the references the list shows once the load that started has answered.
+    QStringList listedAfter(const std::function<void()> &go)
+    {
+        const std::shared_ptr<OperationListCubit> list = sl().get<OperationListCubit>();
+        bool loading = false;
+        const QMetaObject::Connection watching = QObject::connect(list.get(), &StateHolder::changed, [&] {
+            loading = loading || list->state().status == OperationListStatus::loading;
+        });
+        go();
+        EXPECT_TRUE(testing::waitUntil([&] {
+            return loading && qobject_cast<OperationListScreen *>(m_app->router().currentPage())
+                   && list->state().status != OperationListStatus::loading;
+        }));
+        QObject::disconnect(watching);
+        EXPECT_EQ(list->state().status, OperationListStatus::success)
+            << list->state().errorMessage.value_or(QString()).toStdString();
+        QStringList references;
+        for (const OperationModel &operation : list->state().operations)
+            references.append(operation.reference);
+        references.sort();
+        return references;
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_configHome;
+    std::unique_ptr<KorvanApp> m_app;
+};
+
+TEST_F(OperationListRoute, ALinksQueryFiltersTheListAndACraftedStoreIsDropped)
+{
+    AppRouter &router = m_app->router();
+    EXPECT_EQ(listedAfter([&] { router.go(u"/operations?type=MNP&search=Pratica&storeId=%1"_s.arg(m_mine.storeId)); }),
+              QStringList{u"Pratica portabilità"_s})
+        << "only my shop's operation of that type";
+    const OperationListState &state = sl().get<OperationListCubit>()->state();
+    EXPECT_EQ(state.storeId, m_mine.storeId);
+    EXPECT_EQ(state.searchTerm, u"Pratica"_s);
+    auto *search = router.currentPage()->findChild<QLineEdit *>(u"operationSearchField"_s);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->text(), u"Pratica"_s);
+    EXPECT_TRUE(search->isVisible());
+
+    QUrlQuery crafted;
+    crafted.addQueryItem(u"type"_s, u"fin"_s);
+    crafted.addQueryItem(u"storeId"_s, m_mine.storeId + u",store_id.is.null"_s);
+    EXPECT_EQ(listedAfter([&] { router.goNamed(u"operations"_s, {}, crafted); }),
+              QStringList{u"Pratica finanziamento"_s});
+    EXPECT_FALSE(sl().get<OperationListCubit>()->state().storeId) << "a store id that is no UUID is not taken";
+    EXPECT_FALSE(sl().get<OperationListCubit>()->state().errorMessage);
+}
+
+TEST_F(OperationListRoute, FiltersHandedOverOpenTheListAndTheHolderKeepsThemAcrossVisits)
+{
+    AppRouter &router = m_app->router();
+    OperationFilterParams fin;
+    fin.detailType = OperationType::fin;
+    EXPECT_EQ(listedAfter([&] { router.goNamed(u"operations"_s, {}, {}, RouteExtra(fin)); }),
+              QStringList{u"Pratica finanziamento"_s});
+
+    router.go(u"/"_s);
+    EXPECT_EQ(listedAfter([&] { router.go(u"/operations"_s); }), QStringList{u"Pratica finanziamento"_s})
+        << "a bare visit keeps the filters in force";
+    const auto cards = router.currentPage()->findChildren<OperationCard *>();
+    EXPECT_FALSE(cards.isEmpty());
+
+    EXPECT_EQ(listedAfter([] { (void)sl().get<OperationListCubit>()->clearFilters(); }),
+              (QStringList{u"Pratica finanziamento"_s, u"Pratica portabilità"_s}))
+        << "the whole company, never another one";
+}
+
+} // namespace
+} // namespace korvan
