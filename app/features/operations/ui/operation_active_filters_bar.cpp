@@ -40,7 +40,8 @@ OperationActiveFiltersBar::OperationActiveFiltersBar(Handlers handlers, QWidget 
     setWidgetResizable(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFixedHeight(48);
+    // Room for the chips and, on a narrow window, the scroll bar under them.
+    setFixedHeight(60);
     m_row = new QWidget(this);
     auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(8, 4, 8, 4);

@@ -63,7 +63,8 @@ QWidget *chipRow(QWidget *parent, const QString &name)
 ProviderRoleChip *addChip(QWidget &row, const QString &label, const QColor &colour, bool selected,
                           const QString &name)
 {
-    auto *chip = new ProviderRoleChip(label, colour, &row);
+    // A button reads "&" as the mark of a shortcut key; the chip shows it as written.
+    auto *chip = new ProviderRoleChip(QString(label).replace(u'&', u"&&"_s), colour, &row);
     chip->setObjectName(name);
     chip->setChecked(selected);
     row.layout()->addWidget(chip);

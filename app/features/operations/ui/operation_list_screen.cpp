@@ -34,15 +34,32 @@ constexpr int kCardHeight = 185;
 constexpr int kCardGap = 16;
 enum ContentPage { kBusyPage, kEmptyPage, kWidePage, kNarrowPage };
 
-QToolButton *barButton(const QString &name, const QString &tip, const QIcon &icon, QWidget *parent)
+// An icon drawn in the ink of the theme in force.
+using IconOf = std::function<QIcon(const QColor &ink)>;
+
+IconOf inked(KorvanIcon icon)
+{
+    return [icon](const QColor &ink) { return korvanIcon(icon, ink); };
+}
+
+IconOf inked(OperationListIcon icon)
+{
+    return [icon](const QColor &ink) { return operationListIcon(icon, ink); };
+}
+
+QToolButton *barButton(const QString &name, const QString &tip, IconOf iconOf, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setAutoRaise(true);
-    button->setIcon(icon);
     button->setIconSize(QSize(22, 22));
+    const auto paint = [button, iconOf = std::move(iconOf)] {
+        button->setIcon(iconOf(KorvanThemeContext::of(button).primaryText()));
+    };
+    followKorvanTheme(*button, paint);
+    paint();
     return button;
 }
 
@@ -104,10 +121,12 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
     m_add->setIconSize(QSize(28, 28));
     m_add->setFixedSize(56, 56);
     m_add->setCursor(Qt::PointingHandCursor);
-    followKorvanTheme(*m_add, [this] {
+    const auto paintAdd = [this] {
         m_add->setStyleSheet(u"QPushButton { background: %1; border-radius: 16px; }"_s.arg(
             KorvanThemeContext::of(this).primary().name()));
-    });
+    };
+    followKorvanTheme(*m_add, paintAdd);
+    paintAdd();
     connect(m_add, &QPushButton::clicked, this, [this] {
         if (m_actions.newOperation)
             m_actions.newOperation(this);
@@ -126,7 +145,6 @@ QWidget *OperationListScreen::buildAppBar()
 {
     m_appBar = new PageAppBar(u"Gestione Servizi"_s, {}, this);
     m_appBar->setObjectName(u"operationListAppBar"_s);
-    const QColor ink = KorvanThemeContext::of(this).primaryText();
     m_search = new QLineEdit(m_appBar);
     m_search->setObjectName(u"operationSearchField"_s);
     m_search->setPlaceholderText(u"Cerca per cliente, nota o riferimento..."_s);
@@ -136,7 +154,11 @@ QWidget *OperationListScreen::buildAppBar()
     m_search->hide();
     connect(m_search, &QLineEdit::textEdited, this, [this] { m_searchTimer->start(kSearchDelay); });
     m_appBar->addAction(m_search);
-    m_searchToggle = barButton(u"operationSearchToggle"_s, u"Cerca"_s, korvanIcon(KorvanIcon::search, ink), m_appBar);
+    m_searchToggle = barButton(u"operationSearchToggle"_s, u"Cerca"_s,
+                               [this](const QColor &ink) {
+                                   return korvanIcon(m_search->isHidden() ? KorvanIcon::search : KorvanIcon::close, ink);
+                               },
+                               m_appBar);
     connect(m_searchToggle, &QToolButton::clicked, this, [this] {
         if (!m_search->isVisible())
             return setSearchVisible(true);
@@ -147,7 +169,7 @@ QWidget *OperationListScreen::buildAppBar()
     });
     m_appBar->addAction(m_searchToggle);
     m_filterButton = barButton(u"operationFilterButton"_s, u"Filtri avanzati"_s,
-                               operationListIcon(OperationListIcon::filter, ink), m_appBar);
+                               inked(OperationListIcon::filter), m_appBar);
     m_badge = new QLabel(m_filterButton);
     m_badge->setObjectName(u"operationFilterBadge"_s);
     m_badge->setAlignment(Qt::AlignCenter);
@@ -158,11 +180,11 @@ QWidget *OperationListScreen::buildAppBar()
     connect(m_filterButton, &QToolButton::clicked, this, [this] { openFilters(); });
     m_appBar->addAction(m_filterButton);
     m_clearButton = barButton(u"operationClearFiltersButton"_s, u"Azzera filtri"_s,
-                              operationListIcon(OperationListIcon::filterOff, ink), m_appBar);
+                              inked(OperationListIcon::filterOff), m_appBar);
     connect(m_clearButton, &QToolButton::clicked, this, [this] { clearAll(); });
     m_appBar->addAction(m_clearButton);
     QToolButton *refresh = barButton(u"operationRefreshButton"_s, u"Ricarica"_s,
-                                     operationListIcon(OperationListIcon::refresh, ink), m_appBar);
+                                     inked(OperationListIcon::refresh), m_appBar);
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->refreshCurrentPage(); });
     m_appBar->addAction(refresh);
     return m_appBar;
@@ -173,16 +195,17 @@ QWidget *OperationListScreen::buildSelectionBar()
     auto *bar = new QWidget(this);
     bar->setObjectName(u"operationSelectionBar"_s);
     bar->setAttribute(Qt::WA_StyledBackground);
-    followKorvanTheme(*bar, [this, bar] {
+    const auto tintBar = [this, bar] {
         QColor tint = KorvanThemeContext::of(this).primary();
         tint.setAlphaF(0.2f);
         bar->setStyleSheet(u"#operationSelectionBar { background: %1; }"_s.arg(tint.name(QColor::HexArgb)));
-    });
+    };
+    followKorvanTheme(*bar, tintBar);
+    tintBar();
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 12, 4);
-    const QColor ink = KorvanThemeContext::of(this).primaryText();
     QToolButton *close =
-        barButton(u"operationSelectionClose"_s, u"Chiudi selezione"_s, korvanIcon(KorvanIcon::close, ink), bar);
+        barButton(u"operationSelectionClose"_s, u"Chiudi selezione"_s, inked(KorvanIcon::close), bar);
     connect(close, &QToolButton::clicked, this, [this] {
         m_selected.clear();
         render();
@@ -192,7 +215,7 @@ QWidget *OperationListScreen::buildSelectionBar()
     applyTextStyle(*m_selectionTitle, KorvanThemeContext::of(this).titleLarge());
     // The bulk change of state is announced here but does nothing yet.
     QToolButton *bulk =
-        barButton(u"operationBulkStatusButton"_s, u"Cambia Stato Massivo"_s, korvanIcon(KorvanIcon::edit, ink), bar);
+        barButton(u"operationBulkStatusButton"_s, u"Cambia Stato Massivo"_s, inked(KorvanIcon::edit), bar);
     row->addWidget(close);
     row->addWidget(m_selectionTitle, 1);
     row->addWidget(bulk);
@@ -247,9 +270,8 @@ QWidget *OperationListScreen::buildWideView()
     m_footerRange = new QLabel(footer);
     m_footerRange->setObjectName(u"operationFooterRange"_s);
     row->addWidget(m_footerRange, 1);
-    const QColor ink = KorvanThemeContext::of(this).primaryText();
     const auto pageButton = [&](const QString &name, const QString &tip, KorvanIcon icon, auto page) {
-        QToolButton *button = barButton(name, tip, korvanIcon(icon, ink), footer);
+        QToolButton *button = barButton(name, tip, inked(icon), footer);
         connect(button, &QToolButton::clicked, this, [this, page] { (void)m_cubit->loadSpecificPageDesktop(page()); });
         return button;
     };
