@@ -1,24 +1,15 @@
 // The operation list through the real program: its route opened by a link's query or by filters handed
 // over, the shared list holder reading the signed-in company's operations from the stack.
-#include "core/blocs/session/session_cubit.h"
-#include "core/config/dot_env.h"
-#include "core/di/service_locator.h"
-#include "core/root/korvan_app.h"
-#include "core/root/root_providers.h"
-#include "core/root/service_registry_init.h"
 #include "core/routes/app_router.h"
-#include "core/routes/deep_link_inbox.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/data/operations_repository.h"
 #include "features/operations/ui/operation_card.h"
 #include "features/operations/ui/operation_list_screen.h"
 
+#include "program_on_stack.h"
 #include "two_shops_on_stack.h"
 
-#include <supabase/client.h>
-
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -40,34 +31,12 @@ protected:
         seed(m_client, m_mine, u"Pratica finanziamento"_s, OperationType::fin);
         seed(m_theirClient, m_theirs, u"Pratica di altri"_s, OperationType::mnp);
 
-        m_configHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
-        sl().reset();
-        DotEnv env;
-        env.loadFromText(
-            u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_stack.url, QString::fromUtf8(m_stack.publishableKey)));
-        testing::runTask(init(env));
-        sl().registerSingleton<DeepLinkInbox>(std::make_shared<DeepLinkInbox>());
-        m_app = std::make_unique<KorvanApp>(makeRootProviders());
-        m_app->resize(1280, 800);
-        m_app->show();
-        testing::signInAgain(*sl().get<supabase::Client>(), m_mine.user.email, m_mine.user.password);
-        ASSERT_TRUE(testing::waitUntil([&] {
-            const SessionState &state = sl().get<SessionCubit>()->state();
-            return state.status == SessionStatus::authenticated && state.company
-                   && state.company->id == m_mine.companyId && m_app->router().location() == u"/"_s;
-        }));
+        m_program = std::make_unique<testing::ProgramOnStack>(m_stack);
+        ASSERT_TRUE(m_program->signIn(m_mine));
+        ASSERT_TRUE(testing::waitUntil([&] { return m_program->router().location() == u"/"_s; }));
     }
 
-    void TearDown() override
-    {
-        m_app.reset();
-        sl().reset();
-        if (m_configHome.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_configHome);
-    }
+    void TearDown() override { m_program.reset(); }
 
     static void seed(const std::shared_ptr<supabase::Client> &client, const testing::TestTenant &shop,
                      const QString &reference, OperationType type)
@@ -94,7 +63,7 @@ protected:
         });
         go();
         EXPECT_TRUE(testing::waitUntil([&] {
-            return loading && qobject_cast<OperationListScreen *>(m_app->router().currentPage())
+            return loading && qobject_cast<OperationListScreen *>(m_program->router().currentPage())
                    && list->state().status != OperationListStatus::loading;
         }));
         QObject::disconnect(watching);
@@ -107,14 +76,12 @@ protected:
         return references;
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_configHome;
-    std::unique_ptr<KorvanApp> m_app;
+    std::unique_ptr<testing::ProgramOnStack> m_program;
 };
 
 TEST_F(OperationListRoute, ALinksQueryFiltersTheListAndACraftedStoreIsDropped)
 {
-    AppRouter &router = m_app->router();
+    AppRouter &router = m_program->router();
     EXPECT_EQ(listedAfter([&] { router.go(u"/operations?type=MNP&search=Pratica&storeId=%1"_s.arg(m_mine.storeId)); }),
               QStringList{u"Pratica portabilità"_s})
         << "only my shop's operation of that type";
@@ -137,7 +104,7 @@ TEST_F(OperationListRoute, ALinksQueryFiltersTheListAndACraftedStoreIsDropped)
 
 TEST_F(OperationListRoute, FiltersHandedOverOpenTheListAndTheHolderKeepsThemAcrossVisits)
 {
-    AppRouter &router = m_app->router();
+    AppRouter &router = m_program->router();
     OperationFilterParams fin;
     fin.detailType = OperationType::fin;
     EXPECT_EQ(listedAfter([&] { router.goNamed(u"operations"_s, {}, {}, RouteExtra(fin)); }),

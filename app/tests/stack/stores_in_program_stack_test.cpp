@@ -1,22 +1,11 @@
-#include "core/blocs/session/session_cubit.h"
-#include "core/config/dot_env.h"
-#include "core/di/service_locator.h"
-#include "core/root/korvan_app.h"
-#include "core/root/root_providers.h"
-#include "core/root/service_registry_init.h"
 #include "core/routes/app_router.h"
-#include "core/routes/deep_link_inbox.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/ui/store_card.h"
 #include "features/master_data/store/ui/stores_screen.h"
 
-#include "stack_testing.h"
-
-#include <supabase/auth.h>
-#include <supabase/client.h>
+#include "program_on_stack.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,37 +25,13 @@ protected:
         if (noStack())
             return;
         m_admin = std::make_unique<testing::StackAdmin>(m_stack);
-        m_configHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
-        sl().reset();
-        DotEnv env;
-        env.loadFromText(
-            u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_stack.url, QString::fromUtf8(m_stack.publishableKey)));
-        testing::runTask(init(env));
-        sl().registerSingleton<DeepLinkInbox>(std::make_shared<DeepLinkInbox>());
-        m_app = std::make_unique<KorvanApp>(makeRootProviders());
-        m_app->resize(1280, 800);
-        m_app->show();
+        m_program = std::make_unique<testing::ProgramOnStack>(m_stack);
+        m_app = &m_program->app();
     }
 
-    void TearDown() override
-    {
-        m_app.reset();
-        sl().reset();
-        if (m_configHome.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_configHome);
-    }
+    void TearDown() override { m_program.reset(); }
 
-    void signIn(const testing::TestTenant &tenant)
-    {
-        testing::signInAgain(*sl().get<supabase::Client>(), tenant.user.email, tenant.user.password);
-        ASSERT_TRUE(testing::waitUntil([&] {
-            const SessionState &state = sl().get<SessionCubit>()->state();
-            return state.status == SessionStatus::authenticated && state.company && state.company->id == tenant.companyId;
-        }));
-    }
+    void signIn(const testing::TestTenant &tenant) { ASSERT_TRUE(m_program->signIn(tenant)); }
 
     [[nodiscard]] static QStringList storeIds()
     {
@@ -77,9 +42,8 @@ protected:
     }
 
     std::unique_ptr<testing::StackAdmin> m_admin;
-    QTemporaryDir m_dir;
-    QByteArray m_configHome;
-    std::unique_ptr<KorvanApp> m_app;
+    std::unique_ptr<testing::ProgramOnStack> m_program;
+    KorvanApp *m_app = nullptr;
 };
 
 TEST_F(StoresInProgram, SignInLoadsTheStoresAndASecondSignInSeesOnlyItsOwn)

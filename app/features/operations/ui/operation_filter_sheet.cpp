@@ -71,6 +71,13 @@ ProviderRoleChip *addChip(QWidget &row, const QString &label, const QColor &colo
     return chip;
 }
 
+QVBoxLayout *flatColumn(QWidget &content)
+{
+    auto *column = new QVBoxLayout(&content);
+    column->setContentsMargins(0, 0, 0, 0);
+    return column;
+}
+
 QWidget *section(QWidget *parent, KorvanIcon icon, const QString &title, QWidget *content)
 {
     auto *box = new QWidget(parent);
@@ -211,8 +218,7 @@ QWidget *OperationFilterSheet::buildTypeSection()
 QWidget *OperationFilterSheet::buildSubTypeSection()
 {
     auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = flatColumn(*content);
     m_subTypeChips = chipRow(content, u"filterSubTypeChips"_s);
     column->addWidget(m_subTypeChips);
     auto *label = new QLabel(u"Filtro testuale sottotipo (opzionale)"_s, content);
@@ -240,8 +246,7 @@ QWidget *OperationFilterSheet::buildStaffSection()
 QWidget *OperationFilterSheet::buildPeriodSection()
 {
     auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = flatColumn(*content);
     QWidget *presets = chipRow(content, u"filterDatePresets"_s);
     const QColor primary = KorvanThemeContext::of(this).primary();
     struct Preset
