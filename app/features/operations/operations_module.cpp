@@ -76,8 +76,15 @@ FeatureModule operationsModule()
                     [] { return std::make_shared<OperationsRepository>(sl().get<supabase::Client>()); });
                 // One list for the whole run: its page and filters wait for the user's return.
                 registry.registerLazySingleton<OperationListCubit>([] {
-                    return std::make_shared<OperationListCubit>(
+                    auto list = std::make_shared<OperationListCubit>(
                         OperationListCubit::over(sl().get<OperationsRepository>(), sessionCompanyId));
+                    OperationListCubit *holder = list.get();
+                    SessionCubit *session = sl().get<SessionCubit>().get();
+                    QObject::connect(session, &StateHolder::changed, holder, [holder, session] {
+                        if (session->state().status != SessionStatus::authenticated)
+                            holder->forget();
+                    });
+                    return list;
                 });
             },
         .provideRootHolders =

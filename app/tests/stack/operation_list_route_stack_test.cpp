@@ -1,5 +1,6 @@
 // The operation list through the real program: its route opened by a link's query or by filters handed
 // over, the shared list holder reading the signed-in company's operations from the stack.
+#include "core/blocs/session/session_cubit.h"
 #include "core/routes/app_router.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/data/operations_repository.h"
@@ -119,6 +120,10 @@ TEST_F(OperationListRoute, FiltersHandedOverOpenTheListAndTheHolderKeepsThemAcro
     EXPECT_EQ(listedAfter([] { (void)sl().get<OperationListCubit>()->clearFilters(); }),
               (QStringList{u"Pratica finanziamento"_s, u"Pratica portabilità"_s}))
         << "the whole company, never another one";
+
+    testing::runTask(sl().get<SessionCubit>()->signOut());
+    EXPECT_TRUE(testing::waitUntil([] { return sl().get<OperationListCubit>()->state() == OperationListState{}; }))
+        << "whoever signs in next sees nothing of this company";
 }
 
 } // namespace

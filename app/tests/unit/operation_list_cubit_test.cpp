@@ -291,6 +291,21 @@ TEST_F(OperationListCubitTest, ApplyingEmptyFiltersClearsEverythingButKeepsTheRo
     EXPECT_TRUE(cubit->state().operations.isEmpty()) << "clearing starts again from the initial state";
 }
 
+TEST_F(OperationListCubitTest, ForgettingDropsRowsFiltersAndTheLoadUnderWay)
+{
+    OperationFilterParams filters;
+    filters.storeId = kStore;
+    (void)cubit->applyFilterParams(filters);
+    answers.resolve(0, page(4, 4));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::success; }));
+    (void)cubit->loadSpecificPageDesktop(1);
+    cubit->forget();
+    EXPECT_EQ(cubit->state(), OperationListState{});
+    answers.resolve(1, page(4, 4));
+    korvan::testing::letAnswersArrive();
+    EXPECT_EQ(cubit->state(), OperationListState{}) << "the last company's answer arrives too late";
+}
+
 TEST(OperationListStateTable, CopyWithTakesFiltersAsFunctions)
 {
     OperationListState state;

@@ -134,6 +134,12 @@ QCoro::Task<> OperationListCubit::clearFilters()
     return loadSpecificPageDesktop(1);
 }
 
+void OperationListCubit::forget()
+{
+    ++m_requests;
+    emitState(OperationListState{});
+}
+
 QCoro::Task<> OperationListCubit::refreshCurrentPage()
 {
     return loadSpecificPageDesktop(state().currentPage);

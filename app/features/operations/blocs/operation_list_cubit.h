@@ -57,6 +57,9 @@ public:
     QCoro::Task<> updateFilters(const FilterUpdate &update);
     QCoro::Task<> clearFilters();
     QCoro::Task<> refreshCurrentPage();
+    // Back to the initial state without loading, any load under way dropped: at sign-out, so that whoever
+    // signs in next sees nothing of the last company's operations or filters.
+    void forget();
 
 private:
     struct Page

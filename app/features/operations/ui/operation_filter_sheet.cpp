@@ -8,6 +8,7 @@
 #include "core/widgets/layout_emptying.h"
 #include "features/master_data/providers/ui/provider_role_chip.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/operations/ui/operation_list_icons.h"
 #include "features/operations/ui/operation_type_icon.h"
 
 #include <QDateEdit>
@@ -78,14 +79,14 @@ QVBoxLayout *flatColumn(QWidget &content)
     return column;
 }
 
-QWidget *section(QWidget *parent, KorvanIcon icon, const QString &title, QWidget *content)
+QWidget *section(QWidget *parent, const QPixmap &icon, const QString &title, QWidget *content)
 {
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 8);
     auto *heading = new QHBoxLayout;
     auto *mark = new QLabel(box);
-    mark->setPixmap(korvanIconPixmap(icon, 20, KorvanThemeContext::of(parent).primary()));
+    mark->setPixmap(icon);
     auto *text = new QLabel(title, box);
     text->setStyleSheet(u"font-weight: bold;"_s);
     heading->addWidget(mark);
@@ -131,7 +132,7 @@ OperationFilterSheet::OperationFilterSheet(OperationFilterParams filters, Staff 
     resetAll->setObjectName(u"filterResetButton"_s);
     resetAll->setFlat(true);
     resetAll->setStyleSheet(u"color: #E53935; font-weight: bold;"_s);
-    resetAll->setIcon(korvanIcon(KorvanIcon::close, QColor(0xE53935)));
+    resetAll->setIcon(operationListIcon(OperationListIcon::filterOff, QColor(0xE53935)));
     connect(resetAll, &QPushButton::clicked, this, [this] {
         if (m_reset)
             m_reset();
@@ -212,7 +213,8 @@ OperationFilterParams OperationFilterSheet::result() const
 QWidget *OperationFilterSheet::buildTypeSection()
 {
     m_typeChips = chipRow(this, u"filterTypeChips"_s);
-    return section(this, KorvanIcon::dashboard, u"Tipo di Servizio / Dettaglio"_s, m_typeChips);
+    return section(this, korvanIconPixmap(KorvanIcon::dashboard, 20, KorvanThemeContext::of(this).primary()),
+                   u"Tipo di Servizio / Dettaglio"_s, m_typeChips);
 }
 
 QWidget *OperationFilterSheet::buildSubTypeSection()
@@ -232,7 +234,9 @@ QWidget *OperationFilterSheet::buildSubTypeSection()
     column->addWidget(label);
     column->addWidget(m_subType);
     connect(m_subType, &QLineEdit::textChanged, this, [this] { renderSubTypes(); });
-    m_subTypeSection = section(this, KorvanIcon::chevronRight, u"Sottotipo / Offerta specifica"_s, content);
+    m_subTypeSection =
+        section(this, korvanIconPixmap(KorvanIcon::chevronRight, 20, KorvanThemeContext::of(this).primary()),
+                u"Sottotipo / Offerta specifica"_s, content);
     m_subTypeSection->setObjectName(u"filterSubTypeSection"_s);
     return m_subTypeSection;
 }
@@ -240,7 +244,8 @@ QWidget *OperationFilterSheet::buildSubTypeSection()
 QWidget *OperationFilterSheet::buildStaffSection()
 {
     m_staffChips = chipRow(this, u"filterStaffChips"_s);
-    return section(this, KorvanIcon::person, u"Collaboratore / Addetto"_s, m_staffChips);
+    return section(this, korvanIconPixmap(KorvanIcon::person, 20, KorvanThemeContext::of(this).primary()),
+                   u"Collaboratore / Addetto"_s, m_staffChips);
 }
 
 QWidget *OperationFilterSheet::buildPeriodSection()
@@ -270,6 +275,7 @@ QWidget *OperationFilterSheet::buildPeriodSection()
     }
     ProviderRoleChip *custom = addChip(*presets, u"Personalizzato..."_s, primary, false, u"filterDateCustom"_s);
     custom->setCheckable(false);
+    custom->setIcon(operationListIcon(OperationListIcon::dateRange, primary, 18));
     connect(custom, &QPushButton::clicked, this, [this] { pickCustomRange(); });
     column->addWidget(presets);
 
@@ -292,7 +298,8 @@ QWidget *OperationFilterSheet::buildPeriodSection()
     line->addWidget(m_rangeText, 1);
     line->addWidget(remove);
     column->addWidget(m_rangeLine);
-    return section(this, KorvanIcon::hourglass, u"Periodo / Data Creazione"_s, content);
+    return section(this, operationListPixmap(OperationListIcon::dateRange, 20, primary), u"Periodo / Data Creazione"_s,
+                   content);
 }
 
 void OperationFilterSheet::selectType(std::optional<OperationType> type)
@@ -353,7 +360,9 @@ void OperationFilterSheet::renderSubTypes()
     for (const QString &option : choices->options) {
         const bool selected = text.trimmed().toLower() == option.toLower();
         ProviderRoleChip *chip = addChip(*m_subTypeChips, option, colour, selected, u"filterSubTypeOption"_s);
-        if (option == u"Calcio"_s && m_type == OperationType::entertainment)
+        if (m_type == OperationType::entertainment && option == u"Calcio"_s)
+            chip->setIcon(operationListIcon(OperationListIcon::football, colour, 18));
+        if (m_type == OperationType::entertainment && option == u"Cinema & TV"_s)
             chip->setIcon(operationTypeIcon(OperationType::entertainment, colour, 18));
         connect(chip, &QPushButton::clicked, this,
                 [this, option, selected] { m_subType->setText(selected ? QString() : option); });
