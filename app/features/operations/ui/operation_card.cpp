@@ -1,5 +1,6 @@
 #include "features/operations/ui/operation_card.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/elided_label.h"
@@ -25,18 +26,21 @@ constexpr int kStatusBarWidth = 6;
 constexpr qint64 kLongPressMs = 500;
 const QColor kBlueGrey(0x607D8B);
 
-QLabel *tag(const QString &text, const QColor &colour, QWidget *parent)
+QLabel *tag(const QString &text, const QColor &colour, const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setObjectName(u"operationCardDetail"_s);
+    label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
+    // A light colour (Telepass's yellow) is darkened enough to read on the card, in either theme.
+    const QColor ink = readableOn(colour, KorvanThemeContext::of(parent).background());
     label->setStyleSheet(u"QLabel { color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px;"
-                         " font-size: 11px; font-weight: bold; }"_s.arg(colour.name()));
+                         " font-size: 11px; font-weight: bold; }"_s.arg(ink.name()));
     return label;
 }
 
 // The icon and its text in one box, so that the tag wraps as one piece.
-QWidget *iconTag(const QString &text, const QColor &colour, const QPixmap &icon, QWidget *parent)
+QWidget *iconTag(const QString &text, const QColor &colour, const QPixmap &icon, const QString &name,
+                 QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);
@@ -47,7 +51,7 @@ QWidget *iconTag(const QString &text, const QColor &colour, const QPixmap &icon,
         mark->setPixmap(icon);
         row->addWidget(mark);
     }
-    row->addWidget(tag(text, colour, box));
+    row->addWidget(tag(text, colour, name, box));
     return box;
 }
 
@@ -141,8 +145,7 @@ OperationCard::OperationCard(const OperationModel &operation, bool selectionMode
     QWidget *kind = iconTag(operation.isBusiness ? u"Business"_s : u"Privato"_s, kindColour,
                             korvanIconPixmap(operation.isBusiness ? KorvanIcon::business : KorvanIcon::person, 14,
                                              kindColour),
-                            this);
-    kind->findChild<QLabel *>(u"operationCardDetail"_s)->setObjectName(u"operationCardKind"_s);
+                            u"operationCardKind"_s, this);
     who->addWidget(kind);
     column->addLayout(who);
 
@@ -181,11 +184,10 @@ QWidget *OperationCard::buildDetails(const OperationModel &operation)
     }
     for (const OperationDetailModel &detail : operation.details) {
         const QColor colour = detail.type ? operationTypeColour(*detail.type) : kBlueGrey;
-        flow->addWidget(iconTag(operationDetailTagText(detail), colour, detailIcon(detail, colour), box));
+        flow->addWidget(
+            iconTag(operationDetailTagText(detail), colour, detailIcon(detail, colour), u"operationCardDetail"_s, box));
         if (detail.provider && !detail.provider->name.isEmpty()) {
-            QLabel *provider = tag(detail.provider->name, detail.provider->displayColor(), box);
-            provider->setObjectName(u"operationCardProvider"_s);
-            flow->addWidget(provider);
+            flow->addWidget(tag(detail.provider->name, detail.provider->displayColor(), u"operationCardProvider"_s, box));
         }
         if (detail.model && !detail.model->name.isEmpty()) {
             auto *model = new QLabel(u"• "_s + detail.model->name, box);

@@ -414,8 +414,9 @@ void OperationListScreen::renderContent()
         m_emptyText->setText(filtered ? u"Nessuna operazione trovata con i filtri attuali."_s
                                       : u"Nessuna pratica trovata."_s);
         m_emptyButton->setText(filtered ? u"Azzera filtri"_s : u"Ricarica"_s);
-        m_emptyButton->setIcon(filtered ? operationListIcon(OperationListIcon::filterOff, grey)
-                                        : operationListIcon(OperationListIcon::refresh, grey));
+        // The button is filled with the theme's accent in either theme: its icon is white like its text.
+        m_emptyButton->setIcon(operationListIcon(filtered ? OperationListIcon::filterOff : OperationListIcon::refresh,
+                                                 Qt::white));
         return m_content->setCurrentIndex(kEmptyPage);
     }
     fillCards();
