@@ -56,8 +56,8 @@ void OperationActiveFiltersBar::render(const OperationListState &state)
     auto *clearAll = new QPushButton(u"Azzera tutto"_s, m_row);
     clearAll->setObjectName(u"operationFilterChip_clearAll"_s);
     clearAll->setIcon(operationListIcon(OperationListIcon::filterOff, QColor(0xE53935), 16));
-    clearAll->setStyleSheet(u"QPushButton { color: #E53935; border: 1px solid #E53935; border-radius: 12px;"
-                            " padding: 2px 10px; }"_s);
+    clearAll->setStyleSheet(u"QPushButton { color: #E53935; background: transparent; border: 1px solid #E53935;"
+                            " border-radius: 12px; padding: 2px 10px; }"_s);
     connect(clearAll, &QPushButton::clicked, this, [this] {
         if (m_handlers.clearAll)
             m_handlers.clearAll();

@@ -32,7 +32,7 @@ QLabel *tag(const QString &text, const QColor &colour, const QString &name, QWid
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     // A light colour (Telepass's yellow) is darkened enough to read on the card, in either theme.
-    const QColor ink = readableOn(colour, KorvanThemeContext::of(parent).background());
+    const QColor ink = readableOn(colour, KorvanThemeContext::of(parent).surface());
     label->setStyleSheet(u"QLabel { color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px;"
                          " font-size: 11px; font-weight: bold; }"_s.arg(ink.name()));
     return label;
@@ -162,8 +162,10 @@ OperationCard::OperationCard(const OperationModel &operation, bool selectionMode
     bottom->addWidget(staff, 1);
     auto *status = new QLabel(operationStatusLabel(operation.status), this);
     status->setObjectName(u"operationCardStatus"_s);
+    // The fill is darkened as far as the white letters need to be read.
+    const QColor fill = readableOn(operationStatusColour(operation.status), Qt::white);
     status->setStyleSheet(u"QLabel { color: white; background: %1; border-radius: 8px; padding: 2px 8px;"
-                          " font-size: 11px; font-weight: bold; }"_s.arg(operationStatusColour(operation.status).name()));
+                          " font-size: 11px; font-weight: bold; }"_s.arg(fill.name()));
     bottom->addWidget(status);
     column->addLayout(bottom);
     followKorvanTheme(*this, [this] { restyle(); });

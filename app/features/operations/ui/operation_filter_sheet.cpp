@@ -185,10 +185,12 @@ void OperationFilterSheet::show(QWidget *context, const OperationFilterParams &f
 
 void OperationFilterSheet::showEvent(QShowEvent *event)
 {
-    // Most of the window's height, as a sheet drawn up from the bottom would take.
+    // Most of the window's height, as a sheet drawn up from the bottom would take, and wide enough for
+    // the types to need few rows.
     const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    const int available = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 800);
-    resize(qMax(width(), 560), qMax(available * 85 / 100, 420));
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 800);
+    const int available = window ? window->height() : screenArea.height();
+    resize(qMin(qMax(width(), 820), screenArea.width()), qMax(available * 85 / 100, 420));
     QDialog::showEvent(event);
 }
 

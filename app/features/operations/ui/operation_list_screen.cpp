@@ -134,6 +134,8 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
 
     m_searchTimer = m_clock->createTimer([this] { (void)m_cubit->updateFilters({.text = m_search->text()}); });
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
+    // Cards and chips take their colours from the theme when they are made.
+    followKorvanTheme(*this, [this] { render(); });
     render();
     // The layout is chosen by the width the page has once it is shown.
     QTimer::singleShot(0, this, [this] { open(); });
