@@ -5,7 +5,6 @@
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
 #include "core/time/clock.h"
-#include "features/home/ui/home_screen.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/operations/blocs/operation_list_cubit.h"

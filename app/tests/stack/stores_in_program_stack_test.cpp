@@ -1,9 +1,16 @@
+#include "core/blocs/session/session_cubit.h"
+#include "core/di/service_locator.h"
+#include "core/root/korvan_app.h"
 #include "core/routes/app_router.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/ui/store_card.h"
 #include "features/master_data/store/ui/stores_screen.h"
 
-#include "program_on_stack.h"
+#include "stack_testing.h"
+#include "whole_program_test.h"
+
+#include <supabase/auth.h>
+#include <supabase/client.h>
 
 #include <QPushButton>
 #include <QTest>
@@ -16,22 +23,25 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // The whole program over the stack: the shared stores holder it loads at sign-in and its stores page.
-class StoresInProgram : public testing::StackTest
+class StoresInProgram : public WholeProgramTest
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        WholeProgramTest::SetUp();
         if (noStack())
             return;
-        m_admin = std::make_unique<testing::StackAdmin>(m_stack);
-        m_program = std::make_unique<testing::ProgramOnStack>(m_stack);
-        m_app = &m_program->app();
+        startApp();
     }
 
-    void TearDown() override { m_program.reset(); }
-
-    void signIn(const testing::TestTenant &tenant) { ASSERT_TRUE(m_program->signIn(tenant)); }
+    void signIn(const testing::TestTenant &tenant)
+    {
+        testing::signInAgain(*sl().get<supabase::Client>(), tenant.user.email, tenant.user.password);
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const SessionState &state = sl().get<SessionCubit>()->state();
+            return state.status == SessionStatus::authenticated && state.company && state.company->id == tenant.companyId;
+        }));
+    }
 
     [[nodiscard]] static QStringList storeIds()
     {
@@ -40,10 +50,6 @@ protected:
             ids << store.id.value_or(QString());
         return ids;
     }
-
-    std::unique_ptr<testing::StackAdmin> m_admin;
-    std::unique_ptr<testing::ProgramOnStack> m_program;
-    KorvanApp *m_app = nullptr;
 };
 
 TEST_F(StoresInProgram, SignInLoadsTheStoresAndASecondSignInSeesOnlyItsOwn)
