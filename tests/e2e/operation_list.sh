@@ -64,23 +64,17 @@ export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_
   XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
-rest() { # method path [body]
-  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key" \
-    -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
-}
-first_id() { python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])'; }
-
 e2e_run "$work/signup.json" "$work/signup.log"
-company_id="$(rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$company")" | first_id)"
-store_id="$(rest GET "stores?select=id&company_id=eq.$company_id" | first_id)"
-staff_id="$(rest GET "staff_members?select=id&company_id=eq.$company_id" | first_id)"
+company_id="$(e2e_company_id "$company")"
+store_id="$(e2e_rest GET "stores?select=id&company_id=eq.$company_id" | e2e_first_id)"
+staff_id="$(e2e_rest GET "staff_members?select=id&company_id=eq.$company_id" | e2e_first_id)"
 operations="$(COMPANY="$company_id" STORE="$store_id" STAFF="$staff_id" python3 -c '
 import json, os
 statuses = ["success", "waiting_for_action", "waiting_for_support", "failure", "draft"]
 print(json.dumps([{"company_id": os.environ["COMPANY"], "store_id": os.environ["STORE"], "staff_id": os.environ["STAFF"],
                    "reference": f"Pratica {n:02d}", "note": "", "status": statuses[n % 5], "is_business": n % 4 == 0,
                    "show_in_dashboard": True} for n in range(30)]))')"
-lines="$(rest POST operations "$operations" | COMPANY="$company_id" python3 -c '
+lines="$(e2e_rest POST operations "$operations" | COMPANY="$company_id" python3 -c '
 import json, os, sys, uuid
 kinds = [("MNP", None, 1), ("Energy", "Luce", 2), ("Entertainment", "Calcio", 1), ("TELEPASS", None, 1)]
 lines = []
@@ -89,7 +83,7 @@ for n, operation in enumerate(sorted(json.load(sys.stdin), key=lambda o: o["refe
         lines.append({"id": str(uuid.uuid4()), "operation_id": operation["id"], "company_id": os.environ["COMPANY"],
                       "type": kind, "sub_type": sub_type, "quantity": quantity})
 print(json.dumps(lines))')"
-rest POST operation_details "$lines" >/dev/null
+e2e_rest POST operation_details "$lines" >/dev/null
 e2e_run "$work/browse.json" "$work/browse.log"
 
 for shot in {light,dark}_list_{narrowest,widest} light_filter_dialog light_list_filtered_{narrowest,widest}; do
