@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/max_extent_grid.h"
 #include "core/widgets/page_app_bar.h"
@@ -112,8 +113,10 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
     m_content->addWidget(buildWideView());
     m_content->addWidget(buildNarrowView());
     column->addWidget(m_content, 1);
+    column->addWidget(buildFooter());
 
-    m_add = new QPushButton(this);
+    // Over the cards, above the footer, and lifted above a snack bar while one is shown.
+    m_add = new QPushButton(m_content);
     m_add->setObjectName(u"operationAddButton"_s);
     m_add->setToolTip(u"Nuova operazione"_s);
     m_add->setAccessibleName(u"Nuova operazione"_s);
@@ -131,6 +134,7 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
         if (m_actions.newOperation)
             m_actions.newOperation(this);
     });
+    m_addPlacement = new FloatingButtonPlacement(m_add, m_content, 24);
 
     m_searchTimer = m_clock->createTimer([this] { (void)m_cubit->updateFilters({.text = m_search->text()}); });
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
@@ -256,24 +260,24 @@ QWidget *OperationListScreen::buildEmptyView()
 
 QWidget *OperationListScreen::buildWideView()
 {
-    auto *view = new QWidget(this);
-    auto *column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_wideArea = new QScrollArea(view);
+    m_wideArea = new QScrollArea(this);
     m_wideArea->setObjectName(u"operationGridArea"_s);
     m_wideArea->setWidgetResizable(true);
     m_wideArea->setFrameShape(QFrame::NoFrame);
-    column->addWidget(m_wideArea, 1);
+    return m_wideArea;
+}
 
-    auto *footer = new QWidget(view);
-    footer->setObjectName(u"operationPaginationFooter"_s);
-    auto *row = new QHBoxLayout(footer);
+QWidget *OperationListScreen::buildFooter()
+{
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(u"operationPaginationFooter"_s);
+    auto *row = new QHBoxLayout(m_footer);
     row->setContentsMargins(16, 6, 16, 6);
-    m_footerRange = new QLabel(footer);
+    m_footerRange = new QLabel(m_footer);
     m_footerRange->setObjectName(u"operationFooterRange"_s);
     row->addWidget(m_footerRange, 1);
     const auto pageButton = [&](const QString &name, const QString &tip, KorvanIcon icon, auto page) {
-        QToolButton *button = barButton(name, tip, inked(icon), footer);
+        QToolButton *button = barButton(name, tip, inked(icon), m_footer);
         connect(button, &QToolButton::clicked, this, [this, page] { (void)m_cubit->loadSpecificPageDesktop(page()); });
         return button;
     };
@@ -284,7 +288,7 @@ QWidget *OperationListScreen::buildWideView()
     m_firstPage = pageButton(u"operationFirstPage"_s, u"Prima pagina"_s, KorvanIcon::doubleArrowLeft, [] { return 1; });
     m_previousPage = pageButton(u"operationPreviousPage"_s, u"Pagina precedente"_s, KorvanIcon::arrowBack,
                                 [this] { return m_cubit->state().currentPage - 1; });
-    m_footerPage = new QLabel(footer);
+    m_footerPage = new QLabel(m_footer);
     m_footerPage->setObjectName(u"operationFooterPage"_s);
     m_footerPage->setStyleSheet(u"font-weight: bold;"_s);
     m_nextPage = pageButton(u"operationNextPage"_s, u"Pagina successiva"_s, KorvanIcon::chevronRight,
@@ -293,8 +297,7 @@ QWidget *OperationListScreen::buildWideView()
     for (QWidget *item : std::initializer_list<QWidget *>{m_firstPage, m_previousPage, m_footerPage, m_nextPage,
                                                           m_lastPage})
         row->addWidget(item);
-    column->addWidget(footer);
-    return view;
+    return m_footer;
 }
 
 QWidget *OperationListScreen::buildNarrowView()
@@ -387,6 +390,7 @@ void OperationListScreen::renderBars()
     m_bars->setFixedHeight(m_bars->currentWidget()->sizeHint().height());
     m_selectionTitle->setText(QString::number(m_selected.size()) + u" selezionate"_s);
     m_add->setVisible(!selecting);
+    m_addPlacement->place();
     const OperationListState &state = m_cubit->state();
     const bool active = state.hasActiveFilters();
     m_badge->setVisible(active);
@@ -406,6 +410,7 @@ void OperationListScreen::renderContent()
 {
     const OperationListState &state = m_cubit->state();
     m_shownWide = isWide();
+    m_footer->setVisible(*m_shownWide && !state.operations.isEmpty());
     if (state.operations.isEmpty()) {
         const bool filtered = state.hasActiveFilters();
         if (state.status == OperationListStatus::loading)
@@ -492,16 +497,8 @@ void OperationListScreen::renderFooter()
 void OperationListScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeAddButton();
     if (m_shownWide && *m_shownWide != isWide())
         renderContent();
-}
-
-void OperationListScreen::placeAddButton()
-{
-    const int bottomGap = isWide() ? 72 : 24;
-    m_add->move(width() - m_add->width() - 24, height() - m_add->height() - bottomGap);
-    m_add->raise();
 }
 
 } // namespace korvan

@@ -21,6 +21,7 @@ namespace korvan {
 
 class Clock;
 class ClockTimer;
+class FloatingButtonPlacement;
 class MaxExtentGrid;
 class OperationActiveFiltersBar;
 class OperationListCubit;
@@ -65,6 +66,7 @@ private:
     QWidget *buildEmptyView();
     QWidget *buildWideView();
     QWidget *buildNarrowView();
+    QWidget *buildFooter();
     void open();
     void applyInitialFilters();
     void render();
@@ -78,7 +80,6 @@ private:
     void openFilters();
     void toggle(const QString &id);
     void onNarrowScroll(int value);
-    void placeAddButton();
 
     std::shared_ptr<OperationListCubit> m_cubit;
     std::optional<OperationFilterParams> m_initialFilters;
@@ -104,6 +105,7 @@ private:
     QPushButton *m_emptyButton = nullptr;
     QScrollArea *m_wideArea = nullptr;
     MaxExtentGrid *m_grid = nullptr;
+    QWidget *m_footer = nullptr;
     QLabel *m_footerRange = nullptr;
     QLabel *m_footerPage = nullptr;
     QToolButton *m_firstPage = nullptr;
@@ -113,6 +115,7 @@ private:
     QScrollArea *m_narrowArea = nullptr;
     QWidget *m_narrowColumn = nullptr;
     QPushButton *m_add = nullptr;
+    FloatingButtonPlacement *m_addPlacement = nullptr;
 };
 
 } // namespace korvan
