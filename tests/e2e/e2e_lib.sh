@@ -69,3 +69,11 @@ e2e_company_id() {
   e2e_rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$1")" |
     e2e_first_id
 }
+
+# A home and configuration of the run's own under the work folder, with the stack's program settings, so
+# the runs of one script share what the program remembers and nothing of the user's: e2e_program_home <work>.
+e2e_program_home() {
+  export XDG_CONFIG_HOME="$1/config" HOME="$1/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
+    XDG_DATA_HOME="$1/home/.local/share"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+}
