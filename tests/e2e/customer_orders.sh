@@ -91,9 +91,8 @@ for name, steps in (("signup", signup), ("order", order)):
         json.dump({"steps": steps}, out)
 PY
 
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
-  XDG_DATA_HOME="$work/home/.local/share" KORVAN_LABEL_PRINT_FILE="$work/label.pdf"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+e2e_program_home "$work"
+export KORVAN_LABEL_PRINT_FILE="$work/label.pdf"
 
 rest() { # method path
   curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key"

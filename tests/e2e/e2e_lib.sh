@@ -51,3 +51,29 @@ e2e_run() {
   shift 2
   (export KORVAN_E2E_SCRIPT="$steps" && e2e_on_desktop "$log" "$program" "$@") || e2e_failed "the $(basename "$steps" .json) run" "$log"
 }
+
+# The stack's REST with the service key, for the rows a script writes or reads beside the program (the
+# caller has read service_key): e2e_rest <method> <path> [json-body]. Prints the rows as JSON.
+e2e_rest() {
+  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key" \
+    -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
+}
+
+# The id of the first row of the JSON rows read on standard input.
+e2e_first_id() {
+  python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])'
+}
+
+# The id of the company a sign-up named: e2e_company_id <company-name>.
+e2e_company_id() {
+  e2e_rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$1")" |
+    e2e_first_id
+}
+
+# A home and configuration of the run's own under the work folder, with the stack's program settings, so
+# the runs of one script share what the program remembers and nothing of the user's: e2e_program_home <work>.
+e2e_program_home() {
+  export XDG_CONFIG_HOME="$1/config" HOME="$1/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
+    XDG_DATA_HOME="$1/home/.local/share"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+}

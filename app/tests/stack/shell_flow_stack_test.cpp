@@ -463,7 +463,7 @@ struct MenuEntry
 
 const std::vector<MenuEntry> kMenu{
     {{}, u"Dashboard"_s, u"home"_s, u"homePage"_s, u"/"_s},
-    {u"Operatività"_s, u"Operazioni"_s, u"operations"_s},
+    {u"Operatività"_s, u"Operazioni"_s, u"operations"_s, u"operationListScreen"_s, u"/operations"_s},
     {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s, u"ticketListScreen"_s, u"/tickets"_s},
     {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s, u"customerOrderListScreen"_s, u"/orders"_s},
     {u"Operatività"_s, u"Tasks"_s, u"tasks"_s, u"taskListScreen"_s, u"/tasks"_s},
