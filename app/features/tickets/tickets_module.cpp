@@ -4,6 +4,7 @@
 #include "core/di/service_locator.h"
 #include "features/company/data/document_sequence_repository.h"
 #include "features/tickets/data/ticket_repository.h"
+#include "features/tickets/ticket_shipping_services.h"
 
 #include <supabase/client.h>
 
@@ -22,6 +23,7 @@ FeatureModule ticketsModule()
                                                               sl().get<DocumentSequenceRepository>(),
                                                               sessionCompanyId, sessionStoreId);
                 });
+                registerTicketShippingServices(registry);
             },
     };
 }
