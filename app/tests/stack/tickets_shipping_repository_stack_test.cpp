@@ -143,6 +143,7 @@ TEST_F(TicketsShippingOnStack, ASiteRefusedAfterItsCentreWasWrittenLeavesNeither
 TEST_F(TicketsShippingOnStack, AShipmentStoresTheDocumentOnePdfAndMovesTheTicketsSilently)
 {
     const ShippingDocumentModel doc = document(u"DDT 12/2025"_s);
+    const qsizetype changesBefore = changesSoFar();
     testing::runTask(m_shipping->createShipmentWithPdf(doc, "%PDF-1.4 fake"));
 
     const QJsonArray documents = rowsOf(u"shipping_documents"_s, u"id"_s, *doc.id);
@@ -162,7 +163,7 @@ TEST_F(TicketsShippingOnStack, AShipmentStoresTheDocumentOnePdfAndMovesTheTicket
     }
     AttachmentsRepository files2(m_client, [this] { return m_companyId; });
     EXPECT_EQ(testing::runTask(files2.downloadAttachmentBytes(path, Bucket::companyDocuments)), "%PDF-1.4 fake");
-    EXPECT_EQ(changesSoFar(), 0);
+    EXPECT_EQ(changesSoFar(), changesBefore);
 }
 
 TEST_F(TicketsShippingOnStack, AnUploadFailingOnceIsResumedWithOneDocumentOnePdfAndOneNumber)

@@ -106,7 +106,7 @@ QCoro::Task<> TicketsShippingRepository::createShipmentWithPdf(ShippingDocumentM
         QVariantList ticketIds;
         for (const QString &id : std::as_const(document.ticketIds))
             ticketIds.append(id);
-        const QJsonObject moved{{u"ticket_status"_s, ticketStatusName(TicketStatus::waitingForReturn)},
+        const QJsonObject moved{{u"ticket_status"_s, ticketStatusValue(TicketStatus::waitingForReturn)},
                                 {u"shipping_document_id"_s, documentId}};
         co_await m_client->from(u"tickets"_s)
             .update(moved)
