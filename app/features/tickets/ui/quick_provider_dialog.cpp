@@ -41,8 +41,8 @@ QuickProviderDialog::QuickProviderDialog(QWidget *parent)
                          {.label = u"CAP"_s, .keyboardType = KeyboardType::number, .hint = u"20100"_s});
     m_province = addField(this, u"centreProvince"_s,
                           {.label = u"Prov."_s,
-                           .maxLength = kProvinceLength,
-                           .inputFormatters = {[](const QString &text) { return text.toUpper(); }},
+                           // Cut by a formatter rather than a length limit, which would show a counter.
+                           .inputFormatters = {[](const QString &text) { return text.toUpper().left(kProvinceLength); }},
                            .capitalization = TextCapitalization::characters,
                            .hint = u"MI"_s});
     column->addWidget(m_name);

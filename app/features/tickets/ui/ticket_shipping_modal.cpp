@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QSize>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +33,9 @@ namespace {
 constexpr int kBusyHeight = 200;
 constexpr int kButtonHeight = 54;
 constexpr int kDateRangeDays = 365;
+constexpr int kMinimumWidth = 420;
+constexpr QSize kStartSize(560, 760);
+constexpr int kSectionGap = 14;
 const QString kRequired = u"Campo obbligatorio"_s;
 const QString kUnreadableWeight = u"Peso non valido: scrivi un numero, per esempio 2,5"_s;
 const QColor kSnackOrange = QColor(0xFFFF9800);
@@ -83,12 +87,15 @@ TicketShippingModal::TicketShippingModal(TicketShippingCubit *cubit, QStringList
     auto *scroll = new QScrollArea(m_pages);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form narrows with the window; it never scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *form = new QWidget(scroll);
     buildForm(form);
     scroll->setWidget(form);
     m_pages->addWidget(scroll);
     column->addWidget(m_pages, 1);
-    setMinimumWidth(480);
+    setMinimumWidth(kMinimumWidth);
+    resize(kStartSize);
 
     connect(m_cubit, &StateHolder::changed, this, [this] {
         const TicketShippingState previous = m_shown;
@@ -102,7 +109,8 @@ void TicketShippingModal::buildForm(QWidget *form)
 {
     const ShippingDocumentModel &document = m_cubit->state().document;
     auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 12, 0);
+    column->setSpacing(8);
 
     column->addWidget(sectionTitle(u"Destinatario"_s, form));
     auto *providerRow = new QHBoxLayout;
@@ -142,6 +150,7 @@ void TicketShippingModal::buildForm(QWidget *form)
         m_cubit->selectLocation(m_locations->itemData(index).toString());
     });
 
+    column->addSpacing(kSectionGap);
     column->addWidget(sectionTitle(u"Dati Documento"_s, form));
     auto *numberRow = new QHBoxLayout;
     m_autoNumberText = new QLabel(u"Numero auto-generato alla conferma"_s, form);
@@ -180,6 +189,7 @@ void TicketShippingModal::buildForm(QWidget *form)
         m_cubit->updateDocument({.docDate = QDateTime(day, QTime(0, 0))});
     });
 
+    column->addSpacing(kSectionGap);
     column->addWidget(sectionTitle(u"Dettagli Trasporto"_s, form));
     auto *transportRow = new QHBoxLayout;
     m_packages = new KorvanTextField(
@@ -218,6 +228,7 @@ void TicketShippingModal::buildForm(QWidget *form)
     m_ship->setObjectName(u"shipButton"_s);
     m_ship->setMinimumHeight(kButtonHeight);
     m_ship->setStyleSheet(u"font-weight: bold;"_s);
+    column->addSpacing(kSectionGap);
     column->addWidget(m_ship);
     connect(m_ship, &QPushButton::clicked, this, &TicketShippingModal::submit);
     column->addStretch(1);
