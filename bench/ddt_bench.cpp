@@ -4,6 +4,8 @@
 
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
 
+#include "ddt_samples.h"
+
 #include <QGuiApplication>
 #include <QElapsedTimer>
 
@@ -14,32 +16,8 @@
 namespace {
 
 using namespace korvan;
-using namespace Qt::Literals::StringLiterals;
-
 constexpr int kRuns = 5;
 constexpr double kLimitRatio = 12;
-
-DdtContent content(int tickets)
-{
-    DdtContent ddt;
-    ddt.company = CompanyModel{.name = u"Telefonia Rossi"_s, .address = u"Via Verdi 3"_s, .zipCode = u"20121"_s,
-                               .city = u"Milano"_s, .province = u"MI"_s, .vatId = u"01234567890"_s};
-    ddt.repairCenter = ProviderModel{.name = u"Laboratorio Centrale"_s};
-    ddt.location = ProviderLocationModel{.name = u"Sede Principale"_s, .address = u"Via Roma 15"_s,
-                                         .city = u"Torino"_s, .zipCode = u"10100"_s, .province = u"TO"_s};
-    ddt.document.docNumber = u"DDT 12/2025"_s;
-    ddt.document.docDate = QDateTime::currentDateTime();
-    for (int i = 0; i < tickets; ++i) {
-        TicketModel ticket = TicketModel::empty;
-        ticket.targetModelName = u"iPhone %1"_s.arg(11 + i % 5);
-        ticket.referenceId = u"TCK-2025-%1"_s.arg(i + 1, 5, 10, QChar(u'0'));
-        // Every third defect takes two lines in its column.
-        ticket.request = i % 3 == 0 ? u"Schermo rotto, batteria gonfia e tasto di accensione che non risponde più"_s
-                                    : u"Schermo rotto"_s;
-        ddt.tickets.push_back(ticket);
-    }
-    return ddt;
-}
 
 struct Figure
 {
@@ -51,7 +29,8 @@ struct Figure
 Figure measure(int tickets)
 {
     const TicketShippingPdfService service;
-    const DdtContent ddt = content(tickets);
+    // Every third defect takes two lines in its column.
+    const DdtContent ddt = korvan::testing::sampleDdt(tickets, 3);
     std::vector<double> times;
     Figure figure;
     for (int run = 0; run < kRuns; ++run) {

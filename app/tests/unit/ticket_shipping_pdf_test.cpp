@@ -1,5 +1,7 @@
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
 
+#include "ddt_samples.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,27 +13,6 @@ namespace korvan::testing {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-DdtContent content(int ticketCount)
-{
-    DdtContent ddt;
-    ddt.company = CompanyModel{.name = u"Telefonia Rossi"_s, .address = u"Via Verdi 3"_s, .zipCode = u"20121"_s,
-                               .city = u"Milano"_s, .province = u"MI"_s, .vatId = u"01234567890"_s};
-    ddt.repairCenter = ProviderModel{.name = u"Laboratorio Centrale"_s};
-    ddt.location = ProviderLocationModel{.name = u"Sede Principale"_s, .address = u"Via Roma 15"_s,
-                                         .city = u"Torino"_s, .zipCode = u"10100"_s, .province = u"TO"_s};
-    ddt.document.docNumber = u"DDT 12/2025"_s;
-    ddt.document.docDate = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
-    ddt.document.packageCount = 2;
-    for (int i = 0; i < ticketCount; ++i) {
-        TicketModel ticket = TicketModel::empty;
-        ticket.targetModelName = u"iPhone 13"_s;
-        ticket.referenceId = u"T-%1"_s.arg(i + 1);
-        ticket.request = u"Schermo rotto e batteria da sostituire"_s;
-        ddt.tickets.push_back(ticket);
-    }
-    return ddt;
-}
 
 // The PDF on disk and read back with poppler's tools.
 class WrittenDdt
@@ -85,7 +66,7 @@ void expectPageFrame(const QString &text, int page, int pages)
 
 TEST(TicketShippingPdf, OneTicketFitsOnePageWithDefaultsForWhatIsMissing)
 {
-    DdtContent ddt = content(1);
+    DdtContent ddt = sampleDdt(1);
     ddt.tickets.front().targetModelName.reset();
     ddt.tickets.front().referenceId.reset();
     const TicketShippingPdfService service;
@@ -107,9 +88,9 @@ TEST(TicketShippingPdf, ALongListRepeatsHeaderTableHeadAndFooterOnEveryPage)
 {
     const TicketShippingPdfService service;
     int count = 1;
-    while (service.pageCount(content(count)) < 2)
+    while (service.pageCount(sampleDdt(count)) < 2)
         ++count;
-    DdtContent ddt = content(count);
+    DdtContent ddt = sampleDdt(count);
     ddt.document.weight = 3;
     ddt.document.notes = u"Busta"_s;
     const WrittenDdt written(service.generateDdt(ddt));

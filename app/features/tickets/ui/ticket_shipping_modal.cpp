@@ -56,6 +56,27 @@ QLabel *errorLabel(QWidget *parent, const QString &objectName)
     return label;
 }
 
+// A required drop-down named by its label, showing nothing until a choice is made.
+QComboBox *choiceBox(QWidget *parent, const QString &objectName, const QString &label)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    box->setPlaceholderText(label);
+    box->setAccessibleName(label);
+    return box;
+}
+
+// One entry per item, showing its name and standing for its id, none chosen.
+template<typename Items>
+void fillChoices(QComboBox *box, const Items &items)
+{
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (const auto &item : items)
+        box->addItem(item.name, item.id.value_or(QString()));
+    box->setCurrentIndex(-1);
+}
+
 // Empty is no weight; otherwise the shared amount reading ("2,5", "2.5").
 std::optional<QString> weightProblem(const QString &text)
 {
@@ -114,10 +135,7 @@ void TicketShippingModal::buildForm(QWidget *form)
 
     column->addWidget(sectionTitle(u"Destinatario"_s, form));
     auto *providerRow = new QHBoxLayout;
-    m_providers = new QComboBox(form);
-    m_providers->setObjectName(u"providerChoice"_s);
-    m_providers->setPlaceholderText(u"Seleziona Centro Riparazioni"_s);
-    m_providers->setAccessibleName(u"Seleziona Centro Riparazioni"_s);
+    m_providers = choiceBox(form, u"providerChoice"_s, u"Seleziona Centro Riparazioni"_s);
     providerRow->addWidget(m_providers, 1);
     auto *add = new QToolButton(form);
     add->setObjectName(u"addCentre"_s);
@@ -137,10 +155,7 @@ void TicketShippingModal::buildForm(QWidget *form)
     m_locationBlock = new QWidget(form);
     auto *locationColumn = new QVBoxLayout(m_locationBlock);
     locationColumn->setContentsMargins(0, 0, 0, 0);
-    m_locations = new QComboBox(m_locationBlock);
-    m_locations->setObjectName(u"locationChoice"_s);
-    m_locations->setPlaceholderText(u"Sede di destinazione"_s);
-    m_locations->setAccessibleName(u"Sede di destinazione"_s);
+    m_locations = choiceBox(m_locationBlock, u"locationChoice"_s, u"Sede di destinazione"_s);
     locationColumn->addWidget(m_locations);
     m_locationError = errorLabel(m_locationBlock, u"locationError"_s);
     locationColumn->addWidget(m_locationError);
@@ -261,13 +276,13 @@ void TicketShippingModal::render(const TicketShippingState &previous)
     const bool loading = state.status == TicketShippingStatus::loading;
     m_pages->setCurrentIndex(loading && state.availableProviders.empty() ? 0 : 1);
     if (previous.availableProviders != state.availableProviders || m_providers->count() == 0)
-        fillProviders();
+        fillChoices(m_providers, state.availableProviders);
     const int providerIndex = m_providers->findData(state.document.providerId);
     if (m_providers->currentIndex() != providerIndex)
         m_providers->setCurrentIndex(providerIndex);
     m_locationBlock->setVisible(!state.document.providerId.isEmpty());
     if (previous.availableLocations != state.availableLocations || m_locations->count() != state.availableLocations.size())
-        fillLocations();
+        fillChoices(m_locations, state.availableLocations);
     const int locationIndex = m_locations->findData(state.document.destinationLocationId);
     if (m_locations->currentIndex() != locationIndex)
         m_locations->setCurrentIndex(locationIndex);
@@ -291,24 +306,6 @@ void TicketShippingModal::render(const TicketShippingState &previous)
             SnackBar::show(parentWidget(), *state.printWarning, kSnackOrange);
         accept();
     }
-}
-
-void TicketShippingModal::fillProviders()
-{
-    const QSignalBlocker quiet(m_providers);
-    m_providers->clear();
-    for (const ProviderModel &provider : m_shown.availableProviders)
-        m_providers->addItem(provider.name, provider.id.value_or(QString()));
-    m_providers->setCurrentIndex(-1);
-}
-
-void TicketShippingModal::fillLocations()
-{
-    const QSignalBlocker quiet(m_locations);
-    m_locations->clear();
-    for (const ProviderLocationModel &location : m_shown.availableLocations)
-        m_locations->addItem(location.name, location.id.value_or(QString()));
-    m_locations->setCurrentIndex(-1);
 }
 
 void TicketShippingModal::addCentre()

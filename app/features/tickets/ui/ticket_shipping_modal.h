@@ -44,8 +44,6 @@ protected:
 private:
     void buildForm(QWidget *form);
     void render(const TicketShippingState &previous);
-    void fillProviders();
-    void fillLocations();
     void addCentre();
     void weightEdited(const QString &text);
 
