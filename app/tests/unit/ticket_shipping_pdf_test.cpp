@@ -1,4 +1,6 @@
+#include "features/attachments/models/attachment_storage_paths.h"
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
+#include "features/tickets/data/tickets_shipping_repository.h"
 
 #include "ddt_samples.h"
 
@@ -111,6 +113,27 @@ TEST(TicketShippingPdf, WeightsAreWrittenWithAtLeastOneDecimal)
     EXPECT_EQ(TicketShippingPdfService::weightText(3), u"3.0"_s);
     EXPECT_EQ(TicketShippingPdfService::weightText(2.5), u"2.5"_s);
     EXPECT_EQ(TicketShippingPdfService::weightText(0.125), u"0.125"_s);
+}
+
+// A typed number only ever names the file: its slashes cannot open a folder of the bucket.
+TEST(TicketShippingPdf, TheFileNameTakesTheNumberWithoutSlashesOrBlanks)
+{
+    struct Case
+    {
+        QString number;
+        QString fileName;
+    };
+    const std::vector<Case> cases{{u"DDT 12/2025"_s, u"DDT_DDT_12_2025.pdf"_s},
+                                  {u"7"_s, u"DDT_7.pdf"_s},
+                                  {u"../../altra/ 1"_s, u"DDT_.._.._altra__1.pdf"_s}};
+    for (const Case &c : cases) {
+        const QString name = TicketsShippingRepository::pdfFileName(c.number);
+        EXPECT_EQ(name, c.fileName);
+        const QString path = AttachmentPaths::uploadPath(u"company"_s, AttachmentParentType::shippingDocument,
+                                                         u"doc"_s, 1, name);
+        EXPECT_TRUE(path.startsWith(u"company/shippingDocument/doc/1_"_s)) << path.toStdString();
+        EXPECT_EQ(path.count(u'/'), 3) << path.toStdString();
+    }
 }
 
 } // namespace
