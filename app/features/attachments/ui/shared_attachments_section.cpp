@@ -7,6 +7,7 @@
 #include "features/attachments/ui/attachment_grid.h"
 #include "features/attachments/ui/attachment_icons.h"
 #include "features/attachments/ui/attachment_viewer_screen.h"
+#include "features/attachments/ui/viewer_events.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -299,20 +300,9 @@ void SharedAttachmentsSection::openFile(int index)
     if (files.empty())
         return;
     const int start = std::clamp(index, 0, int(files.size()) - 1);
-    std::shared_ptr<AttachmentsBloc> bloc = m_bloc;
     auto *viewer = new AttachmentViewerScreen(
         std::move(files), start,
-        {.onRename =
-             [bloc](const AttachmentModel &file, const QString &name) {
-                 bloc->add(RenameAttachmentEvent{.attachment = file, .newName = name});
-             },
-         .onDelete =
-             [bloc](const AttachmentModel &file) { bloc->add(DeleteSpecificAttachmentEvent{.attachment = file}); },
-         .onViewModeChanged =
-             [bloc](const AttachmentModel &file, AttachmentViewMode mode) {
-                 bloc->add(UpdateAttachmentViewModeEvent{.attachment = file, .viewMode = mode});
-             },
-         .onUpdated = [bloc](const AttachmentModel &file) { bloc->add(AttachmentUpdatedEvent{.attachment = file}); }},
+        viewerEventsTo(m_bloc),
         m_services, window());
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->showFullScreenPage();
