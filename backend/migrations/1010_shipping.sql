@@ -10,9 +10,10 @@ as $$
 declare
   stranger uuid;
 begin
-  select t.id into stranger
-    from unnest(coalesce(new.ticket_ids, '{}')) as t(id)
-   where not public.is_reachable_row('public.tickets', t.id, new.company_id)
+  -- One query for the whole list, under the caller's own row rules: a ticket they cannot see is missing.
+  select listed.id into stranger
+    from unnest(coalesce(new.ticket_ids, '{}')) as listed(id)
+   where not exists (select 1 from public.tickets t where t.id = listed.id and t.company_id = new.company_id)
    limit 1;
   if stranger is not null then
     perform public.refuse_missing_reference(tg_table_name, 'shipping_documents_ticket_ids_fkey', 'ticket_ids',
