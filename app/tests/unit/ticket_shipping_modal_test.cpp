@@ -92,6 +92,10 @@ TEST_F(TicketShippingModalTest, AManualNumberLeftBlankShowsTheRedBarAndKeepsWhat
     type(*modal, u"packageCount"_s, u"x"_s);
     child<QPushButton>(*modal, u"shipButton"_s)->click();
     EXPECT_EQ(snack(), u"Inserisci il numero DDT."_s);
+    delete SnackBar::current(modal.get());
+    ASSERT_EQ(snack(), QString());
+    child<QPushButton>(*modal, u"shipButton"_s)->click();
+    EXPECT_EQ(snack(), u"Inserisci il numero DDT."_s);
     EXPECT_EQ(typed(*modal, u"notes"_s), u"Busta"_s);
     EXPECT_EQ(cubit->state().document.notes, u"Busta"_s);
     EXPECT_EQ(cubit->state().document.packageCount, 1);

@@ -327,7 +327,11 @@ void TicketShippingModal::submit()
     const bool weightReadable = m_weight->validate();
     if (!providerChosen || !locationChosen || !weightReadable)
         return;
+    const TicketShippingState before = state;
     m_cubit->confirmShipment();
+    // The same refusal twice makes no new state; the user still reads why nothing happened.
+    if (m_cubit->state() == before && before.status == TicketShippingStatus::failure && before.errorMessage)
+        SnackBar::show(this, *before.errorMessage, kSnackRed);
 }
 
 bool showTicketShippingModal(QWidget *parent, const std::vector<TicketModel> &tickets)
