@@ -35,9 +35,8 @@ constexpr int kOrders = 10000;
 constexpr int kRuns = 5;
 
 // The customers and their orders written at once behind the gateway; every order is still open.
-void fillCompany(const korvan::testing::StackFacts &stack, const korvan::testing::TestTenant &tenant)
+void fillCompany(korvan::testing::SuperuserSession &database, const korvan::testing::TestTenant &tenant)
 {
-    korvan::testing::SuperuserSession database(stack);
     database.query("insert into public.customers (company_id, name, phone_number, email)"
                    " select $1::uuid, 'Cliente ' || lpad(n::text, 5, '0'), '333 ' || lpad(n::text, 7, '0'),"
                    " 'cliente' || n || '@example.com' from generate_series(1, $2::int) n",
@@ -212,12 +211,10 @@ int main(int argc, char **argv)
         std::printf("customer orders: skipped, %s\n", qPrintable(why));
         return 0;
     }
-    const korvan::testing::StackAdmin admin(*facts);
-    const korvan::testing::TestTenant tenant = admin.createTenant(QStringLiteral("ordersbench"));
-    fillCompany(*facts, tenant);
-
-    const auto client = korvan::testing::signedInClient(*facts, tenant.user.email, tenant.user.password);
-    const QString companyId = tenant.companyId;
+    const korvan::testing::SeededTenant large =
+        korvan::testing::seedTenant(*facts, QStringLiteral("ordersbench"), fillCompany);
+    const auto client = large.client;
+    const QString companyId = large.tenant.companyId;
     const CompanyIdSource company = [companyId] { return std::optional<QString>(companyId); };
     CustomerRepository customers(client, company);
     CustomerOrdersRepository orders(client, company);

@@ -39,8 +39,6 @@ FeatureModule pagesToCome()
     return {
         .name = u"pages-to-come"_s,
         .menuEntries = {inGroup(u"Operazioni"_s, u"operations"_s, u"/operations"_s, MenuGroup::operations, 10),
-                        inGroup(u"Assistenza"_s, u"tickets"_s, u"/tickets"_s, MenuGroup::operations, 20),
-                        inGroup(u"Ordini Clienti"_s, u"customer-orders"_s, u"/orders"_s, MenuGroup::operations, 30),
                         {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
                          .icon = KorvanIcon::trackChanges}},
     };

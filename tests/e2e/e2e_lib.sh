@@ -18,11 +18,12 @@ if [[ -z $url ]] || ! curl -fsS -o /dev/null "$url/health"; then
 fi
 [[ -x $program ]] || { echo "$e2e_name: $program is not built" >&2; exit 1; }
 
-# Runs the program on a display of its own with the steps in the file; its output goes to the log. A
-# failed run is reported with the log (tokens left out) and ends the script.
-e2e_run() { # steps-file log-file
-  local status=0
-  KORVAN_E2E_SCRIPT="$1" timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+# Runs a command on a display of its own, with the window manager up before the first window is mapped;
+# its output goes to the log: e2e_on_desktop <log-file> <command> [arguments...]. Answers its status.
+e2e_on_desktop() {
+  local log=$1
+  shift
+  timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     openbox >/dev/null 2>&1 &
     wm=$!
     if command -v xprop >/dev/null; then
@@ -33,10 +34,20 @@ e2e_run() { # steps-file log-file
     "$@"
     status=$?
     kill "$wm" 2>/dev/null
-    exit $status' desktop "$program" >"$2" 2>&1 || status=$?
-  if ((status != 0)); then
-    echo "$e2e_name: the run FAILED" >&2
-    grep -v -i 'token' "$2" >&2 || true
-    exit 1
-  fi
+    exit $status' desktop "$@" >"$log" 2>&1
+}
+
+# Ends the script on a failed run, showing its log with the tokens left out: e2e_failed <what> <log-file>.
+e2e_failed() {
+  echo "$e2e_name: $1 FAILED" >&2
+  grep -v -i 'token' "$2" >&2 || true
+  exit 1
+}
+
+# Runs the program with the steps in the file and the given arguments; a failed run ends the script:
+# e2e_run <steps-file> <log-file> [program arguments...].
+e2e_run() {
+  local steps=$1 log=$2
+  shift 2
+  (export KORVAN_E2E_SCRIPT="$steps" && e2e_on_desktop "$log" "$program" "$@") || e2e_failed "the $(basename "$steps" .json) run" "$log"
 }

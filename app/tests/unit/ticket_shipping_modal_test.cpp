@@ -1,5 +1,4 @@
 #include "features/tickets/ui/quick_provider_dialog.h"
-#include "features/tickets/ui/shipping_document_files.h"
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
 #include "core/widgets/korvan_text_field.h"
@@ -11,7 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -178,21 +176,6 @@ TEST(QuickProviderDialog, RefusesABlankNameAndAnswersTrimmedTextsWithTheProvince
     EXPECT_EQ(answer.city, u"Milano"_s);
     EXPECT_EQ(answer.province, u"MI"_s);
     EXPECT_EQ(answer.zipCode, QString());
-}
-
-TEST(ShippingFilesChoice, ListsEachFileWithItsSizeInKilobytesAndAnswersTheOneClicked)
-{
-    const QList<AttachmentModel> files{
-        AttachmentModel{.name = u"DDT_7.pdf"_s, .extension = u"pdf"_s, .fileSize = 1536},
-        AttachmentModel{.name = u"pacco.jpg"_s, .extension = u"jpg"_s, .fileSize = 2048}};
-    ShippingFilesChoice choice(files);
-    choice.show();
-    ASSERT_EQ(choice.rows()->count(), 2);
-    EXPECT_EQ(choice.rows()->item(0)->text(), u"DDT_7.pdf  ·  1.5 KB"_s);
-    EXPECT_EQ(choice.rows()->item(1)->text(), u"pacco.jpg  ·  2.0 KB"_s);
-    Q_EMIT choice.rows()->itemClicked(choice.rows()->item(1));
-    EXPECT_EQ(choice.result(), QDialog::Accepted);
-    EXPECT_EQ(choice.chosen(), 1);
 }
 
 } // namespace

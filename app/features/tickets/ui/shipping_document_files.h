@@ -4,34 +4,43 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QListWidget;
 
 namespace korvan {
 
-// The files of a transport document, one row each: a PDF or image icon, the name and the size in KB.
-// Choosing a row closes the dialog with that file's index.
-class ShippingFilesChoice final : public QDialog
+class AttachmentsBloc;
+struct AttachmentServices;
+
+// The size of a stored file as the lists show it: kilobytes with one decimal ("1.5 KB").
+[[nodiscard]] QString fileSizeInKilobytes(qint64 bytes);
+
+// The files of a transport document, one row each (a PDF or a picture icon, the name, the size); a row
+// picked closes it.
+class ShippingDocumentFilesDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ShippingFilesChoice(const QList<AttachmentModel> &files, QWidget *parent = nullptr);
+    explicit ShippingDocumentFilesDialog(const ShippingDocumentModel &document, QWidget *parent = nullptr);
 
-    [[nodiscard]] std::optional<int> chosen() const { return m_chosen; }
     [[nodiscard]] QListWidget *rows() const { return m_rows; }
-
-    // "1.5 KB" for 1536 bytes: the size in kilobytes with one decimal.
-    [[nodiscard]] static QString kilobytesText(qint64 bytes);
+    [[nodiscard]] int chosen() const { return m_chosen; }
 
 private:
     QListWidget *m_rows = nullptr;
-    std::optional<int> m_chosen;
+    int m_chosen = -1;
 };
 
-// Opens the stored files of a ticket's transport document in the attachment viewer: the only one at once,
-// else after the choice. The viewer's renames, deletions and view modes go to a files holder of the
-// document's own, so it works wherever the card stands.
-void openShippingDocumentFiles(QWidget *parent, const ShippingDocumentModel &document);
+// Which of the document's files to open: the only one at once, else the one picked; none when cancelled.
+[[nodiscard]] std::optional<int> chooseShippingDocumentFile(QWidget *parent, const ShippingDocumentModel &document);
+
+// Opens the viewer on the document's files (read from the company's documents bucket) at the file chosen.
+// Its actions go to a files holder of that document made for this viewer and closed with it.
+void openShippingDocumentFiles(QWidget *parent, const ShippingDocumentModel &document,
+                               std::function<std::shared_ptr<AttachmentsBloc>(QString documentId)> holderFor,
+                               const AttachmentServices &services);
 
 } // namespace korvan

@@ -1,10 +1,10 @@
-#include "features/attachments/ui/viewer_events.h"
+#include "features/attachments/ui/viewer_callbacks.h"
 
 #include "features/attachments/blocs/attachments_bloc.h"
 
 namespace korvan {
 
-ViewerCallbacks viewerEventsTo(std::shared_ptr<AttachmentsBloc> bloc)
+ViewerCallbacks viewerCallbacksOf(std::shared_ptr<AttachmentsBloc> bloc)
 {
     return {.onRename =
                 [bloc](const AttachmentModel &file, const QString &name) {
