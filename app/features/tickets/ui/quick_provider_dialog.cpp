@@ -27,6 +27,7 @@ KorvanTextField *addField(QWidget *parent, const QString &objectName, KorvanText
 QuickProviderDialog::QuickProviderDialog(QWidget *parent)
     : QDialog(parent)
 {
+    setObjectName(u"quickProviderDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Nuovo Centro Riparazioni"_s);
     m_name = addField(this, u"centreName"_s,
                       {.label = u"Nome Laboratorio *"_s, .prefixIcon = KorvanIcon::storefront, .autofocus = true,

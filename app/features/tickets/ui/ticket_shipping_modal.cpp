@@ -95,6 +95,7 @@ TicketShippingModal::TicketShippingModal(TicketShippingCubit *cubit, QStringList
       m_askForCentre(askForCentre ? std::move(askForCentre) : AskForCentre(&QuickProviderDialog::ask)),
       m_shown(cubit->state())
 {
+    setObjectName(u"ticketShippingModal"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Spedizione Multipla"_s);
     auto *count = new QLabel(QString::number(m_ticketIds.size()) + u" ticket pronti per il laboratorio"_s, this);
     count->setObjectName(u"ticketCount"_s);
@@ -139,8 +140,8 @@ void TicketShippingModal::buildForm(QWidget *form)
     providerRow->addWidget(m_providers, 1);
     auto *add = new QToolButton(form);
     add->setObjectName(u"addCentre"_s);
-    add->setText(u"+"_s);
     add->setIcon(korvanIcon(KorvanIcon::add, QColor(0xFF1976D2)));
+    add->setAccessibleName(u"Aggiungi nuovo centro riparazioni"_s);
     add->setToolTip(u"Aggiungi nuovo centro riparazioni"_s);
     providerRow->addWidget(add);
     column->addLayout(providerRow);
