@@ -13,11 +13,13 @@
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/blocs/ticket_work_session.h"
+#include "features/tickets/data/ticket_pdf_service.h"
 #include "features/tickets/data/ticket_repository.h"
 #include "features/tickets/ticket_shipping_services.h"
 #include "features/tickets/ui/shipping_document_files.h"
 #include "features/tickets/ui/ticket_list_screen.h"
 #include "features/tickets/ui/ticket_shipping_modal.h"
+#include "features/tickets/ui/ticket_pdf_printer.h"
 #include "features/tickets/ui/ticket_workspace_screen.h"
 #include "features/tracking/data/tracking_repository.h"
 
@@ -115,6 +117,13 @@ FeatureModule ticketsModule()
                                                               sessionCompanyId, sessionStoreId);
                 });
                 registerTicketShippingServices(registry);
+                // Receipts and labels carry the session's company as it is at each print.
+                registry.registerLazySingleton<TicketPdfService>([] {
+                    return std::make_shared<TicketPdfService>(
+                        [] { return sl().get<SessionCubit>()->state().company.value_or(CompanyModel()); });
+                });
+                registry.registerLazySingleton<TicketPdfPrinter>(
+                    [] { return TicketPdfPrinter::forThisRun(sl().get<TicketPdfService>()); });
                 // One list for the whole run, so that its filters, pages and selection outlive the page.
                 registry.registerLazySingleton<TicketListCubit>([] {
                     return std::make_shared<TicketListCubit>(
