@@ -21,7 +21,8 @@ void registerTicketShippingServices(ServiceLocator &registry)
                                                            sessionCompanyId);
     });
     registry.registerLazySingleton<TicketShippingPdfService>([] { return std::make_shared<TicketShippingPdfService>(); });
-    registry.registerLazySingleton<DdtPrinter>(&ddtPrinterForThisRun);
+    registry.registerLazySingleton<DdtPrinter>(
+        [] { return TargetDdtPrinter::forThisRun(sl().get<TicketShippingPdfService>()); });
 }
 
 TicketShippingServices ticketShippingServices()

@@ -57,7 +57,7 @@ public:
 class FakeDdtPrinter final : public DdtPrinter
 {
 public:
-    void print(const QByteArray &, const QString &documentName) override
+    void print(const DdtContent &, const QString &documentName) override
     {
         names.append(documentName);
         if (fail)

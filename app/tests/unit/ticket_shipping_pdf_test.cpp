@@ -1,6 +1,8 @@
+#include "core/printing/print_target.h"
 #include "features/attachments/models/attachment_storage_paths.h"
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
 #include "features/tickets/data/tickets_shipping_repository.h"
+#include "features/tickets/ui/ddt_printers.h"
 
 #include "ddt_samples.h"
 
@@ -113,6 +115,24 @@ TEST(TicketShippingPdf, WeightsAreWrittenWithAtLeastOneDecimal)
     EXPECT_EQ(TicketShippingPdfService::weightText(3), u"3.0"_s);
     EXPECT_EQ(TicketShippingPdfService::weightText(2.5), u"2.5"_s);
     EXPECT_EQ(TicketShippingPdfService::weightText(0.125), u"0.125"_s);
+}
+
+TEST(TicketShippingPdf, PrintedToAFileTheDocumentKeepsItsPagesAndTexts)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"printed.pdf"_s);
+    const auto service = std::make_shared<TicketShippingPdfService>();
+    TargetDdtPrinter printer(service, std::make_shared<FilePrintTarget>(path));
+    DdtContent ddt = sampleDdt(1);
+    ddt.document.weight = 2.5;
+    printer.print(ddt, u"DDT_DDT 12/2025.pdf"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const WrittenDdt written(file.readAll());
+    const QString text = written.pageText(1);
+    expectPageFrame(text, 1, 1);
+    EXPECT_TRUE(text.contains(u"Peso: 2.5 Kg"_s));
+    EXPECT_EQ(written.renderedPages(), 1);
 }
 
 // A typed number only ever names the file: its slashes cannot open a folder of the bucket.

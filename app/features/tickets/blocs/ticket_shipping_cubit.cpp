@@ -194,15 +194,15 @@ QCoro::Task<> TicketShippingCubit::confirmShipment()
         ShippingDocumentModel document = now.document;
         document.id = m_documentId;
         document.companyId = *company->id;
-        const QByteArray pdf = services.pdf->generateDdt(
-            DdtContent{.company = *company, .document = document, .location = *location,
-                       .repairCenter = *provider, .tickets = now.tickets});
+        const DdtContent ddt{.company = *company, .document = document, .location = *location,
+                             .repairCenter = *provider, .tickets = now.tickets};
+        const QByteArray pdf = services.pdf->generateDdt(ddt);
         co_await services.shipping->createShipmentWithPdf(document, pdf);
         stored = true;
         // Printing comes only after the shipment is stored: a failed or cancelled print leaves it shipped.
         std::optional<QString> printWarning;
         try {
-            services.printer->print(pdf, u"DDT_"_s + document.docNumber + u".pdf"_s);
+            services.printer->print(ddt, u"DDT_"_s + document.docNumber + u".pdf"_s);
         } catch (const std::exception &error) {
             printWarning = u"Spedizione salvata, ma la stampa del DDT non è riuscita: "_s + errorText(error);
         }

@@ -16,13 +16,15 @@
 namespace korvan {
 
 class TicketShippingPdfService;
+struct DdtContent;
 
-// Where a stored transport document is handed for printing; throws when it cannot be printed.
+// Where a stored transport document is handed for printing, under the document name. A cancelled print
+// is no failure; a printer that refuses the pages throws.
 class DdtPrinter
 {
 public:
     virtual ~DdtPrinter() = default;
-    virtual void print(const QByteArray &pdf, const QString &documentName) = 0;
+    virtual void print(const DdtContent &content, const QString &documentName) = 0;
 };
 
 // What the shipping holder needs besides its repository; the company and the numbering are asked at each use.

@@ -7,8 +7,10 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 
 #include <algorithm>
 #include <array>
@@ -64,11 +66,16 @@ QFont textFont(double points, bool bold = false)
     return font;
 }
 
+void setUpPages(QPagedPaintDevice &pages)
+{
+    pages.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                    QMarginsF(kMargin, kMargin, kMargin, kMargin), QPageLayout::Point));
+}
+
 void setUpPages(QPdfWriter &writer)
 {
     writer.setResolution(kPointsPerInch);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(kMargin, kMargin, kMargin, kMargin), QPageLayout::Point));
+    setUpPages(static_cast<QPagedPaintDevice &>(writer));
     writer.setCreator(u"Korvan"_s);
 }
 
@@ -101,12 +108,15 @@ public:
 
     [[nodiscard]] int pages() const { return static_cast<int>(m_pageStarts.size()); }
 
-    void paint(QPdfWriter &writer) const
+    // False when the device refuses the painter or a new page.
+    bool paint(QPagedPaintDevice &device) const
     {
-        QPainter painter(&writer);
+        QPainter painter;
+        if (!painter.begin(&device))
+            return false;
         for (int page = 0; page < pages(); ++page) {
-            if (page > 0)
-                writer.newPage();
+            if (page > 0 && !device.newPage())
+                return false;
             paintHeader(&painter);
             double y = m_headerHeight;
             y += paintRow(&painter, y, headerCells(), true);
@@ -118,6 +128,7 @@ public:
             paintFooter(&painter, page + 1, pages());
             painter.restore();
         }
+        return painter.end();
     }
 
 private:
@@ -333,6 +344,16 @@ QByteArray TicketShippingPdfService::generateDdt(const DdtContent &content) cons
         layout.paint(writer);
     }
     return buffer.data();
+}
+
+bool TicketShippingPdfService::printDdt(QPrinter &printer, const DdtContent &content) const
+{
+    // Points as the device's units, as on the PDF: the layout is measured and painted the same way.
+    printer.setResolution(kPointsPerInch);
+    printer.setFullPage(false);
+    setUpPages(printer);
+    const DdtLayout layout(content, &printer);
+    return layout.paint(printer);
 }
 
 int TicketShippingPdfService::pageCount(const DdtContent &content) const

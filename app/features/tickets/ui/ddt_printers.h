@@ -2,32 +2,26 @@
 
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
 
-#include <QString>
-
 #include <memory>
 
 namespace korvan {
 
-// The system print dialog; the pages go to the printer as laid out. A cancelled dialog prints nothing and
-// is no failure; a printer that refuses the pages is.
-class DialogDdtPrinter final : public DdtPrinter
-{
-public:
-    void print(const QByteArray &pdf, const QString &documentName) override;
-};
+class PrintTarget;
 
-// Writes the document to a file, each print replacing the last: how a scripted run prints.
-class FileDdtPrinter final : public DdtPrinter
+// Sends the transport document to the program's print target: the system print dialog, or the PDF file
+// KORVAN_DDT_PRINT_FILE names when the program runs scripted.
+class TargetDdtPrinter final : public DdtPrinter
 {
 public:
-    explicit FileDdtPrinter(QString path) : m_path(std::move(path)) {}
-    void print(const QByteArray &pdf, const QString &documentName) override;
+    TargetDdtPrinter(std::shared_ptr<const TicketShippingPdfService> documents, std::shared_ptr<PrintTarget> target);
+
+    void print(const DdtContent &content, const QString &documentName) override;
+
+    [[nodiscard]] static std::shared_ptr<DdtPrinter> forThisRun(std::shared_ptr<const TicketShippingPdfService> documents);
 
 private:
-    QString m_path;
+    std::shared_ptr<const TicketShippingPdfService> m_documents;
+    std::shared_ptr<PrintTarget> m_target;
 };
-
-// The file printer when KORVAN_DDT_PRINT_FILE names a file, else the print dialog.
-[[nodiscard]] std::shared_ptr<DdtPrinter> ddtPrinterForThisRun();
 
 } // namespace korvan
