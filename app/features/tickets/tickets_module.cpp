@@ -16,8 +16,10 @@
 #include "features/tickets/data/ticket_pdf_service.h"
 #include "features/tickets/data/ticket_repository.h"
 #include "features/tickets/ticket_form_route.h"
+#include "features/tickets/ticket_shipping_services.h"
 #include "features/tickets/ui/shipping_document_files.h"
 #include "features/tickets/ui/ticket_list_screen.h"
+#include "features/tickets/ui/ticket_shipping_modal.h"
 #include "features/tickets/ui/ticket_pdf_printer.h"
 #include "features/tickets/ui/ticket_workspace_screen.h"
 #include "features/tracking/data/tracking_repository.h"
@@ -64,6 +66,16 @@ RoutePage ticketListPage(AppRouter &router, const RouteState &, QWidget *parent)
                             [](QString id) { return makeAttachmentsBloc(id, AttachmentParentType::shippingDocument); },
                             attachmentServicesFromRegistry());
                     },
+                // The shipment's ticket writes announce nothing: the list refreshes itself once shipped.
+                .ship =
+                    [parent](std::vector<TicketModel> tickets) {
+                        const QPointer<QWidget> mounted = parent;
+                        if (!showTicketShippingModal(parent, tickets) || !mounted)
+                            return;
+                        const std::shared_ptr<TicketListCubit> list = sl().get<TicketListCubit>();
+                        list->clearSelection();
+                        list->loadTickets(true);
+                    },
             },
     };
     auto *screen = new TicketListScreen(sl().get<TicketListCubit>(), Clock::system(), std::move(actions), parent);
@@ -105,6 +117,7 @@ FeatureModule ticketsModule()
                                                               sl().get<DocumentSequenceRepository>(),
                                                               sessionCompanyId, sessionStoreId);
                 });
+                registerTicketShippingServices(registry);
                 // Receipts and labels carry the session's company as it is at each print.
                 registry.registerLazySingleton<TicketPdfService>([] {
                     return std::make_shared<TicketPdfService>(
