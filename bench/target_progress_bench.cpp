@@ -1,8 +1,10 @@
 // Prints what a busy month costs the target views: the progress of a store month with 5,000 operations
 // (8,000 lines, 12 staff members with their shares) computed through the local stack's gateway, the
-// counting and pacing alone on the same answer, and a reload of a list of 24 targets, each with its
-// progress, with the number of backend requests it made.
+// counting and pacing alone on the same answer, and a reload of the target list's holder with 24
+// targets, each with its progress, with the number of backend requests it made.
 
+#include "core/time/manual_clock.h"
+#include "features/targets/blocs/target_list_cubit.h"
 #include "features/targets/data/targets_repository.h"
 #include "features/targets/services/target_progress_service.h"
 #include "loopback_proxy.h"
@@ -146,13 +148,23 @@ int main(int argc, char **argv)
     std::printf("  counting and pacing alone over the %lld operations read: median %.0f us\n",
                 static_cast<long long>(rows.size()), counting);
 
+    // The list page's holder, as a change event reloads it: the targets, then each one's progress in turn.
+    TargetListCubit list(TargetListSources{.companyId = [companyId] { return std::optional(companyId); },
+                                           .targetsOf = [&targets](std::optional<QString> storeId) {
+                                               return targets.getStoreTargets(std::move(storeId));
+                                           },
+                                           .progressOf = [&progress](TargetModel target, QDateTime at) {
+                                               return progress.calculateTargetProgress(std::move(target), at);
+                                           },
+                                           .deleteTarget = {},
+                                           .changeStreams = {}},
+                         std::make_shared<ManualClock>(now));
+    kt::runTask(list.loadTargets(tenant.storeId));
     const int requestsBefore = relay.requestCount();
-    const long long reload = medianMs([&] {
-        const std::vector<TargetModel> all = kt::runTask(targets.getStoreTargets(tenant.storeId));
-        for (const TargetModel &target : all)
-            (void)kt::runTask(progress.calculateTargetProgress(target, now));
-    });
-    std::printf("  list of %zu targets reloaded with each progress: median %lld ms, %d requests per reload\n",
-                listed.size(), reload, (relay.requestCount() - requestsBefore) / kRuns);
+    const long long reload = medianMs([&] { kt::runTask(list.loadTargets()); });
+    std::printf("  target list of %zu targets reloaded by its holder with each progress: median %lld ms, %d requests "
+                "per reload, %lld progresses\n",
+                list.state().targets.size(), reload, (relay.requestCount() - requestsBefore) / kRuns,
+                static_cast<long long>(list.state().progressMap.size()));
     return 0;
 }

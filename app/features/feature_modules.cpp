@@ -24,23 +24,6 @@
 
 namespace korvan {
 
-namespace {
-
-using namespace Qt::Literals::StringLiterals;
-
-// Menu entries of features not built yet: each leads to the not-found page until its feature's own
-// module takes the entry over.
-FeatureModule pagesToCome()
-{
-    return {
-        .name = u"pages-to-come"_s,
-        .menuEntries = {{.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
-                         .icon = KorvanIcon::trackChanges}},
-    };
-}
-
-} // namespace
-
 const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
@@ -49,8 +32,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     notesModule(),       tasksModule(),        customersModule(),
                                                     customerOrdersModule(), operationsModule(), targetsModule(),
-                                                    ticketsModule(),    trackingModule(),
-                                                    pagesToCome()};
+                                                    ticketsModule(),    trackingModule()};
     return modules;
 }
 

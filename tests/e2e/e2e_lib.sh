@@ -52,13 +52,6 @@ e2e_run() {
   (export KORVAN_E2E_SCRIPT="$steps" && e2e_on_desktop "$log" "$program" "$@") || e2e_failed "the $(basename "$steps" .json) run" "$log"
 }
 
-# The stack's REST with the service key, for the rows a script writes or reads beside the program (the
-# caller has read service_key): e2e_rest <method> <path> [json-body]. Prints the rows as JSON.
-e2e_rest() {
-  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key" \
-    -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
-}
-
 # The id of the first row of the JSON rows read on standard input.
 e2e_first_id() {
   python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])'
@@ -76,4 +69,27 @@ e2e_program_home() {
   export XDG_CONFIG_HOME="$1/config" HOME="$1/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
     XDG_DATA_HOME="$1/home/.local/share"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+}
+
+# The stack's REST API as the service: e2e_rest method path [body] prints the rows as JSON. Needs the
+# service key, read here when a script first asks.
+e2e_rest() {
+  if [[ -z ${e2e_service_key:-} ]]; then
+    e2e_service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
+    [[ -n $e2e_service_key ]] || { echo "$e2e_name: the stack's service key is not readable ($stack_dir)" >&2; exit 1; }
+  fi
+  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $e2e_service_key" -H "Authorization: Bearer $e2e_service_key" \
+    -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
+}
+
+# Adds staff members to the company's first store: e2e_add_colleagues company-id "Name|Job title"...
+e2e_add_colleagues() {
+  local company_id="$1" store_id staff_id colleague
+  shift
+  store_id="$(e2e_rest GET "stores?select=id&company_id=eq.$company_id" | e2e_first_id)"
+  for colleague in "$@"; do
+    staff_id="$(e2e_rest POST staff_members "{\"company_id\":\"$company_id\",\"name\":\"${colleague%|*}\",\"job_title\":\"${colleague#*|}\"}" |
+      e2e_first_id)"
+    e2e_rest POST staff_in_stores "{\"staff_member_id\":\"$staff_id\",\"store_id\":\"$store_id\"}" >/dev/null
+  done
 }

@@ -54,7 +54,7 @@ MENU = [
     ("menuGroup_Operatività", "menu_customer-orders", "customerOrderListScreen"),
     ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
     ("menuGroup_Operatività", "menu_notes", "notesBoard"),
-    (None, "menu_targets", "notFoundPage"),
+    (None, "menu_targets", "targetListScreen"),
     ("menuGroup_Anagrafiche", "menu_customers", "customersListScreen"),
     ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
     ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),
@@ -110,13 +110,13 @@ def settings_visit(theme):
 
 def menu_tour(theme):
     tour = []
-    # A built page keeps the frame with its group open; the full-window not-found page brings it back anew.
+    # Each page keeps the frame with its group open.
     open_group = None
     for group, entry, page in MENU:
         tour.append({"waitFor": "sideMenu"})
         if group and group != open_group:
             tour.append({"click": group})
-        open_group = group if page != "notFoundPage" else None
+        open_group = group
         tour += [{"click": entry}, {"waitFor": page}]
         if page == "productsScreen":
             tour += products_visit(theme)
@@ -128,10 +128,6 @@ def menu_tour(theme):
             tour += at_both_widths(theme, "operations")
         if page == "settingsScreen":
             tour += settings_visit(theme)
-        if page == "notFoundPage":
-            if entry == "menu_targets":
-                tour += at_both_widths(theme, "not_found")
-            tour += [{"click": "notFoundBackButton"}, {"waitRoute": "/"}]
     return tour + [{"waitFor": "sideMenu"}, {"screenshot": f"{shots}/{theme}_shell.png", "theme": theme}] + \
         at_both_widths(theme, "shell")
 
@@ -319,7 +315,7 @@ wait "$pid"
 SH
 
 run signup
-for shot in sign_in {light,dark}_{sign_in,shell,not_found}_{narrowest,widest} {light,dark}_shell \
+for shot in sign_in {light,dark}_{sign_in,shell}_{narrowest,widest} {light,dark}_shell \
   {light,dark}_{settings,reminder_settings,theme_settings,company_settings,settings_staff,operations}_{narrowest,widest} \
   dark_reminder_dialog; do
   [[ -s $shots/$shot.png ]] || { echo "signup_onboarding: screenshot $shot was not saved" >&2; exit 1; }

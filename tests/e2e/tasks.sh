@@ -12,8 +12,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 e2e_name=tasks
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$repo/tests/e2e/e2e_lib.sh"
-service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
-[[ -n $service_key ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
+[[ -r $stack_dir/secrets.env ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
 
 work="$(mktemp -d)"
 trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -88,12 +87,7 @@ e2e_program_home "$work"
 
 e2e_run "$work/signup.json" "$work/signup.log"
 company_id="$(e2e_company_id "$company")"
-store_id="$(e2e_rest GET "stores?select=id&company_id=eq.$company_id" | e2e_first_id)"
-for colleague in "Marta Verdi|Commessa" "Paolo Neri|Tecnico"; do
-  staff_id="$(e2e_rest POST staff_members "{\"company_id\":\"$company_id\",\"name\":\"${colleague%|*}\",\"job_title\":\"${colleague#*|}\"}" |
-    e2e_first_id)"
-  e2e_rest POST staff_in_stores "{\"staff_member_id\":\"$staff_id\",\"store_id\":\"$store_id\"}" >/dev/null
-done
+e2e_add_colleagues "$company_id" "Marta Verdi|Commessa" "Paolo Neri|Tecnico"
 e2e_run "$work/task.json" "$work/task.log"
 
 for theme_page in light_list_empty {light,dark}_editor {light,dark}_list_with_task light_list_completed; do

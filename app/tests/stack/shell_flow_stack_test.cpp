@@ -468,7 +468,7 @@ const std::vector<MenuEntry> kMenu{
     {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s, u"customerOrderListScreen"_s, u"/orders"_s},
     {u"Operatività"_s, u"Tasks"_s, u"tasks"_s, u"taskListScreen"_s, u"/tasks"_s},
     {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s, u"notesBoard"_s, u"/notes"_s},
-    {{}, u"Obiettivi"_s, u"targets"_s},
+    {{}, u"Obiettivi"_s, u"targets"_s, u"targetListScreen"_s, u"/targets"_s},
     {u"Anagrafiche"_s, u"Clienti"_s, u"customers"_s, u"customersListScreen"_s, u"/master-data/customers"_s},
     {u"Anagrafiche"_s, u"Fornitori"_s, u"providers"_s, u"providerListScreen"_s, u"/master-data/providers"_s},
     {u"Anagrafiche"_s, u"Prodotti"_s, u"products"_s, u"productsScreen"_s, u"/master-data/products"_s},

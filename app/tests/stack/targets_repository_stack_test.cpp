@@ -116,6 +116,10 @@ TEST_F(TargetsRepositoryOnStack, SavesATargetWithItsSharesAndAnnouncesEachSaveAf
     TargetModel changed = listed[0];
     changed.metrics.mnp1 = 12;
     EXPECT_EQ(saved(changed).id, target.id);
+    const std::optional<TargetModel> reread = testing::runTask(m_repository->getStoreTargetById(*target.id));
+    ASSERT_TRUE(reread.has_value());
+    EXPECT_EQ(reread->metrics.mnp1, 12);
+    EXPECT_EQ(reread->individualTargets.size(), 1u);
     EXPECT_EQ(testing::runTask(m_repository->getStoreTargets(std::nullopt)).size(), 1u);
 }
 
@@ -158,6 +162,8 @@ TEST_F(TargetsRepositoryOnStack, EachFailureSaysWhichOperationFailedAndAnnounces
                     .startsWith(u"Exception: Errore nell'eliminazione dell'obiettivo di negozio: "_s));
     EXPECT_TRUE(failureOf(m_repository->getStoreTargets(u"non-un-id"_s))
                     .startsWith(u"Exception: Errore nel recupero degli obiettivi di negozio: "_s));
+    EXPECT_TRUE(failureOf(m_repository->getStoreTargetById(u"non-un-id"_s))
+                    .startsWith(u"Exception: Errore nel recupero dell'obiettivo di negozio: "_s));
     // A failed read is never "no target".
     EXPECT_TRUE(failureOf(m_repository->getStoreTargetForMonth(at(2025, 3, 5), u"non-un-id"_s))
                     .startsWith(u"Exception: Errore nel recupero dell'obiettivo del mese: "_s));
@@ -201,6 +207,13 @@ TEST_F(TargetsRepositoryOnStack, AfterAStoreChangeOnlyTheListedMembersKeepAShare
     // A refused save keeps what was stored.
     EXPECT_FALSE(failureOf(m_repository->saveIndividualTargets({share(target, m_theirs.staffId, 9)})).isEmpty());
     EXPECT_EQ(storedShares(*target.id), (QStringList{bruno + u":3"_s}));
+    // Moved to a store without staff: no share is left, and the change is announced.
+    const qsizetype before = changesSoFar();
+    testing::runTask(m_theirRepository->removeIndividualTargets(*target.id));
+    EXPECT_EQ(storedShares(*target.id), (QStringList{bruno + u":3"_s}));
+    testing::runTask(m_repository->removeIndividualTargets(*target.id));
+    EXPECT_TRUE(storedShares(*target.id).isEmpty());
+    EXPECT_EQ(changesSoFar(), before + 1);
 }
 
 TEST_F(TargetsRepositoryOnStack, DeletingATargetTakesItsSharesWithIt)
@@ -220,6 +233,7 @@ TEST_F(TargetsRepositoryOnStack, AnotherShopNeitherReadsNorReachesTheTargets)
     saveShares({share(target, m_mine.staffId, 1)});
     EXPECT_TRUE(testing::runTask(m_theirRepository->getStoreTargets(std::nullopt)).empty());
     EXPECT_FALSE(testing::runTask(m_theirRepository->getStoreTargetForMonth(at(2025, 3, 5), m_mine.storeId)));
+    EXPECT_FALSE(testing::runTask(m_theirRepository->getStoreTargetById(*target.id)));
     testing::runTask(m_theirRepository->deleteStoreTarget(*target.id));
     // Their share naming my target, or mine naming their staff member, is refused like a missing row.
     IndividualTargetModel intruder{.targetId = *target.id, .companyId = m_theirs.companyId,

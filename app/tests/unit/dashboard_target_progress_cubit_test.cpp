@@ -1,10 +1,15 @@
 #include "core/data/app_exception.h"
 #include "core/time/manual_clock.h"
+#include "features/operations/data/operations_repository.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
+#include "features/targets/data/targets_repository.h"
 #include "holder_test_support.h"
 #include "pending_answer.h"
 
 #include <QObject>
+#include <QUrl>
+
+#include <supabase/client.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +104,26 @@ TEST_F(DashboardTargetProgressTest, StartingTwiceLeavesOneSubscriptionPerStreamA
     m_clock->advance(DashboardTargetProgressCubit::kRefreshInterval);
     EXPECT_EQ(m_targets.asked(), 6);
     EXPECT_EQ(m_clock->pendingCount(), 0);
+}
+
+TEST_F(DashboardTargetProgressTest, BothRepositoriesChangesReload)
+{
+    auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s);
+    auto targets = std::make_shared<TargetsRepository>(client, [] { return std::optional(u"c1"_s); });
+    auto operations = std::make_shared<OperationsRepository>(client);
+    DashboardTargetSources sources = DashboardTargetSources::over(targets, operations, nullptr);
+    sources.targetForMonth = [this](QDateTime, QString) { return m_targets.next(); };
+    DashboardTargetProgressCubit cubit(std::move(sources), m_clock, u"c1"_s, u"me"_s, u"s1"_s);
+    cubit.startListening();
+    cubit.startListening();
+    EXPECT_EQ(m_targets.asked(), 2);
+    Q_EMIT operations->onOperationsChanged();
+    EXPECT_EQ(m_targets.asked(), 3);
+    Q_EMIT targets->onTargetsChanged();
+    EXPECT_EQ(m_targets.asked(), 4);
+    cubit.close();
+    Q_EMIT operations->onOperationsChanged();
+    EXPECT_EQ(m_targets.asked(), 4);
 }
 
 TEST_F(DashboardTargetProgressTest, AStaleLoadChangesNothing)

@@ -7,6 +7,7 @@
 namespace korvan {
 
 DashboardTargetSources DashboardTargetSources::over(std::shared_ptr<TargetsRepository> targets,
+                                                    std::shared_ptr<OperationsRepository> operations,
                                                     std::shared_ptr<TargetProgressService> progress)
 {
     return {
@@ -16,9 +17,7 @@ DashboardTargetSources DashboardTargetSources::over(std::shared_ptr<TargetsRepos
         .progressOf = [progress](TargetModel target, QDateTime now) {
             return progress->calculateTargetProgress(std::move(target), std::move(now));
         },
-        .changeStreams = {[targets](QObject *receiver, std::function<void()> onChange) {
-            return QObject::connect(targets.get(), &TargetsRepository::onTargetsChanged, receiver, std::move(onChange));
-        }},
+        .changeStreams = targetProgressChangeStreams(targets, operations),
     };
 }
 
@@ -48,8 +47,7 @@ void DashboardTargetProgressCubit::startListening()
     emitState(std::move(loading));
     stopListening();
     loadSilently();
-    for (const DashboardTargetSources::ChangeStream &stream : m_sources.changeStreams)
-        m_subscriptions.push_back(stream(this, [this] { loadSilently(); }));
+    m_subscriptions = subscribeAll(m_sources.changeStreams, this, [this] { loadSilently(); });
     // Single-shot timers: each tick starts the next wait.
     m_timer = m_clock->createTimer([this] {
         m_timer->start(kRefreshInterval);
@@ -60,9 +58,7 @@ void DashboardTargetProgressCubit::startListening()
 
 void DashboardTargetProgressCubit::stopListening()
 {
-    for (const QMetaObject::Connection &subscription : m_subscriptions)
-        QObject::disconnect(subscription);
-    m_subscriptions.clear();
+    disconnectAll(m_subscriptions);
     m_timer.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "core/blocs/cubit.h"
 #include "core/time/clock.h"
 #include "features/targets/blocs/dashboard_target_progress_state.h"
+#include "features/targets/blocs/target_change_streams.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -17,6 +18,7 @@
 
 namespace korvan {
 
+class OperationsRepository;
 class TargetsRepository;
 class TargetProgressService;
 
@@ -27,13 +29,12 @@ struct DashboardTargetSources
     // Raises when the read fails: a failed read is not a month without target.
     std::function<QCoro::Task<std::optional<TargetModel>>(QDateTime month, QString storeId)> targetForMonth;
     std::function<QCoro::Task<TargetProgressModel>(TargetModel target, QDateTime now)> progressOf;
-    // Each connects the action to one change stream, with the receiver as its context.
-    using ChangeStream = std::function<QMetaObject::Connection(QObject *receiver, std::function<void()> onChange)>;
     std::vector<ChangeStream> changeStreams;
 
-    // The targets repository and the progress service, with their targets change stream; add the
-    // operations' stream beside it.
+    // The targets repository and the progress service, listening to the operations' change stream first,
+    // then to the targets'.
     [[nodiscard]] static DashboardTargetSources over(std::shared_ptr<TargetsRepository> targets,
+                                                     std::shared_ptr<OperationsRepository> operations,
                                                      std::shared_ptr<TargetProgressService> progress);
 };
 

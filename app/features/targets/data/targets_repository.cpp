@@ -13,6 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kListFailure = u"Errore nel recupero degli obiettivi di negozio: "_s;
+const QString kReadFailure = u"Errore nel recupero dell'obiettivo di negozio: "_s;
 const QString kMonthFailure = u"Errore nel recupero dell'obiettivo del mese: "_s;
 const QString kSaveFailure = u"Errore nel salvataggio dell'obiettivo di negozio: "_s;
 const QString kSharesFailure = u"Errore nel salvataggio degli obiettivi individuali: "_s;
@@ -67,6 +68,15 @@ QCoro::Task<std::optional<TargetModel>> TargetsRepository::getStoreTargetForMont
     }
 }
 
+QCoro::Task<std::optional<TargetModel>> TargetsRepository::getStoreTargetById(QString id) const
+{
+    try {
+        co_return co_await m_targets.byId(std::move(id), QString());
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kReadFailure, error);
+    }
+}
+
 QCoro::Task<TargetModel> TargetsRepository::saveStoreTarget(TargetModel target)
 {
     try {
@@ -114,6 +124,17 @@ QCoro::Task<std::vector<IndividualTargetModel>> TargetsRepository::saveIndividua
         raiseFailureWithCause(kSharesFailure, error);
     }
     co_return stored;
+}
+
+QCoro::Task<> TargetsRepository::removeIndividualTargets(QString targetId)
+{
+    try {
+        co_await m_shares.removeWhere(
+            [&targetId](supabase::QueryBuilder query) { return query.eq(u"target_id"_s, targetId); }, QString());
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kSharesFailure, error);
+    }
+    announceChange();
 }
 
 QCoro::Task<> TargetsRepository::deleteStoreTarget(QString id)

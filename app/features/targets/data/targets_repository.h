@@ -32,6 +32,8 @@ public:
     // several do; none when there is none. A failed read raises, so that it never reads as "no target".
     [[nodiscard]] QCoro::Task<std::optional<TargetModel>> getStoreTargetForMonth(QDateTime month,
                                                                                  QString storeId) const;
+    // The target with this id, with its store and staff shares; none when it is gone or out of reach.
+    [[nodiscard]] QCoro::Task<std::optional<TargetModel>> getStoreTargetById(QString id) const;
     // Inserts a target without id, updates one with; answers the stored row with its id.
     [[nodiscard]] QCoro::Task<TargetModel> saveStoreTarget(TargetModel target);
     // Stores the shares of one target: one row per listed member (a member's stored share is updated,
@@ -39,6 +41,8 @@ public:
     // empty list sends nothing.
     [[nodiscard]] QCoro::Task<std::vector<IndividualTargetModel>> saveIndividualTargets(
         std::vector<IndividualTargetModel> shares);
+    // Removes every staff share of the target, as when its store has nobody left to share it.
+    [[nodiscard]] QCoro::Task<> removeIndividualTargets(QString targetId);
     // The target's staff shares go with it.
     [[nodiscard]] QCoro::Task<> deleteStoreTarget(QString id);
 

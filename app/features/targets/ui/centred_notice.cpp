@@ -1,0 +1,38 @@
+#include "features/targets/ui/centred_notice.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+CentredNotice centredNotice(QWidget *parent, const QPixmap &icon, const QString &text, const QString &objectName,
+                            const QString &buttonLabel, const std::function<void()> &onClick)
+{
+    CentredNotice notice{.page = new QWidget(parent)};
+    auto *column = new QVBoxLayout(notice.page);
+    column->addStretch(1);
+    if (!icon.isNull()) {
+        auto *picture = new QLabel(notice.page);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setPixmap(icon);
+        column->addWidget(picture);
+    }
+    notice.text = new QLabel(text, notice.page);
+    notice.text->setObjectName(objectName);
+    notice.text->setAlignment(Qt::AlignCenter);
+    notice.text->setWordWrap(true);
+    column->addWidget(notice.text);
+    if (!buttonLabel.isEmpty()) {
+        notice.button = new QPushButton(buttonLabel, notice.page);
+        notice.button->setObjectName(objectName + u"Button"_s);
+        QObject::connect(notice.button, &QPushButton::clicked, notice.page, onClick);
+        column->addWidget(notice.button, 0, Qt::AlignCenter);
+    }
+    column->addStretch(1);
+    return notice;
+}
+
+} // namespace korvan

@@ -1,0 +1,353 @@
+#include "features/targets/ui/target_form_screen.h"
+
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
+#include "core/utils/italian_format.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/centred_column.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/korvan_icons.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/snack_bar.h"
+#include "features/master_data/store/blocs/store_cubit.h"
+#include "features/targets/blocs/target_form_cubit.h"
+#include "features/targets/ui/centred_notice.h"
+#include "features/targets/ui/quota_distribution_dialog.h"
+#include "features/targets/ui/quota_input.h"
+#include "features/targets/ui/quota_rows.h"
+#include "features/targets/ui/staff_quota_card.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kBusyPage = 0;
+constexpr int kFormPage = 1;
+constexpr int kNoStaffPage = 0;
+constexpr int kStaffListPage = 1;
+
+std::optional<QDate> askMonth(QWidget *parent, QDate initial)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(u"targetMonthPicker"_s);
+    QVBoxLayout *column = buildDialogFrame(dialog, u"SELEZIONA IL MESE DEL TARGET"_s);
+    auto *calendar = new QCalendarWidget(&dialog);
+    calendar->setMinimumDate(QDate(2020, 1, 1));
+    calendar->setMaximumDate(QDate(2035, 1, 1));
+    calendar->setSelectedDate(initial);
+    column->addWidget(calendar);
+    const DialogButtons buttons = addDialogButtons(dialog, *column, u"OK"_s);
+    QObject::connect(buttons.action, &QPushButton::clicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return calendar->selectedDate();
+}
+
+std::optional<QHash<QString, double>> askDistribution(QWidget *parent, const TargetFormState &state)
+{
+    QuotaDistributionDialog dialog(state, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.weights();
+}
+
+QFrame *card(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+QLabel *chip(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setStyleSheet(u"border: 1px solid palette(mid); border-radius: 8px; padding: 2px 8px; font-weight: bold;"_s);
+    return label;
+}
+
+} // namespace
+
+TargetFormScreen::TargetFormScreen(std::shared_ptr<TargetFormCubit> cubit, std::shared_ptr<StoreCubit> stores,
+                                   std::function<void()> close, QWidget *parent)
+    : QWidget(parent),
+      m_cubit(std::move(cubit)),
+      m_stores(std::move(stores)),
+      m_close(std::move(close)),
+      m_pickMonth(askMonth),
+      m_askDistribution(askDistribution),
+      m_shown(m_cubit->state())
+{
+    setObjectName(u"targetFormScreen"_s);
+    m_pages = new QStackedLayout(this);
+    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, this));
+
+    auto *form = new QWidget(this);
+    auto *formColumn = new QVBoxLayout(form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    m_bar = new PageAppBar(u"Nuovo Target Mensile"_s, m_close, form);
+    m_save = new QPushButton(u"Salva"_s, m_bar);
+    m_save->setObjectName(u"saveTargetButton"_s);
+    m_save->setIcon(korvanIcon(KorvanIcon::save, KorvanThemeContext::of(this).theme().scheme.onPrimary));
+    m_save->setDefault(false);
+    m_save->setStyleSheet(u"QPushButton { background: palette(highlight); color: palette(highlighted-text);"
+                          " border-radius: 8px; padding: 6px 14px; font-weight: bold; }"_s);
+    connect(m_save, &QPushButton::clicked, this, [this] { (void)m_cubit->save(); });
+    m_saving = centredBusyIndicator(20, m_bar);
+    m_saving->setObjectName(u"targetSaving"_s);
+    m_saving->setFixedWidth(60);
+    m_bar->addAction(m_saving);
+    m_bar->addAction(m_save);
+    formColumn->addWidget(m_bar);
+    m_tabs = new QTabWidget(form);
+    m_tabs->setObjectName(u"targetFormTabs"_s);
+    m_tabs->addTab(buildStoreTab(), korvanIcon(KorvanIcon::store, palette().text().color()), u"Obiettivi Negozio"_s);
+    m_tabs->addTab(buildStaffTab(), korvanIcon(KorvanIcon::people, palette().text().color()), u"Quote Addetti (0)"_s);
+    formColumn->addWidget(m_tabs, 1);
+    m_pages->insertWidget(kFormPage, form);
+
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
+    if (m_stores)
+        connect(m_stores.get(), &StateHolder::changed, this, [this] { render(); });
+    render();
+}
+
+QWidget *TargetFormScreen::buildStoreTab()
+{
+    auto *tab = new QWidget(this);
+    QWidget *column = centredScrollingColumn(tab);
+    column->setMaximumWidth(1000);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *rows = new QVBoxLayout(column);
+    rows->setSpacing(16);
+
+    QFrame *period = card(column);
+    auto *periodColumn = new QVBoxLayout(period);
+    periodColumn->addWidget(new QLabel(u"<b>Periodo & Punto Vendita</b>"_s, period));
+    auto *periodRow = new QHBoxLayout;
+    m_month = new QPushButton(period);
+    m_month->setObjectName(u"targetMonthButton"_s);
+    m_month->setIcon(korvanIcon(KorvanIcon::arrowDropDown, palette().text().color()));
+    m_month->setLayoutDirection(Qt::RightToLeft);
+    connect(m_month, &QPushButton::clicked, this, [this] { pickMonth(); });
+    m_store = new QComboBox(period);
+    m_store->setObjectName(u"targetStoreSelector"_s);
+    m_store->setPlaceholderText(u"Seleziona Negozio"_s);
+    m_store->setMinimumWidth(200);
+    connect(m_store, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_store->itemData(index).toString();
+        if (!id.isEmpty())
+            (void)m_cubit->setStore(id);
+    });
+    periodRow->addWidget(m_month);
+    periodRow->addWidget(m_store, 1);
+    periodColumn->addLayout(periodRow);
+    periodColumn->addWidget(new QLabel(u"Note o Descrizione target (opzionale)"_s, period));
+    m_description = new QLineEdit(period);
+    m_description->setObjectName(u"targetDescription"_s);
+    m_description->setPlaceholderText(u"Es. Focus su Calcio e Fibra per promozioni"_s);
+    connect(m_description, &QLineEdit::textEdited, this, [this](const QString &text) { m_cubit->setDescription(text); });
+    periodColumn->addWidget(m_description);
+    rows->addWidget(period);
+
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(new QLabel(u"<b>Metriche & Soglie Negozio</b>"_s, column));
+    titles->addWidget(new QLabel(u"Definisci la Soglia 1 (base) e la Soglia 2 (sfidante)"_s, column));
+    m_totalS1 = chip(column);
+    m_totalS1->setObjectName(u"storeTotalS1"_s);
+    m_totalS2 = chip(column);
+    m_totalS2->setObjectName(u"storeTotalS2"_s);
+    header->addLayout(titles, 1);
+    header->addWidget(m_totalS1);
+    header->addWidget(m_totalS2);
+    rows->addLayout(header);
+
+    QFrame *quotas = card(column);
+    auto *grid = new QGridLayout(quotas);
+    grid->setColumnStretch(1, 1);
+    for (size_t i = 0; i < kQuotaRows.size(); ++i) {
+        const QuotaRow &row = kQuotaRows[i];
+        auto *icon = new QLabel(quotas);
+        icon->setFixedSize(28, 28);
+        icon->setStyleSheet(u"background: %1; border-radius: 6px; border: 2px solid %2;"_s
+                                .arg(QColor::fromRgba(row.accent).lighter(170).name(), QColor::fromRgba(row.accent).name()));
+        auto *label = new QLabel(QString::fromUtf8(row.storeLabel), quotas);
+        label->setWordWrap(true);
+        if (row.isSubtype)
+            label->setContentsMargins(24, 0, 0, 0);
+        else
+            label->setStyleSheet(u"font-weight: 600;"_s);
+        grid->addWidget(icon, int(i), 0);
+        grid->addWidget(label, int(i), 1);
+        for (int level = 0; level < 2; ++level) {
+            qint64 TargetMetrics::*field = level == 0 ? row.s1 : row.s2;
+            auto *input = new QuotaInput(level == 0 ? u"S1 (Base)"_s : u"S2 (Sfida)"_s, false, [this, field](qint64 value) {
+                TargetMetrics edited = m_shown.target.metrics;
+                edited.*field = value;
+                m_cubit->updateStoreMetrics(edited);
+            }, quotas);
+            input->setObjectName(u"storeQuota_%1_%2"_s.arg(i).arg(level + 1));
+            grid->addWidget(input, int(i), 2 + level);
+            m_storeInputs[i][size_t(level)] = input;
+        }
+    }
+    rows->addWidget(quotas);
+    rows->addStretch(1);
+    return tab;
+}
+
+QWidget *TargetFormScreen::buildStaffTab()
+{
+    auto *tab = new QWidget(this);
+    m_staffPages = new QStackedLayout(tab);
+
+    const CentredNotice empty = centredNotice(
+        tab, korvanIconPixmap(KorvanIcon::group, 48, QColor(0xFFBDBDBD)),
+        u"<b>Nessun addetto assegnato a questo negozio.</b><br>Assegna lo staff a questo negozio nell'anagrafica per "
+        u"configurare le quote individuali."_s,
+        u"noStaffNotice"_s);
+    m_staffPages->insertWidget(kNoStaffPage, empty.page);
+
+    auto *list = new QWidget(tab);
+    QWidget *column = centredScrollingColumn(list);
+    column->setMaximumWidth(1000);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_staffColumn = new QVBoxLayout(column);
+    m_staffColumn->setSpacing(12);
+    QFrame *split = card(column);
+    auto *splitRow = new QHBoxLayout(split);
+    auto *splitText = new QLabel(u"<b>Ripartizione Automatica Quote</b><br>Seleziona quali addetti hanno obiettivi e "
+                                 u"calcola la ripartizione con pesi e part-time."_s,
+                                 split);
+    splitText->setWordWrap(true);
+    auto *splitButton = new QPushButton(u"Ripartisci Quote"_s, split);
+    splitButton->setObjectName(u"distributeQuotasButton"_s);
+    connect(splitButton, &QPushButton::clicked, this, [this] { distribute(); });
+    splitRow->addWidget(splitText, 1);
+    splitRow->addWidget(splitButton);
+    m_staffColumn->addWidget(split);
+    m_staffColumn->addStretch(1);
+    m_staffPages->insertWidget(kStaffListPage, list);
+    return tab;
+}
+
+void TargetFormScreen::render()
+{
+    const TargetFormState previous = m_shown;
+    m_shown = m_cubit->state();
+    const TargetFormState &state = m_shown;
+    if (state.status == TargetFormStatus::loading) {
+        m_pages->setCurrentIndex(kBusyPage);
+        showMessages(previous, state);
+        return;
+    }
+    m_pages->setCurrentIndex(kFormPage);
+    m_bar->setTitle(state.isEditing ? u"Modifica Target Mensile"_s : u"Nuovo Target Mensile"_s);
+    const bool saving = state.status == TargetFormStatus::saving;
+    m_save->setVisible(!saving);
+    m_saving->setVisible(saving);
+    m_tabs->setTabText(1, u"Quote Addetti (%1)"_s.arg(state.storeStaff.size()));
+    m_month->setText(u"Mese di competenza: "_s + formatMonthYear(state.target.startDay.date()));
+
+    const std::vector<StoreModel> stores = m_stores ? m_stores->state().stores : std::vector<StoreModel>();
+    m_store->setVisible(!stores.empty());
+    if (m_store->count() != int(stores.size())
+        || std::any_of(stores.begin(), stores.end(), [this, i = 0](const StoreModel &store) mutable {
+               return m_store->itemData(i++).toString() != store.id.value_or(QString());
+           })) {
+        m_store->clear();
+        for (const StoreModel &store : stores)
+            m_store->addItem(store.name, store.id.value_or(QString()));
+    }
+    // The first store is only shown: a target without store stays without one until a choice.
+    const QString storeId = state.target.storeId.value_or(QString());
+    m_store->setCurrentIndex(storeId.isEmpty() ? (stores.empty() ? -1 : 0) : m_store->findData(storeId));
+
+    const QString description = state.target.description.value_or(QString());
+    if (m_description->text() != description)
+        m_description->setText(description);
+    m_totalS1->setText(u"Tot. S1: %1"_s.arg(sumS1(state.target.metrics)));
+    m_totalS2->setText(u"Tot. S2: %1"_s.arg(sumS2(state.target.metrics)));
+    for (size_t i = 0; i < kQuotaRows.size(); ++i) {
+        m_storeInputs[i][0]->setValue(state.target.metrics.*kQuotaRows[i].s1);
+        m_storeInputs[i][1]->setValue(state.target.metrics.*kQuotaRows[i].s2);
+    }
+    renderStaff(state);
+    showMessages(previous, state);
+}
+
+void TargetFormScreen::renderStaff(const TargetFormState &state)
+{
+    if (state.storeStaff.empty()) {
+        m_staffPages->setCurrentIndex(kNoStaffPage);
+        return;
+    }
+    m_staffPages->setCurrentIndex(kStaffListPage);
+    QStringList ids;
+    for (const IndividualTargetModel &share : state.individualTargets)
+        ids.append(share.staffId);
+    if (ids != m_staffShown) {
+        for (StaffQuotaCard *card : m_staffCards)
+            card->deleteLater();
+        m_staffCards.clear();
+        for (const QString &staffId : ids) {
+            auto *card = new StaffQuotaCard([this, staffId](const TargetMetrics &metrics) {
+                m_cubit->updateIndividualMetrics(staffId, metrics);
+            }, m_staffColumn->parentWidget());
+            m_staffColumn->insertWidget(m_staffColumn->count() - 1, card);
+            m_staffCards.push_back(card);
+        }
+        m_staffShown = ids;
+    }
+    for (size_t i = 0; i < m_staffCards.size(); ++i)
+        m_staffCards[i]->display(state.individualTargets[i]);
+}
+
+void TargetFormScreen::showMessages(const TargetFormState &previous, const TargetFormState &state)
+{
+    if (state.status == TargetFormStatus::success) {
+        if (previous.status == TargetFormStatus::success)
+            return;
+        SnackBar::show(window(), u"Obiettivo salvato con successo!"_s, kSnackGreen);
+        // Left after this state has been handled: closing takes the page and its holder away.
+        QMetaObject::invokeMethod(this, [this] { m_close(); }, Qt::QueuedConnection);
+        return;
+    }
+    const bool justFailed = state.status == TargetFormStatus::failure && previous.status != TargetFormStatus::failure;
+    if (state.errorMessage || justFailed)
+        SnackBar::show(window(), state.errorMessage.value_or(u"Errore durante il salvataggio"_s), kSnackRed);
+}
+
+void TargetFormScreen::pickMonth()
+{
+    const std::optional<QDate> day = m_pickMonth(this, m_shown.target.startDay.date());
+    if (!day)
+        return;
+    m_cubit->setDateRange(firstMomentOfMonth(*day), lastSecondOfMonth(*day));
+}
+
+void TargetFormScreen::distribute()
+{
+    const std::optional<QHash<QString, double>> weights = m_askDistribution(this, m_shown);
+    if (!weights)
+        return;
+    m_cubit->distributeMetrics(*weights);
+    const auto taking = std::count_if(weights->begin(), weights->end(), [](double weight) { return weight > 0; });
+    SnackBar::show(window(), u"Quote ripartite con successo tra %1 addetti!"_s.arg(taking), kSnackGreen);
+}
+
+} // namespace korvan

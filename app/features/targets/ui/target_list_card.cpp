@@ -1,0 +1,206 @@
+#include "features/targets/ui/target_list_card.h"
+
+#include "core/utils/italian_format.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/korvan_icons.h"
+#include "features/targets/ui/pacing_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A pacing card: icon and caption, the big value with its suffix, and the footer, in a theme's colours.
+QWidget *pacingCard(QWidget *parent, const QString &caption, int value, const QString &suffix, const QString &footer,
+                    const PacingTheme &theme, const QString &objectName)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(objectName);
+    box->setMinimumWidth(180);
+    box->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }"
+                       " QFrame#%1 QLabel { color: %4; background: transparent; border: none; }"_s
+                           .arg(objectName, theme.background.name(), theme.border.name(), theme.text.name()));
+    auto *column = new QVBoxLayout(box);
+    column->addWidget(new QLabel(u"<b>%1</b>"_s.arg(caption), box));
+    auto *figure = new QLabel(u"<span style='font-size:22px; font-weight:900'>%1</span> %2"_s.arg(value).arg(suffix), box);
+    figure->setObjectName(objectName + u"Value"_s);
+    column->addWidget(figure);
+    auto *foot = new QLabel(footer, box);
+    foot->setObjectName(objectName + u"Footer"_s);
+    column->addWidget(foot);
+    return box;
+}
+
+QLabel *smartChip(QWidget *parent, const CategoryProgress &category)
+{
+    TargetPacingStatus look = TargetPacingStatus::critical;
+    QString ending = u": In ritardo 🔴"_s;
+    if (category.isAchieved()) {
+        look = TargetPacingStatus::inLineS2;
+        ending = u": Preso! 🎉"_s;
+    } else if (category.isInLineOnly()) {
+        look = TargetPacingStatus::inLineS1;
+        ending = u": In linea ✅"_s;
+    } else if (category.status == TargetPacingStatus::recoverable) {
+        look = TargetPacingStatus::recoverable;
+        ending = u": Da spingere ⚡"_s;
+    }
+    auto *chip = new QLabel(category.label + ending, parent);
+    chip->setObjectName(u"smartChip"_s);
+    chip->setStyleSheet(PacingTheme::of(look).chipStyle());
+    return chip;
+}
+
+QLabel *metricBadge(QWidget *parent, const QString &label, const QString &value, const QColor &colour)
+{
+    auto *badge = new QLabel(u"<b style='color:%1'>%2</b> <span style='color:#424242'>%3</span>"_s.arg(
+                                 colour.name(), value, label),
+                             parent);
+    badge->setObjectName(u"metricBadge"_s);
+    QColor tint = colour;
+    tint.setAlpha(30);
+    badge->setStyleSheet(u"background: rgba(%1,%2,%3,30); border-radius: 8px; padding: 6px 10px;"_s.arg(tint.red())
+                             .arg(tint.green())
+                             .arg(tint.blue()));
+    return badge;
+}
+
+} // namespace
+
+QString formatTargetRange(const QDateTime &start, const QDateTime &end)
+{
+    return formatDate(start.date()) + u" - "_s + formatDate(end.date());
+}
+
+TargetListCard::TargetListCard(const TargetModel &target, const std::optional<TargetProgressModel> &progress,
+                               Actions actions, QWidget *parent)
+    : QFrame(parent), m_actions(std::move(actions))
+{
+    setObjectName(u"targetCard"_s);
+    setFrameShape(QFrame::StyledPanel);
+    setCursor(Qt::PointingHandCursor);
+    auto *column = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    auto *calendar = new QLabel(u"📅"_s, this);
+    calendar->setFixedSize(36, 36);
+    calendar->setAlignment(Qt::AlignCenter);
+    calendar->setStyleSheet(u"background: palette(alternate-base); border-radius: 8px;"_s);
+    auto *titles = new QVBoxLayout;
+    // Month and store wrap on a narrow window, so that the card never grows wider than the list.
+    auto *titleBox = new QWidget(this);
+    auto *titleRow = new FlowLayout(titleBox);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    auto *month = new QLabel(u"<b>%1</b>"_s.arg(formatMonthYear(target.startDay.date())), this);
+    month->setObjectName(u"targetMonth"_s);
+    auto *store = new QLabel(target.store ? target.store->name : u"Negozio"_s, this);
+    store->setObjectName(u"targetStoreChip"_s);
+    store->setStyleSheet(u"border: 1px solid palette(mid); border-radius: 6px; padding: 1px 6px; font-size: 11px;"_s);
+    titleRow->addWidget(month);
+    titleRow->addWidget(store);
+    titles->addWidget(titleBox);
+    auto *range = new QLabel(formatTargetRange(target.startDay, target.endDay), this);
+    range->setObjectName(u"targetRange"_s);
+    titles->addWidget(range);
+    auto *edit = new QToolButton(this);
+    edit->setObjectName(u"editTargetButton"_s);
+    edit->setToolTip(u"Modifica quote target"_s);
+    edit->setAutoRaise(true);
+    edit->setIcon(korvanIcon(KorvanIcon::edit, palette().text().color()));
+    connect(edit, &QToolButton::clicked, this, [this] { m_actions.edit(); });
+    auto *remove = new QToolButton(this);
+    remove->setObjectName(u"deleteTargetButton"_s);
+    remove->setToolTip(u"Elimina target"_s);
+    remove->setAutoRaise(true);
+    remove->setIcon(korvanIcon(KorvanIcon::trash, QColor(0xFFE53935)));
+    connect(remove, &QToolButton::clicked, this, [this] { m_actions.remove(); });
+    top->addWidget(calendar);
+    top->addLayout(titles, 1);
+    top->addWidget(edit);
+    top->addWidget(remove);
+    column->addLayout(top);
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    column->addWidget(line);
+    if (progress)
+        addProgress(target, *progress);
+    else
+        addQuotaBadges(target);
+    auto *details = new QPushButton(u"Vedi Avanzamento & Statistiche"_s, this);
+    details->setObjectName(u"openTargetDetail"_s);
+    details->setFlat(true);
+    connect(details, &QPushButton::clicked, this, [this] { m_actions.open(); });
+    column->addWidget(details, 0, Qt::AlignRight);
+}
+
+void TargetListCard::addQuotaBadges(const TargetModel &target)
+{
+    auto *row = new QWidget(this);
+    auto *flow = new FlowLayout(row);
+    flow->addWidget(metricBadge(row, u"Obiettivi Attivi"_s,
+                                u"🚩 %1 categorie"_s.arg(target.metrics.activeMetricsCount()), QColor(0xFF1E88E5)));
+    flow->addWidget(metricBadge(row, u"Addetti Coinvolti"_s,
+                                u"👥 %1 assegnati"_s.arg(target.individualTargets.size()), QColor(0xFF00897B)));
+    layout()->addWidget(row);
+}
+
+void TargetListCard::addProgress(const TargetModel &target, const TargetProgressModel &progress)
+{
+    auto *info = new QLabel(u"🕒 %1 gg trascorsi  •  %2 gg rimasti (escl. dom. e festivi)  •  %3 addetti"_s
+                                .arg(progress.elapsedWorkingDays)
+                                .arg(progress.remainingWorkingDays)
+                                .arg(target.individualTargets.size()),
+                            this);
+    info->setObjectName(u"targetDaysLine"_s);
+    info->setWordWrap(true);
+    layout()->addWidget(info);
+
+    auto *cards = new QWidget(this);
+    auto *cardFlow = new FlowLayout(cards);
+    const int achievedS2 = progress.countAchievedS2();
+    const int achieved = progress.countAchieved();
+    const QString achievedFooter = achievedS2 >= 1 ? u"%1 centrati in S2"_s.arg(achievedS2)
+                                   : achieved >= 1 ? u"Obiettivi raggiunti"_s
+                                                   : u"Nessuno ancora"_s;
+    cardFlow->addWidget(pacingCard(cards, u"🏆 GIÀ PRESI"_s, achieved, u"/ %1"_s.arg(progress.countTotalActive()),
+                                   achievedFooter, PacingTheme::of(TargetPacingStatus::inLineS2), u"achievedCard"_s));
+    cardFlow->addWidget(pacingCard(cards, u"📈 IN LINEA"_s, progress.countInLineOnly(), u"obiettivi"_s,
+                                   u"A ritmo per chiudere"_s, PacingTheme::of(TargetPacingStatus::inLineS1),
+                                   u"inLineCard"_s));
+    const int recoverable = progress.countRecoverable();
+    const int critical = progress.countCritical();
+    const int behind = recoverable + critical;
+    const TargetPacingStatus behindLook = behind == 0     ? TargetPacingStatus::inLineS2
+                                          : critical >= 1 ? TargetPacingStatus::critical
+                                                          : TargetPacingStatus::recoverable;
+    const QString behindIcon = behind == 0 ? u"✔"_s : critical >= 1 ? u"⚠"_s : u"⚡"_s;
+    cardFlow->addWidget(pacingCard(cards, behindIcon + u" SOTTO RITMO"_s, behind, u"da spingere"_s,
+                                   behind != 0 ? u"%1 recuperabili • %2 critici"_s.arg(recoverable).arg(critical)
+                                               : u"Tutto a ritmo!"_s,
+                                   PacingTheme::of(behindLook), u"behindCard"_s));
+    layout()->addWidget(cards);
+
+    auto *chips = new QWidget(this);
+    auto *chipFlow = new FlowLayout(chips);
+    for (const CategoryProgress &category : progress.categories) {
+        if (category.targetS1 >= 1 || category.targetS2 >= 1)
+            chipFlow->addWidget(smartChip(chips, category));
+    }
+    layout()->addWidget(chips);
+}
+
+void TargetListCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_actions.open();
+}
+
+} // namespace korvan

@@ -1,0 +1,485 @@
+#include "core/data/app_exception.h"
+#include "core/time/manual_clock.h"
+#include "core/widgets/snack_bar.h"
+#include "features/targets/blocs/dashboard_target_progress_cubit.h"
+#include "features/targets/blocs/target_form_cubit.h"
+#include "features/targets/blocs/target_detail_cubit.h"
+#include "features/targets/blocs/target_list_cubit.h"
+#include "features/targets/ui/dashboard_target_hero_card.h"
+#include "features/targets/ui/quota_distribution_dialog.h"
+#include "features/targets/ui/quota_input.h"
+#include "features/targets/ui/staff_quota_card.h"
+#include "features/targets/ui/target_detail_screen.h"
+#include "features/targets/ui/target_form_screen.h"
+#include "features/targets/ui/target_list_screen.h"
+#include "holder_test_support.h"
+#include "modal_script.h"
+#include "pending_answer.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+StaffMemberModel member(const char *id, const char *name)
+{
+    StaffMemberModel staff;
+    staff.id = QString::fromLatin1(id);
+    staff.name = QString::fromUtf8(name);
+    return staff;
+}
+
+QStringList labelTexts(const QWidget &root)
+{
+    QStringList texts;
+    for (const QLabel *label : root.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&root))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+bool anyLabelContains(const QWidget &root, const QString &text)
+{
+    const QStringList shown = labelTexts(root);
+    return std::any_of(shown.begin(), shown.end(), [&](const QString &label) { return label.contains(text); });
+}
+
+// The editor page over a holder whose staff read and saves the test answers.
+class TargetFormScreenTest : public ::testing::Test
+{
+protected:
+    void open(std::optional<QString> storeId = u"s1"_s)
+    {
+        m_cubit = std::make_shared<TargetFormCubit>(
+            TargetFormSources{.loadStoreStaff = [this](QString, QString) { return m_staff.next(); },
+                              .saveStoreTarget = [this](TargetModel target) {
+                                  m_saved.push_back(target);
+                                  return m_stored.next();
+                              },
+                              .saveIndividualTargets = [this](std::vector<IndividualTargetModel>) {
+                                  return m_storedShares.next();
+                              }},
+            m_clock);
+        m_screen = std::make_unique<TargetFormScreen>(m_cubit, nullptr, [this] { ++m_closed; });
+        m_screen->resize(900, 700);
+        m_screen->show();
+        (void)m_cubit->init(u"c1"_s, storeId.value_or(QString()), std::nullopt);
+        m_staff.resolve(0, {member("a", "Anna"), member("b", "Bruno")});
+        ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == TargetFormStatus::ready; }));
+    }
+
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(10, 0)));
+    testing::PendingAnswers<std::vector<StaffMemberModel>> m_staff;
+    testing::PendingAnswers<TargetModel> m_stored;
+    testing::PendingAnswers<std::vector<IndividualTargetModel>> m_storedShares;
+    std::vector<TargetModel> m_saved;
+    std::shared_ptr<TargetFormCubit> m_cubit;
+    std::unique_ptr<TargetFormScreen> m_screen;
+    int m_closed = 0;
+};
+
+TEST_F(TargetFormScreenTest, QuotaInputsFollowTheRulesOfTheirText)
+{
+    open();
+    QuotaInput *mnp1 = m_screen->storeInput(0, 0);
+    mnp1->edit()->setFocus();
+    QTest::keyClicks(mnp1->edit(), u"05"_s);
+    EXPECT_EQ(m_cubit->state().target.metrics.mnp1, 5);
+    EXPECT_EQ(mnp1->edit()->text(), u"5"_s);
+    EXPECT_TRUE(mnp1->edit()->hasFocus());
+
+    // Letters never get in; a number beyond 64 bits counts as 0.
+    QuotaInput *al2 = m_screen->storeInput(1, 1);
+    QTest::keyClicks(al2->edit(), u"7x"_s);
+    EXPECT_EQ(al2->edit()->text(), u"7"_s);
+    al2->edit()->clear();
+    QTest::keyClicks(al2->edit(), u"12345678901234567890"_s);
+    EXPECT_EQ(m_cubit->state().target.metrics.al2, 0);
+    EXPECT_EQ(QuotaInput::readQuota(u"9223372036854775807"_s), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(QuotaInput::readQuota(QString()), 0);
+
+    // A typed 0 over a set quota empties the field; a quota set elsewhere shows at once.
+    mnp1->edit()->selectAll();
+    QTest::keyClicks(mnp1->edit(), u"0"_s);
+    EXPECT_EQ(mnp1->edit()->text(), QString());
+    m_cubit->updateStoreMetrics({.mnp1 = 12, .contenuti1 = 10, .calcio1 = 4});
+    EXPECT_EQ(mnp1->edit()->text(), u"12"_s);
+    EXPECT_TRUE(anyLabelContains(*m_screen, u"Tot. S1: 26"_s));
+}
+
+TEST_F(TargetFormScreenTest, TheTabAndTheFocusSurviveNewStates)
+{
+    open();
+    m_screen->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(m_screen->tabs()->tabText(1), u"Quote Addetti (2)"_s);
+    ASSERT_EQ(m_screen->staffCards().size(), 2u);
+    StaffQuotaCard *anna = m_screen->staffCards()[0];
+    EXPECT_EQ(anna->summary()->text(), u"Tutte le quote a 0"_s);
+    QTest::mouseClick(anna->header(), Qt::LeftButton);
+    ASSERT_TRUE(anna->isExpanded());
+    QuotaInput *annaMnp = anna->input(0, 0);
+    annaMnp->edit()->setFocus();
+    QTest::keyClicks(annaMnp->edit(), u"34"_s);
+    EXPECT_EQ(m_cubit->state().individualTargets[0].metrics.mnp1, 34);
+    EXPECT_EQ(m_screen->tabs()->currentIndex(), 1);
+    EXPECT_EQ(m_screen->staffCards()[0], anna);
+    EXPECT_TRUE(annaMnp->edit()->hasFocus());
+    EXPECT_EQ(anna->summary()->text(), u"Soglia 1: 34  •  Soglia 2: 0"_s);
+}
+
+TEST_F(TargetFormScreenTest, SavingWithoutAStoreSaysSoAndAFailedSaveKeepsTheForm)
+{
+    open(std::nullopt);
+    QTest::mouseClick(m_screen->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(SnackBar::current(m_screen.get()));
+    EXPECT_EQ(SnackBar::current(m_screen.get())->text(), u"Seleziona un negozio per questo target"_s);
+    EXPECT_TRUE(m_saved.empty());
+
+    (void)m_cubit->setStore(u"s1"_s);
+    m_staff.resolve(1, {member("a", "Anna")});
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == TargetFormStatus::ready; }));
+    QTest::keyClicks(m_screen->storeInput(0, 0)->edit(), u"9"_s);
+    auto *description = m_screen->findChild<QLineEdit *>(u"targetDescription"_s);
+    QTest::keyClicks(description, u"Focus fibra"_s);
+    QTest::mouseClick(m_screen->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(m_screen->saveButton()->isHidden());
+    m_stored.fail(0, std::make_exception_ptr(AppException(u"Errore nel salvataggio dell'obiettivo di negozio: rete"_s)));
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == TargetFormStatus::failure; }));
+    EXPECT_EQ(SnackBar::current(m_screen.get())->text(),
+              u"Errore durante il salvataggio: Exception: Errore nel salvataggio dell'obiettivo di negozio: rete"_s);
+    EXPECT_EQ(m_closed, 0);
+    EXPECT_FALSE(m_screen->saveButton()->isHidden());
+    EXPECT_EQ(m_screen->storeInput(0, 0)->edit()->text(), u"9"_s);
+    EXPECT_EQ(description->text(), u"Focus fibra"_s);
+    EXPECT_EQ(m_saved[0].metrics.mnp1, 9);
+}
+
+TEST_F(TargetFormScreenTest, ASuccessfulSaveClosesThePage)
+{
+    open();
+    QTest::mouseClick(m_screen->saveButton(), Qt::LeftButton);
+    TargetModel stored = m_saved[0];
+    stored.id = u"t1"_s;
+    m_stored.resolve(0, stored);
+    ASSERT_TRUE(testing::settle([&] { return m_storedShares.asked() == 1; }));
+    m_storedShares.resolve(0, {});
+    ASSERT_TRUE(testing::settle([&] { return m_closed == 1; }));
+    EXPECT_EQ(SnackBar::current(m_screen.get())->text(), u"Obiettivo salvato con successo!"_s);
+}
+
+TEST(QuotaDistributionDialogTest, SharesFollowTheLoads)
+{
+    TargetFormState state;
+    state.target.metrics = {.mnp1 = 10};
+    state.individualTargets = {{.staffId = u"a"_s, .staff = member("a", "Anna")},
+                               {.staffId = u"b"_s, .staff = member("b", "Bruno")},
+                               {.staffId = u"c"_s, .staff = member("c", "")}};
+    // Nobody has quotas yet: everybody takes part.
+    QuotaDistributionDialog dialog(state);
+    EXPECT_EQ(dialog.countBadge()->text(), u"3 su 3 attivi"_s);
+    auto *carla = dialog.findChild<QWidget *>(u"member_c"_s);
+    carla->findChild<QCheckBox *>()->click();
+    auto *bruno = dialog.findChild<QWidget *>(u"member_b"_s);
+    bruno->findChild<QPushButton *>(u"preset50"_s)->click();
+    EXPECT_EQ(dialog.findChild<QWidget *>(u"member_a"_s)->findChild<QLabel *>(u"shareTag"_s)->text(), u"Quota: 67%"_s);
+    EXPECT_EQ(bruno->findChild<QLabel *>(u"shareTag"_s)->text(), u"Quota: 33%"_s);
+    EXPECT_EQ(bruno->findChild<QLabel *>(u"loadLabel"_s)->text(), u"Carico: 50%"_s);
+    EXPECT_EQ(bruno->findChild<QLabel *>(u"sharePreview"_s)->text(), u"Previsto: ~3 (Soglia 1)  •  ~0 (Soglia 2)"_s);
+    EXPECT_EQ(carla->findChild<QLabel *>(u"shareTag"_s)->text(), u"Escluso (0)"_s);
+    EXPECT_EQ(dialog.weights(), (QHash<QString, double>{{u"a"_s, 1.0}, {u"b"_s, 0.5}, {u"c"_s, 0.0}}));
+
+    // The slider's lowest stop is 10 %, and no preset is lit there.
+    bruno->findChild<QSlider *>(u"loadSlider"_s)->setValue(0);
+    EXPECT_EQ(bruno->findChild<QLabel *>(u"loadLabel"_s)->text(), u"Carico: 10%"_s);
+    EXPECT_FALSE(bruno->findChild<QPushButton *>(u"preset25"_s)->isChecked());
+
+    dialog.findChild<QPushButton *>(u"selectNoMember"_s)->click();
+    EXPECT_EQ(dialog.countBadge()->text(), u"0 su 3 attivi"_s);
+    EXPECT_FALSE(dialog.applyButton()->isEnabled());
+    dialog.findChild<QPushButton *>(u"selectAllMembers"_s)->click();
+    EXPECT_DOUBLE_EQ(dialog.weights().value(u"b"_s), 0.1);
+}
+
+TEST(QuotaDistributionDialogTest, OnlyMembersWithQuotasTakePartAtFirst)
+{
+    TargetFormState state;
+    state.individualTargets = {{.staffId = u"a"_s, .metrics = {.al2 = 1}}, {.staffId = u"b"_s}};
+    QuotaDistributionDialog dialog(state);
+    EXPECT_EQ(dialog.countBadge()->text(), u"1 su 2 attivi"_s);
+    EXPECT_EQ(dialog.weights().value(u"b"_s), 0.0);
+    EXPECT_TRUE(dialog.findChild<QWidget *>(u"member_a"_s)->findChild<QLabel *>(u"sharePreview"_s)->isHidden());
+    EXPECT_TRUE(anyLabelContains(dialog, u"Target Negozio: 0 (Min)  •  0 (Sfidante)"_s));
+}
+
+TargetModel listedTarget()
+{
+    TargetModel target = TargetModel::empty(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
+    target.id = u"t1"_s;
+    target.storeId = u"s1"_s;
+    return target;
+}
+
+// The list page over a holder whose reads and deletions the test answers.
+class TargetListScreenTest : public ::testing::Test
+{
+protected:
+    TargetListScreenTest()
+    {
+        m_cubit = std::make_shared<TargetListCubit>(
+            TargetListSources{.companyId = [] { return std::optional(u"c1"_s); },
+                              .targetsOf = [this](std::optional<QString>) { return m_lists.next(); },
+                              .progressOf = [this](TargetModel, QDateTime) { return m_progress.next(); },
+                              .deleteTarget = [this](QString id) -> QCoro::Task<> {
+                                  m_deleted.push_back(id);
+                                  co_await m_deletions.next();
+                              },
+                              .changeStreams = {}},
+            m_clock);
+        m_screen = std::make_unique<TargetListScreen>(m_cubit, nullptr, TargetListScreen::Actions{
+            .newTarget = [] {}, .editTarget = [](const TargetModel &) {}, .openTarget = [](const TargetModel &) {}});
+        m_screen->resize(1000, 700);
+        m_screen->show();
+        (void)m_cubit->loadTargets();
+        m_lists.resolve(0, {listedTarget()});
+        EXPECT_TRUE(testing::settle([&] { return m_progress.asked() == 1; }));
+        m_progress.resolve(0, TargetProgressModel{.targetId = u"t1"_s});
+        EXPECT_TRUE(testing::settle([&] { return m_cubit->state().status == TargetListStatus::success; }));
+    }
+
+    QToolButton *deleteButton() const { return m_screen->findChild<QToolButton *>(u"deleteTargetButton"_s); }
+
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
+    testing::PendingAnswers<std::vector<TargetModel>> m_lists;
+    testing::PendingAnswers<TargetProgressModel> m_progress;
+    testing::PendingAnswers<bool> m_deletions;
+    QStringList m_deleted;
+    std::shared_ptr<TargetListCubit> m_cubit;
+    std::unique_ptr<TargetListScreen> m_screen;
+};
+
+TEST_F(TargetListScreenTest, DeletingAsksFirstAndAFailureShowsWhy)
+{
+    ASSERT_NE(deleteButton(), nullptr);
+    QString asked;
+    {
+        testing::ModalScript dismiss({[&](QDialog &dialog) {
+            asked = labelTexts(dialog).join(u'\n');
+            dialog.reject();
+        }});
+        deleteButton()->click();
+    }
+    EXPECT_TRUE(asked.contains(u"Sei sicuro di voler eliminare il target di \"Marzo 2025\"?"_s));
+    EXPECT_TRUE(asked.contains(u"Verranno eliminati anche tutti i target individuali"_s));
+    EXPECT_TRUE(m_deleted.isEmpty());
+
+    const auto confirm = [](QDialog &dialog) {
+        for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            if (button->text() == u"Elimina"_s)
+                button->click();
+        }
+    };
+    {
+        testing::ModalScript script({confirm});
+        deleteButton()->click();
+    }
+    ASSERT_EQ(m_deleted, QStringList{u"t1"_s});
+    m_deletions.fail(0, std::make_exception_ptr(AppException(u"Errore nell'eliminazione dell'obiettivo di negozio: no"_s)));
+    ASSERT_TRUE(testing::settle([&] { return SnackBar::current(m_screen.get()) != nullptr; }));
+    EXPECT_EQ(SnackBar::current(m_screen.get())->text(),
+              u"Errore durante l'eliminazione del target: Exception: Errore nell'eliminazione dell'obiettivo di negozio: no"_s);
+    // The list stays.
+    EXPECT_NE(deleteButton(), nullptr);
+
+    {
+        testing::ModalScript script({confirm});
+        deleteButton()->click();
+    }
+    m_deletions.resolve(1, true);
+    ASSERT_TRUE(testing::settle([&] { return SnackBar::current(m_screen.get())->text() == u"Target eliminato."_s; }));
+}
+
+CategoryProgress category(const char *key, qint64 actual, qint64 s1)
+{
+    return CategoryProgress::calculate(QString::fromLatin1(key), QString::fromLatin1(key).toUpper(), actual, s1, 0, 10,
+                                       10, 20);
+}
+
+// The home card over a holder whose reads the test answers.
+class TargetHeroCardTest : public ::testing::Test
+{
+protected:
+    TargetHeroCardTest()
+    {
+        m_cubit = std::make_shared<DashboardTargetProgressCubit>(
+            DashboardTargetSources{.targetForMonth = [this](QDateTime, QString) { return m_targets.next(); },
+                                   .progressOf = [this](TargetModel, QDateTime) { return m_progress.next(); },
+                                   .changeStreams = {}},
+            m_clock, u"c1"_s, u"me"_s, u"s1"_s);
+        m_card = std::make_unique<DashboardTargetHeroCard>(m_cubit, nullptr, m_clock, DashboardTargetHeroCard::Actions{
+            .openDetail = [](const TargetModel &) {}, .openList = [] {}, .openOperations = {}});
+        m_card->resize(900, 600);
+        m_card->show();
+    }
+
+    void load(std::vector<CategoryProgress> categories)
+    {
+        m_cubit->startListening();
+        m_targets.resolve(m_targets.asked() - 1, listedTarget());
+        ASSERT_TRUE(testing::settle([&] { return m_progress.asked() == m_targets.asked(); }));
+        TargetProgressModel progress{.targetId = u"t1"_s, .totalWorkingDays = 20, .elapsedWorkingDays = 10,
+                                     .remainingWorkingDays = 10};
+        progress.categories = QList<CategoryProgress>(categories.begin(), categories.end());
+        m_progress.resolve(m_progress.asked() - 1, progress);
+        ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == DashboardTargetProgressStatus::success; }));
+        // New content is shown by queued calls.
+        QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
+    testing::PendingAnswers<std::optional<TargetModel>> m_targets;
+    testing::PendingAnswers<TargetProgressModel> m_progress;
+    std::shared_ptr<DashboardTargetProgressCubit> m_cubit;
+    std::unique_ptr<DashboardTargetHeroCard> m_card;
+};
+
+TEST_F(TargetHeroCardTest, AFailedReadIsNeverAMonthWithoutTarget)
+{
+    m_cubit->startListening();
+    m_targets.fail(0, std::make_exception_ptr(AppException(u"Errore nel recupero dell'obiettivo del mese: rete"_s)));
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == DashboardTargetProgressStatus::failure; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(anyLabelContains(*m_card, u"Impossibile calcolare l'avanzamento del target."_s));
+    EXPECT_EQ(m_card->findChild<QPushButton *>(u"setTargetButton"_s), nullptr);
+
+    m_cubit->startListening();
+    m_targets.resolve(1, std::nullopt);
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == DashboardTargetProgressStatus::noTarget; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(anyLabelContains(*m_card, u"Nessun obiettivo per Marzo 2025"_s));
+    EXPECT_TRUE(anyLabelContains(*m_card, u"Imposta i target di questo negozio"_s));
+    EXPECT_NE(m_card->findChild<QPushButton *>(u"setTargetButton"_s), nullptr);
+}
+
+TEST_F(TargetHeroCardTest, AFailureAfterContentKeepsIt)
+{
+    load({category("mnp", 10, 10), category("al", 0, 10)});
+    EXPECT_NE(m_card->findChild<QWidget *>(u"pacingTile_al"_s), nullptr);
+    m_cubit->startListening();
+    m_targets.fail(1, std::make_exception_ptr(AppException(u"rete"_s)));
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == DashboardTargetProgressStatus::failure; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(m_card->findChild<QWidget *>(u"pacingTile_al"_s), nullptr);
+    EXPECT_FALSE(anyLabelContains(*m_card, u"Impossibile calcolare"_s));
+}
+
+TEST_F(TargetHeroCardTest, TheBannerCountsWhatIsInLine)
+{
+    StaffMemberModel manager = member("me", "Marta");
+    manager.systemRole = SystemRole::manager;
+    m_card->showFor(manager, StoreModel{.name = u"Centro"_s});
+    load({category("mnp", 10, 10), category("al", 10, 10), category("nip", 10, 10), category("fin", 10, 10)});
+    EXPECT_TRUE(anyLabelContains(*m_card, u"Il negozio è in linea con tutti i 4 obiettivi! 🎉"_s));
+    EXPECT_TRUE(anyLabelContains(*m_card, u"Tutti gli obiettivi sono in linea col ritmo! 🎉"_s));
+    EXPECT_TRUE(anyLabelContains(*m_card, u"Obiettivi di Centro per oggi"_s));
+    EXPECT_EQ(m_card->findChild<QWidget *>(u"pacingTiles"_s), nullptr);
+    m_card->findChild<QPushButton *>(u"inLineToggle"_s)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_NE(m_card->findChild<QWidget *>(u"pacingTiles"_s), nullptr);
+    EXPECT_EQ(m_card->findChild<QWidget *>(u"pacingTiles"_s)->findChildren<QFrame *>(QRegularExpression(u"^pacingTile_"_s)).size(), 4);
+    EXPECT_EQ(m_card->findChild<QPushButton *>(u"inLineToggle"_s)->text(), u"Nascondi ▲"_s);
+}
+
+TEST_F(TargetHeroCardTest, APersonalViewSharesTheStoreQuotas)
+{
+    m_card->showFor(member("me", "Luca"), std::nullopt);
+    load({category("mnp", 10, 10), category("al", 0, 10), category("nip", 0, 10), category("fin", 0, 10),
+          category("cb", 0, 10)});
+    // Without an own entry the member sees the store's quotas with nothing counted yet.
+    EXPECT_TRUE(anyLabelContains(*m_card, u"IL TUO RITMO PER OGGI"_s));
+    EXPECT_TRUE(anyLabelContains(*m_card, u"Cosa portare a casa oggi, Luca"_s));
+    EXPECT_TRUE(anyLabelContains(*m_card, u"Mancano 10 gg"_s));
+    ASSERT_NE(m_card->findChild<QWidget *>(u"pacingTile_mnp"_s), nullptr);
+    EXPECT_TRUE(anyLabelContains(*m_card->findChild<QWidget *>(u"pacingTile_mnp"_s), u"I tuoi: 0/10"_s));
+    EXPECT_TRUE(anyLabelContains(*m_card, u"1/5 Presi"_s));
+    EXPECT_TRUE(anyLabelContains(*m_card, u"4 Sotto ritmo"_s));
+}
+
+TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
+{
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
+    testing::PendingAnswers<TargetProgressModel> computed;
+    TargetModel target = listedTarget();
+    StaffMemberModel gone = member("x", "Ex");
+    gone.isActive = false;
+    target.individualTargets = {{.staffId = u"a"_s, .staff = member("a", "Anna"), .metrics = {.mnp1 = 3}},
+                                {.staffId = u"x"_s, .staff = gone},
+                                {.staffId = u"n"_s}};
+    auto cubit = std::make_shared<TargetDetailCubit>(
+        TargetDetailSources{.targetById = {}, .progressOf = [&](TargetModel, QDateTime) { return computed.next(); },
+                            .changeStreams = {}},
+        clock, target);
+    std::vector<QString> opened;
+    TargetDetailScreen screen(cubit, {.back = [] {}, .edit = [](const TargetModel &) {},
+                                      .openOperations = [&](const TargetModel &, const CategoryProgress &category,
+                                                            std::optional<QString> staffId, std::optional<QString>) {
+                                          opened.push_back(category.key + u'/' + staffId.value_or(u"store"_s));
+                                      }});
+    screen.resize(1000, 800);
+    screen.show();
+    (void)cubit->init();
+    computed.fail(0, std::make_exception_ptr(AppException(u"rete"_s)));
+    ASSERT_TRUE(testing::settle([&] { return cubit->state().status == TargetDetailStatus::failure; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(anyLabelContains(screen, u"Impossibile calcolare l'avanzamento del target."_s));
+
+    screen.findChild<QPushButton *>(u"targetDetailNoProgressButton"_s)->click();
+    TargetProgressModel progress{.targetId = u"t1"_s, .totalWorkingDays = 20, .elapsedWorkingDays = 10,
+                                 .remainingWorkingDays = 10};
+    progress.categories = {category("mnp", 12, 10), category("al", 0, 0)};
+    progress.categories[1].targetS2 = 0;
+    TargetProgressModel anna = progress;
+    anna.staffId = u"a"_s;
+    progress.staffProgress = {anna};
+    computed.resolve(1, progress);
+    ASSERT_TRUE(testing::settle([&] { return cubit->state().status == TargetDetailStatus::ready; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(anyLabelContains(screen, u"1 categorie attive"_s));
+    EXPECT_TRUE(anyLabelContains(screen, u"S1 Raggiunto! ✅"_s));
+    EXPECT_TRUE(anyLabelContains(screen, u"RAGGIUNTO! 🎉"_s));
+    EXPECT_TRUE(anyLabelContains(screen, u"Proiezione fine mese: ~24"_s));
+    QTest::mouseClick(screen.findChild<QWidget *>(u"category_mnp"_s), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(opened, std::vector<QString>{u"mnp/store"_s});
+
+    screen.tabs()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(anyLabelContains(screen, u"2 collaboratori"_s));
+    EXPECT_NE(screen.findChild<QWidget *>(u"staffProgress_a"_s), nullptr);
+    EXPECT_EQ(screen.findChild<QWidget *>(u"staffProgress_x"_s), nullptr);
+    EXPECT_TRUE(anyLabelContains(screen, u"<b>Addetto</b>"_s));
+    EXPECT_TRUE(anyLabelContains(screen, u"Tutte le quote impostate a 0"_s));
+
+    // A failed refresh after figures keeps them and the chosen tab.
+    (void)cubit->refresh();
+    computed.fail(2, std::make_exception_ptr(AppException(u"rete"_s)));
+    ASSERT_TRUE(testing::settle([&] { return cubit->state().status == TargetDetailStatus::failure; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.tabs()->currentIndex(), 1);
+    EXPECT_FALSE(anyLabelContains(screen, u"Impossibile calcolare"_s));
+}
+
+} // namespace
+} // namespace korvan
