@@ -24,26 +24,6 @@
 
 namespace korvan {
 
-namespace {
-
-using namespace Qt::Literals::StringLiterals;
-
-// Menu entries of features not built yet: each leads to the not-found page until its feature's own
-// module takes the entry over.
-FeatureModule pagesToCome()
-{
-    const auto inGroup = [](QString label, QString routeName, QString path, MenuGroup group, int position) {
-        return MenuEntry{.label = std::move(label), .routeName = std::move(routeName), .path = std::move(path),
-                         .group = group, .position = position};
-    };
-    return {
-        .name = u"pages-to-come"_s,
-        .menuEntries = {inGroup(u"Operazioni"_s, u"operations"_s, u"/operations"_s, MenuGroup::operations, 10)},
-    };
-}
-
-} // namespace
-
 const std::vector<FeatureModule> &featureModules()
 {
     static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
@@ -52,8 +32,7 @@ const std::vector<FeatureModule> &featureModules()
                                                     attachmentsModule(), publicPagesModule(), settingsModule(),
                                                     notesModule(),       tasksModule(),        customersModule(),
                                                     customerOrdersModule(), operationsModule(), targetsModule(),
-                                                    ticketsModule(),    trackingModule(),
-                                                    pagesToCome()};
+                                                    ticketsModule(),    trackingModule()};
     return modules;
 }
 

@@ -4,7 +4,8 @@
 # onboarding. The second, signed in already, switches the workstation to single-user mode, opens
 # "Ordini Clienti", registers a customer, takes a new order for them
 # (notice on WhatsApp), marks it arrived from the list with code and price (the arrival notice goes out), prints its
-# QR label to a file and opens the order's form. Screenshots of the list and the form, light and dark,
+# QR label to a file and opens the order's form. Screenshots of the list (before and after the arrival)
+# and the form, light and dark,
 # at the narrowest and the widest window, go to artifacts/e2e-customer-orders/. KORVAN_STACK_DIR and
 # KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder.
 set -euo pipefail
@@ -65,8 +66,10 @@ order = [
 ] + in_both_themes(shots, "form_new") + [
     {"click": "orderCreateButton"},
     {"waitRoute": "/orders"},
-    {"waitFor": "customerOrderCard"},
-    {"click": "orderCardArrived"},
+    {"waitFor": "customerOrderList"},
+    {"waitGone": "snackBar"},
+] + in_both_themes(shots, "list_awaited") + [
+    {"tap": "customerOrderList", "row": 0, "button": "orderCardArrived"},
     {"waitFor": "markOrderArrivedSheet"},
     {"set": "arrivalCode", "text": "COD-123"},
     {"set": "arrivalPrice", "text": "29,90"},
@@ -78,7 +81,8 @@ order = [
     {"waitGone": "markOrderArrivedSheet"},
     {"waitGone": "snackBar"},
 ] + in_both_themes(shots, "list") + [
-    {"tap": "customerOrderCard"},
+    # On the card's product, away from its buttons.
+    {"tap": "customerOrderList", "row": 0, "x": 40, "y": 50},
     {"waitFor": "orderCheckoutBanner"},
 ] + in_both_themes(shots, "form_arrived") + [{"quit": True}]
 
@@ -87,9 +91,8 @@ for name, steps in (("signup", signup), ("order", order)):
         json.dump({"steps": steps}, out)
 PY
 
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
-  XDG_DATA_HOME="$work/home/.local/share" KORVAN_LABEL_PRINT_FILE="$work/label.pdf"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+e2e_program_home "$work"
+export KORVAN_LABEL_PRINT_FILE="$work/label.pdf"
 
 rest() { # method path
   curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key"
@@ -118,7 +121,7 @@ if command -v pdfinfo >/dev/null; then
 fi
 cp "$work/label.pdf" "$shots/label.pdf"
 
-for theme_page in {light,dark}_form_new {light,dark}_list {light,dark}_form_arrived; do
+for theme_page in {light,dark}_form_new {light,dark}_list_awaited {light,dark}_list {light,dark}_form_arrived; do
   for width in narrowest widest; do
     [[ -s $shots/${theme_page}_$width.png ]] || { echo "customer_orders: screenshot ${theme_page}_$width was not saved" >&2; exit 1; }
   done

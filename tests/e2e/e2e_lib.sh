@@ -52,6 +52,25 @@ e2e_run() {
   (export KORVAN_E2E_SCRIPT="$steps" && e2e_on_desktop "$log" "$program" "$@") || e2e_failed "the $(basename "$steps" .json) run" "$log"
 }
 
+# The id of the first row of the JSON rows read on standard input.
+e2e_first_id() {
+  python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])'
+}
+
+# The id of the company a sign-up named: e2e_company_id <company-name>.
+e2e_company_id() {
+  e2e_rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$1")" |
+    e2e_first_id
+}
+
+# A home and configuration of the run's own under the work folder, with the stack's program settings, so
+# the runs of one script share what the program remembers and nothing of the user's: e2e_program_home <work>.
+e2e_program_home() {
+  export XDG_CONFIG_HOME="$1/config" HOME="$1/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
+    XDG_DATA_HOME="$1/home/.local/share"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+}
+
 # The stack's REST API as the service: e2e_rest method path [body] prints the rows as JSON. Needs the
 # service key, read here when a script first asks.
 e2e_rest() {
@@ -63,20 +82,14 @@ e2e_rest() {
     -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
 }
 
-# The id of the company with this name: e2e_company_id name.
-e2e_company_id() {
-  e2e_rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$1")" |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])'
-}
-
 # Adds staff members to the company's first store: e2e_add_colleagues company-id "Name|Job title"...
 e2e_add_colleagues() {
   local company_id="$1" store_id staff_id colleague
   shift
-  store_id="$(e2e_rest GET "stores?select=id&company_id=eq.$company_id" | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
+  store_id="$(e2e_rest GET "stores?select=id&company_id=eq.$company_id" | e2e_first_id)"
   for colleague in "$@"; do
     staff_id="$(e2e_rest POST staff_members "{\"company_id\":\"$company_id\",\"name\":\"${colleague%|*}\",\"job_title\":\"${colleague#*|}\"}" |
-      python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
+      e2e_first_id)"
     e2e_rest POST staff_in_stores "{\"staff_member_id\":\"$staff_id\",\"store_id\":\"$store_id\"}" >/dev/null
   done
 }

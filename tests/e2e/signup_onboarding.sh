@@ -49,7 +49,7 @@ email, new, shots = os.environ["E2E_EMAIL"], os.environ["E2E_NEW"], os.environ["
 # The menu: (group header to open first or None, entry, the page it opens).
 MENU = [
     (None, "menu_home", "homePage"),
-    ("menuGroup_Operatività", "menu_operations", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_operations", "operationListScreen"),
     ("menuGroup_Operatività", "menu_tickets", "ticketListScreen"),
     ("menuGroup_Operatività", "menu_customer-orders", "customerOrderListScreen"),
     ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
@@ -110,13 +110,13 @@ def settings_visit(theme):
 
 def menu_tour(theme):
     tour = []
-    # A built page keeps the frame with its group open; the full-window not-found page brings it back anew.
+    # Each page keeps the frame with its group open.
     open_group = None
     for group, entry, page in MENU:
         tour.append({"waitFor": "sideMenu"})
         if group and group != open_group:
             tour.append({"click": group})
-        open_group = group if page != "notFoundPage" else None
+        open_group = group
         tour += [{"click": entry}, {"waitFor": page}]
         if page == "productsScreen":
             tour += products_visit(theme)
@@ -124,12 +124,10 @@ def menu_tour(theme):
             tour += at_both_widths(theme, "customers")
         if page == "ticketListScreen":
             tour += at_both_widths(theme, "tickets")
+        if page == "operationListScreen":
+            tour += at_both_widths(theme, "operations")
         if page == "settingsScreen":
             tour += settings_visit(theme)
-        if page == "notFoundPage":
-            if entry == "menu_operations":
-                tour += at_both_widths(theme, "not_found")
-            tour += [{"click": "notFoundBackButton"}, {"waitRoute": "/"}]
     return tour + [{"waitFor": "sideMenu"}, {"screenshot": f"{shots}/{theme}_shell.png", "theme": theme}] + \
         at_both_widths(theme, "shell")
 
@@ -317,8 +315,9 @@ wait "$pid"
 SH
 
 run signup
-for shot in sign_in {light,dark}_{sign_in,shell,not_found}_{narrowest,widest} {light,dark}_shell \
-  {light,dark}_{settings,reminder_settings,theme_settings,company_settings,settings_staff}_{narrowest,widest} dark_reminder_dialog; do
+for shot in sign_in {light,dark}_{sign_in,shell}_{narrowest,widest} {light,dark}_shell \
+  {light,dark}_{settings,reminder_settings,theme_settings,company_settings,settings_staff,operations}_{narrowest,widest} \
+  dark_reminder_dialog; do
   [[ -s $shots/$shot.png ]] || { echo "signup_onboarding: screenshot $shot was not saved" >&2; exit 1; }
 done
 

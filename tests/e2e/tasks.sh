@@ -83,9 +83,7 @@ for name, steps in (("signup", signup), ("task", task)):
         json.dump({"steps": steps}, out)
 PY
 
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
-  XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+e2e_program_home "$work"
 
 e2e_run "$work/signup.json" "$work/signup.log"
 company_id="$(e2e_company_id "$company")"

@@ -13,9 +13,14 @@
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/blocs/ticket_work_session.h"
+#include "features/tickets/data/ticket_pdf_service.h"
 #include "features/tickets/data/ticket_repository.h"
+#include "features/tickets/ticket_form_route.h"
+#include "features/tickets/ticket_shipping_services.h"
 #include "features/tickets/ui/shipping_document_files.h"
 #include "features/tickets/ui/ticket_list_screen.h"
+#include "features/tickets/ui/ticket_shipping_modal.h"
+#include "features/tickets/ui/ticket_pdf_printer.h"
 #include "features/tickets/ui/ticket_workspace_screen.h"
 #include "features/tracking/data/tracking_repository.h"
 
@@ -61,6 +66,16 @@ RoutePage ticketListPage(AppRouter &router, const RouteState &, QWidget *parent)
                             [](QString id) { return makeAttachmentsBloc(id, AttachmentParentType::shippingDocument); },
                             attachmentServicesFromRegistry());
                     },
+                // The shipment's ticket writes announce nothing: the list refreshes itself once shipped.
+                .ship =
+                    [parent](std::vector<TicketModel> tickets) {
+                        const QPointer<QWidget> mounted = parent;
+                        if (!showTicketShippingModal(parent, tickets) || !mounted)
+                            return;
+                        const std::shared_ptr<TicketListCubit> list = sl().get<TicketListCubit>();
+                        list->clearSelection();
+                        list->loadTickets(true);
+                    },
             },
     };
     auto *screen = new TicketListScreen(sl().get<TicketListCubit>(), Clock::system(), std::move(actions), parent);
@@ -102,6 +117,15 @@ FeatureModule ticketsModule()
                                                               sl().get<DocumentSequenceRepository>(),
                                                               sessionCompanyId, sessionStoreId);
                 });
+                registerTicketShippingServices(registry);
+                // Receipts and labels carry the session's company as it is at each print.
+                registry.registerLazySingleton<TicketPdfService>([] {
+                    return std::make_shared<TicketPdfService>(
+                        [] { return sl().get<SessionCubit>()->state().company.value_or(CompanyModel()); });
+                });
+                registry.registerLazySingleton<TicketPdfPrinter>(
+                    [] { return TicketPdfPrinter::forThisRun(sl().get<TicketPdfService>()); });
+                registry.registerLazySingleton<TicketPrinter>([] { return sl().get<TicketPdfPrinter>(); });
                 // One list for the whole run, so that its filters, pages and selection outlive the page.
                 registry.registerLazySingleton<TicketListCubit>([] {
                     return std::make_shared<TicketListCubit>(
@@ -119,7 +143,8 @@ FeatureModule ticketsModule()
                     providers.read<TicketListCubit>()->startOver();
             },
         .routes = {{kListPath, u"tickets"_s, true, ticketListPage},
-                   {u"/tickets/workspace/:id"_s, u"ticket-workspace"_s, false, ticketWorkspacePage}},
+                   {u"/tickets/workspace/:id"_s, u"ticket-workspace"_s, false, ticketWorkspacePage},
+                   {u"/tickets/form/:id"_s, u"ticket-form"_s, false, ticketFormPage}},
         .menuEntries = {{.label = u"Assistenza"_s, .routeName = u"tickets"_s, .path = kListPath,
                          .group = MenuGroup::operations, .position = 20}},
     };

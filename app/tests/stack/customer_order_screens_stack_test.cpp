@@ -9,9 +9,9 @@
 #include "core/widgets/snack_bar.h"
 #include "features/customer_orders/blocs/mark_order_arrived_cubit.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
-#include "features/customer_orders/ui/customer_order_card.h"
 #include "features/customer_orders/ui/customer_order_form_screen.h"
 #include "features/customer_orders/ui/customer_order_list_screen.h"
+#include "features/customer_orders/ui/order_card_delegate.h"
 #include "features/customer_orders/ui/mark_order_arrived_sheet.h"
 #include "features/customer_orders/ui/order_checkout_banner.h"
 #include "features/customers/blocs/customer_form_cubit.h"
@@ -23,7 +23,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -289,23 +292,23 @@ TEST_F(OrderScreensOnStack, TheListFiltersByQuickStatusAndSearchAndStartsANewOrd
                                     .markArrived = [&](const CustomerOrderModel &order) { arrivals.push_back(order); }});
     screen.resize(900, 700);
     screen.show();
-    ASSERT_TRUE(testing::waitUntil([&] { return screen.cards().size() == 2; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 2; }));
     EXPECT_FALSE(screen.resetButton()->isVisibleTo(&screen));
 
     screen.quickFilterChip(CustomerOrderQuickFilter::all)->click();
-    ASSERT_TRUE(testing::waitUntil([&] { return screen.cards().size() == 3; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 3; }));
     EXPECT_FALSE(screen.resetButton()->isVisibleTo(&screen));
 
     screen.searchField()->setText(u"Beta"_s);
-    ASSERT_TRUE(testing::waitUntil([&] { return screen.cards().size() == 1; }));
-    EXPECT_TRUE(screen.cards().front()->text().contains(u"Beta vetro"_s));
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 1; }));
+    EXPECT_TRUE(screen.list()->model()->index(0, 0).data().toString().contains(u"Beta vetro"_s));
     EXPECT_TRUE(screen.resetButton()->isVisibleTo(&screen));
 
     // Arrived chosen on an awaited order opens the sheet and writes nothing.
     screen.resetButton()->click();
     EXPECT_TRUE(screen.searchField()->text().isEmpty());
-    ASSERT_TRUE(testing::waitUntil([&] { return screen.cards().size() == 2; }));
-    const CustomerOrderModel alfa = screen.cards().back()->order();
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 2; }));
+    const CustomerOrderModel alfa = screen.orderAt(1);
     ASSERT_EQ(alfa.productDescription, u"Alfa cover"_s);
     screen.changeStatus(alfa, CustomerOrderStatus::arrived);
     ASSERT_EQ(arrivals.size(), 1u);
@@ -313,6 +316,91 @@ TEST_F(OrderScreensOnStack, TheListFiltersByQuickStatusAndSearchAndStartsANewOrd
 
     screen.newOrderButton()->click();
     EXPECT_EQ(newOrders, 1);
+}
+
+// Where the card of `row` has the button for `action`, in the list's drawing area; empty when it has none.
+QRect cardButton(const CustomerOrderListScreen &screen, int row, OrderCardAction action)
+{
+    const QModelIndex index = screen.list()->model()->index(row, 0);
+    for (const PaintedButton &button :
+         screen.cardDelegate()->buttons(screen.list()->visualRect(index), index, screen.list()))
+        if (button.action == int(action))
+            return button.rect;
+    return {};
+}
+
+TEST_F(OrderScreensOnStack, TheCardsButtonsTakeTheirClicksAndTheRestOfTheCardOpensTheOrder)
+{
+    const CustomerModel customer = storedCustomer(u"elena viola"_s, uniqueMobile());
+    (void)storedOrder(u"Vetro temperato per un telefono dal nome molto lungo che va a capo"_s,
+                      CustomerOrderStatus::arrived, customer);
+    const CustomerOrderModel awaited = storedOrder(u"Custodia"_s, CustomerOrderStatus::toOrder, customer);
+    auto cubit = std::make_shared<CustomerOrderListCubit>(m_orders, companySource());
+    std::vector<CustomerOrderModel> opened;
+    std::vector<CustomerOrderModel> arrivals;
+    CustomerOrderListScreen screen(cubit, orderServices(),
+                                   {.openOrder = [&](const CustomerOrderModel &order) { opened.push_back(order); },
+                                    .markArrived = [&](const CustomerOrderModel &order) { arrivals.push_back(order); }});
+    screen.resize(900, 700);
+    screen.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 2; }));
+    ASSERT_EQ(screen.orderAt(0).id, awaited.id);
+    QWidget *surface = screen.list()->viewport();
+
+    // The arrived card has no "Segna arrivato"; the awaited one has it, and its click opens nothing else.
+    EXPECT_TRUE(cardButton(screen, 1, OrderCardAction::markArrived).isEmpty());
+    QTest::mouseClick(surface, Qt::LeftButton, {}, cardButton(screen, 0, OrderCardAction::markArrived).center());
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals.front().id, awaited.id);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, cardButton(screen, 0, OrderCardAction::printLabel).center());
+    ASSERT_EQ(m_printed.size(), 1u);
+    EXPECT_EQ(m_printed.front().id, awaited.id);
+    EXPECT_TRUE(opened.empty());
+
+    // The pill's menu writes the chosen status; the list is read again and shows it.
+    QTest::mouseClick(surface, Qt::LeftButton, {}, cardButton(screen, 0, OrderCardAction::changeStatus).center());
+    auto *menu = screen.list()->findChild<QMenu *>(u"orderStatusMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->findChild<QAction *>(u"orderMenuArrived"_s), nullptr);
+    menu->findChild<QAction *>(u"statusChoice_ordered"_s)->trigger();
+    menu->close();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return testing::runTask(m_orders->getOrderById(*awaited.id))->status == CustomerOrderStatus::ordered;
+    }));
+    EXPECT_TRUE(opened.empty());
+
+    // Anywhere else on the card opens the order; so does Enter on the current card.
+    const QRect second = screen.list()->visualRect(screen.list()->model()->index(1, 0));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(second.left() + 40, second.center().y()));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.back().status, CustomerOrderStatus::arrived);
+    screen.list()->setFocus();
+    screen.list()->setCurrentIndex(screen.list()->model()->index(0, 0));
+    QTest::keyClick(screen.list(), Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back().id, awaited.id);
+
+    // The keys' menu holds the card's other actions too.
+    QMenu *actions = screen.openActionsMenu(screen.list()->model()->index(0, 0), QPoint());
+    ASSERT_NE(actions->findChild<QAction *>(u"orderMenuArrived"_s), nullptr);
+    actions->findChild<QAction *>(u"orderMenuPrint"_s)->trigger();
+    actions->close();
+    EXPECT_EQ(m_printed.size(), 2u);
+
+    // Narrow, the long product wraps onto more lines: the card grows, and every button stays on it.
+    const int wideHeight = second.height();
+    screen.resize(360, 700);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return screen.list()->visualRect(screen.list()->model()->index(1, 0)).height() > wideHeight;
+    }));
+    for (const int row : {0, 1}) {
+        const QModelIndex index = screen.list()->model()->index(row, 0);
+        const QRect rowRect = screen.list()->visualRect(index);
+        const QRect card = screen.cardDelegate()->cardRect(rowRect, index, screen.list());
+        EXPECT_LE(rowRect.right(), surface->width());
+        for (const PaintedButton &button : screen.cardDelegate()->buttons(rowRect, index, screen.list()))
+            EXPECT_TRUE(card.contains(button.rect)) << row;
+    }
 }
 
 TEST_F(OrderScreensOnStack, TheArrivalSheetRefusesAnUnreadablePriceRemindsToCallAndRetriesAFailedNotice)

@@ -20,7 +20,10 @@
 #include "features/customer_orders/ui/customer_order_form_screen.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/ui/set_password_screen.h"
+#include "features/master_data/staff/ui/staff_picker.h"
 #include "features/onboarding/ui/onboarding_screen.h"
+#include "features/tickets/ui/ticket_form_screen.h"
+#include "features/tickets/ui/ticket_success_sheet.h"
 
 #include "stack_testing.h"
 #include "whole_program_test.h"
@@ -460,7 +463,7 @@ struct MenuEntry
 
 const std::vector<MenuEntry> kMenu{
     {{}, u"Dashboard"_s, u"home"_s, u"homePage"_s, u"/"_s},
-    {u"Operatività"_s, u"Operazioni"_s, u"operations"_s},
+    {u"Operatività"_s, u"Operazioni"_s, u"operations"_s, u"operationListScreen"_s, u"/operations"_s},
     {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s, u"ticketListScreen"_s, u"/tickets"_s},
     {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s, u"customerOrderListScreen"_s, u"/orders"_s},
     {u"Operatività"_s, u"Tasks"_s, u"tasks"_s, u"taskListScreen"_s, u"/tasks"_s},
@@ -760,6 +763,54 @@ TEST_F(ShellFlow, AUsedPasswordLinkOffersTheWayBackToSignIn)
     click(u"backToSignInButton"_s);
     ASSERT_TRUE(waitForLocation(u"/login"_s));
     EXPECT_NE(widget(u"emailField"_s), nullptr);
+}
+
+// ---- The ticket form through its route -------------------------------------------------------------
+
+TEST_F(ShellFlow, TheTicketFormOpensForTheActingMemberOrAStoredTicketAndSavesItsPrice)
+{
+    ASSERT_TRUE(signInToTheShell(u"ticketform"_s));
+    const StaffMemberModel me = *session().state().currentStaffMember;
+    router().pushNamed(u"ticket-form"_s, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{me}));
+    ASSERT_TRUE(waitForLocation(u"/tickets/form/new"_s));
+    auto *form = widget<TicketFormScreen>(u"ticketFormScreen"_s);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->appBar()->title(), u"Nuovo Ticket - Operatore: "_s + me.name);
+    click(u"pageBackButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/"_s));
+
+    const QString companyId = *session().state().company->id;
+    const QString customerId = m_admin
+                                   ->insert(u"customers"_s, {{u"company_id"_s, companyId},
+                                                             {u"name"_s, u"Mario Rossi"_s},
+                                                             {u"phone_number"_s, u"3330001111"_s}})
+                                   .value(u"id"_s)
+                                   .toString();
+    const QString ticketId = m_admin
+                                 ->insert(u"tickets"_s, {{u"company_id"_s, companyId},
+                                                         {u"store_id"_s, *session().state().currentStore->id},
+                                                         {u"customer_id"_s, customerId},
+                                                         {u"request"_s, u"Schermo rotto"_s},
+                                                         {u"reference_id"_s, u"TCK-PROVA"_s}})
+                                 .value(u"id"_s)
+                                 .toString();
+    router().pushNamed(u"ticket-form"_s, {{u"id"_s, ticketId}});
+    ASSERT_TRUE(waitForLocation(u"/tickets/form/"_s + ticketId));
+    form = widget<TicketFormScreen>(u"ticketFormScreen"_s);
+    ASSERT_NE(form, nullptr);
+    KorvanTextField *request = form->field(u"Difetto dichiarato o Richiesta del cliente"_s);
+    ASSERT_TRUE(testing::waitUntil([request] { return request->text() == u"Schermo rotto"_s; }));
+    EXPECT_TRUE(form->appBar()->title().startsWith(u"Modifica Ticket - Operatore: "_s));
+    form->field(u"Preventivo Cliente (€)"_s)->setText(u"1.234,50"_s);
+    click(u"ticketSave"_s);
+    TicketSuccessSheet *sheet = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (sheet = form->findChild<TicketSuccessSheet *>()) != nullptr; }));
+    EXPECT_EQ(sheet->findChild<QLabel *>(u"ticketReference"_s)->text(), u"Rif: TCK-PROVA"_s);
+    const QJsonArray rows = m_admin->select(u"tickets"_s, u"id"_s, ticketId);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject().value(u"customer_price"_s).toDouble(), 1234.5);
+    sheet->tile(u"Chiudi"_s)->click();
+    ASSERT_TRUE(waitForLocation(u"/"_s));
 }
 
 } // namespace

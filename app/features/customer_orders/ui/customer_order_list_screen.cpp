@@ -3,17 +3,23 @@
 #include "core/utils/italian_format.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/floating_button.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
-#include "features/customer_orders/ui/customer_order_card.h"
+#include "features/customer_orders/ui/order_card_delegate.h"
+#include "features/customer_orders/ui/order_card_layout.h"
+#include "features/customer_orders/ui/order_status_look.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -109,16 +115,7 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     m_error->setWordWrap(true);
     m_error->setStyleSheet(u"color: #D32F2F;"_s);
     m_pages->insertWidget(kFailurePage, m_error);
-    auto *scroll = new QScrollArea(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_cardsHost = new QWidget(scroll);
-    m_cardColumn = new QVBoxLayout(m_cardsHost);
-    m_cardColumn->setSpacing(10);
-    m_cardColumn->setContentsMargins(0, 10, 0, 96);
-    scroll->setWidget(m_cardsHost);
-    m_pages->insertWidget(kCardsPage, scroll);
+    m_pages->insertWidget(kCardsPage, buildList(body));
     m_message = new QLabel(u"📦\nNessun ordine trovato per i filtri selezionati."_s, body);
     m_message->setObjectName(u"ordersEmpty"_s);
     m_message->setAlignment(Qt::AlignCenter);
@@ -135,10 +132,10 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
         if (m_actions.newOrder)
             m_actions.newOrder();
     });
+    new FloatingButtonPlacement(m_new, this, kButtonMargin);
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     m_shown = m_cubit->state();
-    renderCards();
     render();
     if (m_services.loadStores)
         m_services.loadStores();
@@ -195,13 +192,56 @@ QPushButton *CustomerOrderListScreen::quickFilterChip(CustomerOrderQuickFilter f
     return nullptr;
 }
 
-std::vector<CustomerOrderCard *> CustomerOrderListScreen::cards() const
+const CustomerOrderModel &CustomerOrderListScreen::orderAt(int row) const
 {
-    std::vector<CustomerOrderCard *> found;
-    for (int i = 0; i < m_cardColumn->count(); ++i)
-        if (auto *card = qobject_cast<CustomerOrderCard *>(m_cardColumn->itemAt(i)->widget()))
-            found.push_back(card);
-    return found;
+    return m_rows->row(row);
+}
+
+QListView *CustomerOrderListScreen::buildList(QWidget *parent)
+{
+    m_list = new QListView(parent);
+    m_list->setObjectName(u"customerOrderList"_s);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every card is laid out again for a new width, where its lines wrap differently.
+    m_list->setResizeMode(QListView::Adjust);
+    // The cards in view are laid out first and drawn; the rest follow a batch at a time.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(20);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The cards lie on the page itself, as the other parts of the page do.
+    m_list->viewport()->setAutoFillBackground(false);
+    m_rows = new HeldRowsModel<CustomerOrderModel>(
+        [holder = m_cubit]() -> const std::vector<CustomerOrderModel> & { return holder->state().orders; },
+        orderCardText, m_list);
+    m_list->setModel(m_rows);
+    m_cards = new OrderCardDelegate(m_rows, m_list);
+    m_list->setItemDelegate(m_cards);
+    m_list->installEventFilter(this);
+    connect(m_cards, &OrderCardDelegate::openRequested, this, &CustomerOrderListScreen::openOrder);
+    connect(m_cards, &OrderCardDelegate::actionRequested, this,
+            [this](const QModelIndex &index, OrderCardAction action, const QRect &button) {
+                switch (action) {
+                case OrderCardAction::changeStatus:
+                    openStatusMenu(index, m_list->viewport()->mapToGlobal(button.bottomLeft()));
+                    return;
+                case OrderCardAction::printLabel: printLabel(index); return;
+                case OrderCardAction::markArrived: markArrived(index); return;
+                }
+            });
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](QPoint at) {
+        QModelIndex index = m_list->indexAt(at);
+        if (!index.isValid())
+            index = m_list->currentIndex();
+        if (index.isValid())
+            openActionsMenu(index, m_list->viewport()->mapToGlobal(at));
+    });
+    return m_list;
 }
 
 void CustomerOrderListScreen::render()
@@ -237,7 +277,7 @@ void CustomerOrderListScreen::render()
     if (state.availableTags != m_shown.availableTags || filters.tags != m_shown.filters.tags || m_tagFlow->count() == 0)
         renderTags();
     if (state.orders != m_shown.orders)
-        renderCards();
+        m_rows->refresh();
     m_shown = state;
 
     if (state.status == CustomerOrderListStatus::failure) {
@@ -250,7 +290,6 @@ void CustomerOrderListScreen::render()
     } else {
         m_pages->setCurrentIndex(kEmptyPage);
     }
-    placeNewOrderButton();
 }
 
 void CustomerOrderListScreen::renderTags()
@@ -278,33 +317,79 @@ void CustomerOrderListScreen::renderTags()
     m_tagRow->setVisible(!state.availableTags.isEmpty());
 }
 
-void CustomerOrderListScreen::renderCards()
+void CustomerOrderListScreen::openOrder(const QModelIndex &index)
 {
-    while (QLayoutItem *item = m_cardColumn->takeAt(0)) {
-        if (QWidget *card = item->widget()) {
-            card->hide();
-            card->deleteLater();
-        }
-        delete item;
+    if (index.isValid() && m_actions.openOrder)
+        m_actions.openOrder(orderAt(index.row()));
+}
+
+void CustomerOrderListScreen::markArrived(const QModelIndex &index)
+{
+    if (index.isValid() && m_actions.markArrived)
+        m_actions.markArrived(orderAt(index.row()));
+}
+
+void CustomerOrderListScreen::printLabel(const QModelIndex &index)
+{
+    if (index.isValid() && m_services.printLabel)
+        m_services.printLabel(this, orderAt(index.row()));
+}
+
+QMenu *CustomerOrderListScreen::statusMenu(const QModelIndex &index)
+{
+    auto *menu = new QMenu(m_list);
+    menu->setObjectName(u"orderStatusMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The order as it was when the menu opened: the list may be read again while the menu is up.
+    const CustomerOrderModel order = orderAt(index.row());
+    for (const CustomerOrderStatus status : kCustomerOrderStatuses) {
+        QAction *choice = menu->addAction(korvanIcon(orderStatusIcon(status), orderStatusColour(status)),
+                                          customerOrderStatusLabel(status));
+        choice->setObjectName(u"statusChoice_"_s + customerOrderStatusValue(status));
+        connect(choice, &QAction::triggered, this, [this, order, status] { changeStatus(order, status); });
     }
-    const OrderCardActions actions{
-        .open = [this](const CustomerOrderModel &order) {
-            if (m_actions.openOrder)
-                m_actions.openOrder(order);
-        },
-        .changeStatus = [this](const CustomerOrderModel &order, CustomerOrderStatus status) { changeStatus(order, status); },
-        .markArrived = [this](const CustomerOrderModel &order) {
-            if (m_actions.markArrived)
-                m_actions.markArrived(order);
-        },
-        .printLabel = [this](const CustomerOrderModel &order) {
-            if (m_services.printLabel)
-                m_services.printLabel(this, order);
-        },
-    };
-    for (const CustomerOrderModel &order : m_cubit->state().orders)
-        m_cardColumn->addWidget(new CustomerOrderCard(order, actions, m_cardsHost));
-    m_cardColumn->addStretch(1);
+    return menu;
+}
+
+QMenu *CustomerOrderListScreen::openStatusMenu(const QModelIndex &index, QPoint at)
+{
+    QMenu *menu = statusMenu(index);
+    menu->popup(at);
+    return menu;
+}
+
+QMenu *CustomerOrderListScreen::openActionsMenu(const QModelIndex &index, QPoint at)
+{
+    QMenu *menu = statusMenu(index);
+    const CustomerOrderModel &order = orderAt(index.row());
+    const QPersistentModelIndex row(index);
+    menu->addSeparator();
+    if (offersArrival(order)) {
+        QAction *arrived = menu->addAction(korvanIcon(KorvanIcon::inventory, QColor(0xFF009688)), orderArrivalButtonText());
+        arrived->setObjectName(u"orderMenuArrived"_s);
+        connect(arrived, &QAction::triggered, this, [this, row] { markArrived(row); });
+    }
+    if (order.id) {
+        QAction *print = menu->addAction(korvanIcon(KorvanIcon::qrCodeScanner, QColor(0xFF009688)),
+                                         u"Stampa etichetta QR"_s);
+        print->setObjectName(u"orderMenuPrint"_s);
+        connect(print, &QAction::triggered, this, [this, row] { printLabel(row); });
+    }
+    menu->popup(at);
+    return menu;
+}
+
+bool CustomerOrderListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter opens the current card, as a click on it does.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentIndex().isValid()) {
+            openOrder(m_list->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CustomerOrderListScreen::changeStatus(const CustomerOrderModel &order, CustomerOrderStatus status)
@@ -355,14 +440,6 @@ void CustomerOrderListScreen::resizeEvent(QResizeEvent *event)
     const bool narrow = width() < kNarrowWidth;
     layout()->setContentsMargins(narrow ? 16 : 24, 0, narrow ? 16 : 24, 0);
     m_search->setFixedWidth(narrow ? std::max(200, width() - 32) : 320);
-    placeNewOrderButton();
-}
-
-void CustomerOrderListScreen::placeNewOrderButton()
-{
-    m_new->adjustSize();
-    m_new->move(width() - m_new->width() - kButtonMargin, height() - m_new->height() - kButtonMargin);
-    m_new->raise();
 }
 
 } // namespace korvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/held_rows_model.h"
 #include "features/customer_orders/blocs/customer_order_list_cubit.h"
 #include "features/customer_orders/ui/order_screen_services.h"
 
@@ -11,18 +12,20 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListView;
+class QMenu;
+class QModelIndex;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
-class QVBoxLayout;
 
 namespace korvan {
 
-class CustomerOrderCard;
 class FlowLayout;
+class OrderCardDelegate;
 
 // "Ordini Clienti": the company's orders newest first, narrowed by quick status, store, dates, tags and
-// text; the status of an order changed from its card, the arrival sheet, labels, and "Nuovo Ordine".
+// text, drawn as cards; the status of an order changed from its card, the arrival sheet, labels, and "Nuovo Ordine".
 class CustomerOrderListScreen final : public QWidget
 {
     Q_OBJECT
@@ -46,21 +49,31 @@ public:
     [[nodiscard]] QWidget *tagRow() const { return m_tagRow; }
     [[nodiscard]] QPushButton *newOrderButton() const { return m_new; }
     [[nodiscard]] QLabel *bodyMessage() const { return m_message; }
-    [[nodiscard]] std::vector<CustomerOrderCard *> cards() const;
+    [[nodiscard]] QListView *list() const { return m_list; }
+    [[nodiscard]] OrderCardDelegate *cardDelegate() const { return m_cards; }
+    [[nodiscard]] const CustomerOrderModel &orderAt(int row) const;
 
     // The card's status menu: arrived on an order not yet arrived opens the sheet instead of writing.
     void changeStatus(const CustomerOrderModel &order, CustomerOrderStatus status);
+    // The menu of a card's status pill at `at`, on the screen; and the same with the card's other actions,
+    // for the keys and the right button.
+    QMenu *openStatusMenu(const QModelIndex &index, QPoint at);
+    QMenu *openActionsMenu(const QModelIndex &index, QPoint at);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildFilters();
+    QListView *buildList(QWidget *parent);
     void render();
-    void renderCards();
     void renderTags();
     void pickDateRange();
-    void placeNewOrderButton();
+    void openOrder(const QModelIndex &index);
+    void markArrived(const QModelIndex &index);
+    void printLabel(const QModelIndex &index);
+    QMenu *statusMenu(const QModelIndex &index);
 
     std::shared_ptr<CustomerOrderListCubit> m_cubit;
     OrderScreenServices m_services;
@@ -78,8 +91,9 @@ private:
     QStackedLayout *m_pages = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_message = nullptr;
-    QWidget *m_cardsHost = nullptr;
-    QVBoxLayout *m_cardColumn = nullptr;
+    QListView *m_list = nullptr;
+    HeldRowsModel<CustomerOrderModel> *m_rows = nullptr;
+    OrderCardDelegate *m_cards = nullptr;
     QPushButton *m_new = nullptr;
 };
 

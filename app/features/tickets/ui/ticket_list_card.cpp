@@ -1,5 +1,6 @@
 #include "features/tickets/ui/ticket_list_card.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/tickets/models/ticket_status_visuals.h"
@@ -42,7 +43,10 @@ QWidget *statusBadge(TicketStatus status, QWidget *parent)
     icon->setPixmap(TicketStatusVisuals::pixmap(status, 14));
     auto *label = new QLabel(ticketStatusLabel(status), badge);
     label->setObjectName(u"ticketStatusLabel"_s);
-    label->setStyleSheet(u"color: %1; font-size: 11px; font-weight: bold; background: transparent;"_s.arg(colour.name()));
+    // The status's own hue at a depth that reads on the light and the dark card alike (the violet of
+    // "In attesa di ritorno" is too pale for white).
+    label->setStyleSheet(u"color: %1; font-size: 11px; font-weight: bold; background: transparent;"_s.arg(
+        readableOnAnySurface(colour).name()));
     row->addWidget(icon);
     row->addWidget(label);
     return badge;

@@ -123,12 +123,19 @@ QWidget *TicketListScreen::buildSearchRow()
     m_search = new QLineEdit(row);
     m_search->setObjectName(u"ticketSearchField"_s);
     m_search->setPlaceholderText(u"Cerca per cliente, richiesta o riferimento..."_s);
-    m_search->addAction(korvanIcon(KorvanIcon::search, palette().color(QPalette::PlaceholderText)),
-                        QLineEdit::LeadingPosition);
-    auto *clear = new QAction(korvanIcon(KorvanIcon::close, palette().color(QPalette::PlaceholderText)),
-                              u"Cancella"_s, m_search);
+    auto *find = new QAction(m_search);
+    m_search->addAction(find, QLineEdit::LeadingPosition);
+    auto *clear = new QAction(u"Cancella"_s, m_search);
     clear->setObjectName(u"clearSearchAction"_s);
     m_search->addAction(clear, QLineEdit::TrailingPosition);
+    // Drawn in the placeholder's colour of the theme shown, again at every change of theme.
+    const auto paintIcons = [this, find, clear] {
+        const QColor ink = m_search->palette().color(QPalette::PlaceholderText);
+        find->setIcon(korvanIcon(KorvanIcon::search, ink));
+        clear->setIcon(korvanIcon(KorvanIcon::close, ink));
+    };
+    paintIcons();
+    followKorvanTheme(*m_search, paintIcons);
     connect(clear, &QAction::triggered, this, [this] {
         m_debounce->dispose();
         m_search->clear();
