@@ -94,7 +94,7 @@ QUICK_ACTIONS = [
 
 # Pages whose features this program does not hold yet: their entries still lead to the not-found page,
 # which the walk then leaves by its own button. Take an entry out as soon as its page exists.
-PAGES_TO_COME = {"menu_operations", "Operazione", "Nuova assistenza"}
+PAGES_TO_COME = {"Operazione"}
 
 def leave_not_found():
     return [{"waitFor": "notFoundPage"}, {"click": "notFoundBackButton"}, {"waitRoute": "/"}, {"waitFor": "homePage"}]

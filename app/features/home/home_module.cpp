@@ -83,8 +83,8 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
     const auto createNote = [notesRepository, session] { return saveEmptyNote(notesRepository, session); };
 
     HomeScreen::Content content{
-        .holders = {callBackHolder, targetHolder, HomeCardHolder::of(operations), HomeCardHolder::of(tickets), HomeCardHolder::of(expiring),
-                    HomeCardHolder::of(tasks), HomeCardHolder::of(notes)},
+        .holders = {callBackHolder, targetHolder, HomeCardHolder::of(operations), HomeCardHolder::of(tickets),
+                    HomeCardHolder::of(expiring), HomeCardHolder::of(tasks), HomeCardHolder::of(notes)},
         .callBackCard = [&router, session, callBacks](QWidget *p) -> QWidget * {
             return new DashboardDailyRicontattiCard(router, session, callBacks, p);
         },
