@@ -14,7 +14,25 @@ struct WriteSequence::Queue
     bool busy = false;
     bool alive = true;
     std::deque<std::shared_ptr<QPromise<void>>> waiting;
+
+    void release()
+    {
+        if (waiting.empty()) {
+            busy = false;
+            return;
+        }
+        // The turn is handed over still busy, so nobody slips in between this release and the next writer.
+        const std::shared_ptr<QPromise<void>> next = waiting.front();
+        waiting.pop_front();
+        next->finish();
+    }
 };
+
+WriteSequence::Turn::~Turn()
+{
+    if (m_queue)
+        m_queue->release();
+}
 
 WriteSequence::WriteSequence() : m_queue(std::make_shared<Queue>()) {}
 
@@ -26,31 +44,21 @@ WriteSequence::~WriteSequence()
     m_queue->waiting.clear();
 }
 
-QCoro::Task<bool> WriteSequence::acquire()
+QCoro::Task<std::optional<WriteSequence::Turn>> WriteSequence::acquire()
 {
     const std::shared_ptr<Queue> queue = m_queue;
     if (!queue->busy) {
         queue->busy = true;
-        co_return true;
+        co_return Turn(queue);
     }
     auto turn = std::make_shared<QPromise<void>>();
     turn->start();
     queue->waiting.push_back(turn);
     QFuture<void> given = turn->future();
     co_await given;
-    // The turn is handed over still busy, so nobody slips in between the release and this caller.
-    co_return queue->alive;
-}
-
-void WriteSequence::release()
-{
-    if (m_queue->waiting.empty()) {
-        m_queue->busy = false;
-        return;
-    }
-    const std::shared_ptr<QPromise<void>> next = m_queue->waiting.front();
-    m_queue->waiting.pop_front();
-    next->finish();
+    if (!queue->alive)
+        co_return std::nullopt;
+    co_return Turn(queue);
 }
 
 bool WriteSequence::busy() const

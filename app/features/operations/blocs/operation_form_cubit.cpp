@@ -221,33 +221,6 @@ OperationModel OperationFormCubit::withReference(OperationModel operation, bool 
     return operation;
 }
 
-QCoro::Task<OperationModel> OperationFormCubit::writeInTurn(OperationModel operation)
-{
-    if (!co_await m_writes.acquire())
-        throw AppException(u"Editor chiuso"_s);
-    try {
-        OperationModel stored = co_await m_services.updateOperation(std::move(operation));
-        m_writes.release();
-        co_return stored;
-    } catch (...) {
-        m_writes.release();
-        throw;
-    }
-}
-
-QCoro::Task<> OperationFormCubit::removeInTurn(QString id)
-{
-    if (!co_await m_writes.acquire())
-        throw AppException(u"Editor chiuso"_s);
-    try {
-        co_await m_services.deleteOperation(std::move(id));
-    } catch (...) {
-        m_writes.release();
-        throw;
-    }
-    m_writes.release();
-}
-
 QCoro::Task<> OperationFormCubit::autoSave()
 {
     m_oneShot->stop();
@@ -258,9 +231,13 @@ QCoro::Task<> OperationFormCubit::autoSave()
     saving.isAutoSaving = true;
     saving.autoSaveError.reset();
     emitState(saving);
+    std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
+    if (!turn || !alive)
+        co_return;
+    // Taken once it is this save's turn, so that it carries what the write before it stored.
     const OperationModel snapshot = state().operation;
     try {
-        const OperationModel stored = co_await writeInTurn(withReference(snapshot, false));
+        const OperationModel stored = co_await m_services.updateOperation(withReference(snapshot, false));
         if (!alive)
             co_return;
         OperationFormState done = state();
@@ -299,6 +276,9 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
     saving.isAutoSaving = false;
     saving.errorMessage.reset();
     emitState(saving);
+    std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
+    if (!turn || !alive)
+        co_return;
     const OperationModel snapshot = state().operation;
     OperationModel sent = snapshot;
     if (status)
@@ -306,7 +286,7 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
     sent.showInDashboard = true;
     sent = withReference(std::move(sent), true);
     try {
-        const OperationModel stored = co_await writeInTurn(sent);
+        const OperationModel stored = co_await m_services.updateOperation(sent);
         if (!alive)
             co_return;
         OperationFormState done = state();
@@ -346,8 +326,12 @@ QCoro::Task<> OperationFormCubit::removeAndLeave(QString id)
     saving.isAutoSaving = false;
     emitState(saving);
     try {
-        if (!id.isEmpty())
-            co_await removeInTurn(id);
+        if (!id.isEmpty()) {
+            std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
+            if (!turn || !alive)
+                co_return;
+            co_await m_services.deleteOperation(id);
+        }
         if (!alive)
             co_return;
         OperationFormState left = state();

@@ -78,9 +78,6 @@ private:
     [[nodiscard]] bool mayAutoSave() const;
     // The record as written, with what this editor made of an empty reference.
     [[nodiscard]] OperationModel withReference(OperationModel operation, bool explicitSave) const;
-    // The one path of every write of the row: waits for the write before it.
-    QCoro::Task<OperationModel> writeInTurn(OperationModel operation);
-    QCoro::Task<> removeInTurn(QString id);
     QCoro::Task<> removeAndLeave(QString id);
     QCoro::Task<OperationModel> createDraft();
 
