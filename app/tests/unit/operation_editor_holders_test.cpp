@@ -1,9 +1,6 @@
-#include "holder_test_support.h"
-#include "pending_answer.h"
+#include "fake_operation_editor.h"
 
 #include "core/data/app_exception.h"
-#include "core/time/manual_clock.h"
-#include "features/operations/blocs/operation_form_cubit.h"
 
 #include <gtest/gtest.h>
 
@@ -24,64 +21,15 @@ OperationDetailModel line(const QString &id, OperationType type = OperationType:
     return detail;
 }
 
-class OperationEditorTest : public ::testing::Test
+class OperationEditorTest : public ::testing::Test, protected testing::FakeOperationEditor
 {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    testing::PendingAnswers<OperationModel> updates;
-    QList<OperationModel> sent;
-    QStringList deleted;
-    std::optional<StoreModel> store = StoreModel{.id = u"s1"_s, .companyId = u"c1"_s};
-    StaffMemberModel anna{.id = u"m1"_s, .companyId = u"c1"_s, .name = u"Anna"_s};
-
-    OperationFormServices services()
-    {
-        return OperationFormServices{
-            .createNewOperation = [](QString staffId, StoreModel at) -> QCoro::Task<OperationModel> {
-                OperationModel created;
-                created.id = u"op1"_s;
-                created.staffId = staffId;
-                created.storeId = at.id.value_or(QString());
-                created.createdAt = QDateTime(QDate(2025, 1, 15), QTime(9, 0));
-                co_return created;
-            },
-            .getOperationById = [](QString) -> QCoro::Task<std::optional<OperationModel>> { co_return std::nullopt; },
-            .updateOperation = [this](OperationModel operation) {
-                sent.append(operation);
-                return updates.next();
-            },
-            .deleteOperation = [this](QString id) -> QCoro::Task<> {
-                deleted.append(id);
-                co_return;
-            },
-            .currentStore = [this] { return store; },
-            .clock = clock,
-        };
-    }
-
     std::shared_ptr<OperationFormCubit> openNew()
     {
-        auto cubit = std::make_shared<OperationFormCubit>(services(), anna, std::nullopt);
+        auto cubit = newEditor();
         (void)cubit->initForm(std::nullopt, std::nullopt);
         settle([&] { return cubit->state().status != OperationFormStatus::loading; });
         return cubit;
-    }
-
-    // What the repository answers: the operation with its update stamp and every line stamped with it.
-    static OperationModel stored(OperationModel operation, QTime at = QTime(9, 30))
-    {
-        operation.updatedAt = QDateTime(QDate(2025, 1, 15), at);
-        for (OperationDetailModel &detail : operation.details) {
-            detail.operationId = operation.id.value_or(QString());
-            detail.companyId = u"c1"_s;
-        }
-        return operation;
-    }
-
-    void answer(int index)
-    {
-        updates.resolve(index, stored(sent.at(index)));
-        letAnswersArrive();
     }
 };
 

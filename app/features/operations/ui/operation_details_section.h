@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/operations/ui/operation_detail_sheet.h"
 #include "features/operations/ui/operation_line_services.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@ class QVBoxLayout;
 
 namespace korvan {
 
-class OperationDetailSheet;
 class OperationDetailsListCubit;
 struct OperationDetailModel;
 
