@@ -8,6 +8,7 @@
 #include "features/master_data/products/ui/shared_model_section.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/ui/operation_colours.h"
 #include "features/operations/ui/operation_type_icon.h"
 #include "features/operations/ui/quantity_stepper.h"
 
@@ -38,9 +39,13 @@ QLabel *caption(const QString &text, QWidget *parent)
     return label;
 }
 
+// A chip shows its text as is: an ampersand is no shortcut mark here.
 QPushButton *chip(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(QString(text).replace(u'&', u"&&"_s), parent);
+    button->setProperty("chip", true);
+    button->setProperty("chipText", text);
+    button->setAutoDefault(false);
     button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -78,6 +83,13 @@ OperationDetailSheet::OperationDetailSheet(std::shared_ptr<OperationDetailsListC
     : QDialog(parent), m_lines(std::move(lines)), m_services(std::move(services))
 {
     setObjectName(u"operationDetailSheet"_s);
+    // Chips, not buttons: only the chosen one is filled. The provider and expiry rows are outlined tiles.
+    setStyleSheet(u"QPushButton[chip=\"true\"] { background: transparent; color: palette(text);"
+                  u" border: 1px solid palette(mid); border-radius: 14px; padding: 5px 12px; }"
+                  u"QPushButton[chip=\"true\"]:checked { background: palette(highlight);"
+                  u" color: palette(highlighted-text); border-color: palette(highlight); }"
+                  u"QPushButton#lineProviderRow, QPushButton#lineExpiryTile { background: transparent;"
+                  u" color: palette(text); border: 1px solid palette(mid); border-radius: 8px; text-align: left; }"_s);
     const std::vector<ProviderModel> providers =
         m_services.providers ? m_services.providers->state().providers : std::vector<ProviderModel>();
     m_cubit = std::make_unique<OperationDetailsFormCubit>(
@@ -125,6 +137,7 @@ void OperationDetailSheet::buildTypeChips(QVBoxLayout *column)
     auto *flow = new FlowLayout(chips, 6);
     for (const OperationType type : allOperationTypes()) {
         auto *button = chip(operationTypeLabel(type), chips);
+        button->setObjectName(u"lineType_"_s + operationTypeValue(type));
         button->setIcon(operationTypeIcon(type, operationTypeColour(type)));
         connect(button, &QPushButton::clicked, this, [this, type] {
             if (lineType(m_cubit->state().detail) != type || !m_cubit->state().detail.type) {
@@ -260,8 +273,9 @@ void OperationDetailSheet::buildExpiry(QVBoxLayout *column)
     block->addWidget(caption(u"Imposta durata rapida (mesi):"_s, m_expiryBlock));
     auto *row = new QHBoxLayout;
     for (const int months : kQuickMonths) {
-        auto *button = new QPushButton(QString::number(months) + u" m"_s, m_expiryBlock);
-        button->setAutoDefault(false);
+        auto *button = chip(QString::number(months) + u" m"_s, m_expiryBlock);
+        button->setCheckable(false);
+        button->setObjectName(u"lineQuickMonths_"_s + QString::number(months));
         connect(button, &QPushButton::clicked, this, [this, months] { setQuickExpiry(months); });
         row->addWidget(button);
         m_monthChips.append(button);
@@ -276,7 +290,7 @@ void OperationDetailSheet::buildExpiry(QVBoxLayout *column)
     m_expiryLabel = new QLabel(m_expiryTile);
     m_expiryLabel->setObjectName(u"lineExpiry"_s);
     tile->addWidget(m_expiryLabel);
-    m_expiryTile->setMinimumHeight(56);
+    m_expiryTile->setMinimumHeight(68);
     connect(m_expiryTile, &QPushButton::clicked, this, [this] { (void)openDatePicker(); });
     block->addWidget(m_expiryTile);
     column->addWidget(m_expiryBlock);
@@ -416,7 +430,8 @@ void OperationDetailSheet::render()
         button->setChecked(chipType == type);
     const bool named = line.provider && !line.provider->name.isEmpty();
     m_providerName->setText(named ? line.provider->name : kNoProvider);
-    m_providerName->setStyleSheet(named ? u"font-weight: bold;"_s : u"color: grey;"_s);
+    m_providerName->setStyleSheet(named ? u"font-weight: bold;"_s
+                                         : u"color: %1;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
 
     const QString subType = line.subType.value_or(QString());
     m_energyBlock->setVisible(type == OperationType::energy);
@@ -439,7 +454,7 @@ void OperationDetailSheet::render()
     m_callBackChips->setVisible(type == OperationType::ricontatto);
     for (QPushButton *button : findChildren<QPushButton *>())
         if (button->property("subTypeChip").toBool())
-            button->setChecked(button->text().compare(subType, Qt::CaseInsensitive) == 0);
+            button->setChecked(button->property("chipText").toString().compare(subType, Qt::CaseInsensitive) == 0);
 
     m_descriptionBlock->setVisible(type == OperationType::energy || type == OperationType::ricontatto);
     if (type == OperationType::energy) {

@@ -3,11 +3,13 @@
 #include "core/widgets/korvan_icons.h"
 #include "features/operations/blocs/operation_details_form_cubit.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/ui/operation_colours.h"
 #include "features/operations/ui/operation_detail_sheet.h"
 #include "features/operations/ui/operation_type_icon.h"
 #include "features/operations/ui/quantity_stepper.h"
 
 #include <QFrame>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -45,7 +47,7 @@ QLabel *badge(const QString &text, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setStyleSheet(u"background: %1; color: white; border-radius: 8px; padding: 1px 8px; font-weight: bold;"_s
-                             .arg(colour.name()));
+                             .arg(fillUnderWhite(colour).name()));
     return label;
 }
 
@@ -64,7 +66,7 @@ OperationDetailsSection::OperationDetailsSection(std::shared_ptr<OperationDetail
     bold.setBold(true);
     m_title->setFont(bold);
     header->addWidget(m_title, 1);
-    m_add = new QPushButton(korvanIcon(KorvanIcon::add, QColor(0xE64A19)), u"Aggiungi Dettaglio"_s, this);
+    m_add = new QPushButton(korvanIcon(KorvanIcon::add, Qt::white), u"Aggiungi Dettaglio"_s, this);
     m_add->setObjectName(u"addDetailButton"_s);
     m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, [this] { openDetailSheet(); });
@@ -85,7 +87,7 @@ OperationDetailsSection::OperationDetailsSection(std::shared_ptr<OperationDetail
     auto *hint = new QLabel(kEmptyHint, m_placeholder);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setStyleSheet(u"color: grey;"_s);
+    m_hint = hint;
     empty->addWidget(hint);
     column->addWidget(m_placeholder);
 
@@ -110,11 +112,19 @@ OperationDetailSheet *OperationDetailsSection::openDetailSheet(std::optional<int
     return m_sheet;
 }
 
+void OperationDetailsSection::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_tileColumn)
+        render();
+}
+
 void OperationDetailsSection::render()
 {
     const QList<OperationDetailModel> &lines = m_lines->state().details;
     m_title->setText(u"Dettagli Servizi (%1)"_s.arg(lines.size()));
     m_placeholder->setVisible(lines.isEmpty());
+    m_hint->setStyleSheet(u"color: %1;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
     // Later: a tile whose stepper or button reported the change is still inside its click.
     for (QWidget *tile : m_tiles) {
         tile->hide();
@@ -150,7 +160,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         title += u" ("_s + subType + u")"_s;
     auto *titleLabel = new QLabel(title, tile);
     titleLabel->setObjectName(u"detailTitle"_s);
-    titleLabel->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(accent.name()));
+    titleLabel->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(operationHue(accent, this).name()));
     titleRow->addWidget(titleLabel);
     if (line.quantity > 1)
         titleRow->addWidget(badge(u"×"_s + QString::number(line.quantity), accent, tile));
@@ -163,12 +173,13 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
     if (line.description && !line.description->isEmpty()) {
         auto *description = new QLabel(*line.description, tile);
         description->setWordWrap(true);
-        description->setStyleSheet(u"color: grey; font-size: 12px;"_s);
+        description->setStyleSheet(
+            u"color: %1; font-size: 12px;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
         text->addWidget(description);
     }
     if (line.expirationDate) {
         auto *expiry = new QLabel(u"📅 Scadenza: "_s + shortItalianDate(line.expirationDate->date()), tile);
-        expiry->setStyleSheet(u"color: #1E88E5;"_s);
+        expiry->setStyleSheet(u"color: %1;"_s.arg(operationHue(QColor(0x1E88E5), this).name()));
         text->addWidget(expiry);
     }
     if (line.type && operationTypeCountsUnits(*line.type)) {

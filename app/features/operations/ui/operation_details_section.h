@@ -41,6 +41,9 @@ public:
     [[nodiscard]] QList<QWidget *> tiles() const { return m_tiles; }
     [[nodiscard]] OperationDetailSheet *sheet() const { return m_sheet; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void render();
     QWidget *buildTile(const OperationDetailModel &line, int index);
@@ -50,6 +53,7 @@ private:
     QLabel *m_title = nullptr;
     QPushButton *m_add = nullptr;
     QWidget *m_placeholder = nullptr;
+    QLabel *m_hint = nullptr;
     QVBoxLayout *m_tileColumn = nullptr;
     QList<QWidget *> m_tiles;
     QPointer<OperationDetailSheet> m_sheet;

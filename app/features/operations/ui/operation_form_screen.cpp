@@ -11,11 +11,13 @@
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
 #include "features/operations/blocs/operation_form_cubit.h"
+#include "features/operations/ui/operation_colours.h"
 #include "features/operations/ui/operation_detail_sheet.h"
 #include "features/operations/ui/operation_details_section.h"
 
 #include <QDialog>
 #include <QGridLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -79,7 +81,8 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
         row->addWidget(button);
     };
     add(u"Annulla"_s, UnsavedChangesAction::cancel, {});
-    add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard, u"color: #E53935;"_s);
+    add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard,
+        u"color: %1;"_s.arg(operationHue(QColor(0xE53935), &dialog).name()));
     add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, {});
     column->addLayout(row);
     dialog.exec();
@@ -134,7 +137,6 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     bodyColumn->setContentsMargins(16, 12, 16, 16);
     m_timestamps = new QLabel(m_body);
     m_timestamps->setObjectName(u"operationTimestamps"_s);
-    m_timestamps->setStyleSheet(u"color: grey;"_s);
     bodyColumn->addWidget(m_timestamps);
     m_grid = new QGridLayout;
     m_grid->setSpacing(16);
@@ -188,7 +190,7 @@ void OperationFormScreen::buildCards(QWidget *body)
                                       customerContent);
     m_reference->setObjectName(u"operationReference"_s);
     customerColumn->addWidget(m_reference);
-    m_customerCard = buildCard(u"Cliente e Riferimento"_s, QColor(0x3F51B5), customerContent);
+    m_customerCard = buildCard(u"Cliente e Riferimento"_s, KorvanIcon::person, QColor(0x3F51B5), customerContent);
 
     m_note = new QPlainTextEdit(body);
     m_note->setObjectName(u"operationNote"_s);
@@ -198,14 +200,14 @@ void OperationFormScreen::buildCards(QWidget *body)
         if (m_synced)
             flushControllers();
     });
-    m_financing = new QPushButton(korvanIcon(KorvanIcon::qrCodeScanner, kTeal), u"Dati Finanziamento"_s, body);
+    m_financing = new QPushButton(korvanIcon(KorvanIcon::qrCodeScanner, Qt::white), u"Dati Finanziamento"_s, body);
     m_financing->setObjectName(u"financingButton"_s);
     m_financing->setAutoDefault(false);
     connect(m_financing, &QPushButton::clicked, this, [this] { receiveFinancing(); });
-    m_notesCard = buildCard(u"Note Interne"_s, kTeal, m_note, m_financing);
+    m_notesCard = buildCard(u"Note Interne"_s, KorvanIcon::edit, kTeal, m_note, m_financing);
 
     m_details = new OperationDetailsSection(m_services.lines, m_services.lineServices, body);
-    m_detailsCard = buildCard(u"Dettagli Servizi"_s, QColor(0xFF5722), m_details);
+    m_detailsCard = buildCard(u"Dettagli Servizi"_s, KorvanIcon::settings, QColor(0xFF5722), m_details);
 
     QWidget *files = nullptr;
     if (m_services.files) {
@@ -221,11 +223,11 @@ void OperationFormScreen::buildCards(QWidget *body)
     } else {
         files = new QLabel(u"Allegati non disponibili"_s, body);
     }
-    m_filesCardFrame = buildCard(u"Allegati e Documenti"_s, QColor(0x673AB7), files);
+    m_filesCardFrame = buildCard(u"Allegati e Documenti"_s, KorvanIcon::folderSpecial, QColor(0x673AB7), files);
 }
 
-QWidget *OperationFormScreen::buildCard(const QString &title, const QColor &colour, QWidget *content,
-                                        QWidget *control)
+QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, const QColor &colour,
+                                        QWidget *content, QWidget *control)
 {
     auto *card = new QFrame(m_body);
     card->setObjectName(u"operationCard"_s);
@@ -235,11 +237,13 @@ QWidget *OperationFormScreen::buildCard(const QString &title, const QColor &colo
     auto *header = new QHBoxLayout;
     auto *square = new QLabel(card);
     square->setFixedSize(28, 28);
+    square->setAlignment(Qt::AlignCenter);
+    square->setPixmap(korvanIconPixmap(icon, 18, colour));
     square->setStyleSheet(
         u"background: %1; border-radius: 6px;"_s.arg(QColor(colour.red(), colour.green(), colour.blue(), 40).name(QColor::HexArgb)));
     header->addWidget(square);
     auto *label = new QLabel(title, card);
-    label->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(colour.name()));
+    m_cardTitles.append({label, colour});
     header->addWidget(label, 1);
     if (control)
         header->addWidget(control);
@@ -301,6 +305,14 @@ QStringList OperationFormScreen::cardOrder() const
     for (const auto &entry : placed)
         titles.append(entry.second);
     return titles;
+}
+
+void OperationFormScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The hues deepen on a light theme and pale on a dark one: a new theme paints them anew.
+    if (event->type() == QEvent::PaletteChange && m_saveAndClose)
+        render();
 }
 
 void OperationFormScreen::resizeEvent(QResizeEvent *event)
@@ -375,9 +387,12 @@ void OperationFormScreen::render()
     m_statusChip->setText(operationStatusLabel(operation.status) + u" ▾"_s);
     m_statusChip->setIcon(korvanIcon(operation.status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error,
                                      Qt::white));
-    m_statusChip->setStyleSheet(colourStyle.arg(colour.name()));
+    m_statusChip->setStyleSheet(colourStyle.arg(fillUnderWhite(colour).name()));
     m_saveAndClose->setText(state.status == OperationFormStatus::saving ? u"…"_s : u"Salva e chiudi"_s);
-    m_saveAndClose->setStyleSheet(u"background: %1; color: white; font-weight: bold;"_s.arg(colour.name()));
+    m_saveAndClose->setStyleSheet(u"background: %1; color: white; font-weight: bold;"_s.arg(fillUnderWhite(colour).name()));
+    m_timestamps->setStyleSheet(u"color: %1;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
+    for (const auto &[title, hue] : m_cardTitles)
+        title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(operationHue(hue, this).name()));
     if (m_customer && m_customer->hasSelection() != operation.customer.has_value())
         m_customer->setSelectedCustomer(operation.customer);
 }
@@ -387,32 +402,41 @@ void OperationFormScreen::renderIndicator(const OperationFormState &state)
     QString text;
     QString tip;
     QPixmap icon;
-    QString style = u"color: grey;"_s;
+    // Read by scripts that wait for a save: "saving", "error", "pending", "saved" or empty.
+    QString shown;
+    QColor hue(Qt::gray);
+    bool italic = false;
     if (state.isAutoSaving) {
         text = u"Salvataggio..."_s;
         tip = u"Salvataggio automatico in corso..."_s;
-        style = u"color: grey; font-style: italic;"_s;
+        italic = true;
         icon = korvanIconPixmap(KorvanIcon::hourglass, 16, Qt::gray);
+        shown = u"saving"_s;
     } else if (state.autoSaveError) {
         text = u"Errore salvataggio"_s;
         tip = u"Errore salvataggio: "_s + *state.autoSaveError;
-        style = u"color: #E53935;"_s;
+        hue = QColor(0xE53935);
         icon = korvanIconPixmap(KorvanIcon::error, 16, QColor(0xE53935));
+        shown = u"error"_s;
     } else if (state.hasUnsavedChanges) {
         text = u"In modifica..."_s;
         tip = u"Modifiche non salvate (salvataggio a breve...)"_s;
-        style = u"color: #FF9800;"_s;
+        hue = kOrange;
         icon = outlinePixmap(u"<circle cx='12' cy='12' r='5' fill='C'/>"_s, 16, kOrange);
+        shown = u"pending"_s;
     } else if (state.lastSavedAt) {
         text = u"Salvato "_s + stamp(*state.lastSavedAt, "HH:mm");
         tip = u"Ultimo salvataggio alle "_s + stamp(*state.lastSavedAt, "HH:mm:ss");
-        style = u"color: #4CAF50;"_s;
+        hue = QColor(0x4CAF50);
         icon = korvanIconPixmap(KorvanIcon::check, 16, QColor(0x4CAF50));
+        shown = u"saved"_s;
     }
     m_indicatorText->setText(text);
-    m_indicatorText->setStyleSheet(style);
+    m_indicatorText->setStyleSheet(
+        u"color: %1;%2"_s.arg(operationHue(hue, this).name(), italic ? u" font-style: italic;"_s : QString()));
     m_indicatorIcon->setPixmap(icon);
     m_indicator->setToolTip(tip);
+    m_indicator->setProperty("autoSaveState", shown);
     m_indicator->setVisible(!text.isEmpty());
 }
 
@@ -520,7 +544,7 @@ QDialog *OperationFormScreen::openStatusSheet()
             operationStatusLabel(status) + (chosen ? u"  ✓"_s : QString()), sheet);
         row->setAutoDefault(false);
         row->setStyleSheet(chosen ? u"text-align: left; padding: 8px; font-weight: bold; color: %1; background: %2;"_s
-                                        .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb))
+                                        .arg(operationHue(colour, sheet).name(), QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb))
                                   : u"text-align: left; padding: 8px;"_s);
         const QPointer<OperationFormScreen> self = this;
         connect(row, &QPushButton::clicked, sheet, [self, sheet, status] {

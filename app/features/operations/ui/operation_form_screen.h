@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
 #include "features/attachments/ui/attachment_services.h"
 #include "features/operations/blocs/operation_form_state.h"
@@ -95,9 +96,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    QWidget *buildCard(const QString &title, const QColor &colour, QWidget *content, QWidget *control = nullptr);
+    QWidget *buildCard(const QString &title, KorvanIcon icon, const QColor &colour, QWidget *content,
+                       QWidget *control = nullptr);
     void buildCards(QWidget *body);
     void layoutCards(int width);
     void render();
@@ -139,6 +142,7 @@ private:
     QWidget *m_detailsCard = nullptr;
     QWidget *m_filesCardFrame = nullptr;
     std::optional<QString> m_filesParentId;
+    QList<std::pair<QLabel *, QColor>> m_cardTitles;
     LeaveQuestion m_leaveQuestion;
 };
 

@@ -1,5 +1,7 @@
 #include "features/operations/ui/quantity_stepper.h"
 
+#include "features/operations/ui/operation_colours.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -24,8 +26,8 @@ QuantityStepper::QuantityStepper(int value, const QColor &colour, std::function<
         step->setText(sign);
         step->setFixedSize(button, button);
         step->setAutoRaise(true);
-        step->setStyleSheet(u"QToolButton { color: %1; font-weight: bold; } QToolButton:disabled { color: grey; }"_s
-                                .arg(colour.name()));
+        step->setStyleSheet(u"QToolButton { color: %1; font-weight: bold; } QToolButton:disabled { color: palette(mid); }"_s
+                                .arg(operationHue(colour, this).name()));
         return step;
     };
     m_minus = stepButton(u"−"_s);
