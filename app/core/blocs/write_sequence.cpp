@@ -34,6 +34,16 @@ WriteSequence::Turn::~Turn()
         m_queue->release();
 }
 
+WriteSequence::Turn &WriteSequence::Turn::operator=(Turn &&other) noexcept
+{
+    if (this != &other) {
+        if (m_queue)
+            m_queue->release();
+        m_queue = std::move(other.m_queue);
+    }
+    return *this;
+}
+
 WriteSequence::WriteSequence() : m_queue(std::make_shared<Queue>()) {}
 
 WriteSequence::~WriteSequence()

@@ -23,7 +23,8 @@ public:
     {
     public:
         Turn(Turn &&other) noexcept = default;
-        Turn &operator=(Turn &&other) noexcept = default;
+        // Gives up the turn held before taking the other's.
+        Turn &operator=(Turn &&other) noexcept;
         Turn(const Turn &) = delete;
         Turn &operator=(const Turn &) = delete;
         ~Turn();

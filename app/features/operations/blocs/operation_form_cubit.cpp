@@ -126,7 +126,8 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
             ready.isNew = true;
             ready.hasUnsavedChanges = false;
         } else {
-            const std::optional<OperationModel> read = co_await m_services.getOperationById(*id);
+            QString readId = *id;
+            const std::optional<OperationModel> read = co_await m_services.getOperationById(std::move(readId));
             if (!alive)
                 co_return;
             ready = state();
@@ -157,7 +158,9 @@ QCoro::Task<OperationModel> OperationFormCubit::createDraft()
     if (!staffId || staffId->isEmpty())
         throw AppException(u"Nessun addetto selezionato"_s);
     const QString fallbackName = m_createdBy ? m_createdBy->name : QString();
-    OperationModel created = co_await m_services.createNewOperation(*staffId, *store);
+    QString creator = *staffId;
+    StoreModel at = *store;
+    OperationModel created = co_await m_services.createNewOperation(std::move(creator), std::move(at));
     if (!created.staffDisplayName || created.staffDisplayName->isEmpty())
         created.staffDisplayName = fallbackName;
     co_return created;
@@ -237,7 +240,8 @@ QCoro::Task<> OperationFormCubit::autoSave()
     // Taken once it is this save's turn, so that it carries what the write before it stored.
     const OperationModel snapshot = state().operation;
     try {
-        const OperationModel stored = co_await m_services.updateOperation(withReference(snapshot, false));
+        OperationModel toWrite = withReference(snapshot, false);
+        const OperationModel stored = co_await m_services.updateOperation(std::move(toWrite));
         if (!alive)
             co_return;
         OperationFormState done = state();
@@ -286,7 +290,7 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
     sent.showInDashboard = true;
     sent = withReference(std::move(sent), true);
     try {
-        const OperationModel stored = co_await m_services.updateOperation(sent);
+        const OperationModel stored = co_await m_services.updateOperation(std::move(sent));
         if (!alive)
             co_return;
         OperationFormState done = state();
@@ -317,7 +321,7 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
     }
 }
 
-QCoro::Task<> OperationFormCubit::removeAndLeave(QString id)
+QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
 {
     const HolderGuard alive = guard();
     stopTimers();
@@ -326,11 +330,12 @@ QCoro::Task<> OperationFormCubit::removeAndLeave(QString id)
     saving.isAutoSaving = false;
     emitState(saving);
     try {
-        if (!id.isEmpty()) {
+        if (removeRow) {
             std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
             if (!turn || !alive)
                 co_return;
-            co_await m_services.deleteOperation(id);
+            QString doomed = *state().operation.id;
+            co_await m_services.deleteOperation(std::move(doomed));
         }
         if (!alive)
             co_return;
@@ -350,15 +355,16 @@ QCoro::Task<> OperationFormCubit::removeAndLeave(QString id)
 
 QCoro::Task<> OperationFormCubit::discardAndExit()
 {
+    // Arguments of awaited calls are plain values: the compiler destroys an awaited temporary twice.
     const bool removesRow = state().isNew && hasId(state().operation);
-    co_await removeAndLeave(removesRow ? *state().operation.id : QString());
+    co_await removeAndLeave(removesRow);
 }
 
 QCoro::Task<> OperationFormCubit::deleteCurrentOperation()
 {
     if (!hasId(state().operation))
         co_return;
-    co_await removeAndLeave(*state().operation.id);
+    co_await removeAndLeave(true);
 }
 
 bool OperationFormCubit::isUntouchedDraft() const

@@ -78,7 +78,8 @@ private:
     [[nodiscard]] bool mayAutoSave() const;
     // The record as written, with what this editor made of an empty reference.
     [[nodiscard]] OperationModel withReference(OperationModel operation, bool explicitSave) const;
-    QCoro::Task<> removeAndLeave(QString id);
+    // Removes the row (when asked) once the write before it has ended, then leaves.
+    QCoro::Task<> removeAndLeave(bool removeRow);
     QCoro::Task<OperationModel> createDraft();
 
     OperationFormServices m_services;
