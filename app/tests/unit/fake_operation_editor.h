@@ -14,6 +14,16 @@
 
 namespace korvan::testing {
 
+// A service line with its id, type and quantity, the rest empty.
+inline OperationDetailModel detailLine(const QString &id, OperationType type = OperationType::al, int quantity = 1)
+{
+    OperationDetailModel detail;
+    detail.id = id;
+    detail.type = type;
+    detail.quantity = quantity;
+    return detail;
+}
+
 // The editor's backend by hand: a new row is created at once as "op1", each write waits for the answer the
 // test gives, removals are only counted. Time is a manual clock set on 15 January 2025, 9:00.
 struct FakeOperationEditor

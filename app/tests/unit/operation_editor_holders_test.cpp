@@ -14,11 +14,7 @@ using testing::settle;
 
 OperationDetailModel line(const QString &id, OperationType type = OperationType::al, int quantity = 1)
 {
-    OperationDetailModel detail;
-    detail.id = id;
-    detail.type = type;
-    detail.quantity = quantity;
-    return detail;
+    return testing::detailLine(id, type, quantity);
 }
 
 class OperationEditorTest : public ::testing::Test, protected testing::FakeOperationEditor

@@ -1,3 +1,4 @@
+#include "fake_operation_editor.h"
 #include "holder_test_support.h"
 
 #include "core/time/calendar_arithmetic.h"
@@ -26,11 +27,7 @@ ProviderModel provider(const QString &id, QList<ProviderRole> roles, bool active
 
 OperationDetailModel line(const QString &id, OperationType type = OperationType::al, int quantity = 1)
 {
-    OperationDetailModel detail;
-    detail.id = id;
-    detail.type = type;
-    detail.quantity = quantity;
-    return detail;
+    return testing::detailLine(id, type, quantity);
 }
 
 TEST(CalendarArithmetic, CarriesOverInsteadOfClamping)
