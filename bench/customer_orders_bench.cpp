@@ -3,11 +3,14 @@
 // stack's gateway by the program's own repositories. Median time of several reads, the size of the answer
 // and this process's resident memory before and after holding it. Then, with the customers read, the
 // customer picker and the customer register open waiting for their answer: the time from the answer's
-// arrival to the list painted, with 100 and with 10,000 customers. A list that paints only the rows in
-// view takes at most twice as long for the larger one.
+// arrival to the list painted, with 100 and with 10,000 customers; and the order list, from its holder
+// handing over the orders read through the gateway to their cards painted, with 100 and 10,000 orders.
+// A list that paints only the rows in view takes at most twice as long for the larger one.
 
 #include "core/widgets/dialogs/picker_dialog.h"
+#include "features/customer_orders/blocs/customer_order_list_cubit.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
+#include "features/customer_orders/ui/customer_order_list_screen.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/ui/customers_list_screen.h"
@@ -34,22 +37,23 @@ constexpr int kCustomers = 10000;
 constexpr int kOrders = 10000;
 constexpr int kRuns = 5;
 
-// The customers and their orders written at once behind the gateway; every order is still open.
-void fillCompany(const korvan::testing::StackFacts &stack, const korvan::testing::TestTenant &tenant)
+// `count` customers, each with an order, written at once behind the gateway; every order is still open.
+korvan::testing::TenantRows companyOf(int count)
 {
-    korvan::testing::SuperuserSession database(stack);
-    database.query("insert into public.customers (company_id, name, phone_number, email)"
-                   " select $1::uuid, 'Cliente ' || lpad(n::text, 5, '0'), '333 ' || lpad(n::text, 7, '0'),"
-                   " 'cliente' || n || '@example.com' from generate_series(1, $2::int) n",
-                   {tenant.companyId, QString::number(kCustomers)});
-    database.query("insert into public.customer_orders (company_id, store_id, created_by_id, customer_id, order_date,"
-                   " product_description, price, deposit, status, tags)"
-                   " select $1::uuid, $2::uuid, $3::uuid, c.id, now() - (c.r || ' minutes')::interval,"
-                   " 'Prodotto ' || c.r, 10 + c.r % 500, c.r % 20,"
-                   " (array['to_order', 'ordered', 'arrived'])[1 + c.r % 3], array['tag' || c.r % 7]"
-                   " from (select id, row_number() over (order by name) r from public.customers"
-                   " where company_id = $1::uuid) c where c.r <= $4::int",
-                   {tenant.companyId, tenant.storeId, tenant.staffId, QString::number(kOrders)});
+    return [count](korvan::testing::SuperuserSession &database, const korvan::testing::TestTenant &tenant) {
+        database.query("insert into public.customers (company_id, name, phone_number, email)"
+                       " select $1::uuid, 'Cliente ' || lpad(n::text, 5, '0'), '333 ' || lpad(n::text, 7, '0'),"
+                       " 'cliente' || n || '@example.com' from generate_series(1, $2::int) n",
+                       {tenant.companyId, QString::number(count)});
+        database.query("insert into public.customer_orders (company_id, store_id, created_by_id, customer_id, order_date,"
+                       " product_description, price, deposit, status, tags)"
+                       " select $1::uuid, $2::uuid, $3::uuid, c.id, now() - (c.r || ' minutes')::interval,"
+                       " 'Prodotto ' || c.r, 10 + c.r % 500, c.r % 20,"
+                       " (array['to_order', 'ordered', 'arrived'])[1 + c.r % 3], array['tag' || c.r % 7]"
+                       " from (select id, row_number() over (order by name) r from public.customers"
+                       " where company_id = $1::uuid) c where c.r <= $4::int",
+                       {tenant.companyId, tenant.storeId, tenant.staffId, QString::number(count)});
+    };
 }
 
 struct Measure
@@ -186,10 +190,34 @@ double registerFirstPaintMs(const std::vector<CustomerModel> &customers, const Q
     return medianMs(times);
 }
 
+// From the orders' list, read through the gateway, reaching the open order list to its cards painted;
+// median of several. The clock starts as the holder hands the list over, before the page hears of it.
+double orderListFirstPaintMs(const std::shared_ptr<CustomerOrdersRepository> &orders, const CompanyIdSource &company,
+                             std::size_t count)
+{
+    std::vector<qint64> times;
+    for (int i = 0; i < kRuns; ++i) {
+        auto holder = std::make_shared<CustomerOrderListCubit>(orders, company);
+        QElapsedTimer clock;
+        QObject::connect(holder.get(), &StateHolder::changed, [&clock, &holder] {
+            if (!clock.isValid() && !holder->state().orders.empty())
+                clock.start();
+        });
+        CustomerOrderListScreen screen(holder, {}, {});
+        screen.resize(1280, 900);
+        screen.show();
+        spinUntil([&] { return std::size_t(screen.list()->model()->rowCount()) == count && screen.list()->isVisible(); });
+        screen.list()->viewport()->repaint();
+        times.push_back(clock.nsecsElapsed());
+    }
+    return medianMs(times);
+}
+
 void printRatio(const char *what, double few, double many)
 {
-    std::printf("  %s, first paint after the answer (median of %d): %.2f ms at 100 rows, %.2f ms at %d rows: %s\n",
-                what, kRuns, few, many, kCustomers, many <= 2 * few ? "within twice" : "MORE than twice");
+    std::printf("  %s, first paint after the answer (median of %d): %.2f ms at 100 rows, %.2f ms at %d rows;"
+                " ratio %.2f: %s\n",
+                what, kRuns, few, many, kCustomers, many / few, many <= 2 * few ? "within twice" : "MORE than twice");
 }
 
 void print(const char *what, const Measure &m)
@@ -212,12 +240,10 @@ int main(int argc, char **argv)
         std::printf("customer orders: skipped, %s\n", qPrintable(why));
         return 0;
     }
-    const korvan::testing::StackAdmin admin(*facts);
-    const korvan::testing::TestTenant tenant = admin.createTenant(QStringLiteral("ordersbench"));
-    fillCompany(*facts, tenant);
-
-    const auto client = korvan::testing::signedInClient(*facts, tenant.user.email, tenant.user.password);
-    const QString companyId = tenant.companyId;
+    const korvan::testing::SeededTenant large =
+        korvan::testing::seedTenant(*facts, QStringLiteral("ordersbench"), companyOf(kCustomers));
+    const auto client = large.client;
+    const QString companyId = large.tenant.companyId;
     const CompanyIdSource company = [companyId] { return std::optional<QString>(companyId); };
     CustomerRepository customers(client, company);
     CustomerOrdersRepository orders(client, company);
@@ -233,5 +259,15 @@ int main(int argc, char **argv)
     printRatio("customer picker", pickerFirstPaintMs(pickerItems(all, 100)), pickerFirstPaintMs(pickerItems(all, kCustomers)));
     registerFirstPaintMs(few, companyId); // warms fonts and icons
     printRatio("customer register", registerFirstPaintMs(few, companyId), registerFirstPaintMs(all, companyId));
+
+    const korvan::testing::SeededTenant small =
+        korvan::testing::seedTenant(*facts, QStringLiteral("ordersbenchfew"), companyOf(100));
+    const QString smallId = small.tenant.companyId;
+    const CompanyIdSource smallCompany = [smallId] { return std::optional<QString>(smallId); };
+    const auto fewOrders = std::make_shared<CustomerOrdersRepository>(small.client, smallCompany);
+    const auto allOrders = std::make_shared<CustomerOrdersRepository>(client, company);
+    orderListFirstPaintMs(fewOrders, smallCompany, 100); // warms fonts and icons
+    printRatio("order list", orderListFirstPaintMs(fewOrders, smallCompany, 100),
+               orderListFirstPaintMs(allOrders, company, kOrders));
     return 0;
 }

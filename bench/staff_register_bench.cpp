@@ -41,9 +41,9 @@ T median(std::vector<T> values)
 }
 
 // The stores and staff written at once behind the gateway; each member works in one or two stores.
-void fillCompany(const korvan::testing::StackFacts &stack, const QString &companyId)
+void fillCompany(korvan::testing::SuperuserSession &database, const korvan::testing::TestTenant &tenant)
 {
-    korvan::testing::SuperuserSession database(stack);
+    const QString companyId = tenant.companyId;
     database.query("insert into public.stores (company_id, name, address)"
                    " select $1::uuid, 'Negozio ' || lpad(n::text, 2, '0'), 'Via ' || n from generate_series(1, $2::int) n",
                    {companyId, QString::number(kStores)});
@@ -108,11 +108,7 @@ int main(int argc, char **argv)
         std::printf("staff register: skipped, %s\n", qPrintable(why));
         return 0;
     }
-    const korvan::testing::StackAdmin admin(*facts);
-    const korvan::testing::TestTenant tenant = admin.createTenant(QStringLiteral("staffbench"));
-    fillCompany(*facts, tenant.companyId);
-
-    const auto client = korvan::testing::signedInClient(*facts, tenant.user.email, tenant.user.password);
+    const auto client = korvan::testing::seedTenant(*facts, QStringLiteral("staffbench"), fillCompany).client;
     QTemporaryDir folder;
     auto preferences = std::make_shared<PreferencesStore>(folder.filePath(QStringLiteral("preferences.json")));
     auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client), preferences);

@@ -25,9 +25,8 @@ constexpr int kSmall = 100;
 constexpr int kRuns = 7;
 
 // The store's tickets written at once behind the gateway, with every relation the list embeds.
-void fillStore(const korvan::testing::StackFacts &stack, const korvan::testing::TestTenant &tenant, int tickets)
+void fillStore(korvan::testing::SuperuserSession &database, const korvan::testing::TestTenant &tenant, int tickets)
 {
-    korvan::testing::SuperuserSession database(stack);
     const QString count = QString::number(tickets);
     database.query("insert into public.customers (company_id, name, phone_number)"
                    " select $1::uuid, 'cliente ' || lpad(n::text, 5, '0'), '333 ' || lpad(n::text, 7, '0')"
@@ -64,10 +63,12 @@ void fillStore(const korvan::testing::StackFacts &stack, const korvan::testing::
     database.query("analyze public.tickets");
 }
 
-std::shared_ptr<TicketRepository> repositoryOf(const korvan::testing::StackFacts &facts,
-                                               const korvan::testing::TestTenant &tenant)
+// A store of that many tickets, and the repository of its signed-in admin.
+std::shared_ptr<TicketRepository> seededStore(const korvan::testing::StackFacts &facts, const QString &name,
+                                              int tickets)
 {
-    const auto client = korvan::testing::signedInClient(facts, tenant.user.email, tenant.user.password);
+    const auto [tenant, client] = korvan::testing::seedTenant(
+        facts, name, [tickets](auto &database, const auto &shop) { fillStore(database, shop, tickets); });
     const QString companyId = tenant.companyId;
     const QString storeId = tenant.storeId;
     const CompanyIdSource company = [companyId] { return std::optional<QString>(companyId); };
@@ -103,13 +104,8 @@ int main(int argc, char **argv)
         std::printf("tickets: skipped, %s\n", qPrintable(why));
         return 0;
     }
-    const korvan::testing::StackAdmin admin(*facts);
-    const korvan::testing::TestTenant large = admin.createTenant(QStringLiteral("ticketsbench"));
-    const korvan::testing::TestTenant small = admin.createTenant(QStringLiteral("ticketsbenchsmall"));
-    fillStore(*facts, large, kLarge);
-    fillStore(*facts, small, kSmall);
-    const auto largeTickets = repositoryOf(*facts, large);
-    const auto smallTickets = repositoryOf(*facts, small);
+    const auto largeTickets = seededStore(*facts, QStringLiteral("ticketsbench"), kLarge);
+    const auto smallTickets = seededStore(*facts, QStringLiteral("ticketsbenchsmall"), kSmall);
 
     std::printf("ticket list, first page of %d with six embeds, through the gateway (median of %d):\n",
                 TicketRepository::kPageSize, kRuns);

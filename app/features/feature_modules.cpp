@@ -32,16 +32,9 @@ using namespace Qt::Literals::StringLiterals;
 // module takes the entry over.
 FeatureModule pagesToCome()
 {
-    const auto inGroup = [](QString label, QString routeName, QString path, MenuGroup group, int position) {
-        return MenuEntry{.label = std::move(label), .routeName = std::move(routeName), .path = std::move(path),
-                         .group = group, .position = position};
-    };
     return {
         .name = u"pages-to-come"_s,
-        .menuEntries = {inGroup(u"Operazioni"_s, u"operations"_s, u"/operations"_s, MenuGroup::operations, 10),
-                        inGroup(u"Assistenza"_s, u"tickets"_s, u"/tickets"_s, MenuGroup::operations, 20),
-                        inGroup(u"Ordini Clienti"_s, u"customer-orders"_s, u"/orders"_s, MenuGroup::operations, 30),
-                        {.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
+        .menuEntries = {{.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
                          .icon = KorvanIcon::trackChanges}},
     };
 }

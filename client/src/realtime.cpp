@@ -463,8 +463,8 @@ QString RealtimeClient::push(const QString &topic, const QString &event, const Q
     return frame.ref;
 }
 
-QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(const QString &topic, const QString &event,
-                                                     const QJsonObject &payload, const QString &joinRef)
+QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(QString topic, QString event, QJsonObject payload,
+                                                     QString joinRef)
 {
     const QString ref = push(topic, event, payload, joinRef);
     // The caller's topic may be a member of a channel that is gone when the wait ends (its client deleted):

@@ -67,13 +67,17 @@ UiScriptRunner::UiScriptRunner(QJsonArray steps, QWidget *window, QObject *paren
     m_timer.start(100);
 }
 
-QWidget *UiScriptRunner::find(const QString &name) const
+QWidget *UiScriptRunner::find(const QString &name, int nth) const
 {
     // A name ending in "*" stands for every name that begins alike (one made of a record's id).
     const bool prefix = name.endsWith(u'*');
     const QString stem = prefix ? name.chopped(1) : name;
+    // Widgets repeated per record share one name: the nth visible one (from 0) is meant, in creation order.
+    int skipped = 0;
     const auto matches = [&](const QWidget *widget) {
-        return widget->isVisible() && (prefix ? widget->objectName().startsWith(stem) : widget->objectName() == name);
+        if (!widget->isVisible() || !(prefix ? widget->objectName().startsWith(stem) : widget->objectName() == name))
+            return false;
+        return skipped++ == nth;
     };
     const auto within = [&](QWidget *root) -> QWidget * {
         for (QWidget *widget : root->findChildren<QWidget *>()) {
@@ -255,7 +259,8 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
     if (step.contains(u"click"_s)) {
         auto *button = step.contains(u"text"_s)
                            ? findButtonShowing(step.value(u"click"_s).toString(), step.value(u"text"_s).toString())
-                           : qobject_cast<QAbstractButton *>(find(step.value(u"click"_s).toString()));
+                           : qobject_cast<QAbstractButton *>(find(step.value(u"click"_s).toString(),
+                                                                  step.value(u"nth"_s).toInt()));
         if (!button || !button->isEnabled())
             return false;
         // After this step: a button that opens a modal dialog runs the dialog's own loop, in which the
@@ -264,7 +269,7 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         return true;
     }
     if (step.contains(u"tap"_s)) {
-        QWidget *widget = find(step.value(u"tap"_s).toString());
+        QWidget *widget = find(step.value(u"tap"_s).toString(), step.value(u"nth"_s).toInt());
         if (!widget || !widget->isEnabled())
             return false;
         // A row of a list is tapped where the list draws it, on the list's drawing area.
@@ -274,7 +279,19 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
             if (!index.isValid())
                 return false;
             widget = view->viewport();
-            point = view->visualRect(index).center();
+            const QRect row = view->visualRect(index);
+            point = step.contains(u"x"_s) ? row.topLeft() + QPoint(step.value(u"x"_s).toInt(), step.value(u"y"_s).toInt())
+                                          : row.center();
+            // A button the list's delegate draws in the row, asked of the delegate by its name.
+            if (step.contains(u"button"_s)) {
+                QRect button;
+                if (!QMetaObject::invokeMethod(view->itemDelegate(), "paintedButton", Qt::DirectConnection,
+                                               Q_RETURN_ARG(QRect, button), Q_ARG(QModelIndex, index),
+                                               Q_ARG(QString, step.value(u"button"_s).toString()))
+                    || button.isEmpty())
+                    return false;
+                point = button.center();
+            }
         } else if (step.contains(u"x"_s)) {
             point = QPoint(step.value(u"x"_s).toInt(), step.value(u"y"_s).toInt());
         }

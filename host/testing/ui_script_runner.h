@@ -26,7 +26,10 @@ namespace korvan::host {
 //   {"click": "name", "text": "..."}   likewise the one of the buttons of that name that shows the text
 //   {"press": "name", "key": "Return"}  a key typed into the widget, likewise after this step
 //   {"tap": "name"}                     a mouse click in the middle of any widget (a card), likewise;
-//                                       with "x" and "y" at that point, on a list at its "row"
+//                                       with "x" and "y" at that point, on a list at its "row" (there, "x"
+//                                       and "y" from the row's corner), or on the button of that name
+//                                       ("button") the list's delegate draws in the row
+//   "nth": n beside "click" or "tap"    the nth visible widget of that name (from 0), for one per record
 //   {"select": "name", "text": "..."}   choose the entry of a drop-down that has the text
 //   {"waitRoute": "/path"}              wait until the router shows the path
 //   {"desktopTheme": "dark"|"light"}    the desktop switches to its dark or light colour scheme
@@ -62,7 +65,7 @@ private:
     bool sizeWindow(const QString &width);
     // True once the screenshot is saved (and, when asked, found in its theme).
     bool takeScreenshot(const QJsonObject &step);
-    [[nodiscard]] QWidget *find(const QString &name) const;
+    [[nodiscard]] QWidget *find(const QString &name, int nth = 0) const;
     [[nodiscard]] QAbstractButton *findButtonShowing(const QString &name, const QString &text) const;
     [[nodiscard]] QWidget *findEditorLabelled(const QString &label) const;
 

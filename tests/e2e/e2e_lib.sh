@@ -18,11 +18,12 @@ if [[ -z $url ]] || ! curl -fsS -o /dev/null "$url/health"; then
 fi
 [[ -x $program ]] || { echo "$e2e_name: $program is not built" >&2; exit 1; }
 
-# Runs the program on a display of its own with the steps in the file; its output goes to the log. A
-# failed run is reported with the log (tokens left out) and ends the script.
-e2e_run() { # steps-file log-file
-  local status=0
-  KORVAN_E2E_SCRIPT="$1" timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+# Runs a command on a display of its own, with the window manager up before the first window is mapped;
+# its output goes to the log: e2e_on_desktop <log-file> <command> [arguments...]. Answers its status.
+e2e_on_desktop() {
+  local log=$1
+  shift
+  timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     openbox >/dev/null 2>&1 &
     wm=$!
     if command -v xprop >/dev/null; then
@@ -33,10 +34,46 @@ e2e_run() { # steps-file log-file
     "$@"
     status=$?
     kill "$wm" 2>/dev/null
-    exit $status' desktop "$program" >"$2" 2>&1 || status=$?
-  if ((status != 0)); then
-    echo "$e2e_name: the run FAILED" >&2
-    grep -v -i 'token' "$2" >&2 || true
-    exit 1
-  fi
+    exit $status' desktop "$@" >"$log" 2>&1
+}
+
+# Ends the script on a failed run, showing its log with the tokens left out: e2e_failed <what> <log-file>.
+e2e_failed() {
+  echo "$e2e_name: $1 FAILED" >&2
+  grep -v -i 'token' "$2" >&2 || true
+  exit 1
+}
+
+# Runs the program with the steps in the file and the given arguments; a failed run ends the script:
+# e2e_run <steps-file> <log-file> [program arguments...].
+e2e_run() {
+  local steps=$1 log=$2
+  shift 2
+  (export KORVAN_E2E_SCRIPT="$steps" && e2e_on_desktop "$log" "$program" "$@") || e2e_failed "the $(basename "$steps" .json) run" "$log"
+}
+
+# The stack's REST with the service key, for the rows a script writes or reads beside the program (the
+# caller has read service_key): e2e_rest <method> <path> [json-body]. Prints the rows as JSON.
+e2e_rest() {
+  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key" \
+    -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
+}
+
+# The id of the first row of the JSON rows read on standard input.
+e2e_first_id() {
+  python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])'
+}
+
+# The id of the company a sign-up named: e2e_company_id <company-name>.
+e2e_company_id() {
+  e2e_rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$1")" |
+    e2e_first_id
+}
+
+# A home and configuration of the run's own under the work folder, with the stack's program settings, so
+# the runs of one script share what the program remembers and nothing of the user's: e2e_program_home <work>.
+e2e_program_home() {
+  export XDG_CONFIG_HOME="$1/config" HOME="$1/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
+    XDG_DATA_HOME="$1/home/.local/share"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 }

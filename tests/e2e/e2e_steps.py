@@ -1,8 +1,9 @@
 """Steps shared by the end-to-end scripts, for the program's script driver."""
 
 
-def sign_up_and_onboard(email, company):
-    """A new account through sign-up and the three onboarding pages, up to the side menu."""
+def sign_up_and_onboard(email, company, on_page=lambda page: []):
+    """A new account through sign-up and the three onboarding pages, up to the side menu; on_page(name)
+    gives the steps to take once the page "company", "store" or "staff" is shown (screenshots)."""
     return [
         {"waitFor": "emailField"},
         {"click": "toggleModeButton"},
@@ -11,10 +12,12 @@ def sign_up_and_onboard(email, company):
         {"click": "submitButton"},
         {"waitRoute": "/onboarding"},
         {"waitFor": "companyNameField"},
+    ] + on_page("company") + [
         {"set": "companyNameField", "text": company},
         {"click": "saveCompanyButton"},
         {"waitGone": "onboardingLoadingLayer"},
         {"waitFor": "storeNameField"},
+    ] + on_page("store") + [
         {"set": "storeNameField", "text": "Negozio Centro"},
         {"set": "storeAddressField", "text": "Via Roma 1"},
         {"set": "storeZipField", "text": "20100"},
@@ -23,6 +26,7 @@ def sign_up_and_onboard(email, company):
         {"click": "saveStoreButton"},
         {"waitGone": "onboardingLoadingLayer"},
         {"waitFor": "staffNameField"},
+    ] + on_page("staff") + [
         {"set": "staffNameField", "text": "Luca Bianchi"},
         {"set": "staffJobTitleField", "text": "Titolare"},
         {"click": "saveStaffButton"},

@@ -51,9 +51,7 @@ steps = sign_up_and_onboard(email, "Telefonia Rossi") + [
 print(json.dumps({"steps": steps}))
 PY
 
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
-  XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+e2e_program_home "$work"
 e2e_run "$work/steps.json" "$work/run.log"
 for theme in light dark; do
   for shot in {dashboard_empty,dashboard_with_note}_{narrowest,widest}; do

@@ -50,9 +50,7 @@ steps = sign_up_and_onboard(email, "Telefonia Bianchi") + [
 print(json.dumps({"steps": steps}))
 PY
 
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
-  XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+e2e_program_home "$work"
 e2e_run "$work/steps.json" "$work/run.log"
 for shot in {board_empty,editor,board_with_note}_{narrowest,widest}; do
   [[ -s $shots/$shot.png ]] || { echo "notes: screenshot $shot was not saved" >&2; exit 1; }

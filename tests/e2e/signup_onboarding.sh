@@ -24,22 +24,10 @@
 # Links carry tokens: they are never printed.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-stack_dir="${KORVAN_STACK_DIR:-$repo/.stack}"
-build_dir="${KORVAN_BUILD_DIR:-$repo/build}"
-program="$build_dir/host/korvan-test"
-
-skip() {
-  echo "signup_onboarding: skipped, $*"
-  exit 0
-}
-command -v xvfb-run >/dev/null || skip "xvfb-run is not installed"
-command -v openbox >/dev/null || skip "openbox is not installed"
-command -v xdg-open >/dev/null || skip "xdg-open is not installed (xdg-utils)"
-url="$(sed -n 's/^SUPABASE_URL=//p' "$stack_dir/app.env" 2>/dev/null || true)"
-if [[ -z $url ]] || ! curl -fsS -o /dev/null "$url/health"; then
-  skip "the local stack is not running ($stack_dir)"
-fi
-[[ -x $program ]] || { echo "signup_onboarding: $program is not built" >&2; exit 1; }
+e2e_name=signup_onboarding
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$repo/tests/e2e/e2e_lib.sh"
+command -v xdg-open >/dev/null || e2e_skip "xdg-open is not installed (xdg-utils)"
 key="$(sed -n 's/^SUPABASE_PUBLISHABLE_KEY=//p' "$stack_dir/app.env")"
 
 work="$(mktemp -d)"
@@ -52,16 +40,18 @@ new_password="korvan-e2e-nuova"
 
 # Writes the steps of one run as JSON: steps <run> <file>.
 steps() {
-  E2E_RUN="$1" E2E_EMAIL="$email" E2E_SHOTS="$shots" E2E_NEW="$new_password" python3 - >"$2" <<'PY'
+  E2E_RUN="$1" E2E_EMAIL="$email" E2E_SHOTS="$shots" E2E_NEW="$new_password" PYTHONPATH="$repo/tests/e2e" \
+    python3 - >"$2" <<'PY'
 import json, os
+from e2e_steps import sign_up_and_onboard
 email, new, shots = os.environ["E2E_EMAIL"], os.environ["E2E_NEW"], os.environ["E2E_SHOTS"]
 
 # The menu: (group header to open first or None, entry, the page it opens).
 MENU = [
     (None, "menu_home", "homePage"),
-    ("menuGroup_Operatività", "menu_operations", "notFoundPage"),
-    ("menuGroup_Operatività", "menu_tickets", "notFoundPage"),
-    ("menuGroup_Operatività", "menu_customer-orders", "notFoundPage"),
+    ("menuGroup_Operatività", "menu_operations", "operationListScreen"),
+    ("menuGroup_Operatività", "menu_tickets", "ticketListScreen"),
+    ("menuGroup_Operatività", "menu_customer-orders", "customerOrderListScreen"),
     ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
     ("menuGroup_Operatività", "menu_notes", "notesBoard"),
     (None, "menu_targets", "notFoundPage"),
@@ -132,10 +122,14 @@ def menu_tour(theme):
             tour += products_visit(theme)
         if page == "customersListScreen":
             tour += at_both_widths(theme, "customers")
+        if page == "ticketListScreen":
+            tour += at_both_widths(theme, "tickets")
+        if page == "operationListScreen":
+            tour += at_both_widths(theme, "operations")
         if page == "settingsScreen":
             tour += settings_visit(theme)
         if page == "notFoundPage":
-            if entry == "menu_operations":
+            if entry == "menu_targets":
                 tour += at_both_widths(theme, "not_found")
             tour += [{"click": "notFoundBackButton"}, {"waitRoute": "/"}]
     return tour + [{"waitFor": "sideMenu"}, {"screenshot": f"{shots}/{theme}_shell.png", "theme": theme}] + \
@@ -230,6 +224,9 @@ def hub_walk(theme, with_records):
         walk += [{"waitFor": "masterDataHubScreen"}] if back[-1] == {"waitRoute": "/master-data"} else to_hub()
     return walk
 
+def onboarding_shot(page):
+    return [{"screenshot": f"{shots}/dark_onboarding_{page}.png", "theme": "dark"}]
+
 runs = {
     # Signs in and goes through onboarding under a dark desktop, so that every page after sign-in is
     # built in the dark theme, then switches the desktop to light and back while the shell is shown.
@@ -238,32 +235,7 @@ runs = {
         {"screenshot": f"{shots}/sign_in.png", "theme": "light"},
     ] + at_both_widths("light", "sign_in") + [{"desktopTheme": "dark"}, {"waitFor": "emailField"}] +
     at_both_widths("dark", "sign_in") + [
-        {"click": "toggleModeButton"},
-        {"set": "emailField", "text": email},
-        {"set": "passwordField", "text": "korvan-e2e-1"},
-        {"click": "submitButton"},
-        {"waitRoute": "/onboarding"},
-        {"waitFor": "companyNameField"},
-        {"screenshot": f"{shots}/dark_onboarding_company.png", "theme": "dark"},
-        {"set": "companyNameField", "text": "Telefonia Rossi"},
-        {"click": "saveCompanyButton"},
-        {"waitGone": "onboardingLoadingLayer"},
-        {"waitFor": "storeNameField"},
-        {"screenshot": f"{shots}/dark_onboarding_store.png", "theme": "dark"},
-        {"set": "storeNameField", "text": "Negozio Centro"},
-        {"set": "storeAddressField", "text": "Via Roma 1"},
-        {"set": "storeZipField", "text": "20100"},
-        {"set": "storeCityField", "text": "Milano"},
-        {"set": "storeProvinceField", "text": "mi"},
-        {"click": "saveStoreButton"},
-        {"waitGone": "onboardingLoadingLayer"},
-        {"waitFor": "staffNameField"},
-        {"screenshot": f"{shots}/dark_onboarding_staff.png", "theme": "dark"},
-        {"set": "staffNameField", "text": "Mario Rossi"},
-        {"set": "staffJobTitleField", "text": "Titolare"},
-        {"click": "saveStaffButton"},
-        {"waitRoute": "/"},
-        {"waitFor": "sideMenu"},
+    ] + sign_up_and_onboard(email, "Telefonia Rossi", onboarding_shot) + [
         {"waitGone": "snackBar"},
     ] + menu_tour("dark") + [{"desktopTheme": "light"}] + menu_tour("light") + [
         {"desktopTheme": "dark"},
@@ -315,47 +287,20 @@ print(json.dumps({"steps": runs[os.environ["E2E_RUN"]]}))
 PY
 }
 
-# Runs a command of this script under a fresh Xvfb display with the window manager up:
-# on_desktop <log> <function> [arguments...].
-on_desktop() {
-  local log=$1
-  shift
-  local status=0
-  timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    # The window manager owns the screen before the first window is mapped.
-    if command -v xprop >/dev/null; then
-      for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-    else
-      sleep 1
-    fi
-    "$@"
-    status=$?
-    kill "$wm" 2>/dev/null
-    exit $status' desktop "$@" >"$log" 2>&1 || status=$?
-  return $status
-}
-
 # Each run has a user of its own: configuration, home folder (with its link handler) and steps.
 prepare() {
   local name=$1
   steps "$name" "$work/$name.json"
   export XDG_CONFIG_HOME="$work/config-$name" HOME="$work/home-$name" KORVAN_ENV_FILE="$stack_dir/app.env" \
-    KORVAN_E2E_SCRIPT="$work/$name.json" XDG_DATA_HOME="$work/home-$name/.local/share"
+    XDG_DATA_HOME="$work/home-$name/.local/share"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 }
 
-failed() {
-  echo "signup_onboarding: the $1 run FAILED" >&2
-  grep -v -i 'token' "$work/$1.log" >&2 || true
-  exit 1
-}
-
+# run <name> [program arguments...]: a failed run ends the script.
 run() {
   local name=$1
   shift
-  (prepare "$name" && on_desktop "$work/$name.log" "$program" "$@") || failed "$name"
+  (prepare "$name" && e2e_run "$work/$name.json" "$work/$name.log" "$@") || exit 1
 }
 
 # The program runs; the link arrives through the desktop's handler while it waits on sign-in:
@@ -375,7 +320,8 @@ SH
 
 run signup
 for shot in sign_in {light,dark}_{sign_in,shell,not_found}_{narrowest,widest} {light,dark}_shell \
-  {light,dark}_{settings,reminder_settings,theme_settings,company_settings,settings_staff}_{narrowest,widest} dark_reminder_dialog; do
+  {light,dark}_{settings,reminder_settings,theme_settings,company_settings,settings_staff,operations}_{narrowest,widest} \
+  dark_reminder_dialog; do
   [[ -s $shots/$shot.png ]] || { echo "signup_onboarding: screenshot $shot was not saved" >&2; exit 1; }
 done
 
@@ -390,9 +336,10 @@ program_link="$(curl -sS -o /dev/null -w '%{redirect_url}' "$mail_link")"
 (
   prepare set-password
   bash "$repo/scripts/link_handler.sh" "$program" "$KORVAN_ENV_FILE"
-  export KORVAN_E2E_LOG="$work/set-password.log"
-  on_desktop "$work/set-password.log" bash "$work/open_link_while_running.sh" "$program" "$program_link" "$work/xdg-open.log"
-) || failed set-password
+  export KORVAN_E2E_LOG="$work/set-password.log" KORVAN_E2E_SCRIPT="$work/set-password.json"
+  e2e_on_desktop "$work/set-password.log" bash "$work/open_link_while_running.sh" "$program" "$program_link" \
+    "$work/xdg-open.log"
+) || e2e_failed "the set-password run" "$work/set-password.log"
 grep -q 'il link è stato passato' "$work/xdg-open.log" ||
   { echo "signup_onboarding: the second start did not say it handed the link over" >&2; exit 1; }
 

@@ -84,23 +84,15 @@ for name, steps in (("signup", signup), ("task", task)):
         json.dump({"steps": steps}, out)
 PY
 
-export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
-  XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-
-rest() { # method path [body]
-  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key" \
-    -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
-}
+e2e_program_home "$work"
 
 e2e_run "$work/signup.json" "$work/signup.log"
-company_id="$(rest GET "companies?select=id&name=eq.$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$company")" |
-  python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
-store_id="$(rest GET "stores?select=id&company_id=eq.$company_id" | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
+company_id="$(e2e_company_id "$company")"
+store_id="$(e2e_rest GET "stores?select=id&company_id=eq.$company_id" | e2e_first_id)"
 for colleague in "Marta Verdi|Commessa" "Paolo Neri|Tecnico"; do
-  staff_id="$(rest POST staff_members "{\"company_id\":\"$company_id\",\"name\":\"${colleague%|*}\",\"job_title\":\"${colleague#*|}\"}" |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["id"])')"
-  rest POST staff_in_stores "{\"staff_member_id\":\"$staff_id\",\"store_id\":\"$store_id\"}" >/dev/null
+  staff_id="$(e2e_rest POST staff_members "{\"company_id\":\"$company_id\",\"name\":\"${colleague%|*}\",\"job_title\":\"${colleague#*|}\"}" |
+    e2e_first_id)"
+  e2e_rest POST staff_in_stores "{\"staff_member_id\":\"$staff_id\",\"store_id\":\"$store_id\"}" >/dev/null
 done
 e2e_run "$work/task.json" "$work/task.log"
 

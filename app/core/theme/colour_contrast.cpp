@@ -15,6 +15,10 @@ double luminance(const QColor &colour)
     return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
 }
 
+// Between these relative luminances a colour keeps 3:1 against near-white and near-black surfaces.
+constexpr double kDarkest = 0.15;
+constexpr double kLightest = 0.2;
+
 } // namespace
 
 double contrastRatio(const QColor &a, const QColor &b)
@@ -30,6 +34,17 @@ QColor readableOn(QColor colour, const QColor &background, double minimumContras
     for (int step = 0; step < 12 && contrastRatio(colour, background) < minimumContrast; ++step)
         colour = darkBackground ? colour.lighter(115) : colour.darker(115);
     return colour;
+}
+
+QColor readableOnAnySurface(const QColor &colour)
+{
+    QColor adjusted = colour.toHsl();
+    for (int step = 0; step < 40 && luminance(adjusted) > kLightest; ++step)
+        adjusted.setHslF(adjusted.hslHueF(), adjusted.hslSaturationF(), adjusted.lightnessF() * 0.97);
+    for (int step = 0; step < 40 && luminance(adjusted) < kDarkest; ++step)
+        adjusted.setHslF(adjusted.hslHueF(), adjusted.hslSaturationF(),
+                         std::min(1.0, adjusted.lightnessF() * 1.03 + 0.005));
+    return adjusted.toRgb();
 }
 
 } // namespace korvan

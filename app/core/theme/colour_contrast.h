@@ -11,4 +11,8 @@ namespace korvan {
 // contrast asked for with it (3:1 by default, for bold and large texts and marks), within twelve steps.
 [[nodiscard]] QColor readableOn(QColor colour, const QColor &background, double minimumContrast = 3.0);
 
+// The colour's own hue at a depth that reads (3:1 at least) on the light and on the dark surfaces
+// alike, for coloured text and icons that do not follow the theme.
+[[nodiscard]] QColor readableOnAnySurface(const QColor &colour);
+
 } // namespace korvan

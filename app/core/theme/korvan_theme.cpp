@@ -128,8 +128,10 @@ struct KorvanPalette
                             .elevation = p.dark ? 3.0 : 4.0,
                             .padding = QMargins(24, 12, 24, 12),
                             .radius = 8};
+    // Both themes draw their tabs: the desktop style's tabs keep their light bevels on a dark page.
+    theme.tabBar = KorvanTabBarTheme{
+        .indicator = accent, .selectedLabel = p.dark ? p.primaryText : primary, .unselectedLabel = p.secondaryText};
     if (!p.dark) {
-        theme.tabBar = KorvanTabBarTheme{.indicator = accent, .selectedLabel = primary, .unselectedLabel = p.secondaryText};
         theme.bottomNavigation = KorvanBottomNavigationTheme{
             .background = white, .elevation = 8, .selected = primary, .unselected = p.secondaryText};
         theme.iconColor = p.secondaryText;

@@ -41,17 +41,19 @@ namespace {
     return withAlpha(color, 0.38);
 }
 
-// Settings that only one of the themes has: the other keeps Qt's own look there.
+// Settings a theme may leave empty: that theme keeps Qt's own look there.
 [[nodiscard]] QString optionalRules(const KorvanTheme &theme)
 {
     QString rules;
     if (theme.tabBar) {
         rules += QStringLiteral(
+                     "QTabWidget::pane { border: none; border-top: 1px solid %4; }\n"
+                     "QTabBar { background: transparent; }\n"
                      "QTabBar::tab { background: transparent; color: %1; padding: 10px 16px;"
                      " border: none; border-bottom: 2px solid transparent; }\n"
                      "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %3; }\n")
                      .arg(css(theme.tabBar->unselectedLabel), css(theme.tabBar->selectedLabel),
-                          css(theme.tabBar->indicator));
+                          css(theme.tabBar->indicator), css(theme.divider));
     }
     if (theme.uncheckedControlColor) {
         // A widget matched by a rule takes the program's palette, so its label colour is given here too.

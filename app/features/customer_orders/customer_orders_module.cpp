@@ -5,17 +5,111 @@
 #include "core/di/service_locator.h"
 #include "core/messaging/email_service.h"
 #include "core/messaging/whatsapp_service.h"
+#include "core/time/clock.h"
+#include "features/attachments/attachments_module.h"
+#include "features/attachments/blocs/attachments_bloc.h"
+#include "features/attachments/ui/attachment_services.h"
+#include "features/customer_orders/blocs/customer_order_form_cubit.h"
 #include "features/customer_orders/blocs/customer_order_list_cubit.h"
 #include "features/customer_orders/data/customer_order_label_pdf_service.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
+#include "features/customer_orders/ui/customer_order_form_screen.h"
+#include "features/customer_orders/ui/customer_order_list_screen.h"
+#include "features/customer_orders/ui/mark_order_arrived_sheet.h"
 #include "features/customer_orders/ui/order_label_printer.h"
+#include "features/customers/blocs/customers_list_cubit.h"
+#include "features/customers/customers_module.h"
+#include "features/customers/data/customer_repository.h"
+#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/ui/staff_picker.h"
 
 #include <supabase/client.h>
+
+#include <QPointer>
 
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kListPath = u"/orders"_s;
+const QString kNewId = u"new"_s;
+
+RoutePage orderListPage(AppRouter &router, const RouteState &, QWidget *parent)
+{
+    auto cubit = sl().get<CustomerOrderListCubit>();
+    const QPointer<AppRouter> target = &router;
+    CustomerOrderListScreen::Actions actions{
+        .newOrder =
+            [target, parent] {
+                const std::optional<StaffMemberModel> staff =
+                    getStaffMember(parent, *sl().get<SessionCubit>(), sl().get<StaffCubit>());
+                if (staff && target)
+                    target->pushNamed(u"customer-order-form"_s, {{u"id"_s, kNewId}}, {},
+                                      RouteExtra(NewRecordExtra{*staff}));
+            },
+        .openOrder =
+            [target](const CustomerOrderModel &order) {
+                if (target)
+                    target->pushNamed(u"customer-order-form"_s, {{u"id"_s, order.id.value_or(kNewId)}}, {},
+                                      RouteExtra(CustomerOrderRouteExtra{.order = order}));
+            },
+        .markArrived = [parent](const CustomerOrderModel &order) { showMarkOrderArrivedSheet(parent, order); },
+    };
+    auto *screen = new CustomerOrderListScreen(cubit, orderScreenServicesFromRegistry(), std::move(actions), parent);
+    return RoutePage{.widget = screen, .holders = {cubit}};
+}
+
+// The order form from the list, from the home screen or from a label's link: "new", or an order id.
+RoutePage orderFormPage(AppRouter &router, const RouteState &state, QWidget *parent)
+{
+    const auto *listed = std::any_cast<CustomerOrderRouteExtra>(&state.extra);
+    const auto *created = std::any_cast<NewRecordExtra>(&state.extra);
+    const std::optional<CustomerOrderModel> given =
+        listed ? std::optional<CustomerOrderModel>(listed->order) : std::nullopt;
+    const std::optional<StaffMemberModel> createdBy =
+        created ? std::optional<StaffMemberModel>(created->createdBy) : std::nullopt;
+    const QString pathId = state.pathParameter(u"id"_s);
+    std::optional<QString> orderId;
+    if (!pathId.isEmpty() && pathId != kNewId)
+        orderId = given && given->id ? *given->id : pathId;
+    CustomerOrderFormCubit::Services services{
+        .orders = sl().get<CustomerOrdersRepository>(),
+        .customers = sl().get<CustomerRepository>(),
+        .notices = sl().get<OrderNoticeSender>(),
+        .clock = Clock::system(),
+        // Read at each use: the counter's store and member may change while the form is open.
+        .session =
+            [] {
+                const SessionState &session = sl().get<SessionCubit>()->state();
+                return OrderFormSession{sessionCompanyId().value_or(QString()), session.currentStore,
+                                        session.currentStaffMember};
+            },
+    };
+    auto cubit = std::make_shared<CustomerOrderFormCubit>(std::move(services), createdBy,
+                                                          given);
+    auto files = makeAttachmentsBloc(orderId, AttachmentParentType::customerOrder);
+    (void)sl().get<CustomersListCubit>()->loadCustomers();
+    const QPointer<AppRouter> target = &router;
+    auto *screen = new CustomerOrderFormScreen(
+        cubit,
+        {.order = orderScreenServicesFromRegistry(),
+         .customers = customerSectionServices(),
+         .files = files,
+         .attachments = attachmentServicesFromRegistry()},
+        given, orderId,
+        [target] {
+            // Opened from a label's link there is nothing below: the form goes back to the list.
+            if (target && !target->pop())
+                target->go(kListPath);
+        },
+        parent);
+    return RoutePage{.widget = screen, .holders = {cubit, files}};
+}
+
+} // namespace
 
 FeatureModule customerOrdersModule()
 {
@@ -44,6 +138,10 @@ FeatureModule customerOrdersModule()
                                                                     sessionCompanyId);
                 });
             },
+        .routes = {{kListPath, u"customer-orders"_s, true, orderListPage},
+                   {u"/orders/form/:id"_s, u"customer-order-form"_s, false, orderFormPage}},
+        .menuEntries = {{.label = u"Ordini Clienti"_s, .routeName = u"customer-orders"_s, .path = kListPath,
+                         .group = MenuGroup::operations, .position = 30}},
     };
 }
 

@@ -4,7 +4,7 @@
 
 namespace korvan {
 
-// Sales operations: their repository with its change stream.
+// Sales operations: their repository with its change stream, and the list of the whole run with its page.
 [[nodiscard]] FeatureModule operationsModule();
 
 } // namespace korvan

@@ -133,7 +133,8 @@ TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCod
 
     m_picked = {picked(u"scan.pdf"_s, "%PDF-1.4 scan", 13)};
     ModalScript script({[](QDialog &dialog) { dynamic_cast<QuickRenameDialog &>(dialog).confirmButton()->click(); }});
-    page->filesCard()->addFilesButton()->click();
+    EXPECT_FALSE(page->deleteButton()->isEnabled());
+    page->uploadButton()->click();
     ASSERT_TRUE(waitUntil([this] { return m_bloc->state().remoteFiles.size() == 1; }));
     const auto stored = runTask(m_files->getFiles(*customer.id, AttachmentParentType::customer));
     ASSERT_EQ(stored.size(), 1u);
@@ -143,6 +144,17 @@ TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCod
     ASSERT_TRUE(waitUntil([page] { return page->qrDialog() != nullptr; }));
     EXPECT_EQ(page->qrDialog()->windowTitle(), u"Scatta per Rossi & Figli"_s);
     EXPECT_EQ(page->qrDialog()->initialCount(), 1);
+    page->qrDialog()->close();
+
+    // "ELIMINA FILE" follows the selection and deletes what is selected.
+    runTask(m_bloc->add(ToggleAttachmentSelectionEvent{stored.front()}));
+    ASSERT_TRUE(page->deleteButton()->isEnabled());
+    runTask(m_bloc->add(ToggleAttachmentSelectionEvent{stored.front()}));
+    EXPECT_FALSE(page->deleteButton()->isEnabled());
+    runTask(m_bloc->add(ToggleAttachmentSelectionEvent{stored.front()}));
+    page->deleteButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return m_bloc->state().remoteFiles.empty(); }));
+    EXPECT_TRUE(runTask(m_files->getFiles(*customer.id, AttachmentParentType::customer)).empty());
 }
 
 TEST_F(CustomerPagesOnStack, ARefusedPhoneLinkIsToldAndOpensNothing)

@@ -6,6 +6,7 @@
 #include "core/lifecycle/app_lifecycle.h"
 #include "features/home/home_module.h"
 #include "features/home/ui/home_screen.h"
+#include "features/master_data/staff/ui/staff_picker.h"
 #include "features/home/ui/quick_action_button.h"
 #include "features/home/ui/store_selector_dialog.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"

@@ -4,7 +4,7 @@
 #include "core/di/service_locator.h"
 #include "core/utils/url_launcher.h"
 #include "core/widgets/page_app_bar.h"
-#include "features/home/ui/home_screen.h"
+#include "features/master_data/staff/ui/staff_picker.h"
 #include "features/operations/operations_module.h"
 #include "features/operations/ui/operation_form_screen.h"
 

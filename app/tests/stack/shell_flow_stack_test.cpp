@@ -16,11 +16,17 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/theme_bloc.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/page_app_bar.h"
+#include "features/customer_orders/ui/customer_order_form_screen.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/ui/set_password_screen.h"
+#include "features/master_data/staff/ui/staff_picker.h"
 #include "features/onboarding/ui/onboarding_screen.h"
+#include "features/tickets/ui/ticket_form_screen.h"
+#include "features/tickets/ui/ticket_success_sheet.h"
 
 #include "stack_testing.h"
+#include "whole_program_test.h"
 
 #include <supabase/client.h>
 
@@ -55,51 +61,10 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString kPassword = u"korvan-test-1"_s;
 
-// The whole program's start-up, minus the window: registry, root holders and the root screen.
-class ShellFlow : public ::testing::Test
+// The screens of the whole program, found by name among those shown.
+class ShellFlow : public WholeProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        KORVAN_USE_STACK(stack);
-        m_facts = stack;
-        m_admin = std::make_unique<testing::StackAdmin>(*m_facts);
-        // A configuration folder of its own: no remembered session or store from another test.
-        m_configHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
-        rememberSession();
-        sl().reset();
-        DotEnv env;
-        env.loadFromText(u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_facts->url,
-                                                                                QString::fromUtf8(m_facts->publishableKey)));
-        testing::runTask(init(env));
-        m_inbox = std::make_shared<DeepLinkInbox>();
-        sl().registerSingleton<DeepLinkInbox>(m_inbox);
-    }
-
-    // What the program finds saved from an earlier run, before it starts.
-    virtual void rememberSession() {}
-
-    void TearDown() override
-    {
-        m_app.reset();
-        sl().reset();
-        if (m_configHome.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_configHome);
-    }
-
-    void startApp()
-    {
-        m_app = std::make_unique<KorvanApp>(makeRootProviders());
-        m_app->resize(1280, 800);
-        m_app->show();
-    }
-
-    [[nodiscard]] AppRouter &router() const { return m_app->router(); }
-    [[nodiscard]] SessionCubit &session() const { return *sl().get<SessionCubit>(); }
-
     bool waitForLocation(const QString &location)
     {
         const bool reached = testing::waitUntil([&] {
@@ -162,12 +127,6 @@ protected:
         return waitForLocation(u"/"_s);
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_configHome;
-    std::optional<testing::StackFacts> m_facts;
-    std::unique_ptr<testing::StackAdmin> m_admin;
-    std::shared_ptr<DeepLinkInbox> m_inbox;
-    std::unique_ptr<KorvanApp> m_app;
 };
 
 TEST_F(ShellFlow, SignUpThenTheThreeOnboardingPagesEndInTheShellAndSignOutReturnsToSignIn)
@@ -376,8 +335,24 @@ TEST_F(ShellFlow, AnOrderLabelsLinkOpensTheOrderPageAndAForeignLinkGoesNowhere)
     ASSERT_TRUE(signInToTheShell(u"orderlink"_s));
     m_inbox->receive(u"korvanapp://settings/form/6d1b2c3a-1111-4222-8333-944455556666"_s);
     EXPECT_EQ(router().location(), u"/"_s);
-    m_inbox->receive(u"korvanapp://orders/form/6D1B2C3A-1111-4222-8333-944455556666"_s);
-    EXPECT_TRUE(waitForLocation(u"/orders/form/6d1b2c3a-1111-4222-8333-944455556666"_s));
+    const QString companyId = *session().state().company->id;
+    const QJsonObject customer =
+        m_admin->insert(u"customers"_s, {{"company_id", companyId}, {"name", "Anna Bianchi"}, {"phone_number", "3471234567"}});
+    const QJsonObject order = m_admin->insert(
+        u"customer_orders"_s, {{"company_id", companyId}, {"customer_id", customer.value("id").toString()},
+                               {"product_description", "Cover MagSafe"}, {"order_date", "2025-06-02T10:00:00.000Z"}});
+    const QString id = order.value("id").toString();
+    ASSERT_FALSE(id.isEmpty());
+    m_inbox->receive(u"korvanapp://orders/form/"_s + id.toUpper());
+    ASSERT_TRUE(waitForLocation(u"/orders/form/"_s + id));
+    auto *form = qobject_cast<CustomerOrderFormScreen *>(router().currentPage());
+    ASSERT_NE(form, nullptr);
+    // Opened by id alone, the form fills its fields once the stored order arrives.
+    EXPECT_TRUE(testing::waitUntil([&] { return form->productField()->text() == u"Cover MagSafe"_s; }));
+    EXPECT_EQ(form->appBar()->title(), u"Dettaglio Ordine Cliente"_s);
+    // A link replaces the page shown, so the way back leads to the order list.
+    form->appBar()->backButton()->click();
+    EXPECT_TRUE(waitForLocation(u"/orders"_s));
 }
 
 // Each refusal shows its Italian sentence and leaves both fields as they were typed.
@@ -436,7 +411,7 @@ TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
     click(u"forgotPasswordTop"_s);
     ASSERT_TRUE(testing::waitUntil([&] { return snackText().startsWith(u"Email per reset password inviata a "_s); }));
 
-    const QString mailLink = testing::newestLinkTo(*m_facts, email);
+    const QString mailLink = testing::newestLinkTo(m_stack, email);
     ASSERT_FALSE(mailLink.isEmpty());
     const QString programLink = testing::programLinkBehind(mailLink);
     ASSERT_TRUE(programLink.startsWith(u"korvanapp://"_s));
@@ -488,9 +463,9 @@ struct MenuEntry
 
 const std::vector<MenuEntry> kMenu{
     {{}, u"Dashboard"_s, u"home"_s, u"homePage"_s, u"/"_s},
-    {u"Operatività"_s, u"Operazioni"_s, u"operations"_s},
-    {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s},
-    {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s},
+    {u"Operatività"_s, u"Operazioni"_s, u"operations"_s, u"operationListScreen"_s, u"/operations"_s},
+    {u"Operatività"_s, u"Assistenza"_s, u"tickets"_s, u"ticketListScreen"_s, u"/tickets"_s},
+    {u"Operatività"_s, u"Ordini Clienti"_s, u"customer-orders"_s, u"customerOrderListScreen"_s, u"/orders"_s},
     {u"Operatività"_s, u"Tasks"_s, u"tasks"_s, u"taskListScreen"_s, u"/tasks"_s},
     {u"Operatività"_s, u"Sticky Notes"_s, u"notes"_s, u"notesBoard"_s, u"/notes"_s},
     {{}, u"Obiettivi"_s, u"targets"_s},
@@ -711,7 +686,7 @@ protected:
         }
         case Refusal::revokedSession:
         case Refusal::userGone: {
-            supabase::Client elsewhere(m_facts->baseUrl(), QString::fromUtf8(m_facts->publishableKey));
+            supabase::Client elsewhere(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
             saved = testing::runTask(elsewhere.auth().signInWithPassword(email, kPassword));
             if (GetParam() == Refusal::revokedSession)
                 testing::runTask(elsewhere.auth().signOut());
@@ -727,9 +702,9 @@ protected:
     void deleteUser(const QString &userId) const
     {
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(m_facts->url + u"/auth/v1/admin/users/"_s + userId));
-        request.setRawHeader("apikey", m_facts->serviceKey);
-        request.setRawHeader("Authorization", "Bearer " + m_facts->serviceKey);
+        QNetworkRequest request(QUrl(m_stack.url + u"/auth/v1/admin/users/"_s + userId));
+        request.setRawHeader("apikey", m_stack.serviceKey);
+        request.setRawHeader("Authorization", "Bearer " + m_stack.serviceKey);
         QNetworkReply *reply = network.deleteResource(request);
         testing::waitUntil([reply] { return reply->isFinished(); });
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100, 2);
@@ -788,6 +763,54 @@ TEST_F(ShellFlow, AUsedPasswordLinkOffersTheWayBackToSignIn)
     click(u"backToSignInButton"_s);
     ASSERT_TRUE(waitForLocation(u"/login"_s));
     EXPECT_NE(widget(u"emailField"_s), nullptr);
+}
+
+// ---- The ticket form through its route -------------------------------------------------------------
+
+TEST_F(ShellFlow, TheTicketFormOpensForTheActingMemberOrAStoredTicketAndSavesItsPrice)
+{
+    ASSERT_TRUE(signInToTheShell(u"ticketform"_s));
+    const StaffMemberModel me = *session().state().currentStaffMember;
+    router().pushNamed(u"ticket-form"_s, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{me}));
+    ASSERT_TRUE(waitForLocation(u"/tickets/form/new"_s));
+    auto *form = widget<TicketFormScreen>(u"ticketFormScreen"_s);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->appBar()->title(), u"Nuovo Ticket - Operatore: "_s + me.name);
+    click(u"pageBackButton"_s);
+    ASSERT_TRUE(waitForLocation(u"/"_s));
+
+    const QString companyId = *session().state().company->id;
+    const QString customerId = m_admin
+                                   ->insert(u"customers"_s, {{u"company_id"_s, companyId},
+                                                             {u"name"_s, u"Mario Rossi"_s},
+                                                             {u"phone_number"_s, u"3330001111"_s}})
+                                   .value(u"id"_s)
+                                   .toString();
+    const QString ticketId = m_admin
+                                 ->insert(u"tickets"_s, {{u"company_id"_s, companyId},
+                                                         {u"store_id"_s, *session().state().currentStore->id},
+                                                         {u"customer_id"_s, customerId},
+                                                         {u"request"_s, u"Schermo rotto"_s},
+                                                         {u"reference_id"_s, u"TCK-PROVA"_s}})
+                                 .value(u"id"_s)
+                                 .toString();
+    router().pushNamed(u"ticket-form"_s, {{u"id"_s, ticketId}});
+    ASSERT_TRUE(waitForLocation(u"/tickets/form/"_s + ticketId));
+    form = widget<TicketFormScreen>(u"ticketFormScreen"_s);
+    ASSERT_NE(form, nullptr);
+    KorvanTextField *request = form->field(u"Difetto dichiarato o Richiesta del cliente"_s);
+    ASSERT_TRUE(testing::waitUntil([request] { return request->text() == u"Schermo rotto"_s; }));
+    EXPECT_TRUE(form->appBar()->title().startsWith(u"Modifica Ticket - Operatore: "_s));
+    form->field(u"Preventivo Cliente (€)"_s)->setText(u"1.234,50"_s);
+    click(u"ticketSave"_s);
+    TicketSuccessSheet *sheet = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (sheet = form->findChild<TicketSuccessSheet *>()) != nullptr; }));
+    EXPECT_EQ(sheet->findChild<QLabel *>(u"ticketReference"_s)->text(), u"Rif: TCK-PROVA"_s);
+    const QJsonArray rows = m_admin->select(u"tickets"_s, u"id"_s, ticketId);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject().value(u"customer_price"_s).toDouble(), 1234.5);
+    sheet->tile(u"Chiudi"_s)->click();
+    ASSERT_TRUE(waitForLocation(u"/"_s));
 }
 
 } // namespace

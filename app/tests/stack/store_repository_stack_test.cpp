@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <set>
 
 namespace korvan {
@@ -240,6 +243,27 @@ TEST_F(StoreRepositoryOnStack, AnotherCompanysStoreIsNeitherReadNorWrittenAfterA
     ASSERT_EQ(firstStore.size(), 1);
     EXPECT_NE(firstStore.first().toObject().value("name").toString(), "Preso");
     EXPECT_EQ(firstStore.first().toObject().value("company_id").toString(), first.companyId);
+}
+
+// The shared link helper builds its statements from table names: it takes only the two link tables,
+// whoever calls it.
+TEST_F(StoreRepositoryOnStack, TheLinkHelperRefusesAnyOtherTable)
+{
+    const Owner owner = makeOwner();
+    for (const auto &[table, column] : {std::pair{"stores", "company_id"}, std::pair{"staff_in_stores", "store_id"}}) {
+        SCOPED_TRACE(table);
+        const QJsonObject arguments{{"link_table", table}, {"linked_column", column}, {"store_id", owner.storeId},
+                                    {"linked_ids", QJsonArray{owner.staffId}}};
+        const testing::Reply reply =
+            testing::send("POST", m_stack.url + u"/rest/v1/rpc/replace_store_links"_s,
+                          {{"apikey", m_stack.publishableKey}, {"Authorization", "Bearer " + owner.user.accessToken},
+                           {"Content-Type", "application/json"}},
+                          QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(reply.status, 400) << reply.body.toStdString();
+        EXPECT_EQ(reply.object()["code"].toString(), u"22023"_s);
+    }
+    EXPECT_EQ(m_admin->select(u"stores"_s, u"id"_s, owner.storeId).size(), 1);
+    EXPECT_EQ(m_admin->select(u"staff_in_stores"_s, u"store_id"_s, owner.storeId).size(), 1);
 }
 
 TEST_F(StoreRepositoryOnStack, WithoutACompanyTheListFailsWithoutAsking)

@@ -1,22 +1,18 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/config/dot_env.h"
 #include "core/di/service_locator.h"
 #include "core/root/korvan_app.h"
-#include "core/root/root_providers.h"
-#include "core/root/service_registry_init.h"
 #include "core/routes/app_router.h"
-#include "core/routes/deep_link_inbox.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/ui/store_card.h"
 #include "features/master_data/store/ui/stores_screen.h"
 
 #include "stack_testing.h"
+#include "whole_program_test.h"
 
 #include <supabase/auth.h>
 #include <supabase/client.h>
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,36 +23,15 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // The whole program over the stack: the shared stores holder it loads at sign-in and its stores page.
-class StoresInProgram : public testing::StackTest
+class StoresInProgram : public WholeProgramTest
 {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
+        WholeProgramTest::SetUp();
         if (noStack())
             return;
-        m_admin = std::make_unique<testing::StackAdmin>(m_stack);
-        m_configHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
-        sl().reset();
-        DotEnv env;
-        env.loadFromText(
-            u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(m_stack.url, QString::fromUtf8(m_stack.publishableKey)));
-        testing::runTask(init(env));
-        sl().registerSingleton<DeepLinkInbox>(std::make_shared<DeepLinkInbox>());
-        m_app = std::make_unique<KorvanApp>(makeRootProviders());
-        m_app->resize(1280, 800);
-        m_app->show();
-    }
-
-    void TearDown() override
-    {
-        m_app.reset();
-        sl().reset();
-        if (m_configHome.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_configHome);
+        startApp();
     }
 
     void signIn(const testing::TestTenant &tenant)
@@ -75,11 +50,6 @@ protected:
             ids << store.id.value_or(QString());
         return ids;
     }
-
-    std::unique_ptr<testing::StackAdmin> m_admin;
-    QTemporaryDir m_dir;
-    QByteArray m_configHome;
-    std::unique_ptr<KorvanApp> m_app;
 };
 
 TEST_F(StoresInProgram, SignInLoadsTheStoresAndASecondSignInSeesOnlyItsOwn)

@@ -1,6 +1,8 @@
 #include "tasks_on_stack.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace korvan {
 namespace {
@@ -99,6 +101,44 @@ TEST_F(TasksOnStack, AnAssigneeOfAnotherCompanyWritesNothing)
     EXPECT_EQ(read.title, u"Solo nostro"_s);
     EXPECT_EQ(read.assignedToIds, QStringList{mate});
     EXPECT_EQ(remindersOf(*task.id).size(), 1);
+}
+
+// The task calls answer a wrong id or company with their own state and sentence, and their helpers are
+// not for callers to use on their own.
+TEST_F(TasksOnStack, TaskCallsRefuseWithTheirOwnStatesAndTheirHelpersAreNotCallable)
+{
+    struct Case {
+        const char *what;
+        QString function;
+        QJsonObject arguments;
+        int status;
+        QString code;
+        QString message;
+    };
+    const QJsonObject stranger{{"id", "6d1b2c3a-1111-4222-8333-944455556666"}, {"title", "Nessuno"}};
+    const QJsonObject elsewhere{{"title", "Altrove"}, {"company_id", m_theirs.companyId}};
+    const std::vector<Case> cases{
+        {"unknown task", u"update_task"_s, {{"task", stranger}}, 404, u"PT404"_s, u"Task non trovato."_s},
+        {"another company", u"create_task"_s, {{"task", elsewhere}}, 403, u"42501"_s,
+         u"Il task appartiene a un'altra azienda."_s},
+        {"save helper", u"save_task"_s,
+         {{"task", elsewhere}, {"assignee_ids", QJsonArray()}, {"my_reminders", QJsonArray()}, {"creating", true}},
+         403, u"42501"_s, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::Reply reply =
+            testing::send("POST", m_stack.url + u"/rest/v1/rpc/"_s + c.function,
+                          {{"apikey", m_stack.publishableKey}, {"Authorization", "Bearer " + m_mine.user.accessToken},
+                           {"Content-Type", "application/json"}},
+                          QJsonDocument(c.arguments).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
+        EXPECT_EQ(reply.object()["code"].toString(), c.code) << reply.body.toStdString();
+        if (!c.message.isEmpty())
+            EXPECT_EQ(reply.object()["message"].toString(), c.message);
+    }
+    EXPECT_EQ(count("tasks", m_mine.companyId), 0);
+    EXPECT_EQ(count("tasks", m_theirs.companyId), 0);
 }
 
 TEST_F(TasksOnStack, ListFiltersOrdersAndLimits)

@@ -93,6 +93,24 @@ TEST_F(TicketRepositoryOnStack, EachWriteIsStoredAndAnnouncedOnceAndTheDetailCar
                     .startsWith(u"Exception: Errore nel recupero del dettaglio ticket: "_s));
 }
 
+TEST_F(TicketRepositoryOnStack, AStatusWriteChangesTheStatusAloneSoAnotherScreensEditSurvives)
+{
+    const TicketModel listed = stored(draft(u"Vetro rotto"_s));
+    TicketModel editedElsewhere = listed;
+    editedElsewhere.request = u"Vetro e cornice"_s;
+    (void)testing::runTask(m_tickets->updateTicket(editedElsewhere));
+    ASSERT_EQ(changesSoFar(), 2);
+
+    testing::runTask(m_tickets->updateTicketStatus(*listed.id, TicketStatus::closed));
+    EXPECT_EQ(changesSoFar(), 3);
+    const TicketModel now = testing::runTask(m_tickets->getTicketById(*listed.id));
+    EXPECT_EQ(now.ticketStatus, TicketStatus::closed);
+    EXPECT_EQ(now.request, u"Vetro e cornice"_s);
+    EXPECT_EQ(testing::failureOf(m_tickets->updateTicketStatus(QString(), TicketStatus::closed)),
+              u"Exception: Impossibile aggiornare un ticket senza ID"_s);
+    EXPECT_EQ(changesSoFar(), 3);
+}
+
 TEST_F(TicketRepositoryOnStack, RefusedCallsCarryTheirSentenceAndAnnounceNothing)
 {
     TicketModel withId = draft(u"Già salvato"_s);

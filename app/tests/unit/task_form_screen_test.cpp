@@ -1,13 +1,20 @@
+#include "core/root/korvan_app.h"
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_style.h"
 #include "core/widgets/snack_bar.h"
 #include "features/tasks/ui/task_form_screen.h"
 
 #include "fake_task_form_access.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace korvan {
 namespace {
@@ -84,6 +91,39 @@ TEST_F(TaskFormScreenTest, AFailedSaveShowsItsTextAndKeepsWhatWasTyped)
     EXPECT_TRUE(closed);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].task.title, u"Chiamare il fornitore"_s);
+}
+
+} // namespace
+} // namespace korvan
+
+namespace korvan {
+namespace {
+
+// At the narrowest window the whole editor fits across in either theme: a due date, a reminder and the
+// stored task's status row shown, nothing scrolls sideways.
+TEST_F(TaskFormScreenTest, NothingScrollsSidewaysAtTheNarrowestWidth)
+{
+    const auto cubit = open(storedTask(TaskStatus::open));
+    cubit->updateDueDate(QDateTime(QDate(2026, 12, 31), QTime(18, 30)));
+    cubit->addReminderRule(1440, u"email"_s);
+    for (const KorvanTheme *theme : {&korvanLightTheme(), &korvanDarkTheme()}) {
+        QWidget window;
+        applyKorvanTheme(window, *theme);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new TaskFormScreen(cubit, {}, &window);
+        column->addWidget(screen);
+        window.show();
+        for (const int width : {KorvanApp::kNarrowestWidth, 320}) {
+            window.resize(width, 700);
+            QApplication::processEvents();
+            for (const QScrollArea *scroll : screen->findChildren<QScrollArea *>())
+                if (scroll->isVisibleTo(screen))
+                    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+                        << width << ": " << scroll->widget()->minimumSizeHint().width() << " wide in "
+                        << scroll->viewport()->width();
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "core/widgets/shared_forms/contact_preference_section.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 
@@ -51,22 +53,25 @@ void ContactPreferenceSection::buildLayout()
     title->setStyleSheet(u"font-weight: bold;"_s);
     column->addWidget(title);
 
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    // The chips wrap on a narrow window rather than widen the form past it.
+    auto *chipBox = new QWidget(this);
+    auto *chips = new FlowLayout(chipBox, 8);
     const QColor divider = KorvanThemeContext::of(parentWidget()).secondaryText();
     for (const ContactPreference member : kContactPreferences) {
         const ContactPreferenceInfo &info = contactPreferenceInfo(member);
         const bool isSelected = member == m_options.selected;
         const QColor colour = QColor::fromRgba(info.colour);
-        auto *chip = new QPushButton(info.shortLabel, this);
+        auto *chip = new QPushButton(info.shortLabel, chipBox);
         chip->setObjectName(u"contactChip_"_s + QString::fromLatin1(info.value));
         chip->setIcon(QIcon(buildContactPreferenceIcon(member, 15, isSelected ? std::nullopt
                                                                                : std::optional(QColor(Qt::gray)))));
         chip->setStyleSheet(isSelected ? u"QPushButton { color: %1; font-weight: bold; font-size: 12.5px; background: %2;"
                                          " border: 1px solid %3; border-radius: 8px; padding: 4px 10px; }"_s
-                                             .arg(colour.name(), rgba(colour, 15), rgba(colour, 60))
-                                       : u"QPushButton { font-weight: 500; font-size: 12.5px; background: transparent;"
-                                         " border: 1px solid %1; border-radius: 8px; padding: 4px 10px; }"_s
+                                             .arg(readableOnAnySurface(colour).name(), rgba(colour, 15), rgba(colour, 60))
+                                       : u"QPushButton { color: palette(window-text); font-weight: 500; font-size: 12.5px;"
+                                         " background: transparent; border: 1px solid %1; border-radius: 8px;"
+                                         " padding: 4px 10px; } QPushButton:hover { color: palette(window-text);"
+                                         " background: transparent; }"_s
                                              .arg(rgba(divider, 35)));
         const auto onChanged = m_options.onChanged;
         connect(chip, &QPushButton::clicked, this, [onChanged, member] {
@@ -75,14 +80,14 @@ void ContactPreferenceSection::buildLayout()
         });
         chips->addWidget(chip);
     }
-    chips->addStretch();
-    column->addLayout(chips);
+    column->addWidget(chipBox);
 
     if (m_options.customer) {
         const QString destination = contactDestination(m_options.selected, m_options.customer, m_options.alternativeContact);
         auto *line = new QHBoxLayout;
         auto *icon = new QLabel(this);
         m_status = new QLabel(this);
+        m_status->setWordWrap(true);
         if (!destination.isEmpty()) {
             icon->setPixmap(korvanIconPixmap(KorvanIcon::check, 14, QColor(0xFF4CAF50)));
             m_status->setText(u"Verrà avvisato su: %1 (%2)"_s.arg(destination, selected.longLabel));

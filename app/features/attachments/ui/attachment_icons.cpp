@@ -25,10 +25,6 @@ QString outline(AttachmentIcon icon)
                "<path d='M15 2v5h5' fill='none' stroke='C' stroke-width='2'/>"_s;
     case AttachmentIcon::folder:
         return u"<path d='M3 6h6l2 2h10v11H3z' fill='none' stroke='C' stroke-width='2'/>"_s;
-    case AttachmentIcon::settings:
-        return u"<circle cx='12' cy='12' r='3' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M12 2v4M12 18v4M2 12h4M18 12h4M5 5l3 3M16 16l3 3M5 19l3-3M16 8l3-3' stroke='C' "
-               "stroke-width='2'/>"_s;
     case AttachmentIcon::addPhoto:
         return u"<path d='M3 8h4l2-3h5l2 3h2v12H3z' fill='none' stroke='C' stroke-width='2'/>"
                "<circle cx='11' cy='13' r='3' fill='none' stroke='C' stroke-width='2'/>"
@@ -39,16 +35,10 @@ QString outline(AttachmentIcon icon)
     case AttachmentIcon::deleteForever:
         return u"<path d='M5 7h14M9 7V4h6v3M7 7l1 14h8l1-14' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M10 11l4 5M14 11l-4 5' stroke='C' stroke-width='2'/>"_s;
-    case AttachmentIcon::person:
-        return u"<circle cx='12' cy='8' r='4' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M4 21a8 8 0 0 1 16 0' fill='none' stroke='C' stroke-width='2'/>"_s;
     case AttachmentIcon::download:
         return u"<path d='M12 3v12M7 10l5 5 5-5M4 20h16' fill='none' stroke='C' stroke-width='2'/>"_s;
     case AttachmentIcon::upload:
         return u"<path d='M12 15V3M7 8l5-5 5 5M4 20h16' fill='none' stroke='C' stroke-width='2'/>"_s;
-    case AttachmentIcon::error:
-        return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M12 7v6' stroke='C' stroke-width='2'/><circle cx='12' cy='16.5' r='1.2' fill='C'/>"_s;
     case AttachmentIcon::rotateLeft:
         return u"<path d='M8 8a7 7 0 1 1-2 6' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M4 4v5h5' fill='none' stroke='C' stroke-width='2'/>"_s;
@@ -61,9 +51,6 @@ QString outline(AttachmentIcon icon)
         return u"<path d='M9 4l8 8-8 8' fill='none' stroke='C' stroke-width='2'/>"_s;
     case AttachmentIcon::crop:
         return u"<path d='M6 2v16h16M2 6h16v16' fill='none' stroke='C' stroke-width='2'/>"_s;
-    case AttachmentIcon::save:
-        return u"<path d='M4 4h13l3 3v13H4z' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M8 4v5h8V4M8 20v-6h8v6' fill='none' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }
@@ -80,12 +67,11 @@ QIcon attachmentIcon(AttachmentIcon icon, const QColor &colour, int size)
     return QIcon(attachmentIconPixmap(icon, size, colour));
 }
 
-QToolButton *attachmentIconButton(AttachmentIcon icon, const QColor &colour, const QString &tip, const QString &name,
-                                  QWidget *parent)
+QToolButton *attachmentIconButton(const QIcon &icon, const QString &tip, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(attachmentIcon(icon, colour));
+    button->setIcon(icon);
     button->setIconSize({24, 24});
     button->setToolTip(tip);
     button->setAutoRaise(true);

@@ -9,33 +9,29 @@ class QWidget;
 
 namespace korvan {
 
-// The icons of the files card, its viewer and its dialogs.
+// The icons only the files card, its viewer and its dialogs draw; the common ones come from KorvanIcon.
 enum class AttachmentIcon {
     pdf,
     image,
     file,
     folder,
-    settings,
     addPhoto,
     qrCode,
     deleteForever,
-    person,
     download,
     upload,
-    error,
     rotateLeft,
     rotateRight,
     previous,
     next,
-    crop,
-    save
+    crop
 };
 
 [[nodiscard]] QPixmap attachmentIconPixmap(AttachmentIcon icon, int size, const QColor &colour);
 [[nodiscard]] QIcon attachmentIcon(AttachmentIcon icon, const QColor &colour, int size = 24);
 // A flat icon button with its tooltip, found by its object name.
-[[nodiscard]] QToolButton *attachmentIconButton(AttachmentIcon icon, const QColor &colour, const QString &tip,
-                                                const QString &name, QWidget *parent);
+[[nodiscard]] QToolButton *attachmentIconButton(const QIcon &icon, const QString &tip, const QString &name,
+                                                QWidget *parent);
 
 inline const QColor kPdfRed = QColor(0xFFE53935);
 inline const QColor kImageBlue = QColor(0xFF1E88E5);

@@ -4,6 +4,7 @@
 #include "core/utils/image_utils.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/export/local_file_names.h"
 #include "features/attachments/export/pdf_pages.h"
@@ -37,17 +38,16 @@ bool filled(const std::optional<QString> &text)
 }
 
 // The page takes the arrow keys: its buttons never hold the focus.
-QToolButton *barButton(AttachmentIcon icon, const QColor &colour, const QString &tip, const QString &name,
-                       QWidget *parent)
+QToolButton *barButton(const QIcon &icon, const QString &tip, const QString &name, QWidget *parent)
 {
-    QToolButton *button = attachmentIconButton(icon, colour, tip, name, parent);
+    QToolButton *button = attachmentIconButton(icon, tip, name, parent);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
 QToolButton *edgeButton(AttachmentIcon icon, const QString &tip, const QString &name, QWidget *parent)
 {
-    QToolButton *button = barButton(icon, Qt::white, tip, name, parent);
+    QToolButton *button = barButton(attachmentIcon(icon, Qt::white), tip, name, parent);
     button->setIconSize({32, 32});
     button->setFixedSize(48, 48);
     button->setStyleSheet(u"QToolButton { background: rgba(255,255,255,40); border-radius: 24px; }"_s);
@@ -70,7 +70,8 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     column->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
-    QToolButton *back = barButton(AttachmentIcon::previous, kBarText, u"Chiudi"_s, u"viewerClose"_s, this);
+    QToolButton *back = barButton(attachmentIcon(AttachmentIcon::previous, kBarText),
+                                  u"Chiudi"_s, u"viewerClose"_s, this);
     connect(back, &QToolButton::clicked, this, &QDialog::close);
     bar->addWidget(back);
     auto *titles = new QVBoxLayout;
@@ -88,19 +89,24 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     titles->addLayout(subtitle);
     bar->addLayout(titles, 1);
 
-    QToolButton *crop = barButton(AttachmentIcon::crop, kAmber, QString(), u"viewerCrop"_s, this);
+    QToolButton *crop = barButton(attachmentIcon(AttachmentIcon::crop, kAmber), QString(), u"viewerCrop"_s, this);
     connect(crop, &QToolButton::clicked, this, &AttachmentViewerScreen::toggleCrop);
-    QToolButton *turn = barButton(AttachmentIcon::rotateRight, kBarText, u"Ruota"_s, u"viewerRotate"_s, this);
+    QToolButton *turn = barButton(attachmentIcon(AttachmentIcon::rotateRight, kBarText),
+                                  u"Ruota"_s, u"viewerRotate"_s, this);
     connect(turn, &QToolButton::clicked, this, &AttachmentViewerScreen::rotate);
-    QToolButton *store = barButton(AttachmentIcon::save, QColor(0xFF43A047), u"Salva"_s, u"viewerSaveRotation"_s, this);
+    QToolButton *store = barButton(korvanIcon(KorvanIcon::save, QColor(0xFF43A047)),
+                                   u"Salva"_s, u"viewerSaveRotation"_s, this);
     store->setText(u"Salva"_s);
     store->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(store, &QToolButton::clicked, this, [this] { saveRotation(); });
-    QToolButton *download = barButton(AttachmentIcon::download, kBarText, u"Scarica"_s, u"viewerDownload"_s, this);
+    QToolButton *download = barButton(attachmentIcon(AttachmentIcon::download, kBarText),
+                                      u"Scarica"_s, u"viewerDownload"_s, this);
     connect(download, &QToolButton::clicked, this, &AttachmentViewerScreen::downloadCurrentFile);
-    QToolButton *rename = barButton(AttachmentIcon::file, kBarText, u"Rinomina"_s, u"viewerRename"_s, this);
+    QToolButton *rename = barButton(attachmentIcon(AttachmentIcon::file, kBarText),
+                                    u"Rinomina"_s, u"viewerRename"_s, this);
     connect(rename, &QToolButton::clicked, this, &AttachmentViewerScreen::showRenameDialog);
-    QToolButton *remove = barButton(AttachmentIcon::deleteForever, kPdfRed, u"Elimina"_s, u"viewerDelete"_s, this);
+    QToolButton *remove = barButton(attachmentIcon(AttachmentIcon::deleteForever, kPdfRed),
+                                    u"Elimina"_s, u"viewerDelete"_s, this);
     connect(remove, &QToolButton::clicked, this, &AttachmentViewerScreen::confirmDelete);
     for (QToolButton *action : {crop, turn, store, download, rename, remove})
         bar->addWidget(action);

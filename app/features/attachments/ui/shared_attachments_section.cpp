@@ -4,10 +4,12 @@
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/ui/attachment_grid.h"
 #include "features/attachments/ui/attachment_icons.h"
 #include "features/attachments/ui/attachment_viewer_screen.h"
+#include "features/attachments/ui/viewer_callbacks.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -81,7 +83,7 @@ void SharedAttachmentsSection::buildHeader(QVBoxLayout *column)
     texts->addWidget(m_folderPath);
     row->addLayout(texts, 1);
     auto *settings = new QLabel(m_folderTile);
-    settings->setPixmap(attachmentIconPixmap(AttachmentIcon::settings, 20, Qt::gray));
+    settings->setPixmap(korvanIconPixmap(KorvanIcon::settings, 20, Qt::gray));
     row->addWidget(settings);
     // Room for the title and two lines of a long path or of the reminder at the narrowest width.
     m_folderTile->setMinimumHeight(80);
@@ -98,8 +100,8 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     connect(m_add, &QPushButton::clicked, this, [this] { importFiles(flowContext()); });
     row->addWidget(m_add);
 
-    m_phone = attachmentIconButton(AttachmentIcon::qrCode, kImageBlue, u"Carica foto con lo smartphone"_s,
-                                   u"phoneUpload"_s, this);
+    m_phone = attachmentIconButton(attachmentIcon(AttachmentIcon::qrCode, kImageBlue),
+                                   u"Carica foto con lo smartphone"_s, u"phoneUpload"_s, this);
     connect(m_phone, &QToolButton::clicked, this, [this] { openPhoneUpload(flowContext()); });
     row->addWidget(m_phone);
 
@@ -125,11 +127,11 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     row = new QHBoxLayout;
     row->setSpacing(8);
 
-    m_delete = attachmentIconButton(AttachmentIcon::deleteForever, kPdfRed, u"Elimina selezionati"_s,
+    m_delete = attachmentIconButton(attachmentIcon(AttachmentIcon::deleteForever, kPdfRed), u"Elimina selezionati"_s,
                                     u"deleteSelected"_s, this);
     connect(m_delete, &QToolButton::clicked, this, [this] { m_bloc->add(DeleteAttachmentsEvent{}); });
     row->addWidget(m_delete);
-    m_copy = attachmentIconButton(AttachmentIcon::person, kImageBlue, u"Copia nei documenti del Cliente"_s,
+    m_copy = attachmentIconButton(korvanIcon(KorvanIcon::person, kImageBlue), u"Copia nei documenti del Cliente"_s,
                                   u"copyToCustomer"_s, this);
     connect(m_copy, &QToolButton::clicked, this, [this] { copyToCustomer(flowContext()); });
     row->addWidget(m_copy);
@@ -164,7 +166,7 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
     auto *errorBox = new QWidget(m_body);
     auto *errorColumn = new QVBoxLayout(errorBox);
     auto *errorIcon = new QLabel(errorBox);
-    errorIcon->setPixmap(attachmentIconPixmap(AttachmentIcon::error, 36, kPdfRed));
+    errorIcon->setPixmap(korvanIconPixmap(KorvanIcon::error, 36, kPdfRed));
     errorIcon->setAlignment(Qt::AlignCenter);
     errorColumn->addWidget(errorIcon);
     m_errorText = boxText(QString(), errorBox, u"errorBoxText"_s);
@@ -311,21 +313,8 @@ void SharedAttachmentsSection::openFile(int index)
     if (files.empty())
         return;
     const int start = std::clamp(index, 0, int(files.size()) - 1);
-    std::shared_ptr<AttachmentsBloc> bloc = m_bloc;
-    auto *viewer = new AttachmentViewerScreen(
-        std::move(files), start,
-        {.onRename =
-             [bloc](const AttachmentModel &file, const QString &name) {
-                 bloc->add(RenameAttachmentEvent{.attachment = file, .newName = name});
-             },
-         .onDelete =
-             [bloc](const AttachmentModel &file) { bloc->add(DeleteSpecificAttachmentEvent{.attachment = file}); },
-         .onViewModeChanged =
-             [bloc](const AttachmentModel &file, AttachmentViewMode mode) {
-                 bloc->add(UpdateAttachmentViewModeEvent{.attachment = file, .viewMode = mode});
-             },
-         .onUpdated = [bloc](const AttachmentModel &file) { bloc->add(AttachmentUpdatedEvent{.attachment = file}); }},
-        m_services, window());
+    auto *viewer = new AttachmentViewerScreen(std::move(files), start, viewerCallbacksOf(m_bloc),
+                                              m_services, window());
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->showFullScreenPage();
     Q_EMIT viewerOpened(viewer);

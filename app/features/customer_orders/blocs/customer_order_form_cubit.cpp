@@ -2,9 +2,11 @@
 
 #include "core/data/app_exception.h"
 #include "core/time/clock.h"
+#include "core/utils/optional_fields.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
 #include "features/customers/data/customer_repository.h"
+#include "features/customers/models/alternative_number.h"
 
 #include <algorithm>
 
@@ -37,13 +39,6 @@ bool sameIgnoringCase(const QString &a, const QString &b)
 bool holdsIgnoringCase(const QStringList &list, const QString &text)
 {
     return std::any_of(list.begin(), list.end(), [&text](const QString &item) { return sameIgnoringCase(item, text); });
-}
-
-template<typename T>
-void assignIfGiven(T &field, const std::optional<T> &value)
-{
-    if (value)
-        field = *value;
 }
 
 } // namespace
@@ -241,15 +236,11 @@ QCoro::Task<std::optional<CustomerOrderModel>> CustomerOrderFormCubit::saveOrder
 // Never fails the save: the customer keeps the old number when the write is refused.
 QCoro::Task<> CustomerOrderFormCubit::writeAlternativeNumberBack(CustomerOrderModel order)
 {
-    if (!order.customer || !order.customer->id)
+    const std::optional<CustomerModel> customer = customerWithAlternativeNumber(order.customer, order.alternativePhoneNumber);
+    if (!customer)
         co_return;
-    const QString number = order.alternativePhoneNumber.value_or(QString()).trimmed();
-    if (number.isEmpty() || number == order.customer->alternativePhoneNumber.trimmed())
-        co_return;
-    CustomerModel customer = *order.customer;
-    customer.alternativePhoneNumber = number;
     try {
-        (void)co_await m_services.customers->updateCustomer(customer);
+        (void)co_await m_services.customers->updateCustomer(*customer);
     } catch (const std::exception &) {
     }
 }

@@ -81,7 +81,7 @@ QCoro::Task<> CustomerOrderListCubit::loadOrders(bool silent)
         next.status = CustomerOrderListStatus::failure;
         next.errorMessage = errorText(error);
     }
-    emitState(next);
+    emitState(std::move(next));
 }
 
 QCoro::Task<> CustomerOrderListCubit::loadTags()

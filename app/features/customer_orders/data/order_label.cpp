@@ -11,7 +11,6 @@ namespace korvan {
 
 namespace {
 
-constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kQrShare = 0.45;
 constexpr double kQrMinMm = 10;
 constexpr double kQrMaxMm = 16;
@@ -22,28 +21,8 @@ OrderLabelStock OrderLabelStock::of(const CompanyModel *company)
 {
     if (!company)
         return {};
-    OrderLabelStock stock;
-    stock.vertical = company->isLabelVertical;
-    if (company->labelWidth && company->labelHeight && *company->labelWidth > 0 && *company->labelHeight > 0) {
-        stock.widthMm = *company->labelWidth;
-        stock.heightMm = *company->labelHeight;
-    }
-    return stock;
-}
-
-double OrderLabelStock::pageWidth() const
-{
-    return (vertical ? heightMm : widthMm) * kPointsPerMm;
-}
-
-double OrderLabelStock::pageHeight() const
-{
-    return (vertical ? widthMm : heightMm) * kPointsPerMm;
-}
-
-QPageSize OrderLabelStock::pageSize() const
-{
-    return QPageSize(QSizeF(pageWidth(), pageHeight()), QPageSize::Point, QString(), QPageSize::ExactMatch);
+    return OrderLabelStock(
+        LabelStock::of(company->labelWidth, company->labelHeight, company->isLabelVertical, OrderLabelStock()));
 }
 
 double OrderLabelStock::qrSide() const

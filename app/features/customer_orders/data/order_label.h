@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPageSize>
+#include "core/printing/label_stock.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,23 +12,22 @@ struct CompanyModel;
 struct CustomerOrderModel;
 class PublicAddress;
 
-// The label stock the company has set up for its label printer: millimetres, before the vertical turn.
-struct OrderLabelStock
+// The label stock the company has set up for its label printer, 40 × 30 mm when it has none.
+struct OrderLabelStock : LabelStock
 {
     static constexpr double kDefaultWidthMm = 40;
     static constexpr double kDefaultHeightMm = 30;
 
-    double widthMm = kDefaultWidthMm;
-    double heightMm = kDefaultHeightMm;
-    bool vertical = false;
+    OrderLabelStock()
+        : LabelStock{kDefaultWidthMm, kDefaultHeightMm, false}
+    {}
+    explicit OrderLabelStock(const LabelStock &stock)
+        : LabelStock(stock)
+    {}
 
     // A company without a label size, or no company at all, prints on the 40 × 30 mm stock.
     [[nodiscard]] static OrderLabelStock of(const CompanyModel *company);
 
-    // The page in points, turned when the stock is fed vertically.
-    [[nodiscard]] double pageWidth() const;
-    [[nodiscard]] double pageHeight() const;
-    [[nodiscard]] QPageSize pageSize() const;
     // 0.45 of the shorter side, never under 10 mm nor over 16 mm: smaller codes stop scanning, larger ones
     // crowd out the text on big stock.
     [[nodiscard]] double qrSide() const;

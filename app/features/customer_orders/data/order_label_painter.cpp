@@ -1,11 +1,7 @@
 #include "features/customer_orders/data/order_label_painter.h"
 
-#include "core/widgets/qr_code_image.h"
+#include "core/printing/print_canvas.h"
 
-#include <QDir>
-#include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -29,78 +25,11 @@ constexpr double kQrGap = kMargin;
 constexpr int kProductLines = 2;
 constexpr int kRuleGrey = 117;
 
-// Debian's fonts-roboto; loaded by hand only when the font database does not list the family already.
-constexpr auto kRobotoFolder = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF";
-
-QString robotoFamily()
-{
-    static const QString family = [] {
-        const QString name = QStringLiteral("Roboto");
-        if (!QFontDatabase::families().contains(name)) {
-            const QDir folder(QString::fromLatin1(kRobotoFolder));
-            QFontDatabase::addApplicationFont(folder.filePath(QStringLiteral("Roboto-Regular.ttf")));
-            QFontDatabase::addApplicationFont(folder.filePath(QStringLiteral("Roboto-Bold.ttf")));
-        }
-        return name;
-    }();
-    return family;
-}
-
-// Lengths are written in PDF points and drawn in device units.
-class LabelCanvas
-{
-public:
-    explicit LabelCanvas(QPainter &painter)
-        : m_painter(painter)
-        , m_dots(painter.device()->logicalDpiY() / 72.0)
-    {}
-
-    [[nodiscard]] double units(double points) const { return points * m_dots; }
-
-    [[nodiscard]] QFont font(double points, bool bold) const
-    {
-        QFont font(robotoFamily());
-        font.setPointSizeF(points);
-        font.setBold(bold);
-        font.setKerning(true);
-        return font;
-    }
-
-    // The font at `points`, made smaller until the text fits the width on one line.
-    [[nodiscard]] QFont fittedFont(const QString &text, double points, bool bold, double width) const
-    {
-        QFont fitted = font(points, bold);
-        const double advance = metrics(fitted).horizontalAdvance(text);
-        if (advance > width && advance > 0)
-            fitted.setPointSizeF(points * width / advance);
-        return fitted;
-    }
-
-    [[nodiscard]] QFontMetricsF metrics(const QFont &font) const { return QFontMetricsF(font, m_painter.device()); }
-
-    // One line, left-aligned, cut off at the box's edge.
-    void line(const QRectF &box, const QFont &font, const QString &text)
-    {
-        m_painter.save();
-        m_painter.setClipRect(box, Qt::IntersectClip);
-        m_painter.setFont(font);
-        m_painter.setPen(Qt::black);
-        m_painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-        m_painter.restore();
-    }
-
-    QPainter &painter() { return m_painter; }
-
-private:
-    QPainter &m_painter;
-    double m_dots;
-};
-
 // The product, the code and the price stacked and left-aligned, as tall as they need.
 class InfoColumn
 {
 public:
-    InfoColumn(LabelCanvas &canvas, const OrderLabelContent &label, double width)
+    InfoColumn(PrintCanvas &canvas, const OrderLabelContent &label, double width)
         : m_canvas(canvas)
         , m_width(width)
         , m_productFont(canvas.font(kProductSize, false))
@@ -169,7 +98,7 @@ private:
         m_productHeight = y;
     }
 
-    LabelCanvas &m_canvas;
+    PrintCanvas &m_canvas;
     double m_width;
     QFont m_productFont;
     QFont m_codeFont;
@@ -184,7 +113,7 @@ private:
 
 void paintOrderLabel(QPainter &painter, const OrderLabelStock &stock, const OrderLabelContent &label)
 {
-    LabelCanvas canvas(painter);
+    PrintCanvas canvas(painter);
     const double pageWidth = canvas.units(stock.pageWidth());
     const double pageHeight = canvas.units(stock.pageHeight());
     const double margin = canvas.units(kMargin);
@@ -214,10 +143,7 @@ void paintOrderLabel(QPainter &painter, const OrderLabelStock &stock, const Orde
     }
     InfoColumn(canvas, label, infoArea.width()).paint(infoArea);
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillPath(qrCodePath(label.qrText(), qrBox), Qt::black);
-    painter.restore();
+    canvas.qrCode(label.qrText(), qrBox);
 }
 
 } // namespace korvan

@@ -1,9 +1,14 @@
 #include "features/customer_orders/ui/order_label_printer.h"
 
-#include <QPrintDialog>
-#include <QPrinter>
+#include "core/printing/print_target.h"
 
 namespace korvan {
+
+namespace {
+
+constexpr auto kDialogTitle = "Stampa Etichetta QR";
+
+} // namespace
 
 bool OrderLabelPrinter::print(QWidget *parent, const OrderLabelContent &label)
 {
@@ -20,23 +25,22 @@ std::shared_ptr<OrderLabelPrinter> OrderLabelPrinter::forThisRun(std::shared_ptr
     return std::make_shared<DialogOrderLabelPrinter>(std::move(labels));
 }
 
-bool DialogOrderLabelPrinter::printLabel(QWidget *parent, const OrderLabelContent &label)
+bool OrderLabelPrinter::printOn(PrintTarget &target, QWidget *parent, const OrderLabelContent &label) const
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(label.printJobName());
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Stampa Etichetta QR"));
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    return labels().printOrderLabel(printer, label);
+    return target.print(parent, QString::fromUtf8(kDialogTitle), label.printJobName(),
+                        [&](QPrinter &printer) { return labels().printOrderLabel(printer, label); });
 }
 
-bool FileOrderLabelPrinter::printLabel(QWidget *, const OrderLabelContent &label)
+bool DialogOrderLabelPrinter::printLabel(QWidget *parent, const OrderLabelContent &label)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(m_path);
-    return labels().printOrderLabel(printer, label);
+    DialogPrintTarget target;
+    return printOn(target, parent, label);
+}
+
+bool FileOrderLabelPrinter::printLabel(QWidget *parent, const OrderLabelContent &label)
+{
+    FilePrintTarget target(m_path);
+    return printOn(target, parent, label);
 }
 
 } // namespace korvan

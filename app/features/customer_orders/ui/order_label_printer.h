@@ -8,6 +8,8 @@ class QWidget;
 
 namespace korvan {
 
+class PrintTarget;
+
 // Where "Stampa Etichetta QR" sends an order's label: the system print dialog, or a PDF file when the
 // program runs scripted (KORVAN_LABEL_PRINT_FILE names the file). An order without id prints nothing.
 class OrderLabelPrinter
@@ -27,6 +29,7 @@ public:
 protected:
     virtual bool printLabel(QWidget *parent, const OrderLabelContent &label) = 0;
     [[nodiscard]] const CustomerOrderLabelPdfService &labels() const { return *m_labels; }
+    bool printOn(PrintTarget &target, QWidget *parent, const OrderLabelContent &label) const;
 
 private:
     std::shared_ptr<const CustomerOrderLabelPdfService> m_labels;

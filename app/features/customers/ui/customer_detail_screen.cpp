@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -96,7 +97,13 @@ QWidget *CustomerDetailScreen::buildDocuments()
     heading->setFont(bold);
     column->addWidget(heading);
     auto *buttons = new QHBoxLayout;
+    m_upload = new QPushButton(u"CARICA FILE"_s, box);
+    m_upload->setObjectName(u"customerUploadFile"_s);
+    m_delete = new QPushButton(u"ELIMINA FILE"_s, box);
+    m_delete->setObjectName(u"customerDeleteFiles"_s);
     m_qr = new QPushButton(u"GENERA QR"_s, box);
+    buttons->addWidget(m_upload);
+    buttons->addWidget(m_delete);
     buttons->addWidget(m_qr);
     buttons->addStretch();
     column->addLayout(buttons);
@@ -111,6 +118,16 @@ QWidget *CustomerDetailScreen::buildDocuments()
         {.parentId = m_customer.id, .label = m_customer.name, .customerId = m_customer.id}, m_services.files,
         m_services.attachments, box);
     column->addWidget(m_filesCard, 1);
+    // The page's own buttons drive the files card, so picking and deleting follow one road.
+    connect(m_upload, &QPushButton::clicked, m_filesCard->addFilesButton(), &QPushButton::click);
+    connect(m_delete, &QPushButton::clicked, m_filesCard->deleteButton(), &QToolButton::click);
+    const auto follow = [this] {
+        const AttachmentsState &state = m_services.files->state();
+        m_delete->setEnabled(!state.selectedFiles.empty());
+        m_upload->setEnabled(m_filesCard->addFilesButton()->isEnabled());
+    };
+    connect(m_services.files.get(), &StateHolder::changed, this, follow);
+    follow();
     return box;
 }
 

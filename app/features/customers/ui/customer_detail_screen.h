@@ -39,6 +39,8 @@ public:
                          QWidget *parent = nullptr);
 
     [[nodiscard]] PageAppBar *appBar() const { return m_bar; }
+    [[nodiscard]] QPushButton *uploadButton() const { return m_upload; }
+    [[nodiscard]] QPushButton *deleteButton() const { return m_delete; }
     [[nodiscard]] QPushButton *qrButton() const { return m_qr; }
     [[nodiscard]] SharedAttachmentsSection *filesCard() const { return m_filesCard; }
     [[nodiscard]] QLabel *privacyBox() const { return m_privacy; }
@@ -53,6 +55,8 @@ private:
     Services m_services;
     PageAppBar *m_bar = nullptr;
     QLabel *m_privacy = nullptr;
+    QPushButton *m_upload = nullptr;
+    QPushButton *m_delete = nullptr;
     QPushButton *m_qr = nullptr;
     SharedAttachmentsSection *m_filesCard = nullptr;
     QLabel *m_qrError = nullptr;

@@ -1,14 +1,12 @@
 #include "features/customers/ui/customer_row_delegate.h"
 
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/painted_buttons.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionToolButton>
-#include <QToolTip>
 
 namespace korvan {
 
@@ -29,18 +27,16 @@ QStyle *styleOf(const QWidget *view)
 
 QStyleOptionToolButton CustomerRowDelegate::editButtonOption(const QRect &rowRect, const QWidget *view)
 {
-    QStyleOptionToolButton button;
-    if (view)
-        button.initFrom(view);
-    button.state = QStyle::State_Enabled | QStyle::State_Raised;
-    button.subControls = QStyle::SC_ToolButton;
-    button.toolButtonStyle = Qt::ToolButtonIconOnly;
-    button.iconSize = QSize(kIconSize, kIconSize);
-    const QSize size = styleOf(view)->sizeFromContents(QStyle::CT_ToolButton, &button, button.iconSize, nullptr);
-    button.rect = QRect(QPoint(rowRect.right() - kRightMargin - size.width() + 1,
-                               rowRect.top() + (rowRect.height() - size.height()) / 2),
-                        size);
+    QStyleOptionToolButton button = paintedToolButton(view, QIcon(), kIconSize, false);
+    button.rect.moveTopLeft(QPoint(rowRect.right() - kRightMargin - button.rect.width() + 1,
+                                   rowRect.top() + (rowRect.height() - button.rect.height()) / 2));
     return button;
+}
+
+std::vector<PaintedButton> CustomerRowDelegate::buttons(const QRect &rowRect, const QModelIndex &,
+                                                        const QWidget *view) const
+{
+    return {PaintedButton{.rect = editButtonRect(rowRect, view), .toolTip = u"Modifica"_s, .name = u"customerRowEdit"_s}};
 }
 
 QRect CustomerRowDelegate::editButtonRect(const QRect &rowRect, const QWidget *view)
@@ -65,14 +61,7 @@ void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
 
     button.icon = korvanIcon(KorvanIcon::edit, button.palette.color(QPalette::Text), kIconSize);
-    if (option.state.testFlag(QStyle::State_MouseOver) && option.widget) {
-        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-        const QWidget *surface = view ? view->viewport() : option.widget;
-        if (button.rect.contains(surface->mapFromGlobal(QCursor::pos())))
-            button.state |= QStyle::State_MouseOver;
-    }
-    // Drawn for no widget: the list's style sheet rules are the list's, not the button's.
-    style->drawComplexControl(QStyle::CC_ToolButton, &button, painter, nullptr);
+    drawPaintedToolButton(painter, button, option);
 }
 
 QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -90,31 +79,9 @@ QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     return size;
 }
 
-bool CustomerRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                      const QModelIndex &index)
+void CustomerRowDelegate::buttonClicked(const QModelIndex &index, const PaintedButton &)
 {
-    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if (press || event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton
-            && editButtonRect(option.rect, option.widget).contains(mouse->position().toPoint())) {
-            // The button takes its click whole: the row under it is neither opened nor selected.
-            if (event->type() == QEvent::MouseButtonRelease)
-                Q_EMIT editRequested(index);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
-}
-
-bool CustomerRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                    const QModelIndex &index)
-{
-    if (event->type() == QEvent::ToolTip && editButtonRect(option.rect, view).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), u"Modifica"_s, view);
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+    Q_EMIT editRequested(index);
 }
 
 } // namespace korvan

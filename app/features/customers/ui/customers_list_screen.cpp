@@ -4,7 +4,6 @@
 #include "core/widgets/page_app_bar.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/ui/customer_row_delegate.h"
-#include "features/customers/ui/customer_rows_model.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,18 +56,22 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *rows = new CustomerRowDelegate(m_list);
     m_list->setItemDelegate(rows);
-    m_rows = new CustomerRowsModel(m_cubit, [](const CustomerModel &customer) {
-        return avatarLetter(customer) + u"  "_s + customer.name + u"\n"_s + subtitle(customer);
-    }, m_list);
+    m_rows = new HeldRowsModel<CustomerModel>(
+        [holder = m_cubit]() -> const std::vector<CustomerModel> & { return holder->state().rows; },
+        [](const CustomerModel &customer) {
+            return avatarLetter(customer) + u"  "_s + customer.name + u"\n"_s + subtitle(customer);
+        },
+        m_list);
+    connect(m_cubit.get(), &StateHolder::changed, m_rows, [this] { m_rows->refresh(); });
     m_list->setModel(m_rows);
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
         // A copy: the holder may change its list while the details are open.
-        const CustomerModel customer = m_rows->customer(index.row());
+        const CustomerModel customer = m_rows->row(index.row());
         if (m_actions.open)
             m_actions.open(customer);
     });
     connect(rows, &CustomerRowDelegate::editRequested, this,
-            [this](const QModelIndex &index) { edit(m_rows->customer(index.row())); });
+            [this](const QModelIndex &index) { edit(m_rows->row(index.row())); });
     m_list->installEventFilter(this);
     body->addWidget(m_list, 1);
     m_empty = new QLabel(u"Nessun cliente in lista"_s, this);
@@ -115,7 +118,7 @@ bool CustomersListScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
         if (const QModelIndex current = m_list->currentIndex(); current.isValid())
-            edit(m_rows->customer(current.row()));
+            edit(m_rows->row(current.row()));
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/held_rows_model.h"
 #include "features/customers/models/customer_model.h"
 
 #include <QWidget>
@@ -16,7 +17,6 @@ class QPushButton;
 namespace korvan {
 
 class CustomersListCubit;
-class CustomerRowsModel;
 class PageAppBar;
 
 // "Anagrafica Clienti": the company's active customers, searched by name or phone; a row opens the
@@ -60,7 +60,7 @@ private:
     Actions m_actions;
     QLineEdit *m_search = nullptr;
     QListView *m_list = nullptr;
-    CustomerRowsModel *m_rows = nullptr;
+    HeldRowsModel<CustomerModel> *m_rows = nullptr;
     QLabel *m_empty = nullptr;
     QPushButton *m_new = nullptr;
 };

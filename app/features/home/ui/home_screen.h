@@ -26,12 +26,6 @@ class ElidedLabel;
 class MaxExtentGrid;
 class QuickActionButton;
 
-// What a new-record editor opened from a quick action is given: the member who acts.
-struct NewRecordExtra
-{
-    StaffMemberModel createdBy;
-};
-
 // The dashboard at "/": the greeting and the store chip, five quick actions, the call-back and target
 // cards when they exist, and the grid of the other cards. It starts the route's holders when it is set
 // up and at every return of the program to the foreground, stops them when the program leaves it, hands

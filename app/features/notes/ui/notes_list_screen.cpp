@@ -5,6 +5,7 @@
 #include "core/logging/log.h"
 #include "core/routes/app_router.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/notes/blocs/notes_cubit.h"
@@ -151,6 +152,7 @@ NotesListScreen::NotesListScreen(AppRouter &router, std::shared_ptr<NotesCubit> 
     m_newNote->setStyleSheet(u"QPushButton { background: #007BFF; color: white; border-radius: 24px; "
                              "padding: 12px 22px; font-weight: bold; }"_s);
     connect(m_newNote, &QPushButton::clicked, this, &NotesListScreen::createNote);
+    new FloatingButtonPlacement(m_newNote, this, 24);
 
     connect(m_notes.get(), &StateHolder::changed, this, &NotesListScreen::render);
     if (lifecycle) {
@@ -228,9 +230,6 @@ QWidget *NotesListScreen::tileOf(const NoteModel &note)
 void NotesListScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_newNote->adjustSize();
-    m_newNote->move(width() - m_newNote->width() - 24, height() - m_newNote->height() - 24);
-    m_newNote->raise();
     if (m_pages->currentWidget() == m_board && masonryColumnCount(window()->width()) != m_laidColumns)
         layTiles();
 }

@@ -5,6 +5,7 @@
 #include "features/operations/blocs/operation_details_list_cubit.h"
 #include "features/operations/ui/operation_colours.h"
 #include "features/operations/ui/operation_detail_sheet.h"
+#include "features/operations/ui/operation_list_icons.h"
 #include "features/operations/ui/operation_type_icon.h"
 #include "features/operations/ui/quantity_stepper.h"
 
@@ -31,15 +32,11 @@ QPixmap lineIcon(const OperationDetailModel &line, const QColor &colour)
         return korvanIconPixmap(KorvanIcon::settings, 22, colour);
     const QString subType = line.subType.value_or(QString()).toLower();
     if (*line.type == OperationType::energy && subType == u"gas"_s)
-        return outlinePixmap(u"<path d='M12 2c1 4 6 6 6 12a6 6 0 0 1-12 0c0-3 2-5 3-7 1 2 2 3 3 3 0-3-1-5 0-8z' "
-                             "fill='none' stroke='C' stroke-width='2'/>"_s,
-                             22, colour);
+        return operationListPixmap(OperationListIcon::flame, 22, colour);
     if (*line.type == OperationType::energy && subType == u"luce"_s)
         return korvanIconPixmap(KorvanIcon::bolt, 22, colour);
     if (*line.type == OperationType::entertainment && subType == u"calcio"_s)
-        return outlinePixmap(u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
-                             "<path d='M12 7l4 3-1.5 5h-5L8 10z' fill='C'/>"_s,
-                             22, colour);
+        return operationListPixmap(OperationListIcon::football, 22, colour);
     return operationTypePixmap(*line.type, 22, colour);
 }
 

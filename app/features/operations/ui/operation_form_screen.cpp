@@ -44,7 +44,7 @@ QString stamp(const QDateTime &moment, const char *format)
 
 } // namespace
 
-QColor operationStatusColour(OperationStatus status)
+QColor operationEditorStatusColour(OperationStatus status)
 {
     switch (status) {
     case OperationStatus::success:
@@ -382,7 +382,7 @@ void OperationFormScreen::render()
     m_save->setEnabled(state.hasUnsavedChanges && !busy);
     m_save->setToolTip(state.hasUnsavedChanges ? u"Salva modifiche"_s : u"Nessuna modifica da salvare"_s);
     m_delete->setEnabled(!busy);
-    const QColor colour = operationStatusColour(operation.status);
+    const QColor colour = operationEditorStatusColour(operation.status);
     const QString colourStyle = u"background: %1; color: white; border-radius: 14px; padding: 4px 12px;"_s;
     m_statusChip->setText(operationStatusLabel(operation.status) + u" ▾"_s);
     m_statusChip->setIcon(korvanIcon(operation.status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error,
@@ -537,7 +537,7 @@ QDialog *OperationFormScreen::openStatusSheet()
     QVBoxLayout *column = buildDialogFrame(*sheet, u"Seleziona Stato Pratica"_s);
     const OperationStatus current = m_services.form->state().operation.status;
     for (const OperationStatus status : allOperationStatuses()) {
-        const QColor colour = operationStatusColour(status);
+        const QColor colour = operationEditorStatusColour(status);
         const bool chosen = status == current;
         auto *row = new QPushButton(
             korvanIcon(status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error, colour),

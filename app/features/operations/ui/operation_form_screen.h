@@ -146,9 +146,9 @@ private:
     LeaveQuestion m_leaveQuestion;
 };
 
-// The page's status colours: success green, waiting for action orange, waiting for support blue, failure red,
+// The editor's status colours (the list's cards have their own): success green, waiting for action orange, waiting for support blue, failure red,
 // draft grey.
-[[nodiscard]] QColor operationStatusColour(OperationStatus status);
+[[nodiscard]] QColor operationEditorStatusColour(OperationStatus status);
 
 // The question of the unsaved edits, as a dialog of three answers; closing it answers cancel.
 [[nodiscard]] UnsavedChangesAction askUnsavedChanges(QWidget *parent);

@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/floating_button.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/blocs/reminder_defaults_cubit.h"
 #include "features/settings/ui/new_reminder_dialog.h"
@@ -137,6 +138,7 @@ ReminderSettingsScreen::ReminderSettingsScreen(std::shared_ptr<ReminderDefaultsC
                          " border-radius: 16px; padding: 12px 20px; } QPushButton:hover { background: #FB8C00; }"_s);
     m_add->adjustSize();
     connect(m_add, &QPushButton::clicked, this, [this] { openNewRuleDialog(); });
+    m_addPlacement = new FloatingButtonPlacement(m_add, this, kButtonMargin);
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] {
         render();
@@ -169,12 +171,6 @@ void ReminderSettingsScreen::openNewRuleDialog()
     dialog->open();
 }
 
-void ReminderSettingsScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeAddButton();
-}
-
 void ReminderSettingsScreen::render()
 {
     const ReminderDefaultsState &state = m_cubit->state();
@@ -191,14 +187,7 @@ void ReminderSettingsScreen::render()
         m_pages->setCurrentIndex(kBusyPage);
     else
         m_pages->setCurrentIndex(state.reminders.isEmpty() ? kEmptyPage : kListPage);
-    placeAddButton();
-}
-
-void ReminderSettingsScreen::placeAddButton()
-{
-    m_add->adjustSize();
-    m_add->move(width() - m_add->width() - kButtonMargin, height() - m_add->height() - kButtonMargin);
-    m_add->raise();
+    m_addPlacement->place();
 }
 
 } // namespace korvan

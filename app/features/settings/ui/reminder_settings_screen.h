@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace korvan {
 
+class FloatingButtonPlacement;
 class ReminderDefaultsCubit;
 
 // The session's staff member's default reminders: one card each, a delete button on every card and a
@@ -28,17 +29,14 @@ public:
     // Modal over the page, without blocking: the rule is added when the dialog's button accepts it.
     void openNewRuleDialog();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void render();
-    void placeAddButton();
 
     std::shared_ptr<ReminderDefaultsCubit> m_cubit;
     QStackedLayout *m_pages = nullptr;
     QVBoxLayout *m_list = nullptr;
     QPushButton *m_add = nullptr;
+    FloatingButtonPlacement *m_addPlacement = nullptr;
 };
 
 } // namespace korvan

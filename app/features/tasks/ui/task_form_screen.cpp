@@ -184,6 +184,9 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
     add->setObjectName(u"addTaskReminderButton"_s);
     add->setIcon(korvanIcon(KorvanIcon::add, KorvanThemeContext::of(this).theme().scheme.primary));
     add->setFlat(true);
+    // A link in the form's column: the flat buttons' side padding would push its long text past the
+    // narrowest window's column.
+    add->setStyleSheet(u"QPushButton { padding-left: 2px; padding-right: 2px; }"_s);
     connect(add, &QPushButton::clicked, this, [this] { openReminderDialog(); });
     reminders->addWidget(add);
     column->addWidget(m_reminderBox);

@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "features/tasks/blocs/task_list_cubit.h"
@@ -106,6 +107,8 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
             m_actions.newTask();
     });
 
+    m_newPlacement = new FloatingButtonPlacement(m_new, this, kButtonMargin);
+
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     render();
 }
@@ -133,7 +136,7 @@ void TaskListScreen::render()
         m_pages->setCurrentIndex(kTabsPage);
         break;
     }
-    placeNewTaskButton();
+    m_newPlacement->place();
 }
 
 void TaskListScreen::fillTab(int tab, const std::vector<const TaskModel *> &tasks)
@@ -171,19 +174,6 @@ void TaskListScreen::fillTab(int tab, const std::vector<const TaskModel *> &task
     m_tabs->setCurrentIndex(current);
     old->hide();
     old->deleteLater();
-}
-
-void TaskListScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeNewTaskButton();
-}
-
-void TaskListScreen::placeNewTaskButton()
-{
-    m_new->adjustSize();
-    m_new->move(width() - m_new->width() - kButtonMargin, height() - m_new->height() - kButtonMargin);
-    m_new->raise();
 }
 
 } // namespace korvan

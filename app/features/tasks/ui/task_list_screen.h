@@ -15,6 +15,7 @@ class QTabWidget;
 namespace korvan {
 
 class Clock;
+class FloatingButtonPlacement;
 class TaskListCubit;
 
 // "Gestione Task": the store's and the company's tasks in three tabs by status, each a column of cards
@@ -35,13 +36,9 @@ public:
     [[nodiscard]] QTabWidget *tabs() const { return m_tabs; }
     [[nodiscard]] QPushButton *newTaskButton() const { return m_new; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void render();
     void fillTab(int tab, const std::vector<const TaskModel *> &tasks);
-    void placeNewTaskButton();
 
     std::shared_ptr<TaskListCubit> m_cubit;
     std::shared_ptr<Clock> m_clock;
@@ -50,6 +47,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     QLabel *m_error = nullptr;
     QPushButton *m_new = nullptr;
+    FloatingButtonPlacement *m_newPlacement = nullptr;
 };
 
 } // namespace korvan

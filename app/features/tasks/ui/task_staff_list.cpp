@@ -1,9 +1,9 @@
 #include "features/tasks/ui/task_staff_list.h"
 
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/chip_style.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/layout_emptying.h"
-#include "features/master_data/staff/ui/staff_chip.h"
 #include "features/tasks/blocs/task_form_cubit.h"
 
 #include <QHBoxLayout>

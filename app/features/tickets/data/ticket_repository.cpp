@@ -189,6 +189,20 @@ QCoro::Task<TicketModel> TicketRepository::updateTicket(TicketModel ticket)
     }
 }
 
+QCoro::Task<> TicketRepository::updateTicketStatus(QString id, TicketStatus status)
+{
+    if (id.isEmpty())
+        throw AppException(kUpdateWithoutId);
+    try {
+        QJsonObject values;
+        values.insert(u"ticket_status"_s, ticketStatusValue(status));
+        co_await m_rows.update(id, values, QString());
+        notifyTicketsChanged();
+    } catch (const std::exception &error) {
+        raiseTicketFailure(kUpdateFailure, error);
+    }
+}
+
 QCoro::Task<> TicketRepository::deleteTicket(QString id)
 {
     try {

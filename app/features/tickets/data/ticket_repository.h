@@ -58,6 +58,9 @@ public:
     [[nodiscard]] QCoro::Task<TicketModel> insertTicket(TicketModel ticket);
     // Writes every column of the record over the stored row and answers the row as stored.
     [[nodiscard]] QCoro::Task<TicketModel> updateTicket(TicketModel ticket);
+    // Writes the status column alone, so a copy of the ticket held by a list cannot undo what another
+    // screen stored meanwhile.
+    [[nodiscard]] QCoro::Task<> updateTicketStatus(QString id, TicketStatus status);
     // The ticket's timeline and files stay.
     [[nodiscard]] QCoro::Task<> deleteTicket(QString id);
 

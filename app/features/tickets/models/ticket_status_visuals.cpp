@@ -67,8 +67,12 @@ TicketStatusVisuals TicketStatusVisuals::of(TicketStatus status)
 
 QPixmap TicketStatusVisuals::pixmap(TicketStatus status, int size)
 {
-    const TicketStatusVisuals visuals = of(status);
-    return outlinePixmap(outline(visuals.icon), size, visuals.color);
+    return pixmap(status, size, of(status).color);
+}
+
+QPixmap TicketStatusVisuals::pixmap(TicketStatus status, int size, const QColor &colour)
+{
+    return outlinePixmap(outline(of(status).icon), size, colour);
 }
 
 } // namespace korvan

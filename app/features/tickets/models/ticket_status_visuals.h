@@ -20,6 +20,8 @@ struct TicketStatusVisuals
     [[nodiscard]] static TicketStatusVisuals of(TicketStatus status);
     // The status's icon in its colour.
     [[nodiscard]] static QPixmap pixmap(TicketStatus status, int size);
+    // The status's icon in another colour (a chip not chosen).
+    [[nodiscard]] static QPixmap pixmap(TicketStatus status, int size, const QColor &colour);
 
     bool operator==(const TicketStatusVisuals &) const = default;
 };

@@ -1,13 +1,13 @@
 #include "features/master_data/staff/ui/staff_form_dialog.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/validators.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
-#include "features/master_data/staff/ui/staff_chip.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 
 #include <qcoro/qcorotask.h>

@@ -22,6 +22,13 @@ class StaffCubit;
 [[nodiscard]] std::optional<StaffMemberModel> showStaffSelectorModal(QWidget *context,
                                                                      const std::shared_ptr<StaffCubit> &staff);
 
+// What an editor opened for a new record is given as its route's extra: the member who acts, as
+// `getStaffMember` answered.
+struct NewRecordExtra
+{
+    StaffMemberModel createdBy;
+};
+
 // Who performs an action: on a single-user workstation the session's own member, without asking;
 // otherwise whoever the picker returns. The caller goes on only with a member.
 [[nodiscard]] std::optional<StaffMemberModel> getStaffMember(QWidget *context, const SessionCubit &session,

@@ -4,12 +4,12 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_card.h"
-#include "features/master_data/staff/ui/staff_chip.h"
 #include "features/master_data/staff/ui/staff_form_dialog.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 

@@ -3,10 +3,10 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/chip_style.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
-#include "features/master_data/staff/ui/staff_chip.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "features/master_data/staff/ui/staff_chip.h"
+#include "core/widgets/chip_style.h"
 
 #include "core/theme/korvan_theme_context.h"
 

@@ -1,0 +1,445 @@
+#include "features/customer_orders/ui/customer_order_list_screen.h"
+
+#include "core/utils/italian_format.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/floating_button.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/korvan_icons.h"
+#include "core/widgets/page_app_bar.h"
+#include "features/customer_orders/ui/order_card_delegate.h"
+#include "features/customer_orders/ui/order_card_layout.h"
+#include "features/customer_orders/ui/order_status_look.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kBusyPage = 0;
+constexpr int kFailurePage = 1;
+constexpr int kCardsPage = 2;
+constexpr int kEmptyPage = 3;
+constexpr int kNarrowWidth = 650;
+constexpr int kButtonMargin = 16;
+
+QScrollArea *sideways(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFixedHeight(content->sizeHint().height() + 16);
+    return scroll;
+}
+
+QString chipStyle(bool selected)
+{
+    return selected ? u"QPushButton { background: #009688; color: white; border-radius: 14px; padding: 4px 12px;"
+                      " font-weight: bold; }"_s
+                    : u"QPushButton { border: 1px solid rgba(128, 128, 128, 90); border-radius: 14px;"
+                      " padding: 4px 12px; }"_s;
+}
+
+} // namespace
+
+CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderListCubit> cubit,
+                                                 OrderScreenServices services, Actions actions, QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit)), m_services(std::move(services)), m_actions(std::move(actions))
+{
+    setObjectName(u"customerOrderListScreen"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new PageAppBar(u"Ordini Clienti"_s, {}, this);
+    auto *refresh = new QToolButton(bar);
+    refresh->setObjectName(u"refreshOrdersButton"_s);
+    refresh->setToolTip(u"Aggiorna lista"_s);
+    refresh->setAutoRaise(true);
+    refresh->setIcon(korvanIcon(KorvanIcon::systemUpdate, QColor(0xFF009688)));
+    connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->init(); });
+    bar->addAction(refresh);
+    outer->addWidget(bar);
+    m_title = new QLabel(u"Richieste prodotti, etichette acquisti e ritiri in cassa"_s, this);
+    m_title->setObjectName(u"ordersSubtitle"_s);
+    m_title->setStyleSheet(u"color: gray;"_s);
+    outer->addWidget(m_title);
+    outer->addWidget(buildFilters());
+
+    auto *chips = new QWidget(this);
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    for (const CustomerOrderQuickFilter filter : kCustomerOrderQuickFilters) {
+        auto *chip = new QPushButton(customerOrderQuickFilterLabel(filter), chips);
+        chip->setObjectName(u"quickFilterChip"_s);
+        chip->setCheckable(true);
+        connect(chip, &QPushButton::clicked, this, [this, filter] { m_cubit->setQuickFilter(filter); });
+        chipRow->addWidget(chip);
+        m_quickChips.emplace_back(filter, chip);
+    }
+    chipRow->addStretch(1);
+    outer->addWidget(sideways(chips, this));
+
+    m_tagRow = new QWidget(this);
+    m_tagRow->setObjectName(u"orderTagRow"_s);
+    m_tagFlow = new FlowLayout(m_tagRow, 6);
+    outer->addWidget(m_tagRow);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    outer->addWidget(divider);
+
+    auto *body = new QWidget(this);
+    m_pages = new QStackedLayout(body);
+    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, body));
+    m_error = new QLabel(body);
+    m_error->setObjectName(u"ordersError"_s);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(u"color: #D32F2F;"_s);
+    m_pages->insertWidget(kFailurePage, m_error);
+    m_pages->insertWidget(kCardsPage, buildList(body));
+    m_message = new QLabel(u"📦\nNessun ordine trovato per i filtri selezionati."_s, body);
+    m_message->setObjectName(u"ordersEmpty"_s);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_pages->insertWidget(kEmptyPage, m_message);
+    outer->addWidget(body, 1);
+
+    m_new = new QPushButton(u"Nuovo Ordine"_s, this);
+    m_new->setObjectName(u"newOrderButton"_s);
+    m_new->setIcon(korvanIcon(KorvanIcon::add, Qt::white));
+    m_new->setCursor(Qt::PointingHandCursor);
+    m_new->setStyleSheet(u"QPushButton { background: #009688; color: white; font-weight: bold; border: none;"
+                         " border-radius: 16px; padding: 12px 20px; } QPushButton:hover { background: #00897B; }"_s);
+    connect(m_new, &QPushButton::clicked, this, [this] {
+        if (m_actions.newOrder)
+            m_actions.newOrder();
+    });
+    new FloatingButtonPlacement(m_new, this, kButtonMargin);
+
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
+    m_shown = m_cubit->state();
+    render();
+    if (m_services.loadStores)
+        m_services.loadStores();
+    (void)m_cubit->init();
+}
+
+QWidget *CustomerOrderListScreen::buildFilters()
+{
+    auto *filters = new QWidget(this);
+    auto *flow = new FlowLayout(filters, 8);
+    m_search = new QLineEdit(filters);
+    m_search->setObjectName(u"ordersSearch"_s);
+    m_search->setPlaceholderText(u"Cerca cliente, prodotto, codice cassa..."_s);
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(korvanIcon(KorvanIcon::search, QColor(Qt::gray)), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_cubit->setSearchTerm(text); });
+    flow->addWidget(m_search);
+    m_date = new QPushButton(filters);
+    m_date->setObjectName(u"ordersDateButton"_s);
+    connect(m_date, &QPushButton::clicked, this, [this] { pickDateRange(); });
+    flow->addWidget(m_date);
+    m_clearDate = new QToolButton(filters);
+    m_clearDate->setObjectName(u"ordersClearDate"_s);
+    m_clearDate->setToolTip(u"Rimuovi filtro date"_s);
+    m_clearDate->setIcon(korvanIcon(KorvanIcon::close, QColor(Qt::gray)));
+    connect(m_clearDate, &QToolButton::clicked, this, [this] { m_cubit->setDateRange(std::nullopt); });
+    flow->addWidget(m_clearDate);
+    m_store = new QComboBox(filters);
+    m_store->setObjectName(u"ordersStoreChoice"_s);
+    connect(m_store, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_store->itemData(index).toString();
+        m_cubit->setStoreFilter(id.isEmpty() ? std::nullopt : std::optional(id));
+    });
+    flow->addWidget(m_store);
+    m_reset = new QPushButton(u"Azzera filtri"_s, filters);
+    m_reset->setObjectName(u"ordersResetFilters"_s);
+    m_reset->setFlat(true);
+    connect(m_reset, &QPushButton::clicked, this, [this] {
+        {
+            const QSignalBlocker quiet(m_search);
+            m_search->clear();
+        }
+        m_cubit->resetFilters();
+    });
+    flow->addWidget(m_reset);
+    return filters;
+}
+
+QPushButton *CustomerOrderListScreen::quickFilterChip(CustomerOrderQuickFilter filter) const
+{
+    for (const auto &[chipFilter, chip] : m_quickChips)
+        if (chipFilter == filter)
+            return chip;
+    return nullptr;
+}
+
+const CustomerOrderModel &CustomerOrderListScreen::orderAt(int row) const
+{
+    return m_rows->row(row);
+}
+
+QListView *CustomerOrderListScreen::buildList(QWidget *parent)
+{
+    m_list = new QListView(parent);
+    m_list->setObjectName(u"customerOrderList"_s);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every card is laid out again for a new width, where its lines wrap differently.
+    m_list->setResizeMode(QListView::Adjust);
+    // The cards in view are laid out first and drawn; the rest follow a batch at a time.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(20);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The cards lie on the page itself, as the other parts of the page do.
+    m_list->viewport()->setAutoFillBackground(false);
+    m_rows = new HeldRowsModel<CustomerOrderModel>(
+        [holder = m_cubit]() -> const std::vector<CustomerOrderModel> & { return holder->state().orders; },
+        orderCardText, m_list);
+    m_list->setModel(m_rows);
+    m_cards = new OrderCardDelegate(m_rows, m_list);
+    m_list->setItemDelegate(m_cards);
+    m_list->installEventFilter(this);
+    connect(m_cards, &OrderCardDelegate::openRequested, this, &CustomerOrderListScreen::openOrder);
+    connect(m_cards, &OrderCardDelegate::actionRequested, this,
+            [this](const QModelIndex &index, OrderCardAction action, const QRect &button) {
+                switch (action) {
+                case OrderCardAction::changeStatus:
+                    openStatusMenu(index, m_list->viewport()->mapToGlobal(button.bottomLeft()));
+                    return;
+                case OrderCardAction::printLabel: printLabel(index); return;
+                case OrderCardAction::markArrived: markArrived(index); return;
+                }
+            });
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](QPoint at) {
+        QModelIndex index = m_list->indexAt(at);
+        if (!index.isValid())
+            index = m_list->currentIndex();
+        if (index.isValid())
+            openActionsMenu(index, m_list->viewport()->mapToGlobal(at));
+    });
+    return m_list;
+}
+
+void CustomerOrderListScreen::render()
+{
+    const CustomerOrderListState &state = m_cubit->state();
+    const bool narrow = width() < kNarrowWidth;
+    m_search->setFixedWidth(narrow ? std::max(200, width() - 32) : 320);
+    const CustomerOrderFilters &filters = state.filters;
+    if (filters.dateRange) {
+        m_date->setText(formatDate(filters.dateRange->first) + u" - "_s + formatDate(filters.dateRange->second));
+        m_date->setIcon(korvanIcon(KorvanIcon::hourglass, QColor(0xFF009688)));
+    } else {
+        m_date->setText(u"Filtra Date"_s);
+        m_date->setIcon(korvanIcon(KorvanIcon::hourglass, QColor(Qt::gray)));
+    }
+    m_clearDate->setVisible(filters.dateRange.has_value());
+    const std::vector<StoreModel> stores = m_services.stores ? m_services.stores() : std::vector<StoreModel>{};
+    m_store->setVisible(stores.size() > 1);
+    if (stores.size() > 1) {
+        if (m_store->count() != int(stores.size()) + 1) {
+            m_store->clear();
+            m_store->addItem(u"Tutti i negozi"_s, QString());
+            for (const StoreModel &store : stores)
+                m_store->addItem(store.name, store.id.value_or(QString()));
+        }
+        m_store->setCurrentIndex(std::max(0, m_store->findData(filters.storeId.value_or(QString()))));
+    }
+    m_reset->setVisible(state.hasAdvancedFilters());
+    for (const auto &[filter, chip] : m_quickChips) {
+        chip->setChecked(filter == filters.quickFilter);
+        chip->setStyleSheet(chipStyle(filter == filters.quickFilter));
+    }
+    if (state.availableTags != m_shown.availableTags || filters.tags != m_shown.filters.tags || m_tagFlow->count() == 0)
+        renderTags();
+    if (state.orders != m_shown.orders)
+        m_rows->refresh();
+    m_shown = state;
+
+    if (state.status == CustomerOrderListStatus::failure) {
+        m_error->setText(u"Errore nel caricamento ordini:\n"_s + state.errorMessage.value_or(QString()));
+        m_pages->setCurrentIndex(kFailurePage);
+    } else if (!state.orders.empty()) {
+        m_pages->setCurrentIndex(kCardsPage);
+    } else if (state.status == CustomerOrderListStatus::loading) {
+        m_pages->setCurrentIndex(kBusyPage);
+    } else {
+        m_pages->setCurrentIndex(kEmptyPage);
+    }
+}
+
+void CustomerOrderListScreen::renderTags()
+{
+    while (QLayoutItem *item = m_tagFlow->takeAt(0)) {
+        if (QWidget *chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
+        delete item;
+    }
+    const CustomerOrderListState &state = m_cubit->state();
+    auto *icon = new QLabel(u"🏷"_s, m_tagRow);
+    m_tagFlow->addWidget(icon);
+    for (const QString &tag : state.availableTags) {
+        auto *chip = new QPushButton(tag, m_tagRow);
+        chip->setObjectName(u"tagFilterChip"_s);
+        chip->setCheckable(true);
+        const bool selected = state.filters.tags.contains(tag);
+        chip->setChecked(selected);
+        chip->setStyleSheet(chipStyle(selected));
+        connect(chip, &QPushButton::clicked, this, [this, tag] { m_cubit->toggleTagFilter(tag); });
+        m_tagFlow->addWidget(chip);
+    }
+    m_tagRow->setVisible(!state.availableTags.isEmpty());
+}
+
+void CustomerOrderListScreen::openOrder(const QModelIndex &index)
+{
+    if (index.isValid() && m_actions.openOrder)
+        m_actions.openOrder(orderAt(index.row()));
+}
+
+void CustomerOrderListScreen::markArrived(const QModelIndex &index)
+{
+    if (index.isValid() && m_actions.markArrived)
+        m_actions.markArrived(orderAt(index.row()));
+}
+
+void CustomerOrderListScreen::printLabel(const QModelIndex &index)
+{
+    if (index.isValid() && m_services.printLabel)
+        m_services.printLabel(this, orderAt(index.row()));
+}
+
+QMenu *CustomerOrderListScreen::statusMenu(const QModelIndex &index)
+{
+    auto *menu = new QMenu(m_list);
+    menu->setObjectName(u"orderStatusMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The order as it was when the menu opened: the list may be read again while the menu is up.
+    const CustomerOrderModel order = orderAt(index.row());
+    for (const CustomerOrderStatus status : kCustomerOrderStatuses) {
+        QAction *choice = menu->addAction(korvanIcon(orderStatusIcon(status), orderStatusColour(status)),
+                                          customerOrderStatusLabel(status));
+        choice->setObjectName(u"statusChoice_"_s + customerOrderStatusValue(status));
+        connect(choice, &QAction::triggered, this, [this, order, status] { changeStatus(order, status); });
+    }
+    return menu;
+}
+
+QMenu *CustomerOrderListScreen::openStatusMenu(const QModelIndex &index, QPoint at)
+{
+    QMenu *menu = statusMenu(index);
+    menu->popup(at);
+    return menu;
+}
+
+QMenu *CustomerOrderListScreen::openActionsMenu(const QModelIndex &index, QPoint at)
+{
+    QMenu *menu = statusMenu(index);
+    const CustomerOrderModel &order = orderAt(index.row());
+    const QPersistentModelIndex row(index);
+    menu->addSeparator();
+    if (offersArrival(order)) {
+        QAction *arrived = menu->addAction(korvanIcon(KorvanIcon::inventory, QColor(0xFF009688)), orderArrivalButtonText());
+        arrived->setObjectName(u"orderMenuArrived"_s);
+        connect(arrived, &QAction::triggered, this, [this, row] { markArrived(row); });
+    }
+    if (order.id) {
+        QAction *print = menu->addAction(korvanIcon(KorvanIcon::qrCodeScanner, QColor(0xFF009688)),
+                                         u"Stampa etichetta QR"_s);
+        print->setObjectName(u"orderMenuPrint"_s);
+        connect(print, &QAction::triggered, this, [this, row] { printLabel(row); });
+    }
+    menu->popup(at);
+    return menu;
+}
+
+bool CustomerOrderListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter opens the current card, as a click on it does.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentIndex().isValid()) {
+            openOrder(m_list->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomerOrderListScreen::changeStatus(const CustomerOrderModel &order, CustomerOrderStatus status)
+{
+    if (status == CustomerOrderStatus::arrived && order.status != CustomerOrderStatus::arrived) {
+        if (m_actions.markArrived)
+            m_actions.markArrived(order);
+        return;
+    }
+    (void)m_cubit->quickUpdateStatus(order, status);
+}
+
+void CustomerOrderListScreen::pickDateRange()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(u"ordersDateRangeDialog"_s);
+    QVBoxLayout *column = buildDialogFrame(dialog, u"Filtra Date"_s);
+    auto *form = new QFormLayout;
+    const std::optional<std::pair<QDate, QDate>> &current = m_cubit->state().filters.dateRange;
+    const QDate today = QDate::currentDate();
+    const auto dateField = [&dialog](QDate value) {
+        auto *edit = new QDateEdit(value, &dialog);
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(u"dd/MM/yyyy"_s);
+        edit->setDateRange(QDate(2023, 1, 1), QDate::currentDate().addDays(365));
+        return edit;
+    };
+    QDateEdit *from = dateField(current ? current->first : today.addDays(-30));
+    QDateEdit *to = dateField(current ? current->second : today);
+    from->setObjectName(u"ordersDateFrom"_s);
+    to->setObjectName(u"ordersDateTo"_s);
+    form->addRow(u"Dal"_s, from);
+    form->addRow(u"Al"_s, to);
+    column->addLayout(form);
+    const DialogButtons buttons = addDialogButtons(dialog, *column, u"Applica"_s);
+    connect(buttons.action, &QPushButton::clicked, &dialog, &QDialog::accept);
+    const QPointer<CustomerOrderListScreen> self = this;
+    if (dialog.exec() != QDialog::Accepted || !self)
+        return;
+    const QDate first = std::min(from->date(), to->date());
+    const QDate last = std::max(from->date(), to->date());
+    m_cubit->setDateRange(std::pair(first, last));
+}
+
+void CustomerOrderListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrow = width() < kNarrowWidth;
+    layout()->setContentsMargins(narrow ? 16 : 24, 0, narrow ? 16 : 24, 0);
+    m_search->setFixedWidth(narrow ? std::max(200, width() - 32) : 320);
+}
+
+} // namespace korvan

@@ -1,0 +1,322 @@
+#include "features/customer_orders/ui/mark_order_arrived_sheet.h"
+
+#include "core/di/service_locator.h"
+#include "core/enums_and_consts/contact_preference.h"
+#include "core/time/clock.h"
+#include "core/utils/amount_parser.h"
+#include "core/utils/italian_format.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/korvan_icons.h"
+#include "features/customer_orders/blocs/mark_order_arrived_cubit.h"
+#include "features/customer_orders/data/customer_orders_repository.h"
+#include "features/customer_orders/notices/order_notice_sender.h"
+#include "features/customer_orders/ui/order_screen_services.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kEditingPage = 0;
+constexpr int kCompletedPage = 1;
+
+QString customerNameOr(const CustomerOrderModel &order, const QString &fallback)
+{
+    return order.customer && !order.customer->name.trimmed().isEmpty() ? order.customer->name : fallback;
+}
+
+QLabel *boxLabel(QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString panelStyle(const QColor &colour)
+{
+    return u"QFrame#arrivalOutcome { background: rgba(%1, %2, %3, 30); border: 1px solid %4; border-radius: 10px; }"_s
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.name());
+}
+
+} // namespace
+
+MarkOrderArrivedSheet::MarkOrderArrivedSheet(std::shared_ptr<MarkOrderArrivedCubit> cubit, PrintLabel printLabel,
+                                             QWidget *parent)
+    : QDialog(parent), m_cubit(std::move(cubit)), m_printLabel(std::move(printLabel))
+{
+    setObjectName(u"markOrderArrivedSheet"_s);
+    setMaximumWidth(540);
+    setMinimumWidth(420);
+    QVBoxLayout *column = buildDialogFrame(*this, u"Segna ordine come Arrivato"_s);
+    m_pages = new QStackedWidget(this);
+    m_pages->insertWidget(kEditingPage, buildEditing());
+    m_pages->insertWidget(kCompletedPage, buildCompleted());
+    column->addWidget(m_pages);
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
+    render();
+}
+
+MarkOrderArrivedSheet::~MarkOrderArrivedSheet()
+{
+    // A notice answered after the sheet closed is dropped with the holder.
+    m_cubit->close();
+}
+
+bool MarkOrderArrivedSheet::showsOutcome() const
+{
+    return m_pages->currentIndex() == kCompletedPage;
+}
+
+QWidget *MarkOrderArrivedSheet::buildEditing()
+{
+    const CustomerOrderModel &order = m_cubit->state().order;
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    QString heading = customerNameOr(order, u"Cliente"_s) + u" • "_s + order.productDescription;
+    if (order.quantity >= 2)
+        heading += u" ×"_s + QString::number(order.quantity);
+    auto *subtitle = boxLabel(page, u"arrivalHeading"_s);
+    subtitle->setText(heading);
+    subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
+    column->addWidget(subtitle);
+
+    column->addWidget(new QLabel(u"Codice Cassa / Articolo"_s, page));
+    m_code = new QLineEdit(order.externalCode, page);
+    m_code->setObjectName(u"arrivalCode"_s);
+    m_code->setPlaceholderText(u"Es. COD-12345"_s);
+    connect(m_code, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const int cursor = m_code->cursorPosition();
+        m_code->setText(text.toUpper());
+        m_code->setCursorPosition(cursor);
+    });
+    column->addWidget(m_code);
+
+    column->addWidget(new QLabel(u"Prezzo di vendita (€)"_s, page));
+    m_price = new QLineEdit(order.price > 0 ? QString::number(order.price, 'f', 2) : QString(), page);
+    m_price->setObjectName(u"arrivalPrice"_s);
+    m_price->setPlaceholderText(u"0.00"_s);
+    m_price->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.,]*"_s), m_price));
+    connect(m_price, &QLineEdit::textChanged, this, [this] {
+        m_priceError->hide();
+        renderSummary();
+    });
+    column->addWidget(m_price);
+    m_priceError = boxLabel(page, u"arrivalPriceError"_s);
+    m_priceError->setStyleSheet(u"color: #D32F2F; font-size: 12px;"_s);
+    m_priceError->hide();
+    column->addWidget(m_priceError);
+
+    m_summary = boxLabel(page, u"arrivalSummary"_s);
+    column->addWidget(m_summary);
+
+    const ContactPreferenceInfo &channel = contactPreferenceInfo(order.contactPreference);
+    const QString destination = order.effectiveContactDestination();
+    m_noticeText = boxLabel(page, u"arrivalNoticeText"_s);
+    if (MarkOrderArrivedCubit::sendsAutomatically(order)) {
+        m_switch = new QCheckBox(channel.isEmail ? u"Invia avviso Email al cliente"_s
+                                                 : u"Invia avviso WhatsApp al cliente"_s,
+                                 page);
+        m_switch->setObjectName(u"arrivalNoticeSwitch"_s);
+        m_switch->setIcon(QIcon(buildContactPreferenceIcon(order.contactPreference, 18)));
+        connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { m_cubit->toggleSendAutoNotification(on); });
+        column->addWidget(m_switch);
+        if (destination.isEmpty()) {
+            m_noticeText->setText(channel.isEmail ? u"Attenzione: indirizzo email mancante"_s
+                                                  : u"Attenzione: numero di telefono mancante"_s);
+            m_noticeText->setStyleSheet(u"color: #D32F2F;"_s);
+        } else {
+            m_noticeText->setText(u"Destinatario: "_s + destination);
+        }
+    } else {
+        m_noticeText->setText(u"Preferenza cliente: "_s + channel.longLabel
+                              + (destination.isEmpty() ? QString() : u" ("_s + destination + u")"_s)
+                              + u". L'avviso andrà effettuato manualmente."_s);
+    }
+    column->addWidget(m_noticeText);
+
+    m_error = boxLabel(page, u"arrivalError"_s);
+    m_error->setStyleSheet(u"color: #E53935; background: rgba(244, 67, 54, 30); border-radius: 8px; padding: 8px;"_s);
+    column->addWidget(m_error);
+
+    auto *buttons = new QHBoxLayout;
+    m_cancel = new QPushButton(u"Annulla"_s, page);
+    m_cancel->setObjectName(u"arrivalCancel"_s);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_confirm = new QPushButton(u"Conferma Arrivo"_s, page);
+    m_confirm->setObjectName(u"arrivalConfirm"_s);
+    m_confirm->setIcon(korvanIcon(KorvanIcon::check, Qt::white));
+    m_confirm->setDefault(true);
+    m_confirm->setStyleSheet(u"QPushButton { background: #009688; color: white; font-weight: bold; border-radius: 8px;"
+                             " padding: 10px; } QPushButton:disabled { background: #80CBC4; }"_s);
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    buttons->addWidget(m_cancel, 1);
+    buttons->addWidget(m_confirm, 2);
+    column->addLayout(buttons);
+    return page;
+}
+
+QWidget *MarkOrderArrivedSheet::buildCompleted()
+{
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(u"Ordine segnato come Arrivato!"_s, page);
+    title->setObjectName(u"arrivalDoneTitle"_s);
+    title->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
+    column->addWidget(title);
+    m_doneDetails = boxLabel(page, u"arrivalDoneDetails"_s);
+    column->addWidget(m_doneDetails);
+
+    auto *outcome = new QFrame(page);
+    outcome->setObjectName(u"arrivalOutcome"_s);
+    m_outcome = outcome;
+    auto *panel = new QVBoxLayout(outcome);
+    m_outcomeTitle = boxLabel(outcome, u"arrivalOutcomeTitle"_s);
+    m_outcomeTitle->setStyleSheet(u"font-weight: bold;"_s);
+    m_outcomeText = boxLabel(outcome, u"arrivalOutcomeText"_s);
+    panel->addWidget(m_outcomeTitle);
+    panel->addWidget(m_outcomeText);
+    m_retry = new QPushButton(u"Riprova invio"_s, outcome);
+    m_retry->setObjectName(u"arrivalRetry"_s);
+    m_retry->setIcon(korvanIcon(KorvanIcon::systemUpdate, QColor(0xFFD32F2F)));
+    connect(m_retry, &QPushButton::clicked, this, [this] { QCoro::connect(m_cubit->retryNotification(), this, [] {}); });
+    panel->addWidget(m_retry, 0, Qt::AlignRight);
+    column->addWidget(outcome);
+
+    m_print = new QPushButton(u"Stampa Etichetta QR"_s, page);
+    m_print->setObjectName(u"arrivalPrint"_s);
+    m_print->setIcon(korvanIcon(KorvanIcon::qrCodeScanner, palette().color(QPalette::ButtonText)));
+    connect(m_print, &QPushButton::clicked, this, [this] {
+        if (m_printLabel)
+            m_printLabel(this, m_cubit->state().order);
+    });
+    column->addWidget(m_print);
+    m_close = new QPushButton(u"Chiudi"_s, page);
+    m_close->setObjectName(u"arrivalClose"_s);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    column->addWidget(m_close);
+    return page;
+}
+
+void MarkOrderArrivedSheet::confirm()
+{
+    const QString typed = m_price->text().trimmed();
+    const std::optional<double> price = typed.isEmpty() ? std::optional(0.0) : parseAmount(typed);
+    // An unreadable price is refused rather than stored as 0; the text stays for correcting.
+    if (!price) {
+        m_priceError->setText(invalidAmountMessage());
+        m_priceError->show();
+        return;
+    }
+    QCoro::connect(m_cubit->confirmArrival(m_code->text(), *price), this, [] {});
+}
+
+void MarkOrderArrivedSheet::render()
+{
+    const MarkOrderArrivedState &state = m_cubit->state();
+    const bool completed = state.step == MarkOrderArrivedStep::completed
+                           || state.step == MarkOrderArrivedStep::retryingNotification;
+    m_pages->setCurrentIndex(completed ? kCompletedPage : kEditingPage);
+    setWindowTitle(completed ? u"Ordine segnato come Arrivato!"_s : u"Segna ordine come Arrivato"_s);
+    const bool submitting = state.step == MarkOrderArrivedStep::submitting;
+    for (QWidget *control : std::initializer_list<QWidget *>{m_code, m_price, m_cancel, m_confirm})
+        control->setEnabled(!submitting);
+    if (m_switch) {
+        m_switch->setEnabled(!submitting);
+        m_switch->setChecked(state.sendAutoNotification);
+    }
+    m_confirm->setText(submitting ? u"Salvataggio..."_s : u"Conferma Arrivo"_s);
+    m_error->setVisible(state.errorMessage.has_value());
+    m_error->setText(state.errorMessage.value_or(QString()));
+    renderSummary();
+    if (completed)
+        renderOutcome();
+}
+
+void MarkOrderArrivedSheet::renderSummary()
+{
+    const double deposit = m_cubit->state().order.deposit;
+    const double price = parseAmount(m_price->text()).value_or(0);
+    QStringList lines;
+    if (deposit > 0)
+        lines.append(u"Acconto: "_s + formatEuro(deposit));
+    if (price > 0)
+        lines.append(price - deposit > 0 ? u"Residuo al ritiro: "_s + formatEuro(price - deposit)
+                                         : u"<span style=\"color:#2E7D32\">Già saldato</span>"_s);
+    m_summary->setVisible(!lines.isEmpty());
+    m_summary->setText(lines.join(u"<br>"_s));
+}
+
+void MarkOrderArrivedSheet::renderOutcome()
+{
+    const MarkOrderArrivedState &state = m_cubit->state();
+    const CustomerOrderModel &order = state.order;
+    QStringList details;
+    if (!order.externalCode.isEmpty())
+        details.append(u"Cod. Cassa: "_s + order.externalCode);
+    if (order.price > 0)
+        details.append(u"Prezzo: "_s + formatEuro(order.price));
+    m_doneDetails->setText(details.join(u" • "_s));
+    m_doneDetails->setVisible(!details.isEmpty());
+
+    const ContactPreferenceInfo &channel = contactPreferenceInfo(order.contactPreference);
+    const bool retrying = state.step == MarkOrderArrivedStep::retryingNotification;
+    const std::optional<OrderNotificationResult> &result = state.notificationResult;
+    QColor colour;
+    if (!result) {
+        colour = QColor(0xFFFFA000);
+        const QString destination = order.effectiveContactDestination();
+        m_outcomeTitle->setText(u"Ricordati di avvisare il cliente ("_s + channel.longLabel
+                                + (destination.isEmpty() ? QString() : u": "_s + destination) + u")."_s);
+        m_outcomeText->hide();
+        m_retry->hide();
+    } else if (result->success) {
+        colour = QColor(0xFF4CAF50);
+        const QString label = orderNotificationChannelLabel(result->channel);
+        m_outcomeTitle->setText(u"Avviso "_s + label + u" inviato con successo"_s);
+        m_outcomeText->setText(u"Cliente avvisato su "_s + result->destination + u"."_s);
+        m_outcomeText->show();
+        m_retry->hide();
+    } else {
+        colour = QColor(0xFFF44336);
+        m_outcomeTitle->setText(result->isNumberNotOnWhatsApp()
+                                    ? u"Numero non registrato su WhatsApp"_s
+                                    : u"Avviso "_s + orderNotificationChannelLabel(result->channel) + u" non riuscito"_s);
+        m_outcomeText->setText(result->error.value_or(u"Impossibile inviare l'avviso al cliente."_s)
+                               + u"\nL'ordine rimane segnato \"Da avvisare\" così puoi contattare il cliente manualmente."_s);
+        m_outcomeText->show();
+        m_retry->show();
+    }
+    m_outcome->setStyleSheet(panelStyle(colour));
+    m_retry->setEnabled(!retrying);
+    m_retry->setText(retrying ? u"Invio in corso..."_s : u"Riprova invio"_s);
+    m_print->setEnabled(!retrying && order.id.has_value());
+    m_close->setEnabled(!retrying);
+}
+
+void showMarkOrderArrivedSheet(QWidget *context, const CustomerOrderModel &order)
+{
+    auto cubit = std::make_shared<MarkOrderArrivedCubit>(sl().get<CustomerOrdersRepository>(),
+                                                         sl().get<OrderNoticeSender>(), Clock::system(), order);
+    MarkOrderArrivedSheet sheet(cubit, orderScreenServicesFromRegistry().printLabel, context);
+    sheet.exec();
+}
+
+} // namespace korvan

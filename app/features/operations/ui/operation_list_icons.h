@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace korvan {
+
+// The list's own marks, drawn on the icon grid of the program.
+enum class OperationListIcon { filter, filterOff, refresh, flame, football, dateRange, supportAgent };
+
+[[nodiscard]] QPixmap operationListPixmap(OperationListIcon icon, int size, const QColor &colour);
+[[nodiscard]] QIcon operationListIcon(OperationListIcon icon, const QColor &colour, int size = 24);
+
+} // namespace korvan

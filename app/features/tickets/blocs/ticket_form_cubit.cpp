@@ -1,0 +1,273 @@
+#include "features/tickets/blocs/ticket_form_cubit.h"
+
+#include "core/data/app_exception.h"
+#include "features/customers/data/customer_repository.h"
+#include "features/customers/models/alternative_number.h"
+#include "features/tickets/data/ticket_repository.h"
+#include "features/tracking/data/tracking_repository.h"
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kNoCustomer = u"Seleziona un cliente prima di salvare."_s;
+const QString kNoCustomerForQr = u"Seleziona un cliente prima di poter usare il QR."_s;
+const QString kNotFound = u"Ticket non trovato"_s;
+
+TicketModel startingTicket(const std::optional<StaffMemberModel> &createdBy, std::optional<TicketModel> ticket)
+{
+    if (ticket)
+        return std::move(*ticket);
+    TicketModel fresh = TicketModel::empty;
+    if (createdBy) {
+        fresh.createdById = createdBy->id;
+        fresh.createdByName = createdBy->name;
+    }
+    return fresh;
+}
+
+bool isStored(const TicketModel &ticket) { return ticket.id && !ticket.id->isEmpty(); }
+
+// The step's timeline names the assignee, or nobody (null, never an empty id) when there is none.
+std::optional<QString> assignee(const TicketModel &ticket)
+{
+    return ticket.assignedToId && !ticket.assignedToId->isEmpty() ? ticket.assignedToId : std::nullopt;
+}
+
+// The form's ticket as the backend stored it: the form keeps its embedded names, the row gives what only
+// the backend knows.
+TicketModel withStoredKeys(TicketModel ticket, const TicketModel &stored)
+{
+    ticket.id = stored.id;
+    ticket.referenceId = stored.referenceId;
+    ticket.createdAt = stored.createdAt;
+    return ticket;
+}
+
+} // namespace
+
+TicketFormAccess TicketFormAccess::of(std::shared_ptr<TicketRepository> tickets,
+                                      std::shared_ptr<CustomerRepository> customers,
+                                      std::shared_ptr<TrackingRepository> timeline, CompanyIdSource companyId,
+                                      std::function<std::optional<QString>()> storeId)
+{
+    return {
+        .fetch = [tickets](QString id) { return tickets->getTicketById(std::move(id)); },
+        .insert = [tickets](TicketModel ticket) { return tickets->insertTicket(std::move(ticket)); },
+        .update = [tickets](TicketModel ticket) { return tickets->updateTicket(std::move(ticket)); },
+        .remove = [tickets](QString id) { return tickets->deleteTicket(std::move(id)); },
+        .updateCustomer = [customers](CustomerModel customer) -> QCoro::Task<> {
+            (void)co_await customers->updateCustomer(std::move(customer));
+        },
+        .logStep =
+            [timeline](QString companyId, QString message, QString ticketId, std::optional<QString> staffId) {
+                return timeline->logQuickEvent(std::move(companyId), std::move(message), std::move(ticketId),
+                                               TrackingType::statusChange, false, std::move(staffId));
+            },
+        .companyId = std::move(companyId),
+        .storeId = std::move(storeId),
+    };
+}
+
+TicketFormCubit::TicketFormCubit(TicketFormAccess access, std::optional<StaffMemberModel> createdBy,
+                                 std::optional<TicketModel> ticket, QObject *parent)
+    : Cubit(TicketFormState{.ticket = startingTicket(createdBy, std::move(ticket))}, parent),
+      m_access(std::move(access))
+{
+}
+
+QCoro::Task<> TicketFormCubit::initForm(std::optional<TicketModel> ticket, std::optional<QString> ticketId)
+{
+    const HolderGuard alive = guard();
+    if (ticket) {
+        emitState(state().copyWith(std::move(*ticket), TicketFormStatus::ready));
+        co_return;
+    }
+    if (!ticketId) {
+        TicketModel fresh = state().ticket;
+        fresh.companyId = m_access.companyId ? m_access.companyId().value_or(QString()) : QString();
+        fresh.storeId = m_access.storeId ? m_access.storeId() : std::nullopt;
+        fresh.ticketStatus = TicketStatus::open;
+        fresh.ticketType = TicketType::repair;
+        emitState(state().copyWith(std::move(fresh), TicketFormStatus::ready));
+        co_return;
+    }
+    emitState(state().copyWith(std::nullopt, TicketFormStatus::loading));
+    try {
+        TicketModel loaded = co_await m_access.fetch(*ticketId);
+        if (alive)
+            emitState(state().copyWith(std::move(loaded), TicketFormStatus::ready));
+    } catch (const std::exception &) {
+        if (alive)
+            emitState(state().copyWith(std::nullopt, TicketFormStatus::failure, kNotFound));
+    }
+}
+
+void TicketFormCubit::edit(TicketModel ticket)
+{
+    emitState(state().copyWith(std::move(ticket), std::nullopt));
+}
+
+void TicketFormCubit::updateFields(const TicketFieldChanges &changes)
+{
+    edit(withChanges(state().ticket, changes));
+}
+
+void TicketFormCubit::updateCustomer(const CustomerModel &customer)
+{
+    TicketModel ticket = state().ticket;
+    const QString own = ticket.alternativePhoneNumber.value_or(QString()).trimmed();
+    const QString theirs = customer.alternativePhoneNumber.trimmed();
+    if (!own.isEmpty())
+        ticket.alternativePhoneNumber = own;
+    else if (!theirs.isEmpty())
+        ticket.alternativePhoneNumber = theirs;
+    ticket.customerId = customer.id;
+    ticket.customer = customer;
+    edit(std::move(ticket));
+}
+
+void TicketFormCubit::updateTargetModel(const QString &modelId, const QString &modelName)
+{
+    TicketModel ticket = state().ticket;
+    ticket.targetModelId = modelId;
+    ticket.targetModelName = modelName;
+    edit(std::move(ticket));
+}
+
+void TicketFormCubit::updateSourceModel(const QString &modelId, const QString &modelName)
+{
+    TicketModel ticket = state().ticket;
+    ticket.sourceModelId = modelId;
+    ticket.sourceModelName = modelName;
+    edit(std::move(ticket));
+}
+
+QCoro::Task<> TicketFormCubit::saveTicket()
+{
+    const HolderGuard alive = guard();
+    emitState(state().copyWith(std::nullopt, TicketFormStatus::saving));
+    const TicketModel ticket = state().ticket;
+    try {
+        if (ticket.customerId.value_or(QString()).isEmpty())
+            throw AppException(kNoCustomer);
+        TicketModel stored;
+        if (isStored(ticket))
+            stored = co_await m_access.update(ticket);
+        else
+            stored = co_await m_access.insert(ticket);
+        co_await writeAlternativeNumberBack(ticket);
+        if (alive)
+            emitState(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
+    }
+}
+
+// Never fails the save, and the ticket's customer is not read again.
+QCoro::Task<> TicketFormCubit::writeAlternativeNumberBack(TicketModel ticket)
+{
+    const std::optional<CustomerModel> customer =
+        customerWithAlternativeNumber(ticket.customer, ticket.alternativePhoneNumber);
+    if (!customer)
+        co_return;
+    try {
+        co_await m_access.updateCustomer(*customer);
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<std::optional<QString>> TicketFormCubit::saveTicketDraft()
+{
+    const HolderGuard alive = guard();
+    const TicketModel ticket = state().ticket;
+    try {
+        if (ticket.customerId.value_or(QString()).isEmpty())
+            throw AppException(kNoCustomerForQr);
+        const TicketModel stored = co_await m_access.insert(ticket);
+        if (alive)
+            emitState(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::ready));
+        co_return std::optional<QString>(stored.id);
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> TicketFormCubit::takeInCharge(QString staffId, QString staffName)
+{
+    TicketModel changed = state().ticket;
+    changed.ticketStatus = TicketStatus::inProgress;
+    changed.assignedToId = staffId;
+    changed.assignedToName = staffName;
+    co_return co_await runStep(std::move(changed), kTakeInChargeMessage, std::optional(staffId),
+                               u"Errore durante la presa in carico: "_s);
+}
+
+QCoro::Task<std::optional<QString>> TicketFormCubit::pauseTicket(TicketStatus status, QString notes)
+{
+    TicketModel changed = state().ticket;
+    changed.ticketStatus = status;
+    const std::optional<QString> staffId = assignee(changed);
+    co_return co_await runStep(std::move(changed), pauseTimelineMessage(status, notes), staffId,
+                               u"Errore durante la sospensione: "_s);
+}
+
+QCoro::Task<std::optional<QString>> TicketFormCubit::completeTicket(TicketResult result, double customerPrice)
+{
+    TicketModel changed = state().ticket;
+    changed.ticketStatus = TicketStatus::ready;
+    changed.ticketResult = result;
+    changed.customerPrice = customerPrice;
+    const std::optional<QString> staffId = assignee(changed);
+    co_return co_await runStep(std::move(changed), completionTimelineMessage(result), staffId,
+                               u"Errore durante la chiusura: "_s);
+}
+
+// The ticket is stored first, then its timeline entry written. When only the entry fails the ticket is
+// stored all the same, so the state holds it with its new status beside the failure. A ticket not stored
+// yet has no steps.
+QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed, QString message,
+                                                             std::optional<QString> staffId, QString failurePrefix)
+{
+    if (!isStored(changed))
+        co_return std::nullopt;
+    const HolderGuard alive = guard();
+    bool stored = false;
+    try {
+        (void)co_await m_access.update(changed);
+        stored = true;
+        co_await m_access.logStep(changed.companyId, message, changed.id.value_or(QString()), staffId);
+    } catch (const std::exception &error) {
+        QString failure = failurePrefix + errorText(error);
+        if (alive)
+            emitState(state().copyWith(stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure,
+                                       failure));
+        co_return std::optional(std::move(failure));
+    }
+    if (alive)
+        emitState(state().copyWith(std::move(changed), std::nullopt));
+    co_return std::nullopt;
+}
+
+QCoro::Task<> TicketFormCubit::deleteTicket()
+{
+    if (!isStored(state().ticket))
+        co_return;
+    const HolderGuard alive = guard();
+    try {
+        co_await m_access.remove(*state().ticket.id);
+        if (alive)
+            emitState(state().copyWith(std::nullopt, TicketFormStatus::deleted));
+    } catch (const std::exception &error) {
+        if (alive)
+            emitState(state().copyWith(std::nullopt, TicketFormStatus::failure,
+                                       u"Errore durante l'eliminazione: "_s + errorText(error)));
+    }
+}
+
+} // namespace korvan

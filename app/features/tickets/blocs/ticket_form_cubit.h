@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/blocs/cubit.h"
+#include "core/data/table_repository.h"
+#include "features/master_data/staff/models/staff_member_model.h"
+#include "features/tickets/blocs/ticket_form_state.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace korvan {
+
+class CustomerRepository;
+class TicketRepository;
+class TrackingRepository;
+
+// What the ticket holder reads and writes through, and the session it works in (asked at every use): the
+// repositories in the program, fakes in tests.
+struct TicketFormAccess
+{
+    std::function<QCoro::Task<TicketModel>(QString id)> fetch;
+    std::function<QCoro::Task<TicketModel>(TicketModel ticket)> insert;
+    std::function<QCoro::Task<TicketModel>(TicketModel ticket)> update;
+    std::function<QCoro::Task<>(QString id)> remove;
+    std::function<QCoro::Task<>(CustomerModel customer)> updateCustomer;
+    // A step of the repair on the ticket's timeline, visible to the customer.
+    std::function<QCoro::Task<>(QString companyId, QString message, QString ticketId, std::optional<QString> staffId)>
+        logStep;
+    CompanyIdSource companyId;
+    std::function<std::optional<QString>()> storeId;
+
+    [[nodiscard]] static TicketFormAccess of(std::shared_ptr<TicketRepository> tickets,
+                                             std::shared_ptr<CustomerRepository> customers,
+                                             std::shared_ptr<TrackingRepository> timeline,
+                                             CompanyIdSource companyId, std::function<std::optional<QString>()> storeId);
+};
+
+// One open ticket: the form edits it and the workbench works on the same holder. It prepares or loads the
+// ticket, takes the edits, stores it (a new one under the backend's next reference number), writes the
+// customer's alternative number back, and carries out the repair's steps, each with its timeline entry.
+// Failures become the failure state with the error's text ("Exception: " before the program's own).
+class TicketFormCubit final : public Cubit<TicketFormState>
+{
+    Q_OBJECT
+public:
+    TicketFormCubit(TicketFormAccess access, std::optional<StaffMemberModel> createdBy = std::nullopt,
+                    std::optional<TicketModel> ticket = std::nullopt, QObject *parent = nullptr);
+
+    QCoro::Task<> initForm(std::optional<TicketModel> ticket, std::optional<QString> ticketId);
+    void updateFields(const TicketFieldChanges &changes);
+    void updateCustomer(const CustomerModel &customer);
+    void updateTargetModel(const QString &modelId, const QString &modelName);
+    void updateSourceModel(const QString &modelId, const QString &modelName);
+    QCoro::Task<> saveTicket();
+    // Stores a new ticket so that its files have an id to go under; the id, or none when it could not.
+    QCoro::Task<std::optional<QString>> saveTicketDraft();
+
+    // The repair's steps, for a stored ticket only (otherwise nothing happens). Each answers the failure's
+    // message, none when the step went through or had nothing to do.
+    QCoro::Task<std::optional<QString>> takeInCharge(QString staffId, QString staffName);
+    QCoro::Task<std::optional<QString>> pauseTicket(TicketStatus status, QString notes);
+    QCoro::Task<std::optional<QString>> completeTicket(TicketResult result, double customerPrice);
+    QCoro::Task<> deleteTicket();
+
+private:
+    void edit(TicketModel ticket);
+    QCoro::Task<std::optional<QString>> runStep(TicketModel changed, QString message, std::optional<QString> staffId,
+                                                QString failurePrefix);
+    QCoro::Task<> writeAlternativeNumberBack(TicketModel ticket);
+
+    TicketFormAccess m_access;
+};
+
+} // namespace korvan

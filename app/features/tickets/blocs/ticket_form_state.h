@@ -1,0 +1,64 @@
+#pragma once
+
+#include "features/tickets/models/ticket_model.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace korvan {
+
+enum class TicketFormStatus { initial, loading, ready, saving, success, failure, deleted };
+
+struct TicketFormState
+{
+    TicketModel ticket;
+    TicketFormStatus status = TicketFormStatus::initial;
+    std::optional<QString> errorMessage;
+
+    // A ticket or status not given stays; the message is always the one given, so a copy without one has none.
+    [[nodiscard]] TicketFormState copyWith(std::optional<TicketModel> ticket, std::optional<TicketFormStatus> status,
+                                           std::optional<QString> errorMessage = std::nullopt) const
+    {
+        return {.ticket = ticket ? std::move(*ticket) : this->ticket,
+                .status = status.value_or(this->status),
+                .errorMessage = std::move(errorMessage)};
+    }
+
+    bool operator==(const TicketFormState &) const = default;
+};
+
+// The values the form hands over in one go; a field left none keeps the ticket's value.
+struct TicketFieldChanges
+{
+    std::optional<TicketType> ticketType;
+    std::optional<TicketStatus> status;
+    std::optional<QString> request;
+    std::optional<QString> targetSn;
+    std::optional<QString> targetPassword;
+    std::optional<QString> sourcePassword;
+    std::optional<QString> sourceSn;
+    std::optional<QString> alternativePhoneNumber;
+    std::optional<ContactPreference> contactPreference;
+    std::optional<bool> hasCourtesyDevice;
+    std::optional<QString> includedAccessories;
+    std::optional<QString> publicNotes;
+    std::optional<QString> internalNotes;
+    std::optional<double> customerPrice;
+    std::optional<double> internalCost;
+    std::optional<QString> assignedToId;
+    std::optional<QString> assignedToName;
+    std::optional<WarrantyType> warrantyType;
+    std::optional<QDateTime> estimatedDeliveryAt;
+    bool clearEstimatedDelivery = false;
+};
+
+[[nodiscard]] TicketModel withChanges(TicketModel ticket, const TicketFieldChanges &changes);
+
+// The timeline's words for the steps of the repair, as the customer may read them.
+inline const QString kTakeInChargeMessage = QStringLiteral("Ticket preso in carico. Inizio lavorazione.");
+[[nodiscard]] QString pauseTimelineMessage(TicketStatus status, const QString &notes);
+[[nodiscard]] QString completionTimelineMessage(TicketResult result);
+
+} // namespace korvan

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/blocs/cubit.h"
+#include "features/company/models/company_model.h"
+#include "features/tickets/blocs/ticket_shipping_state.h"
+#include "features/tickets/data/tickets_shipping_repository.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvan {
+
+class TicketShippingPdfService;
+struct DdtContent;
+
+// Where a stored transport document is handed for printing, under the document name. A cancelled print
+// is no failure; a printer that refuses the pages throws.
+class DdtPrinter
+{
+public:
+    virtual ~DdtPrinter() = default;
+    virtual void print(const DdtContent &content, const QString &documentName) = 0;
+};
+
+// What the shipping holder needs besides its repository; the company and the numbering are asked at each use.
+struct TicketShippingServices
+{
+    std::shared_ptr<TicketsShippingRepository> shipping;
+    // The next number of a kind of document, drawn from the company's numbering.
+    std::function<QCoro::Task<QString>(QString docType)> nextNumber;
+    std::function<std::optional<CompanyModel>()> company;
+    std::shared_ptr<const TicketShippingPdfService> pdf;
+    std::shared_ptr<DdtPrinter> printer;
+    // A new id for a row the program names itself.
+    std::function<QString()> newId;
+};
+
+// Prepares the shipment of tickets to a repair lab: the repair centre and its site, the document's data and
+// number, then the DDT laid out, stored with the tickets moved, and printed. A confirmation after a failure
+// goes on with the same document: its number and id are kept, so nothing is stored or drawn twice.
+class TicketShippingCubit final : public Cubit<TicketShippingState>
+{
+    Q_OBJECT
+public:
+    TicketShippingCubit(TicketShippingServices services, std::vector<TicketModel> tickets, QObject *parent = nullptr);
+
+    static inline const QString kNumberKind = QStringLiteral("tickets_shipping");
+
+    QCoro::Task<> loadRepairCenters();
+    void selectProvider(const QString &providerId);
+    void selectLocation(const QString &locationId);
+
+    // Values not given keep the held ones.
+    struct DocumentChange
+    {
+        std::optional<QString> docNumber;
+        std::optional<QDateTime> docDate;
+        std::optional<qint64> packageCount;
+        std::optional<double> weight;
+        std::optional<QString> shippingReason;
+        std::optional<QString> notes;
+        // "Peso" emptied: the document has no weight any more.
+        bool clearWeight = false;
+    };
+    void updateDocument(const DocumentChange &change);
+    void toggleAutoNumber(bool value);
+    QCoro::Task<> createQuickProvider(QuickRepairCenter centre);
+    QCoro::Task<> confirmShipment();
+
+private:
+    void fail(const QString &message, bool autoNumberOff = false);
+    void emitStatus(TicketShippingStatus status);
+
+    TicketShippingServices m_services;
+    // The id the document is stored under, made at the first confirmation and kept for every retry.
+    QString m_documentId;
+    // A repair centre whose creation failed: the same texts sent again reuse its id.
+    std::optional<std::pair<QuickRepairCenter, QString>> m_pendingCentre;
+};
+
+} // namespace korvan

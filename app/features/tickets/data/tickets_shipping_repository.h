@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/data/table_repository.h"
+#include "features/master_data/providers/models/provider_model.h"
+#include "features/tickets/models/shipping_document_model.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <vector>
+
+namespace supabase { class Client; }
+
+namespace korvan {
+
+class AttachmentsRepository;
+
+// The five texts of a repair centre made on the spot; its one site is its main one.
+struct QuickRepairCenter
+{
+    QString address;
+    QString city;
+    QString name;
+    QString province;
+    QString zipCode;
+
+    bool operator==(const QuickRepairCenter &) const = default;
+};
+
+// The repair centres tickets are shipped to, and the shipment itself: its transport document, the
+// document's PDF and the tickets moved to "waiting for return". The shipment's ticket writes go around the
+// ticket repository and announce nothing: the list reloads itself when the shipping sheet closes.
+// The company is asked of the session at every call. Virtual so that holder tests can answer by hand.
+class TicketsShippingRepository
+{
+public:
+    TicketsShippingRepository(std::shared_ptr<supabase::Client> client,
+                              std::shared_ptr<AttachmentsRepository> attachments, CompanyIdSource companyId);
+    virtual ~TicketsShippingRepository() = default;
+
+    // The company's active providers that repair, with their sites, by name from Z to A.
+    [[nodiscard]] virtual QCoro::Task<std::vector<ProviderModel>> fetchRepairCenters();
+
+    // The centre and its site "Sede Principale" stored together or not at all. The centre's id is made by
+    // the caller: the same id sent again answers the centre already stored, never a second one.
+    [[nodiscard]] virtual QCoro::Task<ProviderModel> createQuickRepairCenter(QString centreId, QuickRepairCenter centre);
+
+    // Stores the document under its id (made by the caller), its PDF and the tickets' new status, going
+    // on from the first step a previous call did not finish: a stored document is reused and its PDF is
+    // not uploaded twice. A number another document of the company holds is refused before anything
+    // is written.
+    [[nodiscard]] virtual QCoro::Task<> createShipmentWithPdf(ShippingDocumentModel document, QByteArray pdf);
+
+    // "DDT_" and the number with its slashes and blanks as underscores, ".pdf".
+    [[nodiscard]] static QString pdfFileName(const QString &docNumber);
+
+private:
+    [[nodiscard]] QCoro::Task<bool> storeDocument(const ShippingDocumentModel &document);
+
+    std::shared_ptr<supabase::Client> m_client;
+    std::shared_ptr<AttachmentsRepository> m_attachments;
+    TableRepository<ProviderModel> m_providers;
+    TableRepository<ShippingDocumentModel> m_documents;
+};
+
+} // namespace korvan

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/routes/app_router.h"
+
+namespace korvan {
+
+// The ticket form at /tickets/form/:id ("new" for a new ticket). Its extra is the ticket when the caller
+// has it, or the acting member (NewRecordExtra) for a new one. The route makes the page's ticket holder
+// and files holder, reloads the customers and models the pickers offer and the ticket's timeline, and
+// lends the holder to the workbench it opens.
+[[nodiscard]] RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *parent);
+
+} // namespace korvan

@@ -1,0 +1,41 @@
+#include "features/tickets/ticket_shipping_services.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/blocs/session/session_ids.h"
+#include "core/di/service_locator.h"
+#include "features/attachments/data/attachments_repository.h"
+#include "features/company/data/document_sequence_repository.h"
+#include "features/tickets/data/ticket_shipping_pdf_service.h"
+#include "features/tickets/ui/ddt_printers.h"
+
+#include <supabase/client.h>
+
+#include <QUuid>
+
+namespace korvan {
+
+void registerTicketShippingServices(ServiceLocator &registry)
+{
+    registry.registerLazySingleton<TicketsShippingRepository>([] {
+        return std::make_shared<TicketsShippingRepository>(sl().get<supabase::Client>(), sl().get<AttachmentsRepository>(),
+                                                           sessionCompanyId);
+    });
+    registry.registerLazySingleton<TicketShippingPdfService>([] { return std::make_shared<TicketShippingPdfService>(); });
+    registry.registerLazySingleton<DdtPrinter>(
+        [] { return TargetDdtPrinter::forThisRun(sl().get<TicketShippingPdfService>()); });
+}
+
+TicketShippingServices ticketShippingServices()
+{
+    std::shared_ptr<DocumentSequenceRepository> sequences = sl().get<DocumentSequenceRepository>();
+    return TicketShippingServices{
+        .shipping = sl().get<TicketsShippingRepository>(),
+        .nextNumber = [sequences](QString docType) { return sequences->getNextDocumentNumber(std::move(docType)); },
+        .company = [] { return sl().get<SessionCubit>()->state().company; },
+        .pdf = sl().get<TicketShippingPdfService>(),
+        .printer = sl().get<DdtPrinter>(),
+        .newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+    };
+}
+
+} // namespace korvan

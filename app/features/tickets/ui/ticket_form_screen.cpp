@@ -1,0 +1,548 @@
+#include "features/tickets/ui/ticket_form_screen.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/utils/amount_parser.h"
+#include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/shared_forms/contact_preference_section.h"
+#include "core/widgets/snack_bar.h"
+#include "features/attachments/blocs/attachments_bloc.h"
+#include "features/attachments/ui/shared_attachments_section.h"
+#include "features/master_data/products/ui/quick_product_dialog.h"
+#include "features/master_data/products/ui/shared_model_section.h"
+#include "features/master_data/staff/ui/staff_section.h"
+#include "features/tickets/blocs/ticket_form_cubit.h"
+#include "features/tickets/models/ticket_status_visuals.h"
+#include "features/tickets/ui/ticket_success_sheet.h"
+#include "features/tracking/blocs/tracking_cubit.h"
+#include "features/tracking/ui/ticket_timeline_section.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool hasId(const TicketModel &ticket) { return ticket.id && !ticket.id->isEmpty(); }
+
+// Unreadable or empty amounts count as none here: the form refuses unreadable ones before a save, and
+// an empty field is no price.
+std::optional<double> typedAmount(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return 0.0;
+    return parseAmount(text);
+}
+
+void selectData(QComboBox *box, int value)
+{
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(box->findData(value));
+}
+
+} // namespace
+
+TicketFormLayout ticketFormLayoutFor(int width)
+{
+    if (width > 1400)
+        return TicketFormLayout::wide;
+    return width > 900 ? TicketFormLayout::medium : TicketFormLayout::narrow;
+}
+
+QString priceFieldText(double amount)
+{
+    if (amount <= 0)
+        return QString();
+    const QString text = QString::number(amount, 'g', 15);
+    return text.contains(u'.') ? text : text + u".0"_s;
+}
+
+QString deliveryText(const std::optional<QDateTime> &at)
+{
+    return at ? at->toLocalTime().toString(u"dd/MM/yyyy HH:mm"_s) : QString();
+}
+
+TicketFormScreen::TicketFormScreen(std::shared_ptr<TicketFormCubit> cubit, std::optional<TicketModel> ticket,
+                                   std::optional<QString> ticketId, Services services, Actions actions,
+                                   QWidget *parent)
+    : QWidget(parent), m_cubit(std::move(cubit)), m_services(std::move(services)), m_actions(std::move(actions))
+{
+    setObjectName(u"ticketFormScreen"_s);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    buildAppBar();
+    page->addWidget(m_bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *centre = new QWidget(scroll);
+    auto *centring = new QHBoxLayout(centre);
+    centring->setContentsMargins(16, 16, 16, 16);
+    m_body = new QWidget(centre);
+    m_columns = new QHBoxLayout(m_body);
+    m_columns->setContentsMargins(0, 0, 0, 0);
+    m_columns->setSpacing(16);
+    centring->addStretch();
+    centring->addWidget(m_body, 100);
+    centring->addStretch();
+    scroll->setWidget(centre);
+    page->addWidget(scroll, 1);
+
+    // Built in the order the keyboard focus walks them.
+    m_timelineCard = buildTimelineCard();
+    m_customerCard = buildCustomerCard();
+    m_deviceCard = buildDeviceCard();
+    m_detailsCard = buildDetailsCard();
+    m_costsCard = buildCostsCard();
+    m_assignmentCard = buildAssignmentCard();
+    page->addWidget(buildBottomBar());
+    placeCards();
+
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] {
+        render();
+        if (m_cubit->state().status != m_lastStatus) {
+            m_lastStatus = m_cubit->state().status;
+            onStatusChanged();
+        }
+    });
+    render();
+    // A ticket handed over is the holder's already: its fields fill at once.
+    if (ticket)
+        fillOnce();
+    QCoro::connect(m_cubit->initForm(std::move(ticket), std::move(ticketId)), this, [] {});
+}
+
+void TicketFormScreen::buildAppBar()
+{
+    m_bar = new PageAppBar(QString(), [this] { m_actions.close(); }, this);
+    m_delete = new QPushButton(korvanIcon(KorvanIcon::trash, QColor(0xFFE53935)), u"Cancella Ticket"_s, m_bar);
+    m_delete->setObjectName(u"deleteTicket"_s);
+    connect(m_delete, &QPushButton::clicked, this, [this] { askToDelete(); });
+    m_takeInCharge = new QPushButton(u"Prendi in Carico"_s, m_bar);
+    m_takeInCharge->setObjectName(u"takeInCharge"_s);
+    m_takeInCharge->setStyleSheet(u"QPushButton { background: #FFA000; color: white; font-weight: bold;"
+                                  " border-radius: 6px; padding: 6px 12px; }"_s);
+    connect(m_takeInCharge, &QPushButton::clicked, this, [this] { takeInCharge(); });
+    m_work = new QPushButton(korvanIcon(KorvanIcon::work, QColor(0xFF1565C0)), u"Vai a Lavorazione"_s, m_bar);
+    m_work->setObjectName(u"goToWork"_s);
+    connect(m_work, &QPushButton::clicked, this, [this] { openWorkspace(); });
+    m_chip = new QLabel(m_bar);
+    m_chip->setObjectName(u"statusChip"_s);
+    m_chip->setAlignment(Qt::AlignCenter);
+    m_chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    for (QWidget *action : {static_cast<QWidget *>(m_delete), static_cast<QWidget *>(m_takeInCharge),
+                            static_cast<QWidget *>(m_work), static_cast<QWidget *>(m_chip)})
+        m_bar->addAction(action);
+}
+
+QWidget *TicketFormScreen::buildBottomBar()
+{
+    auto *bar = new QFrame(this);
+    bar->setObjectName(u"ticketBottomBar"_s);
+    bar->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 16, 8);
+    m_receipt = new QPushButton(u"Ricevuta"_s, bar);
+    m_receipt->setObjectName(u"ticketReceipt"_s);
+    connect(m_receipt, &QPushButton::clicked, this, [this] { openSuccessSheet(); });
+    m_save = new QPushButton(u"Salva ed Esci"_s, bar);
+    m_save->setObjectName(u"ticketSave"_s);
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, [this] { saveAndExit(); });
+    row->addWidget(m_receipt, 1);
+    row->addWidget(m_save, 1);
+    // The bar's buttons are a focus group of their own, after the whole body.
+    setTabOrder(m_receipt, m_save);
+    return bar;
+}
+
+QList<QStringList> TicketFormScreen::cardColumns() const
+{
+    QList<QStringList> columns;
+    for (int i = 0; i < m_columns->count(); ++i) {
+        auto *column = qobject_cast<QVBoxLayout *>(m_columns->itemAt(i)->layout());
+        if (!column)
+            continue;
+        QStringList titles;
+        for (int j = 0; j < column->count(); ++j)
+            if (QWidget *card = column->itemAt(j)->widget(); card && !card->isHidden())
+                titles.append(card->property("cardTitle").toString());
+        columns.append(titles);
+    }
+    return columns;
+}
+
+void TicketFormScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+void TicketFormScreen::placeCards()
+{
+    const TicketFormLayout layout = ticketFormLayoutFor(width());
+    if (m_placed && layout == m_layout)
+        return;
+    m_placed = true;
+    m_layout = layout;
+    while (QLayoutItem *item = m_columns->takeAt(0)) {
+        if (QLayout *column = item->layout())
+            while (QLayoutItem *inner = column->takeAt(0))
+                delete inner;
+        delete item;
+    }
+    QList<QList<QFrame *>> columns;
+    switch (layout) {
+    case TicketFormLayout::wide:
+        columns = {{m_timelineCard, m_customerCard}, {m_detailsCard, m_costsCard}, {m_deviceCard, m_assignmentCard}};
+        break;
+    case TicketFormLayout::medium:
+        columns = {{m_customerCard, m_deviceCard, m_assignmentCard}, {m_timelineCard, m_detailsCard, m_costsCard}};
+        break;
+    case TicketFormLayout::narrow:
+        columns = {{m_timelineCard, m_customerCard, m_deviceCard, m_detailsCard, m_costsCard, m_assignmentCard}};
+        break;
+    }
+    m_body->setMaximumWidth(layout == TicketFormLayout::wide ? 1600 : layout == TicketFormLayout::medium ? 1200 : 800);
+    for (const QList<QFrame *> &cards : columns) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(16);
+        for (QFrame *card : cards)
+            column->addWidget(card);
+        column->addStretch();
+        m_columns->addLayout(column, 1);
+    }
+}
+
+KorvanTextField *TicketFormScreen::alternativeField() const
+{
+    return m_contact ? m_contact->alternativeField() : nullptr;
+}
+
+KorvanTextField *TicketFormScreen::field(const QString &label) const
+{
+    for (KorvanTextField *text : m_fields)
+        if (text->property("fieldLabel").toString() == label)
+            return text;
+    return nullptr;
+}
+
+void TicketFormScreen::render()
+{
+    const TicketModel &ticket = m_cubit->state().ticket;
+    const bool stored = hasId(ticket);
+    m_bar->setTitle((stored ? u"Modifica Ticket - Operatore: "_s : u"Nuovo Ticket - Operatore: "_s) +
+                    ticket.createdByName.value_or(QString()));
+    m_delete->setVisible(stored);
+    m_takeInCharge->setVisible(ticket.ticketStatus == TicketStatus::open ||
+                               ticket.ticketStatus == TicketStatus::waitingForParts);
+    m_work->setVisible(ticket.ticketStatus == TicketStatus::inProgress);
+    m_chip->setText(ticketStatusName(ticket.ticketStatus).toUpper());
+    m_chip->setStyleSheet(u"QLabel { color: white; font-weight: bold; background: %1; border-radius: 12px;"
+                          " padding: 4px 10px; }"_s.arg(TicketStatusVisuals::of(ticket.ticketStatus).color.name()));
+
+    m_timelineCard->setVisible(stored);
+    if (stored && m_timelineColumn->isEmpty())
+        m_timelineColumn->addWidget(new TicketTimelineSection(m_services.timeline, *ticket.id, m_timelineCard));
+
+    m_customer->setSelectedCustomer(ticket.customer);
+    renderContact();
+    const bool transfer = ticket.ticketType == TicketType::dataTransfer;
+    m_deviceTitle->setText(transfer ? u"Dispositivi"_s : u"Dispositivo"_s);
+    m_deviceCard->setProperty("cardTitle", m_deviceTitle->text());
+    showSourceBlock(transfer);
+    renderModels();
+
+    selectData(m_type, int(ticket.ticketType));
+    selectData(m_status, int(ticket.ticketStatus));
+    selectData(m_warranty, int(ticket.warrantyType.value_or(WarrantyType::noWarranty)));
+    m_warrantyRow->setVisible(ticket.ticketType == TicketType::repair);
+    m_delivery->setText(deliveryText(ticket.estimatedDeliveryAt));
+    m_clearDelivery->setVisible(ticket.estimatedDeliveryAt.has_value());
+    {
+        const QSignalBlocker quiet(m_courtesy);
+        m_courtesy->setChecked(ticket.hasCourtesyDevice);
+    }
+    m_staffSection->setSelectedStaffId(ticket.assignedToId);
+    m_files->setInputs(filesInputs());
+
+    const bool saving = m_cubit->state().status == TicketFormStatus::saving;
+    m_save->setEnabled(!saving);
+    m_save->setText(saving ? u"Salvataggio…"_s : u"Salva ed Esci"_s);
+    m_receipt->setEnabled(stored);
+}
+
+// The source device's block opens and closes with a short size animation.
+void TicketFormScreen::showSourceBlock(bool shown)
+{
+    if (shown == m_sourceShown)
+        return;
+    m_sourceShown = shown;
+    if (m_sourceAnimation)
+        m_sourceAnimation->stop();
+    const int full = m_sourceBlock->sizeHint().height();
+    auto *animation = new QPropertyAnimation(m_sourceBlock, "maximumHeight", m_sourceBlock);
+    animation->setDuration(kSourceBlockAnimationMs);
+    animation->setStartValue(shown ? 0 : m_sourceBlock->height());
+    animation->setEndValue(shown ? full : 0);
+    m_sourceBlock->setMaximumHeight(shown ? 0 : m_sourceBlock->height());
+    m_sourceBlock->setVisible(true);
+    connect(animation, &QPropertyAnimation::finished, m_sourceBlock, [block = m_sourceBlock, shown] {
+        block->setMaximumHeight(QWIDGETSIZE_MAX);
+        block->setVisible(shown);
+    });
+    m_sourceAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TicketFormScreen::renderContact()
+{
+    const TicketModel &ticket = m_cubit->state().ticket;
+    const std::optional<QString> customerId = ticket.customer ? ticket.customer->id : std::nullopt;
+    if (m_contact && m_shownPreference == ticket.contactPreference && m_shownCustomerId == customerId)
+        return;
+    if (KorvanTextField *old = alternativeField())
+        m_alternativeText = old->text();
+    delete m_contact;
+    m_shownPreference = ticket.contactPreference;
+    m_shownCustomerId = customerId;
+    std::optional<ContactPreferenceCustomer> customer;
+    if (ticket.customer)
+        customer = ContactPreferenceCustomer{.phoneNumber = ticket.customer->phoneNumber,
+                                             .alternativePhoneNumber = ticket.customer->alternativePhoneNumber,
+                                             .email = ticket.customer->email};
+    m_contact = new ContactPreferenceSection(
+        {.selected = ticket.contactPreference,
+         .onChanged = [this](ContactPreference chosen) { m_cubit->updateFields({.contactPreference = chosen}); },
+         .customer = customer,
+         .alternativeContact = m_alternativeText,
+         .alwaysShowAlternative = true},
+        m_customerCard);
+    m_contactColumn->addWidget(m_contact);
+}
+
+void TicketFormScreen::renderModels()
+{
+    const TicketModel &ticket = m_cubit->state().ticket;
+    const bool transfer = ticket.ticketType == TicketType::dataTransfer;
+    const QString shown = ticket.targetModelId.value_or(QString()) + u'|' + ticket.targetModelName.value_or(QString()) +
+                          u'|' + ticket.sourceModelId.value_or(QString()) + u'|' +
+                          ticket.sourceModelName.value_or(QString()) + (transfer ? u"|t"_s : u"|r"_s);
+    if (m_shownModels == shown)
+        return;
+    m_shownModels = shown;
+    delete m_targetModel;
+    m_targetModel = new SharedModelSection(
+        {.selectedModelId = ticket.targetModelId,
+         .selectedModelName = ticket.targetModelName,
+         .label = transfer ? u"Dispositivo Target (Nuovo/Ricevente)"_s : u"Modello da Riparare"_s,
+         .onModelSelected = [this](const QString &id, const QString &name) { m_cubit->updateTargetModel(id, name); }},
+        m_services.products, m_deviceCard);
+    m_targetColumn->addWidget(m_targetModel);
+    delete m_sourceModel;
+    m_sourceModel = new SharedModelSection(
+        {.selectedModelId = ticket.sourceModelId,
+         .selectedModelName = ticket.sourceModelName,
+         .label = u"Modello Sorgente (Da cui copiare)"_s,
+         .onModelSelected = [this](const QString &id, const QString &name) { m_cubit->updateSourceModel(id, name); }},
+        m_services.products, m_sourceBlock);
+    m_sourceColumn->insertWidget(1, m_sourceModel);
+}
+
+AttachmentsSectionInputs TicketFormScreen::filesInputs()
+{
+    const TicketModel &ticket = m_cubit->state().ticket;
+    const bool stored = hasId(ticket);
+    return {.parentId = stored ? ticket.id : std::nullopt,
+            .label = ticket.customer && !ticket.customer->name.isEmpty() ? ticket.customer->name : u"Nuovo Ticket"_s,
+            .onQuickSave = stored ? QuickSave() : QuickSave([this] { return saveDraftForFiles(); }),
+            .customerId = ticket.customerId};
+}
+
+void TicketFormScreen::onStatusChanged()
+{
+    const TicketFormState &state = m_cubit->state();
+    if (state.status == TicketFormStatus::ready && !m_filled)
+        fillOnce();
+    tellFilesTheId();
+    switch (state.status) {
+    case TicketFormStatus::deleted:
+        m_actions.close();
+        return;
+    case TicketFormStatus::success:
+        if (m_actions.reloadList)
+            m_actions.reloadList();
+        openSuccessSheet();
+        return;
+    case TicketFormStatus::failure:
+        SnackBar::show(this, state.errorMessage.value_or(u"Errore di salvataggio"_s), kSnackRed);
+        return;
+    default:
+        return;
+    }
+}
+
+// Files picked before the first save go up as soon as the ticket has its id.
+void TicketFormScreen::tellFilesTheId()
+{
+    const TicketModel &ticket = m_cubit->state().ticket;
+    if (hasId(ticket) && m_services.files && m_services.files->state().parentId != ticket.id)
+        (void)m_services.files->add(ParentEntitySavedEvent{.parentId = *ticket.id});
+}
+
+void TicketFormScreen::fillOnce()
+{
+    if (m_filled)
+        return;
+    m_filled = true;
+    const TicketModel &ticket = m_cubit->state().ticket;
+    const auto fill = [this](const QString &label, const QString &value) { field(label)->setText(value); };
+    m_alternativeText = ticket.alternativePhoneNumber.value_or(QString());
+    if (KorvanTextField *alternative = alternativeField())
+        alternative->setText(m_alternativeText);
+    fill(u"Seriale / IMEI"_s, ticket.targetSn.value_or(QString()));
+    fill(u"PIN / Password"_s, ticket.targetPassword.value_or(QString()));
+    fill(u"Seriale / IMEI Sorgente"_s, ticket.sourceSn.value_or(QString()));
+    fill(u"PIN / Password Sorgente"_s, ticket.sourcePassword.value_or(QString()));
+    fill(u"Difetto dichiarato o Richiesta del cliente"_s, ticket.request);
+    fill(u"Accessori Consegnati"_s, ticket.includedAccessories.value_or(QString()));
+    fill(u"Note Pubbliche (Visibili su ricevuta)"_s, ticket.publicNotes.value_or(QString()));
+    fill(u"Note Interne (Solo per lo Staff)"_s, ticket.internalNotes.value_or(QString()));
+    fill(u"Preventivo Cliente (€)"_s, priceFieldText(ticket.customerPrice));
+    fill(u"Nostro Costo (€)"_s, priceFieldText(ticket.internalCost));
+}
+
+void TicketFormScreen::flushFields()
+{
+    const auto typed = [this](const QString &label) { return field(label)->text(); };
+    if (KorvanTextField *alternative = alternativeField())
+        m_alternativeText = alternative->text();
+    m_cubit->updateFields({.request = typed(u"Difetto dichiarato o Richiesta del cliente"_s),
+                           .targetSn = typed(u"Seriale / IMEI"_s),
+                           .targetPassword = typed(u"PIN / Password"_s),
+                           .sourcePassword = typed(u"PIN / Password Sorgente"_s),
+                           .sourceSn = typed(u"Seriale / IMEI Sorgente"_s),
+                           .alternativePhoneNumber = m_alternativeText,
+                           .includedAccessories = typed(u"Accessori Consegnati"_s),
+                           .publicNotes = typed(u"Note Pubbliche (Visibili su ricevuta)"_s),
+                           .internalNotes = typed(u"Note Interne (Solo per lo Staff)"_s),
+                           .customerPrice = typedAmount(typed(u"Preventivo Cliente (€)"_s)),
+                           .internalCost = typedAmount(typed(u"Nostro Costo (€)"_s))});
+}
+
+bool TicketFormScreen::validateForm()
+{
+    bool valid = true;
+    for (KorvanTextField *text : {alternativeField(), field(u"Preventivo Cliente (€)"_s), field(u"Nostro Costo (€)"_s)})
+        if (text && !text->validate())
+            valid = false;
+    return valid;
+}
+
+void TicketFormScreen::saveAndExit()
+{
+    if (m_cubit->state().status == TicketFormStatus::saving || !validateForm())
+        return;
+    flushFields();
+    (void)m_cubit->saveTicket();
+}
+
+QCoro::Task<std::optional<QString>> TicketFormScreen::saveDraftForFiles()
+{
+    const QPointer<TicketFormScreen> self = this;
+    if (!validateForm())
+        co_return std::nullopt;
+    flushFields();
+    const std::shared_ptr<TicketFormCubit> cubit = m_cubit;
+    const std::optional<QString> id = co_await cubit->saveTicketDraft();
+    if (id && self)
+        tellFilesTheId();
+    co_return std::optional<QString>(id);
+}
+
+void TicketFormScreen::pickDelivery()
+{
+    const std::optional<QDateTime> current = m_cubit->state().ticket.estimatedDeliveryAt;
+    if (!m_actions.pickDateTime)
+        return;
+    const std::optional<QDateTime> chosen =
+        m_actions.pickDateTime(this, current ? current->toLocalTime() : QDateTime::currentDateTime());
+    if (chosen)
+        m_cubit->updateFields({.estimatedDeliveryAt = *chosen});
+}
+
+void TicketFormScreen::takeInCharge()
+{
+    const std::optional<StaffMemberModel> member = m_actions.actingMember ? m_actions.actingMember() : std::nullopt;
+    if (!member || !hasId(m_cubit->state().ticket))
+        return;
+    // Typed first, so that the step stores them and its answer does not put back the ticket without them.
+    flushFields();
+    (void)m_cubit->takeInCharge(member->id.value_or(QString()), member->name);
+    openWorkspace();
+}
+
+void TicketFormScreen::openWorkspace()
+{
+    const TicketModel &ticket = m_cubit->state().ticket;
+    if (!hasId(ticket) || !m_actions.openWorkspace)
+        return;
+    const QString id = *ticket.id;
+    flushFields();
+    const QPointer<TicketFormScreen> self = this;
+    const std::shared_ptr<TrackingCubit> timeline = m_services.timeline;
+    m_actions.openWorkspace([self, timeline, id] {
+        if (self && timeline)
+            (void)timeline->loadTrackings(id);
+    });
+}
+
+void TicketFormScreen::askToDelete()
+{
+    const TicketModel &ticket = m_cubit->state().ticket;
+    if (!hasId(ticket))
+        return;
+    const bool confirmed = ConfirmDialog::ask(
+        this, {.title = u"Conferma Cancellazione"_s,
+               .text = u"Sei sicuro di voler cancellare il ticket \"%1\"? Questa azione è irreversibile."_s.arg(
+                   ticket.referenceId.value_or(QString())),
+               .confirmLabel = u"Cancella Ticket"_s,
+               .destructive = true});
+    if (confirmed)
+        (void)m_cubit->deleteTicket();
+}
+
+void TicketFormScreen::openSuccessSheet()
+{
+    const QPointer<TicketFormScreen> self = this;
+    auto *sheet = new TicketSuccessSheet(
+        m_cubit->state().ticket, m_actions.labelFormat ? m_actions.labelFormat() : LabelFormat::none,
+        m_services.printer,
+        [self] {
+            if (self)
+                self->m_actions.close();
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+} // namespace korvan

@@ -1,0 +1,350 @@
+#include "features/tickets/ui/ticket_shipping_modal.h"
+
+#include "core/utils/amount_parser.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/snack_bar.h"
+#include "features/tickets/blocs/ticket_shipping_cubit.h"
+#include "features/tickets/data/ticket_shipping_pdf_service.h"
+#include "features/tickets/ticket_shipping_services.h"
+#include "features/tickets/ui/quick_provider_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSize>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kBusyHeight = 200;
+constexpr int kButtonHeight = 54;
+constexpr int kDateRangeDays = 365;
+constexpr int kMinimumWidth = 420;
+constexpr QSize kStartSize(560, 760);
+constexpr int kSectionGap = 14;
+const QString kRequired = u"Campo obbligatorio"_s;
+const QString kUnreadableWeight = u"Peso non valido: scrivi un numero, per esempio 2,5"_s;
+const QColor kSnackOrange = QColor(0xFFFF9800);
+
+QLabel *sectionTitle(const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text.toUpper(), parent);
+    title->setStyleSheet(u"color: #757575; font-weight: bold; font-size: 11px; letter-spacing: 1px;"_s);
+    return title;
+}
+
+QLabel *errorLabel(QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(kRequired, parent);
+    label->setObjectName(objectName);
+    label->setStyleSheet(u"color: #D32F2F; font-size: 11px;"_s);
+    label->hide();
+    return label;
+}
+
+// A required drop-down named by its label, showing nothing until a choice is made.
+QComboBox *choiceBox(QWidget *parent, const QString &objectName, const QString &label)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    box->setPlaceholderText(label);
+    box->setAccessibleName(label);
+    return box;
+}
+
+// One entry per item, showing its name and standing for its id, none chosen.
+template<typename Items>
+void fillChoices(QComboBox *box, const Items &items)
+{
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (const auto &item : items)
+        box->addItem(item.name, item.id.value_or(QString()));
+    box->setCurrentIndex(-1);
+}
+
+// Empty is no weight; otherwise the shared amount reading ("2,5", "2.5").
+std::optional<QString> weightProblem(const QString &text)
+{
+    if (text.trimmed().isEmpty() || parseAmount(text))
+        return std::nullopt;
+    return kUnreadableWeight;
+}
+
+} // namespace
+
+TicketShippingModal::TicketShippingModal(TicketShippingCubit *cubit, QStringList ticketIds, QWidget *parent,
+                                         AskForCentre askForCentre)
+    : QDialog(parent),
+      m_cubit(cubit),
+      m_ticketIds(std::move(ticketIds)),
+      m_askForCentre(askForCentre ? std::move(askForCentre) : AskForCentre(&QuickProviderDialog::ask)),
+      m_shown(cubit->state())
+{
+    setObjectName(u"ticketShippingModal"_s);
+    QVBoxLayout *column = buildDialogFrame(*this, u"Spedizione Multipla"_s);
+    auto *count = new QLabel(QString::number(m_ticketIds.size()) + u" ticket pronti per il laboratorio"_s, this);
+    count->setObjectName(u"ticketCount"_s);
+    count->setStyleSheet(u"color: #757575;"_s);
+    column->addWidget(count);
+
+    m_pages = new QStackedWidget(this);
+    QWidget *busy = centredBusyIndicator(32, m_pages);
+    busy->setMinimumHeight(kBusyHeight);
+    m_pages->addWidget(busy);
+    auto *scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The form narrows with the window; it never scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *form = new QWidget(scroll);
+    buildForm(form);
+    scroll->setWidget(form);
+    m_pages->addWidget(scroll);
+    column->addWidget(m_pages, 1);
+    setMinimumWidth(kMinimumWidth);
+    resize(kStartSize);
+
+    connect(m_cubit, &StateHolder::changed, this, [this] {
+        const TicketShippingState previous = m_shown;
+        m_shown = m_cubit->state();
+        render(previous);
+    });
+    render(m_shown);
+}
+
+void TicketShippingModal::buildForm(QWidget *form)
+{
+    const ShippingDocumentModel &document = m_cubit->state().document;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 12, 0);
+    column->setSpacing(8);
+
+    column->addWidget(sectionTitle(u"Destinatario"_s, form));
+    auto *providerRow = new QHBoxLayout;
+    m_providers = choiceBox(form, u"providerChoice"_s, u"Seleziona Centro Riparazioni"_s);
+    providerRow->addWidget(m_providers, 1);
+    auto *add = new QToolButton(form);
+    add->setObjectName(u"addCentre"_s);
+    add->setIcon(korvanIcon(KorvanIcon::add, QColor(0xFF1976D2)));
+    add->setAccessibleName(u"Aggiungi nuovo centro riparazioni"_s);
+    add->setToolTip(u"Aggiungi nuovo centro riparazioni"_s);
+    providerRow->addWidget(add);
+    column->addLayout(providerRow);
+    m_providerError = errorLabel(form, u"providerError"_s);
+    column->addWidget(m_providerError);
+    connect(m_providers, &QComboBox::activated, this, [this](int index) {
+        m_providerError->hide();
+        m_cubit->selectProvider(m_providers->itemData(index).toString());
+    });
+    connect(add, &QToolButton::clicked, this, &TicketShippingModal::addCentre);
+
+    m_locationBlock = new QWidget(form);
+    auto *locationColumn = new QVBoxLayout(m_locationBlock);
+    locationColumn->setContentsMargins(0, 0, 0, 0);
+    m_locations = choiceBox(m_locationBlock, u"locationChoice"_s, u"Sede di destinazione"_s);
+    locationColumn->addWidget(m_locations);
+    m_locationError = errorLabel(m_locationBlock, u"locationError"_s);
+    locationColumn->addWidget(m_locationError);
+    column->addWidget(m_locationBlock);
+    connect(m_locations, &QComboBox::activated, this, [this](int index) {
+        m_locationError->hide();
+        m_cubit->selectLocation(m_locations->itemData(index).toString());
+    });
+
+    column->addSpacing(kSectionGap);
+    column->addWidget(sectionTitle(u"Dati Documento"_s, form));
+    auto *numberRow = new QHBoxLayout;
+    m_autoNumberText = new QLabel(u"Numero auto-generato alla conferma"_s, form);
+    numberRow->addWidget(m_autoNumberText, 1);
+    m_number = new KorvanTextField({.label = u"Numero DDT"_s,
+                                    .onChanged = [this](const QString &text) { m_cubit->updateDocument({.docNumber = text}); },
+                                    .hint = u"Inserimento manuale"_s},
+                                   form);
+    m_number->setObjectName(u"docNumber"_s);
+    m_number->setText(document.docNumber);
+    numberRow->addWidget(m_number, 1);
+    auto *autoColumn = new QVBoxLayout;
+    auto *autoLabel = new QLabel(u"Auto"_s, form);
+    autoLabel->setStyleSheet(u"font-weight: bold; font-size: 11px;"_s);
+    autoColumn->addWidget(autoLabel);
+    m_autoNumber = new QCheckBox(form);
+    m_autoNumber->setObjectName(u"autoNumber"_s);
+    m_autoNumber->setAccessibleName(u"Auto"_s);
+    autoColumn->addWidget(m_autoNumber);
+    numberRow->addLayout(autoColumn);
+    column->addLayout(numberRow);
+    connect(m_autoNumber, &QCheckBox::toggled, this, [this](bool on) { m_cubit->toggleAutoNumber(on); });
+
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(new QLabel(u"Data Documento"_s, form));
+    m_date = new QDateEdit(form);
+    m_date->setObjectName(u"docDate"_s);
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(u"dd/MM/yyyy"_s);
+    const QDate today = QDate::currentDate();
+    m_date->setDateRange(today.addDays(-kDateRangeDays), today.addDays(kDateRangeDays));
+    m_date->setDate(document.docDate.date());
+    dateRow->addWidget(m_date, 1);
+    column->addLayout(dateRow);
+    connect(m_date, &QDateEdit::userDateChanged, this, [this](QDate day) {
+        m_cubit->updateDocument({.docDate = QDateTime(day, QTime(0, 0))});
+    });
+
+    column->addSpacing(kSectionGap);
+    column->addWidget(sectionTitle(u"Dettagli Trasporto"_s, form));
+    auto *transportRow = new QHBoxLayout;
+    m_packages = new KorvanTextField(
+        {.label = u"N. Colli"_s, .keyboardType = KeyboardType::number, .onChanged = [this](const QString &text) {
+             bool ok = false;
+             const qint64 count = text.trimmed().toLongLong(&ok);
+             m_cubit->updateDocument({.packageCount = ok ? count : 1});
+         }},
+        form);
+    m_packages->setObjectName(u"packageCount"_s);
+    m_packages->setText(QString::number(document.packageCount));
+    m_weight = new KorvanTextField({.label = u"Peso (Kg)"_s,
+                                    .onChanged = [this](const QString &text) { weightEdited(text); },
+                                    .validator = &weightProblem},
+                                   form);
+    m_weight->setObjectName(u"weight"_s);
+    m_weight->setText(document.weight ? TicketShippingPdfService::weightText(*document.weight) : QString());
+    transportRow->addWidget(m_packages, 1);
+    transportRow->addWidget(m_weight, 1);
+    column->addLayout(transportRow);
+    m_reason = new KorvanTextField({.label = u"Causale Trasporto"_s, .onChanged = [this](const QString &text) {
+                                        m_cubit->updateDocument({.shippingReason = text});
+                                    }},
+                                   form);
+    m_reason->setObjectName(u"shippingReason"_s);
+    m_reason->setText(document.shippingReason);
+    column->addWidget(m_reason);
+    m_notes = new KorvanTextField({.label = u"Aspetto Beni (es. Scatola, Busta)"_s,
+                                   .onChanged = [this](const QString &text) { m_cubit->updateDocument({.notes = text}); }},
+                                  form);
+    m_notes->setObjectName(u"notes"_s);
+    m_notes->setText(document.notes.value_or(QString()));
+    column->addWidget(m_notes);
+
+    m_ship = new QPushButton(u"GENERA DDT E SPEDISCI"_s, form);
+    m_ship->setObjectName(u"shipButton"_s);
+    m_ship->setMinimumHeight(kButtonHeight);
+    m_ship->setStyleSheet(u"font-weight: bold;"_s);
+    column->addSpacing(kSectionGap);
+    column->addWidget(m_ship);
+    connect(m_ship, &QPushButton::clicked, this, &TicketShippingModal::submit);
+    column->addStretch(1);
+}
+
+void TicketShippingModal::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    m_cubit->loadRepairCenters();
+}
+
+void TicketShippingModal::weightEdited(const QString &text)
+{
+    if (text.trimmed().isEmpty()) {
+        m_cubit->updateDocument({.clearWeight = true});
+        m_weight->validate();
+        return;
+    }
+    if (const std::optional<double> kilograms = parseAmount(text))
+        m_cubit->updateDocument({.weight = *kilograms});
+    m_weight->validate();
+}
+
+void TicketShippingModal::render(const TicketShippingState &previous)
+{
+    const TicketShippingState &state = m_shown;
+    const bool loading = state.status == TicketShippingStatus::loading;
+    m_pages->setCurrentIndex(loading && state.availableProviders.empty() ? 0 : 1);
+    if (previous.availableProviders != state.availableProviders || m_providers->count() == 0)
+        fillChoices(m_providers, state.availableProviders);
+    const int providerIndex = m_providers->findData(state.document.providerId);
+    if (m_providers->currentIndex() != providerIndex)
+        m_providers->setCurrentIndex(providerIndex);
+    m_locationBlock->setVisible(!state.document.providerId.isEmpty());
+    if (previous.availableLocations != state.availableLocations || m_locations->count() != state.availableLocations.size())
+        fillChoices(m_locations, state.availableLocations);
+    const int locationIndex = m_locations->findData(state.document.destinationLocationId);
+    if (m_locations->currentIndex() != locationIndex)
+        m_locations->setCurrentIndex(locationIndex);
+    {
+        const QSignalBlocker quiet(m_autoNumber);
+        m_autoNumber->setChecked(state.isAutoNumber);
+    }
+    m_autoNumberText->setVisible(state.isAutoNumber);
+    m_number->setVisible(!state.isAutoNumber);
+    // A number drawn before a failure appears in the manual field, so the retry shows what it will use.
+    if (!state.isAutoNumber && previous.isAutoNumber && m_number->text() != state.document.docNumber)
+        m_number->setText(state.document.docNumber);
+    m_ship->setEnabled(!loading);
+    m_ship->setText(loading ? u"GENERAZIONE IN CORSO…"_s : u"GENERA DDT E SPEDISCI"_s);
+
+    if (state.status == TicketShippingStatus::failure && state.errorMessage &&
+        (previous.status != TicketShippingStatus::failure || previous.errorMessage != state.errorMessage))
+        SnackBar::show(this, *state.errorMessage, kSnackRed);
+    if (state.status == TicketShippingStatus::success && previous.status != TicketShippingStatus::success) {
+        if (state.printWarning && parentWidget())
+            SnackBar::show(parentWidget(), *state.printWarning, kSnackOrange);
+        accept();
+    }
+}
+
+void TicketShippingModal::addCentre()
+{
+    const QPointer<TicketShippingModal> self(this);
+    const std::optional<QuickRepairCenter> answer = m_askForCentre(this);
+    if (!self || !answer)
+        return;
+    m_cubit->createQuickProvider(*answer);
+}
+
+void TicketShippingModal::submit()
+{
+    const TicketShippingState &state = m_cubit->state();
+    const bool providerChosen = !state.document.providerId.isEmpty();
+    const bool locationChosen = !providerChosen || !state.document.destinationLocationId.isEmpty();
+    m_providerError->setVisible(!providerChosen);
+    m_locationError->setVisible(!locationChosen);
+    const bool weightReadable = m_weight->validate();
+    if (!providerChosen || !locationChosen || !weightReadable)
+        return;
+    const TicketShippingState before = state;
+    m_cubit->confirmShipment();
+    // The same refusal twice makes no new state; the user still reads why nothing happened.
+    if (m_cubit->state() == before && before.status == TicketShippingStatus::failure && before.errorMessage)
+        SnackBar::show(this, *before.errorMessage, kSnackRed);
+}
+
+bool showTicketShippingModal(QWidget *parent, const std::vector<TicketModel> &tickets)
+{
+    TicketShippingCubit cubit(ticketShippingServices(), tickets);
+    QStringList ids;
+    for (const TicketModel &ticket : tickets)
+        ids.append(ticket.id.value_or(QString()));
+    TicketShippingModal modal(&cubit, ids, parent);
+    const bool shipped = modal.exec() == QDialog::Accepted;
+    cubit.close();
+    return shipped;
+}
+
+} // namespace korvan

@@ -1,0 +1,161 @@
+#include "features/tickets/ui/ticket_workspace_screen.h"
+#include "features/tickets/ui/work_dialogs.h"
+
+#include "core/widgets/snack_bar.h"
+#include "holder_test_support.h"
+#include "modal_script.h"
+#include "pending_answer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::ModalScript;
+using testing::PendingAnswers;
+using testing::settle;
+
+struct Bench
+{
+    std::shared_ptr<StateHolder> holder = std::make_shared<StateHolder>();
+    TicketModel ticket = TicketModel::empty;
+    PendingAnswers<std::optional<QString>> outcomes;
+    std::vector<std::pair<TicketStatus, QString>> pauses;
+    std::vector<std::pair<TicketResult, double>> completions;
+    int paused = 0;
+    int completed = 0;
+    std::unique_ptr<TicketWorkspaceScreen> screen;
+
+    Bench()
+    {
+        ticket.id = u"t1"_s;
+        ticket.request = u"Non si accende"_s;
+        TicketWorkSession session{
+            .holder = holder,
+            .ticket = [this] { return ticket; },
+            .pause = [this](TicketStatus status, QString notes) -> QCoro::Task<std::optional<QString>> {
+                pauses.emplace_back(status, notes);
+                co_return co_await outcomes.next();
+            },
+            .complete = [this](TicketResult result, double price) -> QCoro::Task<std::optional<QString>> {
+                completions.emplace_back(result, price);
+                co_return co_await outcomes.next();
+            },
+        };
+        screen = std::make_unique<TicketWorkspaceScreen>(
+            session, TicketWorkspaceScreen::Actions{.paused = [this] { ++paused; }, .completed = [this] { ++completed; }});
+        screen->resize(900, 700);
+        screen->show();
+    }
+};
+
+TEST(TicketWorkspace, ShowsTheModelAndOnlyTheUnlockCodesThatAreSet)
+{
+    Bench bench;
+    EXPECT_EQ(bench.screen->modelLabel()->text(), u"Modello Sconosciuto"_s);
+    EXPECT_TRUE(bench.screen->codeCaptions().isEmpty());
+    bench.ticket.targetModelName = u"Galaxy S23"_s;
+    bench.ticket.sourcePassword = u"1234"_s;
+    bench.ticket.targetPassword = u""_s;
+    Q_EMIT bench.holder->changed();
+    EXPECT_EQ(bench.screen->modelLabel()->text(), u"Galaxy S23"_s);
+    EXPECT_EQ(bench.screen->codeCaptions(), QStringList{u"PIN / SBLOCCO Source device"_s});
+}
+
+TEST(TicketWorkspace, APauseWaitsForTheSaveAndAFailureKeepsTheBenchOpenWithTheRedSnackBar)
+{
+    Bench bench;
+    {
+        ModalScript cancel({[](QDialog &dialog) { dialog.reject(); }});
+        bench.screen->pauseButton()->click();
+    }
+    EXPECT_TRUE(bench.pauses.empty()) << "cancelling changes nothing";
+
+    ModalScript pause({[](QDialog &dialog) {
+        auto &asked = dynamic_cast<PauseTicketDialog &>(dialog);
+        EXPECT_TRUE(asked.chipFor(TicketStatus::waitingForParts)->isChecked());
+        asked.chipFor(TicketStatus::waitingForQuote)->click();
+        asked.chipFor(TicketStatus::waitingForQuote)->click();
+        EXPECT_TRUE(asked.chipFor(TicketStatus::waitingForQuote)->isChecked()) << "the chosen chip stays chosen";
+        asked.notesField()->setPlainText(u"  cliente non risponde  "_s);
+        asked.confirmButton()->click();
+    }});
+    bench.screen->pauseButton()->click();
+    ASSERT_TRUE(settle([&] { return bench.outcomes.asked() == 1; }));
+    EXPECT_EQ(bench.pauses.at(0), std::make_pair(TicketStatus::waitingForQuote, u"cliente non risponde"_s));
+    EXPECT_TRUE(bench.screen->isWaiting());
+    EXPECT_EQ(bench.paused, 0) << "the bench waits for the outcome";
+    bench.outcomes.resolve(0, u"Errore durante la sospensione: rete assente"_s);
+    ASSERT_TRUE(settle([&] { return !bench.screen->isWaiting(); }));
+    EXPECT_EQ(bench.paused, 0);
+    ASSERT_NE(SnackBar::current(bench.screen.get()), nullptr);
+    EXPECT_EQ(SnackBar::current(bench.screen.get())->text(), u"Errore durante la sospensione: rete assente"_s);
+
+    ModalScript again({[](QDialog &dialog) { dynamic_cast<PauseTicketDialog &>(dialog).confirmButton()->click(); }});
+    bench.screen->pauseButton()->click();
+    ASSERT_TRUE(settle([&] { return bench.outcomes.asked() == 2; }));
+    EXPECT_EQ(bench.pauses.at(1), std::make_pair(TicketStatus::waitingForParts, QString()));
+    bench.outcomes.resolve(1, std::nullopt);
+    ASSERT_TRUE(settle([&] { return bench.paused == 1; }));
+}
+
+TEST(TicketWorkspace, CompletionReadsItalianAmountsRefusesUnreadableOnesAndLeavesOnlyOnceStored)
+{
+    struct Case
+    {
+        QString typed;
+        double price;
+    };
+    for (const Case &c : {Case{u"12,5"_s, 12.5}, Case{u""_s, 0}, Case{u"1.234,50"_s, 1234.5}, Case{u"50.0"_s, 50}}) {
+        CompletionTicketDialog dialog;
+        EXPECT_EQ(dialog.priceField()->text(), u"0.00"_s);
+        dialog.priceField()->setText(c.typed);
+        dialog.confirm();
+        ASSERT_TRUE(dialog.answer()) << c.typed.toStdString();
+        EXPECT_DOUBLE_EQ(dialog.answer()->finalPrice, c.price) << c.typed.toStdString();
+    }
+    CompletionTicketDialog refused;
+    QTest::keyClicks(refused.priceField(), u"1a2"_s);
+    EXPECT_EQ(refused.priceField()->text(), u"0.0012"_s) << "letters are dropped as typed";
+    refused.priceField()->setText(u"1,2,3"_s);
+    refused.confirm();
+    EXPECT_FALSE(refused.answer());
+    EXPECT_FALSE(refused.priceError()->isHidden());
+    EXPECT_EQ(refused.priceField()->text(), u"1,2,3"_s) << "nothing typed is lost";
+
+    Bench bench;
+    ModalScript complete({[](QDialog &dialog) {
+        auto &asked = dynamic_cast<CompletionTicketDialog &>(dialog);
+        asked.chipFor(TicketResult::failure)->click();
+        asked.priceField()->setText(u"12,50"_s);
+        asked.confirmButton()->click();
+    }});
+    bench.screen->completeButton()->click();
+    ASSERT_TRUE(settle([&] { return bench.outcomes.asked() == 1; }));
+    EXPECT_EQ(bench.completions.at(0), std::make_pair(TicketResult::failure, 12.5));
+    bench.outcomes.resolve(0, u"Errore durante il completamento: rete assente"_s);
+    ASSERT_TRUE(settle([&] { return !bench.screen->isWaiting(); }));
+    EXPECT_EQ(bench.completed, 0);
+    EXPECT_TRUE(bench.screen->completeButton()->isEnabled());
+}
+
+TEST(TicketWorkspace, ABenchWithoutTheFormsHolderSaysTheSessionExpiredAndLeadsBack)
+{
+    int back = 0;
+    std::unique_ptr<QWidget> page(expiredWorkSessionPage([&back] { ++back; }, nullptr));
+    QStringList texts;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(u"Sessione di lavoro scaduta. Torna alla lista e riapri il ticket."_s));
+    EXPECT_FALSE(TicketWorkSession().isComplete());
+}
+
+} // namespace
+} // namespace korvan
