@@ -2,9 +2,10 @@
 # End to end: runs the test build of the korvan program (build/host/korvan-test) under Xvfb with the
 # openbox window manager against the local stack: signs up, goes through onboarding, opens a new operation
 # from the dashboard's "Operazione" quick action as the shop's staff member, writes a reference, adds a mobile
-# line and an energy line with a six-month expiry, waits until the editor says "Salvato HH:mm", and leaves with
-# "Salva e chiudi" back to the dashboard. Screenshots go to artifacts/e2e-operations/: the editor with its
-# lines, light and dark, at the narrowest and the widest window, and the line sheet. KORVAN_STACK_DIR and
+# line and an energy line with a six-month expiry, waits until the editor says "Salvato HH:mm", leaves with
+# "Salva e chiudi" back to the dashboard, then finds the operation in the list filtered by energy lines and
+# opens it again from its card. Screenshots go to artifacts/e2e-operations/: the editor with its lines, light
+# and dark, at the narrowest and the widest window, the line sheet and the filtered list. KORVAN_STACK_DIR and
 # KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder (log, steps).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -49,6 +50,23 @@ steps = sign_up_and_onboard(email, "Telefonia Verdi") + [
     {"click": "operationSaveAndClose"},
     {"waitRoute": "/"},
     {"waitFor": "homePage"},
+    {"click": "menuGroup_Operatività"},
+    {"click": "menu_operations"},
+    {"waitRoute": "/operations"},
+    {"waitFor": "operationCard"},
+    {"window": "widest"},
+    {"click": "operationFilterButton"},
+    {"waitFor": "filterApplyButton"},
+    {"click": "filterTypeChip_Energy"},
+    {"click": "filterApplyButton"},
+    {"waitGone": "operationFilterSheet"},
+    {"waitFor": "operationFilterChip_type"},
+    {"waitFor": "operationCard"},
+] + e2e_steps.at_both_widths(shots, "light", "list_filtered") + [
+    {"tap": "operationCard"},
+    {"waitFor": "operationFormScreen"},
+    {"click": "pageBackButton"},
+    {"waitRoute": "/operations"},
     {"quit": True},
 ]
 print(json.dumps({"steps": steps}))
@@ -63,5 +81,8 @@ for theme in light dark; do
     [[ -s $shots/${theme}_editor_$width.png ]] || { echo "operations: screenshot ${theme}_editor_$width was not saved" >&2; exit 1; }
   done
 done
+for width in narrowest widest; do
+  [[ -s $shots/light_list_filtered_$width.png ]] || { echo "operations: screenshot light_list_filtered_$width was not saved" >&2; exit 1; }
+done
 [[ -s $shots/line_sheet.png ]] || { echo "operations: screenshot line_sheet was not saved" >&2; exit 1; }
-echo "operations: passed (a new operation with two lines saved by itself, then saved and closed); screenshots in ${shots#"$repo"/}"
+echo "operations: passed (a new operation with two lines saved by itself, saved and closed, found in the filtered list); screenshots in ${shots#"$repo"/}"
