@@ -77,3 +77,20 @@ e2e_program_home() {
     XDG_DATA_HOME="$1/home/.local/share"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 }
+
+# Reads the stack's service key into service_key, for the rows a script writes beside the program; ends the
+# script with a skip when the stack's secrets are not readable.
+e2e_need_service_key() {
+  service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
+  [[ -n $service_key ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
+}
+
+# A work folder of the run's own, removed at the end unless KORVAN_E2E_KEEP is set, and an emptied folder
+# for the screenshots under artifacts/: e2e_work_and_shots <artifacts-folder>. Leaves work and shots set.
+e2e_work_and_shots() {
+  work="$(mktemp -d)"
+  trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
+  shots="$repo/artifacts/$1"
+  rm -rf "$shots"
+  mkdir -p "$shots"
+}
