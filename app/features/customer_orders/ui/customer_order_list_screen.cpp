@@ -70,13 +70,9 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bar = new PageAppBar(u"Ordini Clienti"_s, {}, this);
-    auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(u"refreshOrdersButton"_s);
-    refresh->setToolTip(u"Aggiorna lista"_s);
-    refresh->setAutoRaise(true);
-    refresh->setIcon(korvanIcon(KorvanIcon::systemUpdate, QColor(0xFF009688)));
+    auto *refresh = bar->addIconAction(u"refreshOrdersButton"_s, u"Aggiorna lista"_s,
+                                       korvanIcon(KorvanIcon::systemUpdate, QColor(0xFF009688)));
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->init(); });
-    bar->addAction(refresh);
     outer->addWidget(bar);
     m_title = new QLabel(u"Richieste prodotti, etichette acquisti e ritiri in cassa"_s, this);
     m_title->setObjectName(u"ordersSubtitle"_s);
