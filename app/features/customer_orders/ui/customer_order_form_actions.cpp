@@ -85,11 +85,11 @@ void CustomerOrderFormScreen::react(const CustomerOrderFormState &previous)
         SnackBar::show(this, *state.errorMessage, kSnackRed);
     if (state.status == CustomerOrderFormStatus::saved && previous.status != CustomerOrderFormStatus::saved)
         // After this state's handlers: the prompt waits in its own loop.
-        QMetaObject::invokeMethod(this, [this, state] { QCoro::connect(afterSave(state), this, [] {}); },
+        QMetaObject::invokeMethod(this, [this, state] { afterSave(state); },
                                   Qt::QueuedConnection);
 }
 
-QCoro::Task<> CustomerOrderFormScreen::afterSave(CustomerOrderFormState saved)
+void CustomerOrderFormScreen::afterSave(const CustomerOrderFormState &saved)
 {
     const std::optional<OrderNotificationResult> &receipt = saved.receiptNotificationResult;
     if (receipt) {
@@ -103,11 +103,15 @@ QCoro::Task<> CustomerOrderFormScreen::afterSave(CustomerOrderFormState saved)
                            kSnackOrange, std::chrono::seconds(5));
     }
     if (saved.justMarkedArrived) {
+        // The question waits in its own loop, in which the form may be closed under it.
+        const QPointer<CustomerOrderFormScreen> self = this;
         const bool print = ConfirmDialog::ask(
             this, {.title = u"Prodotto segnato come Arrivato!"_s,
                    .text = u"Vuoi stampare subito l'etichetta adesiva con il QR Code da applicare sul prodotto?"_s,
                    .confirmLabel = u"Stampa Etichetta QR"_s,
                    .cancelLabel = u"Più tardi"_s});
+        if (!self)
+            return;
         if (print && m_services.order.printLabel)
             m_services.order.printLabel(this, saved.order);
     }
@@ -117,7 +121,6 @@ QCoro::Task<> CustomerOrderFormScreen::afterSave(CustomerOrderFormState saved)
     } else if (!receipt) {
         SnackBar::show(this, u"Ordine aggiornato con successo!"_s, kSnackTeal, std::chrono::seconds(2));
     }
-    co_return;
 }
 
 // The files card needs an id before a new order was saved: the order is stored as typed, silently, and
@@ -196,12 +199,13 @@ void CustomerOrderFormScreen::pickDate()
 
 void CustomerOrderFormScreen::confirmDelete()
 {
+    const QPointer<CustomerOrderFormScreen> self = this;
     const bool yes = ConfirmDialog::ask(
         this, {.title = u"Elimina Ordine"_s,
                .text = u"Sei sicuro di voler eliminare definitivamente questo ordine cliente?"_s,
                .confirmLabel = u"Elimina"_s,
                .destructive = true});
-    if (yes)
+    if (yes && self)
         QCoro::connect(m_cubit->deleteOrder(), this, [] {});
 }
 
