@@ -483,9 +483,10 @@ void TicketFormScreen::pickDelivery()
     const std::optional<QDateTime> current = m_cubit->state().ticket.estimatedDeliveryAt;
     if (!m_actions.pickDateTime)
         return;
+    const QPointer<TicketFormScreen> self = this;
     const std::optional<QDateTime> chosen =
         m_actions.pickDateTime(this, current ? current->toLocalTime() : QDateTime::currentDateTime());
-    if (chosen)
+    if (chosen && self)
         m_cubit->updateFields({.estimatedDeliveryAt = *chosen});
 }
 
@@ -520,13 +521,14 @@ void TicketFormScreen::askToDelete()
     const TicketModel &ticket = m_cubit->state().ticket;
     if (!hasId(ticket))
         return;
+    const QPointer<TicketFormScreen> self = this;
     const bool confirmed = ConfirmDialog::ask(
         this, {.title = u"Conferma Cancellazione"_s,
                .text = u"Sei sicuro di voler cancellare il ticket \"%1\"? Questa azione è irreversibile."_s.arg(
                    ticket.referenceId.value_or(QString())),
                .confirmLabel = u"Cancella Ticket"_s,
                .destructive = true});
-    if (confirmed)
+    if (confirmed && self)
         (void)m_cubit->deleteTicket();
 }
 
