@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace korvan {
@@ -46,8 +47,11 @@ ConfirmDialog::ConfirmDialog(ConfirmOptions options, QWidget *parent) : QDialog(
 
 bool ConfirmDialog::ask(QWidget *parent, ConfirmOptions options)
 {
-    ConfirmDialog dialog(std::move(options), parent);
-    return dialog.exec() == QDialog::Accepted;
+    // On the heap: a page closed while it asks takes its children with it, the question included.
+    const QPointer<ConfirmDialog> dialog = new ConfirmDialog(std::move(options), parent);
+    const bool yes = dialog->exec() == QDialog::Accepted;
+    delete dialog.data();
+    return yes;
 }
 
 } // namespace korvan
