@@ -2,10 +2,10 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 namespace korvan {
@@ -47,11 +47,8 @@ ConfirmDialog::ConfirmDialog(ConfirmOptions options, QWidget *parent) : QDialog(
 
 bool ConfirmDialog::ask(QWidget *parent, ConfirmOptions options)
 {
-    // On the heap: a page closed while it asks takes its children with it, the question included.
-    const QPointer<ConfirmDialog> dialog = new ConfirmDialog(std::move(options), parent);
-    const bool yes = dialog->exec() == QDialog::Accepted;
-    delete dialog.data();
-    return yes;
+    OwnedDialog<ConfirmDialog> dialog(std::move(options), parent);
+    return dialog.accepted();
 }
 
 } // namespace korvan

@@ -5,6 +5,7 @@
 #include "core/utils/amount_parser.h"
 #include "core/utils/url_launcher.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
@@ -178,20 +179,20 @@ void CustomerOrderFormScreen::printLabel()
 
 void CustomerOrderFormScreen::pickDate()
 {
-    QDialog dialog(this);
-    dialog.setObjectName(u"orderDatePicker"_s);
-    QVBoxLayout *column = buildDialogFrame(dialog, u"Data ordine"_s);
-    auto *calendar = new QCalendarWidget(&dialog);
+    OwnedDialog<> dialog(this);
+    dialog->setObjectName(u"orderDatePicker"_s);
+    QVBoxLayout *column = buildDialogFrame(*dialog, u"Data ordine"_s);
+    auto *calendar = new QCalendarWidget(dialog.get());
     const QDateTime current = m_cubit->state().order.orderDate;
     calendar->setMinimumDate(QDate(2023, 1, 1));
     calendar->setMaximumDate(QDate::currentDate().addDays(365));
     calendar->setSelectedDate(current.date());
     column->addWidget(calendar);
-    const DialogButtons buttons = addDialogButtons(dialog, *column, u"OK"_s);
-    connect(buttons.action, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    const QPointer<CustomerOrderFormScreen> self = this;
-    if (dialog.exec() != QDialog::Accepted || !self)
+    const DialogButtons buttons = addDialogButtons(*dialog, *column, u"OK"_s);
+    connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    connect(calendar, &QCalendarWidget::activated, dialog.get(), &QDialog::accept);
+    // The dialog is this form's child: when it is still there to read, so is the form.
+    if (!dialog.accepted())
         return;
     const QTime now = QTime::currentTime();
     m_cubit->updateFields({.orderDate = QDateTime(calendar->selectedDate(), QTime(now.hour(), now.minute()))});
@@ -199,13 +200,12 @@ void CustomerOrderFormScreen::pickDate()
 
 void CustomerOrderFormScreen::confirmDelete()
 {
-    const QPointer<CustomerOrderFormScreen> self = this;
     const bool yes = ConfirmDialog::ask(
         this, {.title = u"Elimina Ordine"_s,
                .text = u"Sei sicuro di voler eliminare definitivamente questo ordine cliente?"_s,
                .confirmLabel = u"Elimina"_s,
                .destructive = true});
-    if (yes && self)
+    if (yes)
         QCoro::connect(m_cubit->deleteOrder(), this, [] {});
 }
 

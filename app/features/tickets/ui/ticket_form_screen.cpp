@@ -521,14 +521,13 @@ void TicketFormScreen::askToDelete()
     const TicketModel &ticket = m_cubit->state().ticket;
     if (!hasId(ticket))
         return;
-    const QPointer<TicketFormScreen> self = this;
     const bool confirmed = ConfirmDialog::ask(
         this, {.title = u"Conferma Cancellazione"_s,
                .text = u"Sei sicuro di voler cancellare il ticket \"%1\"? Questa azione è irreversibile."_s.arg(
                    ticket.referenceId.value_or(QString())),
                .confirmLabel = u"Cancella Ticket"_s,
                .destructive = true});
-    if (confirmed && self)
+    if (confirmed)
         (void)m_cubit->deleteTicket();
 }
 
