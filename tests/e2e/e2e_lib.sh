@@ -71,14 +71,28 @@ e2e_program_home() {
   mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 }
 
-# The stack's REST API as the service: e2e_rest method path [body] prints the rows as JSON. Needs the
-# service key, read here when a script first asks.
+# Reads the stack's service key into service_key, for the rows a script writes beside the program; ends the
+# script with a skip when the stack's secrets are not readable.
+e2e_need_service_key() {
+  service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
+  [[ -n $service_key ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
+}
+
+# A work folder of the run's own, removed at the end unless KORVAN_E2E_KEEP is set, and an emptied folder
+# for the screenshots under artifacts/: e2e_work_and_shots <artifacts-folder>. Leaves work and shots set.
+e2e_work_and_shots() {
+  work="$(mktemp -d)"
+  trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
+  shots="$repo/artifacts/$1"
+  rm -rf "$shots"
+  mkdir -p "$shots"
+}
+
+# The stack's REST API as the service: e2e_rest method path [body] prints the rows as JSON. Reads the
+# service key when a script first asks.
 e2e_rest() {
-  if [[ -z ${e2e_service_key:-} ]]; then
-    e2e_service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
-    [[ -n $e2e_service_key ]] || { echo "$e2e_name: the stack's service key is not readable ($stack_dir)" >&2; exit 1; }
-  fi
-  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $e2e_service_key" -H "Authorization: Bearer $e2e_service_key" \
+  [[ -n ${service_key:-} ]] || e2e_need_service_key
+  curl -fsS -X "$1" "$url/rest/v1/$2" -H "apikey: $service_key" -H "Authorization: Bearer $service_key" \
     -H "Content-Type: application/json" -H "Prefer: return=representation" ${3:+--data "$3"}
 }
 

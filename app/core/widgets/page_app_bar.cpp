@@ -54,6 +54,17 @@ void PageAppBar::addAction(QWidget *action)
     m_row->addWidget(action);
 }
 
+QToolButton *PageAppBar::addIconAction(const QString &objectName, const QString &tip, const QIcon &icon)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(objectName);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setIcon(icon);
+    addAction(button);
+    return button;
+}
+
 void PageAppBar::restyle()
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QIcon;
 class QLabel;
 class QToolButton;
 
@@ -23,6 +24,8 @@ public:
     [[nodiscard]] QString title() const;
     // Places an action at the right end, after those added before.
     void addAction(QWidget *action);
+    // Places a flat icon button at the right end, named for tests and with its tooltip; answers it for connecting.
+    QToolButton *addIconAction(const QString &objectName, const QString &tip, const QIcon &icon);
     [[nodiscard]] QToolButton *backButton() const { return m_back; }
 
 private:

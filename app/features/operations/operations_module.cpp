@@ -2,14 +2,26 @@
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_ids.h"
+#include "core/config/public_address.h"
 #include "core/di/service_locator.h"
+#include "core/lifecycle/app_lifecycle.h"
 #include "core/root/root_providers.h"
 #include "core/time/clock.h"
+#include "features/attachments/attachments_module.h"
+#include "features/attachments/blocs/attachments_bloc.h"
+#include "features/customers/blocs/customers_list_cubit.h"
+#include "features/customers/customers_module.h"
+#include "features/master_data/products/blocs/products_cubit.h"
+#include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_picker.h"
+#include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/blocs/operation_form_cubit.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/data/operations_repository.h"
+#include "features/operations/ui/financing_qr_dialog.h"
 #include "features/operations/ui/operation_filter_sheet.h"
+#include "features/operations/ui/operation_form_screen.h"
 #include "features/operations/ui/operation_list_screen.h"
 
 #include <supabase/client.h>
@@ -63,6 +75,72 @@ RoutePage operationListPage(AppRouter &router, const RouteState &state, QWidget 
     return RoutePage{.widget = screen};
 }
 
+const QString kFormPath = u"/operations/form/:id"_s;
+const QString kNewId = u"new"_s;
+
+// The catalogues the editor's pickers show, loaded anew each time the editor opens.
+void startEditorLoads(const std::optional<StoreModel> &store)
+{
+    QCoro::connect(sl().get<CustomersListCubit>()->loadCustomers(), sl().get<CustomersListCubit>().get(), [] {});
+    const std::shared_ptr<ProviderListCubit> providers = sl().get<ProviderListCubit>();
+    if (store && store->id)
+        QCoro::connect(providers->loadProviders(*store->id), providers.get(), [] {});
+    const std::shared_ptr<ProductsCubit> products = sl().get<ProductsCubit>();
+    QCoro::connect(products->loadModels(), products.get(), [products] {
+        QCoro::connect(products->loadBrands(), products.get(), [] {});
+    });
+}
+
+RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget *parent)
+{
+    const std::shared_ptr<SessionCubit> session = router.session();
+    const OperationModel *given = std::any_cast<OperationModel>(&state.extra);
+    const NewRecordExtra *creator = std::any_cast<NewRecordExtra>(&state.extra);
+    const QString pathId = state.pathParameter(u"id"_s);
+    std::optional<QString> id = pathId.isEmpty() || pathId == kNewId ? std::nullopt : std::optional(pathId);
+    if (given && given->id)
+        id = given->id;
+    const std::optional<StaffMemberModel> createdBy =
+        creator ? std::optional(creator->createdBy) : session->state().currentStaffMember;
+    const std::optional<OperationModel> operation = given ? std::optional(*given) : std::nullopt;
+
+    auto form = std::make_shared<OperationFormCubit>(
+        OperationFormServices::over(sl().get<OperationsRepository>(), session), createdBy, operation);
+    auto lines = std::make_shared<OperationDetailsListCubit>(operation ? operation->details
+                                                                       : QList<OperationDetailModel>());
+    auto files = makeAttachmentsBloc(id, AttachmentParentType::operation);
+    startEditorLoads(session->state().currentStore);
+
+    const QPointer<AppRouter> target = &router;
+    OperationFormScreen::Services services{
+        .form = form,
+        .lines = lines,
+        .lineServices = {.providers = sl().get<ProviderListCubit>(),
+                         .defaultProviderId = [session]() -> std::optional<QString> {
+                             const std::optional<StoreModel> &store = session->state().currentStore;
+                             return store ? store->defaultProviderId : std::nullopt;
+                         },
+                         .products = sl().get<ProductsCubit>()},
+        .customers = customerSectionServices(),
+        .files = files,
+        .attachments = attachmentServicesFromRegistry(),
+        .lifecycle = sl().get<AppLifecycle>().get(),
+        .askFinancing =
+            [](const QString &note, QWidget *over) {
+                return FinancingQrDialog::askIntoNote(*sl().get<supabase::Client>(), *sl().get<PublicAddress>(), note,
+                                                      over);
+            },
+        // Opened from a link with nothing below it, the editor goes back to the dashboard.
+        .close =
+            [target] {
+                if (target && !target->pop())
+                    target->go(u"/"_s);
+            },
+    };
+    auto *screen = new OperationFormScreen(std::move(services), id, operation, parent);
+    return RoutePage{.widget = screen, .holders = {form, lines, files}};
+}
+
 } // namespace
 
 FeatureModule operationsModule()
@@ -90,7 +168,8 @@ FeatureModule operationsModule()
             [](RootProviders &providers) {
                 providers.provide<OperationListCubit>([] { return sl().get<OperationListCubit>(); });
             },
-        .routes = {{u"/operations"_s, u"operations"_s, true, operationListPage}},
+        .routes = {{u"/operations"_s, u"operations"_s, true, operationListPage},
+                   {kFormPath, u"operation-form"_s, false, operationFormPage}},
         .menuEntries = {{.label = u"Operazioni"_s, .routeName = u"operations"_s, .path = u"/operations"_s,
                          .group = MenuGroup::operations, .position = 10}},
     };

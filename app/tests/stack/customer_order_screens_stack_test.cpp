@@ -18,9 +18,11 @@
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
 
+#include "modal_script.h"
 #include "orders_on_stack.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -316,6 +318,33 @@ TEST_F(OrderScreensOnStack, TheListFiltersByQuickStatusAndSearchAndStartsANewOrd
 
     screen.newOrderButton()->click();
     EXPECT_EQ(newOrders, 1);
+}
+
+TEST_F(OrderScreensOnStack, TheDateRangeIsAppliedInOrderAndAListClosedUnderTheDialogSetsNothing)
+{
+    auto cubit = std::make_shared<CustomerOrderListCubit>(m_orders, companySource());
+    auto *screen = new CustomerOrderListScreen(cubit, orderServices(), {});
+    screen->show();
+    auto *dateButton = screen->findChild<QPushButton *>(u"ordersDateButton"_s);
+    ASSERT_NE(dateButton, nullptr);
+    const QDate early(2024, 2, 1);
+    const QDate late(2024, 3, 10);
+    {
+        testing::ModalScript script({[&](QDialog &dialog) {
+            dialog.findChild<QDateEdit *>(u"ordersDateFrom"_s)->setDate(late);
+            dialog.findChild<QDateEdit *>(u"ordersDateTo"_s)->setDate(early);
+            dialog.accept();
+        }});
+        dateButton->click();
+        EXPECT_EQ(script.remaining(), 0u);
+    }
+    EXPECT_EQ(cubit->state().filters.dateRange, std::optional(std::pair(early, late)));
+
+    cubit->resetFilters();
+    testing::ModalScript closing({[screen](QDialog &) { delete screen; }});
+    dateButton->click();
+    EXPECT_EQ(closing.remaining(), 0u);
+    EXPECT_FALSE(cubit->state().filters.dateRange.has_value());
 }
 
 // Where the card of `row` has the button for `action`, in the list's drawing area; empty when it has none.

@@ -357,6 +357,14 @@ TEST_F(ConfirmTest, AsksAndAnswersTrueOnlyForTheConfirmButton)
     EXPECT_FALSE(ConfirmDialog::ask(&m_parent, question));
 }
 
+TEST_F(ConfirmTest, APageClosedWhileItAsksGetsNoAndTheQuestionGoesWithIt)
+{
+    auto *page = new QWidget(&m_parent);
+    QTimer::singleShot(0, page, [page] { delete page; });
+    EXPECT_FALSE(ConfirmDialog::ask(page, {.title = u"Elimina Ordine"_s, .text = u"Eliminare?"_s}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(ConfirmTest, ShowsItsTextsAndDefaultLabels)
 {
     ConfirmDialog dialog({.title = u"Conferma"_s, .text = u"Procedere?"_s}, &m_parent);

@@ -396,6 +396,26 @@ TEST_F(TicketFormScreenTest, DeletingAsksWithTheReferenceAndClosesTheFormOnceDel
     EXPECT_EQ(closed, 1);
 }
 
+TEST_F(TicketFormScreenTest, AFormClosedWhileItAsksToDeleteOrPickTheDeliveryChangesNothing)
+{
+    TicketFormScreen *screen = show(storedTicket());
+    const std::optional<QDateTime> before = cubit->state().ticket.estimatedDeliveryAt;
+    {
+        testing::ModalScript script({[screen](QDialog &) { delete screen; }});
+        screen->deleteButton()->click();
+        EXPECT_EQ(script.remaining(), 0u);
+    }
+    EXPECT_TRUE(removed.empty());
+    EXPECT_EQ(closed, 0);
+
+    const QDateTime start(QDate(2025, 3, 5), QTime(18, 30));
+    auto *page = new QWidget(&host);
+    testing::ModalScript picking({[page](QDialog &) { delete page; }});
+    EXPECT_EQ(pickDeliveryDateTime(page, start), std::nullopt);
+    EXPECT_EQ(picking.remaining(), 0u);
+    EXPECT_EQ(cubit->state().ticket.estimatedDeliveryAt, before);
+}
+
 TEST_F(TicketFormScreenTest, TakingInChargeOpensTheBenchAndTheTimelineReloadsOnReturn)
 {
     TicketFormScreen *screen = show(storedTicket());

@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,8 +47,8 @@ ConfirmDialog::ConfirmDialog(ConfirmOptions options, QWidget *parent) : QDialog(
 
 bool ConfirmDialog::ask(QWidget *parent, ConfirmOptions options)
 {
-    ConfirmDialog dialog(std::move(options), parent);
-    return dialog.exec() == QDialog::Accepted;
+    OwnedDialog<ConfirmDialog> dialog(std::move(options), parent);
+    return dialog.accepted();
 }
 
 } // namespace korvan

@@ -1,6 +1,7 @@
 #include "features/attachments/ui/shared_attachments_section.h"
 
 #include "core/data/preferences_store.h"
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/korvan_icons.h"
@@ -10,6 +11,7 @@
 #include "features/attachments/ui/attachment_viewer_screen.h"
 #include "features/attachments/ui/viewer_callbacks.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -191,6 +193,13 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
     column->addWidget(m_body);
 }
 
+void SharedAttachmentsSection::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_grid)
+        render();
+}
+
 void SharedAttachmentsSection::render()
 {
     const AttachmentsState &state = m_bloc->state();
@@ -200,8 +209,11 @@ void SharedAttachmentsSection::render()
 
     const bool hasFolder = m_exportFolder && !m_exportFolder->isEmpty();
     m_folderPath->setText(hasFolder ? *m_exportFolder : kNoFolder);
+    // The theme's error colour is made for light pages: on a dark one it is paled until it reads.
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
     m_folderPath->setStyleSheet(
-        hasFolder ? QString() : u"color: %1;"_s.arg(KorvanThemeContext::of(this).theme().scheme.error.name()));
+        hasFolder ? QString()
+                  : u"color: %1;"_s.arg(readableOn(theme.theme().scheme.error, theme.background(), 4.5).name()));
 
     m_add->setEnabled(state.status != AttachmentsStatus::uploading);
     m_selectAll->setVisible(hasFiles);

@@ -64,6 +64,9 @@ Q_SIGNALS:
     // The viewer page was opened over the card (tests and the shell look at it).
     void viewerOpened(QWidget *viewer);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildHeader(QVBoxLayout *column);
     void buildControls(QVBoxLayout *column);

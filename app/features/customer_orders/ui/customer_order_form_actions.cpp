@@ -5,6 +5,7 @@
 #include "core/utils/amount_parser.h"
 #include "core/utils/url_launcher.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
@@ -85,11 +86,11 @@ void CustomerOrderFormScreen::react(const CustomerOrderFormState &previous)
         SnackBar::show(this, *state.errorMessage, kSnackRed);
     if (state.status == CustomerOrderFormStatus::saved && previous.status != CustomerOrderFormStatus::saved)
         // After this state's handlers: the prompt waits in its own loop.
-        QMetaObject::invokeMethod(this, [this, state] { QCoro::connect(afterSave(state), this, [] {}); },
+        QMetaObject::invokeMethod(this, [this, state] { afterSave(state); },
                                   Qt::QueuedConnection);
 }
 
-QCoro::Task<> CustomerOrderFormScreen::afterSave(CustomerOrderFormState saved)
+void CustomerOrderFormScreen::afterSave(const CustomerOrderFormState &saved)
 {
     const std::optional<OrderNotificationResult> &receipt = saved.receiptNotificationResult;
     if (receipt) {
@@ -103,11 +104,15 @@ QCoro::Task<> CustomerOrderFormScreen::afterSave(CustomerOrderFormState saved)
                            kSnackOrange, std::chrono::seconds(5));
     }
     if (saved.justMarkedArrived) {
+        // The question waits in its own loop, in which the form may be closed under it.
+        const QPointer<CustomerOrderFormScreen> self = this;
         const bool print = ConfirmDialog::ask(
             this, {.title = u"Prodotto segnato come Arrivato!"_s,
                    .text = u"Vuoi stampare subito l'etichetta adesiva con il QR Code da applicare sul prodotto?"_s,
                    .confirmLabel = u"Stampa Etichetta QR"_s,
                    .cancelLabel = u"Più tardi"_s});
+        if (!self)
+            return;
         if (print && m_services.order.printLabel)
             m_services.order.printLabel(this, saved.order);
     }
@@ -117,7 +122,6 @@ QCoro::Task<> CustomerOrderFormScreen::afterSave(CustomerOrderFormState saved)
     } else if (!receipt) {
         SnackBar::show(this, u"Ordine aggiornato con successo!"_s, kSnackTeal, std::chrono::seconds(2));
     }
-    co_return;
 }
 
 // The files card needs an id before a new order was saved: the order is stored as typed, silently, and
@@ -175,20 +179,20 @@ void CustomerOrderFormScreen::printLabel()
 
 void CustomerOrderFormScreen::pickDate()
 {
-    QDialog dialog(this);
-    dialog.setObjectName(u"orderDatePicker"_s);
-    QVBoxLayout *column = buildDialogFrame(dialog, u"Data ordine"_s);
-    auto *calendar = new QCalendarWidget(&dialog);
+    OwnedDialog<> dialog(this);
+    dialog->setObjectName(u"orderDatePicker"_s);
+    QVBoxLayout *column = buildDialogFrame(*dialog, u"Data ordine"_s);
+    auto *calendar = new QCalendarWidget(dialog.get());
     const QDateTime current = m_cubit->state().order.orderDate;
     calendar->setMinimumDate(QDate(2023, 1, 1));
     calendar->setMaximumDate(QDate::currentDate().addDays(365));
     calendar->setSelectedDate(current.date());
     column->addWidget(calendar);
-    const DialogButtons buttons = addDialogButtons(dialog, *column, u"OK"_s);
-    connect(buttons.action, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    const QPointer<CustomerOrderFormScreen> self = this;
-    if (dialog.exec() != QDialog::Accepted || !self)
+    const DialogButtons buttons = addDialogButtons(*dialog, *column, u"OK"_s);
+    connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    connect(calendar, &QCalendarWidget::activated, dialog.get(), &QDialog::accept);
+    // The dialog is this form's child: when it is still there to read, so is the form.
+    if (!dialog.accepted())
         return;
     const QTime now = QTime::currentTime();
     m_cubit->updateFields({.orderDate = QDateTime(calendar->selectedDate(), QTime(now.hour(), now.minute()))});

@@ -115,20 +115,12 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_bar = new PageAppBar(u"Nuovo Ordine Cliente"_s, [this] { m_leave(); }, this);
-    m_printAction = new QToolButton(m_bar);
-    m_printAction->setObjectName(u"orderPrintAction"_s);
-    m_printAction->setToolTip(u"Stampa Etichetta QR"_s);
-    m_printAction->setAutoRaise(true);
-    m_printAction->setIcon(korvanIcon(KorvanIcon::qrCodeScanner, kManagementColour));
+    m_printAction = m_bar->addIconAction(u"orderPrintAction"_s, u"Stampa Etichetta QR"_s,
+                                         korvanIcon(KorvanIcon::qrCodeScanner, kManagementColour));
     connect(m_printAction, &QToolButton::clicked, this, [this] { printLabel(); });
-    m_deleteAction = new QToolButton(m_bar);
-    m_deleteAction->setObjectName(u"orderDeleteAction"_s);
-    m_deleteAction->setToolTip(u"Elimina ordine"_s);
-    m_deleteAction->setAutoRaise(true);
-    m_deleteAction->setIcon(korvanIcon(KorvanIcon::trash, QColor(0xFFD32F2F)));
+    m_deleteAction = m_bar->addIconAction(u"orderDeleteAction"_s, u"Elimina ordine"_s,
+                                          korvanIcon(KorvanIcon::trash, QColor(0xFFD32F2F)));
     connect(m_deleteAction, &QToolButton::clicked, this, [this] { confirmDelete(); });
-    m_bar->addAction(m_printAction);
-    m_bar->addAction(m_deleteAction);
     page->addWidget(m_bar);
 
     auto *stack = new QWidget(this);

@@ -101,7 +101,7 @@ private:
     void render();
     void syncControllers();
     void react(const CustomerOrderFormState &previous);
-    QCoro::Task<> afterSave(CustomerOrderFormState saved);
+    void afterSave(const CustomerOrderFormState &saved);
     [[nodiscard]] bool validateForm();
     void flushControllersToCubit();
     [[nodiscard]] QString alternativeText() const;

@@ -3,6 +3,7 @@
 #include "core/utils/italian_format.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -70,13 +70,9 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bar = new PageAppBar(u"Ordini Clienti"_s, {}, this);
-    auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(u"refreshOrdersButton"_s);
-    refresh->setToolTip(u"Aggiorna lista"_s);
-    refresh->setAutoRaise(true);
-    refresh->setIcon(korvanIcon(KorvanIcon::systemUpdate, QColor(0xFF009688)));
+    auto *refresh = bar->addIconAction(u"refreshOrdersButton"_s, u"Aggiorna lista"_s,
+                                       korvanIcon(KorvanIcon::systemUpdate, QColor(0xFF009688)));
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->init(); });
-    bar->addAction(refresh);
     outer->addWidget(bar);
     m_title = new QLabel(u"Richieste prodotti, etichette acquisti e ritiri in cassa"_s, this);
     m_title->setObjectName(u"ordersSubtitle"_s);
@@ -404,14 +400,14 @@ void CustomerOrderListScreen::changeStatus(const CustomerOrderModel &order, Cust
 
 void CustomerOrderListScreen::pickDateRange()
 {
-    QDialog dialog(this);
-    dialog.setObjectName(u"ordersDateRangeDialog"_s);
-    QVBoxLayout *column = buildDialogFrame(dialog, u"Filtra Date"_s);
+    OwnedDialog<> dialog(this);
+    dialog->setObjectName(u"ordersDateRangeDialog"_s);
+    QVBoxLayout *column = buildDialogFrame(*dialog, u"Filtra Date"_s);
     auto *form = new QFormLayout;
     const std::optional<std::pair<QDate, QDate>> &current = m_cubit->state().filters.dateRange;
     const QDate today = QDate::currentDate();
-    const auto dateField = [&dialog](QDate value) {
-        auto *edit = new QDateEdit(value, &dialog);
+    const auto dateField = [parent = dialog.get()](QDate value) {
+        auto *edit = new QDateEdit(value, parent);
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(u"dd/MM/yyyy"_s);
         edit->setDateRange(QDate(2023, 1, 1), QDate::currentDate().addDays(365));
@@ -424,10 +420,10 @@ void CustomerOrderListScreen::pickDateRange()
     form->addRow(u"Dal"_s, from);
     form->addRow(u"Al"_s, to);
     column->addLayout(form);
-    const DialogButtons buttons = addDialogButtons(dialog, *column, u"Applica"_s);
-    connect(buttons.action, &QPushButton::clicked, &dialog, &QDialog::accept);
-    const QPointer<CustomerOrderListScreen> self = this;
-    if (dialog.exec() != QDialog::Accepted || !self)
+    const DialogButtons buttons = addDialogButtons(*dialog, *column, u"Applica"_s);
+    connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    // The dialog is this page's child: when it is still there to read, so is the page.
+    if (!dialog.accepted())
         return;
     const QDate first = std::min(from->date(), to->date());
     const QDate last = std::max(from->date(), to->date());

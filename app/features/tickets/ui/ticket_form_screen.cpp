@@ -483,9 +483,10 @@ void TicketFormScreen::pickDelivery()
     const std::optional<QDateTime> current = m_cubit->state().ticket.estimatedDeliveryAt;
     if (!m_actions.pickDateTime)
         return;
+    const QPointer<TicketFormScreen> self = this;
     const std::optional<QDateTime> chosen =
         m_actions.pickDateTime(this, current ? current->toLocalTime() : QDateTime::currentDateTime());
-    if (chosen)
+    if (chosen && self)
         m_cubit->updateFields({.estimatedDeliveryAt = *chosen});
 }
 

@@ -34,16 +34,6 @@ constexpr int kListPage = 2;
 constexpr int kEmptyPage = 3;
 constexpr int kButtonMargin = 16;
 
-QToolButton *barButton(const QString &objectName, const QString &tip, const QIcon &icon, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setIcon(icon);
-    return button;
-}
-
 } // namespace
 
 TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::shared_ptr<Clock> clock,
@@ -59,15 +49,13 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new PageAppBar(u"Assistenza & Riparazioni"_s, {}, this);
-    m_resetAction = barButton(u"resetFiltersAction"_s, u"Azzera filtri"_s, ticketIcon(TicketIcon::filterOff, iconColour), bar);
+    m_resetAction = bar->addIconAction(u"resetFiltersAction"_s, u"Azzera filtri"_s,
+                                       ticketIcon(TicketIcon::filterOff, iconColour));
     connect(m_resetAction, &QToolButton::clicked, this, &TicketListScreen::resetAllFilters);
-    bar->addAction(m_resetAction);
-    auto *refresh = barButton(u"refreshTicketsButton"_s, u"Aggiorna"_s, ticketIcon(TicketIcon::refresh, iconColour), bar);
+    auto *refresh = bar->addIconAction(u"refreshTicketsButton"_s, u"Aggiorna"_s, ticketIcon(TicketIcon::refresh, iconColour));
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTickets(true); });
-    bar->addAction(refresh);
     // Kept for its place in the bar; filters beyond the chips are not offered.
-    auto *filters = barButton(u"filterListButton"_s, u"Filtri"_s, ticketIcon(TicketIcon::filterList, iconColour), bar);
-    bar->addAction(filters);
+    bar->addIconAction(u"filterListButton"_s, u"Filtri"_s, ticketIcon(TicketIcon::filterList, iconColour));
     outer->addWidget(bar);
     outer->addWidget(buildSearchRow());
 

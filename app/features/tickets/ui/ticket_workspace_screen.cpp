@@ -179,13 +179,22 @@ QStringList TicketWorkspaceScreen::codeCaptions() const
     return captions;
 }
 
-void TicketWorkspaceScreen::finishWaiting(const std::optional<QString> &failure)
+void TicketWorkspaceScreen::startWaiting()
+{
+    m_waiting = true;
+    m_pause->setEnabled(false);
+    m_complete->setEnabled(false);
+}
+
+void TicketWorkspaceScreen::finishWaiting(const std::optional<QString> &failure, const std::function<void()> &done)
 {
     m_waiting = false;
     m_pause->setEnabled(true);
     m_complete->setEnabled(true);
     if (failure)
         SnackBar::show(this, *failure, kSnackRed);
+    else if (done)
+        done();
 }
 
 QCoro::Task<> TicketWorkspaceScreen::pauseWork()
@@ -196,15 +205,10 @@ QCoro::Task<> TicketWorkspaceScreen::pauseWork()
     const std::optional<PauseAnswer> answer = showPauseTicketDialog(this);
     if (!answer || !self)
         co_return;
-    m_waiting = true;
-    m_pause->setEnabled(false);
-    m_complete->setEnabled(false);
+    startWaiting();
     const std::optional<QString> failure = co_await m_session.pause(answer->status, answer->reason);
-    if (!self)
-        co_return;
-    finishWaiting(failure);
-    if (!failure && m_actions.paused)
-        m_actions.paused();
+    if (self)
+        finishWaiting(failure, m_actions.paused);
 }
 
 QCoro::Task<> TicketWorkspaceScreen::completeWork()
@@ -215,15 +219,10 @@ QCoro::Task<> TicketWorkspaceScreen::completeWork()
     const std::optional<CompletionAnswer> answer = showCompletionTicketDialog(this);
     if (!answer || !self)
         co_return;
-    m_waiting = true;
-    m_pause->setEnabled(false);
-    m_complete->setEnabled(false);
+    startWaiting();
     const std::optional<QString> failure = co_await m_session.complete(answer->result, answer->finalPrice);
-    if (!self)
-        co_return;
-    finishWaiting(failure);
-    if (!failure && m_actions.completed)
-        m_actions.completed();
+    if (self)
+        finishWaiting(failure, m_actions.completed);
 }
 
 QWidget *expiredWorkSessionPage(std::function<void()> backToList, QWidget *parent)

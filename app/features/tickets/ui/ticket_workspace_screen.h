@@ -40,7 +40,10 @@ public:
 
 private:
     void render();
-    void finishWaiting(const std::optional<QString> &failure);
+    // Both buttons are held off while one of the session's steps is under way.
+    void startWaiting();
+    // The step's failure shows in red; without one, done follows.
+    void finishWaiting(const std::optional<QString> &failure, const std::function<void()> &done);
 
     TicketWorkSession m_session;
     Actions m_actions;

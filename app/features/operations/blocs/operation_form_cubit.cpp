@@ -1,0 +1,395 @@
+#include "features/operations/blocs/operation_form_cubit.h"
+
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/app_exception.h"
+#include "core/logging/log.h"
+#include "features/operations/data/operations_repository.h"
+
+#include <vector>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kInitFailure = u"Errore inizializzazione form: "_s;
+const QString kDeleteFailure = u"Errore durante l'eliminazione dell'operazione: "_s;
+
+bool hasId(const OperationModel &operation)
+{
+    return operation.id && !operation.id->isEmpty();
+}
+
+std::optional<QString> customerPhone(const OperationModel &operation)
+{
+    if (!operation.customer || operation.customer->phoneNumber.trimmed().isEmpty())
+        return std::nullopt;
+    return operation.customer->phoneNumber;
+}
+
+OperationFormState initialState(const std::optional<StaffMemberModel> &createdBy, std::optional<OperationModel> operation)
+{
+    OperationFormState initial;
+    if (operation) {
+        initial.operation = std::move(*operation);
+    } else if (createdBy) {
+        initial.operation.staffId = createdBy->id;
+        initial.operation.staffDisplayName = createdBy->name;
+    }
+    return initial;
+}
+
+} // namespace
+
+QList<OperationDetailModel> adoptWrittenLines(const QList<OperationDetailModel> &current,
+                                              const QList<OperationDetailModel> &sent,
+                                              const QList<OperationDetailModel> &written)
+{
+    std::vector<bool> taken(size_t(sent.size()), false);
+    QList<OperationDetailModel> adopted;
+    adopted.reserve(current.size());
+    for (const OperationDetailModel &line : current) {
+        qsizetype match = -1;
+        for (qsizetype i = 0; i < sent.size() && i < written.size(); ++i) {
+            if (!taken[size_t(i)] && sent[i] == line) {
+                match = i;
+                break;
+            }
+        }
+        if (match < 0) {
+            adopted.append(line);
+            continue;
+        }
+        taken[size_t(match)] = true;
+        adopted.append(written[match]);
+    }
+    return adopted;
+}
+
+OperationFormServices OperationFormServices::over(std::shared_ptr<OperationsRepository> repository,
+                                                  std::shared_ptr<SessionCubit> session, std::shared_ptr<Clock> clock)
+{
+    return OperationFormServices{
+        .createNewOperation = [repository](QString staffId, StoreModel store) {
+            return repository->createNewOperation(std::move(staffId), std::move(store));
+        },
+        .getOperationById = [repository](QString id) { return repository->getOperationById(std::move(id)); },
+        .updateOperation = [repository](OperationModel operation) {
+            return repository->updateOperation(std::move(operation));
+        },
+        .deleteOperation = [repository](QString id) { return repository->deleteOperation(std::move(id)); },
+        .currentStore = [session]() -> std::optional<StoreModel> {
+            return session ? session->state().currentStore : std::nullopt;
+        },
+        .clock = std::move(clock),
+    };
+}
+
+OperationFormCubit::OperationFormCubit(OperationFormServices services, std::optional<StaffMemberModel> createdBy,
+                                       std::optional<OperationModel> operation, QObject *parent)
+    : Cubit<OperationFormState>(initialState(createdBy, std::move(operation)), parent),
+      m_services(std::move(services)), m_createdBy(std::move(createdBy))
+{
+    if (!m_services.clock)
+        m_services.clock = Clock::system();
+    m_oneShot = m_services.clock->createTimer([this] { QCoro::connect(autoSave(), this, [] {}); });
+    m_periodic = m_services.clock->createTimer([this] {
+        m_periodic->start(kAutoSavePeriod);
+        if (state().hasUnsavedChanges && !state().isAutoSaving)
+            QCoro::connect(autoSave(), this, [] {});
+    });
+}
+
+OperationFormCubit::~OperationFormCubit() = default;
+
+QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operation, std::optional<QString> id)
+{
+    const HolderGuard alive = guard();
+    OperationFormState loading = state();
+    loading.status = OperationFormStatus::loading;
+    emitState(loading);
+    try {
+        OperationFormState ready = state();
+        ready.status = OperationFormStatus::ready;
+        ready.hasUnsavedChanges = false;
+        if (operation) {
+            ready.operation = std::move(*operation);
+            ready.isNew = false;
+        } else if (!id || id->isEmpty()) {
+            OperationModel created = co_await createDraft();
+            if (!alive)
+                co_return;
+            ready = state();
+            ready.status = OperationFormStatus::ready;
+            ready.operation = std::move(created);
+            ready.isNew = true;
+            ready.hasUnsavedChanges = false;
+        } else {
+            QString readId = *id;
+            const std::optional<OperationModel> read = co_await m_services.getOperationById(std::move(readId));
+            if (!alive)
+                co_return;
+            ready = state();
+            ready.status = OperationFormStatus::ready;
+            ready.hasUnsavedChanges = false;
+            ready.isNew = false;
+            if (read)
+                ready.operation = *read;
+        }
+        emitState(std::move(ready));
+        startPeriodic();
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        OperationFormState failed = state();
+        failed.status = OperationFormStatus::failure;
+        failed.errorMessage = kInitFailure + errorText(error);
+        emitState(std::move(failed));
+    }
+}
+
+QCoro::Task<OperationModel> OperationFormCubit::createDraft()
+{
+    const std::optional<StoreModel> store = m_services.currentStore();
+    if (!store)
+        throw AppException(u"Nessun negozio selezionato"_s);
+    const std::optional<QString> staffId = state().operation.staffId;
+    if (!staffId || staffId->isEmpty())
+        throw AppException(u"Nessun addetto selezionato"_s);
+    const QString fallbackName = m_createdBy ? m_createdBy->name : QString();
+    QString creator = *staffId;
+    StoreModel at = *store;
+    OperationModel created = co_await m_services.createNewOperation(std::move(creator), std::move(at));
+    if (!created.staffDisplayName || created.staffDisplayName->isEmpty())
+        created.staffDisplayName = fallbackName;
+    co_return created;
+}
+
+void OperationFormCubit::edited(OperationModel next)
+{
+    if (next == state().operation)
+        return;
+    OperationFormState changed = state();
+    changed.operation = std::move(next);
+    changed.hasUnsavedChanges = true;
+    emitState(std::move(changed));
+    m_oneShot->start(kAutoSaveDelay);
+}
+
+void OperationFormCubit::updateFields(const OperationFieldChanges &changes)
+{
+    OperationModel next = state().operation;
+    if (changes.note)
+        next.note = *changes.note;
+    if (changes.reference)
+        next.reference = *changes.reference;
+    if (changes.status)
+        next.status = *changes.status;
+    edited(std::move(next));
+}
+
+void OperationFormCubit::updateCustomer(const CustomerModel &customer)
+{
+    OperationModel next = state().operation;
+    next.customer = customer;
+    next.customerId = customer.id;
+    next.isBusiness = customer.isBusiness;
+    edited(std::move(next));
+}
+
+void OperationFormCubit::updateOperationDetailsList(QList<OperationDetailModel> lines)
+{
+    OperationModel next = state().operation;
+    next.details = std::move(lines);
+    edited(std::move(next));
+}
+
+bool OperationFormCubit::mayAutoSave() const
+{
+    const OperationFormState &now = state();
+    const bool settled = now.status == OperationFormStatus::ready || now.status == OperationFormStatus::success
+                         || now.status == OperationFormStatus::failure;
+    return hasId(now.operation) && settled && now.hasUnsavedChanges && !now.isAutoSaving;
+}
+
+OperationModel OperationFormCubit::withReference(OperationModel operation, bool explicitSave) const
+{
+    if (!operation.reference.isEmpty())
+        return operation;
+    if (const std::optional<QString> phone = customerPhone(operation))
+        operation.reference = *phone + kAutoReferenceSuffix;
+    else if (explicitSave)
+        operation.reference = kNoReference;
+    return operation;
+}
+
+QCoro::Task<> OperationFormCubit::autoSave()
+{
+    m_oneShot->stop();
+    if (!mayAutoSave())
+        co_return;
+    const HolderGuard alive = guard();
+    OperationFormState saving = state();
+    saving.isAutoSaving = true;
+    saving.autoSaveError.reset();
+    emitState(saving);
+    std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
+    if (!turn || !alive)
+        co_return;
+    // Taken once it is this save's turn, so that it carries what the write before it stored.
+    const OperationModel snapshot = state().operation;
+    try {
+        OperationModel toWrite = withReference(snapshot, false);
+        const OperationModel stored = co_await m_services.updateOperation(std::move(toWrite));
+        if (!alive)
+            co_return;
+        OperationFormState done = state();
+        done.hasUnsavedChanges = !(done.operation == snapshot);
+        done.isAutoSaving = false;
+        done.lastSavedAt = stored.updatedAt.value_or(m_services.clock->now());
+        done.autoSaveError.reset();
+        done.operation.createdAt = stored.createdAt;
+        done.operation.updatedAt = stored.updatedAt;
+        done.operation.details = adoptWrittenLines(done.operation.details, snapshot.details, stored.details);
+        emitState(std::move(done));
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        logLine(u"Errore durante autosave operazione: "_s + errorText(error));
+        OperationFormState failed = state();
+        failed.isAutoSaving = false;
+        failed.autoSaveError = errorText(error);
+        emitState(std::move(failed));
+    }
+}
+
+QCoro::Task<> OperationFormCubit::flushAutoSave()
+{
+    m_oneShot->stop();
+    if (state().hasUnsavedChanges && !state().isAutoSaving)
+        co_await autoSave();
+}
+
+QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> status)
+{
+    m_oneShot->stop();
+    const HolderGuard alive = guard();
+    OperationFormState saving = state();
+    saving.status = OperationFormStatus::saving;
+    saving.isAutoSaving = false;
+    saving.errorMessage.reset();
+    emitState(saving);
+    std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
+    if (!turn || !alive)
+        co_return;
+    const OperationModel snapshot = state().operation;
+    OperationModel sent = snapshot;
+    if (status)
+        sent.status = *status;
+    sent.showInDashboard = true;
+    sent = withReference(std::move(sent), true);
+    try {
+        const OperationModel stored = co_await m_services.updateOperation(std::move(sent));
+        if (!alive)
+            co_return;
+        OperationFormState done = state();
+        done.status = OperationFormStatus::success;
+        done.isNew = false;
+        done.lastSavedAt = stored.updatedAt.value_or(m_services.clock->now());
+        done.isAutoSaving = false;
+        done.autoSaveError.reset();
+        if (done.operation == snapshot) {
+            done.operation = stored;
+            done.hasUnsavedChanges = false;
+        } else {
+            // Edited while the save ran: the edits stay pending and the next automatic save writes them.
+            done.operation.createdAt = stored.createdAt;
+            done.operation.updatedAt = stored.updatedAt;
+            done.operation.showInDashboard = true;
+            done.operation.details = adoptWrittenLines(done.operation.details, snapshot.details, stored.details);
+            done.hasUnsavedChanges = true;
+        }
+        emitState(std::move(done));
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        OperationFormState failed = state();
+        failed.status = OperationFormStatus::failure;
+        failed.errorMessage = errorText(error);
+        emitState(std::move(failed));
+    }
+}
+
+QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
+{
+    const HolderGuard alive = guard();
+    stopTimers();
+    OperationFormState saving = state();
+    saving.status = OperationFormStatus::saving;
+    saving.isAutoSaving = false;
+    emitState(saving);
+    try {
+        if (removeRow) {
+            std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
+            if (!turn || !alive)
+                co_return;
+            QString doomed = *state().operation.id;
+            co_await m_services.deleteOperation(std::move(doomed));
+        }
+        if (!alive)
+            co_return;
+        OperationFormState left = state();
+        left.status = OperationFormStatus::discarded;
+        left.hasUnsavedChanges = false;
+        emitState(std::move(left));
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        OperationFormState failed = state();
+        failed.status = OperationFormStatus::failure;
+        failed.errorMessage = kDeleteFailure + errorText(error);
+        emitState(std::move(failed));
+    }
+}
+
+QCoro::Task<> OperationFormCubit::discardAndExit()
+{
+    // Arguments of awaited calls are plain values: the compiler destroys an awaited temporary twice.
+    const bool removesRow = state().isNew && hasId(state().operation);
+    co_await removeAndLeave(removesRow);
+}
+
+QCoro::Task<> OperationFormCubit::deleteCurrentOperation()
+{
+    if (!hasId(state().operation))
+        co_return;
+    co_await removeAndLeave(true);
+}
+
+bool OperationFormCubit::isUntouchedDraft() const
+{
+    const OperationModel &operation = state().operation;
+    return state().isNew && hasId(operation) && operation.note.trimmed().isEmpty()
+           && operation.reference.trimmed().isEmpty() && !operation.customerId && operation.details.isEmpty();
+}
+
+void OperationFormCubit::startPeriodic()
+{
+    m_periodic->stop();
+    m_periodic->start(kAutoSavePeriod);
+}
+
+void OperationFormCubit::stopTimers()
+{
+    m_oneShot->stop();
+    m_periodic->stop();
+}
+
+void OperationFormCubit::close()
+{
+    stopTimers();
+    Cubit<OperationFormState>::close();
+}
+
+} // namespace korvan

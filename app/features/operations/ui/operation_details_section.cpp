@@ -1,0 +1,215 @@
+#include "features/operations/ui/operation_details_section.h"
+
+#include "core/widgets/korvan_icons.h"
+#include "features/operations/blocs/operation_details_form_cubit.h"
+#include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/ui/operation_colours.h"
+#include "features/operations/ui/operation_detail_sheet.h"
+#include "features/operations/ui/operation_list_icons.h"
+#include "features/operations/ui/operation_type_icon.h"
+#include "features/operations/ui/quantity_stepper.h"
+
+#include <QFrame>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor kBlueGrey(0x607D8B);
+
+// The type's own icon, or the supply or sport a sub-type names.
+QPixmap lineIcon(const OperationDetailModel &line, const QColor &colour)
+{
+    if (!line.type)
+        return korvanIconPixmap(KorvanIcon::settings, 22, colour);
+    const QString subType = line.subType.value_or(QString()).toLower();
+    if (*line.type == OperationType::energy && subType == u"gas"_s)
+        return operationListPixmap(OperationListIcon::flame, 22, colour);
+    if (*line.type == OperationType::energy && subType == u"luce"_s)
+        return korvanIconPixmap(KorvanIcon::bolt, 22, colour);
+    if (*line.type == OperationType::entertainment && subType == u"calcio"_s)
+        return operationListPixmap(OperationListIcon::football, 22, colour);
+    return operationTypePixmap(*line.type, 22, colour);
+}
+
+QLabel *badge(const QString &text, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(u"background: %1; color: white; border-radius: 8px; padding: 1px 8px; font-weight: bold;"_s
+                             .arg(fillUnderWhite(colour).name()));
+    return label;
+}
+
+} // namespace
+
+OperationDetailsSection::OperationDetailsSection(std::shared_ptr<OperationDetailsListCubit> lines,
+                                                 OperationLineServices services, QWidget *parent)
+    : QWidget(parent), m_lines(std::move(lines)), m_services(std::move(services))
+{
+    setObjectName(u"operationDetailsSection"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout;
+    m_title = new QLabel(this);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    header->addWidget(m_title, 1);
+    m_add = new QPushButton(korvanIcon(KorvanIcon::add, Qt::white), u"Aggiungi Dettaglio"_s, this);
+    m_add->setObjectName(u"addDetailButton"_s);
+    m_add->setAutoDefault(false);
+    connect(m_add, &QPushButton::clicked, this, [this] { openDetailSheet(); });
+    header->addWidget(m_add);
+    column->addLayout(header);
+
+    m_placeholder = new QFrame(this);
+    m_placeholder->setObjectName(u"detailsPlaceholder"_s);
+    m_placeholder->setStyleSheet(u"#detailsPlaceholder { border: 1px dashed grey; border-radius: 8px; }"_s);
+    auto *empty = new QVBoxLayout(m_placeholder);
+    auto *icon = new QLabel(m_placeholder);
+    icon->setPixmap(korvanIconPixmap(KorvanIcon::menu, 32, Qt::gray));
+    icon->setAlignment(Qt::AlignCenter);
+    empty->addWidget(icon);
+    auto *emptyTitle = new QLabel(kEmptyTitle, m_placeholder);
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    empty->addWidget(emptyTitle);
+    auto *hint = new QLabel(kEmptyHint, m_placeholder);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    m_hint = hint;
+    empty->addWidget(hint);
+    column->addWidget(m_placeholder);
+
+    m_tileColumn = new QVBoxLayout;
+    m_tileColumn->setSpacing(8);
+    column->addLayout(m_tileColumn);
+
+    connect(m_lines.get(), &StateHolder::changed, this, [this] { render(); });
+    render();
+}
+
+OperationDetailSheet *OperationDetailsSection::openDetailSheet(std::optional<int> index)
+{
+    std::optional<OperationDetailModel> existing;
+    if (index && *index >= 0 && *index < m_lines->state().details.size())
+        existing = m_lines->state().details.at(*index);
+    else
+        index.reset();
+    m_sheet = new OperationDetailSheet(m_lines, m_services, index, existing, window());
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet->open();
+    return m_sheet;
+}
+
+void OperationDetailsSection::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_tileColumn)
+        render();
+}
+
+void OperationDetailsSection::render()
+{
+    const QList<OperationDetailModel> &lines = m_lines->state().details;
+    m_title->setText(u"Dettagli Servizi (%1)"_s.arg(lines.size()));
+    m_placeholder->setVisible(lines.isEmpty());
+    m_hint->setStyleSheet(u"color: %1;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
+    // Later: a tile whose stepper or button reported the change is still inside its click.
+    for (QWidget *tile : m_tiles) {
+        tile->hide();
+        tile->deleteLater();
+    }
+    m_tiles.clear();
+    for (int i = 0; i < lines.size(); ++i) {
+        QWidget *tile = buildTile(lines[i], i);
+        m_tileColumn->addWidget(tile);
+        m_tiles.append(tile);
+    }
+}
+
+QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, int index)
+{
+    const QColor accent = line.type ? operationTypeColour(*line.type) : kBlueGrey;
+    auto *tile = new QFrame(this);
+    tile->setObjectName(u"detailTile"_s);
+    tile->setStyleSheet(u"#detailTile { border: 1px solid %1; border-radius: 8px; }"_s.arg(accent.name()));
+    auto *row = new QHBoxLayout(tile);
+    auto *icon = new QLabel(tile);
+    icon->setPixmap(lineIcon(line, accent));
+    icon->setFixedSize(36, 36);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(QColor(accent.red(), accent.green(), accent.blue(), 30).name(QColor::HexArgb)));
+    row->addWidget(icon, 0, Qt::AlignTop);
+
+    auto *text = new QVBoxLayout;
+    auto *titleRow = new QHBoxLayout;
+    const QString subType = line.subType.value_or(QString());
+    QString title = line.type ? operationTypeLabel(*line.type) : u"Dettaglio"_s;
+    if (!subType.isEmpty())
+        title += u" ("_s + subType + u")"_s;
+    auto *titleLabel = new QLabel(title, tile);
+    titleLabel->setObjectName(u"detailTitle"_s);
+    titleLabel->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(operationHue(accent, this).name()));
+    titleRow->addWidget(titleLabel);
+    if (line.quantity > 1)
+        titleRow->addWidget(badge(u"×"_s + QString::number(line.quantity), accent, tile));
+    if (line.provider && !line.provider->name.isEmpty())
+        titleRow->addWidget(badge(line.provider->name, line.provider->displayColor(), tile));
+    titleRow->addStretch();
+    text->addLayout(titleRow);
+    if (line.model && !line.model->nameWithBrand.isEmpty())
+        text->addWidget(new QLabel(u"📱 "_s + line.model->nameWithBrand, tile));
+    if (line.description && !line.description->isEmpty()) {
+        auto *description = new QLabel(*line.description, tile);
+        description->setWordWrap(true);
+        description->setStyleSheet(
+            u"color: %1; font-size: 12px;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
+        text->addWidget(description);
+    }
+    if (line.expirationDate) {
+        auto *expiry = new QLabel(u"📅 Scadenza: "_s + shortItalianDate(line.expirationDate->date()), tile);
+        expiry->setStyleSheet(u"color: %1;"_s.arg(operationHue(QColor(0x1E88E5), this).name()));
+        text->addWidget(expiry);
+    }
+    if (line.type && operationTypeCountsUnits(*line.type)) {
+        auto *units = new QHBoxLayout;
+        units->addWidget(new QLabel(u"Valore / Qtà:"_s, tile));
+        const QPointer<OperationDetailsSection> self = this;
+        units->addWidget(new QuantityStepper(
+            line.quantity, accent,
+            [self, index](int value) {
+                if (self)
+                    self->m_lines->updateOperationDetailQuantity(index, value);
+            },
+            true, tile));
+        units->addStretch();
+        text->addLayout(units);
+    }
+    row->addLayout(text, 1);
+
+    auto *edit = new QToolButton(tile);
+    edit->setObjectName(u"detailEdit"_s);
+    edit->setIcon(korvanIcon(KorvanIcon::edit, Qt::gray));
+    edit->setToolTip(u"Modifica"_s);
+    connect(edit, &QToolButton::clicked, this, [this, index] { openDetailSheet(index); });
+    row->addWidget(edit, 0, Qt::AlignTop);
+    auto *remove = new QToolButton(tile);
+    remove->setObjectName(u"detailDelete"_s);
+    remove->setIcon(korvanIcon(KorvanIcon::trash, QColor(0xE53935)));
+    remove->setToolTip(u"Elimina"_s);
+    // Queued: the tile holding the button goes away with the change.
+    connect(remove, &QToolButton::clicked, this,
+            [this, index] { m_lines->deleteOperationDetail(index); }, Qt::QueuedConnection);
+    row->addWidget(remove, 0, Qt::AlignTop);
+    return tile;
+}
+
+} // namespace korvan

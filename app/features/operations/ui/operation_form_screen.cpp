@@ -1,0 +1,587 @@
+#include "features/operations/ui/operation_form_screen.h"
+
+#include "core/lifecycle/app_lifecycle.h"
+#include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/korvan_icons.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/snack_bar.h"
+#include "features/attachments/blocs/attachments_bloc.h"
+#include "features/attachments/ui/shared_attachments_section.h"
+#include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/blocs/operation_form_cubit.h"
+#include "features/operations/ui/operation_colours.h"
+#include "features/operations/ui/operation_detail_sheet.h"
+#include "features/operations/ui/operation_details_section.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kNewOperationLabel = u"Nuova Pratica"_s;
+const QColor kTeal(0x009688);
+const QColor kOrange(0xFF9800);
+
+QString stamp(const QDateTime &moment, const char *format)
+{
+    return moment.toString(QString::fromLatin1(format));
+}
+
+} // namespace
+
+QColor operationEditorStatusColour(OperationStatus status)
+{
+    switch (status) {
+    case OperationStatus::success:
+        return QColor(0x4CAF50);
+    case OperationStatus::waitingForAction:
+        return QColor(0xFF9800);
+    case OperationStatus::waitingForSupport:
+        return QColor(0x2196F3);
+    case OperationStatus::failure:
+        return QColor(0xF44336);
+    case OperationStatus::draft:
+        break;
+    }
+    return QColor(0x9E9E9E);
+}
+
+UnsavedChangesAction askUnsavedChanges(QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(u"unsavedChangesDialog"_s);
+    QVBoxLayout *column = buildDialogFrame(dialog, u"⚠ Modifiche non salvate"_s);
+    column->addWidget(new QLabel(u"Ci sono modifiche non salvate. Cosa desideri fare?"_s, &dialog));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    UnsavedChangesAction answer = UnsavedChangesAction::cancel;
+    const auto add = [&](const QString &label, UnsavedChangesAction action, const QString &style) {
+        auto *button = new QPushButton(label, &dialog);
+        button->setAutoDefault(false);
+        button->setStyleSheet(style);
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, action] {
+            answer = action;
+            dialog.accept();
+        });
+        row->addWidget(button);
+    };
+    add(u"Annulla"_s, UnsavedChangesAction::cancel, {});
+    add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard,
+        u"color: %1;"_s.arg(operationHue(QColor(0xE53935), &dialog).name()));
+    add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, {});
+    column->addLayout(row);
+    dialog.exec();
+    return answer;
+}
+
+OperationFormScreen::OperationFormScreen(Services services, std::optional<QString> id,
+                                         std::optional<OperationModel> operation, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_leaveQuestion(askUnsavedChanges)
+{
+    setObjectName(u"operationFormScreen"_s);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    m_bar = new PageAppBar({}, [this] { requestLeave(); }, this);
+    page->addWidget(m_bar);
+
+    m_indicator = new QWidget(m_bar);
+    m_indicator->setObjectName(u"autoSaveIndicator"_s);
+    auto *indicator = new QHBoxLayout(m_indicator);
+    indicator->setContentsMargins(0, 0, 8, 0);
+    m_indicatorIcon = new QLabel(m_indicator);
+    m_indicatorText = new QLabel(m_indicator);
+    indicator->addWidget(m_indicatorIcon);
+    indicator->addWidget(m_indicatorText);
+    m_bar->addAction(m_indicator);
+    m_save = new QToolButton(m_bar);
+    m_save->setObjectName(u"operationSave"_s);
+    m_save->setIcon(korvanIcon(KorvanIcon::save, QColor(0x1E88E5)));
+    connect(m_save, &QToolButton::clicked, this, [this] { saveOperation(false); });
+    m_bar->addAction(m_save);
+    m_delete = new QToolButton(m_bar);
+    m_delete->setObjectName(u"operationDelete"_s);
+    m_delete->setIcon(korvanIcon(KorvanIcon::trash, QColor(0xE53935)));
+    m_delete->setToolTip(u"Elimina pratica"_s);
+    connect(m_delete, &QToolButton::clicked, this, [this] { confirmDelete(); });
+    m_bar->addAction(m_delete);
+    m_statusChip = new QPushButton(m_bar);
+    m_statusChip->setObjectName(u"operationStatusChip"_s);
+    connect(m_statusChip, &QPushButton::clicked, this, [this] { openStatusSheet(); });
+    m_bar->addAction(m_statusChip);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *centre = new QWidget(scroll);
+    auto *centreRow = new QHBoxLayout(centre);
+    m_body = new QWidget(centre);
+    centreRow->addWidget(m_body);
+    scroll->setWidget(centre);
+    page->addWidget(scroll, 1);
+    auto *bodyColumn = new QVBoxLayout(m_body);
+    bodyColumn->setContentsMargins(16, 12, 16, 16);
+    m_timestamps = new QLabel(m_body);
+    m_timestamps->setObjectName(u"operationTimestamps"_s);
+    bodyColumn->addWidget(m_timestamps);
+    m_grid = new QGridLayout;
+    m_grid->setSpacing(16);
+    bodyColumn->addLayout(m_grid);
+    bodyColumn->addStretch();
+    buildCards(m_body);
+
+    m_saveAndClose = new QPushButton(u"Salva e chiudi"_s, this);
+    m_saveAndClose->setObjectName(u"operationSaveAndClose"_s);
+    m_saveAndClose->setMinimumHeight(48);
+    connect(m_saveAndClose, &QPushButton::clicked, this, [this] { saveOperation(true); });
+    page->addWidget(m_saveAndClose);
+
+    if (m_services.lifecycle) {
+        connect(m_services.lifecycle, &AppLifecycle::stateChanged, this, [this](AppLifecycleState state) {
+            if (state == AppLifecycleState::resumed || !m_synced)
+                return;
+            flushControllers();
+            QCoro::connect(m_services.form->flushAutoSave(), this, [] {});
+        });
+    }
+    connect(m_services.form.get(), &StateHolder::changed, this, [this] { reactToState(); });
+    connect(m_services.lines.get(), &StateHolder::changed, this,
+            [this] { m_services.form->updateOperationDetailsList(m_services.lines->state().details); });
+    layoutCards(width());
+    QCoro::connect(m_services.form->initForm(std::move(operation), std::move(id)), this, [] {});
+    if (m_services.form->state().status == OperationFormStatus::ready && !m_synced)
+        syncTextControllers();
+    render();
+}
+
+OperationFormScreen::~OperationFormScreen() = default;
+
+void OperationFormScreen::buildCards(QWidget *body)
+{
+    auto *customerContent = new QWidget(body);
+    auto *customerColumn = new QVBoxLayout(customerContent);
+    customerColumn->setContentsMargins(0, 0, 0, 0);
+    if (m_services.customers) {
+        m_customer = new SharedCustomerSection(
+            *m_services.customers, m_services.form->state().operation.customer,
+            [this](const CustomerModel &customer) { m_services.form->updateCustomer(customer); }, customerContent);
+        customerColumn->addWidget(m_customer);
+    }
+    m_reference = new KorvanTextField({.label = u"Riferimenti"_s,
+                                       .prefixIcon = KorvanIcon::badge,
+                                       .onChanged = [this](const QString &) {
+                                           if (m_synced)
+                                               flushControllers();
+                                       }},
+                                      customerContent);
+    m_reference->setObjectName(u"operationReference"_s);
+    customerColumn->addWidget(m_reference);
+    m_customerCard = buildCard(u"Cliente e Riferimento"_s, KorvanIcon::person, QColor(0x3F51B5), customerContent);
+
+    m_note = new QPlainTextEdit(body);
+    m_note->setObjectName(u"operationNote"_s);
+    m_note->setPlaceholderText(u"Incolla seriali, ICCID, IBAN..."_s);
+    m_note->setMinimumHeight(fontMetrics().lineSpacing() * 14);
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_synced)
+            flushControllers();
+    });
+    m_financing = new QPushButton(korvanIcon(KorvanIcon::qrCodeScanner, Qt::white), u"Dati Finanziamento"_s, body);
+    m_financing->setObjectName(u"financingButton"_s);
+    m_financing->setAutoDefault(false);
+    connect(m_financing, &QPushButton::clicked, this, [this] { receiveFinancing(); });
+    m_notesCard = buildCard(u"Note Interne"_s, KorvanIcon::edit, kTeal, m_note, m_financing);
+
+    m_details = new OperationDetailsSection(m_services.lines, m_services.lineServices, body);
+    m_detailsCard = buildCard(u"Dettagli Servizi"_s, KorvanIcon::settings, QColor(0xFF5722), m_details);
+
+    QWidget *files = nullptr;
+    if (m_services.files) {
+        const OperationModel &operation = m_services.form->state().operation;
+        m_filesParentId = operation.id;
+        m_filesCard = new SharedAttachmentsSection(
+            {.parentId = operation.id,
+             .label = operation.customer ? operation.customer->name : kNewOperationLabel,
+             .onQuickSave = [this] { return quickSave(); },
+             .customerId = operation.customerId},
+            m_services.files, m_services.attachments, body);
+        files = m_filesCard;
+    } else {
+        files = new QLabel(u"Allegati non disponibili"_s, body);
+    }
+    m_filesCardFrame = buildCard(u"Allegati e Documenti"_s, KorvanIcon::folderSpecial, QColor(0x673AB7), files);
+}
+
+QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, const QColor &colour,
+                                        QWidget *content, QWidget *control)
+{
+    auto *card = new QFrame(m_body);
+    card->setObjectName(u"operationCard"_s);
+    card->setProperty("cardTitle", title);
+    card->setStyleSheet(u"#operationCard { border: 1px solid palette(mid); border-radius: 12px; }"_s);
+    auto *column = new QVBoxLayout(card);
+    auto *header = new QHBoxLayout;
+    auto *square = new QLabel(card);
+    square->setFixedSize(28, 28);
+    square->setAlignment(Qt::AlignCenter);
+    square->setPixmap(korvanIconPixmap(icon, 18, colour));
+    square->setStyleSheet(
+        u"background: %1; border-radius: 6px;"_s.arg(QColor(colour.red(), colour.green(), colour.blue(), 40).name(QColor::HexArgb)));
+    header->addWidget(square);
+    auto *label = new QLabel(title, card);
+    m_cardTitles.append({label, colour});
+    header->addWidget(label, 1);
+    if (control)
+        header->addWidget(control);
+    column->addLayout(header);
+    auto *divider = new QFrame(card);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    content->setParent(card);
+    column->addWidget(content);
+    return card;
+}
+
+void OperationFormScreen::layoutCards(int width)
+{
+    const int layoutClass = width > kWideWidth ? 2 : width > kMediumWidth ? 1 : 0;
+    if (layoutClass == m_layoutClass)
+        return;
+    m_layoutClass = layoutClass;
+    for (QWidget *card : {m_customerCard, m_notesCard, m_detailsCard, m_filesCardFrame})
+        m_grid->removeWidget(card);
+    for (int column = 0; column < 3; ++column)
+        m_grid->setColumnStretch(column, 0);
+    if (layoutClass == 2) {
+        m_body->setMaximumWidth(1600);
+        m_grid->addWidget(m_customerCard, 0, 0, Qt::AlignTop);
+        m_grid->addWidget(m_notesCard, 0, 1, Qt::AlignTop);
+        m_grid->addWidget(m_detailsCard, 0, 2, Qt::AlignTop);
+        m_grid->addWidget(m_filesCardFrame, 1, 0, 1, 3);
+        for (int column = 0; column < 3; ++column)
+            m_grid->setColumnStretch(column, 1);
+    } else if (layoutClass == 1) {
+        m_body->setMaximumWidth(1200);
+        m_grid->addWidget(m_customerCard, 0, 0, Qt::AlignTop);
+        m_grid->addWidget(m_notesCard, 0, 1, Qt::AlignTop);
+        m_grid->addWidget(m_filesCardFrame, 1, 0, Qt::AlignTop);
+        m_grid->addWidget(m_detailsCard, 1, 1, Qt::AlignTop);
+        m_grid->setColumnStretch(0, 1);
+        m_grid->setColumnStretch(1, 1);
+    } else {
+        m_body->setMaximumWidth(800);
+        m_grid->addWidget(m_customerCard, 0, 0);
+        m_grid->addWidget(m_detailsCard, 1, 0);
+        m_grid->addWidget(m_notesCard, 2, 0);
+        m_grid->addWidget(m_filesCardFrame, 3, 0);
+        m_grid->setColumnStretch(0, 1);
+    }
+}
+
+QStringList OperationFormScreen::cardOrder() const
+{
+    QList<std::pair<std::pair<int, int>, QString>> placed;
+    for (QWidget *card : {m_customerCard, m_notesCard, m_detailsCard, m_filesCardFrame}) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        m_grid->getItemPosition(m_grid->indexOf(card), &row, &column, &rowSpan, &columnSpan);
+        placed.append({{row, column}, card->property("cardTitle").toString()});
+    }
+    std::sort(placed.begin(), placed.end());
+    QStringList titles;
+    for (const auto &entry : placed)
+        titles.append(entry.second);
+    return titles;
+}
+
+void OperationFormScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The hues deepen on a light theme and pale on a dark one: a new theme paints them anew.
+    if (event->type() == QEvent::PaletteChange && m_saveAndClose)
+        render();
+}
+
+void OperationFormScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutCards(event->size().width());
+}
+
+void OperationFormScreen::syncTextControllers()
+{
+    const OperationModel &operation = m_services.form->state().operation;
+    // Text typed while the new row was being created stays: a field is filled only when empty.
+    if (m_reference->text().isEmpty())
+        m_reference->setText(operation.reference);
+    if (m_note->toPlainText().isEmpty())
+        m_note->setPlainText(operation.note);
+    m_synced = true;
+    if (m_reference->text() != operation.reference || m_note->toPlainText() != operation.note)
+        flushControllers();
+}
+
+void OperationFormScreen::flushControllers()
+{
+    m_services.form->updateFields({.note = m_note->toPlainText(), .reference = m_reference->text()});
+}
+
+void OperationFormScreen::reactToState()
+{
+    const OperationFormState &state = m_services.form->state();
+    if (state.status == OperationFormStatus::ready && !m_synced)
+        syncTextControllers();
+    const std::optional<QString> &id = state.operation.id;
+    if (m_filesCard && id && !id->isEmpty() && m_filesParentId != id) {
+        m_filesParentId = id;
+        m_filesCard->setInputs({.parentId = id,
+                                .label = state.operation.customer ? state.operation.customer->name : kNewOperationLabel,
+                                .customerId = state.operation.customerId});
+    }
+    if (m_closed)
+        return;
+    if ((state.status == OperationFormStatus::success && m_closeAfterSave)
+        || state.status == OperationFormStatus::discarded) {
+        m_closed = true;
+        if (m_services.close)
+            m_services.close();
+        return;
+    }
+    if (state.status == OperationFormStatus::failure) {
+        if (m_toldFailure != state.errorMessage) {
+            m_toldFailure = state.errorMessage;
+            SnackBar::show(this, u"Si è verificato un errore. "_s + state.errorMessage.value_or(QString()), kSnackRed);
+        }
+    } else {
+        m_toldFailure.reset();
+    }
+    render();
+}
+
+void OperationFormScreen::render()
+{
+    const OperationFormState &state = m_services.form->state();
+    const OperationModel &operation = state.operation;
+    m_bar->setTitle(u"Addetto selezionato: "_s + operation.staffDisplayName.value_or(QString()));
+    renderIndicator(state);
+    renderTimestamps(state);
+    const bool busy = state.status == OperationFormStatus::saving || state.isAutoSaving;
+    m_save->setEnabled(state.hasUnsavedChanges && !busy);
+    m_save->setToolTip(state.hasUnsavedChanges ? u"Salva modifiche"_s : u"Nessuna modifica da salvare"_s);
+    m_delete->setEnabled(!busy);
+    const QColor colour = operationEditorStatusColour(operation.status);
+    const QString colourStyle = u"background: %1; color: white; border-radius: 14px; padding: 4px 12px;"_s;
+    m_statusChip->setText(operationStatusLabel(operation.status) + u" ▾"_s);
+    m_statusChip->setIcon(korvanIcon(operation.status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error,
+                                     Qt::white));
+    m_statusChip->setStyleSheet(colourStyle.arg(fillUnderWhite(colour).name()));
+    m_saveAndClose->setText(state.status == OperationFormStatus::saving ? u"…"_s : u"Salva e chiudi"_s);
+    m_saveAndClose->setStyleSheet(u"background: %1; color: white; font-weight: bold;"_s.arg(fillUnderWhite(colour).name()));
+    m_timestamps->setStyleSheet(u"color: %1;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
+    for (const auto &[title, hue] : m_cardTitles)
+        title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(operationHue(hue, this).name()));
+    if (m_customer && m_customer->hasSelection() != operation.customer.has_value())
+        m_customer->setSelectedCustomer(operation.customer);
+}
+
+void OperationFormScreen::renderIndicator(const OperationFormState &state)
+{
+    QString text;
+    QString tip;
+    QPixmap icon;
+    // Read by scripts that wait for a save: "saving", "error", "pending", "saved" or empty.
+    QString shown;
+    QColor hue(Qt::gray);
+    bool italic = false;
+    if (state.isAutoSaving) {
+        text = u"Salvataggio..."_s;
+        tip = u"Salvataggio automatico in corso..."_s;
+        italic = true;
+        icon = korvanIconPixmap(KorvanIcon::hourglass, 16, Qt::gray);
+        shown = u"saving"_s;
+    } else if (state.autoSaveError) {
+        text = u"Errore salvataggio"_s;
+        tip = u"Errore salvataggio: "_s + *state.autoSaveError;
+        hue = QColor(0xE53935);
+        icon = korvanIconPixmap(KorvanIcon::error, 16, QColor(0xE53935));
+        shown = u"error"_s;
+    } else if (state.hasUnsavedChanges) {
+        text = u"In modifica..."_s;
+        tip = u"Modifiche non salvate (salvataggio a breve...)"_s;
+        hue = kOrange;
+        icon = outlinePixmap(u"<circle cx='12' cy='12' r='5' fill='C'/>"_s, 16, kOrange);
+        shown = u"pending"_s;
+    } else if (state.lastSavedAt) {
+        text = u"Salvato "_s + stamp(*state.lastSavedAt, "HH:mm");
+        tip = u"Ultimo salvataggio alle "_s + stamp(*state.lastSavedAt, "HH:mm:ss");
+        hue = QColor(0x4CAF50);
+        icon = korvanIconPixmap(KorvanIcon::check, 16, QColor(0x4CAF50));
+        shown = u"saved"_s;
+    }
+    m_indicatorText->setText(text);
+    m_indicatorText->setStyleSheet(
+        u"color: %1;%2"_s.arg(operationHue(hue, this).name(), italic ? u" font-style: italic;"_s : QString()));
+    m_indicatorIcon->setPixmap(icon);
+    m_indicator->setToolTip(tip);
+    m_indicator->setProperty("autoSaveState", shown);
+    m_indicator->setVisible(!text.isEmpty());
+}
+
+void OperationFormScreen::renderTimestamps(const OperationFormState &state)
+{
+    const std::optional<QDateTime> created = state.operation.createdAt;
+    const std::optional<QDateTime> modified =
+        state.lastSavedAt ? state.lastSavedAt : state.operation.updatedAt ? state.operation.updatedAt : created;
+    if (!created && !modified) {
+        m_timestamps->clear();
+        m_timestamps->setToolTip({});
+        return;
+    }
+    QStringList parts;
+    QStringList tips;
+    if (created) {
+        parts.append(u"🕓 Creata: "_s + stamp(*created, "dd/MM/yyyy HH:mm"));
+        tips.append(u"Creata il "_s + stamp(*created, "dd/MM/yyyy HH:mm:ss"));
+    }
+    if (modified) {
+        parts.append(u"✎ Ultima modifica: "_s + stamp(*modified, "dd/MM/yyyy HH:mm"));
+        tips.append(u"Ultima modifica il "_s + stamp(*modified, "dd/MM/yyyy HH:mm:ss"));
+    }
+    m_timestamps->setText(parts.join(u"    "_s));
+    m_timestamps->setToolTip(tips.join(u"\n"_s));
+}
+
+void OperationFormScreen::requestLeave()
+{
+    if (m_closed)
+        return;
+    if (m_synced)
+        flushControllers();
+    const OperationFormState &state = m_services.form->state();
+    if (!state.hasUnsavedChanges) {
+        const bool noFiles = !m_services.files || m_services.files->state().allFiles().empty();
+        // A new operation in which nothing was entered takes its empty row with it.
+        if (m_services.form->isUntouchedDraft() && noFiles) {
+            QCoro::connect(m_services.form->discardAndExit(), this, [] {});
+            return;
+        }
+        m_closed = true;
+        if (m_services.close)
+            m_services.close();
+        return;
+    }
+    const QPointer<OperationFormScreen> self = this;
+    const UnsavedChangesAction answer = m_leaveQuestion(this);
+    if (!self)
+        return;
+    if (answer == UnsavedChangesAction::saveAndClose)
+        saveOperation(true);
+    else if (answer == UnsavedChangesAction::discard)
+        QCoro::connect(m_services.form->discardAndExit(), this, [] {});
+}
+
+bool OperationFormScreen::askEmptyDetails()
+{
+    return ConfirmDialog::ask(
+        this, {.title = u"⚠ Dettagli operazione vuoti"_s,
+               .text = u"Non hai inserito alcun dettaglio per questa operazione.\n\n"
+                       "Vuoi procedere comunque a salvare e uscire, oppure annullare per aggiungerli?"_s,
+               .confirmLabel = u"Salva e chiudi comunque"_s});
+}
+
+void OperationFormScreen::saveOperation(bool close)
+{
+    const QPointer<OperationFormScreen> self = this;
+    if (close && m_services.form->state().operation.details.isEmpty()) {
+        const bool goOn = askEmptyDetails();
+        if (!self || !goOn)
+            return;
+    }
+    m_closeAfterSave = close;
+    flushControllers();
+    const OperationStatus status = m_services.form->state().operation.status;
+    m_services.form->updateFields({.status = status});
+    QCoro::connect(m_services.form->saveOperation(status), this, [] {});
+}
+
+void OperationFormScreen::confirmDelete()
+{
+    const QPointer<OperationFormScreen> self = this;
+    const bool confirmed = ConfirmDialog::ask(
+        this, {.title = u"⚠ Conferma eliminazione"_s,
+               .text = u"Sei sicuro di voler eliminare definitivamente questa pratica?\nL'azione è irreversibile."_s,
+               .confirmLabel = u"Elimina Pratica"_s,
+               .destructive = true});
+    if (self && confirmed)
+        QCoro::connect(m_services.form->deleteCurrentOperation(), this, [] {});
+}
+
+QDialog *OperationFormScreen::openStatusSheet()
+{
+    auto *sheet = new QDialog(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setObjectName(u"operationStatusSheet"_s);
+    QVBoxLayout *column = buildDialogFrame(*sheet, u"Seleziona Stato Pratica"_s);
+    const OperationStatus current = m_services.form->state().operation.status;
+    for (const OperationStatus status : allOperationStatuses()) {
+        const QColor colour = operationEditorStatusColour(status);
+        const bool chosen = status == current;
+        auto *row = new QPushButton(
+            korvanIcon(status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error, colour),
+            operationStatusLabel(status) + (chosen ? u"  ✓"_s : QString()), sheet);
+        row->setAutoDefault(false);
+        row->setStyleSheet(chosen ? u"text-align: left; padding: 8px; font-weight: bold; color: %1; background: %2;"_s
+                                        .arg(operationHue(colour, sheet).name(), QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb))
+                                  : u"text-align: left; padding: 8px;"_s);
+        const QPointer<OperationFormScreen> self = this;
+        connect(row, &QPushButton::clicked, sheet, [self, sheet, status] {
+            if (self)
+                self->m_services.form->updateFields({.status = status});
+            sheet->accept();
+        });
+        column->addWidget(row);
+    }
+    addDialogButtons(*sheet, *column, u"Chiudi"_s).action->setVisible(false);
+    sheet->open();
+    return sheet;
+}
+
+void OperationFormScreen::receiveFinancing()
+{
+    if (!m_services.askFinancing)
+        return;
+    const QPointer<OperationFormScreen> self = this;
+    const QString before = m_note->toPlainText();
+    const QString merged = m_services.askFinancing(before, this);
+    if (!self || merged == before)
+        return;
+    m_note->setPlainText(merged);
+    flushControllers();
+    SnackBar::show(this, u"Dati finanziamento inseriti nelle note!"_s, kTeal, std::chrono::seconds(3));
+}
+
+QCoro::Task<std::optional<QString>> OperationFormScreen::quickSave()
+{
+    const QPointer<OperationFormScreen> self = this;
+    flushControllers();
+    const std::shared_ptr<OperationFormCubit> form = m_services.form;
+    co_await form->saveOperation(form->state().operation.status);
+    if (!self)
+        co_return std::nullopt;
+    co_return form->state().operation.id;
+}
+
+} // namespace korvan

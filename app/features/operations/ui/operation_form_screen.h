@@ -1,0 +1,156 @@
+#pragma once
+
+#include "core/widgets/korvan_icons.h"
+#include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
+#include "features/attachments/ui/attachment_services.h"
+#include "features/operations/blocs/operation_form_state.h"
+#include "features/operations/ui/operation_line_services.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QGridLayout;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+namespace korvan {
+
+class AppLifecycle;
+class AttachmentsBloc;
+class KorvanTextField;
+class OperationDetailsListCubit;
+class OperationDetailsSection;
+class OperationFormCubit;
+class PageAppBar;
+class SharedAttachmentsSection;
+
+// The answers of the question asked when the page is left with edits not yet written.
+enum class UnsavedChangesAction { cancel, discard, saveAndClose };
+
+// The page on which one operation is created or edited: customer and reference, internal note (into which
+// the financing questionnaire's answers are merged), service lines, files and status. The operation saves
+// itself while the user works; the bar tells whether it is saving, has pending edits or when it was saved.
+class OperationFormScreen final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kWideWidth = 1400;
+    static constexpr int kMediumWidth = 900;
+
+    struct Services
+    {
+        std::shared_ptr<OperationFormCubit> form;
+        std::shared_ptr<OperationDetailsListCubit> lines;
+        OperationLineServices lineServices;
+        // None: the customer card holds only the reference.
+        std::optional<CustomerSectionServices> customers;
+        // None: the page shows no files card.
+        std::shared_ptr<AttachmentsBloc> files;
+        AttachmentServices attachments;
+        AppLifecycle *lifecycle = nullptr;
+        // Runs the financing questionnaire over the page and answers the note with the answers merged in.
+        std::function<QString(const QString &note, QWidget *parent)> askFinancing;
+        // Leaves the page.
+        std::function<void()> close;
+    };
+
+    // Asks what to do with edits not yet written when the page is left; the program's dialog by default.
+    using LeaveQuestion = std::function<UnsavedChangesAction(QWidget *parent)>;
+
+    OperationFormScreen(Services services, std::optional<QString> id, std::optional<OperationModel> operation,
+                        QWidget *parent = nullptr);
+    ~OperationFormScreen() override;
+
+    // The back arrow and the system's back action: held and asked about while edits are pending.
+    void requestLeave();
+    void saveOperation(bool close);
+    // The status sheet, over the page; a chosen status marks the operation changed.
+    QDialog *openStatusSheet();
+    void receiveFinancing();
+    void setLeaveQuestion(LeaveQuestion question) { m_leaveQuestion = std::move(question); }
+
+    [[nodiscard]] PageAppBar *appBar() const { return m_bar; }
+    [[nodiscard]] QLabel *autoSaveText() const { return m_indicatorText; }
+    [[nodiscard]] QWidget *autoSaveIndicator() const { return m_indicator; }
+    [[nodiscard]] QToolButton *saveButton() const { return m_save; }
+    [[nodiscard]] QToolButton *deleteButton() const { return m_delete; }
+    [[nodiscard]] QPushButton *statusChip() const { return m_statusChip; }
+    [[nodiscard]] QPushButton *saveAndCloseButton() const { return m_saveAndClose; }
+    [[nodiscard]] QPushButton *financingButton() const { return m_financing; }
+    [[nodiscard]] KorvanTextField *referenceField() const { return m_reference; }
+    [[nodiscard]] QPlainTextEdit *noteField() const { return m_note; }
+    [[nodiscard]] OperationDetailsSection *detailsSection() const { return m_details; }
+    [[nodiscard]] SharedCustomerSection *customerSection() const { return m_customer; }
+    [[nodiscard]] SharedAttachmentsSection *filesCard() const { return m_filesCard; }
+    [[nodiscard]] QLabel *timestamps() const { return m_timestamps; }
+    // The card titles in the order they are laid out: row by row, left to right.
+    [[nodiscard]] QStringList cardOrder() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *buildCard(const QString &title, KorvanIcon icon, const QColor &colour, QWidget *content,
+                       QWidget *control = nullptr);
+    void buildCards(QWidget *body);
+    void layoutCards(int width);
+    void render();
+    void renderIndicator(const OperationFormState &state);
+    void renderTimestamps(const OperationFormState &state);
+    void syncTextControllers();
+    void flushControllers();
+    void reactToState();
+    [[nodiscard]] bool askEmptyDetails();
+    void confirmDelete();
+    [[nodiscard]] QCoro::Task<std::optional<QString>> quickSave();
+
+    Services m_services;
+    bool m_synced = false;
+    bool m_closeAfterSave = false;
+    bool m_closed = false;
+    std::optional<QString> m_toldFailure;
+    int m_layoutClass = -1;
+
+    PageAppBar *m_bar = nullptr;
+    QWidget *m_indicator = nullptr;
+    QLabel *m_indicatorIcon = nullptr;
+    QLabel *m_indicatorText = nullptr;
+    QToolButton *m_save = nullptr;
+    QToolButton *m_delete = nullptr;
+    QPushButton *m_statusChip = nullptr;
+    QPushButton *m_saveAndClose = nullptr;
+    QPushButton *m_financing = nullptr;
+    KorvanTextField *m_reference = nullptr;
+    QPlainTextEdit *m_note = nullptr;
+    SharedCustomerSection *m_customer = nullptr;
+    OperationDetailsSection *m_details = nullptr;
+    SharedAttachmentsSection *m_filesCard = nullptr;
+    QLabel *m_timestamps = nullptr;
+    QWidget *m_body = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QWidget *m_customerCard = nullptr;
+    QWidget *m_notesCard = nullptr;
+    QWidget *m_detailsCard = nullptr;
+    QWidget *m_filesCardFrame = nullptr;
+    std::optional<QString> m_filesParentId;
+    QList<std::pair<QLabel *, QColor>> m_cardTitles;
+    LeaveQuestion m_leaveQuestion;
+};
+
+// The editor's status colours (the list's cards have their own): success green, waiting for action orange, waiting for support blue, failure red,
+// draft grey.
+[[nodiscard]] QColor operationEditorStatusColour(OperationStatus status);
+
+// The question of the unsaved edits, as a dialog of three answers; closing it answers cancel.
+[[nodiscard]] UnsavedChangesAction askUnsavedChanges(QWidget *parent);
+
+} // namespace korvan

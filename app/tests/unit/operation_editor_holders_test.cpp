@@ -1,0 +1,224 @@
+#include "fake_operation_editor.h"
+
+#include "core/data/app_exception.h"
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using testing::letAnswersArrive;
+using testing::settle;
+
+OperationDetailModel line(const QString &id, OperationType type = OperationType::al, int quantity = 1)
+{
+    return testing::detailLine(id, type, quantity);
+}
+
+class OperationEditorTest : public ::testing::Test, protected testing::FakeOperationEditor
+{
+protected:
+    std::shared_ptr<OperationFormCubit> openNew()
+    {
+        auto cubit = newEditor();
+        (void)cubit->initForm(std::nullopt, std::nullopt);
+        settle([&] { return cubit->state().status != OperationFormStatus::loading; });
+        return cubit;
+    }
+};
+
+TEST_F(OperationEditorTest, ANewOperationGetsItsRowAtOnceWithTheCreatorsName)
+{
+    const auto cubit = openNew();
+    EXPECT_EQ(cubit->state().status, OperationFormStatus::ready);
+    EXPECT_TRUE(cubit->state().isNew);
+    EXPECT_EQ(cubit->state().operation.id, u"op1"_s);
+    EXPECT_EQ(cubit->state().operation.staffDisplayName, u"Anna"_s);
+    EXPECT_FALSE(cubit->state().hasUnsavedChanges);
+    EXPECT_TRUE(cubit->isUntouchedDraft());
+    cubit->updateFields({.note = u"x"_s});
+    EXPECT_FALSE(cubit->isUntouchedDraft());
+}
+
+TEST_F(OperationEditorTest, WithoutAStoreOrACreatorTheEditorFailsToStart)
+{
+    store.reset();
+    EXPECT_TRUE(openNew()->state().errorMessage->startsWith(u"Errore inizializzazione form: "_s));
+    store = StoreModel{.id = u"s1"_s};
+    auto nobody = std::make_shared<OperationFormCubit>(services(), std::nullopt, std::nullopt);
+    (void)nobody->initForm(std::nullopt, std::nullopt);
+    settle([&] { return nobody->state().status == OperationFormStatus::failure; });
+    EXPECT_EQ(nobody->state().status, OperationFormStatus::failure);
+    EXPECT_TRUE(nobody->state().errorMessage->startsWith(u"Errore inizializzazione form: "_s));
+}
+
+TEST_F(OperationEditorTest, TenQuickEditsSaveOnceOneAndAHalfSecondsAfterTheLast)
+{
+    const auto cubit = openNew();
+    const QString typed = u"IBAN IT60X"_s;
+    for (int i = 1; i <= typed.size(); ++i) {
+        cubit->updateFields({.note = typed.left(i)});
+        clock->advance(100ms);
+    }
+    EXPECT_TRUE(cubit->state().hasUnsavedChanges);
+    clock->advance(1399ms);
+    EXPECT_EQ(updates.asked(), 0);
+    clock->advance(1ms);
+    ASSERT_EQ(updates.asked(), 1);
+    EXPECT_EQ(sent[0].note, typed);
+    EXPECT_TRUE(cubit->state().isAutoSaving);
+    answer(0);
+    EXPECT_FALSE(cubit->state().isAutoSaving);
+    EXPECT_FALSE(cubit->state().hasUnsavedChanges);
+    EXPECT_EQ(cubit->state().lastSavedAt, QDateTime(QDate(2025, 1, 15), QTime(9, 30)));
+    EXPECT_EQ(cubit->state().status, OperationFormStatus::ready);
+    clock->advance(60s);
+    EXPECT_EQ(updates.asked(), 1) << "nothing pending, nothing written";
+}
+
+TEST_F(OperationEditorTest, AnEditDuringAnAutomaticSaveIsKeptAndWrittenByTheNextTick)
+{
+    const auto cubit = openNew();
+    cubit->updateOperationDetailsList({line(u"a"_s)});
+    clock->advance(1500ms);
+    ASSERT_EQ(updates.asked(), 1);
+    // While the save runs: a line changed, a line added and the note typed.
+    cubit->updateOperationDetailsList({line(u"a"_s, OperationType::unica, 3), line(u"b"_s)});
+    cubit->updateFields({.note = u"cliente richiama"_s});
+    clock->advance(1500ms);
+    EXPECT_EQ(updates.asked(), 1) << "a second automatic save never starts while one runs";
+    answer(0);
+    EXPECT_TRUE(cubit->state().hasUnsavedChanges);
+    EXPECT_EQ(cubit->state().operation.note, u"cliente richiama"_s);
+    EXPECT_EQ(cubit->state().operation.details,
+              (QList<OperationDetailModel>{line(u"a"_s, OperationType::unica, 3), line(u"b"_s)}));
+    clock->advance(57s);
+    ASSERT_EQ(updates.asked(), 2) << "the minute's tick writes what the first save missed";
+    EXPECT_EQ(sent[1].note, u"cliente richiama"_s);
+    EXPECT_EQ(sent[1].details.size(), 2);
+    answer(1);
+    EXPECT_FALSE(cubit->state().hasUnsavedChanges);
+}
+
+TEST_F(OperationEditorTest, LinesUnchangedDuringASaveTakeTheWrittenStampsOthersStayAsEdited)
+{
+    OperationDetailModel writtenA = line(u"a"_s);
+    writtenA.operationId = u"op1"_s;
+    OperationDetailModel writtenTwin = line(u"t"_s);
+    writtenTwin.operationId = u"op1"_s;
+    struct Case
+    {
+        const char *name;
+        QList<OperationDetailModel> current;
+        QList<OperationDetailModel> expected;
+    };
+    const QList<OperationDetailModel> sentLines{line(u"a"_s), line(u"t"_s)};
+    const QList<OperationDetailModel> written{writtenA, writtenTwin};
+    const std::vector<Case> cases{
+        {"unchanged", sentLines, written},
+        {"one changed", {line(u"a"_s, OperationType::fin), line(u"t"_s)}, {line(u"a"_s, OperationType::fin), writtenTwin}},
+        {"one removed", {line(u"t"_s)}, {writtenTwin}},
+        {"one added", {line(u"a"_s), line(u"t"_s), line(u"n"_s)}, {writtenA, writtenTwin, line(u"n"_s)}},
+        {"reordered", {line(u"t"_s), line(u"a"_s)}, {writtenTwin, writtenA}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(adoptWrittenLines(c.current, sentLines, written), c.expected) << c.name;
+}
+
+TEST_F(OperationEditorTest, AnExplicitSaveWaitsForTheRunningAutomaticSave)
+{
+    const auto cubit = openNew();
+    cubit->updateFields({.note = u"prima"_s});
+    clock->advance(1500ms);
+    ASSERT_EQ(updates.asked(), 1);
+    (void)cubit->saveOperation(OperationStatus::waitingForAction);
+    letAnswersArrive();
+    EXPECT_EQ(cubit->state().status, OperationFormStatus::saving);
+    EXPECT_EQ(updates.asked(), 1) << "the second write waits for the first";
+    answer(0);
+    ASSERT_TRUE(settle([&] { return updates.asked() == 2; }));
+    EXPECT_TRUE(sent[1].showInDashboard);
+    EXPECT_EQ(sent[1].status, OperationStatus::waitingForAction);
+    EXPECT_EQ(sent[1].reference, OperationFormCubit::kNoReference);
+    answer(1);
+    EXPECT_EQ(cubit->state().status, OperationFormStatus::success);
+    EXPECT_FALSE(cubit->state().isNew);
+    EXPECT_EQ(cubit->state().operation.reference, OperationFormCubit::kNoReference);
+
+    cubit->updateFields({.note = u"dopo"_s});
+    clock->advance(1500ms);
+    EXPECT_EQ(updates.asked(), 3) << "after an explicit save, edits save by themselves again";
+}
+
+TEST_F(OperationEditorTest, AnEmptyReferenceIsWrittenAsTheCustomersPhoneWhileTheEditorKeepsItEmpty)
+{
+    const auto cubit = openNew();
+    CustomerModel customer;
+    customer.id = u"cu1"_s;
+    customer.phoneNumber = u"3331234567"_s;
+    customer.isBusiness = true;
+    cubit->updateCustomer(customer);
+    EXPECT_EQ(cubit->state().operation.customerId, u"cu1"_s);
+    EXPECT_TRUE(cubit->state().operation.isBusiness);
+    clock->advance(1500ms);
+    ASSERT_EQ(updates.asked(), 1);
+    EXPECT_EQ(sent[0].reference, u"3331234567 - auto"_s);
+    EXPECT_FALSE(sent[0].showInDashboard);
+    answer(0);
+    EXPECT_TRUE(cubit->state().operation.reference.isEmpty());
+}
+
+TEST_F(OperationEditorTest, AFailedAutomaticSaveKeepsTheEditsPendingAndTriesAgain)
+{
+    const auto cubit = openNew();
+    cubit->updateFields({.reference = u"R-1"_s});
+    clock->advance(1500ms);
+    updates.fail(0, std::make_exception_ptr(AppException(u"rete assente"_s)));
+    letAnswersArrive();
+    EXPECT_EQ(cubit->state().autoSaveError, errorText(AppException(u"rete assente"_s)));
+    EXPECT_TRUE(cubit->state().hasUnsavedChanges);
+    EXPECT_EQ(cubit->state().status, OperationFormStatus::ready);
+    clock->advance(60s);
+    ASSERT_EQ(updates.asked(), 2);
+    answer(1);
+    EXPECT_FALSE(cubit->state().autoSaveError);
+}
+
+TEST_F(OperationEditorTest, DiscardRemovesOnlyTheRowThisEditorCreatedAfterTheRunningWrite)
+{
+    const auto cubit = openNew();
+    cubit->updateFields({.note = u"bozza"_s});
+    clock->advance(1500ms);
+    (void)cubit->discardAndExit();
+    letAnswersArrive();
+    EXPECT_TRUE(deleted.isEmpty()) << "the removal waits for the automatic save";
+    answer(0);
+    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationFormStatus::discarded; }));
+    EXPECT_EQ(deleted, QStringList{u"op1"_s});
+
+    OperationModel listed;
+    listed.id = u"op9"_s;
+    auto opened = std::make_shared<OperationFormCubit>(services(), anna, listed);
+    (void)opened->initForm(listed, u"op9"_s);
+    opened->updateFields({.note = u"non scritto"_s});
+    (void)opened->discardAndExit();
+    letAnswersArrive();
+    EXPECT_EQ(opened->state().status, OperationFormStatus::discarded);
+    EXPECT_EQ(deleted, QStringList{u"op1"_s});
+    EXPECT_EQ(updates.asked(), 1);
+}
+
+TEST_F(OperationEditorTest, DeletingAnOperationWithoutIdDoesNothing)
+{
+    auto cubit = std::make_shared<OperationFormCubit>(services(), anna, OperationModel{});
+    testing::StateRecorder recorder(*cubit);
+    (void)cubit->deleteCurrentOperation();
+    letAnswersArrive();
+    EXPECT_TRUE(recorder.states().empty());
+    EXPECT_TRUE(deleted.isEmpty());
+}
+
+} // namespace
+} // namespace korvan

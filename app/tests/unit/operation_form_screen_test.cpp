@@ -1,0 +1,289 @@
+#include "fake_operation_editor.h"
+#include "modal_script.h"
+
+#include "core/lifecycle/app_lifecycle.h"
+#include "core/widgets/korvan_text_field.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/snack_bar.h"
+#include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/ui/operation_details_section.h"
+#include "features/operations/ui/operation_form_screen.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using testing::letAnswersArrive;
+using testing::ModalScript;
+using testing::settle;
+
+QPushButton *buttonNamed(QDialog &dialog, const QString &text)
+{
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+class OperationFormScreenTest : public ::testing::Test, protected testing::FakeOperationEditor
+{
+protected:
+    AppLifecycle lifecycle;
+    std::shared_ptr<OperationFormCubit> form;
+    std::shared_ptr<OperationDetailsListCubit> lines;
+    std::unique_ptr<OperationFormScreen> screen;
+    int closed = 0;
+    QString financingAnswer;
+    QStringList leaveAnswersAsked;
+
+    void open(std::optional<OperationModel> operation = std::nullopt, int width = 1000)
+    {
+        form = newEditor(operation);
+        lines = std::make_shared<OperationDetailsListCubit>(operation ? operation->details
+                                                                      : QList<OperationDetailModel>());
+        OperationFormScreen::Services services{
+            .form = form,
+            .lines = lines,
+            .lineServices = {.clock = clock},
+            .lifecycle = &lifecycle,
+            .askFinancing = [this](const QString &note, QWidget *) {
+                return note.trimmed().isEmpty() ? financingAnswer : note.trimmed() + u"\n\n"_s + financingAnswer;
+            },
+            .close = [this] { ++closed; },
+        };
+        screen = std::make_unique<OperationFormScreen>(std::move(services), operation ? operation->id : std::nullopt,
+                                                       operation);
+        screen->resize(width, 800);
+        screen->show();
+        settle([&] { return form->state().status != OperationFormStatus::loading; });
+    }
+
+    void typeNote(const QString &text)
+    {
+        screen->noteField()->setFocus();
+        QTest::keyClicks(screen->noteField(), text);
+    }
+
+    [[nodiscard]] QString indicator() const
+    {
+        return screen->autoSaveIndicator()->isVisibleTo(screen.get()) ? screen->autoSaveText()->text() : QString();
+    }
+};
+
+TEST_F(OperationFormScreenTest, TheIndicatorFollowsEditsSavesAndFailures)
+{
+    open();
+    EXPECT_EQ(indicator(), QString());
+    EXPECT_EQ(screen->appBar()->title(), u"Addetto selezionato: Anna"_s);
+    EXPECT_TRUE(screen->timestamps()->text().contains(u"Creata: 15/01/2025 09:00"_s));
+    EXPECT_TRUE(screen->timestamps()->text().contains(u"Ultima modifica: 15/01/2025 09:00"_s))
+        << "before any save the creation time stands for the last change";
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+
+    typeNote(u"ICCID 8939"_s);
+    EXPECT_EQ(indicator(), u"In modifica..."_s);
+    EXPECT_EQ(screen->autoSaveIndicator()->toolTip(), u"Modifiche non salvate (salvataggio a breve...)"_s);
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    clock->advance(1500ms);
+    ASSERT_EQ(updates.asked(), 1);
+    EXPECT_EQ(sent[0].note, u"ICCID 8939"_s);
+    EXPECT_EQ(indicator(), u"Salvataggio..."_s);
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    EXPECT_FALSE(screen->deleteButton()->isEnabled());
+    answer(0);
+    EXPECT_EQ(indicator(), u"Salvato 09:30"_s);
+    EXPECT_EQ(screen->autoSaveIndicator()->toolTip(), u"Ultimo salvataggio alle 09:30:00"_s);
+    EXPECT_TRUE(screen->timestamps()->text().contains(u"Ultima modifica: 15/01/2025 09:30"_s));
+
+    typeNote(u" x"_s);
+    clock->advance(1500ms);
+    updates.fail(1, std::make_exception_ptr(std::runtime_error("rete assente")));
+    letAnswersArrive();
+    EXPECT_EQ(indicator(), u"Errore salvataggio"_s);
+    EXPECT_TRUE(screen->autoSaveIndicator()->toolTip().startsWith(u"Errore salvataggio: "_s));
+    EXPECT_EQ(screen->noteField()->toPlainText(), u"ICCID 8939 x"_s) << "a failed save loses nothing typed";
+}
+
+TEST_F(OperationFormScreenTest, MinimisingWritesPendingEditsAtOnce)
+{
+    open();
+    typeNote(u"seriale"_s);
+    Q_EMIT lifecycle.stateChanged(AppLifecycleState::paused);
+    ASSERT_EQ(updates.asked(), 1) << "no wait for the 1.5 s pause";
+    EXPECT_EQ(sent[0].note, u"seriale"_s);
+    answer(0);
+}
+
+TEST_F(OperationFormScreenTest, LeavingWithPendingEditsAsksWhatToDo)
+{
+    open();
+    typeNote(u"da tenere"_s);
+    struct Case
+    {
+        UnsavedChangesAction answer;
+        int closedAfter;
+        QStringList deletedAfter;
+    };
+    std::optional<UnsavedChangesAction> next;
+    screen->setLeaveQuestion([&next](QWidget *) { return *next; });
+    next = UnsavedChangesAction::cancel;
+    screen->requestLeave();
+    letAnswersArrive();
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(screen->noteField()->toPlainText(), u"da tenere"_s);
+    next = UnsavedChangesAction::discard;
+    screen->requestLeave();
+    letAnswersArrive();
+    EXPECT_EQ(deleted, QStringList{u"op1"_s}) << "a new operation left without saving takes its row with it";
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(OperationFormScreenTest, TheLeaveDialogOffersThreeAnswersAndCancelStays)
+{
+    open();
+    typeNote(u"x"_s);
+    QStringList offered;
+    ModalScript script({[&offered](QDialog &dialog) {
+        for (QPushButton *button : dialog.findChildren<QPushButton *>())
+            offered.append(button->text());
+        buttonNamed(dialog, u"Annulla"_s)->click();
+    }});
+    screen->requestLeave();
+    EXPECT_EQ(offered, (QStringList{u"Annulla"_s, u"Chiudi senza salvare"_s, u"Salva e chiudi"_s}));
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(deleted.isEmpty());
+}
+
+TEST_F(OperationFormScreenTest, LeavingAnUntouchedNewOperationRemovesItsEmptyRow)
+{
+    open();
+    screen->requestLeave();
+    letAnswersArrive();
+    EXPECT_EQ(deleted, QStringList{u"op1"_s});
+    EXPECT_EQ(closed, 1);
+
+    OperationModel listed;
+    listed.id = u"op7"_s;
+    listed.note = u"già salvata"_s;
+    open(listed);
+    EXPECT_EQ(screen->noteField()->toPlainText(), u"già salvata"_s);
+    screen->requestLeave();
+    letAnswersArrive();
+    EXPECT_EQ(deleted, QStringList{u"op1"_s}) << "an operation opened from the list is never removed by leaving";
+    EXPECT_EQ(closed, 2);
+}
+
+TEST_F(OperationFormScreenTest, SaveAndCloseWithoutLinesAsksFirstTheBarButtonDoesNot)
+{
+    open();
+    typeNote(u"nota"_s);
+    ModalScript refuse({[](QDialog &dialog) { buttonNamed(dialog, u"Annulla"_s)->click(); }});
+    screen->saveAndCloseButton()->click();
+    EXPECT_EQ(refuse.dialogsSeen(), 1);
+    EXPECT_EQ(updates.asked(), 0);
+
+    ModalScript accept({[](QDialog &dialog) { buttonNamed(dialog, u"Salva e chiudi comunque"_s)->click(); }});
+    screen->saveAndCloseButton()->click();
+    ASSERT_TRUE(settle([&] { return updates.asked() == 1; }));
+    EXPECT_TRUE(sent[0].showInDashboard);
+    answer(0);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(OperationFormScreenTest, TheBarSaveStaysOpenAndAFailureIsToldKeepingTheText)
+{
+    open();
+    typeNote(u"IBAN IT60"_s);
+    screen->saveButton()->click();
+    ASSERT_EQ(updates.asked(), 1);
+    updates.fail(0, std::make_exception_ptr(std::runtime_error("Errore nel salvataggio dell'operazione: rete")));
+    letAnswersArrive();
+    EXPECT_EQ(closed, 0);
+    ASSERT_NE(SnackBar::current(screen.get()), nullptr);
+    EXPECT_TRUE(SnackBar::current(screen.get())->text().startsWith(u"Si è verificato un errore. "_s));
+    EXPECT_EQ(screen->noteField()->toPlainText(), u"IBAN IT60"_s);
+    EXPECT_EQ(form->state().status, OperationFormStatus::failure);
+
+    screen->saveButton()->click();
+    ASSERT_EQ(updates.asked(), 2);
+    answer(1);
+    EXPECT_EQ(form->state().status, OperationFormStatus::success);
+    EXPECT_EQ(closed, 0);
+}
+
+TEST_F(OperationFormScreenTest, FinancingAnswersFillAnEmptyNoteOrFollowABlankLine)
+{
+    open();
+    financingAnswer = u"--- FINANZIAMENTO ---\nStato civile: Sposato/a"_s;
+    screen->financingButton()->click();
+    EXPECT_EQ(screen->noteField()->toPlainText(), financingAnswer);
+    EXPECT_EQ(form->state().operation.note, financingAnswer);
+    ASSERT_NE(SnackBar::current(screen.get()), nullptr);
+    EXPECT_EQ(SnackBar::current(screen.get())->text(), u"Dati finanziamento inseriti nelle note!"_s);
+
+    screen->noteField()->setPlainText(u"  ICCID 8939  "_s);
+    screen->financingButton()->click();
+    EXPECT_EQ(form->state().operation.note, u"ICCID 8939\n\n"_s + financingAnswer);
+}
+
+TEST_F(OperationFormScreenTest, TheStatusSheetMarksTheOperationChanged)
+{
+    open();
+    QDialog *sheet = screen->openStatusSheet();
+    QStringList rows;
+    for (QPushButton *row : sheet->findChildren<QPushButton *>())
+        if (row->isVisibleTo(sheet))
+            rows.append(row->text());
+    EXPECT_EQ(rows, (QStringList{u"OK  ✓"_s, u"In attesa di azione"_s, u"In attesa di supporto"_s, u"KO"_s, u"Bozza"_s, u"Annulla"_s}));
+    buttonNamed(*sheet, u"KO"_s)->click();
+    letAnswersArrive();
+    EXPECT_EQ(form->state().operation.status, OperationStatus::failure);
+    EXPECT_TRUE(form->state().hasUnsavedChanges);
+    EXPECT_EQ(screen->statusChip()->text(), u"KO ▾"_s);
+}
+
+TEST_F(OperationFormScreenTest, CardsFollowTheWidth)
+{
+    struct Case
+    {
+        int width;
+        QStringList order;
+    };
+    const std::vector<Case> cases{
+        {1500, {u"Cliente e Riferimento"_s, u"Note Interne"_s, u"Dettagli Servizi"_s, u"Allegati e Documenti"_s}},
+        {1000, {u"Cliente e Riferimento"_s, u"Note Interne"_s, u"Allegati e Documenti"_s, u"Dettagli Servizi"_s}},
+        {700, {u"Cliente e Riferimento"_s, u"Dettagli Servizi"_s, u"Note Interne"_s, u"Allegati e Documenti"_s}},
+    };
+    open();
+    for (const Case &c : cases) {
+        screen->resize(c.width, 800);
+        EXPECT_EQ(screen->cardOrder(), c.order) << c.width;
+    }
+}
+
+TEST_F(OperationFormScreenTest, LinesAddedInTheSectionReachTheOperation)
+{
+    open();
+    EXPECT_EQ(screen->detailsSection()->titleLabel()->text(), u"Dettagli Servizi (0)"_s);
+    EXPECT_TRUE(screen->detailsSection()->placeholder()->isVisibleTo(screen.get()));
+    OperationDetailModel unica;
+    unica.type = OperationType::unica;
+    unica.quantity = 3;
+    lines->addOperationDetail(unica);
+    EXPECT_EQ(form->state().operation.details.size(), 1);
+    EXPECT_TRUE(form->state().hasUnsavedChanges);
+    EXPECT_EQ(screen->detailsSection()->titleLabel()->text(), u"Dettagli Servizi (1)"_s);
+    EXPECT_FALSE(screen->detailsSection()->placeholder()->isVisibleTo(screen.get()));
+}
+
+} // namespace
+} // namespace korvan

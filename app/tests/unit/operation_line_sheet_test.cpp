@@ -1,0 +1,223 @@
+#include "fake_provider_repository.h"
+#include "holder_test_support.h"
+
+#include "core/time/manual_clock.h"
+#include "features/master_data/providers/blocs/provider_list_cubit.h"
+#include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/ui/operation_detail_sheet.h"
+#include "features/operations/ui/operation_details_section.h"
+#include "features/operations/ui/quantity_stepper.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::letAnswersArrive;
+using testing::settle;
+
+ProviderModel provider(const QString &id, QList<ProviderRole> roles)
+{
+    ProviderModel p;
+    p.id = id;
+    p.name = id;
+    p.roles = std::move(roles);
+    return p;
+}
+
+class OperationLineSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        (void)providers->loadProviders(u"s1"_s);
+        repository->byStore.resolve(0, {provider(u"TIM"_s, {ProviderRole::mobile}),
+                                        provider(u"Fastweb"_s, {ProviderRole::landline})});
+        settle([&] { return providers->state().providers.size() == 2; });
+    }
+
+    OperationLineServices services()
+    {
+        return {.providers = providers, .defaultProviderId = [] { return std::optional<QString>(); }, .clock = clock};
+    }
+
+    OperationDetailSheet *openSheet(std::optional<int> index = std::nullopt)
+    {
+        section = std::make_unique<OperationDetailsSection>(lines, services());
+        section->show();
+        return section->openDetailSheet(index);
+    }
+
+    std::shared_ptr<testing::FakeProviderRepository> repository = std::make_shared<testing::FakeProviderRepository>();
+    std::shared_ptr<ProviderListCubit> providers = std::make_shared<ProviderListCubit>(repository);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 8, 31), QTime(10, 0)));
+    std::shared_ptr<OperationDetailsListCubit> lines = std::make_shared<OperationDetailsListCubit>();
+    std::unique_ptr<OperationDetailsSection> section;
+};
+
+TEST_F(OperationLineSheetTest, EachTypeShowsItsOwnBlocks)
+{
+    struct Case
+    {
+        OperationType type;
+        QStringList shown;
+        QStringList hidden;
+    };
+    const QString expiry = u"Imposta durata rapida (mesi):"_s;
+    const QString units = u"Valore / Quantità"_s;
+    const std::vector<Case> cases{
+        {OperationType::al, {}, {expiry, units, u"Dettaglio Fornitura"_s}},
+        {OperationType::energy, {u"Dettaglio Fornitura"_s, u"Offerta scelta"_s, expiry}, {units}},
+        {OperationType::entertainment,
+         {u"Categoria Contenuto / Piattaforma"_s, u"Specifica Piattaforma / Offerta (opzionale)"_s, units, expiry},
+         {u"Offerta scelta"_s}},
+        {OperationType::unica, {units}, {expiry}},
+        {OperationType::ricontatto,
+         {u"Tipo di Fornitura / Servizio da Ricontattare"_s, u"Gestore Attuale / Note Offerta"_s, expiry},
+         {units}},
+        {OperationType::altro, {u"Specifica il servizio (es. Monopattino)"_s, expiry}, {units}},
+    };
+    OperationDetailSheet *sheet = openSheet();
+    EXPECT_EQ(sheet->cubit().state().detail.providerId, u"TIM"_s);
+    for (const Case &c : cases) {
+        sheet->typeChip(c.type)->click();
+        const QStringList captions = sheet->visibleCaptions();
+        for (const QString &caption : c.shown)
+            EXPECT_TRUE(captions.contains(caption)) << operationTypeLabel(c.type).toStdString() << ": " << caption.toStdString();
+        for (const QString &caption : c.hidden)
+            EXPECT_FALSE(captions.contains(caption)) << operationTypeLabel(c.type).toStdString() << ": " << caption.toStdString();
+    }
+    sheet->reject();
+}
+
+TEST_F(OperationLineSheetTest, TextTypedUnderOneTypeStaysForTheNextThatUsesTheField)
+{
+    OperationDetailSheet *sheet = openSheet();
+    sheet->typeChip(OperationType::energy)->click();
+    EXPECT_EQ(sheet->energySupply()->currentText(), u"Luce"_s);
+    QTest::keyClicks(sheet->descriptionField(), u"Enel Flex"_s);
+    sheet->typeChip(OperationType::ricontatto)->click();
+    EXPECT_EQ(sheet->descriptionField()->text(), u"Enel Flex"_s);
+    EXPECT_EQ(sheet->cubit().state().detail.description, u"Enel Flex"_s);
+    EXPECT_EQ(sheet->cubit().state().detail.subType, u"Luce"_s);
+
+    const auto chipNamed = [sheet](const QString &text) -> QPushButton * {
+        for (QPushButton *chip : sheet->subTypeChips())
+            if (chip->text() == text)
+                return chip;
+        return nullptr;
+    };
+    chipNamed(u"Telefonia"_s)->click();
+    EXPECT_EQ(sheet->cubit().state().detail.subType, u"Telefonia"_s);
+    EXPECT_TRUE(chipNamed(u"Telefonia"_s)->isChecked());
+    chipNamed(u"Telefonia"_s)->click();
+    EXPECT_EQ(sheet->cubit().state().detail.subType, QString()) << "a second tap takes the choice away";
+    EXPECT_FALSE(chipNamed(u"Telefonia"_s)->isChecked());
+    sheet->reject();
+    EXPECT_TRUE(lines->state().details.isEmpty()) << "closing the sheet drops its line";
+}
+
+TEST_F(OperationLineSheetTest, QuickExpiryCarriesOverTheMonthsEnd)
+{
+    OperationDetailSheet *sheet = openSheet();
+    sheet->typeChip(OperationType::energy)->click();
+    EXPECT_EQ(sheet->expiryLabel()->text(), OperationDetailSheet::kNoExpiry);
+    sheet->quickMonthChips().at(1)->click();
+    EXPECT_EQ(sheet->quickMonthChips().at(1)->text(), u"6 m"_s);
+    EXPECT_EQ(sheet->expiryLabel()->text(), u"3/3/2026"_s);
+    EXPECT_EQ(sheet->cubit().state().detail.expirationDate, QDateTime(QDate(2026, 3, 3), QTime(0, 0)));
+    sheet->reject();
+}
+
+TEST_F(OperationLineSheetTest, TheDatePickerOpensAYearAheadWithinTenYears)
+{
+    OperationDetailSheet *sheet = openSheet();
+    sheet->typeChip(OperationType::fin)->click();
+    QDialog *picker = sheet->openDatePicker();
+    auto *calendar = picker->findChild<QCalendarWidget *>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 8, 31));
+    EXPECT_EQ(calendar->minimumDate(), QDate(2025, 8, 31));
+    EXPECT_EQ(calendar->maximumDate(), QDate(2025, 8, 31).addDays(3650));
+    calendar->setSelectedDate(QDate(2027, 1, 2));
+    for (QPushButton *button : picker->findChildren<QPushButton *>())
+        if (button->text() == u"OK"_s)
+            button->click();
+    EXPECT_EQ(sheet->expiryLabel()->text(), u"2/1/2027"_s);
+    sheet->reject();
+}
+
+TEST_F(OperationLineSheetTest, TheProviderPickerListsOnlyWhoServesTheType)
+{
+    OperationDetailSheet *sheet = openSheet();
+    sheet->typeChip(OperationType::energy)->click();
+    QDialog *picker = sheet->openProviderPicker();
+    ASSERT_NE(picker->findChild<QLabel *>(u"providerPickerEmpty"_s), nullptr);
+    EXPECT_EQ(picker->findChild<QLabel *>(u"providerPickerEmpty"_s)->text(), OperationDetailSheet::kNoCompatibleProvider);
+    picker->reject();
+
+    sheet->typeChip(OperationType::nip)->click();
+    picker = sheet->openProviderPicker();
+    QList<QPushButton *> rows;
+    for (QPushButton *row : picker->findChildren<QPushButton *>())
+        if (row->property("providerId").isValid())
+            rows.append(row);
+    ASSERT_EQ(rows.size(), 1);
+    rows.first()->click();
+    EXPECT_EQ(sheet->cubit().state().detail.providerId, u"Fastweb"_s);
+    EXPECT_EQ(sheet->providerRow()->findChild<QLabel *>()->text(), u"Fastweb"_s);
+    sheet->reject();
+}
+
+TEST_F(OperationLineSheetTest, ConfirmedLinesShowAsTilesWithTheirStepper)
+{
+    OperationDetailSheet *sheet = openSheet();
+    sheet->typeChip(OperationType::unica)->click();
+    sheet->stepper()->plusButton()->click();
+    sheet->stepper()->plusButton()->click();
+    EXPECT_EQ(sheet->cubit().state().detail.quantity, 3);
+    sheet->confirmButton()->click();
+    ASSERT_EQ(lines->state().details.size(), 1);
+    EXPECT_EQ(lines->state().details[0].quantity, 3);
+    ASSERT_EQ(section->tiles().size(), 1);
+    QWidget *tile = section->tiles().first();
+    QStringList texts;
+    for (QLabel *label : tile->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(u"×3"_s));
+    EXPECT_TRUE(texts.contains(u"TIM"_s));
+    ASSERT_NE(tile->findChild<QuantityStepper *>(), nullptr);
+    // Each step rebuilds the tile: the stepper is looked up anew.
+    for (int step = 0; step < 2; ++step) {
+        section->tiles().first()->findChild<QuantityStepper *>()->minusButton()->click();
+        letAnswersArrive();
+    }
+    EXPECT_EQ(lines->state().details[0].quantity, 1);
+    auto *stepper = section->tiles().first()->findChild<QuantityStepper *>();
+    EXPECT_FALSE(stepper->minusButton()->isEnabled()) << "no step below one";
+
+    OperationDetailSheet *edit = section->openDetailSheet(0);
+    EXPECT_EQ(edit->confirmButton()->text(), u"Salva Modifiche"_s);
+    edit->typeChip(OperationType::altro)->click();
+    QTest::keyClicks(edit->subTypeField(), u"Monopattino"_s);
+    edit->confirmButton()->click();
+    EXPECT_EQ(lines->state().details[0].subType, u"Monopattino"_s);
+    EXPECT_EQ(lines->state().details.size(), 1);
+
+    section->tiles().first()->findChild<QToolButton *>(u"detailDelete"_s)->click();
+    letAnswersArrive();
+    EXPECT_TRUE(lines->state().details.isEmpty());
+    EXPECT_EQ(section->titleLabel()->text(), u"Dettagli Servizi (0)"_s);
+}
+
+} // namespace
+} // namespace korvan

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# End to end: runs the test build of the korvan program (build/host/korvan-test) under Xvfb with the
+# openbox window manager against the local stack: signs up, goes through onboarding, opens a new operation
+# from the dashboard's "Operazione" quick action as the shop's staff member, writes a reference, adds a mobile
+# line and an energy line with a six-month expiry, waits until the editor says "Salvato HH:mm", leaves with
+# "Salva e chiudi" back to the dashboard, then finds the operation in the list filtered by energy lines and
+# opens it again from its card. Screenshots go to artifacts/e2e-operations/: the editor with its lines, light
+# and dark, at the narrowest and the widest window, the line sheet and the filtered list. KORVAN_STACK_DIR and
+# KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder (log, steps).
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+e2e_name=operations
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$repo/tests/e2e/e2e_lib.sh"
+
+work="$(mktemp -d)"
+trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
+shots="$repo/artifacts/e2e-operations"
+rm -rf "$shots"
+mkdir -p "$shots"
+
+E2E_EMAIL="operations-e2e-$(date +%s%N)@example.com" E2E_SHOTS="$shots" PYTHONPATH="$repo/tests/e2e" python3 - >"$work/steps.json" <<'PY'
+import json, os
+import e2e_steps
+from e2e_steps import sign_up_and_onboard
+email, shots = os.environ["E2E_EMAIL"], os.environ["E2E_SHOTS"]
+
+steps = sign_up_and_onboard(email, "Telefonia Verdi") + [
+    {"waitGone": "snackBar"},
+    {"waitFor": "homePage"},
+    {"click": "quickAction", "text": "Operazione"},
+    {"waitFor": "pickerList"},
+    {"tap": "pickerList", "row": 0},
+    {"waitRoute": "/operations/form/new"},
+    {"waitFor": "operationFormScreen"},
+    {"set": "operationReference", "text": "Pratica fibra Verdi"},
+    {"click": "addDetailButton"},
+    {"waitFor": "operationDetailSheet"},
+    {"click": "lineConfirm"},
+    {"waitGone": "operationDetailSheet"},
+    {"click": "addDetailButton"},
+    {"waitFor": "operationDetailSheet"},
+    {"click": "lineType_Energy"},
+    {"click": "lineQuickMonths_6"},
+    {"screenshot": f"{shots}/line_sheet.png"},
+    {"click": "lineConfirm"},
+    {"waitGone": "operationDetailSheet"},
+    {"waitProperty": "autoSaveIndicator", "property": "autoSaveState", "value": "saved"},
+] + e2e_steps.in_both_themes(shots, "editor") + [
+    {"click": "operationSaveAndClose"},
+    {"waitRoute": "/"},
+    {"waitFor": "homePage"},
+    {"click": "menuGroup_Operatività"},
+    {"click": "menu_operations"},
+    {"waitRoute": "/operations"},
+    {"waitFor": "operationCard"},
+    {"window": "widest"},
+    {"click": "operationFilterButton"},
+    {"waitFor": "filterApplyButton"},
+    {"click": "filterTypeChip_Energy"},
+    {"click": "filterApplyButton"},
+    {"waitGone": "operationFilterSheet"},
+    {"waitFor": "operationFilterChip_type"},
+    {"waitFor": "operationCard"},
+] + e2e_steps.at_both_widths(shots, "light", "list_filtered") + [
+    {"tap": "operationCard"},
+    {"waitFor": "operationFormScreen"},
+    {"click": "pageBackButton"},
+    {"waitRoute": "/operations"},
+    {"quit": True},
+]
+print(json.dumps({"steps": steps}))
+PY
+
+export XDG_CONFIG_HOME="$work/config" HOME="$work/home" KORVAN_ENV_FILE="$stack_dir/app.env" \
+  XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+e2e_run "$work/steps.json" "$work/run.log"
+for theme in light dark; do
+  for width in narrowest widest; do
+    [[ -s $shots/${theme}_editor_$width.png ]] || { echo "operations: screenshot ${theme}_editor_$width was not saved" >&2; exit 1; }
+  done
+done
+for width in narrowest widest; do
+  [[ -s $shots/light_list_filtered_$width.png ]] || { echo "operations: screenshot light_list_filtered_$width was not saved" >&2; exit 1; }
+done
+[[ -s $shots/line_sheet.png ]] || { echo "operations: screenshot line_sheet was not saved" >&2; exit 1; }
+echo "operations: passed (a new operation with two lines saved by itself, saved and closed, found in the filtered list); screenshots in ${shots#"$repo"/}"
