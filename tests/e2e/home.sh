@@ -66,23 +66,10 @@ bash "$repo/scripts/stack.sh" seed >"$work/seed.log" 2>&1 || e2e_failed "the dem
 mkdir -p "$shots/demo"
 E2E_SHOTS="$shots/demo" PYTHONPATH="$repo/tests/e2e" python3 - >"$work/demo.json" <<'PY'
 import json, os
+from e2e_steps import MENU
 shots = os.environ["E2E_SHOTS"]
 
 # The other features' pages are pictured as they are; their own scripts check their looks.
-# Each menu entry: the group header to open first (or None), the entry, the page it opens.
-MENU = [
-    (None, "menu_home", "homePage"),
-    ("menuGroup_Operatività", "menu_operations", "operationListScreen"),
-    ("menuGroup_Operatività", "menu_tickets", "ticketListScreen"),
-    ("menuGroup_Operatività", "menu_customer-orders", "customerOrderListScreen"),
-    ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
-    ("menuGroup_Operatività", "menu_notes", "notesBoard"),
-    (None, "menu_targets", "targetListScreen"),
-    ("menuGroup_Anagrafiche", "menu_customers", "customersListScreen"),
-    ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
-    ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),
-    (None, "menu_settings", "settingsScreen"),
-]
 # Each quick action: its label, the editor's location and page, how the editor is left.
 QUICK_ACTIONS = [
     ("Operazione", "/operations/form/new", "operationFormScreen", "pageBackButton"),
