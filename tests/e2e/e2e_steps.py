@@ -1,5 +1,20 @@
 """Steps shared by the end-to-end scripts, for the program's script driver."""
 
+# The menu: (group header to open first or None, entry, the page it opens).
+MENU = [
+    (None, "menu_home", "homePage"),
+    ("menuGroup_Operatività", "menu_operations", "operationListScreen"),
+    ("menuGroup_Operatività", "menu_tickets", "ticketListScreen"),
+    ("menuGroup_Operatività", "menu_customer-orders", "customerOrderListScreen"),
+    ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
+    ("menuGroup_Operatività", "menu_notes", "notesBoard"),
+    (None, "menu_targets", "targetListScreen"),
+    ("menuGroup_Anagrafiche", "menu_customers", "customersListScreen"),
+    ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
+    ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),
+    (None, "menu_settings", "settingsScreen"),
+]
+
 
 def sign_up_and_onboard(email, company, on_page=lambda page: []):
     """A new account through sign-up and the three onboarding pages, up to the side menu; on_page(name)

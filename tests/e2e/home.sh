@@ -3,7 +3,10 @@
 # openbox window manager against the local stack: signs up, goes through onboarding and lands on the
 # dashboard, writes a note from the "Nota" quick action and sees it on the notes card, opens the new-task
 # editor from "Attività" and comes back. Screenshots go to artifacts/e2e-home/: the dashboard empty and with
-# the note, light and dark, at the narrowest (below 600 pixels of page) and the widest window.
+# the note, light and dark, at the narrowest (below 600 pixels of page) and the widest window. Then, on
+# the demo company (scripts/stack.sh seed), signs in as its owner: the full dashboard, every menu entry and
+# back, each quick action's editor and back, the other store, and one narrow window; no page may be the
+# not-found page. Those screenshots go to artifacts/e2e-home/demo/.
 # KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work
 # folder (log, steps).
 set -euo pipefail
@@ -58,4 +61,79 @@ for theme in light dark; do
     [[ -s $shots/${theme}_$shot.png ]] || { echo "home: screenshot ${theme}_$shot was not saved" >&2; exit 1; }
   done
 done
-echo "home: passed (the dashboard, a note from its quick action on the notes card, the new-task editor and back); screenshots in ${shots#"$repo"/}"
+
+bash "$repo/scripts/stack.sh" seed >"$work/seed.log" 2>&1 || e2e_failed "the demo seed" "$work/seed.log"
+mkdir -p "$shots/demo"
+E2E_SHOTS="$shots/demo" PYTHONPATH="$repo/tests/e2e" python3 - >"$work/demo.json" <<'PY'
+import json, os
+from e2e_steps import MENU
+shots = os.environ["E2E_SHOTS"]
+
+# The other features' pages are pictured as they are; their own scripts check their looks.
+# Each quick action: its label, the editor's location and page, how the editor is left.
+QUICK_ACTIONS = [
+    ("Operazione", "/operations/form/new", "operationFormScreen", "pageBackButton"),
+    ("Nuova assistenza", "/tickets/form/new", "ticketFormScreen", "pageBackButton"),
+    ("Ordine Cliente", "/orders/form/new", "customerOrderFormScreen", "pageBackButton"),
+    ("Attività", "/tasks/form/new", "taskFormScreen", "pageBackButton"),
+]
+
+steps = [
+    {"waitFor": "emailField"},
+    {"set": "emailField", "text": "titolare@example.com"},
+    {"set": "passwordField", "text": "korvan-demo"},
+    {"click": "submitButton"},
+    {"waitRoute": "/"},
+    {"waitFor": "homePage"},
+    {"waitFor": "ricontattiMember"},
+    {"waitFor": "operationCardRow"},
+    {"waitFor": "ticketCardRow"},
+    {"waitFor": "expiringCardRow"},
+    {"waitFor": "taskCardRow"},
+    {"waitFor": "notePostIt"},
+]
+# Pictured only: the full cards' lists run past the window's edge, where a cut row's label shows a strip
+# without its words; the dashboard's looks are checked on the new account's dashboard above.
+for width in ("narrowest", "widest"):
+    steps += [{"window": width}, {"screenshot": f"{shots}/light_dashboard_{width}.png"}]
+steps.append({"window": "start"})
+
+open_group = None
+for group, entry, page in MENU:
+    steps.append({"waitFor": "sideMenu"})
+    if group and group != open_group:
+        steps.append({"click": group})
+    open_group = group
+    steps += [{"click": entry}, {"waitGone": "notFoundPage"}, {"waitFor": page},
+              {"screenshot": f"{shots}/menu_{entry[5:]}.png"},
+              {"click": "menu_home"}, {"waitRoute": "/"}, {"waitFor": "homePage"}]
+
+for label, location, page, back in QUICK_ACTIONS:
+    steps += [{"click": "quickAction", "text": label}]
+    if label != "Attività":
+        # Who acts: the demo workstation is shared, so the staff picker asks.
+        steps += [{"waitFor": "staffSelector"}, {"tap": "pickerList", "row": 0}, {"waitGone": "staffSelector"}]
+    steps += [{"waitRoute": location}, {"waitGone": "notFoundPage"}, {"waitFor": page},
+              {"screenshot": f"{shots}/quick_{page}.png"},
+              {"click": back}, {"waitRoute": "/"}, {"waitFor": "homePage"}]
+
+steps += [
+    {"click": "homeStoreChip"},
+    {"waitFor": "storeSelectorRow"},
+    {"click": "storeSelectorRow", "text": "Milano"},
+    {"waitGone": "storeSelector"},
+    {"waitProperty": "homeStoreChip", "property": "text", "value": "Milano"},
+    {"screenshot": f"{shots}/dashboard_milano.png"},
+    {"window": "narrowest"},
+    {"screenshot": f"{shots}/dashboard_narrow.png"},
+    {"quit": True},
+]
+print(json.dumps({"steps": steps}))
+PY
+rm -rf "$work/config" "$work/home"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+e2e_run "$work/demo.json" "$work/demo.log"
+for shot in light_dashboard_narrowest light_dashboard_widest dashboard_milano dashboard_narrow; do
+  [[ -s $shots/demo/$shot.png ]] || { echo "home: demo screenshot $shot was not saved" >&2; exit 1; }
+done
+echo "home: passed (the dashboard, a note from its quick action on the notes card, the new-task editor and back; the demo dashboard, every menu entry, every quick action's editor, the other store, a narrow window); screenshots in ${shots#"$repo"/}"

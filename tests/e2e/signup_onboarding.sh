@@ -43,23 +43,8 @@ steps() {
   E2E_RUN="$1" E2E_EMAIL="$email" E2E_SHOTS="$shots" E2E_NEW="$new_password" PYTHONPATH="$repo/tests/e2e" \
     python3 - >"$2" <<'PY'
 import json, os
-from e2e_steps import sign_up_and_onboard
+from e2e_steps import MENU, sign_up_and_onboard
 email, new, shots = os.environ["E2E_EMAIL"], os.environ["E2E_NEW"], os.environ["E2E_SHOTS"]
-
-# The menu: (group header to open first or None, entry, the page it opens).
-MENU = [
-    (None, "menu_home", "homePage"),
-    ("menuGroup_Operatività", "menu_operations", "operationListScreen"),
-    ("menuGroup_Operatività", "menu_tickets", "ticketListScreen"),
-    ("menuGroup_Operatività", "menu_customer-orders", "customerOrderListScreen"),
-    ("menuGroup_Operatività", "menu_tasks", "taskListScreen"),
-    ("menuGroup_Operatività", "menu_notes", "notesBoard"),
-    (None, "menu_targets", "targetListScreen"),
-    ("menuGroup_Anagrafiche", "menu_customers", "customersListScreen"),
-    ("menuGroup_Anagrafiche", "menu_providers", "providerListScreen"),
-    ("menuGroup_Anagrafiche", "menu_products", "productsScreen"),
-    (None, "menu_settings", "settingsScreen"),
-]
 
 def at_both_widths(theme, page):
     """Screenshots of what is shown, at the narrowest and the widest window, each checked for the theme."""

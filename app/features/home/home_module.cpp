@@ -4,16 +4,30 @@
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/time/clock.h"
+#include "features/home/blocs/dashboard_daily_ricontatti_cubit.h"
+#include "features/home/blocs/dashboard_expiring_contracts_cubit.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
+#include "features/home/blocs/dashboard_store_operation_list_cubit.h"
+#include "features/home/blocs/dashboard_store_ticket_list_cubit.h"
 #include "features/home/blocs/dashboard_task_list_cubit.h"
+#include "features/home/ui/dashboard_daily_ricontatti_card.h"
+#include "features/home/ui/dashboard_expiring_contracts_card.h"
 #include "features/home/ui/dashboard_note_list_card.h"
+#include "features/home/ui/dashboard_store_operation_list_card.h"
+#include "features/home/ui/dashboard_store_ticket_list_card.h"
 #include "features/home/ui/dashboard_task_list_card.h"
 #include "features/home/ui/home_screen.h"
 #include "features/home/ui/store_selector_dialog.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/data/staff_repository.h"
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/notes/data/notes_repository.h"
+#include "features/operations/data/operations_repository.h"
+#include "features/targets/blocs/dashboard_target_progress_cubit.h"
+#include "features/targets/targets_module.h"
+#include "features/targets/ui/dashboard_target_hero_card.h"
 #include "features/tasks/data/tasks_repository.h"
+#include "features/tickets/data/ticket_repository.h"
 
 #include <QPointer>
 
@@ -41,6 +55,26 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
     const std::shared_ptr<SessionCubit> session = router.session();
     const DashboardContext context = DashboardContext::of(session->state());
     const std::shared_ptr<Clock> clock = Clock::system();
+    const std::shared_ptr<OperationsRepository> operationsRepository = sl().get<OperationsRepository>();
+    auto operations = std::make_shared<DashboardStoreOperationListCubit>(
+        DashboardStoreOperationListCubit::over(operationsRepository, context.companyId, context.storeId), clock);
+    auto callBacks = std::make_shared<DashboardDailyRicontattiCubit>(
+        DashboardRicontattiSources::over(operationsRepository, sl().get<StaffRepository>()), clock, context.companyId,
+        context.storeId);
+    HomeCardHolder callBackHolder = HomeCardHolder::of(callBacks);
+    callBackHolder.updateContext = [callBacks](const DashboardContext &c) {
+        callBacks->updateContext(c.companyId, c.storeId);
+    };
+    const std::shared_ptr<DashboardTargetProgressCubit> target =
+        makeDashboardTargetProgressCubit(context.companyId, context.staffId, context.storeId);
+    HomeCardHolder targetHolder = HomeCardHolder::of(target);
+    targetHolder.updateContext = [target](const DashboardContext &c) {
+        target->updateContext(c.companyId, c.staffId, c.storeId);
+    };
+    auto tickets = std::make_shared<DashboardStoreTicketListCubit>(
+        DashboardStoreTicketListCubit::over(sl().get<TicketRepository>(), context.companyId, context.storeId), clock);
+    auto expiring = std::make_shared<DashboardExpiringContractsCubit>(
+        DashboardExpiringContractsCubit::over(operationsRepository, context.companyId, context.storeId), clock);
     auto tasks = std::make_shared<DashboardTaskListCubit>(
         DashboardTaskListCubit::over(sl().get<TasksRepository>(), context.companyId, context.staffId), clock);
     const std::shared_ptr<NotesRepository> notesRepository = sl().get<NotesRepository>();
@@ -49,8 +83,24 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
     const auto createNote = [notesRepository, session] { return saveEmptyNote(notesRepository, session); };
 
     HomeScreen::Content content{
-        .holders = {HomeCardHolder::of(tasks), HomeCardHolder::of(notes)},
-        .gridCards = {[&router, notes, createNote](QWidget *p) -> QWidget * {
+        .holders = {callBackHolder, targetHolder, HomeCardHolder::of(operations), HomeCardHolder::of(tickets),
+                    HomeCardHolder::of(expiring), HomeCardHolder::of(tasks), HomeCardHolder::of(notes)},
+        .callBackCard = [&router, session, callBacks](QWidget *p) -> QWidget * {
+            return new DashboardDailyRicontattiCard(router, session, callBacks, p);
+        },
+        .targetCard = [&router, target](QWidget *p) -> QWidget * {
+            return makeDashboardTargetHeroCard(router, target, p);
+        },
+        .gridCards = {[&router, operations](QWidget *p) -> QWidget * {
+                          return new DashboardStoreOperationListCard(router, operations, p);
+                      },
+                      [&router, tickets](QWidget *p) -> QWidget * {
+                          return new DashboardStoreTicketListCard(router, tickets, p);
+                      },
+                      [&router, expiring, clock](QWidget *p) -> QWidget * {
+                          return new DashboardExpiringContractsCard(router, expiring, clock, p);
+                      },
+                      [&router, notes, createNote](QWidget *p) -> QWidget * {
                           return new DashboardNoteListCard(router, notes, createNote, p);
                       },
                       [&router, tasks, clock](QWidget *p) -> QWidget * {
@@ -76,7 +126,7 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
             },
     };
     page->setActions(std::move(actions));
-    return RoutePage{.widget = page, .holders = {tasks, notes}};
+    return RoutePage{.widget = page, .holders = {callBacks, target, operations, tickets, expiring, tasks, notes}};
 }
 
 } // namespace

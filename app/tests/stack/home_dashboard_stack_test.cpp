@@ -5,6 +5,10 @@
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "features/home/home_module.h"
+#include "features/operations/data/operations_repository.h"
+#include "features/targets/data/targets_repository.h"
+#include "features/targets/services/target_progress_service.h"
+#include "features/tickets/data/ticket_repository.h"
 #include "features/home/ui/home_screen.h"
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/home/ui/quick_action_button.h"
@@ -227,6 +231,14 @@ protected:
             m_client, [company] { return std::optional<QString>(company); },
             [member] { return std::optional<QString>(member); }));
         sl().registerSingleton<StaffCubit>(m_staff);
+        sl().registerSingleton<StaffRepository>(m_repository);
+        sl().registerSingleton<OperationsRepository>(std::make_shared<OperationsRepository>(m_client));
+        sl().registerSingleton<TicketRepository>(std::make_shared<TicketRepository>(
+            m_client, nullptr, [company] { return std::optional<QString>(company); },
+            [this] { return std::optional<QString>(m_tenant.storeId); }));
+        sl().registerSingleton<TargetsRepository>(
+            std::make_shared<TargetsRepository>(m_client, [company] { return std::optional<QString>(company); }));
+        sl().registerSingleton<TargetProgressService>(std::make_shared<TargetProgressService>(m_client));
         sl().registerSingleton<AppLifecycle>(std::make_shared<AppLifecycle>());
         std::vector<RouteDefinition> routes = homeModule().routes;
         for (const auto &[path, name] : std::vector<std::pair<QString, QString>>{

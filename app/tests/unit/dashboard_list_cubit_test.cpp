@@ -109,6 +109,44 @@ TEST_F(DashboardListCubitTest, FailureKeepsRowsAndLaterStatesKeepTheErrorText)
     EXPECT_TRUE(holder->state().errorMessage.has_value());
 }
 
+TEST_F(DashboardListCubitTest, SourcesThatClearTheErrorForgetItOnLoadingAndSuccessOnly)
+{
+    Holder::Sources sources = fake.sources();
+    sources.clearsError = true;
+    holder = std::make_unique<Holder>(std::move(sources), clock);
+    holder->startListening();
+    answer(0, {QStringLiteral("a")});
+    holder->startListening();
+    failAnswer(1, QStringLiteral("giù"));
+    EXPECT_EQ(holder->state().items, Items{QStringLiteral("a")});
+    ASSERT_TRUE(holder->state().errorMessage.has_value());
+    holder->startListening();
+    EXPECT_EQ(holder->state().status, DashboardListStatus::loading);
+    EXPECT_FALSE(holder->state().errorMessage.has_value());
+    failAnswer(2, QStringLiteral("ancora giù"));
+    fake.deliveries.back()();
+    clock->advance(Holder::kCoalesceDelay);
+    answer(3, {QStringLiteral("b")});
+    EXPECT_EQ(holder->state().status, DashboardListStatus::success);
+    EXPECT_FALSE(holder->state().errorMessage.has_value());
+}
+
+TEST_F(DashboardListCubitTest, WithoutAReadEveryLoadDoesNothingButTheFeedsAndTimerRun)
+{
+    Holder::Sources sources = fake.sources(30s);
+    sources.load = nullptr;
+    holder = std::make_unique<Holder>(std::move(sources), clock);
+    holder->startListening();
+    const quint64 started = holder->generation();
+    fake.deliveries.at(0)();
+    clock->advance(30s);
+    letAnswersArrive();
+    EXPECT_EQ(holder->state().status, DashboardListStatus::loading);
+    EXPECT_EQ(holder->generation(), started);
+    EXPECT_EQ(fake.live(), 1);
+    EXPECT_TRUE(holder->isRefreshing());
+}
+
 TEST_F(DashboardListCubitTest, AnOlderLoadFinishingLastChangesNothing)
 {
     build();

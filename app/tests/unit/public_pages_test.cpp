@@ -4,6 +4,7 @@
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
 #include "core/utils/url_launcher.h"
+#include "recording_launcher.h"
 #include "features/public_pages/public_pages_module.h"
 #include "features/public_pages/ui/browser_handoff_page.h"
 #include "run_task.h"
@@ -17,23 +18,6 @@
 
 using namespace korvan;
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-class RecordingLauncher final : public UrlLauncher
-{
-public:
-    bool open(const QUrl &address) override
-    {
-        opened.append(address);
-        return answer;
-    }
-
-    QList<QUrl> opened;
-    bool answer = true;
-};
-
-} // namespace
 
 TEST(PublicAddressTest, TheSettingWinsAndTheBackendAddressServesOtherwise)
 {
@@ -72,7 +56,7 @@ protected:
     void TearDown() override { sl().reset(); }
 
     QTemporaryDir m_dir;
-    std::shared_ptr<RecordingLauncher> m_launcher = std::make_shared<RecordingLauncher>();
+    std::shared_ptr<korvan::testing::RecordingLauncher> m_launcher = std::make_shared<korvan::testing::RecordingLauncher>();
     std::shared_ptr<SessionCubit> m_session;
 };
 

@@ -22,7 +22,8 @@ namespace korvan {
 enum class DashboardListStatus { initial, loading, success, failure };
 
 // What a dashboard card draws. A new state names a status and carries over whatever it does not give:
-// loading and success keep the last error text, failure keeps the last items.
+// failure keeps the last items; loading and success keep the last error text unless the card's sources
+// say they clear it.
 template<typename Item>
 struct DashboardListState
 {
@@ -40,6 +41,7 @@ struct DashboardSources
     using OnChange = std::function<void()>;
     using OnError = std::function<void(const QString &)>;
 
+    // Absent when the card has nothing to read (no company or store): every load then does nothing.
     std::function<QCoro::Task<std::vector<Item>>()> load;
     // Subscribes to the feeds whose deliveries mean "read again": what it makes is a child of owner, so
     // that deleting owner's children ends every subscription. May do nothing (no feed) or throw.
@@ -48,6 +50,8 @@ struct DashboardSources
     QString feedErrorLine;
     // A periodic reload while listening; its first tick comes a full interval after the start.
     std::optional<std::chrono::milliseconds> refreshEvery;
+    // Whether loading and success forget the last error text.
+    bool clearsError = false;
 };
 
 // The life cycle every dashboard card shares. startListening shows loading once, reads, follows the
@@ -77,6 +81,8 @@ public:
         stopListening();
         State loading = this->state();
         loading.status = DashboardListStatus::loading;
+        if (m_sources.clearsError)
+            loading.errorMessage.reset();
         this->emitState(std::move(loading));
         m_listening = true;
         (void)loadSilently();
@@ -135,6 +141,8 @@ private:
 
     QCoro::Task<> loadSilently()
     {
+        if (!m_sources.load)
+            co_return;
         const HolderGuard alive = this->guard();
         const quint64 mine = ++m_generation;
         std::optional<std::vector<Item>> items;
@@ -150,6 +158,8 @@ private:
         if (items) {
             next.status = DashboardListStatus::success;
             next.items = std::move(*items);
+            if (m_sources.clearsError)
+                next.errorMessage.reset();
         } else {
             next.status = DashboardListStatus::failure;
             next.errorMessage = failure;

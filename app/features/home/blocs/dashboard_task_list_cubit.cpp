@@ -7,20 +7,11 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-bool present(const std::optional<QString> &id)
-{
-    return id && !id->isEmpty();
-}
-
-} // namespace
-
 DashboardTaskListCubit::Sources DashboardTaskListCubit::over(std::shared_ptr<TasksRepository> repository,
                                                              std::optional<QString> companyId,
                                                              std::optional<QString> staffId)
 {
-    if (!present(companyId) || !present(staffId))
+    if (!presentId(companyId) || !presentId(staffId))
         return {.load = []() -> QCoro::Task<std::vector<TaskModel>> { co_return std::vector<TaskModel>(); }};
     return {
         .load =

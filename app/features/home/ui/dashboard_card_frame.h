@@ -28,7 +28,8 @@ private:
     QVBoxLayout *m_body = nullptr;
 };
 
-// A centred, wrapping message of a card's body (empty, failure).
+// A centred, wrapping message of a card's body (empty, failure); added centred in its cell, it is only as tall
+// as its text, so a card cut by the page's edge never shows a strip of label without its words.
 [[nodiscard]] QLabel *cardMessage(const QString &objectName, QWidget *parent);
 // The busy bar of a card's body while its first rows load.
 [[nodiscard]] QWidget *cardBusy(const QString &objectName, QWidget *parent);

@@ -61,7 +61,7 @@ void DashboardNoteListCard::render()
         QLabel *message = cardMessage(u"noteCardError"_s, this);
         message->setText(u"Errore nel caricamento delle note."_s);
         message->setStyleSheet(u"color: %1;"_s.arg(errorColour(this).name()));
-        body()->addWidget(message, 1);
+        body()->addWidget(message, 1, Qt::AlignCenter);
         return;
     }
     if (state.items.empty()) {

@@ -52,7 +52,7 @@ void DashboardTaskListCard::render()
         QLabel *message = cardMessage(u"taskCardError"_s, this);
         message->setText(u"Errore di caricamento "_s + state.errorMessage.value_or(QString()));
         message->setStyleSheet(u"color: %1;"_s.arg(errorColour(this).name()));
-        body()->addWidget(message, 1);
+        body()->addWidget(message, 1, Qt::AlignCenter);
         return;
     }
     case DashboardListStatus::success:
@@ -65,7 +65,7 @@ void DashboardTaskListCard::render()
         italic.setItalic(true);
         message->setFont(italic);
         message->setStyleSheet(u"color: %1;"_s.arg(theme.secondaryText().name()));
-        body()->addWidget(message, 1);
+        body()->addWidget(message, 1, Qt::AlignCenter);
         return;
     }
     auto *rows = new QWidget;
