@@ -97,13 +97,15 @@ QFrame *TicketFormScreen::makeCard(const QString &title, KorvanIcon icon, const 
     header->addWidget(label, 1);
     // A card stands on the theme's surface, apart from the page; its coloured title takes the depth of its
     // hue that still reads there (the light orange of "Dispositivo" does not on its own).
-    followKorvanTheme(*card, [card, label, colour] {
+    const auto restyle = [card, label, colour] {
         const KorvanThemeContext theme = KorvanThemeContext::of(card);
         card->setStyleSheet(u"#ticketCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
             theme.surface().name(), theme.theme().divider.name()));
         label->setStyleSheet(u"color: %1; font-weight: bold; font-size: 16px;"_s.arg(
             readableOn(colour, theme.surface(), kCardTitleContrast).name()));
-    });
+    };
+    followKorvanTheme(*card, restyle);
+    restyle();
     column->addLayout(header);
     if (titleLabel)
         *titleLabel = label;

@@ -141,8 +141,6 @@ void TicketFormScreen::buildAppBar()
     // Dark text: white on amber does not read.
     m_takeInCharge->setStyleSheet(u"QPushButton { background: #FFA000; color: #212121; font-weight: bold;"
                                   " border-radius: 6px; padding: 6px 12px; }"_s);
-    // On a narrow window the title gives way, never the action's own words.
-    m_takeInCharge->setMinimumWidth(m_takeInCharge->sizeHint().width());
     connect(m_takeInCharge, &QPushButton::clicked, this, [this] { takeInCharge(); });
     m_work = new QPushButton(korvanIcon(KorvanIcon::work, QColor(0xFF1565C0)), u"Vai a Lavorazione"_s, m_bar);
     m_work->setObjectName(u"goToWork"_s);
