@@ -54,20 +54,28 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
       m_actions(std::move(actions))
 {
     setObjectName(u"ticketListScreen"_s);
-    const QColor iconColour = KorvanThemeContext::of(this).theme().scheme.onSurface;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new PageAppBar(u"Assistenza & Riparazioni"_s, {}, this);
-    m_resetAction = barButton(u"resetFiltersAction"_s, u"Azzera filtri"_s, ticketIcon(TicketIcon::filterOff, iconColour), bar);
+    m_resetAction = barButton(u"resetFiltersAction"_s, u"Azzera filtri"_s, QIcon(), bar);
     connect(m_resetAction, &QToolButton::clicked, this, &TicketListScreen::resetAllFilters);
     bar->addAction(m_resetAction);
-    auto *refresh = barButton(u"refreshTicketsButton"_s, u"Aggiorna"_s, ticketIcon(TicketIcon::refresh, iconColour), bar);
+    auto *refresh = barButton(u"refreshTicketsButton"_s, u"Aggiorna"_s, QIcon(), bar);
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTickets(true); });
     bar->addAction(refresh);
     // Kept for its place in the bar; filters beyond the chips are not offered.
-    auto *filters = barButton(u"filterListButton"_s, u"Filtri"_s, ticketIcon(TicketIcon::filterList, iconColour), bar);
+    auto *filters = barButton(u"filterListButton"_s, u"Filtri"_s, QIcon(), bar);
     bar->addAction(filters);
+    // Drawn in the theme the screen is shown in (it is built before it joins the window), again at every switch.
+    const auto paintBarIcons = [this, bar, refresh, filters] {
+        const QColor ink = KorvanThemeContext::of(bar).theme().scheme.onSurface;
+        m_resetAction->setIcon(ticketIcon(TicketIcon::filterOff, ink));
+        refresh->setIcon(ticketIcon(TicketIcon::refresh, ink));
+        filters->setIcon(ticketIcon(TicketIcon::filterList, ink));
+    };
+    paintBarIcons();
+    followKorvanTheme(*bar, paintBarIcons);
     outer->addWidget(bar);
     outer->addWidget(buildSearchRow());
 
