@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QVariant>
 
@@ -41,6 +42,13 @@ QPixmap screenshotOf(QWidget &window)
             return shot;
     }
     return window.grab();
+}
+
+// Whether the name begins with the stem; a widget left unnamed has a null name, which QString's own
+// test finds to begin with nothing but a null stem, so "*" alone would never reach it.
+bool startsAlike(const QString &name, const QString &stem)
+{
+    return stem.isEmpty() || name.startsWith(stem);
 }
 
 } // namespace
@@ -75,7 +83,7 @@ QWidget *UiScriptRunner::find(const QString &name, int nth) const
     // Widgets repeated per record share one name: the nth visible one (from 0) is meant, in creation order.
     int skipped = 0;
     const auto matches = [&](const QWidget *widget) {
-        if (!widget->isVisible() || !(prefix ? widget->objectName().startsWith(stem) : widget->objectName() == name))
+        if (!widget->isVisible() || !(prefix ? startsAlike(widget->objectName(), stem) : widget->objectName() == name))
             return false;
         return skipped++ == nth;
     };
@@ -110,7 +118,7 @@ QAbstractButton *UiScriptRunner::findButtonShowing(const QString &name, const QS
         const bool prefix = name.endsWith(u'*');
         const QString stem = prefix ? name.chopped(1) : name;
         for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
-            const bool named = prefix ? button->objectName().startsWith(stem) : button->objectName() == stem;
+            const bool named = prefix ? startsAlike(button->objectName(), stem) : button->objectName() == stem;
             if (named && button->isVisible() && button->text() == text)
                 return button;
         }
@@ -122,9 +130,10 @@ QWidget *UiScriptRunner::findEditorLabelled(const QString &label) const
 {
     // Text fields name their editor after their label, as a screen reader reads it.
     const auto labelled = [&label](QWidget *root) -> QWidget * {
-        for (QLineEdit *line : root->findChildren<QLineEdit *>()) {
-            if (line->isVisible() && line->accessibleName() == label)
-                return line;
+        for (QWidget *editor : root->findChildren<QWidget *>()) {
+            const bool isEditor = qobject_cast<QLineEdit *>(editor) || qobject_cast<QPlainTextEdit *>(editor);
+            if (isEditor && editor->isVisible() && editor->accessibleName() == label)
+                return editor;
         }
         return nullptr;
     };
@@ -249,6 +258,14 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         auto *line = qobject_cast<QLineEdit *>(widget);
         if (!line && widget)
             line = widget->findChild<QLineEdit *>();
+        // A field of several lines has a plain text editor in place of the line.
+        auto *lines = line || !widget ? nullptr : qobject_cast<QPlainTextEdit *>(widget);
+        if (!line && !lines && widget)
+            lines = widget->findChild<QPlainTextEdit *>();
+        if (lines) {
+            lines->setPlainText(step.value(u"text"_s).toString());
+            return true;
+        }
         if (!line)
             return false;
         line->setText(step.value(u"text"_s).toString());

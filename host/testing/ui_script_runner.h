@@ -19,7 +19,8 @@ namespace korvan::host {
 //   {"waitFor": "name"}                 wait until the widget is visible
 //   {"waitGone": "name"}                wait until no such widget is visible
 //   {"waitProperty": "name", "property": "p", "value": v}   wait until the widget's property has the value
-//   {"set": "name", "text": "..."}      type into a text field (the field or the line edit inside it),
+//   {"set": "name", "text": "..."}      type into a text field (the field, or the line edit or plain
+//                                       text editor inside it),
 //                                       or else into the text field whose label is the name
 //   {"click": "name"}                   press a button, once this step is over (a modal dialog it opens
 //                                       runs its own loop, in which the next steps go on)

@@ -1,3 +1,5 @@
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
 #include "core/data/preferences_store.h"
 #include "core/widgets/korvan_text_field.h"
@@ -166,6 +168,25 @@ TEST_F(TicketFormScreenTest, TheCardsFollowTheWidth)
     EXPECT_EQ(ticketFormLayoutFor(1401), TicketFormLayout::wide);
     EXPECT_EQ(ticketFormLayoutFor(901), TicketFormLayout::medium);
     EXPECT_EQ(ticketFormLayoutFor(900), TicketFormLayout::narrow);
+}
+
+TEST_F(TicketFormScreenTest, EveryCardTitleReadsOnTheCardsSurface)
+{
+    TicketFormScreen *screen = show(storedTicket(), 1500);
+    const QColor surface = KorvanThemeContext::of(screen).surface();
+    int titles = 0;
+    for (QFrame *card : screen->findChildren<QFrame *>(u"ticketCard"_s)) {
+        const QString title = card->property("cardTitle").toString();
+        for (QLabel *label : card->findChildren<QLabel *>()) {
+            if (label->text() != title)
+                continue;
+            ++titles;
+            EXPECT_TRUE(card->styleSheet().contains(surface.name())) << title.toStdString();
+            const QColor colour = label->palette().color(label->foregroundRole());
+            EXPECT_GE(contrastRatio(colour, surface), 4.5) << title.toStdString() << " " << colour.name().toStdString();
+        }
+    }
+    EXPECT_EQ(titles, 6);
 }
 
 TEST_F(TicketFormScreenTest, AStoredTicketFillsTheFieldsOnceAndShowsItsTimeline)

@@ -1,3 +1,5 @@
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "features/tracking/blocs/tracking_cubit.h"
 #include "features/tracking/ui/ticket_timeline_section.h"
 
@@ -156,6 +158,12 @@ TEST_F(TimelineSectionTest, ShowsEntriesNewestFirstWithAuthorTimeBadgeAndConnect
         lines.append(row->property("hasLine").toBool());
     EXPECT_EQ(lines, (QList<bool>{true, true, false}));
     EXPECT_EQ(section.findChild<QScrollArea *>(u"timelineList"_s)->maximumHeight(), 400);
+    // The quiet texts still read on the surface they stand on.
+    const QColor surface = KorvanThemeContext::of(&section).surface();
+    for (const QString name : {u"timelineEmpty"_s, u"timelineTime"_s}) {
+        const QLabel *label = section.findChild<QLabel *>(name);
+        EXPECT_GE(contrastRatio(label->palette().color(label->foregroundRole()), surface), 4.5) << name.toStdString();
+    }
 }
 
 TEST_F(TimelineSectionTest, SendsTheTrimmedNoteWithTheSwitchPositionAndClearsTheField)

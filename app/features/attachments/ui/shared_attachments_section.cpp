@@ -59,6 +59,8 @@ SharedAttachmentsSection::SharedAttachmentsSection(AttachmentsSectionInputs inpu
     buildControls(column);
     buildBody(column);
     connect(m_bloc.get(), &StateHolder::changed, this, &SharedAttachmentsSection::render);
+    // The missing folder's warning takes the error colour of the theme in force, dark or light.
+    followKorvanTheme(*this, [this] { render(); });
     render();
     syncParentId();
 }

@@ -1,6 +1,9 @@
 // The six cards of the ticket form and what their controls hand to the holder.
 #include "features/tickets/ui/ticket_form_screen.h"
 
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
@@ -30,6 +33,8 @@ const QColor kDeepOrange(0xFFFF5722);
 const QColor kPink(0xFFE91E63);
 const QColor kTeal(0xFF009688);
 const QColor kDeepPurple(0xFF673AB7);
+// Titles are bold but small: they keep the contrast of body text.
+constexpr double kCardTitleContrast = 4.5;
 
 // A price is empty or an amount the shared reader understands ("12,50", "1.234,50", "12.5").
 std::optional<QString> amountProblem(const QString &text)
@@ -89,8 +94,18 @@ QFrame *TicketFormScreen::makeCard(const QString &title, KorvanIcon icon, const 
     mark->setPixmap(korvanIconPixmap(icon, 22, colour));
     header->addWidget(mark);
     auto *label = new QLabel(title, card);
-    label->setStyleSheet(u"color: %1; font-weight: bold; font-size: 16px;"_s.arg(colour.name()));
     header->addWidget(label, 1);
+    // A card stands on the theme's surface, apart from the page; its coloured title takes the depth of its
+    // hue that still reads there (the light orange of "Dispositivo" does not on its own).
+    const auto restyle = [card, label, colour] {
+        const KorvanThemeContext theme = KorvanThemeContext::of(card);
+        card->setStyleSheet(u"#ticketCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
+            theme.surface().name(), theme.theme().divider.name()));
+        label->setStyleSheet(u"color: %1; font-weight: bold; font-size: 16px;"_s.arg(
+            readableOn(colour, theme.surface(), kCardTitleContrast).name()));
+    };
+    followKorvanTheme(*card, restyle);
+    restyle();
     column->addLayout(header);
     if (titleLabel)
         *titleLabel = label;

@@ -138,7 +138,8 @@ void TicketFormScreen::buildAppBar()
     connect(m_delete, &QPushButton::clicked, this, [this] { askToDelete(); });
     m_takeInCharge = new QPushButton(u"Prendi in Carico"_s, m_bar);
     m_takeInCharge->setObjectName(u"takeInCharge"_s);
-    m_takeInCharge->setStyleSheet(u"QPushButton { background: #FFA000; color: white; font-weight: bold;"
+    // Dark text: white on amber does not read.
+    m_takeInCharge->setStyleSheet(u"QPushButton { background: #FFA000; color: #212121; font-weight: bold;"
                                   " border-radius: 6px; padding: 6px 12px; }"_s);
     connect(m_takeInCharge, &QPushButton::clicked, this, [this] { takeInCharge(); });
     m_work = new QPushButton(korvanIcon(KorvanIcon::work, QColor(0xFF1565C0)), u"Vai a Lavorazione"_s, m_bar);

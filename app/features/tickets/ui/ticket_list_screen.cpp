@@ -44,18 +44,25 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
       m_actions(std::move(actions))
 {
     setObjectName(u"ticketListScreen"_s);
-    const QColor iconColour = KorvanThemeContext::of(this).theme().scheme.onSurface;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *bar = new PageAppBar(u"Assistenza & Riparazioni"_s, {}, this);
-    m_resetAction = bar->addIconAction(u"resetFiltersAction"_s, u"Azzera filtri"_s,
-                                       ticketIcon(TicketIcon::filterOff, iconColour));
+    m_resetAction = bar->addIconAction(u"resetFiltersAction"_s, u"Azzera filtri"_s, QIcon());
     connect(m_resetAction, &QToolButton::clicked, this, &TicketListScreen::resetAllFilters);
-    auto *refresh = bar->addIconAction(u"refreshTicketsButton"_s, u"Aggiorna"_s, ticketIcon(TicketIcon::refresh, iconColour));
+    auto *refresh = bar->addIconAction(u"refreshTicketsButton"_s, u"Aggiorna"_s, QIcon());
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTickets(true); });
     // Kept for its place in the bar; filters beyond the chips are not offered.
-    bar->addIconAction(u"filterListButton"_s, u"Filtri"_s, ticketIcon(TicketIcon::filterList, iconColour));
+    auto *filters = bar->addIconAction(u"filterListButton"_s, u"Filtri"_s, QIcon());
+    // Drawn in the theme the screen is shown in (it is built before it joins the window), again at every switch.
+    const auto paintBarIcons = [this, bar, refresh, filters] {
+        const QColor ink = KorvanThemeContext::of(bar).theme().scheme.onSurface;
+        m_resetAction->setIcon(ticketIcon(TicketIcon::filterOff, ink));
+        refresh->setIcon(ticketIcon(TicketIcon::refresh, ink));
+        filters->setIcon(ticketIcon(TicketIcon::filterList, ink));
+    };
+    paintBarIcons();
+    followKorvanTheme(*bar, paintBarIcons);
     outer->addWidget(bar);
     outer->addWidget(buildSearchRow());
 

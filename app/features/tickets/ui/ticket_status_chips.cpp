@@ -1,6 +1,8 @@
 #include "features/tickets/ui/ticket_status_chips.h"
 
 #include "features/tickets/models/ticket_status_visuals.h"
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "features/tickets/ui/ticket_icons.h"
 
 #include <QHBoxLayout>
@@ -56,7 +58,7 @@ TicketStatusChips::TicketStatusChips(QWidget *parent) : QWidget(parent)
     m_reset->setStyleSheet(u"QPushButton { color: #FF5252; border: 1px solid #FF5252; border-radius: 14px;"
                            u" padding: 5px 12px; background: transparent; }"_s);
     connect(m_reset, &QPushButton::clicked, this, &TicketStatusChips::resetAsked);
-    m_all = chip(u"Tutti"_s, ticketIcon(TicketIcon::gridView, palette().color(QPalette::Text)), u"allStatusesChip"_s);
+    m_all = chip(u"Tutti"_s, QIcon(), u"allStatusesChip"_s);
     m_all->setStyleSheet(chipStyle(kAllBlue));
     connect(m_all, &QPushButton::clicked, this, [this] {
         if (m_filter)
@@ -78,6 +80,8 @@ TicketStatusChips::TicketStatusChips(QWidget *parent) : QWidget(parent)
     row->addStretch(1);
     scroll->setWidget(strip);
     outer->addWidget(scroll);
+    // The neutral marks are drawn in the text colour of the theme in force: a switch to dark redraws them.
+    followKorvanTheme(*this, [this] { restyle(); });
     restyle();
 }
 
@@ -104,7 +108,8 @@ void TicketStatusChips::restyle()
     // A press toggles a checkable button: the chips tell the holder's filter, never their own.
     m_reset->setVisible(m_active);
     m_all->setChecked(!m_filter);
-    const QColor neutral = palette().color(QPalette::Text);
+    const QColor neutral = KorvanThemeContext::of(this).primaryText();
+    m_all->setIcon(ticketIcon(TicketIcon::gridView, neutral));
     for (const auto &[status, button] : m_statuses) {
         const bool chosen = m_filter == status;
         button->setChecked(chosen);

@@ -22,7 +22,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kGreen(0x4C, 0xAF, 0x50);
+// Deep enough for the white words on it to read.
+const QColor kCompleteGreen(0x2E, 0x7D, 0x32);
 
 QFrame *framedBox(const QString &objectName, QWidget *parent)
 {
@@ -141,7 +142,7 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     m_complete->setMinimumHeight(48);
     m_complete->setStyleSheet(u"QPushButton { background: %1; color: white; font-weight: bold; letter-spacing: 1px;"
                               u" border: none; border-radius: 8px; } QPushButton:disabled { background: #9E9E9E; }"_s
-                                  .arg(kGreen.name()));
+                                  .arg(kCompleteGreen.name()));
     buttons->addWidget(m_pause, 1);
     buttons->addWidget(m_complete, 2);
     outer->addWidget(bottom);

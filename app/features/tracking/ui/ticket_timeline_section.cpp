@@ -26,7 +26,6 @@ namespace {
 const QColor kAmber600(0xFF, 0xB3, 0x00);
 const QColor kAmber700(0xFF, 0xA0, 0x00);
 const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kGrey(0x9E, 0x9E, 0x9E);
 
 const QString kSendOutline = u"<path d='M3 20l18-8L3 4v6l12 2-12 2z' fill='C'/>"_s;
 const QString kPublicOutline = u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
@@ -72,7 +71,6 @@ public:
         author->setFont(bold);
         auto *time = new QLabel(timelineTimeText(entry.createdAt), this);
         time->setObjectName(u"timelineTime"_s);
-        time->setStyleSheet(u"color: %1;"_s.arg(kGrey.name()));
         header->addWidget(author);
         header->addSpacing(8);
         header->addWidget(time);
@@ -176,7 +174,6 @@ TicketTimelineSection::TicketTimelineSection(std::shared_ptr<TrackingCubit> time
     column->addWidget(m_loading, 0, Qt::AlignHCenter);
     m_empty = new QLabel(u"Nessun evento registrato."_s, this);
     m_empty->setObjectName(u"timelineEmpty"_s);
-    m_empty->setStyleSheet(u"color: %1;"_s.arg(kGrey.name()));
     column->addWidget(m_empty);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"timelineList"_s);
@@ -192,6 +189,8 @@ TicketTimelineSection::TicketTimelineSection(std::shared_ptr<TrackingCubit> time
 
     const auto restyle = [this, composer] {
         const KorvanThemeContext theme = KorvanThemeContext::of(this);
+        // The quiet texts take the theme's secondary colour: a fixed grey does not read on white.
+        setStyleSheet(u"QLabel#timelineTime, QLabel#timelineEmpty { color: %1; }"_s.arg(theme.secondaryText().name()));
         composer->setStyleSheet(u"QFrame#timelineComposer { border: 1px solid %1; border-radius: 12px; }"_s.arg(
             theme.theme().divider.name(QColor::HexArgb)));
         m_send->setIcon(QIcon(outlinePixmap(kSendOutline, 20, theme.primary())));
