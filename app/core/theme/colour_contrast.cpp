@@ -1,4 +1,5 @@
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,8 @@ double luminance(const QColor &colour)
 constexpr double kDarkest = 0.15;
 constexpr double kLightest = 0.2;
 
+constexpr double kHueContrast = 5.2;
+
 } // namespace
 
 double contrastRatio(const QColor &a, const QColor &b)
@@ -34,6 +37,11 @@ QColor readableOn(QColor colour, const QColor &background, double minimumContras
     for (int step = 0; step < 12 && contrastRatio(colour, background) < minimumContrast; ++step)
         colour = darkBackground ? colour.lighter(115) : colour.darker(115);
     return colour;
+}
+
+QColor readableHue(const QColor &hue, const QWidget *context)
+{
+    return readableOn(hue, KorvanThemeContext::of(context).background(), kHueContrast);
 }
 
 QColor readableOnAnySurface(const QColor &colour)

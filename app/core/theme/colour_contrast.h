@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+class QWidget;
+
 namespace korvan {
 
 // The contrast ratio of two colours as the accessibility guidelines define it: 1 (none) to 21.
@@ -10,6 +12,11 @@ namespace korvan {
 // The colour made darker on a light background, or lighter on a dark one, until it keeps at least the
 // contrast asked for with it (3:1 by default, for bold and large texts and marks), within twelve steps.
 [[nodiscard]] QColor readableOn(QColor colour, const QColor &background, double minimumContrast = 3.0);
+
+// A hue (a type's, a status's, a card's mark) as text or mark on the theme in force for the widget: deeper on
+// a light page, paler on a dark one, with ordinary text's contrast and a margin, since tinted boxes sit a
+// little nearer the text than the page.
+[[nodiscard]] QColor readableHue(const QColor &hue, const QWidget *context);
 
 // The colour's own hue at a depth that reads (3:1 at least) on the light and on the dark surfaces
 // alike, for coloured text and icons that do not follow the theme.

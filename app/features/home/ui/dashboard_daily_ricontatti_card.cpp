@@ -1,5 +1,6 @@
 #include "features/home/ui/dashboard_daily_ricontatti_card.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme.h"

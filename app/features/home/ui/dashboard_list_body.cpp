@@ -1,5 +1,6 @@
 #include "features/home/ui/dashboard_list_body.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
 #include "features/home/ui/dashboard_card_frame.h"
 #include "features/home/ui/home_colours.h"

@@ -1,5 +1,6 @@
 #include "features/home/ui/home_screen.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/logging/log.h"

@@ -1,5 +1,6 @@
 #include "features/home/ui/quick_action_button.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
 #include "features/home/ui/home_colours.h"
 

@@ -1,5 +1,6 @@
 #include "features/operations/ui/operation_detail_sheet.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/time/calendar_arithmetic.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/flow_layout.h"
@@ -431,7 +432,7 @@ void OperationDetailSheet::render()
     const bool named = line.provider && !line.provider->name.isEmpty();
     m_providerName->setText(named ? line.provider->name : kNoProvider);
     m_providerName->setStyleSheet(named ? u"font-weight: bold;"_s
-                                         : u"color: %1;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
+                                         : u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
 
     const QString subType = line.subType.value_or(QString());
     m_energyBlock->setVisible(type == OperationType::energy);

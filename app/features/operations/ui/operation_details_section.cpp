@@ -1,5 +1,6 @@
 #include "features/operations/ui/operation_details_section.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/operations/blocs/operation_details_form_cubit.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
@@ -121,7 +122,7 @@ void OperationDetailsSection::render()
     const QList<OperationDetailModel> &lines = m_lines->state().details;
     m_title->setText(u"Dettagli Servizi (%1)"_s.arg(lines.size()));
     m_placeholder->setVisible(lines.isEmpty());
-    m_hint->setStyleSheet(u"color: %1;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
+    m_hint->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
     // Later: a tile whose stepper or button reported the change is still inside its click.
     for (QWidget *tile : m_tiles) {
         tile->hide();
@@ -157,7 +158,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         title += u" ("_s + subType + u")"_s;
     auto *titleLabel = new QLabel(title, tile);
     titleLabel->setObjectName(u"detailTitle"_s);
-    titleLabel->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(operationHue(accent, this).name()));
+    titleLabel->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableHue(accent, this).name()));
     titleRow->addWidget(titleLabel);
     if (line.quantity > 1)
         titleRow->addWidget(badge(u"×"_s + QString::number(line.quantity), accent, tile));
@@ -171,12 +172,12 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         auto *description = new QLabel(*line.description, tile);
         description->setWordWrap(true);
         description->setStyleSheet(
-            u"color: %1; font-size: 12px;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
+            u"color: %1; font-size: 12px;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
         text->addWidget(description);
     }
     if (line.expirationDate) {
         auto *expiry = new QLabel(u"📅 Scadenza: "_s + shortItalianDate(line.expirationDate->date()), tile);
-        expiry->setStyleSheet(u"color: %1;"_s.arg(operationHue(QColor(0x1E88E5), this).name()));
+        expiry->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(0x1E88E5), this).name()));
         text->addWidget(expiry);
     }
     if (line.type && operationTypeCountsUnits(*line.type)) {

@@ -1,5 +1,6 @@
 #include "features/operations/ui/operation_form_screen.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -82,7 +83,7 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
     };
     add(u"Annulla"_s, UnsavedChangesAction::cancel, {});
     add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard,
-        u"color: %1;"_s.arg(operationHue(QColor(0xE53935), &dialog).name()));
+        u"color: %1;"_s.arg(readableHue(QColor(0xE53935), &dialog).name()));
     add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, {});
     column->addLayout(row);
     dialog.exec();
@@ -390,9 +391,9 @@ void OperationFormScreen::render()
     m_statusChip->setStyleSheet(colourStyle.arg(fillUnderWhite(colour).name()));
     m_saveAndClose->setText(state.status == OperationFormStatus::saving ? u"…"_s : u"Salva e chiudi"_s);
     m_saveAndClose->setStyleSheet(u"background: %1; color: white; font-weight: bold;"_s.arg(fillUnderWhite(colour).name()));
-    m_timestamps->setStyleSheet(u"color: %1;"_s.arg(operationHue(QColor(Qt::gray), this).name()));
+    m_timestamps->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
     for (const auto &[title, hue] : m_cardTitles)
-        title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(operationHue(hue, this).name()));
+        title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableHue(hue, this).name()));
     if (m_customer && m_customer->hasSelection() != operation.customer.has_value())
         m_customer->setSelectedCustomer(operation.customer);
 }
@@ -433,7 +434,7 @@ void OperationFormScreen::renderIndicator(const OperationFormState &state)
     }
     m_indicatorText->setText(text);
     m_indicatorText->setStyleSheet(
-        u"color: %1;%2"_s.arg(operationHue(hue, this).name(), italic ? u" font-style: italic;"_s : QString()));
+        u"color: %1;%2"_s.arg(readableHue(hue, this).name(), italic ? u" font-style: italic;"_s : QString()));
     m_indicatorIcon->setPixmap(icon);
     m_indicator->setToolTip(tip);
     m_indicator->setProperty("autoSaveState", shown);
@@ -544,7 +545,7 @@ QDialog *OperationFormScreen::openStatusSheet()
             operationStatusLabel(status) + (chosen ? u"  ✓"_s : QString()), sheet);
         row->setAutoDefault(false);
         row->setStyleSheet(chosen ? u"text-align: left; padding: 8px; font-weight: bold; color: %1; background: %2;"_s
-                                        .arg(operationHue(colour, sheet).name(), QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb))
+                                        .arg(readableHue(colour, sheet).name(), QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb))
                                   : u"text-align: left; padding: 8px;"_s);
         const QPointer<OperationFormScreen> self = this;
         connect(row, &QPushButton::clicked, sheet, [self, sheet, status] {

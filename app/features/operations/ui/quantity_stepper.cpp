@@ -1,5 +1,7 @@
 #include "features/operations/ui/quantity_stepper.h"
 
+#include "core/theme/colour_contrast.h"
+
 #include "features/operations/ui/operation_colours.h"
 
 #include <QHBoxLayout>
@@ -27,7 +29,7 @@ QuantityStepper::QuantityStepper(int value, const QColor &colour, std::function<
         step->setFixedSize(button, button);
         step->setAutoRaise(true);
         step->setStyleSheet(u"QToolButton { color: %1; font-weight: bold; } QToolButton:disabled { color: palette(mid); }"_s
-                                .arg(operationHue(colour, this).name()));
+                                .arg(readableHue(colour, this).name()));
         return step;
     };
     m_minus = stepButton(u"−"_s);
