@@ -1,6 +1,7 @@
 // send-email handing the mail to a mail server over SMTP, played by a local fake with a certificate of its own.
 #include "loopback_server_thread.h"
 #include "outbox_reader.h"
+#include "run_task.h"
 #include "second_gateway.h"
 #include "self_signed_tls.h"
 #include "stack_client.h"
@@ -198,6 +199,9 @@ TEST(SmtpTransport, AMailGoesOutAfterStartTlsAndAuthWithTheRightEnvelopeAndHeade
     EXPECT_TRUE(reply.object().value("success").toBool());
     EXPECT_TRUE(reply.object().value("messageId").toString().startsWith(QStringLiteral("outbox-")));
 
+    // The function answers once the server has taken the mail; its goodbye may reach the server a moment later.
+    EXPECT_TRUE(korvan::testing::waitUntil([&server] { return server.commands().contains("QUIT encrypted"); },
+                                           std::chrono::seconds(5)));
     const QList<QByteArray> commands = server.commands();
     EXPECT_EQ(commands, (QList<QByteArray>{"EHLO plain", "STARTTLS plain", "EHLO encrypted", "AUTH encrypted",
                                            "MAIL encrypted", "RCPT encrypted", "DATA encrypted", "QUIT encrypted"}));
