@@ -3,7 +3,6 @@
 #include "core/time/manual_clock.h"
 #include "features/home/blocs/dashboard_daily_ricontatti_cubit.h"
 #include "features/home/blocs/dashboard_expiring_contracts_cubit.h"
-#include "features/home/blocs/dashboard_feed.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
 #include "features/home/blocs/dashboard_store_operation_list_cubit.h"
 #include "features/home/blocs/dashboard_store_ticket_list_cubit.h"
@@ -11,6 +10,9 @@
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/notes/data/notes_repository.h"
 #include "features/operations/data/operations_repository.h"
+#include "features/targets/blocs/dashboard_target_progress_cubit.h"
+#include "features/targets/data/targets_repository.h"
+#include "features/targets/services/target_progress_service.h"
 #include "features/tasks/data/tasks_repository.h"
 
 #include "loopback_proxy.h"
@@ -72,6 +74,11 @@ protected:
         m_callBacks = std::make_shared<DashboardDailyRicontattiCubit>(
             DashboardRicontattiSources::over(m_operationsRepository, std::make_shared<StaffRepository>(relayed)),
             m_clock, company, store);
+        m_target = std::make_shared<DashboardTargetProgressCubit>(
+            DashboardTargetSources::over(
+                std::make_shared<TargetsRepository>(relayed, [company] { return std::optional(company); }),
+                m_operationsRepository, std::make_shared<TargetProgressService>(relayed, m_clock)),
+            m_clock, company, staff, store);
     }
 
     void TearDown() override
@@ -83,6 +90,7 @@ protected:
             m_tasks->close();
             m_notes->close();
             m_callBacks->close();
+            m_target->close();
         }
         TicketsOnStack::TearDown();
     }
@@ -103,6 +111,7 @@ protected:
         m_tasks->startListening();
         m_notes->startListening();
         m_callBacks->startListening();
+        m_target->startListening();
     }
 
     // Every card has read, and the seeded rows are on theirs.
@@ -113,7 +122,8 @@ protected:
             && m_tickets->state().status == DashboardListStatus::success && m_tickets->state().items.size() == 1
             && m_tasks->state().status == DashboardListStatus::success && m_tasks->state().items.size() == 1
             && m_notes->state().status == DashboardListStatus::success && m_notes->state().items.size() == 1
-            && m_callBacks->state().status == DashboardDailyRicontattiStatus::success;
+            && m_callBacks->state().status == DashboardDailyRicontattiStatus::success
+            && m_target->state().status == DashboardTargetProgressStatus::noTarget;
     }
 
     // Status and row count of each card, for a failure's message.
@@ -124,7 +134,8 @@ protected:
         };
         return "operations " + of(m_operations->state()) + "expiring " + of(m_expiring->state()) + "tickets "
             + of(m_tickets->state()) + "tasks " + of(m_tasks->state()) + "notes " + of(m_notes->state()) + "call-backs "
-            + std::to_string(int(m_callBacks->state().status));
+            + std::to_string(int(m_callBacks->state().status)) + " target "
+            + std::to_string(int(m_target->state().status));
     }
 
     template <typename State>
@@ -141,14 +152,15 @@ protected:
             && failedKeeping(m_tickets->state(), 1) && failedKeeping(m_tasks->state(), 1)
             && failedKeeping(m_notes->state(), 1)
             && m_callBacks->state().status == DashboardDailyRicontattiStatus::failure
-            && m_callBacks->state().errorMessage && m_callBacks->state().summaries == m_callBackSummaries;
+            && m_callBacks->state().errorMessage && m_callBacks->state().summaries == m_callBackSummaries
+            && m_target->state().status == DashboardTargetProgressStatus::failure && m_target->state().errorMessage;
     }
 
-    // A timer tick and the operations' and tickets' change events; on resume the cards fed by realtime
+    // The longest timer's tick and the operations' and tickets' change events; on resume the cards fed by realtime
     // alone read as well, as after the page comes back.
     void everythingRereads(bool resume) const
     {
-        m_clock->advance(kDashboardRefreshInterval);
+        m_clock->advance(DashboardTargetProgressCubit::kRefreshInterval);
         Q_EMIT m_operationsRepository->onOperationsChanged();
         Q_EMIT m_ticketsRepository->onTicketsChanged();
         m_clock->advance(DashboardStoreOperationListCubit::kCoalesceDelay);
@@ -168,6 +180,7 @@ protected:
     std::shared_ptr<DashboardTaskListCubit> m_tasks;
     std::shared_ptr<DashboardNoteListCubit> m_notes;
     std::shared_ptr<DashboardDailyRicontattiCubit> m_callBacks;
+    std::shared_ptr<DashboardTargetProgressCubit> m_target;
     std::vector<StaffDailyRicontattiSummary> m_callBackSummaries;
 };
 
