@@ -40,6 +40,7 @@ struct Relay
 LoopbackProxy::LoopbackProxy(QUrl upstream, QObject *parent) : QObject(parent), m_upstream(std::move(upstream))
 {
     m_server.listen(QHostAddress::LocalHost, 0);
+    m_port = m_server.serverPort();
     connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 
@@ -48,8 +49,22 @@ QUrl LoopbackProxy::url() const
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
-    url.setPort(m_server.serverPort());
+    url.setPort(m_port);
     return url;
+}
+
+void LoopbackProxy::setRefusing(bool refusing)
+{
+    if (!refusing) {
+        if (!m_server.isListening())
+            m_server.listen(QHostAddress::LocalHost, m_port);
+        return;
+    }
+    m_server.close();
+    for (QTcpSocket *client : m_server.findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly)) {
+        client->abort();
+        client->deleteLater();
+    }
 }
 
 void LoopbackProxy::accept()

@@ -30,6 +30,9 @@ public:
     explicit LoopbackProxy(QUrl upstream, QObject *parent = nullptr);
 
     void setRules(Rules rules) { m_rules = std::move(rules); }
+    // Plays a backend that went away: open connections are cut and new ones refused, until the relay
+    // listens again at the same address.
+    void setRefusing(bool refusing);
     [[nodiscard]] QUrl url() const;
     [[nodiscard]] int requestCount() const { return m_requests.size(); }
     // "METHOD path" of every request seen, in order.
@@ -40,6 +43,7 @@ private:
 
     QUrl m_upstream;
     QTcpServer m_server;
+    quint16 m_port = 0;
     Rules m_rules;
     QStringList m_requests;
 };

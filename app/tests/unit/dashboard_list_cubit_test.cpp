@@ -197,6 +197,43 @@ TEST_F(DashboardListCubitTest, TheTimerFirstTicksAfterAFullInterval)
     EXPECT_EQ(fake.answers.asked(), 3);
 }
 
+// A card fed only by its feeds would otherwise wait for a delivery that a feed started while the
+// backend was away never makes.
+TEST_F(DashboardListCubitTest, WithoutATimerAFailedReadIsRetriedUntilOneSucceeds)
+{
+    build();
+    holder->startListening();
+    failAnswer(0, QStringLiteral("giù"));
+    EXPECT_TRUE(holder->isRefreshing());
+    clock->advance(Holder::kRetryAfterFailure - 1ms);
+    EXPECT_EQ(fake.answers.asked(), 1);
+    clock->advance(1ms);
+    ASSERT_EQ(fake.answers.asked(), 2);
+    failAnswer(1, QStringLiteral("ancora giù"));
+    clock->advance(Holder::kRetryAfterFailure);
+    ASSERT_EQ(fake.answers.asked(), 3);
+    answer(2, {QStringLiteral("a")});
+    EXPECT_EQ(holder->state().status, DashboardListStatus::success);
+    EXPECT_FALSE(holder->isRefreshing());
+    clock->advance(Holder::kRetryAfterFailure);
+    EXPECT_EQ(fake.answers.asked(), 3);
+
+    // A delivery's good read ends a retry that was waiting; a stop ends it too.
+    fake.deliveries.at(0)();
+    clock->advance(Holder::kCoalesceDelay);
+    failAnswer(3, QStringLiteral("giù"));
+    fake.deliveries.at(0)();
+    clock->advance(Holder::kCoalesceDelay);
+    answer(4, {QStringLiteral("b")});
+    EXPECT_FALSE(holder->isRefreshing());
+    fake.deliveries.at(0)();
+    clock->advance(Holder::kCoalesceDelay);
+    failAnswer(5, QStringLiteral("giù"));
+    holder->stopListening();
+    clock->advance(Holder::kRetryAfterFailure);
+    EXPECT_EQ(fake.answers.asked(), 6);
+}
+
 TEST_F(DashboardListCubitTest, AfterStopNothingIsLoadedOrEmittedAndTheStateStays)
 {
     build(30s);

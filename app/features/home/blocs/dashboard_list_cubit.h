@@ -58,7 +58,8 @@ struct DashboardSources
 // feeds and starts the timer; stopListening ends them and keeps the last state; close stops first.
 // Feed deliveries close together are read once, at most half a second later. Each load takes a
 // generation number and only the newest started load may set the state, whichever finishes last;
-// stopping or closing makes every load still on its way stale, so nothing is emitted afterwards.
+// stopping or closing makes every load still on its way stale, so nothing is emitted afterwards. A
+// card fed only by its feeds retries a failed read once per kRetryAfterFailure until one succeeds.
 template<typename Item>
 class DashboardListCubit : public Cubit<DashboardListState<Item>>
 {
@@ -66,6 +67,9 @@ public:
     using State = DashboardListState<Item>;
     using Sources = DashboardSources<Item>;
     static constexpr std::chrono::milliseconds kCoalesceDelay{500};
+    // A card without a periodic reload reads again this long after a failed read: its feed may have
+    // started while the backend was away, and then nothing would ever tell it the backend is back.
+    static constexpr std::chrono::seconds kRetryAfterFailure{30};
 
     DashboardListCubit(Sources sources, std::shared_ptr<Clock> clock, QObject *parent = nullptr)
         : Cubit<State>(State{}, parent), m_sources(std::move(sources)), m_clock(std::move(clock)),
@@ -133,9 +137,10 @@ private:
 
     void refreshTick()
     {
-        if (!m_listening || !m_sources.refreshEvery)
+        if (!m_listening)
             return;
-        m_refresh->start(*m_sources.refreshEvery);
+        if (m_sources.refreshEvery)
+            m_refresh->start(*m_sources.refreshEvery);
         (void)loadSilently();
     }
 
@@ -160,9 +165,13 @@ private:
             next.items = std::move(*items);
             if (m_sources.clearsError)
                 next.errorMessage.reset();
+            if (!m_sources.refreshEvery)
+                m_refresh->stop();
         } else {
             next.status = DashboardListStatus::failure;
             next.errorMessage = failure;
+            if (m_listening && !m_sources.refreshEvery)
+                m_refresh->start(kRetryAfterFailure);
         }
         this->emitState(std::move(next));
     }
