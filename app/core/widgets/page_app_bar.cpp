@@ -2,10 +2,10 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QToolButton>
 
 namespace korvan {
@@ -30,7 +30,7 @@ PageAppBar::PageAppBar(const QString &title, std::function<void()> goBack, QWidg
         connect(m_back, &QToolButton::clicked, this, [goBack = std::move(goBack)] { goBack(); });
         m_row->addWidget(m_back);
     }
-    m_title = new QLabel(title, this);
+    m_title = new ElidedLabel(title, this);
     m_title->setObjectName(u"pageTitle"_s);
     m_title->setProperty(kKorvanRoleProperty, kRoleAppBarTitle);
     m_row->addWidget(m_title, 1);
@@ -40,12 +40,12 @@ PageAppBar::PageAppBar(const QString &title, std::function<void()> goBack, QWidg
 
 void PageAppBar::setTitle(const QString &title)
 {
-    m_title->setText(title);
+    m_title->setFullText(title);
 }
 
 QString PageAppBar::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 void PageAppBar::addAction(QWidget *action)

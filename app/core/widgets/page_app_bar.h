@@ -6,13 +6,14 @@
 
 class QHBoxLayout;
 class QIcon;
-class QLabel;
 class QToolButton;
 
 namespace korvan {
 
+class ElidedLabel;
+
 // The bar over a page: a back arrow when the page has somewhere to go back to, the page's title in
-// the theme's title style, then the page's own actions on the right.
+// the theme's title style (ending in "…" when the actions leave it too little room, whole in its tooltip), then the page's own actions on the right.
 class PageAppBar final : public QWidget
 {
     Q_OBJECT
@@ -33,7 +34,7 @@ private:
 
     QHBoxLayout *m_row = nullptr;
     QToolButton *m_back = nullptr;
-    QLabel *m_title = nullptr;
+    ElidedLabel *m_title = nullptr;
 };
 
 } // namespace korvan

@@ -2,6 +2,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
 #include "core/data/preferences_store.h"
+#include "core/root/korvan_app.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
@@ -22,6 +23,7 @@
 #include "fake_catalogue.h"
 #include "fake_ticket_form_access.h"
 #include "modal_script.h"
+#include "right_edge_probe.h"
 #include "router_test_support.h"
 
 #include <QApplication>
@@ -168,6 +170,27 @@ TEST_F(TicketFormScreenTest, TheCardsFollowTheWidth)
     EXPECT_EQ(ticketFormLayoutFor(1401), TicketFormLayout::wide);
     EXPECT_EQ(ticketFormLayoutFor(901), TicketFormLayout::medium);
     EXPECT_EQ(ticketFormLayoutFor(900), TicketFormLayout::narrow);
+}
+
+TEST_F(TicketFormScreenTest, EverythingReadsWithinTheNarrowestWindow)
+{
+    TicketModel ticket = storedTicket();
+    ticket.ticketType = TicketType::dataTransfer;
+    ticket.createdByName = u"Annamaria Bevilacqua Santangelo"_s;
+    ticket.targetModelName = u"Samsung Galaxy Z Fold5 Enterprise Edition 1TB"_s;
+    ticket.sourceModelName = u"Apple iPhone 15 Pro Max 1TB"_s;
+    ticket.customer->name = u"Maria Antonietta Bevilacqua Santangelo"_s;
+    ticket.customer->email = u"maria.antonietta.bevilacqua.santangelo@example.com"_s;
+    ticket.customer->alternativePhoneNumber = u"+39 333 1234567"_s;
+    for (const int width : {KorvanApp::kNarrowestWidth, 1500}) {
+        TicketFormScreen *screen = show(ticket, width);
+        QTest::qWait(TicketFormScreen::kSourceBlockAnimationMs + 50);
+        QApplication::processEvents();
+        EXPECT_EQ(testing::pastTheRightEdge(*screen).join(u'\n').toStdString(), "") << width;
+        EXPECT_EQ(screen->appBar()->title(), u"Modifica Ticket - Operatore: Annamaria Bevilacqua Santangelo"_s)
+            << "the bar keeps the whole title however it is shown";
+        delete screen;
+    }
 }
 
 TEST_F(TicketFormScreenTest, EveryCardTitleReadsOnTheCardsSurface)

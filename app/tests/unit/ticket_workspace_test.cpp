@@ -1,11 +1,14 @@
 #include "features/tickets/ui/ticket_workspace_screen.h"
 #include "features/tickets/ui/work_dialogs.h"
 
+#include "core/root/korvan_app.h"
 #include "core/widgets/snack_bar.h"
 #include "holder_test_support.h"
 #include "modal_script.h"
 #include "pending_answer.h"
+#include "right_edge_probe.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,6 +70,21 @@ TEST(TicketWorkspace, ShowsTheModelAndOnlyTheUnlockCodesThatAreSet)
     Q_EMIT bench.holder->changed();
     EXPECT_EQ(bench.screen->modelLabel()->text(), u"Galaxy S23"_s);
     EXPECT_EQ(bench.screen->codeCaptions(), QStringList{u"PIN / SBLOCCO Source device"_s});
+}
+
+TEST(TicketWorkspace, EverythingReadsWithinTheNarrowestWindow)
+{
+    Bench bench;
+    bench.ticket.targetModelName = u"Samsung Galaxy Z Fold5 Enterprise Edition 1TB"_s;
+    bench.ticket.request = u"Schermo rotto, touch non risponde e la batteria si gonfia dopo la caduta"_s;
+    bench.ticket.targetPassword = u"KV123456789"_s;
+    bench.ticket.sourcePassword = u"1234-5678"_s;
+    Q_EMIT bench.holder->changed();
+    for (const int width : {KorvanApp::kNarrowestWidth, 1500}) {
+        bench.screen->resize(width, 700);
+        QApplication::processEvents();
+        EXPECT_EQ(testing::pastTheRightEdge(*bench.screen).join(u'\n').toStdString(), "") << width;
+    }
 }
 
 TEST(TicketWorkspace, APauseWaitsForTheSaveAndAFailureKeepsTheBenchOpenWithTheRedSnackBar)

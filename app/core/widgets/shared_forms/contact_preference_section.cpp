@@ -120,6 +120,7 @@ void ContactPreferenceSection::buildLayout()
         if (m_options.customer) {
             auto *note = new QLabel(u"Se compilato, verrà salvato anche sull'anagrafica del cliente"_s, this);
             note->setStyleSheet(u"font-size: 11px; color: gray;"_s);
+            note->setWordWrap(true);
             column->addWidget(note);
         }
     }

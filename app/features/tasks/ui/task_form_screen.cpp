@@ -113,6 +113,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
+    m_formColumn = column;
 
     m_global = new QCheckBox(u"Task Globale Aziendale"_s, form);
     m_global->setObjectName(u"globalTaskSwitch"_s);
@@ -339,6 +340,8 @@ void TaskFormScreen::placeColumns()
     m_panel->setVisible(wide);
     m_divider->setVisible(wide);
     m_assign->setVisible(!wide);
+    const int side = width() < kTightMarginsBelow ? 8 : 16;
+    m_formColumn->setContentsMargins(side, 16, side, 16);
 }
 
 } // namespace korvan

@@ -30,6 +30,8 @@ class TaskFormScreen final : public QWidget
     Q_OBJECT
 public:
     static constexpr int kTwoColumnsAbove = 800;
+    // Narrower than a phone, the form's column gives up half its side margins to its long reminder link.
+    static constexpr int kTightMarginsBelow = 360;
 
     TaskFormScreen(std::shared_ptr<TaskFormCubit> cubit, std::function<void()> close, QWidget *parent = nullptr);
 
@@ -71,6 +73,7 @@ private:
     QToolButton *m_clearDue = nullptr;
     QWidget *m_reminderBox = nullptr;
     QVBoxLayout *m_reminderRows = nullptr;
+    QVBoxLayout *m_formColumn = nullptr;
     QPushButton *m_assign = nullptr;
     QWidget *m_panel = nullptr;
     QFrame *m_divider = nullptr;

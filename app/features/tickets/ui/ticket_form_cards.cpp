@@ -48,8 +48,12 @@ QComboBox *labelledBox(QWidget *parent, QVBoxLayout *column, const QString &labe
 {
     auto *caption = new QLabel(label, parent);
     caption->setStyleSheet(u"font-weight: 600;"_s);
+    caption->setWordWrap(true);
     column->addWidget(caption);
     auto *box = new QComboBox(parent);
+    // The longest choice does not set the least width: the box shortens with its column.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
     box->setObjectName(label);
     column->addWidget(box);
     return box;
@@ -94,6 +98,7 @@ QFrame *TicketFormScreen::makeCard(const QString &title, KorvanIcon icon, const 
     mark->setPixmap(korvanIconPixmap(icon, 22, colour));
     header->addWidget(mark);
     auto *label = new QLabel(title, card);
+    label->setWordWrap(true);
     header->addWidget(label, 1);
     // A card stands on the theme's surface, apart from the page; its coloured title takes the depth of its
     // hue that still reads there (the light orange of "Dispositivo" does not on its own).
@@ -186,7 +191,8 @@ QFrame *TicketFormScreen::buildDetailsCard()
 {
     m_detailsCard = makeCard(u"Dettagli Riparazione"_s, KorvanIcon::settings, kPink);
     auto *column = static_cast<QVBoxLayout *>(m_detailsCard->layout());
-    auto *choices = new QHBoxLayout;
+    auto *choices = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_pairs.append(choices);
     auto *typeColumn = new QVBoxLayout;
     auto *statusColumn = new QVBoxLayout;
     choices->addLayout(typeColumn, 1);
@@ -207,6 +213,7 @@ QFrame *TicketFormScreen::buildDetailsCard()
 
     auto *deliveryCaption = new QLabel(u"Riconsegna prevista (Data e Ora)"_s, m_detailsCard);
     deliveryCaption->setStyleSheet(u"font-weight: 600;"_s);
+    deliveryCaption->setWordWrap(true);
     column->addWidget(deliveryCaption);
     auto *deliveryRow = new QHBoxLayout;
     m_delivery = new QLineEdit(m_detailsCard);
@@ -248,7 +255,8 @@ QFrame *TicketFormScreen::buildCostsCard()
 {
     m_costsCard = makeCard(u"Costi & Note"_s, KorvanIcon::inventory, kTeal);
     auto *column = static_cast<QVBoxLayout *>(m_costsCard->layout());
-    auto *prices = new QHBoxLayout;
+    auto *prices = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_pairs.append(prices);
     column->addLayout(prices);
     for (const QString &label : {u"Preventivo Cliente (€)"_s, u"Nostro Costo (€)"_s}) {
         auto *price = new KorvanTextField({.label = label, .keyboardType = KeyboardType::number,

@@ -135,6 +135,7 @@ void TicketFormScreen::buildAppBar()
     m_bar = new PageAppBar(QString(), [this] { m_actions.close(); }, this);
     m_delete = new QPushButton(korvanIcon(KorvanIcon::trash, QColor(0xFFE53935)), u"Cancella Ticket"_s, m_bar);
     m_delete->setObjectName(u"deleteTicket"_s);
+    m_delete->setToolTip(m_delete->text());
     connect(m_delete, &QPushButton::clicked, this, [this] { askToDelete(); });
     m_takeInCharge = new QPushButton(u"Prendi in Carico"_s, m_bar);
     m_takeInCharge->setObjectName(u"takeInCharge"_s);
@@ -144,6 +145,7 @@ void TicketFormScreen::buildAppBar()
     connect(m_takeInCharge, &QPushButton::clicked, this, [this] { takeInCharge(); });
     m_work = new QPushButton(korvanIcon(KorvanIcon::work, QColor(0xFF1565C0)), u"Vai a Lavorazione"_s, m_bar);
     m_work->setObjectName(u"goToWork"_s);
+    m_work->setToolTip(m_work->text());
     connect(m_work, &QPushButton::clicked, this, [this] { openWorkspace(); });
     m_chip = new QLabel(m_bar);
     m_chip->setObjectName(u"statusChip"_s);
@@ -222,6 +224,12 @@ void TicketFormScreen::placeCards()
         columns = {{m_timelineCard, m_customerCard, m_deviceCard, m_detailsCard, m_costsCard, m_assignmentCard}};
         break;
     }
+    const bool narrow = layout == TicketFormLayout::narrow;
+    for (QBoxLayout *pair : m_pairs)
+        pair->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // On a narrow bar the delete and bench actions keep their icon, their words go to the tooltip.
+    m_delete->setText(narrow ? QString() : m_delete->toolTip());
+    m_work->setText(narrow ? QString() : m_work->toolTip());
     m_body->setMaximumWidth(layout == TicketFormLayout::wide ? 1600 : layout == TicketFormLayout::medium ? 1200 : 800);
     for (const QList<QFrame *> &cards : columns) {
         auto *column = new QVBoxLayout;

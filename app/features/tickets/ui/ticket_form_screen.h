@@ -20,6 +20,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -177,6 +178,8 @@ private:
     QLabel *m_chip = nullptr;
     QWidget *m_body = nullptr;
     QHBoxLayout *m_columns = nullptr;
+    // Side by side in the wider layouts, one under the other in the narrow one.
+    QList<QBoxLayout *> m_pairs;
     QFrame *m_timelineCard = nullptr;
     QVBoxLayout *m_timelineColumn = nullptr;
     QFrame *m_customerCard = nullptr;

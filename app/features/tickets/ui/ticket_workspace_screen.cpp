@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -24,6 +25,8 @@ namespace {
 
 // Deep enough for the white words on it to read.
 const QColor kCompleteGreen(0x2E, 0x7D, 0x32);
+// Under this width the device's codes go under its name and the bottom buttons one under the other.
+constexpr int kStackedBelow = 600;
 
 QFrame *framedBox(const QString &objectName, QWidget *parent)
 {
@@ -74,11 +77,12 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     column->setSpacing(16);
 
     auto *device = framedBox(u"deviceCard"_s, content);
-    auto *deviceRow = new QHBoxLayout(device);
+    auto *deviceRow = new QBoxLayout(QBoxLayout::LeftToRight, device);
     auto *deviceTexts = new QVBoxLayout;
     auto *heading = new QLabel(u"DISPOSITIVO IN LAVORAZIONE"_s, device);
     heading->setStyleSheet(u"font-size: 11px; font-weight: bold; letter-spacing: 2px; color: %1; border: none;"
                            u" background: transparent;"_s.arg(theme.theme().scheme.primary.name()));
+    heading->setWordWrap(true);
     m_model = new QLabel(device);
     m_model->setObjectName(u"workspaceModelName"_s);
     m_model->setWordWrap(true);
@@ -87,7 +91,7 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     deviceTexts->addWidget(m_model);
     deviceRow->addLayout(deviceTexts, 1);
     m_codes = new QWidget(device);
-    auto *codesRow = new QHBoxLayout(m_codes);
+    auto *codesRow = new QBoxLayout(QBoxLayout::LeftToRight, m_codes);
     codesRow->setContentsMargins(0, 0, 0, 0);
     deviceRow->addWidget(m_codes);
     column->addWidget(device);
@@ -98,6 +102,7 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     defectTitle->addWidget(warning);
     auto *defectCaption = new QLabel(u"Difetto Segnalato"_s, content);
     defectCaption->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
+    defectCaption->setWordWrap(true);
     defectTitle->addWidget(defectCaption, 1);
     column->addLayout(defectTitle);
     auto *defect = framedBox(u"defectBox"_s, content);
@@ -113,6 +118,7 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     auto *partsTitle = new QHBoxLayout;
     auto *partsCaption = new QLabel(u"Ricambi e Manodopera"_s, content);
     partsCaption->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
+    partsCaption->setWordWrap(true);
     partsTitle->addWidget(partsCaption, 1);
     // Parts and labour are not recorded yet: the button keeps its place and does nothing.
     auto *addLine = new QPushButton(korvanIcon(KorvanIcon::add, theme.theme().scheme.primary), u"Aggiungi Voce"_s, content);
@@ -124,6 +130,7 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     auto *partsColumn = new QVBoxLayout(parts);
     auto *none = new QLabel(u"Nessun ricambio o costo inserito.\nClicca su \"Aggiungi Voce\" per iniziare."_s, parts);
     none->setAlignment(Qt::AlignCenter);
+    none->setWordWrap(true);
     none->setStyleSheet(u"color: gray; border: none; background: transparent; padding: 16px;"_s);
     partsColumn->addWidget(none);
     column->addWidget(parts);
@@ -132,7 +139,7 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     outer->addWidget(scroll, 1);
 
     auto *bottom = new QWidget(this);
-    auto *buttons = new QHBoxLayout(bottom);
+    auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight, bottom);
     buttons->setContentsMargins(20, 10, 20, 16);
     m_pause = new QPushButton(ticketIcon(TicketIcon::pause, palette().color(QPalette::ButtonText)), u"Metti in Pausa"_s, bottom);
     m_pause->setObjectName(u"pauseWorkButton"_s);
@@ -146,6 +153,7 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     buttons->addWidget(m_pause, 1);
     buttons->addWidget(m_complete, 2);
     outer->addWidget(bottom);
+    m_rows = {deviceRow, codesRow, buttons};
     connect(m_pause, &QPushButton::clicked, this, [this] { (void)pauseWork(); });
     connect(m_complete, &QPushButton::clicked, this, [this] { (void)completeWork(); });
 
@@ -170,6 +178,14 @@ void TicketWorkspaceScreen::render()
     for (const auto &[caption, code] : codes)
         if (code && !code->isEmpty())
             row->addWidget(codeBox(caption, *code, m_codes));
+}
+
+void TicketWorkspaceScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const auto direction = width() < kStackedBelow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    for (QBoxLayout *row : m_rows)
+        row->setDirection(direction);
 }
 
 QStringList TicketWorkspaceScreen::codeCaptions() const

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -38,6 +39,9 @@ public:
     QCoro::Task<> pauseWork();
     QCoro::Task<> completeWork();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void render();
     // Both buttons are held off while one of the session's steps is under way.
@@ -49,6 +53,8 @@ private:
     Actions m_actions;
     QLabel *m_model = nullptr;
     QWidget *m_codes = nullptr;
+    // Side by side on a wide bench, one under the other on a narrow one.
+    QList<QBoxLayout *> m_rows;
     QLabel *m_request = nullptr;
     QPushButton *m_pause = nullptr;
     QPushButton *m_complete = nullptr;

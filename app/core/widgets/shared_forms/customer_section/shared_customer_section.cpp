@@ -2,6 +2,7 @@
 
 #include "core/utils/contact_links.h"
 #include "core/utils/url_launcher.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
@@ -89,6 +90,7 @@ SharedCustomerSection::SharedCustomerSection(CustomerSectionServices services, s
     inBox->addWidget(person);
     m_name = new QLabel(m_box);
     m_name->setTextFormat(Qt::PlainText);
+    m_name->setWordWrap(true);
     inBox->addWidget(m_name, 1);
     auto *search = new QLabel(m_box);
     search->setPixmap(korvanIconPixmap(KorvanIcon::search, 20, palette().color(QPalette::Text)));
@@ -199,8 +201,8 @@ void SharedCustomerSection::addContactRow(const QString &value, const QString &c
     }
     line->addWidget(action);
     auto *texts = new QVBoxLayout;
-    auto *text = new QLabel(value, row);
-    text->setTextFormat(Qt::PlainText);
+    // A long address shortens to what the column gives it; "Copia" copies it whole.
+    auto *text = new ElidedLabel(value, row);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(text);
     if (!caption.isEmpty())

@@ -76,6 +76,7 @@ SharedModelSection::SharedModelSection(SharedModelSectionOptions options, std::s
     m_title = new QLabel(m_options.label, this);
     m_title->setObjectName(u"modelSectionTitle"_s);
     m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(u"modelSectionSubtitle"_s);
     m_subtitle->setTextFormat(Qt::PlainText);
