@@ -1,4 +1,6 @@
 #include "features/tickets/ui/ticket_workspace_screen.h"
+#include "features/tickets/ui/loan_phone_return_dialog.h"
+#include "features/tickets/ui/quick_provider_dialog.h"
 #include "features/tickets/ui/work_dialogs.h"
 
 #include "core/root/korvan_app.h"
@@ -14,8 +16,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace korvan {
 namespace {
@@ -173,6 +178,31 @@ TEST(TicketWorkspace, ABenchWithoutTheFormsHolderSaysTheSessionExpiredAndLeadsBa
         texts.append(label->text());
     EXPECT_TRUE(texts.contains(u"Sessione di lavoro scaduta. Torna alla lista e riapri il ticket."_s));
     EXPECT_FALSE(TicketWorkSession().isComplete());
+}
+
+// A page taken away while one of its questions waits (a sign-out can do that) takes the question along:
+// the asker gets no answer and nothing is freed twice.
+TEST(TicketWorkspace, APageClosedWhileItsDialogWaitsGetsNoAnswer)
+{
+    const std::vector<std::pair<const char *, std::function<bool(QWidget *)>>> asks{
+        {"pause", [](QWidget *page) { return showPauseTicketDialog(page).has_value(); }},
+        {"completion", [](QWidget *page) { return showCompletionTicketDialog(page).has_value(); }},
+        {"repair centre", [](QWidget *page) { return QuickProviderDialog::ask(page).has_value(); }},
+        {"loan phones",
+         [](QWidget *page) {
+             TicketModel ticket;
+             ticket.id = u"t1"_s;
+             return askLoanPhonesReturned(page, {ticket}).has_value();
+         }},
+    };
+    for (const auto &[name, ask] : asks) {
+        SCOPED_TRACE(name);
+        QWidget window;
+        auto *page = new QWidget(&window);
+        QTimer::singleShot(0, page, [page] { delete page; });
+        EXPECT_FALSE(ask(page));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/customer_orders/blocs/mark_order_arrived_cubit.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
@@ -315,8 +316,8 @@ void showMarkOrderArrivedSheet(QWidget *context, const CustomerOrderModel &order
 {
     auto cubit = std::make_shared<MarkOrderArrivedCubit>(sl().get<CustomerOrdersRepository>(),
                                                          sl().get<OrderNoticeSender>(), Clock::system(), order);
-    MarkOrderArrivedSheet sheet(cubit, orderScreenServicesFromRegistry().printLabel, context);
-    sheet.exec();
+    OwnedDialog<MarkOrderArrivedSheet> sheet(cubit, orderScreenServicesFromRegistry().printLabel, context);
+    sheet->exec();
 }
 
 } // namespace korvan

@@ -2,6 +2,7 @@
 
 #include "core/config/public_address.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/qr_code_image.h"
 
@@ -115,10 +116,10 @@ QString FinancingQrDialog::askIntoNote(supabase::Client &client, const PublicAdd
                                        QWidget *parent)
 {
     QString merged = note;
-    FinancingQrDialog dialog(client, address,
-                             [&merged](const QString &text) { merged = FinancingTranslations::mergeIntoNote(merged, text); },
-                             parent);
-    dialog.exec();
+    OwnedDialog<FinancingQrDialog> dialog(
+        client, address, [&merged](const QString &text) { merged = FinancingTranslations::mergeIntoNote(merged, text); },
+        parent);
+    dialog->exec();
     return merged;
 }
 

@@ -1,6 +1,7 @@
 #include "features/tickets/ui/loan_phone_return_dialog.h"
 
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/tickets/ui/dialog_title_icon.h"
 
@@ -61,10 +62,10 @@ QList<QCheckBox *> LoanPhoneReturnDialog::switches() const
 
 std::optional<QHash<QString, bool>> askLoanPhonesReturned(QWidget *parent, const std::vector<TicketModel> &tickets)
 {
-    LoanPhoneReturnDialog dialog(tickets, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    OwnedDialog<LoanPhoneReturnDialog> dialog(tickets, parent);
+    if (!dialog.accepted())
         return std::nullopt;
-    return dialog.answers();
+    return dialog->answers();
 }
 
 } // namespace korvan

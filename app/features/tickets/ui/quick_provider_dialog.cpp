@@ -1,6 +1,7 @@
 #include "features/tickets/ui/quick_provider_dialog.h"
 
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_text_field.h"
 
 #include <QHBoxLayout>
@@ -77,10 +78,10 @@ void QuickProviderDialog::save()
 
 std::optional<QuickRepairCenter> QuickProviderDialog::ask(QWidget *parent)
 {
-    QuickProviderDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
+    OwnedDialog<QuickProviderDialog> dialog(parent);
+    if (!dialog.accepted())
         return std::nullopt;
-    return dialog.answer();
+    return dialog->answer();
 }
 
 } // namespace korvan

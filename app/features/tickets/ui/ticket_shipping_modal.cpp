@@ -3,6 +3,7 @@
 #include "core/utils/amount_parser.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
@@ -341,8 +342,8 @@ bool showTicketShippingModal(QWidget *parent, const std::vector<TicketModel> &ti
     QStringList ids;
     for (const TicketModel &ticket : tickets)
         ids.append(ticket.id.value_or(QString()));
-    TicketShippingModal modal(&cubit, ids, parent);
-    const bool shipped = modal.exec() == QDialog::Accepted;
+    OwnedDialog<TicketShippingModal> modal(&cubit, ids, parent);
+    const bool shipped = modal.accepted();
     cubit.close();
     return shipped;
 }

@@ -2,6 +2,7 @@
 
 #include "core/utils/amount_parser.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/tickets/ui/dialog_title_icon.h"
 #include "features/tickets/ui/ticket_icons.h"
@@ -181,18 +182,18 @@ void CompletionTicketDialog::confirm()
 
 std::optional<PauseAnswer> showPauseTicketDialog(QWidget *parent)
 {
-    PauseTicketDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
+    OwnedDialog<PauseTicketDialog> dialog(parent);
+    if (!dialog.accepted())
         return std::nullopt;
-    return dialog.answer();
+    return dialog->answer();
 }
 
 std::optional<CompletionAnswer> showCompletionTicketDialog(QWidget *parent)
 {
-    CompletionTicketDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
+    OwnedDialog<CompletionTicketDialog> dialog(parent);
+    if (!dialog.accepted())
         return std::nullopt;
-    return dialog.answer();
+    return dialog->answer();
 }
 
 } // namespace korvan
