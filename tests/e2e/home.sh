@@ -15,11 +15,7 @@ e2e_name=home
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$repo/tests/e2e/e2e_lib.sh"
 
-work="$(mktemp -d)"
-trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
-shots="$repo/artifacts/e2e-home"
-rm -rf "$shots"
-mkdir -p "$shots"
+e2e_work_and_shots e2e-home
 
 E2E_EMAIL="home-e2e-$(date +%s%N)@example.com" E2E_SHOTS="$shots" PYTHONPATH="$repo/tests/e2e" python3 - >"$work/steps.json" <<'PY'
 import json, os

@@ -13,11 +13,7 @@ e2e_name=operations
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$repo/tests/e2e/e2e_lib.sh"
 
-work="$(mktemp -d)"
-trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
-shots="$repo/artifacts/e2e-operations"
-rm -rf "$shots"
-mkdir -p "$shots"
+e2e_work_and_shots e2e-operations
 
 E2E_EMAIL="operations-e2e-$(date +%s%N)@example.com" E2E_SHOTS="$shots" PYTHONPATH="$repo/tests/e2e" python3 - >"$work/steps.json" <<'PY'
 import json, os

@@ -13,13 +13,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 e2e_name=targets
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$repo/tests/e2e/e2e_lib.sh"
-[[ -r $stack_dir/secrets.env ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
+e2e_need_service_key
 
-work="$(mktemp -d)"
-trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
-shots="$repo/artifacts/e2e-targets"
-rm -rf "$shots"
-mkdir -p "$shots"
+e2e_work_and_shots e2e-targets
 stamp="$(date +%s%N)"
 company="Telefonia Obiettivi $stamp"
 

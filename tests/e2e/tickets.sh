@@ -15,14 +15,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 e2e_name=tickets
 # shellcheck source=tests/e2e/e2e_lib.sh
 source "$repo/tests/e2e/e2e_lib.sh"
-service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
-[[ -n $service_key ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
+e2e_need_service_key
 
-work="$(mktemp -d)"
-trap '[[ -n ${KORVAN_E2E_KEEP:-} ]] || rm -rf "$work"' EXIT
-shots="$repo/artifacts/e2e-tickets"
-rm -rf "$shots"
-mkdir -p "$shots"
+e2e_work_and_shots e2e-tickets
 stamp="$(date +%s%N)"
 company="Telefonia Assistenza $stamp"
 phone="348$(printf '%07d' $((stamp / 1000 % 10000000)))"
