@@ -18,6 +18,7 @@
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
 
+#include "loopback_proxy.h"
 #include "modal_script.h"
 #include "orders_on_stack.h"
 
@@ -475,6 +476,43 @@ TEST_F(OrderScreensOnStack, TheArrivalSheetRefusesAnUnreadablePriceRemindsToCall
     ASSERT_TRUE(testing::waitUntil([&] { return sheet.outcomeTitle()->text() == u"Avviso WhatsApp inviato con successo"_s; }));
     EXPECT_FALSE(sheet.retryButton()->isVisibleTo(&sheet));
     EXPECT_TRUE(testing::runTask(m_orders->getOrderById(*chat.id))->customerNotified);
+}
+
+TEST_F(OrderScreensOnStack, TheArrivalSheetShowsTheCustomerNotifiedWhenOnlyTheFlagCouldNotBeStored)
+{
+    const CustomerModel customer = storedCustomer(u"paolo neri"_s, uniqueMobile());
+    const CustomerOrderModel order = storedOrder(u"Caricatore"_s, CustomerOrderStatus::ordered, customer);
+    // The arrival is stored; every later write of the order, the notified flag's, is refused.
+    testing::LoopbackProxy relay(m_stack.baseUrl());
+    int writes = 0;
+    relay.setRules([&writes](const QString &method, const QString &path) {
+        testing::LoopbackProxy::Rule rule;
+        if (method != u"GET"_s && path.startsWith(u"/rest/v1/customer_orders"_s) && writes++ > 0)
+            rule.failWithStatus = 503;
+        return rule;
+    });
+    const auto relayed = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password, relay.url());
+    const auto cubit = std::make_shared<MarkOrderArrivedCubit>(
+        std::make_shared<CustomerOrdersRepository>(relayed, companySource()), m_notices, m_clock, order);
+    MarkOrderArrivedSheet sheet(cubit,
+                                [this](QWidget *, const CustomerOrderModel &shown) { m_printed.push_back(shown); });
+    sheet.confirmButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.showsOutcome(); }));
+
+    EXPECT_GE(writes, 2);
+    EXPECT_EQ(sheet.outcomeTitle()->text(), u"Avviso WhatsApp inviato con successo"_s);
+    EXPECT_FALSE(sheet.retryButton()->isVisibleTo(&sheet));
+    EXPECT_FALSE(cubit->state().errorMessage);
+    EXPECT_TRUE(snackText(&sheet).isEmpty());
+    EXPECT_TRUE(cubit->state().order.customerNotified);
+    EXPECT_EQ(cubit->state().order.customerNotifiedAt, m_clock->now());
+    sheet.printButton()->click();
+    ASSERT_EQ(m_printed.size(), 1u);
+    EXPECT_TRUE(m_printed[0].customerNotified);
+
+    const CustomerOrderModel stored = *testing::runTask(m_orders->getOrderById(*order.id));
+    EXPECT_EQ(stored.status, CustomerOrderStatus::arrived);
+    EXPECT_FALSE(stored.customerNotified);
 }
 
 } // namespace

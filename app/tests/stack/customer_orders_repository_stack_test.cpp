@@ -184,12 +184,40 @@ TEST_F(CustomerOrdersOnStack, SearchMatchesTheOrderTextsOrItsCustomerAndTakesEve
 TEST_F(CustomerOrdersOnStack, AOneLetterSearchOverManyCustomersStillAnswers)
 {
     QJsonArray rows;
-    for (int i = 0; i < CustomerOrdersRepository::kSearchCustomerLimit + 50; ++i)
+    for (int i = 0; i < 150; ++i)
         rows.append(QJsonObject{{u"name"_s, u"cliente %1"_s.arg(i)}, {u"company_id"_s, m_tenant.companyId}});
     testing::runTask(m_client->from(u"customers"_s).insert(rows).execute());
     stored(draft(u"Custodia"_s));
     EXPECT_EQ(productsOf(fetch({.quickFilter = CustomerOrderQuickFilter::all, .searchTerm = u"c"_s})),
               QStringList{u"Custodia"_s});
+}
+
+TEST_F(CustomerOrdersOnStack, ASearchFindsTheOrdersOfEveryMatchingCustomerHoweverManyMatch)
+{
+    constexpr int kCustomers = 250;
+    QJsonArray customers;
+    for (int i = 0; i < kCustomers; ++i)
+        customers.append(QJsonObject{{u"name"_s, u"Esposito %1"_s.arg(i)}, {u"company_id"_s, m_tenant.companyId}});
+    customers.append(QJsonObject{{u"name"_s, u"Bianchi"_s}, {u"company_id"_s, m_tenant.companyId}});
+    const QJsonArray ids =
+        testing::runTask(m_client->from(u"customers"_s).insert(customers).select(u"id, name"_s).execute()).rows();
+    // The orders' own texts do not name their customers: only the customer lookup can find them.
+    QJsonArray orders;
+    for (const QJsonValue customer : ids) {
+        const QString name = customer[u"name"_s].toString();
+        CustomerOrderModel order = draft(name == u"Bianchi"_s ? u"Cover"_s : u"Cover "_s + name.section(u' ', 1));
+        order.customerId = customer[u"id"_s].toString();
+        orders.append(order.toMap());
+    }
+    testing::runTask(m_client->from(u"customer_orders"_s).insert(orders).execute());
+
+    QStringList found = productsOf(fetch({.quickFilter = CustomerOrderQuickFilter::all, .searchTerm = u"esposito"_s}));
+    QStringList expected;
+    for (int i = 0; i < kCustomers; ++i)
+        expected.append(u"Cover %1"_s.arg(i));
+    found.sort();
+    expected.sort();
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(CustomerOrdersOnStack, AnotherCompanyNeitherSeesNorRemovesTheOrders)

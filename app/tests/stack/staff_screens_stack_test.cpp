@@ -239,6 +239,32 @@ TEST_F(StaffScreensOnStack, EditingKeepsTheAddressAndAccountAndReplacesTheStores
     EXPECT_TRUE(now.assignedStoreIds.isEmpty());
 }
 
+TEST_F(StaffScreensOnStack, AMemberWithAnOddStoredAddressCanStillBeSaved)
+{
+    const QString id = addMember(m_tenant, u"Fabio"_s);
+    const QString odd = u"fabio@negozio"_s;
+    m_admin->update(u"staff_members"_s, id, {{"email", odd}});
+    StaffScreen &screen = openScreen();
+    testing::runTask(m_staff->loadAllStaff());
+    QString emailError = u"not checked"_s;
+    onNextModal([&](QDialog &dialog) {
+        auto &form = static_cast<StaffFormDialog &>(dialog);
+        form.jobTitleField()->setText(u"Commesso"_s);
+        form.submitButton()->click();
+        emailError = form.emailField()->errorText().value_or(QString());
+        // A form that refused to save would stay open and hold the test.
+        if (!emailError.isEmpty())
+            form.reject();
+    });
+    screen.openForm(*memberNamed(u"Fabio"_s));
+    EXPECT_EQ(emailError, QString());
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const StaffMemberModel *now = memberNamed(u"Fabio"_s);
+        return now && now->jobTitle == u"Commesso"_s;
+    }));
+    EXPECT_EQ(memberNamed(u"Fabio"_s)->email, odd);
+}
+
 TEST_F(StaffScreensOnStack, DeactivationAsksFirstAndCancelChangesNothing)
 {
     addMember(m_tenant, u"Elena"_s);

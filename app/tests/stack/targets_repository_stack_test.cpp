@@ -148,6 +148,22 @@ TEST_F(TargetsRepositoryOnStack, TheMonthReadFindsTheLatestOverlappingTarget)
     EXPECT_EQ(listed.front().startDay, at(2025, 4, 1));
 }
 
+TEST_F(TargetsRepositoryOnStack, OfTargetsStartingTheSameDayTheMonthReadGivesTheOneSavedLast)
+{
+    const auto inMarch = [this] {
+        return testing::runTask(m_repository->getStoreTargetForMonth(at(2025, 3, 18, 10), m_mine.storeId)).value();
+    };
+    TargetModel first = saved(month(at(2025, 3, 1), at(2025, 3, 31, 23, 59, 59), 1));
+    const TargetModel second = saved(month(at(2025, 3, 1), at(2025, 3, 31, 23, 59, 59), 2));
+    EXPECT_EQ(inMarch().id, second.id);
+    const TargetModel third = saved(month(at(2025, 3, 1), at(2025, 3, 15, 23, 59, 59), 3));
+    EXPECT_EQ(inMarch().id, third.id);
+    // Editing an older one does not make it the month's target again: what counts is when it was made.
+    first.metrics.mnp1 = 11;
+    saved(first);
+    EXPECT_EQ(inMarch().id, third.id);
+}
+
 TEST_F(TargetsRepositoryOnStack, EachFailureSaysWhichOperationFailedAndAnnouncesNothing)
 {
     const TargetModel target = saved(month(at(2025, 3, 1), at(2025, 3, 31, 23, 59, 59)));

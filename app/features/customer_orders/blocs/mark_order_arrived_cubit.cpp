@@ -102,8 +102,9 @@ QCoro::Task<MarkOrderArrivedCubit::Notice> MarkOrderArrivedCubit::notify(Custome
         CustomerOrderModel stored = co_await m_orders->updateOrder(notified);
         co_return Notice{result, stored};
     } catch (const std::exception &) {
-        // The notice went out but the flag was not stored: the order stays among those to notify.
-        co_return Notice{result, order};
+        // The customer has the notice: the sheet says so, though the stored order still reads as one to
+        // notify. Nothing is reported, as there is nothing left for the clerk to do about the customer.
+        co_return Notice{result, notified};
     }
 }
 

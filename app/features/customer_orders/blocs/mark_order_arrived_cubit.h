@@ -31,7 +31,7 @@ struct MarkOrderArrivedState
 
 // The arrival of one ordered product: stores the cash-desk code, the price and the status, tells the
 // customer on the preferred channel and lets a failed notice be sent again. The order reads as notified
-// only once the backend holds the flag.
+// once the notice went out, even when the flag could not be stored.
 class MarkOrderArrivedCubit final : public Cubit<MarkOrderArrivedState>
 {
     Q_OBJECT
@@ -47,7 +47,8 @@ public:
     [[nodiscard]] static bool sendsAutomatically(const CustomerOrderModel &order);
 
 private:
-    // The notice for the order and, when it went out, the order as stored with the notified flag.
+    // The notice for the order and, when it went out, the order with the notified flag (as stored, or as
+    // sent when the flag could not be stored).
     struct Notice
     {
         std::optional<OrderNotificationResult> result;

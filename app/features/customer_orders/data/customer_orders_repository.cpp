@@ -105,7 +105,9 @@ QCoro::Task<std::vector<CustomerOrderModel>> CustomerOrdersRepository::fetchOrde
     }
 }
 
-// A customer lookup that fails only narrows the search to the orders' own texts.
+// Every matching customer, however many: an order of any of them must be found. Only the ids are read,
+// so a short search over a big register stays cheap. A lookup that fails only narrows the search to the
+// orders' own texts.
 QCoro::Task<QStringList> CustomerOrdersRepository::customerIdsMatching(QString companyId, QString text) const
 {
     QStringList ids;
@@ -116,7 +118,6 @@ QCoro::Task<QStringList> CustomerOrdersRepository::customerIdsMatching(QString c
                 .select(u"id"_s)
                 .eq(u"company_id"_s, companyId)
                 .orFilter(matches)
-                .limit(kSearchCustomerLimit)
                 .execute();
         for (const QJsonValue row : result.rows())
             ids.append(row.toObject().value(u"id"_s).toString());

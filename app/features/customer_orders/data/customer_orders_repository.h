@@ -52,9 +52,6 @@ public:
     // Tags in use, each once, by their lower-case form; empty when they cannot be read.
     [[nodiscard]] QCoro::Task<QStringList> fetchDistinctTags() const;
 
-    // How many customer ids a search hands on to the order query at most.
-    static constexpr int kSearchCustomerLimit = 100;
-
 Q_SIGNALS:
     void onOrdersChanged();
 

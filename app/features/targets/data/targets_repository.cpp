@@ -24,6 +24,13 @@ supabase::QueryBuilder latestStartFirst(supabase::QueryBuilder query)
     return query.order(u"start_day"_s);
 }
 
+// Of two targets starting on the same day the one made last wins, so that a target just saved for a
+// month that already had one is the month's target at once.
+supabase::QueryBuilder latestStartThenNewest(supabase::QueryBuilder query)
+{
+    return latestStartFirst(query).order(u"created_at"_s);
+}
+
 } // namespace
 
 TargetsRepository::TargetsRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId,
@@ -60,7 +67,8 @@ QCoro::Task<std::optional<TargetModel>> TargetsRepository::getStoreTargetForMont
     const QString last = targetBoundText(lastSecondOfMonth(day));
     try {
         co_return co_await m_targets.maybeOne(QString(), [&](supabase::QueryBuilder query) {
-            return latestStartFirst(query.eq(u"store_id"_s, storeId).gte(u"end_day"_s, first).lte(u"start_day"_s, last))
+            return latestStartThenNewest(
+                       query.eq(u"store_id"_s, storeId).gte(u"end_day"_s, first).lte(u"start_day"_s, last))
                 .limit(1);
         });
     } catch (const std::exception &error) {

@@ -29,7 +29,8 @@ public:
     // With their store and staff shares, the latest period first; an empty or absent store: every store.
     [[nodiscard]] QCoro::Task<std::vector<TargetModel>> getStoreTargets(std::optional<QString> storeId) const;
     // The store's target whose period overlaps the local month of the given day, the latest start when
-    // several do; none when there is none. A failed read raises, so that it never reads as "no target".
+    // several do and of those the one made last; none when there is none. A failed read raises, so that
+    // it never reads as "no target".
     [[nodiscard]] QCoro::Task<std::optional<TargetModel>> getStoreTargetForMonth(QDateTime month,
                                                                                  QString storeId) const;
     // The target with this id, with its store and staff shares; none when it is gone or out of reach.

@@ -75,10 +75,13 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
                           {.label = u"Nome e Cognome"_s, .prefixIcon = std::nullopt,
                            .capitalization = TextCapitalization::words});
     m_name->setObjectName(u"staffFormNameField"_s);
+    // Only the address of an invitation is checked: an edited member's is shown as stored and cannot be
+    // changed here, so it must never stand in the way of saving what can.
     m_email = builder.text(&StaffMemberModel::email,
                            {.label = isNew ? u"Email (Obbligatoria per invito)*"_s : u"Email"_s,
                             .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress,
-                            .validator = emailValidator(u"Inserisci un indirizzo email valido"_s),
+                            .validator = isNew ? emailValidator(u"Inserisci un indirizzo email valido"_s)
+                                               : FieldValidator(),
                             .enabled = isNew});
     m_email->setObjectName(u"staffFormEmailField"_s);
     m_phone = builder.text(&StaffMemberModel::phoneNumber,
