@@ -74,6 +74,17 @@ public:
         }
     }
 
+    // Exactly one row; none or several is the backend's own failure, passed on as it is worded.
+    [[nodiscard]] QCoro::Task<Record> one(QString failure, Query shape) const
+    {
+        try {
+            const supabase::QueryResult result = co_await shaped(read(), shape).single().execute();
+            co_return readRecord<Record>(result.row().value_or(QJsonObject()));
+        } catch (const std::exception &error) {
+            raiseFailure(failure, error);
+        }
+    }
+
     [[nodiscard]] QCoro::Task<std::optional<Record>> byId(QString id, QString failure) const
     {
         return maybeOne(std::move(failure), [id](supabase::QueryBuilder query) { return query.eq(kId, id); });
