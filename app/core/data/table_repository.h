@@ -74,11 +74,11 @@ public:
         }
     }
 
-    // Exactly one row; none or several is the backend's own failure, passed on as it is worded.
-    [[nodiscard]] QCoro::Task<Record> one(QString failure, Query shape) const
+    // Exactly that row; none is the backend's own failure, passed on as it is worded.
+    [[nodiscard]] QCoro::Task<Record> oneById(QString id, QString failure) const
     {
         try {
-            const supabase::QueryResult result = co_await shaped(read(), shape).single().execute();
+            const supabase::QueryResult result = co_await read().eq(kId, id).single().execute();
             co_return readRecord<Record>(result.row().value_or(QJsonObject()));
         } catch (const std::exception &error) {
             raiseFailure(failure, error);

@@ -60,7 +60,7 @@ QCoro::Task<std::vector<CustomerModel>> CustomerRepository::searchCustomers(QStr
 
 QCoro::Task<CustomerModel> CustomerRepository::getCustomerById(QString id)
 {
-    co_return co_await m_withFiles.one(kNoPrefix, [id](supabase::QueryBuilder query) { return query.eq(kId, id); });
+    return m_withFiles.oneById(std::move(id), kNoPrefix);
 }
 
 QCoro::Task<CustomerModel> CustomerRepository::insertCustomer(CustomerModel customer)
