@@ -74,6 +74,17 @@ public:
         }
     }
 
+    // Exactly that row; none is the backend's own failure, passed on as it is worded.
+    [[nodiscard]] QCoro::Task<Record> oneById(QString id, QString failure) const
+    {
+        try {
+            const supabase::QueryResult result = co_await read().eq(kId, id).single().execute();
+            co_return readRecord<Record>(result.row().value_or(QJsonObject()));
+        } catch (const std::exception &error) {
+            raiseFailure(failure, error);
+        }
+    }
+
     [[nodiscard]] QCoro::Task<std::optional<Record>> byId(QString id, QString failure) const
     {
         return maybeOne(std::move(failure), [id](supabase::QueryBuilder query) { return query.eq(kId, id); });

@@ -61,7 +61,7 @@ QString fillRoutePath(const QString &pattern, const QHash<QString, QString> &par
 std::optional<QString> resolveRouteId(const RouteState &state, const std::optional<QString> &recordId)
 {
     const QString id = state.pathParameters.value(u"id"_s, u"new"_s);
-    if (id == u"new"_s)
+    if (id.isEmpty() || id == u"new"_s)
         return std::nullopt;
     return recordId ? recordId : std::optional(id);
 }

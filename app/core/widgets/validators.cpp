@@ -20,6 +20,15 @@ FieldValidator requiredValidator(QString message)
     };
 }
 
+FieldValidator presentValidator(QString message)
+{
+    return [message = std::move(message)](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return message;
+        return std::nullopt;
+    };
+}
+
 FieldValidator emailValidator(QString message)
 {
     return [message = std::move(message)](const QString &text) -> std::optional<QString> {

@@ -16,6 +16,8 @@ using FieldValidator = std::function<std::optional<QString>(const QString &)>;
 
 // The required-field rule with the form's own sentence (for example "Il nome è obbligatorio").
 [[nodiscard]] FieldValidator requiredValidator(QString message = QStringLiteral("Campo obbligatorio"));
+// Only an empty text fails: blanks count as text, for a form whose holder weighs the trimmed value itself.
+[[nodiscard]] FieldValidator presentValidator(QString message = QStringLiteral("Campo obbligatorio"));
 // An e-mail address of the form name@domain.tld, blanks around it allowed; an empty text passes, so
 // an optional address is only checked when given.
 [[nodiscard]] FieldValidator emailValidator(QString message);

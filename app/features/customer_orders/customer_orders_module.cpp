@@ -71,10 +71,7 @@ RoutePage orderFormPage(AppRouter &router, const RouteState &state, QWidget *par
         listed ? std::optional<CustomerOrderModel>(listed->order) : std::nullopt;
     const std::optional<StaffMemberModel> createdBy =
         created ? std::optional<StaffMemberModel>(created->createdBy) : std::nullopt;
-    const QString pathId = state.pathParameter(u"id"_s);
-    std::optional<QString> orderId;
-    if (!pathId.isEmpty() && pathId != kNewId)
-        orderId = given && given->id ? *given->id : pathId;
+    const std::optional<QString> orderId = resolveRouteId(state, given ? given->id : std::nullopt);
     CustomerOrderFormCubit::Services services{
         .orders = sl().get<CustomerOrdersRepository>(),
         .customers = sl().get<CustomerRepository>(),

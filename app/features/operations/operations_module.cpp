@@ -76,7 +76,6 @@ RoutePage operationListPage(AppRouter &router, const RouteState &state, QWidget 
 }
 
 const QString kFormPath = u"/operations/form/:id"_s;
-const QString kNewId = u"new"_s;
 
 // The catalogues the editor's pickers show, loaded anew each time the editor opens.
 void startEditorLoads(const std::optional<StoreModel> &store)
@@ -96,10 +95,7 @@ RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget 
     const std::shared_ptr<SessionCubit> session = router.session();
     const OperationModel *given = std::any_cast<OperationModel>(&state.extra);
     const NewRecordExtra *creator = std::any_cast<NewRecordExtra>(&state.extra);
-    const QString pathId = state.pathParameter(u"id"_s);
-    std::optional<QString> id = pathId.isEmpty() || pathId == kNewId ? std::nullopt : std::optional(pathId);
-    if (given && given->id)
-        id = given->id;
+    const std::optional<QString> id = resolveRouteId(state, given ? given->id : std::nullopt);
     const std::optional<StaffMemberModel> createdBy =
         creator ? std::optional(creator->createdBy) : session->state().currentStaffMember;
     const std::optional<OperationModel> operation = given ? std::optional(*given) : std::nullopt;

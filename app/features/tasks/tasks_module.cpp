@@ -43,10 +43,7 @@ RoutePage taskListPage(AppRouter &router, const RouteState &, QWidget *parent)
 RoutePage taskFormPage(AppRouter &router, const RouteState &state, QWidget *parent)
 {
     const TaskModel *given = std::any_cast<TaskModel>(&state.extra);
-    const QString pathId = state.pathParameter(u"id"_s);
-    std::optional<QString> taskId;
-    if (!pathId.isEmpty() && pathId != u"new"_s)
-        taskId = given && given->id ? *given->id : pathId;
+    const std::optional<QString> taskId = resolveRouteId(state, given ? given->id : std::nullopt);
     auto cubit = std::make_shared<TaskFormCubit>(
         TaskFormAccess::of(router.session(), sl().get<TasksRepository>(), sl().get<SettingsRepository>(),
                            sl().get<StaffRepository>()),

@@ -29,8 +29,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kNewId = u"new"_s;
-
 // The bench works on the form's own holder and hands its outcome back as the failure's text.
 TicketWorkSession workSessionOf(const std::shared_ptr<TicketFormCubit> &cubit)
 {
@@ -58,14 +56,12 @@ std::optional<StaffMemberModel> creatorOf(const RouteState &state)
 RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *parent)
 {
     const TicketModel *given = std::any_cast<TicketModel>(&state.extra);
-    const QString pathId = state.pathParameter(u"id"_s);
-    const std::optional<QString> ticketId =
-        pathId.isEmpty() || pathId == kNewId ? std::nullopt : std::optional(pathId);
+    const std::optional<QString> ticketId = resolveRouteId(state, given ? given->id : std::nullopt);
     auto cubit = std::make_shared<TicketFormCubit>(
         TicketFormAccess::of(sl().get<TicketRepository>(), sl().get<CustomerRepository>(),
                              sl().get<TrackingRepository>(), sessionCompanyId, sessionStoreId),
         creatorOf(state), given ? std::optional(*given) : std::nullopt);
-    auto files = makeAttachmentsBloc(given ? given->id : ticketId, AttachmentParentType::ticket);
+    auto files = makeAttachmentsBloc(ticketId, AttachmentParentType::ticket);
 
     // The pickers offer what the company has now, and the timeline is the one of this ticket.
     (void)sl().get<CustomersListCubit>()->loadCustomers();

@@ -163,7 +163,9 @@ TEST_F(CustomerRepositoryOnStack, AnotherCompanyNeitherSeesNorReachesMyCustomers
 
     EXPECT_TRUE(testing::runTask(m_theirCustomers->getCustomers(m_mine.companyId)).empty());
     EXPECT_TRUE(testing::runTask(m_theirCustomers->searchCustomers(m_mine.companyId, u"segreto"_s)).empty());
-    EXPECT_FALSE(failureOf(m_theirCustomers->getCustomerById(mine.id.value())).isEmpty());
+    // The backend's own words, with no sentence of ours in front: the form shows them as they are.
+    EXPECT_EQ(failureOf(m_theirCustomers->getCustomerById(mine.id.value())),
+              u"JSON object requested, multiple (or no) rows returned"_s);
 
     CustomerModel hijack = copyWith(mine, &CustomerModel::name, u"preso"_s);
     EXPECT_FALSE(failureOf(m_theirCustomers->updateCustomer(hijack)).isEmpty());

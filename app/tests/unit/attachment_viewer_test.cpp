@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -141,11 +142,15 @@ TEST_F(ViewerTest, RotatingShowsSaveUntilAFullTurnAndStoresTheTurnedCopy)
 
 TEST_F(ViewerTest, RenameTakesTheTrimmedNameAndABlankOneChangesNothing)
 {
-    AttachmentViewerScreen *screen = viewer({localPhoto(u"vecchio"_s)}, 0);
+    AttachmentModel photo = localPhoto(u"vecchio"_s);
+    photo.extension = u"JPG"_s;
+    AttachmentViewerScreen *screen = viewer({photo}, 0);
     const auto rename = [&](const QString &typed) {
         ModalScript script({[typed](QDialog &dialog) {
             auto &named = dynamic_cast<QuickRenameDialog &>(dialog);
             EXPECT_EQ(named.windowTitle(), u"Rinomina File"_s);
+            // The extension is shown as stored: renaming never changes it, not even its case.
+            EXPECT_EQ(named.findChild<QLabel *>(u"renameSuffix"_s)->text(), u".JPG"_s);
             named.nameField()->setText(typed);
             QTest::keyClick(named.nameField(), Qt::Key_Return);
         }});

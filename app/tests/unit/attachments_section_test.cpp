@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -430,7 +431,7 @@ TEST_F(SectionTest, ChosenExportFolderIsRememberedAndUsedByBothExports)
     EXPECT_EQ(proposals, QStringList{u"Nuovo Ticket_Unito"_s});
     EXPECT_TRUE(QFile::exists(folder.filePath(u"Unione.pdf"_s)));
 
-    // Split: the first page skipped, the second written; success only because one was written.
+    // Split: the first page skipped, the second written.
     {
         ModalScript script(
             {answerName(std::nullopt, nullptr, &proposals), answerName(u"Seconda"_s, nullptr, &proposals)});
@@ -441,11 +442,17 @@ TEST_F(SectionTest, ChosenExportFolderIsRememberedAndUsedByBothExports)
     EXPECT_TRUE(QFile::exists(folder.filePath(u"Seconda.pdf"_s)));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 
+    // Every page passed over still ends the export the same way, and writes nothing.
     {
+        const QPointer<SnackBar> earlier = SnackBar::current(section);
         ModalScript script({answerName(std::nullopt), answerName(std::nullopt)});
         section->exportMenu()->actions()[1]->trigger();
-        ASSERT_TRUE(settle([&] { return snackText(section) == u"Nessun PDF esportato."_s; }));
+        ASSERT_TRUE(settle([&] {
+            return SnackBar::current(section) != earlier.data() &&
+                   snackText(section) == u"Esportazione completata con successo!"_s;
+        }));
     }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(SectionTest, ATappedTileOpensTheViewerWhoseChangesReachTheHolder)

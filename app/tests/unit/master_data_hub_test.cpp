@@ -48,7 +48,7 @@ TEST(MasterDataHubCards, AreTheFiveRegistersInOrderWithTheirTextsColoursAndWays)
         {u"Provider"_s, u"Anagrafica mandati e servizi"_s, 0xFF3F51B5, KorvanIcon::handshake, goToPath,
          u"/master-data/providers"_s},
     };
-    const std::vector<HubCardSpec> &cards = masterDataHubCards();
+    const std::vector<HubCardEntry> &cards = masterDataHubCards();
     ASSERT_EQ(cards.size(), expected.size());
     for (size_t i = 0; i < cards.size(); ++i) {
         SCOPED_TRACE(expected[i].title.toStdString());
@@ -123,14 +123,14 @@ TEST_F(MasterDataHubTest, ShowsTitleLineAndOneCardPerRegisterInsideTheFrame)
     EXPECT_TRUE(screen->findChild<QLabel *>(u"masterDataHubTitle"_s)->font().bold());
     EXPECT_EQ(screen->findChild<QLabel *>(u"masterDataHubSubtitle"_s)->text(),
               u"Gestisci i dati fondamentali del tuo business"_s);
-    for (const HubCardSpec &spec : masterDataHubCards()) {
-        MasterDataHubCard *card = screen->card(spec.key);
-        ASSERT_NE(card, nullptr) << spec.key.toStdString();
+    for (const HubCardEntry &entry : masterDataHubCards()) {
+        MasterDataHubCard *card = screen->card(entry.key);
+        ASSERT_NE(card, nullptr) << entry.key.toStdString();
         const QLabel *title = card->findChild<QLabel *>(u"hubCardTitle"_s);
         const QLabel *subtitle = card->findChild<QLabel *>(u"hubCardSubtitle"_s);
-        EXPECT_EQ(title->text(), spec.title);
+        EXPECT_EQ(title->text(), entry.title);
         EXPECT_TRUE(title->font().bold());
-        EXPECT_EQ(subtitle->text(), spec.subtitle);
+        EXPECT_EQ(subtitle->text(), entry.subtitle);
         // Drawn in the theme's text colours, not in the colour a button gives its children.
         const KorvanThemeContext theme = KorvanThemeContext::of(card);
         EXPECT_EQ(title->palette().color(title->foregroundRole()), theme.primaryText());
@@ -173,8 +173,8 @@ TEST_F(MasterDataHubTest, TheGridFitsAsManyColumnsAsTheWidthAllowsDownToOne)
         EXPECT_EQ(grid->columnCount(), c.columns);
         EXPECT_LE(grid->width(), screen->width());
         std::set<int> lefts;
-        for (const HubCardSpec &spec : masterDataHubCards()) {
-            const MasterDataHubCard *card = screen->card(spec.key);
+        for (const HubCardEntry &entry : masterDataHubCards()) {
+            const MasterDataHubCard *card = screen->card(entry.key);
             lefts.insert(card->x());
             EXPECT_LE(card->width(), 350);
             EXPECT_EQ(card->height(), 200);

@@ -284,6 +284,13 @@ TEST_F(ProviderFormScreenTest, BadInputShowsItsItalianMessageAndAFailedSaveKeeps
     EXPECT_TRUE(m_repository->saves.empty());
     EXPECT_EQ(field(u"providerSdiField"_s)->text(), u"ABC1234"_s);
 
+    // Blanks pass the field and are refused by the form's own rule, in the red bar.
+    type(u"providerNameField"_s, u"   "_s);
+    child<QPushButton>(*m_screen, u"providerSaveButton"_s)->click();
+    EXPECT_TRUE(field(u"providerNameField"_s)->errorText().isEmpty());
+    ASSERT_TRUE(settle([this] { return snackText(*m_screen) == u"Il nome è obbligatorio"_s; }));
+    EXPECT_TRUE(m_repository->saves.empty());
+
     type(u"providerNameField"_s, u"Tim Italia"_s);
     child<QPushButton>(*m_screen, u"providerSaveButton"_s)->click();
     ASSERT_EQ(m_repository->saves.size(), 1u);

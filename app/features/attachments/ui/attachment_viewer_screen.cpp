@@ -438,7 +438,7 @@ void AttachmentViewerScreen::downloadCurrentFile()
 
 void AttachmentViewerScreen::showRenameDialog()
 {
-    const QString ext = QString(current().extension).remove(u'.').toLower();
+    const QString ext = QString(current().extension).remove(u'.');
     const std::optional<QString> answer = QuickRenameDialog::ask(this,
                                                                  {.initialName = current().name,
                                                                   .title = u"Rinomina File"_s,

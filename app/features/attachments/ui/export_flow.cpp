@@ -112,7 +112,6 @@ QCoro::Task<> exportSplit(SectionFlowContext context, std::optional<QString> exp
         const std::optional<std::vector<ExportPage>> pages = co_await collectPages(context, exportFolder, selection);
         if (!pages || !context.shown())
             co_return;
-        int written = 0;
         for (const ExportPage &page : *pages) {
             if (!context.shown())
                 co_return;
@@ -120,13 +119,9 @@ QCoro::Task<> exportSplit(SectionFlowContext context, std::optional<QString> exp
             if (!name || !context.shown())
                 continue;
             writeA4Pdf(pathInsideFolder(*exportFolder, *name + u".pdf"_s), {page.jpeg});
-            ++written;
         }
-        // Success is told only for files really written.
-        if (written > 0)
-            SnackBar::show(context.card, u"Esportazione completata con successo!"_s, kSnackGreen);
-        else
-            SnackBar::show(context.card, u"Nessun PDF esportato."_s, kSnackBlue);
+        // The end of the walk is what is told: a page passed over was the user's own choice.
+        SnackBar::show(context.card, u"Esportazione completata con successo!"_s, kSnackGreen);
     } catch (const std::exception &error) {
         if (context.shown())
             SnackBar::show(context.card, u"Errore: "_s + errorText(error), kSnackRed);

@@ -60,10 +60,7 @@ QCoro::Task<std::vector<CustomerModel>> CustomerRepository::searchCustomers(QStr
 
 QCoro::Task<CustomerModel> CustomerRepository::getCustomerById(QString id)
 {
-    const std::optional<CustomerModel> customer = co_await m_withFiles.byId(id, kNoPrefix);
-    if (!customer)
-        throw AppException(u"Cliente non trovato"_s);
-    co_return *customer;
+    return m_withFiles.oneById(std::move(id), kNoPrefix);
 }
 
 QCoro::Task<CustomerModel> CustomerRepository::insertCustomer(CustomerModel customer)

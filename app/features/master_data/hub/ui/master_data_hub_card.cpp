@@ -38,10 +38,10 @@ QPixmap badgePixmap(const QColor &colour, KorvanIcon icon, qreal pixelRatio)
 
 } // namespace
 
-MasterDataHubCard::MasterDataHubCard(const HubCardSpec &spec, QWidget *parent) : QAbstractButton(parent), m_spec(spec)
+MasterDataHubCard::MasterDataHubCard(const HubCardEntry &entry, QWidget *parent) : QAbstractButton(parent), m_entry(entry)
 {
-    setObjectName(u"hubCard_"_s + spec.key);
-    setAccessibleName(spec.title);
+    setObjectName(u"hubCard_"_s + entry.key);
+    setAccessibleName(entry.title);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -56,13 +56,13 @@ MasterDataHubCard::MasterDataHubCard(const HubCardSpec &spec, QWidget *parent) :
     m_badge->setFixedSize(kBadgeDiameter, kBadgeDiameter);
     column->addWidget(m_badge, 0, Qt::AlignHCenter);
     column->addSpacing(4);
-    m_title = new QLabel(spec.title, this);
+    m_title = new QLabel(entry.title, this);
     m_title->setObjectName(u"hubCardTitle"_s);
     m_title->setAlignment(Qt::AlignCenter);
     // One line: a narrow card cuts the title rather than growing wider than its column.
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_title);
-    m_subtitle = new QLabel(spec.subtitle, this);
+    m_subtitle = new QLabel(entry.subtitle, this);
     m_subtitle->setObjectName(u"hubCardSubtitle"_s);
     m_subtitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_subtitle->setWordWrap(true);
@@ -84,7 +84,7 @@ MasterDataHubCard::MasterDataHubCard(const HubCardSpec &spec, QWidget *parent) :
 void MasterDataHubCard::restyle()
 {
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
-    m_badge->setPixmap(badgePixmap(m_spec.colour, m_spec.icon, devicePixelRatioF()));
+    m_badge->setPixmap(badgePixmap(m_entry.colour, m_entry.icon, devicePixelRatioF()));
     applyTextStyle(*m_title, tintedTextStyle(theme.theme().text.titleLarge, theme.primaryText(), true));
     applyTextStyle(*m_subtitle, tintedTextStyle(theme.theme().text.bodyMedium, theme.secondaryText()));
     // At most two lines of the subtitle.

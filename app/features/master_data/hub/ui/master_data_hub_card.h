@@ -14,7 +14,7 @@ namespace korvan {
 // beneath it, or by pushing a named route on top of the hub.
 enum class HubCardMove { goToPath, pushNamedRoute };
 
-struct HubCardSpec
+struct HubCardEntry
 {
     QString key; // the register's route name
     QString title;
@@ -35,9 +35,9 @@ public:
     static constexpr int kBadgeDiameter = 64;
     static constexpr int kIconSize = 32;
 
-    explicit MasterDataHubCard(const HubCardSpec &spec, QWidget *parent = nullptr);
+    explicit MasterDataHubCard(const HubCardEntry &entry, QWidget *parent = nullptr);
 
-    [[nodiscard]] const HubCardSpec &spec() const { return m_spec; }
+    [[nodiscard]] const HubCardEntry &entry() const { return m_entry; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -46,7 +46,7 @@ protected:
 private:
     void restyle();
 
-    HubCardSpec m_spec;
+    HubCardEntry m_entry;
     QLabel *m_badge = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;

@@ -25,10 +25,10 @@ constexpr int kPagePadding = 24;
 
 } // namespace
 
-const std::vector<HubCardSpec> &masterDataHubCards()
+const std::vector<HubCardEntry> &masterDataHubCards()
 {
     using enum HubCardMove;
-    static const std::vector<HubCardSpec> cards{
+    static const std::vector<HubCardEntry> cards{
         {u"products"_s, u"Prodotti"_s, u"Anagrafica di Marche e Modelli"_s, QColor(kBlue), KorvanIcon::inventory,
          goToPath, u"/master-data/products"_s},
         // The customer register opens on top of the hub, which stays beneath it.
@@ -81,9 +81,9 @@ void MasterDataHubScreen::buildLayout()
     column->addSpacing(24);
     m_grid = new MaxExtentGrid(kMaxCardWidth, MasterDataHubCard::kHeight, kCardSpacing, content);
     m_grid->setObjectName(u"masterDataHubGrid"_s);
-    for (const HubCardSpec &spec : masterDataHubCards()) {
-        auto *card = new MasterDataHubCard(spec, m_grid);
-        connect(card, &QAbstractButton::clicked, this, [this, spec] { open(spec); });
+    for (const HubCardEntry &entry : masterDataHubCards()) {
+        auto *card = new MasterDataHubCard(entry, m_grid);
+        connect(card, &QAbstractButton::clicked, this, [this, entry] { open(entry); });
         m_grid->addItem(card);
     }
     column->addWidget(m_grid);
@@ -103,7 +103,7 @@ MasterDataHubCard *MasterDataHubScreen::card(const QString &key) const
     return m_grid->findChild<MasterDataHubCard *>(u"hubCard_"_s + key, Qt::FindDirectChildrenOnly);
 }
 
-void MasterDataHubScreen::open(const HubCardSpec &card)
+void MasterDataHubScreen::open(const HubCardEntry &card)
 {
     switch (card.move) {
     case HubCardMove::goToPath:

@@ -14,7 +14,7 @@ class AppRouter;
 class MaxExtentGrid;
 
 // The hub's cards, in the order shown.
-[[nodiscard]] const std::vector<HubCardSpec> &masterDataHubCards();
+[[nodiscard]] const std::vector<HubCardEntry> &masterDataHubCards();
 
 // The entry page of the company's master data: a title, a line of explanation and a card per register.
 // It holds no state and reads nothing from the backend; each card moves the router to its register.
@@ -35,7 +35,7 @@ public:
 private:
     void buildLayout();
     void restyle();
-    void open(const HubCardSpec &card);
+    void open(const HubCardEntry &card);
 
     AppRouter &m_router;
     QLabel *m_title = nullptr;

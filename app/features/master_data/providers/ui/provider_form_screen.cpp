@@ -140,7 +140,7 @@ QWidget *ProviderFormScreen::buildForm()
     addBlockTitle(column, u"Dati Generali"_s);
     m_name = field("providerNameField",
                    {.label = u"Nome Fornitore (Display Name) *"_s, .prefixIcon = KorvanIcon::store,
-                    .validator = requiredValidator()},
+                    .validator = presentValidator()},
                    shown.name);
     column->addWidget(m_name);
 
