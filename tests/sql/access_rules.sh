@@ -177,7 +177,15 @@ CLERK_A   | ERROR 42501 | update public.staff_members set is_active = false wher
 CLERK_A   | ERROR 42501 | update public.staff_members set is_active = false where id = '$STAFF_MANAGER_A' returning name
 CLERK_A   | ERROR 42501 | update public.staff_members set user_id = null where id = '$STAFF_MANAGER_A' returning name
 CLERK_A   | ERROR 42501 | update public.staff_members set company_id = '$COMPANY_B' where id = '$STAFF_CLERK_A' returning name
-CLERK_A   | Chiara R,t  | update public.staff_members set name = 'Chiara R', has_joined = true where id = '$STAFF_CLERK_A' returning name || ',' || left(has_joined::text, 1)
+CLERK_A   | ERROR 42501 | update public.staff_members set name = 'Chiara R', has_joined = true where id = '$STAFF_CLERK_A' returning name
+CLERK_A   | ERROR 42501 | update public.staff_members set job_title = 'Titolare' where id = '$STAFF_CLERK_A' returning name
+CLERK_A   | ERROR 42501 | update public.staff_members set email = 'presa@test.invalid' where id = '$STAFF_A' returning name
+CLERK_A   | ERROR 42501 | update public.staff_members set has_joined = true where id = '$STAFF_MANAGER_A' returning name
+CLERK_A   | Chiara,t    | update public.staff_members set has_joined = true where id = '$STAFF_CLERK_A' returning name || ',' || left(has_joined::text, 1)
+CLERK_A   | ERROR 42501 | insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_CLERK_A', '$STORE_A') returning id
+CLERK_A   |             | delete from public.staff_in_stores where staff_member_id = '$STAFF_A' returning id
+MANAGER_A | t           | insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_CLERK_A', '$STORE_A') returning store_id = '$STORE_A'
+MANAGER_A | t           | delete from public.staff_in_stores where staff_member_id = '$STAFF_A' returning store_id = '$STORE_A'
 CLERK_A   | ERROR 42501 | insert into public.staff_members (company_id, name) values ('$COMPANY_A', 'Nuovo') returning name
 CLERK_A   |             | delete from public.staff_members where id = '$STAFF_MANAGER_A' returning name
 MANAGER_A | ERROR 42501 | update public.staff_members set system_role = 'admin' where id = '$STAFF_MANAGER_A' returning name
@@ -395,11 +403,23 @@ select (s ->> 'name') || '|' || (s -> 'store_assignments' -> 0 -> 'stores' ->> '
                                      array['$STORE_A2']::uuid[]) s;
 $(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_B\", \"name\": \"Preso\"}', '{}')")
 SQL
-check "through the staff save nobody raises their own role, and a user changes no one's activation" "$CLERK_A" \
-  "42501,42501,Chiara C" <<SQL
+check "through the staff save a user changes nothing of anyone's row, their own included" "$CLERK_A" \
+  "42501,42501,42501" <<SQL
 $(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_CLERK_A\", \"system_role\": \"admin\"}', '{}')")
 $(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_MANAGER_A\", \"is_active\": false}', '{}')")
-select public.save_staff_with_stores('{"id": "$STAFF_CLERK_A", "name": "Chiara C"}', '{}') ->> 'name';
+$(attempt "perform public.save_staff_with_stores('{\"id\": \"$STAFF_CLERK_A\", \"name\": \"Chiara C\"}', '{}')")
+SQL
+check "a store's staff is changed by a manager only; a user saves it as it is" "$CLERK_A" \
+  "42501,42501,ok,$STAFF_A" <<SQL
+$(attempt "perform public.sync_store_staff('$STORE_A', array['$STAFF_A', '$STAFF_CLERK_A']::uuid[])")
+$(attempt "perform public.sync_store_staff('$STORE_A', '{}')")
+$(attempt "perform public.sync_store_staff('$STORE_A', array['$STAFF_A']::uuid[])")
+select string_agg(staff_member_id::text, ',') from public.staff_in_stores where store_id = '$STORE_A';
+SQL
+check "an invitation links a member to their own account again, never to another" role:supabase_auth_admin \
+  "ok,42501" <<SQL
+$(attempt "perform public.link_invited_account('$STAFF_CLERK_A', '$CLERK_A')")
+$(attempt "perform public.link_invited_account('$STAFF_CLERK_A', '$NEWCOMER')")
 SQL
 check "a new member is added through the staff save only by a manager" "$CLERK_A" "42501" <<SQL
 $(attempt "perform public.save_staff_with_stores('{\"company_id\": \"$COMPANY_A\", \"name\": \"Nuovo\"}', '{}')")

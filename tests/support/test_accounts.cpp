@@ -98,6 +98,22 @@ TestTenant StackAdmin::createTenant(const QString &email, const QString &passwor
     return tenant;
 }
 
+TestMember StackAdmin::createMember(const TestTenant &tenant, const QString &role, bool joined) const
+{
+    TestMember member;
+    member.user = createSignedInUser(role);
+    member.staffId = insert(QStringLiteral("staff_members"), {{"company_id", tenant.companyId},
+                                                               {"user_id", member.user.id},
+                                                               {"name", member.user.email},
+                                                               {"email", member.user.email},
+                                                               {"system_role", role},
+                                                               {"has_joined", joined}})
+                         .value(QStringLiteral("id"))
+                         .toString();
+    (void)insert(QStringLiteral("staff_in_stores"), {{"staff_member_id", member.staffId}, {"store_id", tenant.storeId}});
+    return member;
+}
+
 QJsonObject StackAdmin::insert(const QString &table, const QJsonObject &row) const
 {
     Headers headers = serviceHeaders();

@@ -27,6 +27,12 @@ struct TestTenant {
     QString staffId;
 };
 
+// A signed-in user with a staff row in a tenant's company, working in its store.
+struct TestMember {
+    TestUser user;
+    QString staffId;
+};
+
 // Sets up users and rows with the service key, through the real gateway, beside the code under test.
 // Every call that does not get what it asked for throws std::runtime_error with the gateway's answer.
 class StackAdmin final
@@ -41,6 +47,9 @@ public:
     TestUser createSignedInUser(const QString &email, const QString &password) const;
     TestTenant createTenant(const QString &emailPrefix = QStringLiteral("tenant")) const;
     TestTenant createTenant(const QString &email, const QString &password) const;
+    // A colleague in the tenant's company with the role ("admin", "manager", "user") and their address, who
+    // has joined or has only been invited.
+    TestMember createMember(const TestTenant &tenant, const QString &role, bool joined = true) const;
 
     // The row as stored, with its generated columns.
     QJsonObject insert(const QString &table, const QJsonObject &row) const;

@@ -107,18 +107,31 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
         }
     }
 
-    // Without an id, the member already registered with this address or account is the one invited again.
+    // Without an id, the member already registered with this address or account is the one invited again,
+    // the one tied to the account first.
     co_await store.actAs(caller);
     PgStatement findMember{
-        "select id from public.staff_members where company_id = $1::uuid"
+        "select id, user_id, has_joined from public.staff_members where company_id = $1::uuid"
         " and (id = $2::uuid or ($2::uuid is null and (lower(email) = $3 or user_id = $4::uuid)))"
-        " order by created_at limit 1",
+        " order by user_id is not distinct from $4::uuid desc, created_at limit 1",
         {companyId, memberId.isEmpty() ? std::nullopt : std::optional<QByteArray>(memberId.toUtf8()), email.toUtf8(),
          user ? std::optional<QByteArray>(user->id.toUtf8()) : std::nullopt}};
     const PgResult member = co_await store.run(std::move(findMember));
     if (!memberId.isEmpty() && member.rowCount() == 0) {
         co_await store.rollback();
         co_return failure(404, QStringLiteral("Collaboratore non trovato."));
+    }
+    // An invitation brings in someone who has not joined yet; a member's account, once given, is theirs for good,
+    // so an address of another account never reaches a stored member.
+    if (member.rowCount() > 0 && member.value(0, 2) == "t") {
+        co_await store.rollback();
+        co_return failure(409, QStringLiteral("Questo collaboratore ha già effettuato l'accesso: non può essere "
+                                              "invitato di nuovo."));
+    }
+    if (member.rowCount() > 0 && !member.isNull(0, 1) && (!user || member.value(0, 1) != user->id.toUtf8())) {
+        co_await store.rollback();
+        co_return failure(409, QStringLiteral("Questo collaboratore è già collegato a un altro indirizzo email: "
+                                              "non può essere invitato con questo."));
     }
     // The stores are checked before anything is written or sent: a store of another company reads as missing.
     PgStatement ownStores{"select count(*) from public.stores where company_id = $1::uuid and id = any($2::uuid[])",

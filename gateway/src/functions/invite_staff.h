@@ -10,7 +10,8 @@ namespace korvan::gateway::functions {
 // choose a password. Answers {"user_id": <staff member id>}. The company and the right to invite (its owner,
 // an admin or a manager) come from the caller's membership, never from the body; an address whose account
 // already belongs to another company is refused; inviting the same address again sends a new link and
-// reuses the member.
+// reuses the member. Only a member who has not joined is invited again, and a member tied to an account
+// keeps it: another address for them is refused.
 QCoro::Task<HttpResponse> inviteStaff(FunctionCall call);
 
 } // namespace korvan::gateway::functions
