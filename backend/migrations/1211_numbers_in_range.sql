@@ -45,7 +45,9 @@ alter table public.companies
   add constraint companies_label_height_check check (public.is_finite_number(label_height)) not valid;
 
 alter table public.targets
-  add constraint targets_period_check check (end_day >= start_day) not valid,
+  -- A period's days are days of a calendar: "infinity" is none of them.
+  add constraint targets_period_check check (isfinite(start_day) and isfinite(end_day) and end_day >= start_day)
+    not valid,
   add constraint targets_metrics_check check (public.is_quota_object(metrics)) not valid;
 
 alter table public.individual_targets

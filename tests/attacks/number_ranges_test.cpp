@@ -154,16 +154,20 @@ TEST_F(NumberRanges, QuotasAreWholeNumbersFromZeroAndPeriodsRunForward)
         }
     }
 
-    // One day is a period; a period that ends before it starts is none.
+    // One day is a period; one that ends before it starts, or never starts or ends, is none.
     QJsonObject oneDay = month;
     oneDay.insert(QStringLiteral("end_day"), QStringLiteral("2026-04-01T00:00:00"));
     EXPECT_EQ(write("POST", QStringLiteral("targets"), oneDay).status, 201);
-    QJsonObject backwards = month;
-    backwards.insert(QStringLiteral("end_day"), QStringLiteral("2026-03-31T23:59:59"));
-    const Reply refused = write("POST", QStringLiteral("targets"), backwards);
-    EXPECT_EQ(refused.status, 400) << refused.body.constData();
-    EXPECT_EQ(refused.object().value("message").toString(),
-              QStringLiteral("new row for relation \"targets\" violates check constraint \"targets_period_check\""));
+    for (const auto &[bound, day] : {std::pair("end_day", "2026-03-31T23:59:59"), std::pair("start_day", "-infinity"),
+                                     std::pair("end_day", "infinity")}) {
+        SCOPED_TRACE(std::string(bound) + " " + day);
+        QJsonObject period = month;
+        period.insert(QString::fromLatin1(bound), QString::fromLatin1(day));
+        const Reply refused = write("POST", QStringLiteral("targets"), period);
+        EXPECT_EQ(refused.status, 400) << refused.body.constData();
+        EXPECT_EQ(refused.object().value("message").toString(),
+                  QStringLiteral("new row for relation \"targets\" violates check constraint \"targets_period_check\""));
+    }
     EXPECT_EQ(write("PATCH", QStringLiteral("targets?id=eq.") + m_target, {{"end_day", "2026-02-28T23:59:59"}}).status, 400);
 }
 
