@@ -49,6 +49,11 @@ protected:
     [[nodiscard]] QString newCustomer() { return newRecord(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("cliente")}}); }
     [[nodiscard]] QString newOrder() { return newRecord(QStringLiteral("customer_orders")); }
     [[nodiscard]] QString newTicket() { return newRecord(QStringLiteral("tickets")); }
+    [[nodiscard]] QString newNote()
+    {
+        return newRecord(QStringLiteral("notes"), {{QStringLiteral("created_by"), m_mine.staffId},
+                                                   {QStringLiteral("title"), QStringLiteral("nota")}});
+    }
     // A transport document to a lab of my company's own.
     [[nodiscard]] QString newShippingDocument()
     {

@@ -106,7 +106,7 @@ TEST_F(AttachmentsRepositoryOnStack, APickedFileIsReadFromItsPathWhenNotLoaded)
     file.write("%PDF-on-disk");
     file.close();
     const AttachmentModel stored =
-        uploaded(newId(), AttachmentParentType::note, PickedFile{.name = u"scan.pdf"_s, .path = file.fileName()});
+        uploaded(newNote(), AttachmentParentType::note, PickedFile{.name = u"scan.pdf"_s, .path = file.fileName()});
     EXPECT_EQ(stored.fileSize, 12);
     EXPECT_EQ(object(Bucket::documents, *stored.storagePath), "%PDF-on-disk");
 }

@@ -24,7 +24,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +64,16 @@ protected:
         m_links = std::make_unique<UploadLinkRepository>(m_client, PublicAddress(m_stack.baseUrl()));
     }
 
+    // A link is only given for a record that exists.
+    QString storedTicket() const
+    {
+        const QJsonObject ticket{{u"company_id"_s, m_tenant.companyId}};
+        return testing::runTask(m_client->from(u"tickets"_s).insert(ticket).select(u"id"_s).single().execute())
+            .row()
+            ->value(u"id"_s)
+            .toString();
+    }
+
     QUrl uploadLink(const QString &ticketId)
     {
         return testing::runTask(m_links->uploadLink(m_tenant.companyId, AttachmentParentType::ticket, ticketId));
@@ -79,7 +88,7 @@ TEST_F(UploadLinksOnStack, ALinkIsForTheMembersOwnCompanyOnThePublicAddress)
 {
     if (noStack())
         return;
-    const QString ticketId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString ticketId = storedTicket();
     const QUrl link = uploadLink(ticketId);
     EXPECT_EQ(link.toString(QUrl::RemoveQuery), m_stack.url + u"/upload/ticket/"_s + ticketId);
     EXPECT_EQ(QUrlQuery(link).queryItemValue(u"companyId"_s), m_tenant.companyId);
@@ -117,12 +126,7 @@ TEST_F(PhoneUploadOnStack, FilesSentFromThePhonePageRaiseTheDialogsCount)
 {
     if (noStack())
         return;
-    // A file may only name a ticket that exists.
-    const QJsonObject ticket{{u"company_id"_s, m_tenant.companyId}};
-    const QString ticketId = testing::runTask(m_client->from(u"tickets"_s).insert(ticket).select(u"id"_s).single().execute())
-                                 .row()
-                                 ->value(u"id"_s)
-                                 .toString();
+    const QString ticketId = storedTicket();
     const QUrl link = uploadLink(ticketId);
     ASSERT_TRUE(link.isValid());
 
@@ -176,7 +180,7 @@ TEST_F(PhoneUploadOnStack, ATamperedLinkShowsTheErrorPage)
 {
     if (noStack())
         return;
-    QUrl link = uploadLink(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QUrl link = uploadLink(storedTicket());
     QUrlQuery query(link);
     QString token = query.queryItemValue(u"token"_s);
     ASSERT_FALSE(token.isEmpty());

@@ -186,11 +186,47 @@ TEST_F(TargetsRepositoryOnStack, EachFailureSaysWhichOperationFailedAndAnnounces
     EXPECT_EQ(changesSoFar(), before);
 }
 
-TEST_F(TargetsRepositoryOnStack, ARowTheRecordCannotTakeReachesTheCallerAsItIs)
+// Not even written behind the program's back: the table's own rule keeps every stored target readable.
+// (How an older row that the record cannot take reaches the caller is told without the stack.)
+TEST_F(TargetsRepositoryOnStack, AQuotaTheRecordCannotTakeIsNeverStored)
+{
+    const TargetModel target = saved(month(at(2025, 3, 1), at(2025, 3, 31, 23, 59, 59), 7));
+    EXPECT_THROW(m_db->query("update public.targets set metrics = '{\"mnp_1\": \"5\"}' where id = $1", {*target.id}),
+                 std::runtime_error);
+    const std::vector<TargetModel> listed = testing::runTask(m_repository->getStoreTargets(m_mine.storeId));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].metrics.mnp1, 7);
+}
+
+// What the backend refuses reaches the caller inside the save's own sentence, followed by the backend's text
+// naming the rule, and announces nothing.
+TEST_F(TargetsRepositoryOnStack, ARefusedQuotaOrPeriodReadsAsTheSavesOwnFailure)
 {
     const TargetModel target = saved(month(at(2025, 3, 1), at(2025, 3, 31, 23, 59, 59)));
-    m_db->query("update public.targets set metrics = '{\"mnp_1\": \"5\"}' where id = $1", {*target.id});
-    EXPECT_THROW((void)testing::runTask(m_repository->getStoreTargets(m_mine.storeId)), RecordTypeError);
+    const qsizetype before = changesSoFar();
+    struct Case {
+        const char *what;
+        QString failure;
+        QString sentence;
+        QString rule;
+    };
+    const QString storeSentence = u"Exception: Errore nel salvataggio dell'obiettivo di negozio: "_s;
+    const Case cases[] = {
+        {"a period that ends before it starts",
+         failureOf(m_repository->saveStoreTarget(month(at(2025, 5, 31), at(2025, 5, 1)))), storeSentence,
+         u"targets_period_check"_s},
+        {"a store quota below zero",
+         failureOf(m_repository->saveStoreTarget(month(at(2025, 5, 1), at(2025, 5, 31, 23, 59, 59), -5))), storeSentence,
+         u"targets_metrics_check"_s},
+        {"a member's quota below zero", failureOf(m_repository->saveIndividualTargets({share(target, m_mine.staffId, -5)})),
+         u"Exception: Errore nel salvataggio degli obiettivi individuali: "_s, u"individual_targets_metrics_check"_s},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(c.failure.startsWith(c.sentence)) << c.what << ": " << c.failure.toStdString();
+        EXPECT_TRUE(c.failure.contains(c.rule)) << c.what << ": " << c.failure.toStdString();
+    }
+    EXPECT_EQ(changesSoFar(), before);
+    EXPECT_EQ(testing::runTask(m_repository->getStoreTargets(m_mine.storeId)).size(), 1u);
 }
 
 TEST_F(TargetsRepositoryOnStack, ARetriedSaveUpdatesEachMembersShare)

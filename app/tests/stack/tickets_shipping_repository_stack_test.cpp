@@ -105,7 +105,7 @@ TEST_F(TicketsShippingOnStack, AQuickCentreIsStoredWithItsOneMainSiteAndTheSameI
     const QuickRepairCenter typed{.address = u"Via Roma 15"_s, .city = u"Milano"_s, .name = u"Lab Centrale"_s,
                                   .province = u"MI"_s, .zipCode = u"20100"_s};
     const ProviderModel made = testing::runTask(m_shipping->createQuickRepairCenter(id, typed));
-    EXPECT_EQ(made.id, id);
+    ASSERT_TRUE(made.id.has_value());
     EXPECT_EQ(made.roles, QList{ProviderRole::repairCenter});
     EXPECT_EQ(made.companyId, m_tenant.companyId);
     ASSERT_EQ(made.locations->size(), 1);
@@ -118,18 +118,18 @@ TEST_F(TicketsShippingOnStack, AQuickCentreIsStoredWithItsOneMainSiteAndTheSameI
     const ProviderModel again = testing::runTask(m_shipping->createQuickRepairCenter(id, typed));
     EXPECT_EQ(again, made);
     EXPECT_EQ(rowsOf(u"providers"_s, u"company_id"_s, m_tenant.companyId).size(), 1);
-    EXPECT_EQ(rowsOf(u"provider_locations"_s, u"provider_id"_s, id).size(), 1);
+    EXPECT_EQ(rowsOf(u"provider_locations"_s, u"provider_id"_s, *made.id).size(), 1);
 }
 
 TEST_F(TicketsShippingOnStack, ASiteRefusedAfterItsCentreWasWrittenLeavesNeitherCentreNorSite)
 {
     const QString id = newId();
     // A site without address is refused by its table only once the centre's row is already written.
-    const QJsonObject params{{u"centre_id"_s, id},       {u"company_id"_s, m_tenant.companyId},
+    const QJsonObject params{{u"centre_key"_s, id},      {u"company_id"_s, m_tenant.companyId},
                              {u"name"_s, u"Lab"_s},       {u"address"_s, QJsonValue::Null}};
     EXPECT_ANY_THROW(testing::runTask(m_client->rpc(u"create_repair_center"_s, params).execute()));
-    EXPECT_TRUE(rowsOf(u"providers"_s, u"id"_s, id).isEmpty());
-    EXPECT_TRUE(rowsOf(u"provider_locations"_s, u"provider_id"_s, id).isEmpty());
+    EXPECT_TRUE(rowsOf(u"providers"_s, u"company_id"_s, m_tenant.companyId).isEmpty());
+    EXPECT_TRUE(rowsOf(u"provider_locations"_s, u"company_id"_s, m_tenant.companyId).isEmpty());
 
     const auto foreign = shippingFor(m_client, u"00000000-0000-0000-0000-000000000000"_s);
     try {

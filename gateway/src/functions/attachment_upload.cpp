@@ -38,15 +38,30 @@ QString pickedFileName(const QString &given)
     return name.trimmed().left(200);
 }
 
-// Asked as the person themselves, so the one rule of the access policies decides.
-QCoro::Task<bool> isCompanyMember(const FunctionCall &call, DbIdentity who, QString companyId)
+// A yes-or-no question asked as the person themselves, so the access rules decide the answer.
+QCoro::Task<bool> answersYes(const FunctionCall &call, DbIdentity who, PgStatement question)
 {
-    PgStatement membership{"select public.is_company_member($1::uuid)", {companyId.toUtf8()}};
     std::vector<PgStatement> statements;
-    statements.push_back(std::move(membership));
+    statements.push_back(std::move(question));
     const std::vector<PgResult> results =
         co_await runInTransaction(*call.context->pool, std::move(who), std::move(statements), true);
     co_return results.back().ok() && results.back().value(0, 0) == "t";
+}
+
+QCoro::Task<bool> isCompanyMember(const FunctionCall &call, DbIdentity who, QString companyId)
+{
+    PgStatement membership{"select public.is_company_member($1::uuid)", {companyId.toUtf8()}};
+    co_return co_await answersYes(call, std::move(who), std::move(membership));
+}
+
+// Whether the record is one of the company's that the caller reaches: a record of another company and one
+// that does not exist are alike to them, and so is a company they do not belong to.
+QCoro::Task<bool> reachesRecord(const FunctionCall &call, ParentKind kind, QString companyId, QString parentId)
+{
+    PgStatement record{"select exists (select 1 from public." + kind.table.toUtf8()
+                           + " t where t.id = $1::uuid and t.company_id = $2::uuid)",
+                       {parentId.toUtf8(), companyId.toUtf8()}};
+    co_return co_await answersYes(call, call.caller.identity(), std::move(record));
 }
 
 DbIdentity memberIdentity(const QString &userId)
@@ -72,8 +87,8 @@ QCoro::Task<HttpResponse> issueUploadLink(FunctionCall call)
     const QString companyId = company.toString(QUuid::WithoutBraces);
     const QString parentId = parent.toString(QUuid::WithoutBraces);
 
-    const bool member = co_await isCompanyMember(call, call.caller.identity(), companyId);
-    if (!member)
+    const bool reached = co_await reachesRecord(call, *kind, companyId, parentId);
+    if (!reached)
         co_return failure(403, QStringLiteral("Puoi caricare file solo nelle pratiche della tua azienda."));
 
     const UploadGrant grant{companyId, kind->name, parentId, call.caller.userId(),

@@ -20,12 +20,14 @@ namespace {
 const std::array<ParentKind, 6> &parentKinds()
 {
     static const std::array<ParentKind, 6> kinds{{
-        {QStringLiteral("operation"), QStringLiteral("operation_id"), QStringLiteral("documents")},
-        {QStringLiteral("ticket"), QStringLiteral("ticket_id"), QStringLiteral("documents")},
-        {QStringLiteral("customer"), QStringLiteral("customer_id"), QStringLiteral("documents")},
-        {QStringLiteral("shippingDocument"), QStringLiteral("shipping_document_id"), QStringLiteral("company_documents")},
-        {QStringLiteral("note"), QStringLiteral("note_id"), QStringLiteral("documents")},
-        {QStringLiteral("customerOrder"), QStringLiteral("customer_order_id"), QStringLiteral("documents")},
+        {QStringLiteral("operation"), QStringLiteral("operation_id"), QStringLiteral("documents"), QStringLiteral("operations")},
+        {QStringLiteral("ticket"), QStringLiteral("ticket_id"), QStringLiteral("documents"), QStringLiteral("tickets")},
+        {QStringLiteral("customer"), QStringLiteral("customer_id"), QStringLiteral("documents"), QStringLiteral("customers")},
+        {QStringLiteral("shippingDocument"), QStringLiteral("shipping_document_id"), QStringLiteral("company_documents"),
+         QStringLiteral("shipping_documents")},
+        {QStringLiteral("note"), QStringLiteral("note_id"), QStringLiteral("documents"), QStringLiteral("notes")},
+        {QStringLiteral("customerOrder"), QStringLiteral("customer_order_id"), QStringLiteral("documents"),
+         QStringLiteral("customer_orders")},
     }};
     return kinds;
 }

@@ -9,11 +9,12 @@
 namespace korvan::gateway::functions {
 
 // Where the files of one kind of parent record go: its member name (the link's and the object path's type
-// segment), its key column in `attachments` and its bucket.
+// segment), its key column in `attachments`, its bucket and the table its records live in.
 struct ParentKind {
     QString name;
     QString keyColumn;
     QString bucket;
+    QString table;
 };
 
 // The parent kind named exactly `name`, or nothing.

@@ -57,6 +57,8 @@ QString newParent(const StackFacts &env, const TestTenant &tenant, const QString
         return newRow(env, tenant, QStringLiteral("customer_orders"));
     if (parentType == QStringLiteral("shippingDocument"))
         return newShippingDocument(env, tenant);
+    if (parentType == QStringLiteral("note"))
+        return newRow(env, tenant, QStringLiteral("notes"), {{"created_by", tenant.staffId}, {"title", "nota"}});
     return newTicket(env, tenant);
 }
 
@@ -190,11 +192,28 @@ TEST_F(UploadLinkTest, PhoneFileLandsInTheRecordsBucketAndRowWithNothingListed)
 
 TEST_F(UploadLinkTest, LinkIsGivenOnlyToMembersForTheirOwnCompanysRecords)
 {
-    const QString parentId = newId();
-    const Reply foreign = askLink(env, theirs.user.accessToken,
-                                  QJsonObject{{"company_id", mine.companyId}, {"parent_type", "ticket"}, {"parent_id", parentId}});
-    EXPECT_EQ(foreign.status, 403);
-    EXPECT_FALSE(foreign.object().contains("token"));
+    const QString parentId = newTicket(env, mine);
+    const QString theirTicket = newTicket(env, theirs);
+    // Another company's record, under either company, answers exactly like a record that does not exist.
+    struct Refused {
+        const char *why;
+        const TestTenant *caller;
+        QString companyId;
+        QString parentType;
+        QString parentId;
+    };
+    for (const Refused &refused : {Refused{"another company", &theirs, mine.companyId, "ticket", parentId},
+                                   Refused{"their ticket under my company", &mine, mine.companyId, "ticket", theirTicket},
+                                   Refused{"their ticket under theirs", &mine, theirs.companyId, "ticket", theirTicket},
+                                   Refused{"no such ticket", &mine, mine.companyId, "ticket", newId()},
+                                   Refused{"a ticket's id as a note", &mine, mine.companyId, "note", parentId}}) {
+        SCOPED_TRACE(refused.why);
+        const Reply answer = askLink(env, refused.caller->user.accessToken,
+                                     QJsonObject{{"company_id", refused.companyId}, {"parent_type", refused.parentType},
+                                                 {"parent_id", refused.parentId}});
+        EXPECT_EQ(answer.status, 403);
+        EXPECT_EQ(answer.object(), (QJsonObject{{"error", "Puoi caricare file solo nelle pratiche della tua azienda."}}));
+    }
 
     struct Bad {
         const char *why;
@@ -213,7 +232,7 @@ TEST_F(UploadLinkTest, LinkIsGivenOnlyToMembersForTheirOwnCompanysRecords)
 
 TEST_F(UploadLinkTest, ForgedExpiredOrMismatchedLinksShowTheErrorPageAndStoreNothing)
 {
-    const QString parentId = newId();
+    const QString parentId = newTicket(env, mine);
     const IssuedLink link = issue(env, mine, QStringLiteral("ticket"), parentId);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const UploadGrant expired{mine.companyId, QStringLiteral("ticket"), parentId, mine.user.id, now.addSecs(-120)};
@@ -287,7 +306,7 @@ TEST_F(UploadLinkTest, UnknownLinkTypeMeansTicketAndBadFilesAreRefusedInItalian)
 
 TEST_F(UploadLinkTest, SignedOutCallersReachNoAttachmentRowsOrObjects)
 {
-    const QString parentId = newId();
+    const QString parentId = newParent(env, mine, QStringLiteral("note"));
     const IssuedLink link = issue(env, mine, QStringLiteral("note"), parentId);
     ASSERT_EQ(uploadWith(env, link.token, QStringLiteral("nota.png"), QByteArray("png")).status, 200);
     const Reply rows = StackClient(env).rest("GET", QStringLiteral("/attachments?select=id&note_id=eq.") + parentId);

@@ -62,11 +62,11 @@ QCoro::Task<std::vector<ProviderModel>> TicketsShippingRepository::fetchRepairCe
     }
 }
 
-QCoro::Task<ProviderModel> TicketsShippingRepository::createQuickRepairCenter(QString centreId,
+QCoro::Task<ProviderModel> TicketsShippingRepository::createQuickRepairCenter(QString centreKey,
                                                                               QuickRepairCenter centre)
 {
     try {
-        const QJsonObject params{{u"centre_id"_s, centreId},
+        const QJsonObject params{{u"centre_key"_s, centreKey},
                                  {u"company_id"_s, m_providers.currentCompanyId()},
                                  {u"name"_s, centre.name},
                                  {u"address"_s, centre.address},

@@ -44,9 +44,9 @@ public:
     // The company's active providers that repair, with their sites, by name from Z to A.
     [[nodiscard]] virtual QCoro::Task<std::vector<ProviderModel>> fetchRepairCenters();
 
-    // The centre and its site "Sede Principale" stored together or not at all. The centre's id is made by
-    // the caller: the same id sent again answers the centre already stored, never a second one.
-    [[nodiscard]] virtual QCoro::Task<ProviderModel> createQuickRepairCenter(QString centreId, QuickRepairCenter centre);
+    // The centre and its site "Sede Principale" stored together or not at all. The caller makes the centre's
+    // key: the same key sent again answers the centre already stored, never a second one.
+    [[nodiscard]] virtual QCoro::Task<ProviderModel> createQuickRepairCenter(QString centreKey, QuickRepairCenter centre);
 
     // Stores the document under its id (made by the caller), its PDF and the tickets' new status, going
     // on from the first step a previous call did not finish: a stored document is reused and its PDF is
