@@ -287,7 +287,7 @@ TEST_F(ProviderFormScreenTest, BadInputShowsItsItalianMessageAndAFailedSaveKeeps
     // Blanks pass the field and are refused by the form's own rule, in the red bar.
     type(u"providerNameField"_s, u"   "_s);
     child<QPushButton>(*m_screen, u"providerSaveButton"_s)->click();
-    EXPECT_TRUE(field(u"providerNameField"_s)->errorText().isEmpty());
+    EXPECT_FALSE(field(u"providerNameField"_s)->errorText().has_value());
     ASSERT_TRUE(settle([this] { return snackText(*m_screen) == u"Il nome è obbligatorio"_s; }));
     EXPECT_TRUE(m_repository->saves.empty());
 
