@@ -64,21 +64,6 @@ QByteArrayView trimmedBlanks(QByteArrayView text)
     return text;
 }
 
-// Where the first CR or LF that is not part of a CRLF sits, from a position on; -1 when there is none. A CR at
-// the very end may still get its LF.
-qsizetype bareLineBreak(QByteArrayView text, qsizetype from)
-{
-    for (qsizetype i = text.indexOf('\n', from); i >= 0; i = text.indexOf('\n', i + 1)) {
-        if (i == 0 || text[i - 1] != '\r')
-            return i;
-    }
-    for (qsizetype i = text.indexOf('\r', from); i >= 0 && i + 1 < text.size(); i = text.indexOf('\r', i + 1)) {
-        if (text[i + 1] != '\n')
-            return i;
-    }
-    return -1;
-}
-
 // The lines of a head or trailer block without their CRLF; its bare CRs and LFs were refused as they arrived.
 QList<QByteArrayView> blockLines(QByteArrayView block)
 {
@@ -101,6 +86,19 @@ bool hasToken(const QByteArray &list, QByteArrayView token)
 }
 
 } // namespace
+
+qsizetype bareLineBreak(QByteArrayView text, qsizetype from)
+{
+    for (qsizetype i = text.indexOf('\n', from); i >= 0; i = text.indexOf('\n', i + 1)) {
+        if (i == 0 || text[i - 1] != '\r')
+            return i;
+    }
+    for (qsizetype i = text.indexOf('\r', from); i >= 0 && i + 1 < text.size(); i = text.indexOf('\r', i + 1)) {
+        if (text[i + 1] != '\n')
+            return i;
+    }
+    return -1;
+}
 
 HttpRequestParser::Status HttpRequestParser::fail(int status, const QByteArray &message)
 {
