@@ -30,13 +30,13 @@ TEST(HostileInput, AFilterThatIsNotUtf8TextIsRefusedBeforeAnySql)
 {
     KORVAN_USE_STACK(env);
     const StackClient client(env);
-    for (const char *filter : {"name=eq.%FF", "name=eq.caff%C3", "name=ilike.%C0%AF*", "name=eq.ab%00cd",
-                               "or=(name.eq.a,name.eq.%ED%A0%80)"}) {
-        const Reply reply = client.rest("GET", QStringLiteral("stores?select=id&") + QString::fromLatin1(filter));
+    for (const char *filter : {"label=eq.%FF", "label=eq.caff%C3", "label=ilike.%C0%AF*", "label=eq.ab%00cd",
+                               "or=(label.eq.a,label.eq.%ED%A0%80)"}) {
+        const Reply reply = client.rest("GET", QStringLiteral("attack_test_rows?select=id&") + QString::fromLatin1(filter));
         EXPECT_EQ(reply.status, 400) << filter;
         EXPECT_EQ(reply.object().value("code").toString(), QStringLiteral("22021")) << filter;
     }
-    EXPECT_EQ(client.rest("GET", QStringLiteral("stores?select=id&name=eq.caff%C3%A8")).status, 200);
+    EXPECT_EQ(client.rest("GET", QStringLiteral("attack_test_rows?select=id&label=eq.caff%C3%A8")).status, 200);
 }
 
 TEST(HostileInput, AMailSubjectWithANulIsRefusedNotSentCut)
