@@ -138,7 +138,8 @@ ENV
   if [[ ${KORVAN_STACK_FIXTURES:-0} == 1 ]]; then
     # Test suites sign in hundreds of times from one address; the tests of these limits run a gateway of
     # their own with low ones.
-    printf '%s\n' KORVAN_AUTH_ADDRESS_ATTEMPTS=1000000 KORVAN_AUTH_CLIENT_ATTEMPTS=1000000 >>"$STACK_FILE.tmp"
+    printf '%s\n' KORVAN_AUTH_ADDRESS_ATTEMPTS=1000000 KORVAN_AUTH_CLIENT_ATTEMPTS=1000000 \
+      KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE=1000000 KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE=1000000 >>"$STACK_FILE.tmp"
   fi
   mv "$STACK_FILE.tmp" "$STACK_FILE"
   cat >"$APP_FILE.tmp" <<ENV

@@ -25,8 +25,8 @@ QCoro::Task<IssuedLink> mailLink(AuthStore &store, const AuthSettings &settings,
 // The key under which sends to one address are counted; the address itself is not kept.
 [[nodiscard]] QString addressLimitKey(const QString &normalizedEmail);
 
-// A password link for the address when it belongs to a user; unknown addresses are counted and answered
-// exactly like known ones. Returns the seconds to wait when a limit is used up (nothing is sent then).
+// A password link for the address when it belongs to a user; unknown addresses are counted, answered and
+// worked on exactly like known ones. Returns the seconds to wait when a limit is used up (nothing is sent then).
 // Commits the store.
 QCoro::Task<std::optional<qint64>> requestRecovery(AuthStore store, const AuthSettings &settings, QString email,
                                                    QString redirectTo, QList<SendLimit> extraLimits);

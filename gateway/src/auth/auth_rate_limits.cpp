@@ -14,6 +14,18 @@ QString kindOf(Attempt attempt)
     return {};
 }
 
+// Each sign-up makes an account and each recovery a mail: one client gets a few of them a minute, where sign-ins
+// from a shop's shared address need many. None for sign-ins.
+int perMinuteFor(Attempt attempt, const AuthSettings &settings)
+{
+    switch (attempt) {
+    case Attempt::SignIn: return 0;
+    case Attempt::SignUp: return settings.clientSignUpsPerMinute;
+    case Attempt::Recovery: return settings.clientRecoveriesPerMinute;
+    }
+    return 0;
+}
+
 AuthError refusal(Attempt attempt, qint64 waitSeconds)
 {
     // Recovery sends mail, so it is refused as a mail; the others as plain requests.
@@ -31,13 +43,23 @@ void limitAttempt(RateLimiter &limiter, const AuthSettings &settings, Attempt at
                   const QHostAddress &client)
 {
     const QString kind = kindOf(attempt);
+    const QString clientKey = kind + QStringLiteral(":client:") + client.toString();
+    struct Budget {
+        QString key;
+        int allowed = 0;
+        std::chrono::seconds window;
+    };
     const std::chrono::seconds window(settings.attemptWindowSeconds);
-    if (const auto wait = limiter.take(kind + QStringLiteral(":client:") + client.toString(), settings.clientAttempts, window))
-        throw refusal(attempt, *wait);
-    if (normalizedEmail.isEmpty())
-        return;
-    if (const auto wait = limiter.take(kind + QStringLiteral(":address:") + normalizedEmail, settings.addressAttempts, window))
-        throw refusal(attempt, *wait);
+    QList<Budget> budgets{{clientKey, settings.clientAttempts, window}};
+    if (const int perMinute = perMinuteFor(attempt, settings))
+        budgets.append({clientKey + QStringLiteral(":minute"), perMinute, std::chrono::minutes(1)});
+    // The address counts only while the client is within its budgets.
+    if (!normalizedEmail.isEmpty())
+        budgets.append({kind + QStringLiteral(":address:") + normalizedEmail, settings.addressAttempts, window});
+    for (const Budget &budget : budgets) {
+        if (const auto wait = limiter.take(budget.key, budget.allowed, budget.window))
+            throw refusal(attempt, *wait);
+    }
 }
 
 } // namespace korvan::gateway::auth

@@ -12,8 +12,8 @@ namespace korvan::gateway::auth {
 // per client.
 enum class Attempt { SignIn, SignUp, Recovery };
 
-// Counts one attempt for the client (its network address) and, unless the client is already over, for the
-// e-mail address. Throws the 429 GoTrue answers when either budget is spent.
+// Counts one attempt for the client (its network address; sign-ups and recoveries also per minute) and, unless
+// the client is already over, for the e-mail address. Throws the 429 GoTrue answers when a budget is spent.
 void limitAttempt(RateLimiter &limiter, const AuthSettings &settings, Attempt attempt, const QString &normalizedEmail,
                   const QHostAddress &client);
 

@@ -29,6 +29,8 @@ struct AuthSettings {
     int addressAttempts = 30;         // sign-ins (sign-ups, recoveries) for one e-mail address per attemptWindowSeconds
     int clientAttempts = 300;         // the same from one client network address
     qint64 attemptWindowSeconds = 300;
+    int clientSignUpsPerMinute = 5;     // besides: sign-ups from one client network address in a minute
+    int clientRecoveriesPerMinute = 5;  // and password links asked for from one client in a minute
     int maxUserMetadataBytes = 8192;  // user_metadata as compact JSON, after a merge too
     QByteArray jwtSecret;
     functions::WhatsAppApi whatsAppApi; // empty address: the outbox only

@@ -16,6 +16,17 @@ QByteArray utf8(const QString &text)
 
 } // namespace
 
+IssuedLink newLink(const QString &type, const QString &redirectTo, const QString &publicUrl)
+{
+    IssuedLink link;
+    link.token = randomToken(32);
+    link.otp = randomOtp();
+    link.type = type;
+    link.redirectTo = redirectTo;
+    link.actionLink = verifyLink(publicUrl, link.token, type, redirectTo);
+    return link;
+}
+
 // Every statement below is a named local before it is awaited: GCC 12 mishandles braced temporaries
 // inside co_await expressions.
 
@@ -189,12 +200,7 @@ QCoro::Task<std::optional<qint64>> AuthStore::takeSendSlots(QList<SendLimit> lim
 QCoro::Task<IssuedLink> AuthStore::issueLink(UserRecord user, QString type, QString redirectTo, QString publicUrl,
                                              qint64 lifetimeSeconds)
 {
-    IssuedLink link;
-    link.token = randomToken(32);
-    link.otp = randomOtp();
-    link.type = type;
-    link.redirectTo = redirectTo;
-    link.actionLink = verifyLink(publicUrl, link.token, type, redirectTo);
+    IssuedLink link = newLink(type, redirectTo, publicUrl);
     // A new link replaces the previous one of its kind, so only the latest mail works.
     PgStatement statement{
         "with gone as (delete from auth.one_time_tokens where user_id = $1::uuid and token_type = $2)"

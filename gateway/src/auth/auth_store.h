@@ -60,6 +60,9 @@ struct IssuedLink {
     QString redirectTo;
 };
 
+// A fresh link of the type, not yet stored: its secret, its typed code and the address that redeems it.
+[[nodiscard]] IssuedLink newLink(const QString &type, const QString &redirectTo, const QString &publicUrl);
+
 // The auth tables, inside one transaction under the auth service's own role. Every value is bound; the
 // password only ever travels as a parameter of crypt().
 class AuthStore final

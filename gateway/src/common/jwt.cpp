@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 
+#include <algorithm>
+
 namespace korvan::gateway {
 
 namespace {
@@ -21,8 +23,19 @@ QByteArray signature(QByteArrayView signingInput, const QByteArray &secret)
         .toBase64(kBase64Url);
 }
 
+// The URL-safe alphabet without padding, the only form a JWT's parts are written in: a second spelling of the
+// same token (padded, or with + and /) would be one more thing every reader of tokens must agree on.
+bool isBase64Url(QByteArrayView part)
+{
+    return std::all_of(part.begin(), part.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
 std::optional<QJsonObject> decodePart(QByteArrayView part)
 {
+    if (!isBase64Url(part))
+        return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(part.toByteArray(), kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
@@ -68,7 +81,7 @@ std::variant<QJsonObject, JwtError> verifyJwt(QByteArrayView token, const QByteA
         return JwtError{JwtFailure::Malformed, QStringLiteral("Expected 3 parts in JWT; got %1").arg(parts.size())};
     const auto header = decodePart(parts[0]);
     const auto claims = decodePart(parts[1]);
-    if (!header || !claims)
+    if (!header || !claims || !isBase64Url(parts[2]))
         return JwtError{JwtFailure::Malformed, QStringLiteral("JWT cannot be decoded")};
     if (header->value("alg").toString() != u"HS256")
         return JwtError{JwtFailure::UnsupportedAlgorithm, QStringLiteral("Wrong or unsupported encoding algorithm")};

@@ -64,11 +64,19 @@ void cancelOnServer(PGconn *conn)
     }).detach();
 }
 
+// libpq's own processor prints every notice whole, and a notice can quote what a client sent (an identifier
+// PostgreSQL shortens, quoted in full): through this one it reaches the log clipped, on one line.
+void logNotice(void *, const char *message)
+{
+    logFault("database notice", message);
+}
+
 } // namespace
 
 PgConnection::PgConnection(pg_conn *conn)
     : m_conn(conn)
 {
+    PQsetNoticeProcessor(m_conn, logNotice, nullptr);
     m_deadlineTimer.setSingleShot(true);
     connect(&m_deadlineTimer, &QTimer::timeout, this, [this] {
         if (m_stop)

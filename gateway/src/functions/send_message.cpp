@@ -106,7 +106,11 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
     // A line break would let the caller write headers of its own into the mail.
     if (subject.contains(u'\r') || subject.contains(u'\n') || !isSafeMailAddress(to))
         co_return refusal(400, answer, QStringLiteral("L'oggetto e l'indirizzo dell'email devono stare su una riga."));
-    QJsonObject meta{{"account", body->value(QStringLiteral("account")).toString()}};
+    const QString account = body->value(QStringLiteral("account")).toString();
+    // The outbox would keep only what comes before a NUL: the mail is refused rather than cut.
+    if (subject.contains(QChar(0)) || text.contains(QChar(0)) || html.contains(QChar(0)) || account.contains(QChar(0)))
+        co_return refusal(400, answer, QStringLiteral("L'email non può contenere il carattere NUL."));
+    QJsonObject meta{{"account", account}};
     if (!html.isEmpty())
         meta.insert(QStringLiteral("html"), html);
     Outgoing message{QStringLiteral("email"), to.toLower(), subject, text.isEmpty() ? html : text, meta};

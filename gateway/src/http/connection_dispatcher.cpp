@@ -1,6 +1,7 @@
 #include "http/connection_dispatcher.h"
 
 #include "http/http_connection.h"
+#include "http/http_request_parser.h"
 #include "http/http_server.h"
 
 #include <QSocketNotifier>
@@ -78,6 +79,12 @@ private:
             start += 2;
         const QByteArrayView text = QByteArrayView(bytes).sliced(start);
         const qsizetype end = text.indexOf("\r\n\r\n");
+        // A line ending in a lone CR or LF goes to a serving thread's parser, which refuses it at once: a client
+        // that writes such lines may never send the end of a head, and the websocket server reads them its own way.
+        if (bareLineBreak(end < 0 ? text : text.first(end + 4)) >= 0) {
+            finish(Route::Http);
+            return;
+        }
         if (end >= 0) {
             finish(asksForWebSocket(text.first(end + 2)) ? Route::Realtime : Route::Http, bytes.first(start + end + 4));
             return;

@@ -72,6 +72,15 @@ QString HttpRequest::queryValue(QStringView key) const
     return {};
 }
 
+bool HttpRequest::queryIsText() const
+{
+    QByteArray text = rawQuery;
+    text.replace('+', ' ');
+    // Separators are ASCII, so the whole string is UTF-8 exactly when each of its items is.
+    const QByteArray decoded = QByteArray::fromPercentEncoding(text);
+    return decoded.isValidUtf8() && !decoded.contains('\0');
+}
+
 HttpResponse &HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
 {
     for (auto &header : headers) {

@@ -33,6 +33,9 @@ struct HttpRequest {
     // Decoded query pairs in order; '+' means a blank, as PostgREST reads it.
     [[nodiscard]] QList<QPair<QString, QString>> queryItems() const;
     [[nodiscard]] QString queryValue(QStringView key) const;
+    // Whether the decoded query string is text that a database holds whole: UTF-8 without a NUL. queryItems()
+    // shows bad bytes as replacement characters, and a NUL would cut a value short on its way to PostgreSQL.
+    [[nodiscard]] bool queryIsText() const;
 };
 
 struct HttpResponse {

@@ -64,20 +64,14 @@ QByteArrayView trimmedBlanks(QByteArrayView text)
     return text;
 }
 
-// The lines of a head or trailer block without their CRLF; nothing when a bare CR or LF appears, which
-// different servers would read differently.
-std::optional<QList<QByteArrayView>> blockLines(QByteArrayView block)
+// The lines of a head or trailer block without their CRLF; its bare CRs and LFs were refused as they arrived.
+QList<QByteArrayView> blockLines(QByteArrayView block)
 {
     QList<QByteArrayView> lines;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < block.size(); ++i) {
-        if (block[i] != '\r' && block[i] != '\n')
-            continue;
-        // One pass: a CR is a line's end only with its LF, and an LF only after its CR.
-        if (block[i] == '\n' || i + 1 == block.size() || block[i + 1] != '\n')
-            return std::nullopt;
-        lines.append(block.sliced(start, i - start));
-        start = ++i + 1;
+    for (qsizetype end = find(block, kLineEnd); end >= 0; end = find(block, kLineEnd, start)) {
+        lines.append(block.sliced(start, end - start));
+        start = end + kLineEnd.size();
     }
     lines.append(block.sliced(start));
     return lines;
@@ -92,6 +86,19 @@ bool hasToken(const QByteArray &list, QByteArrayView token)
 }
 
 } // namespace
+
+qsizetype bareLineBreak(QByteArrayView text, qsizetype from)
+{
+    for (qsizetype i = text.indexOf('\n', from); i >= 0; i = text.indexOf('\n', i + 1)) {
+        if (i == 0 || text[i - 1] != '\r')
+            return i;
+    }
+    for (qsizetype i = text.indexOf('\r', from); i >= 0 && i + 1 < text.size(); i = text.indexOf('\r', i + 1)) {
+        if (text[i + 1] != '\n')
+            return i;
+    }
+    return -1;
+}
 
 HttpRequestParser::Status HttpRequestParser::fail(int status, const QByteArray &message)
 {
@@ -171,6 +178,11 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::parseHead(QByteArray
     }
     // Both searches go on from where the last one stopped, so a head dripped in byte by byte costs no more.
     const qsizetype end = find(buffer, kHeadEnd, qMax<qint64>(0, m_scanned - 3));
+    // A lone CR or LF, which different servers would read differently, is refused as soon as it arrives: the
+    // CRLF CRLF that such a client never sends would otherwise hold the connection until the header time-out.
+    const QByteArrayView arrived = QByteArrayView(buffer).first(end < 0 ? buffer.size() : end + kHeadEnd.size());
+    if (bareLineBreak(arrived, qMax<qint64>(0, m_scanned - 1)) >= 0)
+        return fail(400, "malformed line ending in the request head");
     if (m_lineEnd < 0)
         m_lineEnd = find(buffer, kLineEnd, qMax<qint64>(0, m_scanned - 1));
     if (m_lineEnd < 0 ? buffer.size() > m_limits.maxRequestLineBytes : m_lineEnd > m_limits.maxRequestLineBytes)
@@ -187,13 +199,11 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::parseHead(QByteArray
     m_scanned = 0;
     m_lineEnd = -1;
 
-    const auto lines = blockLines(head);
-    if (!lines)
-        return fail(400, "malformed line ending in the request head");
-    if (!parseRequestLine(lines->front()))
+    const QList<QByteArrayView> lines = blockLines(head);
+    if (!parseRequestLine(lines.front()))
         return Status::Failed;
-    for (qsizetype i = 1; i < lines->size(); ++i) {
-        if (!parseHeaderLine(lines->at(i)))
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!parseHeaderLine(lines.at(i)))
             return Status::Failed;
     }
     return startBody();
@@ -295,6 +305,8 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::startBody()
 std::optional<HttpRequestParser::Status> HttpRequestParser::parseChunkSize(QByteArray &buffer)
 {
     const qsizetype end = find(buffer, kLineEnd);
+    if (bareLineBreak(QByteArrayView(buffer).first(end < 0 ? buffer.size() : end + kLineEnd.size()), 0) >= 0)
+        return fail(400, "malformed chunk size");
     if (end < 0)
         return buffer.size() > kMaxChunkLine ? fail(400, "malformed chunk size") : Status::NeedMore;
     QByteArrayView line = QByteArrayView(buffer).first(end);
@@ -326,15 +338,14 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::parseTrailers(QByteA
         consumed = 2;
     } else {
         const qsizetype end = find(buffer, kHeadEnd);
+        if (bareLineBreak(QByteArrayView(buffer).first(end < 0 ? buffer.size() : end + kHeadEnd.size()), 0) >= 0)
+            return fail(400, "malformed trailer");
         if (end < 0)
             return buffer.size() > m_limits.maxHeaderBytes ? fail(431, "request header fields too large") : Status::NeedMore;
         if (end + kHeadEnd.size() > m_limits.maxHeaderBytes)
             return fail(431, "request header fields too large");
         // Trailers are checked like headers and then dropped: nothing downstream reads them.
-        const auto lines = blockLines(QByteArrayView(buffer).first(end));
-        if (!lines)
-            return fail(400, "malformed trailer");
-        for (const QByteArrayView line : *lines) {
+        for (const QByteArrayView line : blockLines(QByteArrayView(buffer).first(end))) {
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0 || !isToken(line.first(colon)) || !isFieldValue(line.sliced(colon + 1)))
                 return fail(400, "malformed trailer");

@@ -7,6 +7,10 @@
 
 namespace korvan::gateway {
 
+// Where the first CR or LF that is not part of a CRLF sits, from a position on; -1 when there is none. A CR at
+// the very end may still get its LF. Such a line ending is read differently by different servers.
+[[nodiscard]] qsizetype bareLineBreak(QByteArrayView text, qsizetype from = 0);
+
 // Why a request cannot be served: the status to answer with, after which the connection closes.
 struct HttpParseFailure {
     int status = 400;

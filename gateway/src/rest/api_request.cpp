@@ -144,6 +144,9 @@ ApiRequest parseApiRequest(const HttpRequest &request, const QString &path, cons
     api.method = request.method;
     api.rawBody = request.body;
     checkBodyMediaType(request);
+    // Filters, columns and arguments all end up as SQL text: bad bytes are refused, never replaced or cut.
+    if (!request.queryIsText())
+        throw RestException(errors::queryNotText());
     api.queryItems = request.queryItems();
     api.prefer = parsePreferences(request.headerValues("prefer"));
     if (api.prefer.strict && !api.prefer.invalid.isEmpty())

@@ -159,6 +159,12 @@ RestError jwt(const QString &message)
     return error;
 }
 
+RestError queryNotText()
+{
+    return own(400, "22021", QStringLiteral("invalid byte sequence for encoding \"UTF8\""),
+               QStringLiteral("The query string holds bytes that are not UTF-8 text, or a NUL."));
+}
+
 RestError unavailable(DbUnavailable::Reason reason)
 {
     switch (reason) {

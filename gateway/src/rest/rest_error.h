@@ -63,6 +63,8 @@ namespace errors {
 [[nodiscard]] RestError unsupportedMethod(const QByteArray &method);
 [[nodiscard]] RestError unsupportedMediaType(const QByteArray &mediaType);
 [[nodiscard]] RestError jwt(const QString &message);
+// A query string PostgreSQL would not take as text, refused in its own words before any SQL.
+[[nodiscard]] RestError queryNotText();
 // The database was not reached in time; the same words for every caller, the cause is in the log.
 [[nodiscard]] RestError unavailable(DbUnavailable::Reason reason);
 // A query string past one of the request limits: `what` names the counted thing.

@@ -400,6 +400,24 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
     EXPECT_EQ(lastMessageTo(env, QStringLiteral("393331234567"))->body, QStringLiteral("Ordine pronto"));
 }
 
+// The database keeps text only up to a NUL: a mail with one is refused whole rather than stored and sent cut.
+TEST(Functions, AMailWithANulIsRefusedRatherThanCut)
+{
+    KORVAN_USE_STACK(env);
+    const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("nul"));
+    const QString withNul = QStringLiteral("Ordine pronto") + QChar(0) + QStringLiteral(" e il resto");
+    for (const char *field : {"subject", "text", "html", "account"}) {
+        const QString to = uniqueEmail("nul");
+        QJsonObject mail{{"to", to}, {"subject", "Ordine"}, {"text", "Passa a ritirarlo."}, {"account", "ordini"}};
+        mail.insert(QString::fromUtf8(field), withNul);
+        const Reply reply = callFunction(env, QStringLiteral("send-email"), mail, shop.user.accessToken);
+        EXPECT_EQ(reply.status, 400) << field;
+        EXPECT_FALSE(reply.object().value("success").toBool(true)) << field;
+        EXPECT_FALSE(reply.object().value("error").toString().isEmpty()) << field;
+        EXPECT_EQ(messageCountTo(env, to), 0) << field;
+    }
+}
+
 TEST(Functions, MessagesAreSentOnlyByWorkingMembersOfACompany)
 {
     KORVAN_USE_STACK(env);

@@ -217,11 +217,16 @@ TEST_P(RealtimeTest, ASubscriberNeverReceivesRowsItsPoliciesHide)
     EXPECT_EQ(first.value("payload")["data"]["record"]["label"], "mine");
     EXPECT_EQ(first.value("payload")["data"]["record"]["owner_id"], stranger.id);
 
-    // Deletes are announced to every subscriber, with the key alone.
+    // Deletes are announced to every subscriber, another owner's too, with the key alone: a row that is gone
+    // cannot be checked against the policies any more, and the hosted service does the same.
+    strangerClient->expectDeleteOf(id);
     m_db->run("authenticated", owner.claims, "DELETE FROM korvan_test.realtime_items WHERE id = $1", {id});
-    const QJsonObject deleted = anonClient->next();
-    EXPECT_EQ(deleted.value("payload")["data"]["type"], "DELETE");
-    EXPECT_EQ(deleted.value("payload")["data"]["old_record"].toObject(), QJsonObject({{"id", id.toLongLong()}}));
+    for (const auto *client : {&anonClient, &strangerClient}) {
+        const QJsonObject deleted = (*client)->next();
+        EXPECT_EQ(deleted.value("payload")["data"]["type"], "DELETE");
+        EXPECT_EQ(deleted.value("payload")["data"]["old_record"].toObject(), QJsonObject({{"id", id.toLongLong()}}));
+        EXPECT_FALSE(deleted.value("payload")["data"].toObject().contains("record"));
+    }
 }
 
 TEST_P(RealtimeTest, BroadcastReachesTheOtherSocketsAndTheSenderOnlyWhenAsked)

@@ -1,5 +1,6 @@
 #include "auth/auth_errors.h"
 #include "auth/auth_mail.h"
+#include "auth/auth_rate_limits.h"
 #include "auth/auth_settings.h"
 #include "auth/auth_tokens.h"
 #include "common/jwt.h"
@@ -81,6 +82,44 @@ TEST(AuthSettingsTest, DefaultsAndOverridesComeFromTheStackFile)
     EXPECT_FALSE(custom.autoconfirm);
     EXPECT_EQ(custom.redirectUrls, (QStringList{QStringLiteral("https://a.example/x"), QStringLiteral("korvanapp://")}));
     EXPECT_EQ(custom.mailIntervalSeconds, defaults.mailIntervalSeconds);
+}
+
+// A real stack's defaults: sign-ups and password links are a few a minute for one client, whatever addresses it
+// names, while sign-ins from a shop's shared address keep a budget many times larger. Test stacks raise them.
+TEST(AuthRateLimits, OneClientGetsAFewSignUpsAndRecoveriesAMinuteByDefault)
+{
+    GatewayConfig config;
+    const AuthSettings defaults = authSettingsFrom({}, config);
+    const AuthSettings testStack = authSettingsFrom({{"KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE", "1000"},
+                                                     {"KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE", "1000"}},
+                                                    config);
+    const QHostAddress client(QStringLiteral("203.0.113.7"));
+    const QHostAddress neighbour(QStringLiteral("203.0.113.8"));
+    // How many of `count` attempts, each for another address, pass.
+    const auto allowed = [](RateLimiter &limiter, const AuthSettings &settings, Attempt attempt,
+                            const QHostAddress &from, int count) {
+        int passed = 0;
+        for (int i = 0; i < count; ++i) {
+            try {
+                limitAttempt(limiter, settings, attempt, QStringLiteral("a%1@example.test").arg(i), from);
+                ++passed;
+            } catch (const AuthError &error) {
+                EXPECT_EQ(error.status, 429);
+            }
+        }
+        return passed;
+    };
+    for (const Attempt attempt : {Attempt::SignUp, Attempt::Recovery}) {
+        RateLimiter limiter;
+        const int passed = allowed(limiter, defaults, attempt, client, 20);
+        EXPECT_GE(passed, 3) << int(attempt);
+        EXPECT_LE(passed, 10) << int(attempt);
+        EXPECT_EQ(allowed(limiter, defaults, attempt, neighbour, 1), 1) << "another client has its own budget";
+        RateLimiter testLimiter;
+        EXPECT_EQ(allowed(testLimiter, testStack, attempt, client, 20), 20) << int(attempt);
+    }
+    RateLimiter limiter;
+    EXPECT_EQ(allowed(limiter, defaults, Attempt::SignIn, client, 100), 100);
 }
 
 TEST(AuthTokens, AccessTokenCarriesTheSessionClaims)

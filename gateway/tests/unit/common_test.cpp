@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,58 @@ TEST(Jwt, ATokenWithoutANumericExpiryIsRefused)
         const auto verified = verifyJwt(signJwt(claims, secret), secret);
         ASSERT_TRUE(std::holds_alternative<JwtError>(verified)) << QJsonDocument(claims).toJson().constData();
         EXPECT_EQ(std::get<JwtError>(verified).failure, JwtFailure::MissingExpiry);
+    }
+}
+
+// Every part of a token is written in one way only, the URL-safe alphabet without padding, even when whoever
+// wrote it holds the secret and signed exactly what they wrote.
+TEST(Jwt, OnlyTheUnpaddedUrlSafeAlphabetIsAccepted)
+{
+    const QByteArray secret = "0123456789abcdef0123456789abcdef";
+    constexpr auto url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    constexpr auto urlPadded = QByteArray::Base64UrlEncoding;
+    constexpr auto standard = QByteArray::Base64Encoding;
+    constexpr auto standardBare = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
+    const auto mac = [&](const QByteArray &input) {
+        return QMessageAuthenticationCode::hash(input, secret, QCryptographicHash::Sha256);
+    };
+    const auto token = [&](const QByteArray &header, const QByteArray &claims, QByteArray::Base64Options headerSpelling,
+                           QByteArray::Base64Options claimsSpelling, QByteArray::Base64Options signatureSpelling) {
+        const QByteArray input = header.toBase64(headerSpelling) + '.' + claims.toBase64(claimsSpelling);
+        return input + '.' + mac(input).toBase64(signatureSpelling);
+    };
+    // Both parts need padding, and the claims have a + where the URL-safe alphabet has a -.
+    const QByteArray header = R"({"alg":"HS256","kid":"k"})";
+    const QByteArray claims = R"({"exp":4102444800,"role":"anon","sub":"??>>~~"})";
+    ASSERT_TRUE(header.toBase64(urlPadded).endsWith('=') && claims.toBase64(urlPadded).endsWith('='));
+    ASSERT_TRUE(claims.toBase64(standardBare).contains('+'));
+    // A signature whose standard spelling has a + or a /, for the case where only the alphabet differs.
+    const auto standardOnly = [&](const QByteArray &someClaims) {
+        const QByteArray spelled = mac(header.toBase64(url) + '.' + someClaims.toBase64(url)).toBase64(standardBare);
+        return spelled.contains('+') || spelled.contains('/');
+    };
+    QByteArray signedClaims = claims;
+    for (int nonce = 0; !standardOnly(signedClaims); ++nonce)
+        signedClaims = R"({"exp":4102444800,"n":)" + QByteArray::number(nonce) + R"(,"role":"anon"})";
+
+    ASSERT_TRUE(std::holds_alternative<QJsonObject>(verifyJwt(token(header, claims, url, url, url), secret)));
+    struct Case {
+        const char *name;
+        QByteArray token;
+    };
+    const Case cases[] = {
+        {"padded header", token(header, claims, urlPadded, url, url)},
+        {"padded claims", token(header, claims, url, urlPadded, url)},
+        {"claims in the standard alphabet", token(header, claims, url, standardBare, url)},
+        {"claims in padded standard base64", token(header, claims, url, standard, url)},
+        {"padded signature", token(header, claims, url, url, urlPadded)},
+        {"signature in the standard alphabet", token(header, signedClaims, url, url, standardBare)},
+        {"signature in padded standard base64", token(header, signedClaims, url, url, standard)},
+    };
+    for (const Case &c : cases) {
+        const auto verified = verifyJwt(c.token, secret);
+        ASSERT_TRUE(std::holds_alternative<JwtError>(verified)) << c.name << ": " << c.token.constData();
+        EXPECT_NE(std::get<JwtError>(verified).failure, JwtFailure::Expired) << c.name;
     }
 }
 

@@ -196,3 +196,30 @@ TEST(HttpRequestParser, ContinueIsAskedOnlyForABodyThatFits)
     EXPECT_EQ(refused.feed(tooLarge), Status::Failed);
     EXPECT_FALSE(refused.takeContinueRequest());
 }
+
+// A client that ends its lines with a bare LF never sends the CRLF CRLF a head ends with: waiting for it would
+// hold the connection until the header time-out. Nothing here ends its head, yet each is refused already.
+TEST(HttpRequestParser, ALoneLineBreakIsRefusedAsSoonAsItArrives)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"request line ending in LF", "GET / HTTP/1.1\n"},
+        {"whole head in LFs", "GET / HTTP/1.1\nHost: x\n\n"},
+        {"LF before anything", "\nGET / HTTP/1.1\r\n"},
+        {"header line ending in LF", "GET / HTTP/1.1\r\nHost: x\n"},
+        {"CR without its LF", "GET / HTTP/1.1\rHost: x"},
+        {"CR CR", "GET / HTTP/1.1\r\r\n"},
+        {"chunk size ending in LF", post("Transfer-Encoding: chunked\r\n", "5\n")},
+        {"trailer ending in LF", post("Transfer-Encoding: chunked\r\n", "0\r\nX-Sum: 1\n")},
+    };
+    for (const Case &c : cases) {
+        for (const bool byteByByte : {false, true}) {
+            const Outcome outcome = parse(c.bytes, byteByByte);
+            EXPECT_EQ(outcome.status, Status::Failed) << c.name << (byteByByte ? " (bytewise)" : "");
+            EXPECT_EQ(outcome.failure.status, 400) << c.name << (byteByByte ? " (bytewise)" : "");
+        }
+    }
+}

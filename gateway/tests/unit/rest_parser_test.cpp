@@ -245,3 +245,40 @@ TEST(RestMediaType, WritesTakeJsonOnly)
         }
     }
 }
+
+// PostgreSQL takes neither bad UTF-8 nor a NUL as text: the query is refused whole instead of reaching the SQL
+// with replacement characters, or cut at the NUL.
+TEST(RestQueryText, AQueryStringThatIsNotUtf8TextIsRefused)
+{
+    struct Case {
+        QByteArray rawQuery;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"name=eq.caff%C3%A8", false},
+        {"name=eq.caff\xc3\xa8", false},
+        {"name=eq.a+b&select=id,name", false},
+        {"name=eq.%FF", true},
+        {"name=eq.caff%C3", true},          // a sequence cut short
+        {"name=eq.%C3%28", true},           // a lead byte without its continuation
+        {"name=eq.%C0%AF", true},           // an overlong slash
+        {"name=eq.%ED%A0%80", true},        // a UTF-16 surrogate
+        {"name=eq.ab%00cd", true},
+        {"na%FFme=eq.x", true},             // keys too
+        {"select=id,n%E9me", true},
+        {"or=(name.eq.a,name.eq.\xff)", true},
+    };
+    for (const Case &c : cases) {
+        HttpRequest request;
+        request.method = "GET";
+        request.rawQuery = c.rawQuery;
+        try {
+            (void)parseApiRequest(request, QStringLiteral("items"), RestLimits{});
+            EXPECT_FALSE(c.refused) << c.rawQuery.constData();
+        } catch (const RestException &error) {
+            EXPECT_TRUE(c.refused) << c.rawQuery.constData();
+            EXPECT_EQ(error.error().status, 400) << c.rawQuery.constData();
+            EXPECT_EQ(error.error().code, QStringLiteral("22021")) << c.rawQuery.constData();
+        }
+    }
+}

@@ -1,0 +1,113 @@
+// Using the account doors to learn or flood: one client making accounts or asking for password links by the
+// dozen, and timing a password link to learn whether an address has an account.
+#include "parallel_requests.h"
+#include "second_gateway.h"
+#include "stack_client.h"
+#include "superuser_session.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace korvan::gateway::testing;
+
+namespace {
+
+Headers anonJson(const StackFacts &env)
+{
+    return {{"apikey", env.publishableKey}, {"Content-Type", "application/json"}};
+}
+
+} // namespace
+
+TEST(AccountAbuse, OneClientGetsOnlyAFewSignUpsAndPasswordLinksAMinute)
+{
+    KORVAN_USE_STACK(env);
+    // A real stack's limits: the raised ones of the test stack are blanked, so the defaults apply.
+    const SecondGateway gateway(env, {{"KORVAN_AUTH_ADDRESS_ATTEMPTS", ""},
+                                      {"KORVAN_AUTH_CLIENT_ATTEMPTS", ""},
+                                      {"KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE", ""},
+                                      {"KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE", ""}});
+    ASSERT_TRUE(gateway.running());
+    struct Case {
+        const char *door;
+        QString path;
+        QJsonObject extra;
+    };
+    const Case cases[] = {
+        {"sign-up", QStringLiteral("/auth/v1/signup"), {{"password", "a-good-password"}}},
+        {"password link", QStringLiteral("/auth/v1/recover"), {}},
+    };
+    for (const Case &c : cases) {
+        int passed = 0;
+        int refused = 0;
+        // Every attempt names a new address, so only the client's own budget can stop them.
+        for (int i = 0; i < 20; ++i) {
+            QJsonObject body = c.extra;
+            body.insert("email", uniqueEmail(QStringLiteral("spray")));
+            const Reply reply =
+                send("POST", gateway.url() + c.path, anonJson(env), QJsonDocument(body).toJson(QJsonDocument::Compact));
+            passed += reply.status == 200;
+            refused += reply.status == 429;
+        }
+        EXPECT_GE(passed, 3) << c.door;
+        EXPECT_LE(passed, 10) << c.door;
+        EXPECT_EQ(passed + refused, 20) << c.door;
+    }
+}
+
+// Which tables a request writes shows in its locks, whatever the machine's speed: with the outbox locked, a
+// password link for an address nobody has must wait for it just as one for a known address does. Had the
+// unknown address less work, its answer would come sooner and tell the two apart.
+TEST(AccountAbuse, APasswordLinkDoesTheSameWorkForAnUnknownAddressAsForAKnownOne)
+{
+    KORVAN_USE_STACK(env);
+    SuperuserSession locker(env);
+    SuperuserSession db(env);
+    ASSERT_TRUE(locker.isOpen() && db.isOpen());
+    const StackAdmin admin(env);
+    const TestUser caller = admin.createSignedInUser(QStringLiteral("oracle-caller"));
+    const auto waitingOnTheOutbox = [&db] {
+        const QByteArray waiting = "select count(*) from pg_locks where not granted and relation = 'outbox.messages'::regclass";
+        return db.query(waiting)[0][0].toInt();
+    };
+    struct Door {
+        const char *name;
+        std::function<int(ParallelRequests &, const QString &)> ask;
+    };
+    const Door doors[] = {
+        {"reset_password",
+         [&](ParallelRequests &requests, const QString &email) {
+             Headers headers = anonJson(env);
+             headers.append({"Authorization", "Bearer " + caller.accessToken});
+             return requests.start("POST", env.url + QStringLiteral("/functions/v1/reset_password"), headers,
+                                   QJsonDocument(QJsonObject{{"email", email}}).toJson(QJsonDocument::Compact));
+         }},
+        {"recover",
+         [&](ParallelRequests &requests, const QString &email) {
+             return requests.start("POST", env.url + QStringLiteral("/auth/v1/recover"), anonJson(env),
+                                   QJsonDocument(QJsonObject{{"email", email}}).toJson(QJsonDocument::Compact));
+         }},
+    };
+    for (const Door &door : doors) {
+        // A new known address each time: one address gets one link a minute.
+        const TestUser member = admin.createSignedInUser(QStringLiteral("oracle-known"));
+        const QString ghost = uniqueEmail(QStringLiteral("oracle-ghost"));
+        for (const QString &email : {member.email, ghost}) {
+            const bool known = email == member.email;
+            // The lock holder's session ends with the test at the latest, so the outbox is always freed.
+            locker.query("begin; lock table outbox.messages in share mode");
+            ParallelRequests requests;
+            const int asked = door.ask(requests, email);
+            const bool waited = waitUntil([&] { return waitingOnTheOutbox() > 0; }, std::chrono::seconds(5));
+            locker.query("rollback");
+            requests.waitAll(10000);
+            EXPECT_TRUE(waited) << door.name << (known ? ": known address" : ": unknown address");
+            const ParallelRequests::Answer &answer = requests.answer(asked);
+            EXPECT_EQ(answer.status, 200) << door.name << ": " << answer.body.constData();
+            EXPECT_EQ(messageCountTo(env, email), known ? 1 : 0) << door.name;
+        }
+    }
+}
