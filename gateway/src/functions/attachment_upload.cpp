@@ -45,7 +45,7 @@ QCoro::Task<bool> isCompanyMember(const FunctionCall &call, DbIdentity who, QStr
     std::vector<PgStatement> statements;
     statements.push_back(std::move(membership));
     const std::vector<PgResult> results =
-        co_await runInTransaction(*call.context->pool, std::move(who), std::move(statements), true);
+        co_await runInTransaction(*call.context->pool, std::move(who), std::move(statements), TransactionEnd::Rollback);
     co_return results.back().ok() && results.back().value(0, 0) == "t";
 }
 
