@@ -231,7 +231,7 @@ int statusForSqlState(const QByteArray &sqlstate, const QByteArray &message, boo
 
 RestError fromPgError(const PgError &error, bool anonymous)
 {
-    // transaction_resolution_unknown: not a refusal to retry after, unlike the rest of its class.
+    // transaction_resolution_unknown: unlike the connection failures of its class, the write may be stored.
     if (error.sqlstate == "08007")
         return errors::outcomeUnknown();
     RestError rest;

@@ -199,7 +199,7 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
     std::vector<PgStatement> statements = sessionStatements(*plan, api);
     statements.push_back(plan->statement);
     DbIdentity identity = caller.identity();
-    // A function called through GET runs read-only, like a table read.
+    // Table reads and functions called through GET (which run read-only) have no commit worth waiting for.
     const bool reads = api.action == Action::Read || plan->readOnly;
     const TransactionEnd end = reads ? TransactionEnd::EndReads : TransactionEnd::CommitWrites;
     const std::vector<PgResult> results =
