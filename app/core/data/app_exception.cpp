@@ -13,12 +13,20 @@ bool isServerFault(int status)
     return status >= 500;
 }
 
+// A write whose commit the backend sent but never saw confirmed or refused (transaction_resolution_unknown):
+// its own text tells the user the change may be stored and to check before trying again, which the generic
+// sentence, with its "try again", would contradict.
+bool isUndecidedWrite(const supabase::PostgrestException &error)
+{
+    return error.code() == QLatin1String("08007");
+}
+
 std::optional<QString> sentenceFor(const std::exception &error)
 {
     if (const auto *network = dynamic_cast<const supabase::NetworkException *>(&error))
         return network->timedOut() ? kServerTimeoutText : kServerUnreachableText;
     if (const auto *rest = dynamic_cast<const supabase::PostgrestException *>(&error);
-        rest && isServerFault(rest->httpStatus()))
+        rest && isServerFault(rest->httpStatus()) && !isUndecidedWrite(*rest))
         return kServerFaultText;
     if (const auto *auth = dynamic_cast<const supabase::AuthException *>(&error)) {
         // Status 0 is a request that never got an answer.

@@ -296,9 +296,9 @@ TEST(PreferencesStore, AFailedWriteKeepsTheOldValue)
     EXPECT_EQ(store.getString("k"), std::nullopt);
 }
 
-// Which failures get the sentence: no answer and server faults of every service; a refusal keeps its
-// own words, the program's own failures their prefix, and anything that is not even an exception
-// gets a text too.
+// Which failures get the sentence: no answer and server faults of every service; a refusal and a write
+// of unknown outcome keep their own words, the program's own failures their prefix, and anything that is
+// not even an exception gets a text too.
 TEST(ErrorText, SentencesForConnectionFailuresOnly)
 {
     using namespace Qt::Literals::StringLiterals;
@@ -313,6 +313,9 @@ TEST(ErrorText, SentencesForConnectionFailuresOnly)
         {std::make_exception_ptr(supabase::FunctionException(u"boom"_s, 502, {}, {})), kServerFaultText},
         {std::make_exception_ptr(supabase::PostgrestException(u"duplicate key"_s, u"23505"_s, {}, {}, 409)),
          u"duplicate key"_s},
+        // A write that may have been stored after all: its own words say to check before trying again.
+        {std::make_exception_ptr(supabase::PostgrestException(u"Controlla prima di riprovare."_s, u"08007"_s, {}, {}, 502)),
+         u"Controlla prima di riprovare."_s},
         {std::make_exception_ptr(supabase::FunctionException(u"Troppe richieste"_s, 429, {}, {})), u"Troppe richieste"_s},
         {std::make_exception_ptr(AppException(u"Errore salvataggio"_s)), u"Exception: Errore salvataggio"_s},
         {std::make_exception_ptr(42), u"Errore sconosciuto"_s},

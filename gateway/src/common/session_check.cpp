@@ -69,7 +69,8 @@ QCoro::Task<std::optional<QList<bool>>> SessionCheck::lookUp(PgPool &pool, QList
          " where exists (select 1 from auth.sessions s where s.id = asked.session_id and s.user_id = asked.user_id"
          " and (s.not_after is null or s.not_after > now()))",
          {('{' + sessionIds.join(u',') + '}').toUtf8(), ('{' + userIds.join(u',') + '}').toUtf8()}}};
-    const std::vector<PgResult> results = co_await runInTransaction(pool, std::move(identity), std::move(lookup), true);
+    const std::vector<PgResult> results =
+        co_await runInTransaction(pool, std::move(identity), std::move(lookup), TransactionEnd::Rollback);
     if (results.empty() || !results.front().ok())
         co_return std::nullopt;
     QList<bool> open(sessions.size(), false);

@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -20,6 +21,12 @@ namespace {
 const PgError kTimedOut{"57014", "canceling statement due to statement timeout", {}, {}};
 const PgError kClientGone{"57014", "canceling statement due to user request", {}, {}};
 const PgError kConnectionLost{"08006", "database connection lost", {}, {}};
+// The commit was sent and the server did not say how the work ended, not even after the cancel.
+const PgError kOutcomeUnknown{"08007", "transaction resolution unknown",
+                              "the commit was sent but the database neither confirmed nor refused it in time", {}};
+// How long work that may be committing gets, after the deadline and its cancel, to say how it ended. A server
+// that runs at all answers a cancel within milliseconds; one that does not would only be waited on in vain.
+constexpr std::chrono::milliseconds kSettleWait{2000};
 // Statements kept prepared on one connection: enough for every kind of request a program sends in turn, few
 // enough that the server's memory for their plans stays small.
 constexpr qsizetype kMaxPreparedStatements = 128;
@@ -203,12 +210,17 @@ PgError PgConnection::refuse()
     return reason;
 }
 
-void PgConnection::interrupt()
+void PgConnection::interrupt(bool unsent)
 {
     m_closedBecause = limitReached();
-    // Closing alone would leave the backend running the statement until it next talks to us.
-    if (m_conn)
+    if (m_conn) {
+        // Closing alone would leave the backend running the statement until it next talks to us.
         cancelOnServer(m_conn);
+        // libpq would try to send the rest of the batch on closing; its end is a Sync or a COMMIT, which must
+        // never reach a server that the caller is told did not store the work.
+        if (unsent)
+            ::shutdown(PQsocket(m_conn), SHUT_WR);
+    }
     close();
 }
 
@@ -273,7 +285,7 @@ QCoro::Task<PgConnection::Outcome> PgConnection::flush()
         if (state < 0)
             co_return Outcome::Lost;
         if (!co_await waitFor(m_writable.get()))
-            co_return Outcome::Interrupted;
+            co_return Outcome::Unsent;
     }
 }
 
@@ -306,19 +318,72 @@ QCoro::Task<PgConnection::Outcome> PgConnection::readUntilIdle(std::vector<PgRes
     }
 }
 
-QCoro::Task<PgResult> PgConnection::exec(PgStatement statement)
+QCoro::Task<PgConnection::Outcome> PgConnection::receive(std::vector<PgResult> &results, int expectedSyncs,
+                                                         Commits commits)
+{
+    Outcome outcome = co_await flush();
+    if (outcome == Outcome::Done)
+        outcome = co_await readUntilIdle(results, expectedSyncs);
+    if (outcome != Outcome::Interrupted || commits == Commits::No || (m_hangUp && m_hangUp->isRaised()))
+        co_return outcome;
+    co_return co_await settle(results, expectedSyncs);
+}
+
+QCoro::Task<PgConnection::Outcome> PgConnection::settle(std::vector<PgResult> &results, int expectedSyncs)
+{
+    // The whole batch, its commit included, is with the server, which may be committing it right now, or may
+    // not have read it yet and then ignore a cancel that finds it idle. Only its answer tells: a statement
+    // cancelled or failed means nothing was stored, a complete success means the commit happened.
+    cancelOnServer(m_conn);
+    setLimits(QDeadlineTimer(kSettleWait), m_hangUp);
+    const Outcome outcome = co_await readUntilIdle(results, expectedSyncs);
+    co_return outcome == Outcome::Done ? Outcome::Settled : Outcome::Unsettled;
+}
+
+bool PgConnection::conclude(Outcome outcome, std::vector<PgResult> &results)
+{
+    switch (outcome) {
+    case Outcome::Done:
+        return true;
+    case Outcome::Lost:
+        return false;
+    case Outcome::Interrupted:
+    case Outcome::Unsent:
+        interrupt(outcome == Outcome::Unsent);
+        return false;
+    case Outcome::Settled:
+        // The statement our cancel stopped reads as the time-out it was. The cancel may also still be on its way,
+        // and must not meet the next lease's statement, so the connection goes.
+        for (PgResult &result : results) {
+            if (result.error().sqlstate == kTimedOut.sqlstate)
+                result = PgResult::failure(limitReached());
+        }
+        m_closedBecause = limitReached();
+        close();
+        return true;
+    case Outcome::Unsettled: {
+        // A failure already received ended the transaction before its commit; otherwise the answers so far
+        // say nothing about the commit, which may or may not have happened.
+        const bool failed =
+            std::any_of(results.begin(), results.end(), [](const PgResult &result) { return !result.ok(); });
+        m_closedBecause = failed ? limitReached() : kOutcomeUnknown;
+        results.clear();
+        close();
+        return false;
+    }
+    }
+    return false;
+}
+
+QCoro::Task<PgResult> PgConnection::exec(PgStatement statement, Commits commits)
 {
     if (isBroken() || pastLimits())
         co_return PgResult::failure(refuse());
     m_busy = true;
     std::vector<PgResult> results;
-    Outcome outcome = sendUnnamed(m_conn, statement) ? co_await flush() : Outcome::Lost;
-    if (outcome == Outcome::Done)
-        outcome = co_await readUntilIdle(results, 0);
+    const Outcome outcome = sendUnnamed(m_conn, statement) ? co_await receive(results, 0, commits) : Outcome::Lost;
     m_busy = false;
-    if (outcome == Outcome::Interrupted)
-        interrupt();
-    if (outcome != Outcome::Done)
+    if (!conclude(outcome, results))
         co_return PgResult::failure(failure());
     if (m_watching)
         drainNotifications();
@@ -395,7 +460,7 @@ std::vector<PgResult> PgConnection::keepOwnResults(std::vector<PgResult> results
     return own;
 }
 
-QCoro::Task<std::vector<PgResult>> PgConnection::pipeline(std::vector<PgStatement> statements)
+QCoro::Task<std::vector<PgResult>> PgConnection::pipeline(std::vector<PgStatement> statements, Commits commits)
 {
     std::vector<PgResult> results;
     if (isBroken() || pastLimits()) {
@@ -407,19 +472,15 @@ QCoro::Task<std::vector<PgResult>> PgConnection::pipeline(std::vector<PgStatemen
     std::optional<std::vector<Sent>> sent;
     if (PQenterPipelineMode(m_conn) == 1) {
         sent = send(statements);
-        if (sent && PQpipelineSync(m_conn) == 1) {
-            outcome = co_await flush();
-            if (outcome == Outcome::Done)
-                outcome = co_await readUntilIdle(results, 1);
-        }
+        if (sent && PQpipelineSync(m_conn) == 1)
+            outcome = co_await receive(results, 1, commits);
     }
     m_busy = false;
-    if (outcome == Outcome::Interrupted)
-        interrupt();
     if (outcome == Outcome::Done)
         PQexitPipelineMode(m_conn);
+    const bool answered = conclude(outcome, results);
     results = sent ? keepOwnResults(std::move(results), *sent) : std::vector<PgResult>{};
-    if (outcome != Outcome::Done || results.size() != statements.size()) {
+    if (!answered || results.size() != statements.size()) {
         // Also when a send failed halfway: libpq's queue is then in an unknown state, so the connection is
         // closed rather than handed to the next request.
         results.resize(statements.size(), PgResult::failure(failure()));

@@ -19,6 +19,11 @@ struct pg_conn;
 
 namespace korvan::gateway {
 
+// Whether the work sent ends by committing what it changed: a batch whose Sync commits its implicit transaction,
+// or a COMMIT. Such work is not abandoned at the deadline once it has wholly reached the server, since only the
+// server then knows whether it was stored.
+enum class Commits { No, AtEnd };
+
 // One libpq connection driven by the Qt event loop: statements are sent without blocking and their results
 // awaited through socket notifiers, so a slow query never stalls other requests.
 class PgConnection final : public QObject
@@ -36,13 +41,15 @@ public:
     // before it is handed out.
     void refreshStatus();
     // Bounds the waits of the statements that follow: once the deadline passes or the client hangs up, the
-    // running statement is cancelled on the server and this connection closed.
+    // running statement is cancelled on the server and this connection closed. Work that commits and reached
+    // the server whole is first given a short while to say whether the cancel undid it; when it does not say,
+    // its results report the outcome as unknown (SQLSTATE 08007).
     void setLimits(QDeadlineTimer deadline, std::shared_ptr<const StopSignal> hangUp);
 
-    QCoro::Task<PgResult> exec(PgStatement statement);
+    QCoro::Task<PgResult> exec(PgStatement statement, Commits commits = Commits::No);
     // Sends every statement in one round trip (libpq pipeline mode) and returns one result each. After the
     // first failure the rest come back as "skipped" failures, as the server skips them.
-    QCoro::Task<std::vector<PgResult>> pipeline(std::vector<PgStatement> statements);
+    QCoro::Task<std::vector<PgResult>> pipeline(std::vector<PgStatement> statements, Commits commits = Commits::No);
 
     // Keeps reading while idle so that LISTEN notifications arrive; for the one connection that listens.
     void watchNotifications();
@@ -53,7 +60,9 @@ Q_SIGNALS:
     void lost();
 
 private:
-    enum class Outcome { Done, Lost, Interrupted };
+    // Settled: the server answered after the cancel, so its results tell what happened; Unsettled: it did not.
+    // Unsent: the limits came before libpq had handed the whole batch over.
+    enum class Outcome { Done, Lost, Interrupted, Unsent, Settled, Unsettled };
     // What each result of a batch answers; only the statements' own results are returned.
     struct Sent {
         enum class Kind { Own, Preparation, Housekeeping };
@@ -68,11 +77,15 @@ private:
     [[nodiscard]] std::vector<PgResult> keepOwnResults(std::vector<PgResult> results, const std::vector<Sent> &sent);
     QCoro::Task<Outcome> flush();
     QCoro::Task<Outcome> readUntilIdle(std::vector<PgResult> &results, int expectedSyncs);
+    QCoro::Task<Outcome> receive(std::vector<PgResult> &results, int expectedSyncs, Commits commits);
+    QCoro::Task<Outcome> settle(std::vector<PgResult> &results, int expectedSyncs);
+    // Leaves the connection as the outcome requires; true when the results are the server's whole answer.
+    bool conclude(Outcome outcome, std::vector<PgResult> &results);
     QCoro::Task<bool> waitFor(QSocketNotifier *notifier);
     [[nodiscard]] bool pastLimits() const;
     [[nodiscard]] PgError limitReached() const;
     [[nodiscard]] PgError refuse();
-    void interrupt();
+    void interrupt(bool unsent);
     void close();
     void drainNotifications();
     [[nodiscard]] PgError failure();

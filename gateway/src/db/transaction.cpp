@@ -25,36 +25,37 @@ std::vector<PgStatement> beginStatements(const DbIdentity &identity)
 
 bool isConnectionLoss(const PgError &error)
 {
-    return error.sqlstate == "57P01" || error.sqlstate.startsWith("08");
+    // 08007 (transaction_resolution_unknown) is of the class too, but its work reached the server whole.
+    return error.sqlstate == "57P01" || (error.sqlstate.startsWith("08") && error.sqlstate != "08007");
 }
 
-bool mayRetry(const std::vector<PgResult> &results, bool readOnly)
+bool mayRetry(const std::vector<PgResult> &results, Commits commits)
 {
     const auto lost = std::find_if(results.begin(), results.end(),
                                    [](const PgResult &result) { return isConnectionLoss(result.error()); });
     if (lost == results.end())
         return false;
     // The first statement failing means the server ran nothing of the batch.
-    return readOnly || lost == results.begin();
+    return commits == Commits::No || lost == results.begin();
 }
 
 namespace {
 
 // Runs a batch on a leased connection, and once more on a fresh one when the first turned out to be dead and
 // the batch may safely run again. The lease stays with the caller, for what follows the batch.
-QCoro::Task<std::vector<PgResult>> runBatch(PgPool &pool, const std::vector<PgStatement> &batch, bool readOnly,
+QCoro::Task<std::vector<PgResult>> runBatch(PgPool &pool, const std::vector<PgStatement> &batch, Commits commits,
                                             LeaseOptions options, PgLease &lease)
 {
     // Both attempts share one deadline: the retry is part of the same piece of work.
     if (!options.deadline)
         options.deadline = pool.requestDeadline();
     lease = co_await pool.acquire(options);
-    std::vector<PgResult> results = co_await lease->pipeline(batch);
-    if (mayRetry(results, readOnly)) {
+    std::vector<PgResult> results = co_await lease->pipeline(batch, commits);
+    if (mayRetry(results, commits)) {
         lease = PgLease();
         pool.dropIdle();
         lease = co_await pool.acquire(options);
-        results = co_await lease->pipeline(batch);
+        results = co_await lease->pipeline(batch, commits);
     }
     co_return results;
 }
@@ -80,7 +81,7 @@ QCoro::Task<Transaction> Transaction::begin(PgPool &pool, DbIdentity identity, L
 {
     PgLease lease;
     const std::vector<PgStatement> statements = beginStatements(identity);
-    const std::vector<PgResult> results = co_await runBatch(pool, statements, false, std::move(options), lease);
+    const std::vector<PgResult> results = co_await runBatch(pool, statements, Commits::No, std::move(options), lease);
     for (const PgResult &result : results) {
         if (!result.ok()) {
             PgStatement rollback{"ROLLBACK", {}};
@@ -104,7 +105,7 @@ QCoro::Task<PgResult> Transaction::commit()
 {
     m_open = false;
     PgStatement commit{"COMMIT", {}};
-    PgResult result = co_await m_lease->exec(std::move(commit));
+    PgResult result = co_await m_lease->exec(std::move(commit), Commits::AtEnd);
     m_lease = PgLease();
     co_return result;
 }
@@ -120,12 +121,13 @@ QCoro::Task<> Transaction::rollback()
 }
 
 QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
-                                                   std::vector<PgStatement> statements, bool rollbackAfter,
+                                                   std::vector<PgStatement> statements, TransactionEnd end,
                                                    LeaseOptions options)
 {
     // A batch that commits needs no BEGIN or COMMIT: everything up to the pipeline's Sync is one implicit
     // transaction, committed at the Sync when every statement succeeded and rolled back otherwise, and the
     // identity's local settings end with it. Only a batch that must be undone opens a block of its own.
+    const bool rollbackAfter = end == TransactionEnd::Rollback;
     std::vector<PgStatement> batch;
     batch.reserve(statements.size() + 3);
     if (rollbackAfter)
@@ -138,7 +140,8 @@ QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity ide
         batch.push_back({"ROLLBACK", {}, true});
 
     PgLease lease;
-    std::vector<PgResult> results = co_await runBatch(pool, batch, rollbackAfter, std::move(options), lease);
+    const Commits commits = end == TransactionEnd::CommitWrites ? Commits::AtEnd : Commits::No;
+    std::vector<PgResult> results = co_await runBatch(pool, batch, commits, std::move(options), lease);
     // After a failure inside the block the server skips the rest, ROLLBACK included, and the block stays open.
     if (!lease->isIdleOutsideTransaction() && !lease->isBroken()) {
         PgStatement rollback{"ROLLBACK", {}};
@@ -159,7 +162,7 @@ QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity ide
 QCoro::Task<std::vector<PgResult>> runReads(PgPool &pool, std::vector<PgStatement> statements, LeaseOptions options)
 {
     PgLease lease;
-    co_return co_await runBatch(pool, statements, true, std::move(options), lease);
+    co_return co_await runBatch(pool, statements, Commits::No, std::move(options), lease);
 }
 
 } // namespace korvan::gateway

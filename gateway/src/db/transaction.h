@@ -21,10 +21,15 @@ struct DbIdentity {
 // The statements that open a request's transaction under an identity.
 [[nodiscard]] std::vector<PgStatement> beginStatements(const DbIdentity &identity);
 
+// What ends a batch's implicit transaction: the commit of its writes, waited for at the deadline; the end of
+// reads, which commit nothing worth waiting for; or a rollback after the statements ran, for a caller that only
+// wanted to look.
+enum class TransactionEnd { CommitWrites, EndReads, Rollback };
+
 // The connection went away under the statement (server restart, terminated backend, broken socket).
 [[nodiscard]] bool isConnectionLoss(const PgError &error);
-// Whether a batch that lost its connection may run again: when nothing of it ran, or when it only read.
-[[nodiscard]] bool mayRetry(const std::vector<PgResult> &results, bool readOnly);
+// Whether a batch that lost its connection may run again: when nothing of it ran, or when it commits nothing.
+[[nodiscard]] bool mayRetry(const std::vector<PgResult> &results, Commits commits);
 
 // One interactive transaction under an identity, for work that needs a result before the next statement
 // (storage writes a file between two statements). Rolls back unless committed.
@@ -40,7 +45,8 @@ public:
     ~Transaction();
 
     QCoro::Task<PgResult> exec(PgStatement statement);
-    // Returns the COMMIT's result: a deferred constraint can still fail here.
+    // Returns the COMMIT's result: a deferred constraint can still fail here, and past the deadline the outcome
+    // may be unknown (SQLSTATE 08007).
     QCoro::Task<PgResult> commit();
     QCoro::Task<> rollback();
 
@@ -51,12 +57,13 @@ private:
     bool m_open = false;
 };
 
-// The common case in one round trip: identity and the statements as one implicit transaction, committed
-// unless a statement failed; inside BEGIN and ROLLBACK when the caller only wanted to look (rollbackAfter). Runs once more on a fresh
-// connection when the first one turned out to be dead. Throws DbUnavailable when no connection is had.
+// The common case in one round trip: identity and the statements as one implicit transaction, ended as asked
+// (a commit happens only when every statement succeeded). Runs once more on a fresh connection when the first
+// one turned out to be dead. Throws DbUnavailable when no connection is had.
 QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
                                                    std::vector<PgStatement> statements,
-                                                   bool rollbackAfter = false, LeaseOptions options = {});
+                                                   TransactionEnd end = TransactionEnd::CommitWrites,
+                                                   LeaseOptions options = {});
 
 // Reads outside any transaction (catalog queries, probes) in one round trip, with the same single retry.
 QCoro::Task<std::vector<PgResult>> runReads(PgPool &pool, std::vector<PgStatement> statements, LeaseOptions options = {});

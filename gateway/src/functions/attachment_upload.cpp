@@ -44,7 +44,7 @@ QCoro::Task<bool> answersYes(const FunctionCall &call, DbIdentity who, PgStateme
     std::vector<PgStatement> statements;
     statements.push_back(std::move(question));
     const std::vector<PgResult> results =
-        co_await runInTransaction(*call.context->pool, std::move(who), std::move(statements), true);
+        co_await runInTransaction(*call.context->pool, std::move(who), std::move(statements), TransactionEnd::Rollback);
     co_return results.back().ok() && results.back().value(0, 0) == "t";
 }
 

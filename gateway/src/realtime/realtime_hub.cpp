@@ -335,8 +335,8 @@ QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &chan
                 statements.push_back(groups[i].filters.isEmpty() ? unfiltered
                                                                  : changeCheckStatement(table, change, groups[i].filters));
             }
-            const std::vector<PgResult> results =
-                co_await runInTransaction(pool(), groups[next].identity, std::move(statements), true);
+            const std::vector<PgResult> results = co_await runInTransaction(pool(), groups[next].identity,
+                                                                            std::move(statements), TransactionEnd::Rollback);
             size_t i = next;
             for (; i < groups.size(); ++i) {
                 const PgResult &identity = results[2 * (i - next)];

@@ -47,7 +47,8 @@ QCoro::Task<bool> mayBroadcast(RealtimeHub &hub, DbIdentity identity, QString to
     statements[0].sql = QByteArrayLiteral("SELECT realtime.can_broadcast($1, $2)");
     statements[0].params.append(channelName(topic).toUtf8());
     statements[0].params.append(isPrivate ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
-    const std::vector<PgResult> results = co_await runInTransaction(hub.pool(), std::move(identity), std::move(statements), true);
+    const std::vector<PgResult> results =
+        co_await runInTransaction(hub.pool(), std::move(identity), std::move(statements), TransactionEnd::Rollback);
     co_return results.front().ok() && results.front().rowCount() == 1 && results.front().value(0, 0) == "t";
 }
 
@@ -72,7 +73,8 @@ QCoro::Task<QString> bindingProblem(RealtimeHub &hub, ChangeBinding binding, DbI
     if (!table->hasColumn(binding.filter->column))
         co_return QStringLiteral("Error parsing `filter` params: column %1 does not exist").arg(binding.filter->column);
     std::vector<PgStatement> statements{filterCheckStatement(*table, *binding.filter)};
-    const std::vector<PgResult> results = co_await runInTransaction(hub.pool(), std::move(identity), std::move(statements), true);
+    const std::vector<PgResult> results =
+        co_await runInTransaction(hub.pool(), std::move(identity), std::move(statements), TransactionEnd::Rollback);
     if (!results.front().ok())
         co_return QStringLiteral("Error parsing `filter` params: %1").arg(QString::fromUtf8(results.front().error().message));
     co_return QString();

@@ -178,6 +178,14 @@ RestError unavailable(DbUnavailable::Reason reason)
     return own(503, "PGRST001", QStringLiteral("Database client error. Retrying the connection."));
 }
 
+RestError outcomeUnknown()
+{
+    return own(502, "08007",
+               QStringLiteral("Il database non ha confermato in tempo la modifica, che potrebbe essere avvenuta comunque. "
+                              "Controlla prima di riprovare."),
+               QStringLiteral("The commit was sent but the database neither confirmed nor refused it in time."));
+}
+
 RestError tooLarge(const QString &what, qint64 asked, int allowed)
 {
     return own(400, "PGRST100",
@@ -229,6 +237,9 @@ int statusForSqlState(const QByteArray &sqlstate, const QByteArray &message, boo
 
 RestError fromPgError(const PgError &error, bool anonymous)
 {
+    // transaction_resolution_unknown: unlike the connection failures of its class, the write may be stored.
+    if (error.sqlstate == "08007")
+        return errors::outcomeUnknown();
     RestError rest;
     rest.status = statusForSqlState(error.sqlstate, error.message, anonymous);
     rest.code = QString::fromLatin1(error.sqlstate);

@@ -67,6 +67,9 @@ namespace errors {
 [[nodiscard]] RestError queryNotText();
 // The database was not reached in time; the same words for every caller, the cause is in the log.
 [[nodiscard]] RestError unavailable(DbUnavailable::Reason reason);
+// A write's commit was sent and the database never said whether it happened: the one failure after which the
+// change may be stored all the same, so its text is for the people at the counter, in their language.
+[[nodiscard]] RestError outcomeUnknown();
 // A query string past one of the request limits: `what` names the counted thing.
 [[nodiscard]] RestError tooLarge(const QString &what, qint64 asked, int allowed);
 } // namespace errors

@@ -199,8 +199,11 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
     std::vector<PgStatement> statements = sessionStatements(*plan, api);
     statements.push_back(plan->statement);
     DbIdentity identity = caller.identity();
+    // Table reads and functions called through GET (which run read-only) have no commit worth waiting for.
+    const bool reads = api.action == Action::Read || plan->readOnly;
+    const TransactionEnd end = reads ? TransactionEnd::EndReads : TransactionEnd::CommitWrites;
     const std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), false, options);
+        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), end, options);
     for (const PgResult &result : results) {
         if (!result.ok())
             co_return failure(result.error(), caller);

@@ -218,8 +218,8 @@ QCoro::Task<ObjectRow> StorageService::findObject(DbIdentity identity, const Sto
     statements.push_back(selectObject(route.bucket, route.key));
     if (publicBucketOnly)
         statements.push_back(selectBucket(route.bucket));
-    const std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), true);
+    const std::vector<PgResult> results = co_await runInTransaction(*m_context.pool, std::move(identity),
+                                                                    std::move(statements), TransactionEnd::Rollback);
     if (publicBucketOnly) {
         const auto bucket = bucketFrom(checked(results.at(1)));
         if (!bucket || !bucket->isPublic)
@@ -237,7 +237,8 @@ QCoro::Task<PgResult> StorageService::runOne(const Caller &caller, PgStatement s
     std::vector<PgStatement> statements;
     statements.push_back(std::move(statement));
     std::vector<PgResult> results =
-        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements), readOnly);
+        co_await runInTransaction(*m_context.pool, std::move(identity), std::move(statements),
+                                  readOnly ? TransactionEnd::Rollback : TransactionEnd::CommitWrites);
     co_return std::move(results.at(0));
 }
 

@@ -41,27 +41,28 @@ TEST(PoolBudget, RequestsLeaveTheReserveToPriorityCallers)
     }
 }
 
-TEST(TransactionRetry, OnlyALostConnectionThatRanNothingOrOnlyReadIsRetried)
+TEST(TransactionRetry, OnlyALostConnectionThatRanNothingOrCommitsNothingIsRetried)
 {
     const auto ok = PgResult();
     const auto failed = [](const char *sqlstate) { return PgResult::failure(PgError{sqlstate, "x", {}, {}}); };
     struct Case {
         const char *name;
         std::vector<PgResult> results;
-        bool readOnly;
+        Commits commits;
         bool retried;
     };
     const std::vector<Case> cases = {
-        {"all fine", {ok, ok, ok}, false, false},
-        {"terminated before BEGIN", {failed("57P01"), failed("08006"), failed("08006")}, false, true},
-        {"socket broke before BEGIN", {failed("08006"), failed("08006")}, false, true},
-        {"lost after BEGIN of a write", {ok, ok, failed("08006")}, false, false},
-        {"lost after BEGIN of a read", {ok, ok, failed("08006")}, true, true},
-        {"a constraint failure", {ok, failed("23505"), failed("25P02")}, false, false},
-        {"a time-out", {failed("57014"), failed("57014")}, true, false},
+        {"all fine", {ok, ok, ok}, Commits::AtEnd, false},
+        {"terminated before BEGIN", {failed("57P01"), failed("08006"), failed("08006")}, Commits::AtEnd, true},
+        {"socket broke before BEGIN", {failed("08006"), failed("08006")}, Commits::AtEnd, true},
+        {"lost after BEGIN of a write", {ok, ok, failed("08006")}, Commits::AtEnd, false},
+        {"lost after BEGIN of a read", {ok, ok, failed("08006")}, Commits::No, true},
+        {"a constraint failure", {ok, failed("23505"), failed("25P02")}, Commits::AtEnd, false},
+        {"a time-out", {failed("57014"), failed("57014")}, Commits::No, false},
+        {"a write whose commit is in doubt", {failed("08007"), failed("08007")}, Commits::AtEnd, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(mayRetry(c.results, c.readOnly), c.retried) << c.name;
+        EXPECT_EQ(mayRetry(c.results, c.commits), c.retried) << c.name;
 }
 
 TEST(GatewayConfig, LimitsAreReadFromSettingsAndReachTheConnection)
