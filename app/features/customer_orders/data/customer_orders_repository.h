@@ -54,6 +54,8 @@ public:
 
     // How many customer ids a search hands on to the order query at most.
     static constexpr int kSearchCustomerLimit = 100;
+    // Every read of an order carries its customer, store, creator and files.
+    static const QString kOrderSelect;
 
 Q_SIGNALS:
     void onOrdersChanged();
