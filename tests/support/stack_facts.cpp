@@ -34,12 +34,17 @@ QHash<QString, QString> readKeyFile(const QString &path)
 
 } // namespace
 
+QString sourceDirectory()
+{
+    return QStringLiteral(KORVAN_REPO_DIR);
+}
+
 QString stackDirectory()
 {
     const QString chosen = qEnvironmentVariable("KORVAN_STACK_DIR");
     if (!chosen.isEmpty())
         return chosen;
-    const QDir repo(QStringLiteral(KORVAN_REPO_DIR));
+    const QDir repo(sourceDirectory());
     for (const QString &name : {QStringLiteral(".stack-test"), QStringLiteral(".stack")}) {
         if (QFileInfo::exists(repo.filePath(name + QStringLiteral("/stack.env"))))
             return repo.filePath(name);

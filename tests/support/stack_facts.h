@@ -27,6 +27,9 @@ struct StackFacts {
     [[nodiscard]] QUrl baseUrl() const { return QUrl(url); }
 };
 
+// The clone the tests were built from, for a test that checks the sources against the running stack.
+[[nodiscard]] QString sourceDirectory();
+
 // The folder the stack's files are looked for in.
 [[nodiscard]] QString stackDirectory();
 

@@ -22,6 +22,7 @@
 
 #include "blocking_http.h"   // send(): plain HTTP to the gateway
 #include "outbox_reader.h"   // messages the stack "sent", links in them
+#include "public_schema.h"   // tables, columns and keys of the exposed schema
 #include "seeded_tenant.h"  // a tenant filled with many rows at once, for measuring
 #include "run_task.h"        // runTask(), waitUntil()
 #include "signed_in_client.h" // a backend-library client signed in as a test user

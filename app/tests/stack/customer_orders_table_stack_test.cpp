@@ -104,51 +104,5 @@ TEST_F(CustomerOrdersTableOnStack, TagsOverlapAnyOfTheAskedTags)
     EXPECT_EQ(found.data.toArray().size(), 2);
 }
 
-TEST_F(CustomerOrdersTableOnStack, AnotherShopNeitherReadsNorPointsAtMyRows)
-{
-    KORVAN_USE_STACK(m_stack);
-    const QString id = insert(m_client, u"customer_orders"_s, order()).value(u"id"_s).toString();
-
-    for (const QString &table : {u"customer_orders"_s, u"customers"_s}) {
-        const auto seen = testing::runTask(m_theirClient->from(table).select(u"id"_s).execute());
-        EXPECT_TRUE(seen.data.toArray().isEmpty()) << table.toStdString();
-    }
-    const auto removed = testing::runTask(
-        m_theirClient->from(u"customer_orders"_s).remove().eq(u"id"_s, id).select(u"id"_s).execute());
-    EXPECT_TRUE(removed.data.toArray().isEmpty());
-
-    // Their order may not name my customer, my store or my staff; nor may their file name my order.
-    const QJsonObject theirs{{u"company_id"_s, m_theirs.companyId}};
-    const std::pair<QString, QString> references[] = {
-        {u"customer_id"_s, m_customerId}, {u"store_id"_s, m_mine.storeId}, {u"created_by_id"_s, m_mine.staffId}};
-    for (const auto &[column, value] : references) {
-        QJsonObject row = theirs;
-        row.insert(column, value);
-        EXPECT_FALSE(failureOf([&] { insert(m_theirClient, u"customer_orders"_s, row); }).isEmpty())
-            << column.toStdString();
-    }
-    QJsonObject file = theirs;
-    file.insert(u"name"_s, u"x"_s);
-    file.insert(u"customer_order_id"_s, id);
-    EXPECT_FALSE(failureOf([&] { insert(m_theirClient, u"attachments"_s, file); }).isEmpty());
-    file.remove(u"customer_order_id"_s);
-    file.insert(u"customer_id"_s, m_customerId);
-    EXPECT_FALSE(failureOf([&] { insert(m_theirClient, u"attachments"_s, file); }).isEmpty());
-
-    const auto mine = testing::runTask(m_client->from(u"customer_orders"_s).select(u"id"_s).execute());
-    EXPECT_EQ(mine.data.toArray().size(), 1);
-}
-
-TEST_F(CustomerOrdersTableOnStack, SignedOutCallersReachNeitherTable)
-{
-    KORVAN_USE_STACK(m_stack);
-    const auto anonymous =
-        std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
-    for (const QString &table : {u"customer_orders"_s, u"customers"_s})
-        EXPECT_FALSE(failureOf([&] {
-            (void)testing::runTask(anonymous->from(table).select(u"id"_s).execute());
-        }).isEmpty()) << table.toStdString();
-}
-
 } // namespace
 } // namespace korvan

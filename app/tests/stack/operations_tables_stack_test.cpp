@@ -113,57 +113,6 @@ TEST_F(OperationsTablesOnStack, DeletingAnOperationTakesItsLinesAndKeepsItsFiles
     EXPECT_TRUE(kept.value(u"operation_id"_s).isNull());
 }
 
-TEST_F(OperationsTablesOnStack, AnotherShopNeitherReadsNorPointsAtMyRows)
-{
-    KORVAN_USE_STACK(m_stack);
-    const QString id = myOperation();
-    insert(m_client, u"operation_details"_s, line(id));
-
-    for (const QString &table : {u"operations"_s, u"operation_details"_s}) {
-        const auto seen = testing::runTask(m_theirClient->from(table).select(u"id"_s).execute());
-        EXPECT_TRUE(seen.data.toArray().isEmpty()) << table.toStdString();
-        const auto removed = testing::runTask(m_theirClient->from(table).remove().neq(u"id"_s, newId())
-                                                  .select(u"id"_s).execute());
-        EXPECT_TRUE(removed.data.toArray().isEmpty()) << table.toStdString();
-    }
-
-    // Their operation may not name my store or my staff; their line may not hang under my operation, nor
-    // my line claim their company; their file may not name my operation.
-    const QJsonObject theirs{{u"company_id"_s, m_theirs.companyId}};
-    const std::pair<QString, QString> references[] = {{u"store_id"_s, m_mine.storeId},
-                                                      {u"staff_id"_s, m_mine.staffId}};
-    for (const auto &[column, value] : references) {
-        QJsonObject row = theirs;
-        row.insert(column, value);
-        EXPECT_FALSE(failureOf([&] { insert(m_theirClient, u"operations"_s, row); }).isEmpty())
-            << column.toStdString();
-    }
-    EXPECT_FALSE(failureOf([&] {
-        insert(m_theirClient, u"operation_details"_s, line(id, {{u"company_id"_s, m_theirs.companyId}}));
-    }).isEmpty());
-    const QString theirOperation =
-        insert(m_theirClient, u"operations"_s, theirs).value(u"id"_s).toString();
-    EXPECT_FALSE(failureOf([&] { insert(m_client, u"operation_details"_s, line(theirOperation)); }).isEmpty());
-    EXPECT_FALSE(failureOf([&] {
-        insert(m_theirClient, u"attachments"_s,
-               QJsonObject{{u"company_id"_s, m_theirs.companyId}, {u"operation_id"_s, id}, {u"name"_s, u"x"_s}});
-    }).isEmpty());
-
-    const auto mine = testing::runTask(m_client->from(u"operation_details"_s).select(u"id"_s).execute());
-    EXPECT_EQ(mine.data.toArray().size(), 1);
-}
-
-TEST_F(OperationsTablesOnStack, SignedOutCallersReachNeitherTable)
-{
-    KORVAN_USE_STACK(m_stack);
-    const auto anonymous =
-        std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
-    for (const QString &table : {u"operations"_s, u"operation_details"_s})
-        EXPECT_FALSE(failureOf([&] {
-            (void)testing::runTask(anonymous->from(table).select(u"id"_s).execute());
-        }).isEmpty()) << table.toStdString();
-}
-
 TEST_F(OperationsTablesOnStack, SignedOutCallersBroadcastOnlyOnFinancingSessionTopics)
 {
     KORVAN_USE_STACK(m_stack);

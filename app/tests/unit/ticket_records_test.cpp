@@ -72,19 +72,17 @@ TEST(TicketEnumerations, StatusVisualsShareAmberAndTheHourglassForTheThreeStoppe
     EXPECT_FALSE(TicketStatusVisuals::pixmap(TicketStatus::ready, 16).isNull());
 }
 
-TEST(TicketModelTest, ToMapWritesTheWholeRowInItsKeyOrderAndTheStampsOnlyWhenSet)
+TEST(TicketModelTest, ToMapWritesTheWholeRowAndTheStampsOnlyWhenSet)
 {
     TicketModel ticket = TicketModel::empty;
     ticket.companyId = u"c1"_s;
-    const QStringList always{u"company_id"_s, u"store_id"_s, u"customer_id"_s, u"target_model_id"_s, u"target_sn"_s,
-                             u"source_model_id"_s, u"source_sn"_s, u"target_password"_s, u"source_password"_s,
-                             u"customer_price"_s, u"internal_cost"_s, u"request"_s, u"created_by_id"_s,
-                             u"assigned_to_id"_s, u"warranty_type"_s, u"public_notes"_s, u"internal_notes"_s,
-                             u"reference_id"_s, u"alternative_phone_number"_s, u"contact_preference"_s,
-                             u"has_courtesy_device"_s, u"ticket_type"_s, u"ticket_status"_s,
-                             u"resolution_notes"_s, u"included_accessories"_s, u"shipping_document_id"_s};
-    EXPECT_EQ(ticket.mapKeys(), always);
+    const QStringList onlyWhenSet{u"id"_s, u"closed_at"_s, u"returned_at"_s, u"estimated_delivery_at"_s,
+                                  u"ticket_result"_s};
     const QJsonObject fresh = ticket.toMap();
+    // Every other written column goes in each time, null when the record holds none, so an update clears it.
+    for (const Column<TicketModel> &column : TicketModel::columns())
+        if (column.kind != Column<TicketModel>::Kind::readOnly)
+            EXPECT_EQ(fresh.contains(column.key), !onlyWhenSet.contains(column.key)) << column.key.toStdString();
     EXPECT_EQ(fresh.value(u"warranty_type"_s), u"no_warranty"_s);
     EXPECT_TRUE(fresh.value(u"customer_price"_s).isDouble());
     EXPECT_EQ(fresh.value(u"customer_price"_s).toDouble(), 0.0);
@@ -102,14 +100,9 @@ TEST(TicketModelTest, ToMapWritesTheWholeRowInItsKeyOrderAndTheStampsOnlyWhenSet
     ticket.assignedToId = u"s2"_s;
     ticket.customer = CustomerModel{};
     ticket.targetModelName = u"Apple iPhone 13"_s;
-    QStringList full = always;
-    full.prepend(u"id"_s);
-    full.insert(full.indexOf(u"request"_s), u"closed_at"_s);
-    full.insert(full.indexOf(u"request"_s), u"returned_at"_s);
-    full.insert(full.indexOf(u"resolution_notes"_s), u"estimated_delivery_at"_s);
-    full.insert(full.indexOf(u"resolution_notes"_s), u"ticket_result"_s);
-    EXPECT_EQ(ticket.mapKeys(), full);
     const QJsonObject written = ticket.toMap();
+    for (const QString &key : onlyWhenSet)
+        EXPECT_TRUE(written.contains(key)) << key.toStdString();
     EXPECT_EQ(written.value(u"estimated_delivery_at"_s), when.toUTC().toString(Qt::ISODateWithMs));
     EXPECT_TRUE(written.value(u"estimated_delivery_at"_s).toString().endsWith(u'Z'));
     EXPECT_EQ(written.value(u"ticket_result"_s), u"failure"_s);

@@ -27,7 +27,7 @@ TableOptions ordersTable(CompanyIdSource companyId)
 {
     TableOptions options;
     options.table = u"customer_orders"_s;
-    options.select = u"*, customers(*), stores(*), staff_members(*), attachments(*)"_s;
+    options.select = CustomerOrdersRepository::kOrderSelect;
     options.companyId = std::move(companyId);
     return options;
 }
@@ -63,6 +63,9 @@ QStringList distinctSortedTags(const QJsonArray &rows)
 }
 
 } // namespace
+
+const QString CustomerOrdersRepository::kOrderSelect =
+    u"*, customers(*), stores(*), staff_members(*), attachments(*)"_s;
 
 CustomerOrdersRepository::CustomerOrdersRepository(std::shared_ptr<supabase::Client> client,
                                                    CompanyIdSource companyId, QObject *parent)

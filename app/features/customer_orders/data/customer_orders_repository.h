@@ -52,6 +52,9 @@ public:
     // Tags in use, each once, by their lower-case form; empty when they cannot be read.
     [[nodiscard]] QCoro::Task<QStringList> fetchDistinctTags() const;
 
+    // Every read of an order carries its customer, store, creator and files.
+    static const QString kOrderSelect;
+
 Q_SIGNALS:
     void onOrdersChanged();
 

@@ -24,9 +24,11 @@ const QString kNoPrefix;
 
 } // namespace
 
+const QString CustomerRepository::kWithFilesSelect = u"*,attachments(*)"_s;
+
 CustomerRepository::CustomerRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId)
     : m_rows(client, customers(u"*"_s, companyId)),
-      m_withFiles(std::move(client), customers(u"*,attachments(*)"_s, std::move(companyId)))
+      m_withFiles(std::move(client), customers(kWithFilesSelect, std::move(companyId)))
 {
 }
 

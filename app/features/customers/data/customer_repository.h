@@ -35,6 +35,9 @@ public:
     // Overwrites the stored row of the customer's id and answers it, without files.
     [[nodiscard]] virtual QCoro::Task<CustomerModel> updateCustomer(CustomerModel customer);
 
+    // The reads of the register and of one customer carry the customer's files.
+    static const QString kWithFilesSelect;
+
 private:
     TableRepository<CustomerModel> m_rows;
     TableRepository<CustomerModel> m_withFiles;

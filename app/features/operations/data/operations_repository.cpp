@@ -24,7 +24,6 @@ namespace {
 const QString kOperations = u"operations"_s;
 const QString kDetails = u"operation_details"_s;
 const QString kRelations = u"customers(*), stores(*), staff_members(*), attachments(*)"_s;
-const QString kLineEmbed = u"(*, providers(*), models(*))"_s;
 // The business rule asks for "flagged, or any line of the business category": the second, trimmed copy
 // of the lines is what the alternative can test without dropping the operation's other lines.
 const QString kBusinessLines = u"business_lines"_s;
@@ -32,11 +31,6 @@ const QString kBusiness = u"business"_s;
 constexpr int kExpiringLimit = 20;
 constexpr int kSearchCustomerLimit = 100;
 constexpr int kReadBatch = 1000;
-
-QString fullSelection(bool innerLines)
-{
-    return u"*, "_s + kRelations + u", "_s + kDetails + (innerLines ? u"!inner"_s : QString()) + kLineEmbed;
-}
 
 bool isNotBlank(const std::optional<QString> &text)
 {
@@ -105,6 +99,15 @@ QString errorOf(const std::exception &error)
 
 } // namespace
 
+const QString OperationsRepository::kLineSelect = u"*, providers(*), models(*)"_s;
+const QString OperationsRepository::kCreatedSelect = u"*, staff_members(*)"_s;
+
+QString OperationsRepository::operationSelect(bool innerLines)
+{
+    return u"*, "_s + kRelations + u", "_s + kDetails + (innerLines ? u"!inner"_s : QString()) + u"("_s + kLineSelect
+           + u")"_s;
+}
+
 OperationsRepository::OperationsRepository(std::shared_ptr<supabase::Client> client, QObject *parent)
     : QObject(parent), m_client(std::move(client))
 {
@@ -133,7 +136,7 @@ QCoro::Task<PaginatedOperations> OperationsRepository::readPage(QString companyI
     const bool typed = !business && (filters.detailType || isNotBlank(filters.subType));
     const bool innerLines = typed || (byCategory && !business);
 
-    QString selection = fullSelection(innerLines);
+    QString selection = operationSelect(innerLines);
     if (business)
         selection += u", "_s + kBusinessLines + u":"_s + kDetails + u"(id)"_s;
 
@@ -209,7 +212,7 @@ QCoro::Task<std::optional<OperationModel>> OperationsRepository::getOperationByI
 {
     try {
         const supabase::QueryResult result =
-            co_await m_client->from(kOperations).select(fullSelection(false)).eq(u"id"_s, id).single().execute();
+            co_await m_client->from(kOperations).select(operationSelect(false)).eq(u"id"_s, id).single().execute();
         OperationModel operation = OperationModel::fromMap(result.row().value_or(QJsonObject()));
         logLine(u"response: operazione "_s + id);
         co_return operation;
@@ -228,7 +231,7 @@ QCoro::Task<OperationModel> OperationsRepository::createNewOperation(QString sta
     try {
         const supabase::QueryResult result = co_await m_client->from(kOperations)
                                                  .insert(draft.toMap())
-                                                 .select(u"*, staff_members(*)"_s)
+                                                 .select(kCreatedSelect)
                                                  .single()
                                                  .execute();
         OperationModel created = OperationModel::fromMap(result.row().value_or(QJsonObject()));
@@ -312,7 +315,7 @@ QCoro::Task<QList<OperationModel>> OperationsRepository::readExpiring(QString co
 {
     const std::optional<QString> store = checkedStoreId(storeId);
     supabase::QueryBuilder query = m_client->from(kOperations)
-                                       .select(fullSelection(true))
+                                       .select(operationSelect(true))
                                        .eq(u"company_id"_s, companyId)
                                        .notFilter(kDetails + u".expiration_date"_s, u"is"_s, QVariant());
     if (store)

@@ -68,6 +68,13 @@ public:
     // The earliest expiry among the operation's lines; none when no line has one.
     [[nodiscard]] static std::optional<QDateTime> getEarliestExpiration(const OperationModel &operation);
 
+    // An operation is read with its customer, store, staff member, files and lines (only those a line filter
+    // matches, when innerLines), a line with its provider and model; a new draft comes back with its staff
+    // member.
+    [[nodiscard]] static QString operationSelect(bool innerLines);
+    static const QString kLineSelect;
+    static const QString kCreatedSelect;
+
 Q_SIGNALS:
     void onOperationsChanged();
 

@@ -33,14 +33,14 @@ supabase::QueryBuilder latestStartThenNewest(supabase::QueryBuilder query)
 
 } // namespace
 
+const QString TargetsRepository::kTargetSelect = u"*, stores(*), individual_targets(*, staff_members(*))"_s;
+const QString TargetsRepository::kShareSelect = u"*, staff_members(*)"_s;
+
 TargetsRepository::TargetsRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId,
                                      QObject *parent)
     : QObject(parent),
-      m_targets(client, {.table = u"targets"_s,
-                         .select = u"*, stores(*), individual_targets(*, staff_members(*))"_s,
-                         .companyId = companyId}),
-      m_shares(std::move(client), {.table = u"individual_targets"_s,
-                                   .select = u"*, staff_members(*)"_s,
+      m_targets(client, {.table = u"targets"_s, .select = kTargetSelect, .companyId = companyId}),
+      m_shares(std::move(client), {.table = u"individual_targets"_s, .select = kShareSelect,
                                    .companyId = std::move(companyId)})
 {
 }

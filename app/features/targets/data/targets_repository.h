@@ -47,6 +47,10 @@ public:
     // The target's staff shares go with it.
     [[nodiscard]] QCoro::Task<> deleteStoreTarget(QString id);
 
+    // A target is read with its store and its shares, a share with its staff member.
+    static const QString kTargetSelect;
+    static const QString kShareSelect;
+
 Q_SIGNALS:
     void onTargetsChanged();
 

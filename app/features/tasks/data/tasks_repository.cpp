@@ -9,17 +9,19 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+const QString TasksRepository::kTaskSelect =
+    u"*,creator:staff_members!created_by_id(*),updater:staff_members!updated_by_id(*),"
+    u"task_assignments:task_assignments(*,assignee:staff_members!staff_id(*),"
+    u"assigner:staff_members!assigned_by_id(*))"_s;
+const QString TasksRepository::kReminderSelect = u"minutes_before,channel"_s;
 
-const QString kTaskSelect = u"*,creator:staff_members!created_by_id(*),updater:staff_members!updated_by_id(*),"
-                            u"task_assignments:task_assignments(*,assignee:staff_members!staff_id(*),"
-                            u"assigner:staff_members!assigned_by_id(*))"_s;
+namespace {
 
 TableOptions tasksTable()
 {
     TableOptions options;
     options.table = u"tasks"_s;
-    options.select = kTaskSelect;
+    options.select = TasksRepository::kTaskSelect;
     return options;
 }
 
@@ -27,7 +29,7 @@ TableOptions remindersTable()
 {
     TableOptions options;
     options.table = u"task_reminders"_s;
-    options.select = u"minutes_before,channel"_s;
+    options.select = TasksRepository::kReminderSelect;
     return options;
 }
 

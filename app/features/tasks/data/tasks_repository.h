@@ -56,6 +56,10 @@ public:
     // Changes of the company's tasks, a signal to read them again; a child of parent.
     [[nodiscard]] supabase::TableStream *watchCompanyTasks(const QString &companyId, QObject *parent) const;
 
+    // A task is read with its author, its last editor and its assignments; a reminder rule by itself.
+    static const QString kTaskSelect;
+    static const QString kReminderSelect;
+
 private:
     [[nodiscard]] QCoro::Task<TaskModel> save(QString function, TaskModel task, QStringList assigneeIds,
                                               QList<TaskReminderConfig> myReminders, QString failure) const;

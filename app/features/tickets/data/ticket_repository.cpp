@@ -31,11 +31,11 @@ const QString kAssignedTo = u"assigned_to:staff_members!ticket_assigned_to_id_fk
 const QString kTargetModel = u"target_model:models!ticket_model_id_1_fkey(*)"_s;
 const QString kSourceModel = u"source_model:models!ticket_model_id_2_fkey(*)"_s;
 
-TableOptions ticketsTable(QStringList select)
+TableOptions ticketsTable(QString select)
 {
     TableOptions options;
     options.table = u"tickets"_s;
-    options.select = select.join(u", "_s);
+    options.select = std::move(select);
     return options;
 }
 
@@ -56,6 +56,13 @@ TableOptions ticketsTable(QStringList select)
 
 } // namespace
 
+const QString TicketRepository::kListSelect =
+    QStringList{u"*"_s, kCustomer, kShippingDocument, kCreatedBy, kAssignedTo, kTargetModel, kSourceModel}
+        .join(u", "_s);
+const QString TicketRepository::kDetailSelect =
+    QStringList{u"*"_s, kCustomer, kTargetModel, kSourceModel, kCreatedBy, kAssignedTo, kShippingDocument}
+        .join(u", "_s);
+
 TicketRepository::TicketRepository(std::shared_ptr<supabase::Client> client,
                                    std::shared_ptr<DocumentSequenceRepository> sequences, CompanyIdSource companyId,
                                    StoreIdSource storeId, QObject *parent)
@@ -64,11 +71,9 @@ TicketRepository::TicketRepository(std::shared_ptr<supabase::Client> client,
       m_sequences(std::move(sequences)),
       m_companyId(std::move(companyId)),
       m_storeId(std::move(storeId)),
-      m_listed(client, ticketsTable({u"*"_s, kCustomer, kShippingDocument, kCreatedBy, kAssignedTo, kTargetModel,
-                                     kSourceModel})),
-      m_single(client, ticketsTable({u"*"_s, kCustomer, kTargetModel, kSourceModel, kCreatedBy, kAssignedTo,
-                                     kShippingDocument})),
-      m_rows(client, ticketsTable({u"*"_s}))
+      m_listed(client, ticketsTable(kListSelect)),
+      m_single(client, ticketsTable(kDetailSelect)),
+      m_rows(client, ticketsTable(u"*"_s))
 {
 }
 

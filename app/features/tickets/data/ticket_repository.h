@@ -40,6 +40,10 @@ public:
     static constexpr int kDashboardCount = 10;
     // How many customers a search hands on to the ticket query at most.
     static constexpr int kSearchCustomerLimit = 100;
+    // The list and one ticket are read with the customer, both devices, both staff members and the
+    // transport document with its files.
+    static const QString kListSelect;
+    static const QString kDetailSelect;
 
     // One page of the current store's tickets, newest first; offset is how many the caller holds. A search
     // matches the ticket's texts and serials and, when customers match by name or phone, their tickets.

@@ -36,15 +36,17 @@ bool isNumberTaken(const supabase::PostgrestException &error)
 
 } // namespace
 
+const QString TicketsShippingRepository::kRepairCentreSelect = u"*, provider_locations(*)"_s;
+const QString TicketsShippingRepository::kDocumentSelect = u"*, attachments(*)"_s;
+
 TicketsShippingRepository::TicketsShippingRepository(std::shared_ptr<supabase::Client> client,
                                                      std::shared_ptr<AttachmentsRepository> attachments,
                                                      CompanyIdSource companyId)
     : m_client(client),
       m_attachments(std::move(attachments)),
-      m_providers(client, TableOptions{.table = u"providers"_s, .select = u"*, provider_locations(*)"_s,
-                                       .companyId = companyId}),
+      m_providers(client, TableOptions{.table = u"providers"_s, .select = kRepairCentreSelect, .companyId = companyId}),
       m_documents(std::move(client), TableOptions{.table = u"shipping_documents"_s,
-                                                  .select = u"*, attachments(*)"_s,
+                                                  .select = kDocumentSelect,
                                                   .companyId = std::move(companyId)})
 {
 }

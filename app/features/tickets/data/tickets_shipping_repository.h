@@ -57,6 +57,10 @@ public:
     // "DDT_" and the number with its slashes and blanks as underscores, ".pdf".
     [[nodiscard]] static QString pdfFileName(const QString &docNumber);
 
+    // Centres come with their sites, documents with their files.
+    static const QString kRepairCentreSelect;
+    static const QString kDocumentSelect;
+
 private:
     [[nodiscard]] QCoro::Task<bool> storeDocument(const ShippingDocumentModel &document);
 

@@ -127,15 +127,6 @@ const Columns<TicketModel> &TicketModel::columns()
     return list;
 }
 
-QStringList TicketModel::mapKeys() const
-{
-    QStringList keys;
-    for (const Column<T> &column : columns())
-        if (column.kind != Column<T>::Kind::readOnly && column.write(*this))
-            keys.append(column.key);
-    return keys;
-}
-
 TicketModel clearEstimatedDelivery(TicketModel ticket)
 {
     ticket.estimatedDeliveryAt.reset();

@@ -74,8 +74,6 @@ struct TicketModel
     // The whole row body of inserts and updates: every written column, absent ones as null, except the
     // four stamps and results that are only sent when set, so an update never clears them.
     [[nodiscard]] QJsonObject toMap() const { return writeRecord(*this); }
-    // The keys toMap writes, in the order the columns are listed.
-    [[nodiscard]] QStringList mapKeys() const;
 
     bool operator==(const TicketModel &) const = default;
 };

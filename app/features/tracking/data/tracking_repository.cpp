@@ -14,11 +14,13 @@ TableOptions trackingsTable()
 {
     TableOptions options;
     options.table = u"trackings"_s;
-    options.select = u"*, staff_members(name)"_s;
+    options.select = TrackingRepository::kEntrySelect;
     return options;
 }
 
 } // namespace
+
+const QString TrackingRepository::kEntrySelect = u"*, staff_members(name)"_s;
 
 TrackingRepository::TrackingRepository(std::shared_ptr<supabase::Client> client)
     : m_client(client), m_trackings(client, trackingsTable())

@@ -30,6 +30,9 @@ public:
     // A ticket's entries, newest first, with each writer's name.
     [[nodiscard]] QCoro::Task<std::vector<TrackingModel>> getTrackingsByParent(QString parentId) const;
 
+    // An entry is read with its writer's name.
+    static const QString kEntrySelect;
+
 private:
     std::shared_ptr<supabase::Client> m_client;
     TableRepository<TrackingModel> m_trackings;

@@ -33,12 +33,18 @@ QJsonObject locationRow(const ProviderLocationModel &location)
 
 } // namespace
 
+const QString ProviderRepository::kProviderSelect = u"*, provider_locations(*)"_s;
+// The inner embed keeps only the providers linked to the store the filter names.
+const QString ProviderRepository::kStoreProviderSelect =
+    u"*, provider_locations(*), providers_in_stores!inner(store_id)"_s;
+const QString ProviderRepository::kStoreChoiceSelect = u"id, name"_s;
+const QString ProviderRepository::kStoreLinkSelect = u"store_id"_s;
+
 ProviderRepository::ProviderRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId)
-    : m_providers(client, providerTable(companyId, u"*, provider_locations(*)"_s)),
-      // The inner embed keeps only the providers linked to the store the filter names.
-      m_storeProviders(client, providerTable(companyId, u"*, provider_locations(*), providers_in_stores!inner(store_id)"_s)),
-      m_stores(client, TableOptions{.table = u"stores"_s, .select = u"id, name"_s, .companyId = companyId}),
-      m_storeLinks(std::move(client), TableOptions{.table = u"providers_in_stores"_s, .select = u"store_id"_s})
+    : m_providers(client, providerTable(companyId, kProviderSelect)),
+      m_storeProviders(client, providerTable(companyId, kStoreProviderSelect)),
+      m_stores(client, TableOptions{.table = u"stores"_s, .select = kStoreChoiceSelect, .companyId = companyId}),
+      m_storeLinks(std::move(client), TableOptions{.table = u"providers_in_stores"_s, .select = kStoreLinkSelect})
 {
 }
 

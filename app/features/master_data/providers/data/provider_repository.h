@@ -42,6 +42,13 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::vector<StoreChoice>> getCompanyStores();
     [[nodiscard]] virtual QCoro::Task<QStringList> getProviderStoreIds(QString providerId);
 
+    // What each read asks for: providers with their locations, alone or only those linked to a store, the
+    // stores to choose from and a provider's store links.
+    static const QString kProviderSelect;
+    static const QString kStoreProviderSelect;
+    static const QString kStoreChoiceSelect;
+    static const QString kStoreLinkSelect;
+
 private:
     TableRepository<ProviderModel> m_providers;
     TableRepository<ProviderModel> m_storeProviders;

@@ -110,9 +110,11 @@ QString replyText(const QJsonValue &data)
 
 } // namespace
 
+const QString StaffRepository::kRegisterSelect = u"*, store_assignments:staff_in_stores(*, stores(*))"_s;
+
 StaffRepository::StaffRepository(std::shared_ptr<supabase::Client> client, CurrentStoreId currentStoreId)
     : m_client(client), m_staff(client, staffMembers(u"*"_s)),
-      m_register(std::move(client), staffMembers(u"*, store_assignments:staff_in_stores(*, stores(*))"_s)),
+      m_register(std::move(client), staffMembers(kRegisterSelect)),
       m_currentStoreId(std::move(currentStoreId))
 {
 }

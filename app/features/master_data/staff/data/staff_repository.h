@@ -56,6 +56,9 @@ public:
     // Inserts the member and links it to the current store; without a current store it fails.
     [[nodiscard]] QCoro::Task<StaffMemberModel> createStaffMember(StaffMemberModel staffMember);
 
+    // The register reads each member with its store links and their stores.
+    static const QString kRegisterSelect;
+
 private:
     std::shared_ptr<supabase::Client> m_client;
     // The session's own rows, and the register's with each member's stores.

@@ -18,12 +18,10 @@ TableOptions stores()
     return options;
 }
 
-// Every read of the register carries the links the cards count and the sheets tick.
 TableOptions companyStores(CompanyIdSource companyId)
 {
     TableOptions options = stores();
-    options.select = u"*, associated_providers:providers_in_stores(provider:providers(*)), "
-                     u"associated_staff:staff_in_stores(staff_member:staff_members(*))"_s;
+    options.select = StoreRepository::kCompanyStoreSelect;
     options.companyId = std::move(companyId);
     return options;
 }
@@ -40,6 +38,10 @@ QJsonObject linkParams(const QString &storeId, const std::optional<QStringList> 
 }
 
 } // namespace
+
+const QString StoreRepository::kCompanyStoreSelect =
+    u"*, associated_providers:providers_in_stores(provider:providers(*)), "
+    u"associated_staff:staff_in_stores(staff_member:staff_members(*))"_s;
 
 StoreRepository::StoreRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId)
     : m_stores(client, stores()), m_companyStores(std::move(client), companyStores(std::move(companyId)))

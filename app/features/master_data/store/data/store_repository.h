@@ -40,6 +40,9 @@ public:
     [[nodiscard]] QCoro::Task<> syncStoreLinks(QString storeId, std::optional<QStringList> providerIds,
                                                std::optional<QStringList> staffMemberIds);
 
+    // Every read of the register carries the links the cards count and the sheets tick.
+    static const QString kCompanyStoreSelect;
+
 private:
     TableRepository<StoreModel> m_stores;
     TableRepository<StoreModel> m_companyStores;
