@@ -1,4 +1,5 @@
 #include "auth/auth_settings.h"
+#include "clone_paths.h"
 #include "common/gateway_config.h"
 #include "common/stack_port.h"
 #include "gateway_context.h"
@@ -30,8 +31,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption stackDirOption(QStringLiteral("stack-dir"), QStringLiteral("Data folder of the local stack."),
                                             QStringLiteral("dir"));
+    const QDir clone(QString::fromUtf8(korvan::cloneSourceFolder()));
     const QCommandLineOption webRootOption(QStringLiteral("web-root"), QStringLiteral("Folder of the public web pages."),
-                                           QStringLiteral("dir"), QStringLiteral(KORVAN_DEFAULT_WEB_ROOT));
+                                           QStringLiteral("dir"), clone.filePath(QStringLiteral("web/public")));
     parser.addOptions({stackDirOption, webRootOption});
     parser.process(app);
     if (!parser.isSet(stackDirOption)) {

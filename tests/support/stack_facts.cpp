@@ -1,6 +1,7 @@
 #include "stack_facts.h"
 
 #include "blocking_http.h"
+#include "clone_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,12 +40,17 @@ QString stackDirectory()
     const QString chosen = qEnvironmentVariable("KORVAN_STACK_DIR");
     if (!chosen.isEmpty())
         return chosen;
-    const QDir repo(QStringLiteral(KORVAN_REPO_DIR));
+    const QDir repo(QString::fromUtf8(cloneSourceFolder()));
     for (const QString &name : {QStringLiteral(".stack-test"), QStringLiteral(".stack")}) {
         if (QFileInfo::exists(repo.filePath(name + QStringLiteral("/stack.env"))))
             return repo.filePath(name);
     }
     return repo.filePath(QStringLiteral(".stack-test"));
+}
+
+QString cloneSourceFile(const QString &relative)
+{
+    return QDir(QString::fromUtf8(cloneSourceFolder())).filePath(relative);
 }
 
 std::optional<StackFacts> findStack(QString *why)
