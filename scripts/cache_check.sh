@@ -28,17 +28,19 @@ clone_and_build() {
   local clone=$1
   git clone --quiet --no-checkout "$repo" "$clone"
   git -C "$clone" checkout --quiet --detach "$commit"
-  echo "building ${*:2}$clone" >&2
-  KORVAN_BUILD_DIR="$clone/build" bash "$clone/scripts/build.sh" "${build_args[@]}" >"$clone.log" 2>&1 || {
+  local TIMEFORMAT="$2: %0R s, CPU %0U s user + %0S s system"
+  # The build's CPU time counts its compilers too: ninja waits for each of them.
+  time KORVAN_BUILD_DIR="$clone/build" bash "$clone/scripts/build.sh" "${build_args[@]}" >"$clone.log" 2>&1 || {
     tail -n 40 "$clone.log" >&2
     echo "korvan: the build in $clone failed" >&2
     exit 1
   }
 }
 
-clone_and_build "$work/first" "the first clone, empty cache: "
+echo "building ${*:-everything} at commit ${commit:0:12} in two clones, $(nproc) cores, ${KORVAN_BUILD_JOBS:-$(nproc)} jobs"
+clone_and_build "$work/first" "first clone, empty cache"
 ccache --zero-stats >/dev/null
-CCACHE_LOGFILE="$work/second.ccache.log" clone_and_build "$work/clones/the-second-one" "the second clone: "
+CCACHE_LOGFILE="$work/second.ccache.log" clone_and_build "$work/clones/the-second-one" "second clone"
 
 ccache_count() {
   ccache --print-stats | awk -v key="$1" '$1 == key { print $2 }'
@@ -52,6 +54,7 @@ total=$((hits + misses))
 }
 awk -v hits="$hits" -v total="$total" \
   'BEGIN { printf "second clone: %d of %d compilations from the cache (%.1f %%)\n", hits, total, 100 * hits / total }'
-# ccache logs each compilation's source file before its result.
-awk '/Source file: / { file = $NF } /Result: .*cache_miss/ { print "  missed: " file }' "$work/second.ccache.log" |
-  sed "s|$work/clones/the-second-one/||" | sort -u
+# ccache logs each compilation's source file (relative to the build folder) before its result, lines of
+# compilations running at once interleaved: the second field is the process.
+awk '/ Source file: / { file[$2] = $NF } / Result: cache_miss$/ { print "  missed: " file[$2] }' \
+  "$work/second.ccache.log" | sed 's|missed: \.\./|missed: |' | sort -u
