@@ -6,6 +6,10 @@
 
 option(KORVAN_PCH "Precompile the Qt, QCoro and GoogleTest headers" ON)
 
+# For qt_add_resources: the resource format without each file's modification time, which is the time of the
+# clone's checkout and made every clone's resource objects differ. zstd needs the newer format; zlib does.
+set(KORVAN_RCC_OPTIONS --format-version 1 --no-zstd)
+
 # Debug information and __FILE__ name the sources relative to the clone, so objects do not depend on
 # where the clone sits.
 set(korvan_prefix_maps -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)

@@ -9,7 +9,9 @@ export KORVAN_STACK_DIR="${KORVAN_STACK_DIR:-$repo/.stack}"
 export KORVAN_BUILD_DIR="${KORVAN_BUILD_DIR:-$repo/build}"
 
 bash "$repo/scripts/setup.sh"
-bash "$repo/scripts/build.sh"
+# Only what runs: the program (with its application library) and the stack's gateway. The tests and the
+# benchmarks are the test command's to build.
+bash "$repo/scripts/build.sh" --target korvan korvan-gateway
 if [[ ${KORVAN_KEEP_STACK:-0} != 1 ]]; then
   trap 'bash "$repo/scripts/stack.sh" stop || true' EXIT
 fi

@@ -122,12 +122,11 @@ gateway_pid() {
   echo "$pid"
 }
 
-write_env_files() {
-  local url="http://127.0.0.1:$KORVAN_GATEWAY_PORT"
+write_stack_env() {
   cat >"$STACK_FILE.tmp" <<ENV
 KORVAN_PG_PORT=$KORVAN_PG_PORT
 KORVAN_GATEWAY_PORT=$KORVAN_GATEWAY_PORT
-SUPABASE_URL=$url
+SUPABASE_URL=http://127.0.0.1:$KORVAN_GATEWAY_PORT
 SUPABASE_PUBLISHABLE_KEY=$SUPABASE_ANON_KEY
 KORVAN_PG_HOST=127.0.0.1
 KORVAN_PG_DATABASE=$KORVAN_DB_NAME
@@ -142,6 +141,11 @@ ENV
       KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE=1000000 KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE=1000000 >>"$STACK_FILE.tmp"
   fi
   mv "$STACK_FILE.tmp" "$STACK_FILE"
+}
+
+# The program's settings, once the gateway has settled on its port.
+write_app_env() {
+  local url="http://127.0.0.1:$KORVAN_GATEWAY_PORT"
   cat >"$APP_FILE.tmp" <<ENV
 SUPABASE_URL=$url
 SUPABASE_PUBLISHABLE_KEY=$SUPABASE_ANON_KEY
@@ -188,19 +192,37 @@ log_file_mode = 0600
 CONF
 }
 
+# A port found free may be bound by another stack starting at the same moment before PostgreSQL binds it:
+# then the next free one is tried, and stack.env follows.
 start_postgres() {
   if pg_running; then
     return
   fi
   [[ -f $KORVAN_PG_DATA/PG_VERSION ]] || init_cluster
-  configure_cluster
   # The log can hold statements and their values: only the cluster's owner reads it.
   korvan_as_pg_owner bash -c 'umask 077 && touch "$1" && chmod 600 "$1"' _ "$KORVAN_PG_LOG"
-  # A clean environment: the postmaster and every backend it forks must not carry the stack's secrets,
-  # which this script holds in its own environment.
-  korvan_as_pg_owner env -i PATH="/usr/bin:/bin" LANG=C.UTF-8 \
-    "$PG_BIN/pg_ctl" start -D "$KORVAN_PG_DATA" -l "$KORVAN_PG_LOG" -w -t 60 >/dev/null ||
-    korvan_die "PostgreSQL did not start, see $KORVAN_PG_LOG"
+  local tries logged
+  for ((tries = 0; tries < 20; tries++)); do
+    configure_cluster
+    logged="$(stat -c %s "$KORVAN_PG_LOG")"
+    # A clean environment: the postmaster and every backend it forks must not carry the stack's secrets,
+    # which this script holds in its own environment.
+    if korvan_as_pg_owner env -i PATH="/usr/bin:/bin" LANG=C.UTF-8 \
+      "$PG_BIN/pg_ctl" start -D "$KORVAN_PG_DATA" -l "$KORVAN_PG_LOG" -w -t 60 >/dev/null; then
+      STARTED_PG=1
+      return
+    fi
+    grep -q 'could not bind IPv4 address .*Address already in use' < <(tail -c +$((logged + 1)) "$KORVAN_PG_LOG") ||
+      break
+    korvan_note "port $KORVAN_PG_PORT was taken meanwhile; PostgreSQL tries the next free one"
+    KORVAN_PG_PORT="$(pick_port $((KORVAN_PG_PORT + 1)) no "$KORVAN_GATEWAY_PORT")"
+    write_stack_env
+  done
+  korvan_die "PostgreSQL did not start, see $KORVAN_PG_LOG"
+}
+
+stop_postgres() {
+  korvan_as_pg_owner "$PG_BIN/pg_ctl" stop -D "$KORVAN_PG_DATA" -m fast -w >/dev/null
 }
 
 prepare_database() {
@@ -228,13 +250,27 @@ start_gateway() {
   # Its log quotes what clients sent (clipped): only the stack's user reads it.
   (umask 077 && touch "$GATEWAY_LOG")
   chmod 600 "$GATEWAY_LOG"
-  nohup "$KORVAN_GATEWAY_BIN" --stack-dir "$KORVAN_STACK_DIR" >>"$GATEWAY_LOG" 2>&1 </dev/null &
+  local logged picked=$KORVAN_GATEWAY_PORT
+  logged="$(stat -c %s "$GATEWAY_LOG")"
+  # The port is the one in stack.env, never one inherited from a caller that loaded another stack's settings:
+  # only then does the gateway move to the next free port when that one is taken, and write it back.
+  env -u KORVAN_GATEWAY_PORT nohup "$KORVAN_GATEWAY_BIN" --stack-dir "$KORVAN_STACK_DIR" >>"$GATEWAY_LOG" 2>&1 \
+    </dev/null &
   echo $! >"$GATEWAY_PID_FILE"
+  STARTED_GATEWAY=1
   local waited
   for ((waited = 0; waited < 300; waited++)); do
-    if curl -fsS -o /dev/null "http://127.0.0.1:$KORVAN_GATEWAY_PORT/health" 2>/dev/null; then
-      echo "gateway up on http://127.0.0.1:$KORVAN_GATEWAY_PORT"
-      return 0
+    # Until it says it listens, the port in stack.env may answer for another stack started at the same moment.
+    if grep -q '^korvan-gateway listening on ' < <(tail -c +$((logged + 1)) "$GATEWAY_LOG"); then
+      KORVAN_GATEWAY_PORT="$(sed -n 's/^KORVAN_GATEWAY_PORT=//p' "$STACK_FILE")"
+      if [[ $KORVAN_GATEWAY_PORT != "$picked" ]]; then
+        korvan_note "port $picked was taken meanwhile; the gateway took $KORVAN_GATEWAY_PORT"
+        picked=$KORVAN_GATEWAY_PORT
+      fi
+      if curl -fsS -o /dev/null "http://127.0.0.1:$KORVAN_GATEWAY_PORT/health" 2>/dev/null; then
+        echo "gateway up on http://127.0.0.1:$KORVAN_GATEWAY_PORT"
+        return 0
+      fi
     fi
     if ! gateway_pid >/dev/null; then
       tail -n 20 "$GATEWAY_LOG" >&2 || true
@@ -245,7 +281,28 @@ start_gateway() {
   korvan_die "the gateway did not answer /health within 30 s, see $GATEWAY_LOG"
 }
 
+# What this start launched, so that a start that fails stops it again: whoever started the stack sees the
+# failure and starts again or gives up, and neither knows of a PostgreSQL left running on a port.
+STARTED_PG=0
+STARTED_GATEWAY=0
+
+undo_failed_start() {
+  local status=$?
+  if ((status == 0)); then
+    return
+  fi
+  if ((STARTED_GATEWAY)); then
+    stop_gateway
+    korvan_note "start failed: the gateway it started is stopped"
+  fi
+  if ((STARTED_PG)) && pg_running; then
+    stop_postgres || true
+    korvan_note "start failed: the PostgreSQL it started is stopped"
+  fi
+}
+
 cmd_start() {
+  trap undo_failed_start EXIT
   mkdir -p "$KORVAN_STACK_DIR"
   ensure_secrets
   choose_pg_home
@@ -259,11 +316,12 @@ cmd_start() {
   gateway_pid >/dev/null && gw_ours=yes
   KORVAN_PG_PORT="$(pick_port "${old_pg:-$DEFAULT_PG_PORT}" "$pg_ours" '')"
   KORVAN_GATEWAY_PORT="$(pick_port "${old_gw:-$DEFAULT_GATEWAY_PORT}" "$gw_ours" "$KORVAN_PG_PORT")"
-  write_env_files
+  write_stack_env
   start_postgres
   prepare_database
   echo "PostgreSQL up on 127.0.0.1:$KORVAN_PG_PORT (stack folder $KORVAN_STACK_DIR)"
   start_gateway
+  write_app_env
 }
 
 stop_gateway() {
@@ -282,7 +340,7 @@ stop_gateway() {
 cmd_stop() {
   stop_gateway
   if korvan_load_env_file "$STACK_FILE" && pg_running; then
-    korvan_as_pg_owner "$PG_BIN/pg_ctl" stop -D "$KORVAN_PG_DATA" -m fast -w >/dev/null
+    stop_postgres
   fi
   echo "stack stopped"
 }

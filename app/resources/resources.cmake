@@ -35,6 +35,7 @@ qt_add_resources(app_objects korvan_fonts
   PREFIX /fonts/poppins
   BASE ${korvan_poppins_dir}/files
   FILES ${korvan_poppins_files} ${korvan_poppins_dir}/LICENSE
+  OPTIONS ${KORVAN_RCC_OPTIONS}
   OUTPUT_TARGETS korvan_font_targets)
 
 qt_add_resources(app_objects korvan_theme_icons
@@ -44,6 +45,7 @@ qt_add_resources(app_objects korvan_theme_icons
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/theme_light.svg
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/theme_dark.svg
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/theme_system.svg
+  OPTIONS ${KORVAN_RCC_OPTIONS}
   OUTPUT_TARGETS korvan_icon_targets)
 
 # The resources of a static library are object libraries of their own; they end up in the shared library.

@@ -1,5 +1,7 @@
 #include "auth/auth_settings.h"
+#include "clone_paths.h"
 #include "common/gateway_config.h"
+#include "common/stack_port.h"
 #include "gateway_context.h"
 #include "http/connection_dispatcher.h"
 #include "realtime/realtime_hub.h"
@@ -9,7 +11,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QHostAddress>
 
 #include <cstdio>
 #include <exception>
@@ -30,8 +31,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption stackDirOption(QStringLiteral("stack-dir"), QStringLiteral("Data folder of the local stack."),
                                             QStringLiteral("dir"));
+    const QDir clone(QString::fromUtf8(korvan::cloneSourceFolder()));
     const QCommandLineOption webRootOption(QStringLiteral("web-root"), QStringLiteral("Folder of the public web pages."),
-                                           QStringLiteral("dir"), QStringLiteral(KORVAN_DEFAULT_WEB_ROOT));
+                                           QStringLiteral("dir"), clone.filePath(QStringLiteral("web/public")));
     parser.addOptions({stackDirOption, webRootOption});
     parser.process(app);
     if (!parser.isSet(stackDirOption)) {
@@ -66,7 +68,12 @@ int main(int argc, char *argv[])
     files.discardStaleStagedFiles();
     files.restrictExistingPermissions();
 
+    // Bound before anything reads the port or the public address: taking the next free port changes both.
     ConnectionDispatcher dispatcher(context.config.http);
+    if (const QString problem = listenOnGatewayPort(dispatcher, context.config); !problem.isEmpty()) {
+        std::fprintf(stderr, "korvan-gateway: %s\n", qPrintable(problem));
+        return 1;
+    }
     std::vector<std::unique_ptr<ServingThread>> serving;
     for (int i = 0; i < threads; ++i) {
         serving.push_back(std::make_unique<ServingThread>(context));
@@ -74,11 +81,6 @@ int main(int argc, char *argv[])
     }
     realtime::installRealtime(dispatcher, context);
 
-    if (!dispatcher.listen(QHostAddress::LocalHost, context.config.port)) {
-        std::fprintf(stderr, "korvan-gateway: cannot listen on 127.0.0.1:%u: %s\n", unsigned(context.config.port),
-                     qPrintable(dispatcher.errorString()));
-        return 1;
-    }
     std::printf("korvan-gateway listening on http://127.0.0.1:%u with %d serving threads\n",
                 unsigned(dispatcher.serverPort()), threads);
     std::fflush(stdout);

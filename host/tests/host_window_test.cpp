@@ -1,8 +1,10 @@
+#include "clone_paths.h"
 #include "engine_project.h"
 #include "host_window.h"
 #include "plugins/plugins.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,7 +17,8 @@ namespace {
 
 EngineProject fakeProject(std::vector<std::string> arguments)
 {
-    EngineProject project = EngineProject::onDataFolder(QStringLiteral(KORVAN_FAKE_APP_DIR));
+    EngineProject project = EngineProject::onDataFolder(
+        QDir(QString::fromUtf8(cloneBuildFolder())).filePath(QStringLiteral("host/fake_data")));
     project.entryArguments = std::move(arguments);
     return project;
 }

@@ -1,6 +1,7 @@
 #include "stack_facts.h"
 
 #include "blocking_http.h"
+#include "clone_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ QHash<QString, QString> readKeyFile(const QString &path)
 
 QString sourceDirectory()
 {
-    return QStringLiteral(KORVAN_REPO_DIR);
+    return QString::fromUtf8(cloneSourceFolder());
 }
 
 QString stackDirectory()
@@ -50,6 +51,11 @@ QString stackDirectory()
             return repo.filePath(name);
     }
     return repo.filePath(QStringLiteral(".stack-test"));
+}
+
+QString cloneSourceFile(const QString &relative)
+{
+    return QDir(sourceDirectory()).filePath(relative);
 }
 
 std::optional<StackFacts> findStack(QString *why)

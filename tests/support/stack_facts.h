@@ -33,6 +33,9 @@ struct StackFacts {
 // The folder the stack's files are looked for in.
 [[nodiscard]] QString stackDirectory();
 
+// A file of this clone's sources by its path from the top folder, such as a page driver under tests/phone.
+[[nodiscard]] QString cloneSourceFile(const QString &relative);
+
 // The stack's facts once its gateway answers /health; otherwise nothing, and `why` (when given) says what
 // is missing in one line.
 [[nodiscard]] std::optional<StackFacts> findStack(QString *why = nullptr);

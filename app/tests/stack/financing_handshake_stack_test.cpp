@@ -62,7 +62,7 @@ protected:
         return dialog;
     }
 
-    testing::PhonePageDriver m_driver{QStringLiteral(KORVAN_FINANCING_DRIVER)};
+    testing::PhonePageDriver m_driver{testing::cloneSourceFile(u"tests/phone/financing_page.mjs"_s)};
     QStringList m_notes;
     std::shared_ptr<supabase::Client> m_client;
 };

@@ -32,7 +32,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-const QString kDriver = QStringLiteral(KORVAN_PHONE_DRIVER);
+const QString kDriver = testing::cloneSourceFile(u"tests/phone/drive_page.mjs"_s);
 
 // The picture as JPEG with an EXIF block that holds only the orientation mark.
 QByteArray withOrientationMark(const QImage &picture, quint16 orientation)

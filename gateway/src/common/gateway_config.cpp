@@ -135,6 +135,7 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     config.webRoot = webRoot;
     config.storageRoot = QDir(stackDir).filePath(QStringLiteral("storage"));
     config.port = quint16(required(values, QStringLiteral("KORVAN_GATEWAY_PORT")).toUInt());
+    config.stackOwnsPort = !environment.contains(QStringLiteral("KORVAN_GATEWAY_PORT"));
     config.pgPort = quint16(required(values, QStringLiteral("KORVAN_PG_PORT")).toUInt());
     config.publicUrl = required(values, QStringLiteral("SUPABASE_URL"));
     config.anonKey = required(values, QStringLiteral("SUPABASE_PUBLISHABLE_KEY")).toUtf8();

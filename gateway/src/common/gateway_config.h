@@ -29,6 +29,9 @@ struct GatewayConfig {
     QString webRoot;            // static files of the public phone pages
     QString storageRoot;        // object bytes, one file per object id
     quint16 port = 0;
+    // The port came from stack.env: taken by another program, the gateway takes the next free one and writes it
+    // back there. One given in the environment (a gateway beside the stack's) is used as given or not at all.
+    bool stackOwnsPort = true;
     quint16 pgPort = 0;
     QString publicUrl;          // SUPABASE_URL, the address clients use; links point here
     QByteArray anonKey;         // SUPABASE_PUBLISHABLE_KEY

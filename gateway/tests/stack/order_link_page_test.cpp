@@ -84,7 +84,7 @@ TEST_F(OrderLinkPageTest, OtherAddressesAndMethodsUnderOrdersAreRefused)
 
 TEST_F(OrderLinkPageTest, APhoneIsToldWhereToOpenTheOrderAndAComputerIsHandedTheProgramsLink)
 {
-    const QString driver = QStringLiteral(KORVAN_ORDER_PAGE_DRIVER);
+    const QString driver = cloneSourceFile(QStringLiteral("tests/phone/order_link_page.mjs"));
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString chromium = qEnvironmentVariable("KORVAN_CHROMIUM", QStringLiteral("/usr/bin/chromium"));
     if (node.isEmpty() || !QFile::exists(chromium)

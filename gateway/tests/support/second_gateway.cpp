@@ -1,5 +1,7 @@
 #include "second_gateway.h"
 
+#include "clone_paths.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -17,7 +19,9 @@ namespace {
 QString gatewayBinary()
 {
     const QString chosen = qEnvironmentVariable("KORVAN_GATEWAY_BIN");
-    return chosen.isEmpty() ? QStringLiteral(KORVAN_GATEWAY_BINARY) : chosen;
+    if (!chosen.isEmpty())
+        return chosen;
+    return QDir(QString::fromUtf8(cloneBuildFolder())).filePath(QStringLiteral("gateway/korvan-gateway"));
 }
 
 quint16 freePort()
