@@ -6,6 +6,7 @@
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/root/root_providers.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/time/clock.h"
 #include "features/attachments/attachments_module.h"
 #include "features/attachments/blocs/attachments_bloc.h"
@@ -126,9 +127,10 @@ RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget 
         .attachments = attachmentServicesFromRegistry(),
         .lifecycle = sl().get<AppLifecycle>().get(),
         .askFinancing =
-            [](const QString &note, QWidget *over) {
-                return FinancingQrDialog::askIntoNote(*sl().get<supabase::Client>(), *sl().get<PublicAddress>(), note,
-                                                      over);
+            [](QWidget *over, FinancingQrDialog::NoteCallback onDataReceived) {
+                OwnedDialog<FinancingQrDialog> dialog(*sl().get<supabase::Client>(), *sl().get<PublicAddress>(),
+                                                      std::move(onDataReceived), over);
+                dialog->exec();
             },
         // Opened from a link with nothing below it, the editor goes back to the dashboard.
         .close =
