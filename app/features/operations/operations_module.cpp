@@ -95,12 +95,15 @@ void startEditorLoads(const std::optional<StoreModel> &store)
 RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget *parent)
 {
     const std::shared_ptr<SessionCubit> session = router.session();
-    const OperationModel *given = std::any_cast<OperationModel>(&state.extra);
+    const OperationModel *passed = std::any_cast<OperationModel>(&state.extra);
+    // A record that carries only the lines a filter matched would have the editor's saves remove the others:
+    // the editor reads the whole operation by its id instead.
+    const OperationModel *given = passed && !passed->linesNarrowed ? passed : nullptr;
     const NewRecordExtra *creator = std::any_cast<NewRecordExtra>(&state.extra);
     const QString pathId = state.pathParameter(u"id"_s);
     std::optional<QString> id = pathId.isEmpty() || pathId == kNewId ? std::nullopt : std::optional(pathId);
-    if (given && given->id)
-        id = given->id;
+    if (passed && passed->id)
+        id = passed->id;
     const std::optional<StaffMemberModel> createdBy =
         creator ? std::optional(creator->createdBy) : session->state().currentStaffMember;
     const std::optional<OperationModel> operation = given ? std::optional(*given) : std::nullopt;
