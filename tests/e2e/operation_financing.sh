@@ -31,18 +31,11 @@ line_shot="$shots/line_added.png"
 E2E_EMAIL="operation-financing-e2e-$stamp@example.com" E2E_COMPANY="$company" E2E_SHOTS="$shots" \
   E2E_CODE_SHOT="$code_shot" E2E_LINE_SHOT="$line_shot" PYTHONPATH="$repo/tests/e2e" python3 - >"$work/steps.json" <<'PY'
 import json, os
-from e2e_steps import sign_up_and_onboard
+from e2e_steps import new_operation_from_home, sign_up_and_onboard
 email, company, shots, code_shot, line_shot = (
     os.environ[k] for k in ("E2E_EMAIL", "E2E_COMPANY", "E2E_SHOTS", "E2E_CODE_SHOT", "E2E_LINE_SHOT"))
 
-steps = sign_up_and_onboard(email, company) + [
-    {"waitGone": "snackBar"},
-    {"waitFor": "homePage"},
-    {"click": "quickAction", "text": "Operazione"},
-    {"waitFor": "pickerList"},
-    {"tap": "pickerList", "row": 0},
-    {"waitRoute": "/operations/form/new"},
-    {"waitFor": "operationFormScreen"},
+steps = sign_up_and_onboard(email, company) + new_operation_from_home() + [
     {"click": "addDetailButton"},
     {"waitFor": "operationDetailSheet"},
     {"click": "lineConfirm"},
