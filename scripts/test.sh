@@ -34,6 +34,7 @@ if command -v xvfb-run >/dev/null; then
   bash "$repo/tests/e2e/customer_orders.sh" || status=1
   bash "$repo/tests/e2e/operation_list.sh" || status=1
   bash "$repo/tests/e2e/operations.sh" || status=1
+  bash "$repo/tests/e2e/operation_financing.sh" || status=1
   bash "$repo/tests/e2e/ticket_shipping.sh" || status=1
   bash "$repo/tests/e2e/targets.sh" || status=1
   bash "$repo/tests/e2e/tickets.sh" || status=1

@@ -21,14 +21,7 @@ import e2e_steps
 from e2e_steps import sign_up_and_onboard
 email, shots = os.environ["E2E_EMAIL"], os.environ["E2E_SHOTS"]
 
-steps = sign_up_and_onboard(email, "Telefonia Verdi") + [
-    {"waitGone": "snackBar"},
-    {"waitFor": "homePage"},
-    {"click": "quickAction", "text": "Operazione"},
-    {"waitFor": "pickerList"},
-    {"tap": "pickerList", "row": 0},
-    {"waitRoute": "/operations/form/new"},
-    {"waitFor": "operationFormScreen"},
+steps = sign_up_and_onboard(email, "Telefonia Verdi") + e2e_steps.new_operation_from_home() + [
     {"set": "operationReference", "text": "Pratica fibra Verdi"},
     {"click": "addDetailButton"},
     {"waitFor": "operationDetailSheet"},

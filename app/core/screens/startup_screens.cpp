@@ -1,7 +1,7 @@
 #include "core/screens/startup_screens.h"
 
 #include "core/screens/status_icons.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +39,7 @@ LoadingScreen::LoadingScreen(QWidget *parent) : QWidget(parent)
     QVBoxLayout *column = centredColumn(this);
     column->addWidget(iconLabel(lightningBoltIcon(kIconSize, QColor::fromRgba(kBlue)), this), 0, Qt::AlignCenter);
 
-    column->addWidget(new BusyIndicator(kProgressSize, QColor::fromRgba(kBlue), this), 0, Qt::AlignCenter);
+    column->addWidget(new ProgressSpinner(kProgressSize, QColor::fromRgba(kBlue), this), 0, Qt::AlignCenter);
 
     auto *text = new QLabel(QStringLiteral("Inizializzazione sessione..."), this);
     text->setStyleSheet(QStringLiteral("color: grey; font-weight: bold;"));

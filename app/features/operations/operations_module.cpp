@@ -6,6 +6,7 @@
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/root/root_providers.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/time/clock.h"
 #include "features/attachments/attachments_module.h"
 #include "features/attachments/blocs/attachments_bloc.h"
@@ -93,9 +94,12 @@ void startEditorLoads(const std::optional<StoreModel> &store)
 RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget *parent)
 {
     const std::shared_ptr<SessionCubit> session = router.session();
-    const OperationModel *given = std::any_cast<OperationModel>(&state.extra);
+    const OperationModel *passed = std::any_cast<OperationModel>(&state.extra);
+    // A record that carries only the lines a filter matched would have the editor's saves remove the others:
+    // the editor reads the whole operation by its id instead.
+    const OperationModel *given = passed && !passed->linesNarrowed ? passed : nullptr;
     const NewRecordExtra *creator = std::any_cast<NewRecordExtra>(&state.extra);
-    const std::optional<QString> id = resolveRouteId(state, given ? given->id : std::nullopt);
+    const std::optional<QString> id = resolveRouteId(state, passed ? passed->id : std::nullopt);
     const std::optional<StaffMemberModel> createdBy =
         creator ? std::optional(creator->createdBy) : session->state().currentStaffMember;
     const std::optional<OperationModel> operation = given ? std::optional(*given) : std::nullopt;
@@ -122,9 +126,10 @@ RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget 
         .attachments = attachmentServicesFromRegistry(),
         .lifecycle = sl().get<AppLifecycle>().get(),
         .askFinancing =
-            [](const QString &note, QWidget *over) {
-                return FinancingQrDialog::askIntoNote(*sl().get<supabase::Client>(), *sl().get<PublicAddress>(), note,
-                                                      over);
+            [](QWidget *over, FinancingQrDialog::NoteCallback onDataReceived) {
+                OwnedDialog<FinancingQrDialog> dialog(*sl().get<supabase::Client>(), *sl().get<PublicAddress>(),
+                                                      std::move(onDataReceived), over);
+                dialog->exec();
             },
         // Opened from a link with nothing below it, the editor goes back to the dashboard.
         .close =

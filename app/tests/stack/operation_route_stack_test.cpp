@@ -5,7 +5,9 @@
 #include "core/utils/url_launcher.h"
 #include "core/widgets/page_app_bar.h"
 #include "features/master_data/staff/ui/staff_picker.h"
+#include "features/operations/data/operations_repository.h"
 #include "features/operations/operations_module.h"
+#include "features/operations/ui/operation_details_section.h"
 #include "features/operations/ui/operation_form_screen.h"
 
 #include "modal_script.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,37 @@ TEST_F(OperationRouteOnStack, AnOperationWithContentStaysAndOpensAgainByItsId)
     editor()->requestLeave();
     ASSERT_TRUE(testing::waitUntil([&] { return m_router->location() == u"/"_s; }));
     EXPECT_EQ(myOperations(), 1) << "an operation opened by its id is never removed by leaving it";
+}
+
+TEST_F(OperationRouteOnStack, ACardOfAListNarrowedByLineTypeOpensTheWholeOperationAndKeepsEveryLine)
+{
+    const std::shared_ptr<OperationsRepository> operations = sl().get<OperationsRepository>();
+    const StoreModel store = *m_session->state().currentStore;
+    OperationModel sale = testing::runTask(operations->createNewOperation(m_tenant.staffId, store));
+    for (const OperationType type : {OperationType::al, OperationType::energy}) {
+        OperationDetailModel line;
+        line.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        line.type = type;
+        sale.details.append(line);
+    }
+    (void)testing::runTask(operations->updateOperation(sale));
+    // The list filtered by energy lines carries only the energy line of each operation it shows.
+    const PaginatedOperations energy = testing::runTask(operations->fetchPaginatedOperations(
+        m_tenant.companyId, 20, 1, std::nullopt, {.detailType = OperationType::energy}));
+    ASSERT_EQ(energy.operations.size(), 1);
+    ASSERT_EQ(energy.operations.first().details.size(), 1);
+
+    m_router->pushNamed(u"operation-form"_s, {{u"id"_s, *sale.id}}, {}, RouteExtra(energy.operations.first()));
+    ASSERT_NE(editor(), nullptr);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return editor()->detailsSection()->titleLabel()->text() == u"Dettagli Servizi (2)"_s; }));
+    editor()->noteField()->setPlainText(u"seriale 356789"_s);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return editor()->autoSaveIndicator()->property("autoSaveState").toString() == u"saved"_s; }));
+    EXPECT_EQ(m_admin->select(u"operation_details"_s, u"operation_id"_s, *sale.id).size(), 2)
+        << "saving the note removed the lines the filter had left out";
+    EXPECT_EQ(m_admin->select(u"operations"_s, u"id"_s, *sale.id).first().toObject().value(u"note"_s).toString(),
+              u"seriale 356789"_s);
 }
 
 } // namespace

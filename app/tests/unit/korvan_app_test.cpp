@@ -13,7 +13,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/theme/theme_bloc.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_text_field.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
@@ -250,7 +250,7 @@ TEST(LoadingScreen, TurnsACircularIndicator)
     LoadingScreen screen;
     screen.resize(400, 400);
     screen.show();
-    auto *spinner = screen.findChild<BusyIndicator *>();
+    auto *spinner = screen.findChild<ProgressSpinner *>();
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->width(), spinner->height());
     const QImage first = spinner->grab().toImage();

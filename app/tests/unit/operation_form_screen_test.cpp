@@ -4,6 +4,7 @@
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
 #include "features/operations/ui/operation_details_section.h"
@@ -55,8 +56,8 @@ protected:
             .lines = lines,
             .lineServices = {.clock = clock},
             .lifecycle = &lifecycle,
-            .askFinancing = [this](const QString &note, QWidget *) {
-                return note.trimmed().isEmpty() ? financingAnswer : note.trimmed() + u"\n\n"_s + financingAnswer;
+            .askFinancing = [this](QWidget *, const std::function<void(const QString &)> &onDataReceived) {
+                onDataReceived(financingAnswer);
             },
             .close = [this] { ++closed; },
         };
@@ -71,6 +72,13 @@ protected:
     {
         screen->noteField()->setFocus();
         QTest::keyClicks(screen->noteField(), text);
+    }
+
+    // Whether the widget shows a turning spinner of its own.
+    [[nodiscard]] static bool spins(const QWidget *widget)
+    {
+        const auto *spinner = widget->findChild<ProgressSpinner *>();
+        return spinner && spinner->isVisible() && spinner->isSpinning();
     }
 
     [[nodiscard]] QString indicator() const
@@ -97,10 +105,12 @@ TEST_F(OperationFormScreenTest, TheIndicatorFollowsEditsSavesAndFailures)
     ASSERT_EQ(updates.asked(), 1);
     EXPECT_EQ(sent[0].note, u"ICCID 8939"_s);
     EXPECT_EQ(indicator(), u"Salvataggio..."_s);
+    EXPECT_TRUE(spins(screen->autoSaveIndicator()));
     EXPECT_FALSE(screen->saveButton()->isEnabled());
     EXPECT_FALSE(screen->deleteButton()->isEnabled());
     answer(0);
     EXPECT_EQ(indicator(), u"Salvato 09:30"_s);
+    EXPECT_FALSE(spins(screen->autoSaveIndicator()));
     EXPECT_EQ(screen->autoSaveIndicator()->toolTip(), u"Ultimo salvataggio alle 09:30:00"_s);
     EXPECT_TRUE(screen->timestamps()->text().contains(u"Ultima modifica: 15/01/2025 09:30"_s));
 
@@ -205,6 +215,9 @@ TEST_F(OperationFormScreenTest, TheBarSaveStaysOpenAndAFailureIsToldKeepingTheTe
     typeNote(u"IBAN IT60"_s);
     screen->saveButton()->click();
     ASSERT_EQ(updates.asked(), 1);
+    // While the save runs, "Salva e chiudi" shows a progress indicator in place of its text.
+    EXPECT_TRUE(spins(screen->saveAndCloseButton()));
+    EXPECT_TRUE(screen->saveAndCloseButton()->text().isEmpty());
     updates.fail(0, std::make_exception_ptr(std::runtime_error("Errore nel salvataggio dell'operazione: rete")));
     letAnswersArrive();
     EXPECT_EQ(closed, 0);
@@ -212,6 +225,8 @@ TEST_F(OperationFormScreenTest, TheBarSaveStaysOpenAndAFailureIsToldKeepingTheTe
     EXPECT_TRUE(SnackBar::current(screen.get())->text().startsWith(u"Si è verificato un errore. "_s));
     EXPECT_EQ(screen->noteField()->toPlainText(), u"IBAN IT60"_s);
     EXPECT_EQ(form->state().status, OperationFormStatus::failure);
+    EXPECT_FALSE(spins(screen->saveAndCloseButton()));
+    EXPECT_EQ(screen->saveAndCloseButton()->text(), u"Salva e chiudi"_s);
 
     screen->saveButton()->click();
     ASSERT_EQ(updates.asked(), 2);

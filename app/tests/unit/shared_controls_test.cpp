@@ -1,13 +1,19 @@
 #include "core/enums_and_consts/contact_preference.h"
 #include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/app_message.h"
 #include "core/widgets/korvan_logo_auto.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
 #include "core/widgets/validators.h"
 #include "l10n/app_localizations.h"
 
+#include "run_task.h"
+
 #include <QFrame>
+#include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +160,42 @@ TEST(KorvanLogoAutoTest, TheDrawingFollowsTheThemeAndKeepsItsProportions)
     EXPECT_EQ(onDark.variant(), KorvanLogoVariant::light);
     EXPECT_EQ(onDark.sizeHint(), QSize(150, 40));
     EXPECT_NE(korvanLogoSvg(KorvanLogoVariant::light), korvanLogoSvg(KorvanLogoVariant::dark));
+}
+
+// The colours a picture holds with some weight: the spinner's stroke, without the edges' blends.
+QSet<QRgb> strongColours(const QImage &picture)
+{
+    QHash<QRgb, int> counted;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (const QRgb pixel = picture.pixel(x, y); qAlpha(pixel) == 255)
+                ++counted[pixel];
+    QSet<QRgb> strong;
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        if (it.value() >= 10)
+            strong.insert(it.key());
+    return strong;
+}
+
+TEST(ProgressSpinnerTest, DrawsInTheAccentOrTheGivenColourAndTurnsOnlyWhileShown)
+{
+    QWidget dark;
+    applyKorvanTheme(dark, korvanDarkTheme());
+    auto *themed = new ProgressSpinner(40, &dark);
+    auto *white = new ProgressSpinner(20, Qt::white, &dark);
+    EXPECT_EQ(themed->size(), QSize(40, 40));
+    EXPECT_FALSE(themed->isSpinning()) << "turns before it is shown";
+    dark.show();
+    EXPECT_TRUE(themed->isSpinning());
+    EXPECT_TRUE(strongColours(themed->grab().toImage()).contains(KorvanThemeContext::of(&dark).accent().rgb()));
+    EXPECT_TRUE(strongColours(white->grab().toImage()).contains(QColor(Qt::white).rgb()));
+    const QImage first = themed->grab().toImage();
+    EXPECT_TRUE(testing::waitUntil([themed, first] { return themed->grab().toImage() != first; }))
+        << "the arc does not turn";
+    themed->hide();
+    EXPECT_FALSE(themed->isSpinning());
+    dark.hide();
+    EXPECT_FALSE(white->isSpinning()) << "turns inside a hidden window";
 }
 
 } // namespace

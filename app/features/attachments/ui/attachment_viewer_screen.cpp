@@ -2,7 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/utils/image_utils.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
@@ -118,7 +118,7 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     m_next = edgeButton(AttachmentIcon::next, u"File successivo (→)"_s, u"viewerNext"_s, this);
     connect(m_next, &QToolButton::clicked, this, [this] { changeFile(m_index + 1); });
     m_body = new QStackedWidget(this);
-    m_body->addWidget(centredBusyIndicator(40, m_body));
+    m_body->addWidget(centredProgressSpinner(40, m_body));
     m_message = new QLabel(m_body);
     m_message->setObjectName(u"viewerMessage"_s);
     m_message->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,6 @@
 #include "features/attachments/ui/busy_dialog.h"
 
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,7 +14,7 @@ BusyDialog::BusyDialog(QWidget *parent, const QString &text) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 24, 32, 24);
-    column->addWidget(centredBusyIndicator(36, this));
+    column->addWidget(centredProgressSpinner(36, this));
     if (!text.isEmpty()) {
         auto *line = new QLabel(text, this);
         line->setObjectName(QStringLiteral("busyText"));

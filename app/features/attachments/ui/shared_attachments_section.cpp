@@ -3,7 +3,7 @@
 #include "core/data/preferences_store.h"
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/ui/attachment_grid.h"

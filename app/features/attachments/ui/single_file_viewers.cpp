@@ -1,7 +1,7 @@
 #include "features/attachments/ui/single_file_viewers.h"
 
 #include "core/data/app_exception.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/attachments/ui/zoomable_image_view.h"
 
 #include <QBuffer>
@@ -36,7 +36,7 @@ QStackedWidget *buildViewer(QDialog &dialog, const QString &title, QLabel **mess
     bar->addWidget(close);
     column->addLayout(bar);
     auto *body = new QStackedWidget(&dialog);
-    body->addWidget(centredBusyIndicator(40, body));
+    body->addWidget(centredProgressSpinner(40, body));
     *message = new QLabel(body);
     (*message)->setObjectName(u"viewerMessage"_s);
     (*message)->setAlignment(Qt::AlignCenter);

@@ -1,7 +1,7 @@
 #include "features/auth/ui/auth_screen.h"
 
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_logo_auto.h"
 #include "core/widgets/korvan_text_field.h"

@@ -1,7 +1,7 @@
 #include "features/auth/ui/set_password_screen.h"
 
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"

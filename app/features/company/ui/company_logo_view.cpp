@@ -1,7 +1,7 @@
 #include "features/company/ui/company_logo_view.h"
 
 #include "core/theme/korvan_theme.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 
 #include <QPainter>
@@ -22,7 +22,7 @@ CompanyLogoView::CompanyLogoView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"companyLogo"_s);
     setFixedSize(kDiameter + 8, kDiameter + 8);
-    m_busy = new BusyIndicator(40, QColor::fromRgba(kKorvanPrimary), this);
+    m_busy = new ProgressSpinner(40, QColor::fromRgba(kKorvanPrimary), this);
     m_busy->move((kDiameter - 40) / 2, (kDiameter - 40) / 2);
     m_busy->hide();
     m_camera = new QToolButton(this);

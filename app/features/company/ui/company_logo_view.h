@@ -8,7 +8,7 @@ class QToolButton;
 
 namespace korvan {
 
-class BusyIndicator;
+class ProgressSpinner;
 
 // The company's logo in a 120-point circle with a thin border, or a grey placeholder while there is
 // no picture; a turning indicator covers it during an upload, and the camera button at its lower
@@ -37,7 +37,7 @@ private:
     QByteArray m_bytes;
     QPixmap m_picture;
     QToolButton *m_camera = nullptr;
-    BusyIndicator *m_busy = nullptr;
+    ProgressSpinner *m_busy = nullptr;
 };
 
 } // namespace korvan

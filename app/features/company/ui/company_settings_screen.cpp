@@ -2,7 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
@@ -105,7 +105,7 @@ CompanySettingsScreen::CompanySettingsScreen(CompanySettingsScreenParts parts, Q
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
-    m_pages->addWidget(centredBusyIndicator(40, body));
+    m_pages->addWidget(centredProgressSpinner(40, body));
     m_pages->addWidget(buildForm());
 
     connect(m_parts.cubit.get(), &StateHolder::changed, this, [this] { render(); });

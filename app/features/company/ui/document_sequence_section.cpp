@@ -2,7 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
@@ -55,7 +55,7 @@ DocumentSequenceSection::DocumentSequenceSection(std::shared_ptr<DocumentSequenc
 {
     setObjectName(u"documentSequenceSection"_s);
     m_pages = new QStackedLayout(this);
-    m_pages->addWidget(centredBusyIndicator(32, this));
+    m_pages->addWidget(centredProgressSpinner(32, this));
 
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);

@@ -4,7 +4,7 @@
 #include "core/enums_and_consts/contact_preference.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
@@ -125,7 +125,7 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
 
     auto *stack = new QWidget(this);
     m_pages = new QStackedLayout(stack);
-    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, stack));
+    m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, stack));
     auto *scroll = new QScrollArea(stack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -1,7 +1,7 @@
 #include "features/customer_orders/ui/customer_order_list_screen.h"
 
 #include "core/utils/italian_format.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/floating_button.h"
@@ -104,7 +104,7 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
-    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, body));
+    m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
     m_error = new QLabel(body);
     m_error->setObjectName(u"ordersError"_s);
     m_error->setAlignment(Qt::AlignCenter);

@@ -4,7 +4,7 @@
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/logging/log.h"
 #include "core/routes/app_router.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
@@ -121,7 +121,7 @@ NotesListScreen::NotesListScreen(AppRouter &router, std::shared_ptr<NotesCubit> 
 
     m_pages = new QStackedLayout;
     column->addLayout(m_pages, 1);
-    m_busy = centredBusyIndicator(48, this);
+    m_busy = centredProgressSpinner(48, this);
     m_error = new QLabel(this);
     m_error->setObjectName(u"notesError"_s);
     m_error->setAlignment(Qt::AlignCenter);

@@ -3,7 +3,7 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
@@ -87,7 +87,7 @@ void OnboardingScreen::buildLayout()
     m_loadingLayer->setAttribute(Qt::WA_StyledBackground);
     m_loadingLayer->setStyleSheet(u"#onboardingLoadingLayer { background: rgba(0, 0, 0, 102); }"_s);
     auto *centre = new QVBoxLayout(m_loadingLayer);
-    centre->addWidget(new BusyIndicator(40, Qt::white, m_loadingLayer), 0, Qt::AlignCenter);
+    centre->addWidget(new ProgressSpinner(40, Qt::white, m_loadingLayer), 0, Qt::AlignCenter);
     m_loadingLayer->hide();
 }
 

@@ -11,6 +11,11 @@ OperationDetailsListCubit::OperationDetailsListCubit(QList<OperationDetailModel>
 {
 }
 
+void OperationDetailsListCubit::replaceAll(QList<OperationDetailModel> details)
+{
+    emitState({.details = std::move(details), .status = OperationDetailsListStatus::ready});
+}
+
 void OperationDetailsListCubit::change(QList<OperationDetailModel> next)
 {
     emitState({.details = state().details, .status = OperationDetailsListStatus::ready});

@@ -32,6 +32,8 @@ public:
     void deleteOperationDetail(int index);
     // An index outside the list or an unchanged quantity does nothing; below 1 counts as 1.
     void updateOperationDetailQuantity(int index, int quantity);
+    // Starts again from the given lines (those of an operation read after the list was made), as ready.
+    void replaceAll(QList<OperationDetailModel> details);
 
 private:
     void change(QList<OperationDetailModel> next);

@@ -40,6 +40,26 @@ OperationFormState initialState(const std::optional<StaffMemberModel> &createdBy
     return initial;
 }
 
+// The row as the backend answered it, with every field the user edits taken from `edited` where it differs
+// from `base`, the state the answer was asked from.
+OperationModel withEditsSince(OperationModel row, const OperationModel &base, const OperationModel &edited)
+{
+    if (edited.note != base.note)
+        row.note = edited.note;
+    if (edited.reference != base.reference)
+        row.reference = edited.reference;
+    if (edited.status != base.status)
+        row.status = edited.status;
+    if (edited.customer != base.customer || edited.customerId != base.customerId) {
+        row.customer = edited.customer;
+        row.customerId = edited.customerId;
+        row.isBusiness = edited.isBusiness;
+    }
+    if (edited.details != base.details)
+        row.details = edited.details;
+    return row;
+}
+
 } // namespace
 
 QList<OperationDetailModel> adoptWrittenLines(const QList<OperationDetailModel> &current,
@@ -117,14 +137,17 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
             ready.operation = std::move(*operation);
             ready.isNew = false;
         } else if (!id || id->isEmpty()) {
+            const OperationModel before = state().operation;
             OperationModel created = co_await createDraft();
             if (!alive)
                 co_return;
             ready = state();
             ready.status = OperationFormStatus::ready;
-            ready.operation = std::move(created);
+            // The editor shows at once: a line, a customer or a status chosen while the row was on its way
+            // are the user's and stay; the row brings only what the backend made.
+            ready.hasUnsavedChanges = !(ready.operation == before);
+            ready.operation = withEditsSince(std::move(created), before, ready.operation);
             ready.isNew = true;
-            ready.hasUnsavedChanges = false;
         } else {
             QString readId = *id;
             const std::optional<OperationModel> read = co_await m_services.getOperationById(std::move(readId));
@@ -137,8 +160,11 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
             if (read)
                 ready.operation = *read;
         }
+        const bool pending = ready.hasUnsavedChanges;
         emitState(std::move(ready));
         startPeriodic();
+        if (pending)
+            m_oneShot->start(kAutoSaveDelay);
     } catch (const std::exception &error) {
         if (!alive)
             co_return;

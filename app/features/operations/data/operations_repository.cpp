@@ -62,11 +62,13 @@ QDateTime inclusiveEnd(const QDateTime &end)
     return bound;
 }
 
-QList<OperationModel> operationsOf(const QJsonArray &rows)
+QList<OperationModel> operationsOf(const QJsonArray &rows, bool linesNarrowed)
 {
     QList<OperationModel> operations;
-    for (const QJsonValue row : rows)
+    for (const QJsonValue row : rows) {
         operations.append(OperationModel::fromMap(row.toObject()));
+        operations.last().linesNarrowed = linesNarrowed;
+    }
     return operations;
 }
 
@@ -182,7 +184,7 @@ QCoro::Task<PaginatedOperations> OperationsRepository::readPage(QString companyI
                                              .count(supabase::CountMethod::exact)
                                              .execute();
     PaginatedOperations found;
-    found.operations = operationsOf(result.rows());
+    found.operations = operationsOf(result.rows(), innerLines);
     found.totalCount = result.count.value_or(0);
     co_return found;
 }
@@ -322,7 +324,7 @@ QCoro::Task<QList<OperationModel>> OperationsRepository::readExpiring(QString co
         query = query.orFilter(storeOrNone(*store));
     const supabase::QueryResult result =
         co_await query.order(u"created_at"_s).limit(kExpiringLimit).execute();
-    QList<OperationModel> operations = operationsOf(result.rows());
+    QList<OperationModel> operations = operationsOf(result.rows(), true);
     // Operations with no expiry go last; of two expiries, the earlier first.
     std::stable_sort(operations.begin(), operations.end(), [](const OperationModel &a, const OperationModel &b) {
         const auto first = getEarliestExpiration(a);

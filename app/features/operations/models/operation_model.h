@@ -38,6 +38,9 @@ struct OperationModel
     QList<AttachmentModel> attachments;
     QList<OperationDetailModel> details;
     bool isBusiness = false;
+    // Read with only the lines that matched a filter (a list narrowed by line, the expiring contracts): fit
+    // to show what matched, never to edit, since a save writes the whole list of lines.
+    bool linesNarrowed = false;
 
     [[nodiscard]] static const Columns<OperationModel> &columns();
     [[nodiscard]] static OperationModel fromMap(const QJsonObject &row) { return readRecord<OperationModel>(row); }

@@ -2,7 +2,6 @@
 
 #include "core/config/public_address.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/qr_code_image.h"
 
@@ -110,17 +109,6 @@ void FinancingQrDialog::stopListening()
     if (m_channel)
         (void)m_client.removeChannel(m_channel);
     m_channel = nullptr;
-}
-
-QString FinancingQrDialog::askIntoNote(supabase::Client &client, const PublicAddress &address, const QString &note,
-                                       QWidget *parent)
-{
-    QString merged = note;
-    OwnedDialog<FinancingQrDialog> dialog(
-        client, address, [&merged](const QString &text) { merged = FinancingTranslations::mergeIntoNote(merged, text); },
-        parent);
-    dialog->exec();
-    return merged;
 }
 
 // The actions stay in sight below the scrolling content: copy or cancel while waiting, close once received.

@@ -58,11 +58,6 @@ public:
                       QWidget *parent = nullptr, std::shared_ptr<Clock> clock = Clock::system());
     ~FinancingQrDialog() override;
 
-    // Runs the dialog and answers the note after every text received was put into it (the note unchanged
-    // when the customer sent nothing).
-    [[nodiscard]] static QString askIntoNote(supabase::Client &client, const PublicAddress &address,
-                                             const QString &note, QWidget *parent = nullptr);
-
     [[nodiscard]] const QString &sessionId() const { return m_sessionId; }
     [[nodiscard]] const QUrl &deepLinkUrl() const { return m_deepLinkUrl; }
     [[nodiscard]] const QImage &qrImage() const { return m_qrImage; }

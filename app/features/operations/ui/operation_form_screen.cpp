@@ -7,11 +7,13 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
 #include "features/operations/blocs/operation_form_cubit.h"
+#include "features/operations/models/financing_translations.h"
 #include "features/operations/ui/operation_colours.h"
 #include "features/operations/ui/operation_detail_sheet.h"
 #include "features/operations/ui/operation_details_section.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,10 +95,17 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
 
 OperationFormScreen::OperationFormScreen(Services services, std::optional<QString> id,
                                          std::optional<OperationModel> operation, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_leaveQuestion(askUnsavedChanges)
+    : QWidget(parent), m_services(std::move(services)), m_opensStored(id || operation),
+      m_leaveQuestion(askUnsavedChanges)
 {
     setObjectName(u"operationFormScreen"_s);
-    auto *page = new QVBoxLayout(this);
+    m_pages = new QStackedLayout(this);
+    m_loading = centredProgressSpinner(40, this);
+    m_loading->setObjectName(u"operationLoading"_s);
+    m_pages->addWidget(m_loading);
+    m_editor = new QWidget(this);
+    m_pages->addWidget(m_editor);
+    auto *page = new QVBoxLayout(m_editor);
     page->setContentsMargins(0, 0, 0, 0);
     m_bar = new PageAppBar({}, [this] { requestLeave(); }, this);
     page->addWidget(m_bar);
@@ -104,8 +114,10 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     m_indicator->setObjectName(u"autoSaveIndicator"_s);
     auto *indicator = new QHBoxLayout(m_indicator);
     indicator->setContentsMargins(0, 0, 8, 0);
+    m_indicatorSpinner = new ProgressSpinner(14, m_indicator);
     m_indicatorIcon = new QLabel(m_indicator);
     m_indicatorText = new QLabel(m_indicator);
+    indicator->addWidget(m_indicatorSpinner);
     indicator->addWidget(m_indicatorIcon);
     indicator->addWidget(m_indicatorText);
     m_bar->addAction(m_indicator);
@@ -148,6 +160,9 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     m_saveAndClose = new QPushButton(u"Salva e chiudi"_s, this);
     m_saveAndClose->setObjectName(u"operationSaveAndClose"_s);
     m_saveAndClose->setMinimumHeight(48);
+    auto *saving = new QHBoxLayout(m_saveAndClose);
+    m_saveAndCloseSpinner = new ProgressSpinner(20, Qt::white, m_saveAndClose);
+    saving->addWidget(m_saveAndCloseSpinner, 0, Qt::AlignCenter);
     connect(m_saveAndClose, &QPushButton::clicked, this, [this] { saveOperation(true); });
     page->addWidget(m_saveAndClose);
 
@@ -325,11 +340,16 @@ void OperationFormScreen::resizeEvent(QResizeEvent *event)
 void OperationFormScreen::syncTextControllers()
 {
     const OperationModel &operation = m_services.form->state().operation;
-    // Text typed while the new row was being created stays: a field is filled only when empty.
-    if (m_reference->text().isEmpty())
+    // Text typed while a new row was being created stays: such a field is filled only when empty. A stored
+    // operation's own text always wins over anything that reached a field before it was read.
+    if (m_opensStored || m_reference->text().isEmpty())
         m_reference->setText(operation.reference);
-    if (m_note->toPlainText().isEmpty())
+    if (m_opensStored || m_note->toPlainText().isEmpty())
         m_note->setPlainText(operation.note);
+    // Read by its id, the operation brings its lines only now: the section starts from them, so that a line
+    // added next joins them instead of replacing them.
+    if (m_services.lines->state().details != operation.details)
+        m_services.lines->replaceAll(operation.details);
     m_synced = true;
     if (m_reference->text() != operation.reference || m_note->toPlainText() != operation.note)
         flushControllers();
@@ -376,6 +396,9 @@ void OperationFormScreen::render()
 {
     const OperationFormState &state = m_services.form->state();
     const OperationModel &operation = state.operation;
+    // A stored operation shows nothing that could be typed over until it has been read.
+    const bool loading = m_opensStored && !m_synced && state.status == OperationFormStatus::loading;
+    m_pages->setCurrentWidget(loading ? m_loading : m_editor);
     m_bar->setTitle(u"Addetto selezionato: "_s + operation.staffDisplayName.value_or(QString()));
     renderIndicator(state);
     renderTimestamps(state);
@@ -389,7 +412,9 @@ void OperationFormScreen::render()
     m_statusChip->setIcon(korvanIcon(operation.status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error,
                                      Qt::white));
     m_statusChip->setStyleSheet(colourStyle.arg(fillUnderWhite(colour).name()));
-    m_saveAndClose->setText(state.status == OperationFormStatus::saving ? u"…"_s : u"Salva e chiudi"_s);
+    const bool saving = state.status == OperationFormStatus::saving;
+    m_saveAndClose->setText(saving ? QString() : u"Salva e chiudi"_s);
+    m_saveAndCloseSpinner->setVisible(saving);
     m_saveAndClose->setStyleSheet(u"background: %1; color: white; font-weight: bold;"_s.arg(fillUnderWhite(colour).name()));
     m_timestamps->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
     for (const auto &[title, hue] : m_cardTitles)
@@ -411,7 +436,6 @@ void OperationFormScreen::renderIndicator(const OperationFormState &state)
         text = u"Salvataggio..."_s;
         tip = u"Salvataggio automatico in corso..."_s;
         italic = true;
-        icon = korvanIconPixmap(KorvanIcon::hourglass, 16, Qt::gray);
         shown = u"saving"_s;
     } else if (state.autoSaveError) {
         text = u"Errore salvataggio"_s;
@@ -436,6 +460,8 @@ void OperationFormScreen::renderIndicator(const OperationFormState &state)
     m_indicatorText->setStyleSheet(
         u"color: %1;%2"_s.arg(readableHue(hue, this).name(), italic ? u" font-style: italic;"_s : QString()));
     m_indicatorIcon->setPixmap(icon);
+    m_indicatorIcon->setVisible(!state.isAutoSaving);
+    m_indicatorSpinner->setVisible(state.isAutoSaving);
     m_indicator->setToolTip(tip);
     m_indicator->setProperty("autoSaveState", shown);
     m_indicator->setVisible(!text.isEmpty());
@@ -565,13 +591,14 @@ void OperationFormScreen::receiveFinancing()
     if (!m_services.askFinancing)
         return;
     const QPointer<OperationFormScreen> self = this;
-    const QString before = m_note->toPlainText();
-    const QString merged = m_services.askFinancing(before, this);
-    if (!self || merged == before)
-        return;
-    m_note->setPlainText(merged);
-    flushControllers();
-    SnackBar::show(this, u"Dati finanziamento inseriti nelle note!"_s, kTeal, std::chrono::seconds(3));
+    // Each answer goes into the note as it stands when the answer arrives, and on to the operation at once.
+    m_services.askFinancing(this, [self](const QString &noteText) {
+        if (!self)
+            return;
+        self->m_note->setPlainText(FinancingTranslations::mergeIntoNote(self->m_note->toPlainText(), noteText));
+        self->flushControllers();
+        SnackBar::show(self, u"Dati finanziamento inseriti nelle note!"_s, kTeal, std::chrono::seconds(3));
+    });
 }
 
 QCoro::Task<std::optional<QString>> OperationFormScreen::quickSave()

@@ -19,6 +19,7 @@ class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QStackedLayout;
 class QToolButton;
 
 namespace korvan {
@@ -30,6 +31,7 @@ class OperationDetailsListCubit;
 class OperationDetailsSection;
 class OperationFormCubit;
 class PageAppBar;
+class ProgressSpinner;
 class SharedAttachmentsSection;
 
 // The answers of the question asked when the page is left with edits not yet written.
@@ -56,8 +58,9 @@ public:
         std::shared_ptr<AttachmentsBloc> files;
         AttachmentServices attachments;
         AppLifecycle *lifecycle = nullptr;
-        // Runs the financing questionnaire over the page and answers the note with the answers merged in.
-        std::function<QString(const QString &note, QWidget *parent)> askFinancing;
+        // Runs the financing questionnaire over the page, handing on the note text of each answer as it arrives.
+        std::function<void(QWidget *parent, std::function<void(const QString &noteText)> onDataReceived)>
+            askFinancing;
         // Leaves the page.
         std::function<void()> close;
     };
@@ -78,6 +81,8 @@ public:
     void setLeaveQuestion(LeaveQuestion question) { m_leaveQuestion = std::move(question); }
 
     [[nodiscard]] PageAppBar *appBar() const { return m_bar; }
+    // The page shown, with only a progress indicator, while a stored operation is being read.
+    [[nodiscard]] QWidget *loadingPage() const { return m_loading; }
     [[nodiscard]] QLabel *autoSaveText() const { return m_indicatorText; }
     [[nodiscard]] QWidget *autoSaveIndicator() const { return m_indicator; }
     [[nodiscard]] QToolButton *saveButton() const { return m_save; }
@@ -114,13 +119,19 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<QString>> quickSave();
 
     Services m_services;
+    // Opened on a stored operation (by its id or with its record), not on a new one.
+    bool m_opensStored = false;
     bool m_synced = false;
     bool m_closeAfterSave = false;
     bool m_closed = false;
     std::optional<QString> m_toldFailure;
     int m_layoutClass = -1;
 
+    QStackedLayout *m_pages = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_editor = nullptr;
     PageAppBar *m_bar = nullptr;
+    ProgressSpinner *m_indicatorSpinner = nullptr;
     QWidget *m_indicator = nullptr;
     QLabel *m_indicatorIcon = nullptr;
     QLabel *m_indicatorText = nullptr;
@@ -128,6 +139,7 @@ private:
     QToolButton *m_delete = nullptr;
     QPushButton *m_statusChip = nullptr;
     QPushButton *m_saveAndClose = nullptr;
+    ProgressSpinner *m_saveAndCloseSpinner = nullptr;
     QPushButton *m_financing = nullptr;
     KorvanTextField *m_reference = nullptr;
     QPlainTextEdit *m_note = nullptr;

@@ -3,7 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/max_extent_grid.h"
@@ -108,7 +108,7 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
         this);
     column->addWidget(m_filterBar);
     m_content = new QStackedWidget(this);
-    m_content->addWidget(centredBusyIndicator(40, m_content));
+    m_content->addWidget(centredProgressSpinner(40, m_content));
     m_content->addWidget(buildEmptyView());
     m_content->addWidget(buildWideView());
     m_content->addWidget(buildNarrowView());
@@ -468,7 +468,7 @@ void OperationListScreen::fillCards()
     for (const OperationModel &operation : state.operations)
         column->addWidget(card(operation, m_narrowColumn));
     if (!state.hasReachedMax) {
-        QWidget *more = centredBusyIndicator(24, m_narrowColumn);
+        QWidget *more = centredProgressSpinner(24, m_narrowColumn);
         more->setObjectName(u"operationListMore"_s);
         column->addWidget(more);
     }

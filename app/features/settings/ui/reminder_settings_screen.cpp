@@ -2,7 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/blocs/reminder_defaults_cubit.h"
@@ -119,7 +119,7 @@ ReminderSettingsScreen::ReminderSettingsScreen(std::shared_ptr<ReminderDefaultsC
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
-    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, body));
+    m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
     m_pages->insertWidget(kEmptyPage, emptyPage(body));
     auto *listPage = new QWidget(body);
     auto *listOuter = new QVBoxLayout(listPage);

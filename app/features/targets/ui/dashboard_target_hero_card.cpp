@@ -3,7 +3,7 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/time/clock.h"
 #include "core/utils/italian_format.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/max_extent_grid.h"
@@ -112,7 +112,7 @@ void DashboardTargetHeroCard::rebuild()
 
 QWidget *DashboardTargetHeroCard::loadingCard()
 {
-    QWidget *box = centredBusyIndicator(24, this);
+    QWidget *box = centredProgressSpinner(24, this);
     box->setObjectName(u"targetCardLoading"_s);
     box->setFixedHeight(160);
     return box;

@@ -1,7 +1,7 @@
 #include "features/targets/ui/target_detail_screen.h"
 
 #include "core/utils/italian_format.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
@@ -85,7 +85,7 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
-    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, body));
+    m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
     const CentredNotice failed =
         centredNotice(body, korvanIconPixmap(KorvanIcon::error, 48, QColor(0xFFBDBDBD)),
                       u"Impossibile calcolare l'avanzamento del target."_s, u"targetDetailNoProgress"_s, u"Riprova"_s,

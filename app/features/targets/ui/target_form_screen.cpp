@@ -3,7 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
@@ -93,7 +93,7 @@ TargetFormScreen::TargetFormScreen(std::shared_ptr<TargetFormCubit> cubit, std::
 {
     setObjectName(u"targetFormScreen"_s);
     m_pages = new QStackedLayout(this);
-    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, this));
+    m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, this));
 
     auto *form = new QWidget(this);
     auto *formColumn = new QVBoxLayout(form);
@@ -106,7 +106,7 @@ TargetFormScreen::TargetFormScreen(std::shared_ptr<TargetFormCubit> cubit, std::
     m_save->setStyleSheet(u"QPushButton { background: palette(highlight); color: palette(highlighted-text);"
                           " border-radius: 8px; padding: 6px 14px; font-weight: bold; }"_s);
     connect(m_save, &QPushButton::clicked, this, [this] { (void)m_cubit->save(); });
-    m_saving = centredBusyIndicator(20, m_bar);
+    m_saving = centredProgressSpinner(20, m_bar);
     m_saving->setObjectName(u"targetSaving"_s);
     m_saving->setFixedWidth(60);
     m_bar->addAction(m_saving);

@@ -3,7 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
@@ -83,7 +83,7 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
-    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, body));
+    m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
     const CentredNotice failure =
         centredNotice(body, korvanIconPixmap(KorvanIcon::error, 48, KorvanThemeContext::of(this).theme().scheme.error),
                       QString(), u"targetListError"_s, u"Riprova"_s, [this] { (void)m_cubit->loadTargets(); });

@@ -2,7 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
@@ -71,7 +71,7 @@ TaskFormScreen::TaskFormScreen(std::shared_ptr<TaskFormCubit> cubit, std::functi
     m_save->setIcon(korvanIcon(KorvanIcon::save, KorvanThemeContext::of(this).theme().scheme.primary));
     m_save->setFlat(true);
     connect(m_save, &QPushButton::clicked, this, [this] { (void)m_cubit->saveTask(); });
-    m_saving = centredBusyIndicator(20, m_bar);
+    m_saving = centredProgressSpinner(20, m_bar);
     m_bar->addAction(m_complete);
     m_bar->addAction(m_save);
     m_bar->addAction(m_saving);
@@ -80,7 +80,7 @@ TaskFormScreen::TaskFormScreen(std::shared_ptr<TaskFormCubit> cubit, std::functi
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
-    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, body));
+    m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
 
     auto *page = new QWidget(body);
     auto *columns = new QHBoxLayout(page);

@@ -3,7 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
@@ -69,7 +69,7 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
-    m_pages->insertWidget(kBusyPage, centredBusyIndicator(40, body));
+    m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
 
     auto *failure = new QWidget(body);
     auto *failureColumn = new QVBoxLayout(failure);

@@ -1,6 +1,6 @@
 #include "features/tickets/ui/ticket_list.h"
 
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/ui/loan_phone_return_dialog.h"
@@ -114,7 +114,7 @@ void TicketList::render()
         m_column->insertWidget(at++, new TicketListCard(ticket, look, std::move(actions), m_content));
     }
     if (!state.hasReachedMax) {
-        m_progress = centredBusyIndicator(28, m_content);
+        m_progress = centredProgressSpinner(28, m_content);
         m_progress->setObjectName(u"ticketListProgressRow"_s);
         m_progress->setFixedHeight(56);
         m_column->insertWidget(at, m_progress);

@@ -3,7 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/debouncer.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
@@ -79,7 +79,7 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
 
     auto *body = new QWidget(this);
     m_body = new QStackedLayout(body);
-    m_body->insertWidget(kBusyPage, centredBusyIndicator(40, body));
+    m_body->insertWidget(kBusyPage, centredProgressSpinner(40, body));
     m_body->insertWidget(kFailurePage, buildFailureView());
     m_list = new TicketList(m_cubit, m_actions.list, body);
     m_body->insertWidget(kListPage, m_list);

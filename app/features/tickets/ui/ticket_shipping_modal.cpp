@@ -1,7 +1,7 @@
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
 #include "core/utils/amount_parser.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_text_field.h"
@@ -104,7 +104,7 @@ TicketShippingModal::TicketShippingModal(TicketShippingCubit *cubit, QStringList
     column->addWidget(count);
 
     m_pages = new QStackedWidget(this);
-    QWidget *busy = centredBusyIndicator(32, m_pages);
+    QWidget *busy = centredProgressSpinner(32, m_pages);
     busy->setMinimumHeight(kBusyHeight);
     m_pages->addWidget(busy);
     auto *scroll = new QScrollArea(m_pages);

@@ -3,7 +3,7 @@
 #include "core/blocs/cubit.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/tracking/blocs/tracking_cubit.h"
 
@@ -170,7 +170,7 @@ TicketTimelineSection::TicketTimelineSection(std::shared_ptr<TrackingCubit> time
     box->addLayout(visibilityRow);
     column->addWidget(composer);
 
-    m_loading = new BusyIndicator(24, KorvanThemeContext::of(this).primary(), this);
+    m_loading = new ProgressSpinner(24, KorvanThemeContext::of(this).primary(), this);
     column->addWidget(m_loading, 0, Qt::AlignHCenter);
     m_empty = new QLabel(u"Nessun evento registrato."_s, this);
     m_empty->setObjectName(u"timelineEmpty"_s);

@@ -2,7 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/ui/catalogue_name_dialog.h"
@@ -51,7 +51,7 @@ ModelsList::ModelsList(std::shared_ptr<ProductsCubit> cubit, QWidget *parent)
 
     m_progress = new QWidget(this);
     auto *centre = new QVBoxLayout(m_progress);
-    centre->addWidget(new BusyIndicator(32, KorvanThemeContext::of(this).primary(), m_progress), 0, Qt::AlignCenter);
+    centre->addWidget(new ProgressSpinner(32, KorvanThemeContext::of(this).primary(), m_progress), 0, Qt::AlignCenter);
     m_parts->addWidget(m_progress);
 
     m_content = new QWidget(this);

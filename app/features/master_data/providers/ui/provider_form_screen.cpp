@@ -2,7 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_icons.h"
@@ -110,7 +110,7 @@ void ProviderFormScreen::buildLayout()
     m_body = new QStackedWidget(this);
     auto *busy = new QWidget(m_body);
     auto *busyColumn = new QVBoxLayout(busy);
-    busyColumn->addWidget(new BusyIndicator(36, QColor::fromRgba(kKorvanPrimary), busy), 0, Qt::AlignCenter);
+    busyColumn->addWidget(new ProgressSpinner(36, QColor::fromRgba(kKorvanPrimary), busy), 0, Qt::AlignCenter);
     m_body->addWidget(busy);
     auto *scroll = new QScrollArea(m_body);
     scroll->setObjectName(u"providerFormScroll"_s);

@@ -3,7 +3,7 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/page_app_bar.h"
@@ -91,7 +91,7 @@ void StaffScreen::buildLayout()
     filters->addStretch();
     page->addLayout(filters);
 
-    m_busy = new BusyIndicator(32, KorvanThemeContext::of(this).primary(), this);
+    m_busy = new ProgressSpinner(32, KorvanThemeContext::of(this).primary(), this);
     page->addWidget(m_busy, 0, Qt::AlignHCenter);
     m_empty = new QLabel(u"Nessun membro trovato"_s, this);
     m_empty->setObjectName(u"staffEmptyLabel"_s);

@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace korvan {
 
-class BusyIndicator;
+class ProgressSpinner;
 class SessionCubit;
 class StaffCard;
 class StaffCubit;
@@ -69,7 +69,7 @@ private:
     QComboBox *m_storeFilter = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_list = nullptr;
-    BusyIndicator *m_busy = nullptr;
+    ProgressSpinner *m_busy = nullptr;
     QLabel *m_empty = nullptr;
     QPushButton *m_add = nullptr;
     std::vector<StaffCard *> m_cards;

@@ -2,7 +2,7 @@
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
@@ -34,7 +34,7 @@ StaffSection::StaffSection(QString label, std::optional<QString> selectedStaffId
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(createFormSectionTitle(label, this));
-    m_busy = new BusyIndicator(20, KorvanThemeContext::of(this).primary(), this);
+    m_busy = new ProgressSpinner(20, KorvanThemeContext::of(this).primary(), this);
     column->addWidget(m_busy, 0, Qt::AlignLeft);
     m_empty = new QLabel(u"Nessun operatore caricato. Controlla il Cubit!"_s, this);
     m_empty->setObjectName(u"staffSectionEmpty"_s);

@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace korvan {
 
-class BusyIndicator;
+class ProgressSpinner;
 class SessionCubit;
 class StaffCubit;
 
@@ -47,7 +47,7 @@ private:
     std::shared_ptr<SessionCubit> m_session;
     std::optional<QString> m_selectedStaffId;
 
-    BusyIndicator *m_busy = nullptr;
+    ProgressSpinner *m_busy = nullptr;
     QLabel *m_empty = nullptr;
     QWidget *m_row = nullptr;
     QHBoxLayout *m_chipRow = nullptr;

@@ -2,7 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_text_field.h"
@@ -108,7 +108,7 @@ void StoreForm::buildLayout(bool isNew)
 
     m_providerArea = new QStackedWidget(this);
     m_providerArea->setObjectName(u"storeProviderArea"_s);
-    auto *loading = new BusyIndicator(24, KorvanThemeContext::of(this).accent(), m_providerArea);
+    auto *loading = new ProgressSpinner(24, KorvanThemeContext::of(this).accent(), m_providerArea);
     m_providerArea->addWidget(loading);
 
     auto *choice = new QWidget(m_providerArea);

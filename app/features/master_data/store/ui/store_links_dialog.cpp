@@ -1,6 +1,6 @@
 #include "features/master_data/store/ui/store_links_dialog.h"
 
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/busy_indicator.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
@@ -66,7 +66,7 @@ void StoresScreen::buildLayout()
     m_body = new QStackedWidget(this);
     m_loading = new QWidget(m_body);
     auto *centre = new QVBoxLayout(m_loading);
-    centre->addWidget(new BusyIndicator(40, KorvanThemeContext::of(this).accent(), m_loading), 0, Qt::AlignCenter);
+    centre->addWidget(new ProgressSpinner(40, KorvanThemeContext::of(this).accent(), m_loading), 0, Qt::AlignCenter);
     m_body->addWidget(m_loading);
 
     auto *scroll = new QScrollArea(m_body);
