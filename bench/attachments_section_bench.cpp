@@ -164,7 +164,7 @@ Run measure(qsizetype budget)
     return run;
 }
 
-template <typename T>
+template<typename T>
 T median(std::vector<T> values)
 {
     std::sort(values.begin(), values.end());

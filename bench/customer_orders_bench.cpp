@@ -45,14 +45,15 @@ korvan::testing::TenantRows companyOf(int count)
                        " select $1::uuid, 'Cliente ' || lpad(n::text, 5, '0'), '333 ' || lpad(n::text, 7, '0'),"
                        " 'cliente' || n || '@example.com' from generate_series(1, $2::int) n",
                        {tenant.companyId, QString::number(count)});
-        database.query("insert into public.customer_orders (company_id, store_id, created_by_id, customer_id, order_date,"
-                       " product_description, price, deposit, status, tags)"
-                       " select $1::uuid, $2::uuid, $3::uuid, c.id, now() - (c.r || ' minutes')::interval,"
-                       " 'Prodotto ' || c.r, 10 + c.r % 500, c.r % 20,"
-                       " (array['to_order', 'ordered', 'arrived'])[1 + c.r % 3], array['tag' || c.r % 7]"
-                       " from (select id, row_number() over (order by name) r from public.customers"
-                       " where company_id = $1::uuid) c where c.r <= $4::int",
-                       {tenant.companyId, tenant.storeId, tenant.staffId, QString::number(count)});
+        database.query(
+            "insert into public.customer_orders (company_id, store_id, created_by_id, customer_id, order_date,"
+            " product_description, price, deposit, status, tags)"
+            " select $1::uuid, $2::uuid, $3::uuid, c.id, now() - (c.r || ' minutes')::interval,"
+            " 'Prodotto ' || c.r, 10 + c.r % 500, c.r % 20,"
+            " (array['to_order', 'ordered', 'arrived'])[1 + c.r % 3], array['tag' || c.r % 7]"
+            " from (select id, row_number() over (order by name) r from public.customers"
+            " where company_id = $1::uuid) c where c.r <= $4::int",
+            {tenant.companyId, tenant.storeId, tenant.staffId, QString::number(count)});
     };
 }
 
@@ -206,7 +207,8 @@ double orderListFirstPaintMs(const std::shared_ptr<CustomerOrdersRepository> &or
         CustomerOrderListScreen screen(holder, {}, {});
         screen.resize(1280, 900);
         screen.show();
-        spinUntil([&] { return std::size_t(screen.list()->model()->rowCount()) == count && screen.list()->isVisible(); });
+        spinUntil(
+            [&] { return std::size_t(screen.list()->model()->rowCount()) == count && screen.list()->isVisible(); });
         screen.list()->viewport()->repaint();
         times.push_back(clock.nsecsElapsed());
     }
@@ -222,9 +224,9 @@ void printRatio(const char *what, double few, double many)
 
 void print(const char *what, const Measure &m)
 {
-    std::printf("  %s: %zu rows, median %lld ms over %d reads; resident memory %ld kB, the first answer adding %ld kB\n",
-                what, m.rows, static_cast<long long>(m.medianMs), kRuns, m.residentAfterKb,
-                m.residentAfterKb - m.residentBeforeKb);
+    std::printf(
+        "  %s: %zu rows, median %lld ms over %d reads; resident memory %ld kB, the first answer adding %ld kB\n", what,
+        m.rows, static_cast<long long>(m.medianMs), kRuns, m.residentAfterKb, m.residentAfterKb - m.residentBeforeKb);
 }
 
 } // namespace
@@ -256,7 +258,8 @@ int main(int argc, char **argv)
     const std::vector<CustomerModel> all = korvan::testing::runTask(customers.getCustomers(companyId));
     const std::vector<CustomerModel> few(all.begin(), all.begin() + 100);
     pickerFirstPaintMs(pickerItems(all, 100)); // warms fonts and icons
-    printRatio("customer picker", pickerFirstPaintMs(pickerItems(all, 100)), pickerFirstPaintMs(pickerItems(all, kCustomers)));
+    printRatio("customer picker", pickerFirstPaintMs(pickerItems(all, 100)),
+               pickerFirstPaintMs(pickerItems(all, kCustomers)));
     registerFirstPaintMs(few, companyId); // warms fonts and icons
     printRatio("customer register", registerFirstPaintMs(few, companyId), registerFirstPaintMs(all, companyId));
 

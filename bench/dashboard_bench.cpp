@@ -48,13 +48,14 @@ void fillStore(kt::SuperuserSession &database, const kt::TestTenant &tenant)
                    "greatest(date_trunc('month', now()), now() - n * interval '4 minutes') "
                    "from generate_series(1, $4::int) n",
                    {tenant.companyId, tenant.storeId, tenant.staffId, QString::number(kOperations)});
-    database.query("insert into public.operation_details (id, operation_id, company_id, type, quantity, expiration_date) "
-                   "select gen_random_uuid(), o.id, o.company_id, "
-                   "(array['mnp','al','ricontatto','energy','fin'])[1 + o.r % 5], 1, "
-                   "case when o.r % 7 = 0 then localtimestamp + (o.r % 90) * interval '1 day' end "
-                   "from (select id, company_id, row_number() over (order by created_at) r from public.operations "
-                   "where company_id = $1::uuid) o",
-                   {tenant.companyId});
+    database.query(
+        "insert into public.operation_details (id, operation_id, company_id, type, quantity, expiration_date) "
+        "select gen_random_uuid(), o.id, o.company_id, "
+        "(array['mnp','al','ricontatto','energy','fin'])[1 + o.r % 5], 1, "
+        "case when o.r % 7 = 0 then localtimestamp + (o.r % 90) * interval '1 day' end "
+        "from (select id, company_id, row_number() over (order by created_at) r from public.operations "
+        "where company_id = $1::uuid) o",
+        {tenant.companyId});
     database.query("insert into public.tickets (company_id, store_id, request, created_at) "
                    "select $1::uuid, $2::uuid, 'Riparazione ' || n, now() - n * interval '1 hour' "
                    "from generate_series(1, $3::int) n",
@@ -97,11 +98,11 @@ int main(int argc, char **argv)
     const auto clock = std::make_shared<ManualClock>();
     clock->setNow(QDateTime::currentDateTime());
     auto operations = std::make_shared<OperationsRepository>(client);
-    auto tickets = std::make_shared<TicketRepository>(client, nullptr, [company] { return std::optional(company); },
-                                                      [store] { return std::optional(store); });
+    auto tickets = std::make_shared<TicketRepository>(
+        client, nullptr, [company] { return std::optional(company); }, [store] { return std::optional(store); });
     auto tasks = std::make_shared<TasksRepository>(client);
-    auto notes = std::make_shared<NotesRepository>(client, [company] { return std::optional(company); },
-                                                   [staff] { return std::optional(staff); }, clock);
+    auto notes = std::make_shared<NotesRepository>(
+        client, [company] { return std::optional(company); }, [staff] { return std::optional(staff); }, clock);
     auto targets = std::make_shared<TargetsRepository>(client, [company] { return std::optional(company); });
     auto progress = std::make_shared<TargetProgressService>(client, clock);
 

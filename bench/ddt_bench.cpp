@@ -6,8 +6,8 @@
 
 #include "ddt_samples.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +61,7 @@ int main(int argc, char **argv)
         figures.emplace_back(tickets, figure);
     }
     const double ratio = figures[2].second.medianMs / figures[1].second.medianMs;
-    std::printf("2,000 / 200 tickets: %.2f (limit %.0f) %s\n", ratio, kLimitRatio, ratio <= kLimitRatio ? "ok" : "OVER");
+    std::printf("2,000 / 200 tickets: %.2f (limit %.0f) %s\n", ratio, kLimitRatio,
+                ratio <= kLimitRatio ? "ok" : "OVER");
     return ratio <= kLimitRatio ? 0 : 1;
 }

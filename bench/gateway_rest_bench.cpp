@@ -71,7 +71,8 @@ public:
     // Sends a whole request; returns the status, or 0 when the connection failed. The body is kept when asked.
     int exchange(const QByteArray &request, QByteArray *body = nullptr)
     {
-        if (m_socket < 0 || ::send(m_socket, request.data(), size_t(request.size()), MSG_NOSIGNAL) != ssize_t(request.size()))
+        if (m_socket < 0 ||
+            ::send(m_socket, request.data(), size_t(request.size()), MSG_NOSIGNAL) != ssize_t(request.size()))
             return 0;
         std::string buffer;
         size_t headerEnd = std::string::npos;
@@ -86,7 +87,8 @@ public:
             buffer.append(chunk, size_t(got));
             if (headerEnd == std::string::npos && (headerEnd = buffer.find("\r\n\r\n")) != std::string::npos) {
                 const size_t length = buffer.find("Content-Length: ");
-                const size_t bodyBytes = length < headerEnd ? std::strtoul(buffer.c_str() + length + 16, nullptr, 10) : 0;
+                const size_t bodyBytes =
+                    length < headerEnd ? std::strtoul(buffer.c_str() + length + 16, nullptr, 10) : 0;
                 needed = headerEnd + 4 + bodyBytes;
             }
         }
@@ -116,8 +118,8 @@ HttpRequest restRequest(const QByteArray &method, const QByteArray &pathAndQuery
 
 QByteArray wireText(const HttpRequest &request)
 {
-    QByteArray text = request.method + ' ' + request.rawPath + (request.rawQuery.isEmpty() ? "" : '?' + request.rawQuery)
-                      + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    QByteArray text = request.method + ' ' + request.rawPath +
+                      (request.rawQuery.isEmpty() ? "" : '?' + request.rawQuery) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     for (const auto &[name, value] : request.headers)
         text += name + ": " + value + "\r\n";
     return text + "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n\r\n" + request.body;
@@ -133,11 +135,12 @@ PGconn *connectAs(const GatewayConfig &config, const DbIdentity &identity)
         return nullptr;
     }
     const char *params[] = {identity.role.constData(), identity.claimsJson.constData()};
-    PGresult *result = PQexecParams(conn,
-                                    "select set_config('search_path', 'public, extensions', false), "
-                                    "set_config('role', $1, false), set_config('request.jwt.claims', $2, false), "
-                                    "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), false)",
-                                    2, nullptr, params, nullptr, nullptr, 0);
+    PGresult *result =
+        PQexecParams(conn,
+                     "select set_config('search_path', 'public, extensions', false), "
+                     "set_config('role', $1, false), set_config('request.jwt.claims', $2, false), "
+                     "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), false)",
+                     2, nullptr, params, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
     PQclear(result);
     if (!ok) {
@@ -156,7 +159,8 @@ QByteArray asService(const GatewayConfig &config, const QByteArray &sql, const Q
     std::vector<const char *> params;
     for (const QByteArray &value : values)
         params.push_back(value.constData());
-    PGresult *result = PQexecParams(conn, sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
+    PGresult *result =
+        PQexecParams(conn, sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
     QByteArray first;
     if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0)
         first = PQgetvalue(result, 0, 0);
@@ -168,7 +172,8 @@ QByteArray asService(const GatewayConfig &config, const QByteArray &sql, const Q
 }
 
 // A signed-in owner of a company with a store, ten providers and a hundred provider locations.
-struct Tenant {
+struct Tenant
+{
     QByteArray userId;
     QByteArray accessToken;
     QByteArray companyId;
@@ -180,7 +185,8 @@ std::optional<Tenant> createTenant(const GatewayConfig &config)
     const QByteArray email = "bench-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toUtf8() + "@example.test";
     const QByteArray credentials = R"({"email":")" + email + R"(","password":"bench-password"})";
     const QByteArray created = R"({"email":")" + email + R"(","password":"bench-password","email_confirm":true})";
-    const HeaderList admin{{"apikey", config.serviceKey}, {"Authorization", "Bearer " + config.serviceKey},
+    const HeaderList admin{{"apikey", config.serviceKey},
+                           {"Authorization", "Bearer " + config.serviceKey},
                            {"Content-Type", "application/json"}};
     HttpClient client(config.port);
     Tenant tenant;
@@ -189,17 +195,20 @@ std::optional<Tenant> createTenant(const GatewayConfig &config)
         return std::nullopt;
     tenant.userId = QJsonDocument::fromJson(body).object().value("id").toString().toUtf8();
     const HeaderList anon{{"apikey", config.anonKey}, {"Content-Type", "application/json"}};
-    if (client.exchange(wireText(restRequest("POST", "/auth/v1/token?grant_type=password", anon, credentials)), &body) != 200)
+    if (client.exchange(wireText(restRequest("POST", "/auth/v1/token?grant_type=password", anon, credentials)),
+                        &body) != 200)
         return std::nullopt;
     tenant.accessToken = QJsonDocument::fromJson(body).object().value("access_token").toString().toUtf8();
-    tenant.companyId = asService(config, "insert into companies (user_id, name) values ($1, 'Bench') returning id", {tenant.userId});
-    tenant.storeId = asService(config,
-                               "with providers as (insert into providers (company_id, name) select $1, 'Provider ' || i "
-                               "  from generate_series(1, 10) i returning id), "
-                               "locations as (insert into provider_locations (provider_id, company_id, name, address) "
-                               "  select p.id, $1, 'Location ' || j, 'Via Roma ' || j from providers p, generate_series(1, 10) j) "
-                               "insert into stores (company_id, name, address) values ($1, 'Bench store', 'Via Roma 1') returning id",
-                               {tenant.companyId});
+    tenant.companyId =
+        asService(config, "insert into companies (user_id, name) values ($1, 'Bench') returning id", {tenant.userId});
+    tenant.storeId = asService(
+        config,
+        "with providers as (insert into providers (company_id, name) select $1, 'Provider ' || i "
+        "  from generate_series(1, 10) i returning id), "
+        "locations as (insert into provider_locations (provider_id, company_id, name, address) "
+        "  select p.id, $1, 'Location ' || j, 'Via Roma ' || j from providers p, generate_series(1, 10) j) "
+        "insert into stores (company_id, name, address) values ($1, 'Bench store', 'Via Roma 1') returning id",
+        {tenant.companyId});
     if (tenant.accessToken.isEmpty() || tenant.companyId.isEmpty() || tenant.storeId.isEmpty())
         return std::nullopt;
     return tenant;
@@ -213,7 +222,8 @@ void removeTenant(const GatewayConfig &config, const Tenant &tenant)
 }
 
 // One kind of request, ready for both sides.
-struct Case {
+struct Case
+{
     const char *name;
     HttpRequest request;
     int expectedStatus;
@@ -222,10 +232,11 @@ struct Case {
     DbIdentity identity;
 };
 
-struct Rate {
-    double perSecond = -1;     // requests per second, negative when a request failed
-    double gatewayCpuUs = 0;   // per request
-    double databaseCpuUs = 0;  // per request
+struct Rate
+{
+    double perSecond = -1;    // requests per second, negative when a request failed
+    double gatewayCpuUs = 0;  // per request
+    double databaseCpuUs = 0; // per request
 };
 
 template<typename Work>
@@ -251,7 +262,8 @@ Rate measure(const StackProcesses &servers, int clients, double seconds, Work wo
     return {double(done) / elapsed, used.gateway * perRequestUs, used.database * perRequestUs};
 }
 
-Rate throughViaGateway(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients, double seconds)
+Rate throughViaGateway(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients,
+                       double seconds)
 {
     return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
         HttpClient client(config.port);
@@ -265,7 +277,8 @@ Rate throughViaGateway(const GatewayConfig &config, const StackProcesses &server
     });
 }
 
-Rate throughDirect(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients, double seconds)
+Rate throughDirect(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients,
+                   double seconds)
 {
     std::vector<const char *> params;
     for (const auto &param : c.statement.params)
@@ -273,8 +286,8 @@ Rate throughDirect(const GatewayConfig &config, const StackProcesses &servers, c
     return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
         PGconn *conn = connectAs(config, c.identity);
         while (conn && std::chrono::steady_clock::now() < until) {
-            PGresult *result = PQexecParams(conn, c.statement.sql.constData(), int(params.size()), nullptr, params.data(),
-                                            nullptr, nullptr, 0);
+            PGresult *result = PQexecParams(conn, c.statement.sql.constData(), int(params.size()), nullptr,
+                                            params.data(), nullptr, nullptr, 0);
             const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
             PQclear(result);
             if (!ok) {
@@ -292,14 +305,17 @@ Rate throughDirect(const GatewayConfig &config, const StackProcesses &servers, c
 std::vector<Case> cases(const GatewayConfig &config, const Tenant &tenant, const rest::SchemaCache &cache)
 {
     const HeaderList user{{"apikey", config.anonKey}, {"Authorization", "Bearer " + tenant.accessToken}};
-    const HeaderList writer = user + HeaderList{{"Content-Type", "application/json"}, {"Prefer", "return=representation"}};
+    const HeaderList writer =
+        user + HeaderList{{"Content-Type", "application/json"}, {"Prefer", "return=representation"}};
     std::vector<Case> all{
         {"list, 2 embeds",
-         restRequest("GET", "/rest/v1/provider_locations?select=id,name,address,provider:providers(id,name),"
-                            "company:companies(id,name)&order=name&limit=50",
+         restRequest("GET",
+                     "/rest/v1/provider_locations?select=id,name,address,provider:providers(id,name),"
+                     "company:companies(id,name)&order=name&limit=50",
                      user),
          200},
-        {"single row", restRequest("GET", "/rest/v1/stores?select=id,name,address,city&id=eq." + tenant.storeId, user), 200},
+        {"single row", restRequest("GET", "/rest/v1/stores?select=id,name,address,city&id=eq." + tenant.storeId, user),
+         200},
         {"insert+return",
          restRequest("POST", "/rest/v1/providers?select=id,name,company_id", writer,
                      R"({"company_id":")" + tenant.companyId + R"(","name":"Bench insert"})"),
@@ -354,8 +370,8 @@ int main(int argc, char **argv)
                 continue;
             }
             std::printf("%-16s %-8d %14.0f %14.0f %6.2f   %-22.0f %.0f / %.0f\n", c.name, clients, gateway.perSecond,
-                        plain.perSecond, gateway.perSecond / plain.perSecond, gateway.gatewayCpuUs, gateway.databaseCpuUs,
-                        plain.databaseCpuUs);
+                        plain.perSecond, gateway.perSecond / plain.perSecond, gateway.gatewayCpuUs,
+                        gateway.databaseCpuUs, plain.databaseCpuUs);
         }
     }
     std::printf("ratio: gateway req/s over direct req/s, each direct request one statement on a connection already "

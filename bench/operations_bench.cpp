@@ -30,20 +30,22 @@ void fillCompany(const korvan::testing::StackFacts &stack, const korvan::testing
 {
     korvan::testing::SuperuserSession database(stack);
     database.query("set session_replication_role = replica");
-    database.query("insert into public.operations (company_id, store_id, staff_id, reference, note, status,"
-                   " created_at)"
-                   " select $1::uuid, $2::uuid, $3::uuid, 'Pratica ' || n, 'nota ' || n,"
-                   " (array['success', 'waiting_for_action', 'failure', 'draft'])[1 + n % 4],"
-                   " case when n <= $4::int / 2 then date_trunc('month', now()) + interval '1 day' + (n || ' seconds')::interval"
-                   " else date_trunc('month', now()) - interval '2 months' + (n || ' seconds')::interval end"
-                   " from generate_series(1, $4::int) n",
-                   {tenant.companyId, tenant.storeId, tenant.staffId, QString::number(kOperations)});
-    database.query("insert into public.operation_details (id, operation_id, company_id, type, quantity)"
-                   " select gen_random_uuid(), o.id, o.company_id, t.type, 1 from public.operations o"
-                   " cross join lateral (values ((array['MNP', 'AL', 'Fin', 'Energy'])[1 + (hashtext(o.id::text) & 3)]),"
-                   " (case when hashtext(o.id::text) & 4 = 0 then 'Ricontatto' else 'Telepass' end)) t(type)"
-                   " where o.company_id = $1::uuid",
-                   {tenant.companyId});
+    database.query(
+        "insert into public.operations (company_id, store_id, staff_id, reference, note, status,"
+        " created_at)"
+        " select $1::uuid, $2::uuid, $3::uuid, 'Pratica ' || n, 'nota ' || n,"
+        " (array['success', 'waiting_for_action', 'failure', 'draft'])[1 + n % 4],"
+        " case when n <= $4::int / 2 then date_trunc('month', now()) + interval '1 day' + (n || ' seconds')::interval"
+        " else date_trunc('month', now()) - interval '2 months' + (n || ' seconds')::interval end"
+        " from generate_series(1, $4::int) n",
+        {tenant.companyId, tenant.storeId, tenant.staffId, QString::number(kOperations)});
+    database.query(
+        "insert into public.operation_details (id, operation_id, company_id, type, quantity)"
+        " select gen_random_uuid(), o.id, o.company_id, t.type, 1 from public.operations o"
+        " cross join lateral (values ((array['MNP', 'AL', 'Fin', 'Energy'])[1 + (hashtext(o.id::text) & 3)]),"
+        " (case when hashtext(o.id::text) & 4 = 0 then 'Ricontatto' else 'Telepass' end)) t(type)"
+        " where o.company_id = $1::uuid",
+        {tenant.companyId});
     database.query("analyze public.operations");
     database.query("analyze public.operation_details");
 }
@@ -113,15 +115,17 @@ int main(int argc, char **argv)
     const qint64 plain = medianMs(plainPage);
     const qint64 inner = medianMs(innerPage);
     const qint64 uncounted = medianMs(uncountedPage);
-    std::printf("  page 1 of 25 with exact count (%lld in all): plain %lld ms, inner %lld ms, plain without count %lld ms\n",
-                static_cast<long long>(korvan::testing::runTask(plainPage()).totalCount),
-                static_cast<long long>(plain), static_cast<long long>(inner), static_cast<long long>(uncounted));
+    std::printf(
+        "  page 1 of 25 with exact count (%lld in all): plain %lld ms, inner %lld ms, plain without count %lld ms\n",
+        static_cast<long long>(korvan::testing::runTask(plainPage()).totalCount), static_cast<long long>(plain),
+        static_cast<long long>(inner), static_cast<long long>(uncounted));
     printRatio("page with count", plain, uncounted, "without");
     printRatio("page with the inner line filter", inner, plain, "plain");
     const qint64 monthly = medianMs(monthlyCallBacks);
     const QHash<QString, int> counts = korvan::testing::runTask(monthlyCallBacks());
-    std::printf("  monthly call-backs of the store's month (%d operations, %d call-back lines counted): median %lld ms: %s\n",
-                kOperations / 2, counts.value(tenant.staffId), static_cast<long long>(monthly),
-                monthly <= 100 ? "within 100 ms" : "MORE than 100 ms");
+    std::printf(
+        "  monthly call-backs of the store's month (%d operations, %d call-back lines counted): median %lld ms: %s\n",
+        kOperations / 2, counts.value(tenant.staffId), static_cast<long long>(monthly),
+        monthly <= 100 ? "within 100 ms" : "MORE than 100 ms");
     return 0;
 }

@@ -25,10 +25,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
-#include <optional>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -43,10 +43,12 @@ constexpr int kRunTimeoutMs = 60'000;
 
 qint64 nowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-struct Stack {
+struct Stack
+{
     StackProcesses servers;
     QString socketUrl;
     QByteArray jwtSecret;
@@ -63,13 +65,14 @@ std::optional<Stack> loadStack()
     const QString port = values.value(QStringLiteral("KORVAN_GATEWAY_PORT"));
     if (port.isEmpty() || values.value(QStringLiteral("KORVAN_JWT_SECRET")).isEmpty())
         return std::nullopt;
-    return Stack{StackProcesses::of(dir),
-                 QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?vsn=%2&apikey=%3")
-                     .arg(port, QStringLiteral("%1"), values.value(QStringLiteral("SUPABASE_ANON_KEY"))),
-                 values.value(QStringLiteral("KORVAN_JWT_SECRET")).toUtf8(),
-                 QStringLiteral("host=127.0.0.1 port=%1 dbname=korvan user=authenticator password=%2")
-                     .arg(values.value(QStringLiteral("KORVAN_PG_PORT")), values.value(QStringLiteral("KORVAN_DB_PASSWORD")))
-                     .toUtf8()};
+    return Stack{
+        StackProcesses::of(dir),
+        QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?vsn=%2&apikey=%3")
+            .arg(port, QStringLiteral("%1"), values.value(QStringLiteral("SUPABASE_ANON_KEY"))),
+        values.value(QStringLiteral("KORVAN_JWT_SECRET")).toUtf8(),
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=korvan user=authenticator password=%2")
+            .arg(values.value(QStringLiteral("KORVAN_PG_PORT")), values.value(QStringLiteral("KORVAN_DB_PASSWORD")))
+            .toUtf8()};
 }
 
 QJsonObject userClaims(const QString &id)
@@ -89,8 +92,9 @@ bool insertRows(const QByteArray &conninfo, const QStringList &owners, int count
         const QByteArray ownerId = owners[i % owners.size()].toUtf8();
         const QByteArray sentAt = QByteArray::number(nowNs());
         const char *params[] = {ownerId.constData(), sentAt.constData()};
-        PGresult *result = PQexecParams(conn, "INSERT INTO korvan_test.realtime_items (owner_id, label) VALUES ($1, $2)", 2,
-                                        nullptr, params, nullptr, nullptr, 0);
+        PGresult *result =
+            PQexecParams(conn, "INSERT INTO korvan_test.realtime_items (owner_id, label) VALUES ($1, $2)", 2, nullptr,
+                         params, nullptr, nullptr, 0);
         ok = PQresultStatus(result) == PGRES_COMMAND_OK;
         if (!ok)
             std::fprintf(stderr, "insert failed: %s", PQerrorMessage(conn));
@@ -106,12 +110,11 @@ class Subscriber final : public QObject
 {
 public:
     Subscriber(const QString &url, const QString &vsn, const QByteArray &token, QObject *parent)
-        : QObject(parent)
-        , m_vsn(vsn)
-        , m_token(token)
+        : QObject(parent), m_vsn(vsn), m_token(token)
     {
         connect(&m_socket, &QWebSocket::connected, this, [this] { join(); });
-        connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { receive(text.toUtf8()); });
+        connect(&m_socket, &QWebSocket::textMessageReceived, this,
+                [this](const QString &text) { receive(text.toUtf8()); });
         m_socket.open(QUrl(url.arg(vsn)));
     }
 
@@ -125,13 +128,15 @@ private:
     void join()
     {
         const QJsonObject binding{{"event", "INSERT"}, {"schema", "korvan_test"}, {"table", "realtime_items"}};
-        const QJsonObject payload{
-            {"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}, {"presence", QJsonObject{{"enabled", false}}}}},
-            {"access_token", QString::fromUtf8(m_token)}};
+        const QJsonObject payload{{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}},
+                                                         {"presence", QJsonObject{{"enabled", false}}}}},
+                                  {"access_token", QString::fromUtf8(m_token)}};
         const QString topic = "realtime:bench-" + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        const QJsonDocument frame = m_vsn == u"1.0.0"
-                                        ? QJsonDocument(QJsonObject{{"topic", topic}, {"event", "phx_join"}, {"payload", payload}, {"ref", "1"}, {"join_ref", "1"}})
-                                        : QJsonDocument(QJsonArray{"1", "1", topic, "phx_join", payload});
+        const QJsonDocument frame =
+            m_vsn == u"1.0.0"
+                ? QJsonDocument(QJsonObject{
+                      {"topic", topic}, {"event", "phx_join"}, {"payload", payload}, {"ref", "1"}, {"join_ref", "1"}})
+                : QJsonDocument(QJsonArray{"1", "1", topic, "phx_join", payload});
         m_socket.sendTextMessage(QString::fromUtf8(frame.toJson(QJsonDocument::Compact)));
     }
 
@@ -139,9 +144,9 @@ private:
     {
         const qint64 arrived = nowNs();
         const QJsonDocument document = QJsonDocument::fromJson(text);
-        const QJsonObject message = document.isObject()
-                                        ? document.object()
-                                        : QJsonObject{{"event", document.array().at(3)}, {"payload", document.array().at(4)}};
+        const QJsonObject message =
+            document.isObject() ? document.object()
+                                : QJsonObject{{"event", document.array().at(3)}, {"payload", document.array().at(4)}};
         const QString event = message.value("event").toString();
         if (event == u"phx_reply")
             m_joined = m_joined || message.value("payload")["status"] == "ok";
@@ -191,9 +196,12 @@ bool run(const Stack &stack, const QString &vsn, bool oneUser, int inserts)
     for (int i = 0; i < kSubscribers; ++i) {
         if (i == 0 || !oneUser)
             owners << QUuid::createUuid().toString(QUuid::WithoutBraces);
-        subscribers.push_back(new Subscriber(stack.socketUrl, vsn, signJwt(userClaims(owners.last()), stack.jwtSecret), &owner));
+        subscribers.push_back(
+            new Subscriber(stack.socketUrl, vsn, signJwt(userClaims(owners.last()), stack.jwtSecret), &owner));
     }
-    const auto allJoined = [&] { return std::all_of(subscribers.begin(), subscribers.end(), [](auto *s) { return s->joined(); }); };
+    const auto allJoined = [&] {
+        return std::all_of(subscribers.begin(), subscribers.end(), [](auto *s) { return s->joined(); });
+    };
     if (!waitUntil(allJoined, 10'000)) {
         std::printf("realtime_latency_bench: the subscribers did not all join\n");
         return false;
@@ -209,7 +217,10 @@ bool run(const Stack &stack, const QString &vsn, bool oneUser, int inserts)
     const StackCpu before = stack.servers.cpuSeconds();
     std::thread inserter([&] { inserted = insertRows(stack.conninfo, owners, total, stop); });
     const bool arrived = waitUntil(
-        [&] { return std::all_of(subscribers.begin(), subscribers.end(), [&](auto *s) { return s->changes() >= perSubscriber; }); },
+        [&] {
+            return std::all_of(subscribers.begin(), subscribers.end(),
+                               [&](auto *s) { return s->changes() >= perSubscriber; });
+        },
         kRunTimeoutMs);
     stop = true;
     inserter.join();
@@ -217,9 +228,10 @@ bool run(const Stack &stack, const QString &vsn, bool oneUser, int inserts)
     std::vector<double> latencies;
     for (Subscriber *subscriber : subscribers)
         latencies.insert(latencies.end(), subscriber->latenciesMs().begin(), subscriber->latenciesMs().end());
-    std::printf("%-7s %-10s %9zu %9.2f %9.2f %9.2f %11.0f %11.0f%s\n", qPrintable(vsn), oneUser ? "one user" : "50 users",
-                latencies.size(), percentile(latencies, 0.50), percentile(latencies, 0.99), percentile(latencies, 1.0),
-                used.gateway * 1e6 / total, used.database * 1e6 / total, arrived && inserted ? "" : "   (changes missing)");
+    std::printf("%-7s %-10s %9zu %9.2f %9.2f %9.2f %11.0f %11.0f%s\n", qPrintable(vsn),
+                oneUser ? "one user" : "50 users", latencies.size(), percentile(latencies, 0.50),
+                percentile(latencies, 0.99), percentile(latencies, 1.0), used.gateway * 1e6 / total,
+                used.database * 1e6 / total, arrived && inserted ? "" : "   (changes missing)");
     return arrived && inserted;
 }
 
@@ -234,11 +246,12 @@ int main(int argc, char **argv)
         std::printf("realtime_latency_bench: local stack not found, skipped\n");
         return 0;
     }
-    std::printf("%d subscribers, %d inserts %lld ms apart; latency from INSERT sent to change received, in ms; CPU time "
-                "per insert, in us\n",
-                kSubscribers, inserts, qint64(kInsertPause.count()));
-    std::printf("%-7s %-10s %9s %9s %9s %9s %11s %11s\n", "vsn", "identity", "samples", "p50", "p99", "max", "gateway CPU",
-                "database CPU");
+    std::printf(
+        "%d subscribers, %d inserts %lld ms apart; latency from INSERT sent to change received, in ms; CPU time "
+        "per insert, in us\n",
+        kSubscribers, inserts, qint64(kInsertPause.count()));
+    std::printf("%-7s %-10s %9s %9s %9s %9s %11s %11s\n", "vsn", "identity", "samples", "p50", "p99", "max",
+                "gateway CPU", "database CPU");
     bool ok = true;
     for (const QString &vsn : {QStringLiteral("1.0.0"), QStringLiteral("2.0.0")}) {
         for (const bool oneUser : {true, false})

@@ -58,7 +58,8 @@ qint64 pidFromFile(const QString &path)
 
 StackProcesses StackProcesses::of(const QString &stackDir)
 {
-    return {pidFromFile(stackDir + QStringLiteral("/gateway.pid")), pidFromFile(stackDir + QStringLiteral("/pg/postmaster.pid"))};
+    return {pidFromFile(stackDir + QStringLiteral("/gateway.pid")),
+            pidFromFile(stackDir + QStringLiteral("/pg/postmaster.pid"))};
 }
 
 StackCpu StackProcesses::cpuSeconds() const

@@ -6,15 +6,20 @@
 // figures move with its load, the CPU time spent per request much less.
 
 // Seconds of CPU (user and system), the gateway's and the database server's with all its backends.
-struct StackCpu {
+struct StackCpu
+{
     double gateway = 0;
     double database = 0;
 
-    StackCpu operator-(const StackCpu &earlier) const { return {gateway - earlier.gateway, database - earlier.database}; }
+    StackCpu operator-(const StackCpu &earlier) const
+    {
+        return {gateway - earlier.gateway, database - earlier.database};
+    }
 };
 
 // The stack's gateway and database server, found through their pid files in the stack folder.
-struct StackProcesses {
+struct StackProcesses
+{
     qint64 gateway = 0;
     qint64 database = 0;
 

@@ -44,9 +44,10 @@ T median(std::vector<T> values)
 void fillCompany(korvan::testing::SuperuserSession &database, const korvan::testing::TestTenant &tenant)
 {
     const QString companyId = tenant.companyId;
-    database.query("insert into public.stores (company_id, name, address)"
-                   " select $1::uuid, 'Negozio ' || lpad(n::text, 2, '0'), 'Via ' || n from generate_series(1, $2::int) n",
-                   {companyId, QString::number(kStores)});
+    database.query(
+        "insert into public.stores (company_id, name, address)"
+        " select $1::uuid, 'Negozio ' || lpad(n::text, 2, '0'), 'Via ' || n from generate_series(1, $2::int) n",
+        {companyId, QString::number(kStores)});
     database.query("insert into public.staff_members (company_id, name, email, phone_number, job_title, system_role)"
                    " select $1::uuid, 'Addetto ' || lpad(n::text, 3, '0'), 'addetto' || n || '@example.com',"
                    " '333 ' || n, 'Addetto', 'user' from generate_series(1, $2::int) n",
@@ -113,9 +114,8 @@ int main(int argc, char **argv)
     auto preferences = std::make_shared<PreferencesStore>(folder.filePath(QStringLiteral("preferences.json")));
     auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client), preferences);
     korvan::testing::waitUntil([&] { return session->state().status == SessionStatus::authenticated; });
-    auto stores = std::make_shared<StoreCubit>(std::make_shared<StoreRepository>(client, [session] {
-        return session->state().company ? session->state().company->id : std::nullopt;
-    }));
+    auto stores = std::make_shared<StoreCubit>(std::make_shared<StoreRepository>(
+        client, [session] { return session->state().company ? session->state().company->id : std::nullopt; }));
     korvan::testing::runTask(stores->loadStores());
 
     std::printf("staff register, %d staff over %d stores (median of %d):\n", int(kCards), kStores, kRuns);

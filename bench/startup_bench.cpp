@@ -39,7 +39,8 @@ void measureProgramStart()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KORVAN_STARTUP_REPORT"), QStringLiteral("1"));
     if (!environment.contains(QStringLiteral("KORVAN_ENV_FILE")))
-        environment.insert(QStringLiteral("KORVAN_ENV_FILE"), QDir(korvan::testing::stackDirectory()).filePath(QStringLiteral("app.env")));
+        environment.insert(QStringLiteral("KORVAN_ENV_FILE"),
+                           QDir(korvan::testing::stackDirectory()).filePath(QStringLiteral("app.env")));
     if (!environment.contains(QStringLiteral("DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
@@ -76,7 +77,8 @@ void measureSessionLoad()
     // A shop owner with two stores, as the session loads them after sign-in.
     const korvan::testing::StackAdmin admin(*facts);
     const korvan::testing::TestTenant tenant = admin.createTenant(QStringLiteral("bench"));
-    (void)admin.insert(QStringLiteral("stores"), {{"company_id", tenant.companyId}, {"name", "Milano"}, {"address", "Via 1"}});
+    (void)admin.insert(QStringLiteral("stores"),
+                       {{"company_id", tenant.companyId}, {"name", "Milano"}, {"address", "Via 1"}});
 
     korvan::testing::LoopbackProxy proxy(facts->baseUrl());
     const auto client = korvan::testing::signedInClient(*facts, tenant.user.email, tenant.user.password, proxy.url());

@@ -50,9 +50,10 @@ void fillCompany(const kt::StackFacts &stack, const QString &companyId)
     sql.query("insert into public.providers (company_id, name) select $1::uuid, 'Gestore ' || g "
               "from generate_series(1, $2::int) g",
               {companyId, QString::number(kProvidersPerStore)});
-    sql.query("insert into public.staff_members (company_id, name) select $1::uuid, 'Dipendente ' || lpad(g::text, 3, '0') "
-              "from generate_series(1, $2::int) g",
-              {companyId, QString::number(kStores * kStaffPerStore)});
+    sql.query(
+        "insert into public.staff_members (company_id, name) select $1::uuid, 'Dipendente ' || lpad(g::text, 3, '0') "
+        "from generate_series(1, $2::int) g",
+        {companyId, QString::number(kStores * kStaffPerStore)});
     sql.query("insert into public.providers_in_stores (store_id, provider_id) "
               "select s.id, p.id from public.stores s cross join public.providers p "
               "where s.company_id = $1::uuid and p.company_id = $1::uuid",
@@ -104,9 +105,9 @@ struct SignedInShop
 
     [[nodiscard]] bool settled(const StoresScreen &screen) const
     {
-        return stores->state().status == StoreStatus::success && screen.cards().size() == size_t(kStores)
-            && providers->state().status == ProviderListStatus::success
-            && staff->state().status == StaffStatus::success;
+        return stores->state().status == StoreStatus::success && screen.cards().size() == size_t(kStores) &&
+               providers->state().status == ProviderListStatus::success &&
+               staff->state().status == StaffStatus::success;
     }
 };
 

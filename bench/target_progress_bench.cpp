@@ -29,7 +29,8 @@ constexpr int kSecondLines = 3000;
 constexpr int kStaff = 12;
 constexpr int kRuns = 7;
 
-const QString kTypes = u"array['mnp','al','nip','unica','energy','entertainment','fin','cb','upselling','ricontatto']"_s;
+const QString kTypes =
+    u"array['mnp','al','nip','unica','energy','entertainment','fin','cb','upselling','ricontatto']"_s;
 
 // Twelve members, March 2025 full of sales, and 24 monthly targets of the store going back two years.
 void fillStore(kt::SuperuserSession &database, const kt::TestTenant &tenant)
@@ -47,10 +48,12 @@ void fillStore(kt::SuperuserSession &database, const kt::TestTenant &tenant)
                    "(select array_agg(id) ids from public.staff_members where company_id = $1::uuid) s",
                    {tenant.companyId, tenant.storeId, QString::number(kOperations)});
     database.query("insert into public.operation_details (id, operation_id, company_id, type, sub_type, quantity) "
-                   "select gen_random_uuid(), o.id, o.company_id, (" + kTypes.toUtf8() + ")[1 + o.r % 10], "
-                   "case when o.r % 3 = 0 then 'Calcio' end, 1 + o.r % 2 "
-                   "from (select id, company_id, row_number() over (order by created_at) r from public.operations "
-                   "where company_id = $1::uuid) o",
+                   "select gen_random_uuid(), o.id, o.company_id, (" +
+                       kTypes.toUtf8() +
+                       ")[1 + o.r % 10], "
+                       "case when o.r % 3 = 0 then 'Calcio' end, 1 + o.r % 2 "
+                       "from (select id, company_id, row_number() over (order by created_at) r from public.operations "
+                       "where company_id = $1::uuid) o",
                    {tenant.companyId});
     database.query("insert into public.operation_details (id, operation_id, company_id, type, quantity) "
                    "select gen_random_uuid(), o.id, o.company_id, 'mnp', 1 "
@@ -124,9 +127,9 @@ int main(int argc, char **argv)
         medianMs([&] { result = kt::runTask(progress.calculateTargetProgress(march, now)); });
     std::printf("target progress, store month of %d operations (%d lines, %d staff) through the gateway:\n",
                 kOperations, kOperations + kSecondLines, kStaff);
-    std::printf("  calculateTargetProgress: median %lld ms over %d runs (aim: at most 100 ms); %lld pieces, %zu staff entries\n",
-                throughGateway, kRuns, static_cast<long long>(result.totalActualPieces()),
-                result.staffProgress.size());
+    std::printf(
+        "  calculateTargetProgress: median %lld ms over %d runs (aim: at most 100 ms); %lld pieces, %zu staff entries\n",
+        throughGateway, kRuns, static_cast<long long>(result.totalActualPieces()), result.staffProgress.size());
 
     const auto periodRead = [&](const QString &select) {
         return kt::runTask(client->from(u"operations"_s)
@@ -143,22 +146,24 @@ int main(int argc, char **argv)
     const long long readAlone = medianMs([&] { rows = periodRead(TargetProgressService::kOperationsSelect); });
     std::printf("  the read alone: median %lld ms\n", readAlone);
     const double counting = static_cast<double>(medianNs([&] {
-        result = TargetProgressService::progressOf(march, TargetProgressService::aggregateOperationCounts(rows), now);
-    })) / 1000.0;
+                                result = TargetProgressService::progressOf(
+                                    march, TargetProgressService::aggregateOperationCounts(rows), now);
+                            })) /
+                            1000.0;
     std::printf("  counting and pacing alone over the %lld operations read: median %.0f us\n",
                 static_cast<long long>(rows.size()), counting);
 
     // The list page's holder, as a change event reloads it: the targets, then each one's progress in turn.
-    TargetListCubit list(TargetListSources{.companyId = [companyId] { return std::optional(companyId); },
-                                           .targetsOf = [&targets](std::optional<QString> storeId) {
-                                               return targets.getStoreTargets(std::move(storeId));
-                                           },
-                                           .progressOf = [&progress](TargetModel target, QDateTime at) {
-                                               return progress.calculateTargetProgress(std::move(target), at);
-                                           },
-                                           .deleteTarget = {},
-                                           .changeStreams = {}},
-                         std::make_shared<ManualClock>(now));
+    TargetListCubit list(
+        TargetListSources{
+            .companyId = [companyId] { return std::optional(companyId); },
+            .targetsOf =
+                [&targets](std::optional<QString> storeId) { return targets.getStoreTargets(std::move(storeId)); },
+            .progressOf = [&progress](TargetModel target,
+                                      QDateTime at) { return progress.calculateTargetProgress(std::move(target), at); },
+            .deleteTarget = {},
+            .changeStreams = {}},
+        std::make_shared<ManualClock>(now));
     kt::runTask(list.loadTargets(tenant.storeId));
     const int requestsBefore = relay.requestCount();
     const long long reload = medianMs([&] { kt::runTask(list.loadTargets()); });

@@ -29,7 +29,8 @@ constexpr int kStores = 100;
 constexpr int kStaff = 200;
 constexpr int kRuns = 200;
 
-struct Query {
+struct Query
+{
     const char *name;
     const char *sql; // $1 is the tenant's company
 };
@@ -86,8 +87,8 @@ private:
         std::vector<const char *> params;
         for (const std::string &value : values)
             params.push_back(value.c_str());
-        PGresult *result = PQexecParams(m_conn, sql.c_str(), int(params.size()), nullptr, params.data(), nullptr,
-                                        nullptr, 0);
+        PGresult *result =
+            PQexecParams(m_conn, sql.c_str(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             std::fprintf(stderr, "tenant_scale_bench: %s\n  in: %.200s\n", PQerrorMessage(m_conn), sql.c_str());
@@ -103,8 +104,8 @@ private:
 // cannot read the users): the new users' ids travel as one array. Returns that array.
 std::string addTenants(Session &db, int tenants, int stores, int staff, const std::string &tag)
 {
-    const std::string users = db.run("SELECT array_agg(gen_random_uuid())::text FROM generate_series(1, $1::int)",
-                                     {std::to_string(tenants)});
+    const std::string users =
+        db.run("SELECT array_agg(gen_random_uuid())::text FROM generate_series(1, $1::int)", {std::to_string(tenants)});
     db.run("SET LOCAL ROLE supabase_auth_admin");
     db.run("INSERT INTO auth.users (id, email) SELECT u, $2 || '-' || u || '@bench.invalid' FROM unnest($1::uuid[]) u",
            {users, tag});
@@ -144,7 +145,8 @@ double medianMs(Session &db, const Query &query, const std::string &companyId)
         const auto start = std::chrono::steady_clock::now();
         db.run(query.sql, {companyId});
         if (i >= 20)
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     return times[times.size() / 2];
@@ -172,10 +174,10 @@ int main(int argc, char **argv)
         dir = QStringLiteral(".stack");
     QHash<QString, QString> values = readEnvFile(dir + QStringLiteral("/stack.env"));
     values.insert(readEnvFile(dir + QStringLiteral("/secrets.env")));
-    const std::string conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname=korvan user=authenticator password=%2")
-                                     .arg(values.value(QStringLiteral("KORVAN_PG_PORT")),
-                                          values.value(QStringLiteral("KORVAN_DB_PASSWORD")))
-                                     .toStdString();
+    const std::string conninfo =
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=korvan user=authenticator password=%2")
+            .arg(values.value(QStringLiteral("KORVAN_PG_PORT")), values.value(QStringLiteral("KORVAN_DB_PASSWORD")))
+            .toStdString();
     Session db(conninfo);
     if (values.value(QStringLiteral("KORVAN_PG_PORT")).isEmpty() || !db.connected()) {
         std::printf("tenant_scale_bench: local stack not running in %s, skipped\n", qPrintable(dir));

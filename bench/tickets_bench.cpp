@@ -32,10 +32,11 @@ void fillStore(korvan::testing::SuperuserSession &database, const korvan::testin
                    " select $1::uuid, 'cliente ' || lpad(n::text, 5, '0'), '333 ' || lpad(n::text, 7, '0')"
                    " from generate_series(1, $2::int) n",
                    {tenant.companyId, count});
-    database.query("with brand as (insert into public.brands (company_id, name) values ($1::uuid, 'apple') returning id)"
-                   " insert into public.models (brand_id, name) select brand.id, 'iphone ' || n"
-                   " from brand, generate_series(1, 20) n",
-                   {tenant.companyId});
+    database.query(
+        "with brand as (insert into public.brands (company_id, name) values ($1::uuid, 'apple') returning id)"
+        " insert into public.models (brand_id, name) select brand.id, 'iphone ' || n"
+        " from brand, generate_series(1, 20) n",
+        {tenant.companyId});
     database.query("with provider as (insert into public.providers (company_id, name) values ($1::uuid, 'lab')"
                    " returning id), location as (insert into public.provider_locations (provider_id, company_id,"
                    " name, address) select id, $1::uuid, 'sede', 'via 1' from provider returning id, provider_id)"
@@ -115,7 +116,8 @@ int main(int argc, char **argv)
                 static_cast<long long>(fewMs), fewRows, kLarge, static_cast<long long>(manyMs), manyRows,
                 manyMs <= 2 * std::max<qint64>(fewMs, 1) ? "within twice" : "MORE than twice");
 
-    const auto [textMs, textRows] = medianOf([&] { return largeTickets->fetchStoreTickets(0, QStringLiteral("SN0000777")); });
+    const auto [textMs, textRows] =
+        medianOf([&] { return largeTickets->fetchStoreTickets(0, QStringLiteral("SN0000777")); });
     std::printf("  search of a serial among %d tickets: %lld ms (%zu rows)\n", kLarge, static_cast<long long>(textMs),
                 textRows);
     const auto [customerMs, customerRows] =

@@ -26,13 +26,11 @@ namespace korvan {
 
 const std::vector<FeatureModule> &featureModules()
 {
-    static const std::vector<FeatureModule> modules{authModule(),       companyModule(),      onboardingModule(),
-                                                    homeModule(),       masterDataModule(),   productsModule(),
-                                                    providersModule(),  storeModule(),        staffModule(),
-                                                    attachmentsModule(), publicPagesModule(), settingsModule(),
-                                                    notesModule(),       tasksModule(),        customersModule(),
-                                                    customerOrdersModule(), operationsModule(), targetsModule(),
-                                                    ticketsModule(),    trackingModule()};
+    static const std::vector<FeatureModule> modules{
+        authModule(),           companyModule(),    onboardingModule(), homeModule(),    masterDataModule(),
+        productsModule(),       providersModule(),  storeModule(),      staffModule(),   attachmentsModule(),
+        publicPagesModule(),    settingsModule(),   notesModule(),      tasksModule(),   customersModule(),
+        customerOrdersModule(), operationsModule(), targetsModule(),    ticketsModule(), trackingModule()};
     return modules;
 }
 

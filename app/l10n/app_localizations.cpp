@@ -83,8 +83,8 @@ bool AppLocalizationsDelegate::isSupported(const QLocale &locale)
 std::unique_ptr<AppLocalizations> AppLocalizationsDelegate::load(const QLocale &locale)
 {
     if (!isSupported(locale)) {
-        throw std::logic_error("AppLocalizations: lingua non supportata: "
-                               + QLocale::languageToCode(locale.language()).toStdString());
+        throw std::logic_error("AppLocalizations: lingua non supportata: " +
+                               QLocale::languageToCode(locale.language()).toStdString());
     }
     return std::make_unique<AppLocalizationsIt>();
 }

@@ -91,12 +91,9 @@ Session Session::fromJson(const QJsonObject &json, qint64 now)
 QJsonObject Session::toJson() const
 {
     return {
-        {QStringLiteral("access_token"), accessToken},
-        {QStringLiteral("refresh_token"), refreshToken},
-        {QStringLiteral("token_type"), tokenType},
-        {QStringLiteral("expires_in"), expiresIn},
-        {QStringLiteral("expires_at"), expiresAt},
-        {QStringLiteral("user"), user.raw},
+        {QStringLiteral("access_token"), accessToken}, {QStringLiteral("refresh_token"), refreshToken},
+        {QStringLiteral("token_type"), tokenType},     {QStringLiteral("expires_in"), expiresIn},
+        {QStringLiteral("expires_at"), expiresAt},     {QStringLiteral("user"), user.raw},
     };
 }
 
@@ -163,8 +160,8 @@ qint64 tokenExpiry(const QString &jwt)
     const QStringList parts = jwt.split(QLatin1Char('.'));
     if (parts.size() != 3)
         return 0;
-    const QByteArray claims = QByteArray::fromBase64(parts[1].toLatin1(),
-                                                     QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray claims =
+        QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return QJsonDocument::fromJson(claims).object().value(QLatin1String("exp")).toInteger();
 }
 
@@ -206,9 +203,7 @@ void removeSession(const QString &path)
 } // namespace auth
 
 AuthClient::AuthClient(Client *client, AuthOptions options)
-    : QObject(client)
-    , m_client(client)
-    , m_options(std::move(options))
+    : QObject(client), m_client(client), m_options(std::move(options))
 {
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { autoRefresh(); });
@@ -295,7 +290,8 @@ QCoro::Task<AuthResponse> AuthClient::signUp(const QString &email, const QString
     QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
     if (!data.isEmpty())
         body.insert(QStringLiteral("data"), data);
-    auto request = call("POST", QStringLiteral("/signup") + QString::fromUtf8(queryPart("redirect_to", redirectTo)), body, {});
+    auto request =
+        call("POST", QStringLiteral("/signup") + QString::fromUtf8(queryPart("redirect_to", redirectTo)), body, {});
     const QJsonObject json = co_await std::move(request);
     AuthResponse response;
     if (json.contains(QLatin1String("access_token"))) {
@@ -303,7 +299,8 @@ QCoro::Task<AuthResponse> AuthClient::signUp(const QString &email, const QString
         response.user = response.session->user;
         adopt(*response.session, AuthChangeEvent::signedIn);
     } else {
-        response.user = User::fromJson(json.contains(QLatin1String("user")) ? json.value(QLatin1String("user")).toObject() : json);
+        response.user =
+            User::fromJson(json.contains(QLatin1String("user")) ? json.value(QLatin1String("user")).toObject() : json);
     }
     co_return response;
 }
@@ -405,7 +402,7 @@ QCoro::Task<Session> AuthClient::sessionFromUrl(const QString &urlOrFragment)
     if (!fragment.tokenType.isEmpty())
         session.tokenType = fragment.tokenType;
     session.expiresIn = fragment.expiresIn;
-    session.expiresAt = fragment.expiresAt > 0 ? fragment.expiresAt
+    session.expiresAt = fragment.expiresAt > 0   ? fragment.expiresAt
                         : fragment.expiresIn > 0 ? nowSeconds() + fragment.expiresIn
                                                  : auth::tokenExpiry(fragment.accessToken);
     session.user = User::fromJson(userJson);

@@ -5,11 +5,11 @@
 namespace supabase {
 
 Client::Client(QUrl url, QString publishableKey, ClientOptions options, QObject *parent)
-    : QObject(parent)
-    , m_url(std::move(url))
-    , m_key(std::move(publishableKey))
-    , m_options(std::move(options))
-    , m_transport(new HttpTransport(m_options.requestTimeout, this))
+    : QObject(parent),
+      m_url(std::move(url)),
+      m_key(std::move(publishableKey)),
+      m_options(std::move(options)),
+      m_transport(new HttpTransport(m_options.requestTimeout, this))
 {
     m_url.setPath(m_url.path().chopped(m_url.path().endsWith(QLatin1Char('/')) ? 1 : 0));
     m_realtime = new RealtimeClient(m_url, m_key, m_options.realtime, this);

@@ -59,7 +59,8 @@ HttpRequest buildRequest(const QUrl &functionsBase, const QString &name, const I
         request.body = *bytes;
     }
     for (const auto &[header, value] : options.headers) {
-        request.headers.removeIf([&](const auto &pair) { return pair.first.compare(header, Qt::CaseInsensitive) == 0; });
+        request.headers.removeIf(
+            [&](const auto &pair) { return pair.first.compare(header, Qt::CaseInsensitive) == 0; });
         request.headers.emplaceBack(header, value);
     }
     return request;
@@ -84,10 +85,7 @@ FunctionResponse parseResponse(const HttpResponse &response)
 
 } // namespace functions
 
-FunctionsClient::FunctionsClient(QPointer<Client> client)
-    : m_client(std::move(client))
-{
-}
+FunctionsClient::FunctionsClient(QPointer<Client> client) : m_client(std::move(client)) {}
 
 namespace {
 

@@ -22,9 +22,7 @@ QByteArray headerValue(const HeaderList &headers, const QByteArray &name)
 }
 
 HttpTransport::HttpTransport(std::chrono::milliseconds timeout, QObject *parent)
-    : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
-    , m_timeout(timeout)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_timeout(timeout)
 {
 }
 
@@ -66,8 +64,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        const bool timedOut = reply->error() == QNetworkReply::TimeoutError
-                              || reply->error() == QNetworkReply::OperationCanceledError;
+        const bool timedOut =
+            reply->error() == QNetworkReply::TimeoutError || reply->error() == QNetworkReply::OperationCanceledError;
         throw NetworkException(failureText(request, *reply, timedOut), timedOut);
     }
 

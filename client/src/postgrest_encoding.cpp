@@ -145,8 +145,8 @@ QString cleanSelect(const QString &columns)
 
 QString orderTerm(const QString &column, bool ascending, bool nullsFirst)
 {
-    return column + (ascending ? QLatin1String(".asc") : QLatin1String(".desc"))
-           + (nullsFirst ? QLatin1String(".nullsfirst") : QLatin1String(".nullslast"));
+    return column + (ascending ? QLatin1String(".asc") : QLatin1String(".desc")) +
+           (nullsFirst ? QLatin1String(".nullsfirst") : QLatin1String(".nullslast"));
 }
 
 QString columnsOf(const QJsonArray &rows)

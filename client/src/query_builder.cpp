@@ -40,26 +40,24 @@ QString scopedKey(const QString &referencedTable, const QString &key)
 
 PostgrestException tooManyRows(qsizetype rows)
 {
-    return PostgrestException(QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                              QStringLiteral("PGRST116"),
-                              QStringLiteral("Results contain %1 rows, application/vnd.pgrst.object+json requires 1 row")
-                                  .arg(rows),
-                              {}, 406);
+    return PostgrestException(
+        QStringLiteral("JSON object requested, multiple (or no) rows returned"), QStringLiteral("PGRST116"),
+        QStringLiteral("Results contain %1 rows, application/vnd.pgrst.object+json requires 1 row").arg(rows), {}, 406);
 }
 
 QCoro::Task<QueryResult> run(QPointer<Client> client, QueryBuilder builder)
 {
     if (!client)
         throw Exception(QStringLiteral("The backend client no longer exists"));
-    const HttpRequest request = builder.buildRequest(client->serviceUrl(QStringLiteral("rest")), client->commonHeaders());
+    const HttpRequest request =
+        builder.buildRequest(client->serviceUrl(QStringLiteral("rest")), client->commonHeaders());
     const HttpResponse response = co_await client->transport().send(request);
     co_return builder.parseResponse(response);
 }
 
 } // namespace
 
-QueryBuilder::QueryBuilder(QPointer<Client> client, QString table)
-    : m_client(std::move(client))
+QueryBuilder::QueryBuilder(QPointer<Client> client, QString table) : m_client(std::move(client))
 {
     m_state.path = std::move(table);
     if (m_client)
@@ -92,8 +90,8 @@ QueryBuilder QueryBuilder::upsert(const QJsonValue &rows, const UpsertOptions &o
 {
     QueryBuilder next = withWrite("POST", rows);
     next.m_state.onConflict = options.onConflict;
-    next.m_state.resolution = options.ignoreDuplicates ? QStringLiteral("ignore-duplicates")
-                                                       : QStringLiteral("merge-duplicates");
+    next.m_state.resolution =
+        options.ignoreDuplicates ? QStringLiteral("ignore-duplicates") : QStringLiteral("merge-duplicates");
     next.m_state.missingDefault = !options.defaultToNull;
     return next;
 }
@@ -188,8 +186,8 @@ QueryBuilder QueryBuilder::overlaps(const QString &column, const QVariant &value
 QueryBuilder QueryBuilder::notFilter(const QString &column, const QString &op, const QVariant &value) const
 {
     const bool list = value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
-    const QString operand = op == QLatin1String("in") && list ? postgrest::inList(value.toList())
-                                                               : postgrest::valueText(value);
+    const QString operand =
+        op == QLatin1String("in") && list ? postgrest::inList(value.toList()) : postgrest::valueText(value);
     return withParam(column, QStringLiteral("not.") + op + QLatin1Char('.') + operand);
 }
 
@@ -269,7 +267,8 @@ HttpRequest QueryBuilder::buildRequest(const QUrl &restBase, const HeaderList &c
     QList<QPair<QString, QString>> params;
     if (m_state.columns)
         params.append({QStringLiteral("select"), *m_state.columns});
-    if (m_state.body && m_state.body->isArray() && m_state.method == "POST" && !m_state.path.startsWith(QLatin1String("rpc/")))
+    if (m_state.body && m_state.body->isArray() && m_state.method == "POST" &&
+        !m_state.path.startsWith(QLatin1String("rpc/")))
         params.append({QStringLiteral("columns"), postgrest::columnsOf(m_state.body->toArray())});
     if (!m_state.onConflict.isEmpty())
         params.append({QStringLiteral("on_conflict"), m_state.onConflict});
@@ -316,8 +315,8 @@ QueryResult QueryBuilder::parseResponse(const HttpResponse &response) const
     result.status = response.status;
     if (!response.ok()) {
         PostgrestException error = postgrest::errorFromResponse(response);
-        const bool noRow = m_state.singular == State::Singular::maybe && error.code() == QLatin1String("PGRST116")
-                           && error.details().contains(QLatin1String("0 rows"));
+        const bool noRow = m_state.singular == State::Singular::maybe && error.code() == QLatin1String("PGRST116") &&
+                           error.details().contains(QLatin1String("0 rows"));
         if (!noRow)
             throw error;
         result.data = QJsonValue::Null;

@@ -70,8 +70,10 @@ QString optionalText(const QJsonValue &value)
 QByteArray Frame::serialize() const
 {
     const QJsonObject object{
-        {QStringLiteral("topic"), topic},         {QStringLiteral("event"), event},
-        {QStringLiteral("payload"), payload},     {QStringLiteral("ref"), refValue(ref)},
+        {QStringLiteral("topic"), topic},
+        {QStringLiteral("event"), event},
+        {QStringLiteral("payload"), payload},
+        {QStringLiteral("ref"), refValue(ref)},
         {QStringLiteral("join_ref"), refValue(joinRef)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -138,10 +140,10 @@ std::optional<QList<qint64>> boundIds(const QList<PostgresChangesFilter> &reques
     for (qsizetype i = 0; i < requested.size(); ++i) {
         const QJsonObject server = echoed.at(i).toObject();
         const PostgresChangesFilter &asked = requested.at(i);
-        const bool same = optionalText(server.value(QLatin1String("event"))) == asked.event
-                          && optionalText(server.value(QLatin1String("schema"))) == asked.schema
-                          && optionalText(server.value(QLatin1String("table"))) == asked.table
-                          && optionalText(server.value(QLatin1String("filter"))) == asked.filter;
+        const bool same = optionalText(server.value(QLatin1String("event"))) == asked.event &&
+                          optionalText(server.value(QLatin1String("schema"))) == asked.schema &&
+                          optionalText(server.value(QLatin1String("table"))) == asked.table &&
+                          optionalText(server.value(QLatin1String("filter"))) == asked.filter;
         if (!same || !server.value(QLatin1String("id")).isDouble())
             return std::nullopt;
         ids.append(server.value(QLatin1String("id")).toInteger());
@@ -159,7 +161,8 @@ QList<int> matchingBindings(const QList<PostgresChangesFilter> &bindings, const 
     QList<int> matches;
     for (int i = 0; i < bindings.size() && i < ids.size(); ++i) {
         const QString &event = bindings.at(i).event;
-        if (listed.contains(ids.at(i)) && (event == QLatin1String("*") || event.compare(type, Qt::CaseInsensitive) == 0))
+        if (listed.contains(ids.at(i)) &&
+            (event == QLatin1String("*") || event.compare(type, Qt::CaseInsensitive) == 0))
             matches.append(i);
     }
     return matches;
@@ -170,10 +173,7 @@ QList<int> matchingBindings(const QList<PostgresChangesFilter> &bindings, const 
 // ---------------------------------------------------------------------------------------------
 
 RealtimeChannel::RealtimeChannel(RealtimeClient *client, QString topic, ChannelConfig config)
-    : QObject(client)
-    , m_client(client)
-    , m_topic(std::move(topic))
-    , m_config(std::move(config))
+    : QObject(client), m_client(client), m_topic(std::move(topic)), m_config(std::move(config))
 {
     m_joinTimer.setSingleShot(true);
     connect(&m_joinTimer, &QTimer::timeout, this, [this] {
@@ -255,8 +255,8 @@ void RealtimeChannel::handleFrame(const realtime::Frame &frame)
         }
         return;
     }
-    if (frame.event == QLatin1String("system")
-        && frame.payload.value(QLatin1String("status")).toString() == QLatin1String("error")) {
+    if (frame.event == QLatin1String("system") &&
+        frame.payload.value(QLatin1String("status")).toString() == QLatin1String("error")) {
         setStatus(ChannelStatus::channelError, frame.payload.value(QLatin1String("message")).toString());
         return;
     }
@@ -323,7 +323,8 @@ QCoro::Task<> RealtimeChannel::sendBroadcast(const QString &event, const QJsonOb
     return [](QCoro::Task<QJsonObject> reply) -> QCoro::Task<> {
         const QJsonObject answer = co_await reply;
         if (answer.value(QLatin1String("status")).toString() != QLatin1String("ok"))
-            throw RealtimeException(answer.value(QLatin1String("response")).toObject().value(QLatin1String("reason")).toString());
+            throw RealtimeException(
+                answer.value(QLatin1String("response")).toObject().value(QLatin1String("reason")).toString());
     }(m_client->pushAndWait(m_topic, QStringLiteral("broadcast"), message, m_joinRef));
 }
 
@@ -348,11 +349,11 @@ QCoro::Task<> RealtimeChannel::unsubscribe()
 // ---------------------------------------------------------------------------------------------
 
 RealtimeClient::RealtimeClient(QUrl projectUrl, QString apiKey, RealtimeOptions options, QObject *parent)
-    : QObject(parent)
-    , m_projectUrl(std::move(projectUrl))
-    , m_apiKey(std::move(apiKey))
-    , m_options(std::move(options))
-    , m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
+    : QObject(parent),
+      m_projectUrl(std::move(projectUrl)),
+      m_apiKey(std::move(apiKey)),
+      m_options(std::move(options)),
+      m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
 {
     m_heartbeatTimer.setInterval(m_options.heartbeatInterval);
     m_reconnectTimer.setSingleShot(true);
@@ -364,11 +365,12 @@ RealtimeClient::RealtimeClient(QUrl projectUrl, QString apiKey, RealtimeOptions 
     connect(m_socket, &QWebSocket::connected, this, [this] { onConnected(); });
     connect(m_socket, &QWebSocket::disconnected, this, [this] { onDisconnected(); });
     connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { onTextMessage(text); });
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-        // A refused connection may end without a disconnected signal; make sure a retry is planned.
-        if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer.isActive())
-            onDisconnected();
-    });
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) {
+                // A refused connection may end without a disconnected signal; make sure a retry is planned.
+                if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer.isActive())
+                    onDisconnected();
+            });
 }
 
 RealtimeClient::~RealtimeClient()
@@ -463,8 +465,7 @@ QString RealtimeClient::push(const QString &topic, const QString &event, const Q
     return frame.ref;
 }
 
-QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(QString topic, QString event, QJsonObject payload,
-                                                     QString joinRef)
+QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(QString topic, QString event, QJsonObject payload, QString joinRef)
 {
     const QString ref = push(topic, event, payload, joinRef);
     // The caller's topic may be a member of a channel that is gone when the wait ends (its client deleted):

@@ -39,7 +39,8 @@ QCoro::Task<HttpResponse> sendStorage(QPointer<Client> client, HttpRequest reque
 
 namespace storage {
 
-Multipart uploadBody(const QString &path, const QByteArray &data, const FileOptions &options, const QByteArray &boundary)
+Multipart uploadBody(const QString &path, const QByteArray &data, const FileOptions &options,
+                     const QByteArray &boundary)
 {
     const QByteArray dash = "--" + boundary + "\r\n";
     auto field = [&](const QByteArray &name, const QByteArray &value) {
@@ -47,15 +48,15 @@ Multipart uploadBody(const QString &path, const QByteArray &data, const FileOpti
     };
     QString fileName = cleanPath(path).section(QLatin1Char('/'), -1);
     fileName.replace(QLatin1Char('"'), QLatin1Char('_'));
-    const QByteArray type = options.contentType.isEmpty() ? QByteArrayLiteral("application/octet-stream")
-                                                          : options.contentType.toUtf8();
+    const QByteArray type =
+        options.contentType.isEmpty() ? QByteArrayLiteral("application/octet-stream") : options.contentType.toUtf8();
     Multipart multipart;
     multipart.boundary = boundary;
     multipart.body = field("cacheControl", options.cacheControl.toUtf8());
     if (!options.contentType.isEmpty())
         multipart.body += field("contentType", type);
-    multipart.body += dash + "Content-Disposition: form-data; name=\"\"; filename=\"" + fileName.toUtf8() + "\"\r\n"
-                      + "Content-Type: " + type + "\r\n\r\n" + data + "\r\n--" + boundary + "--\r\n";
+    multipart.body += dash + "Content-Disposition: form-data; name=\"\"; filename=\"" + fileName.toUtf8() + "\"\r\n" +
+                      "Content-Type: " + type + "\r\n\r\n" + data + "\r\n--" + boundary + "--\r\n";
     return multipart;
 }
 
@@ -85,8 +86,7 @@ StorageException errorFromResponse(const HttpResponse &response)
 } // namespace storage
 
 StorageBucket::StorageBucket(QPointer<Client> client, QString bucket)
-    : m_client(std::move(client))
-    , m_bucket(std::move(bucket))
+    : m_client(std::move(client)), m_bucket(std::move(bucket))
 {
 }
 
@@ -105,9 +105,9 @@ QCoro::Task<HttpResponse> StorageBucket::send(QByteArray method, QString path, Q
 
 QCoro::Task<QJsonValue> StorageBucket::sendJson(QByteArray method, QString path, QJsonObject body) const
 {
-    QCoro::Task<HttpResponse> sent = send(std::move(method), std::move(path),
-                                          QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                          {{"Content-Type", "application/json"}});
+    QCoro::Task<HttpResponse> sent =
+        send(std::move(method), std::move(path), QJsonDocument(body).toJson(QJsonDocument::Compact),
+             {{"Content-Type", "application/json"}});
     return [](QCoro::Task<HttpResponse> task) -> QCoro::Task<QJsonValue> {
         const HttpResponse response = co_await task;
         co_return detail::parseJson(response.body).value_or(QJsonValue());
@@ -121,8 +121,7 @@ QCoro::Task<UploadResult> StorageBucket::upload(const QString &path, const QByte
     const storage::Multipart multipart = storage::uploadBody(clean, data, options, randomBoundary());
     QCoro::Task<HttpResponse> sent = send(
         "POST", QStringLiteral("/object/%1/%2").arg(m_bucket, QString::fromUtf8(storage::encodePath(clean))),
-        multipart.body,
-        {{"Content-Type", multipart.contentType()}, {"x-upsert", options.upsert ? "true" : "false"}});
+        multipart.body, {{"Content-Type", multipart.contentType()}, {"x-upsert", options.upsert ? "true" : "false"}});
     return [](QCoro::Task<HttpResponse> task, QString clean) -> QCoro::Task<UploadResult> {
         const HttpResponse response = co_await task;
         const QJsonObject json = QJsonDocument::fromJson(response.body).object();
@@ -133,8 +132,8 @@ QCoro::Task<UploadResult> StorageBucket::upload(const QString &path, const QByte
 
 QCoro::Task<QByteArray> StorageBucket::download(const QString &path) const
 {
-    QCoro::Task<HttpResponse> sent =
-        send("GET", QStringLiteral("/object/%1/%2").arg(m_bucket, QString::fromUtf8(storage::encodePath(path))), {}, {});
+    QCoro::Task<HttpResponse> sent = send(
+        "GET", QStringLiteral("/object/%1/%2").arg(m_bucket, QString::fromUtf8(storage::encodePath(path))), {}, {});
     return [](QCoro::Task<HttpResponse> task) -> QCoro::Task<QByteArray> {
         co_return (co_await task).body;
     }(std::move(sent));
@@ -154,15 +153,17 @@ QCoro::Task<QJsonArray> StorageBucket::remove(const QStringList &paths) const
 
 QCoro::Task<QString> StorageBucket::createSignedUrl(const QString &path, int expiresIn) const
 {
-    QCoro::Task<QJsonValue> sent =
-        sendJson("POST", QStringLiteral("/object/sign/%1/%2").arg(m_bucket, QString::fromUtf8(storage::encodePath(path))),
-                 {{QStringLiteral("expiresIn"), expiresIn}});
-    const QString base = m_client ? QString::fromUtf8(m_client->serviceUrl(QStringLiteral("storage")).toEncoded()) : QString();
+    QCoro::Task<QJsonValue> sent = sendJson(
+        "POST", QStringLiteral("/object/sign/%1/%2").arg(m_bucket, QString::fromUtf8(storage::encodePath(path))),
+        {{QStringLiteral("expiresIn"), expiresIn}});
+    const QString base =
+        m_client ? QString::fromUtf8(m_client->serviceUrl(QStringLiteral("storage")).toEncoded()) : QString();
     return [](QCoro::Task<QJsonValue> task, QString base) -> QCoro::Task<QString> {
         const QJsonValue json = co_await task;
         const QString signedUrl = json.toObject().value(QLatin1String("signedURL")).toString();
         if (signedUrl.isEmpty())
-            throw StorageException(QStringLiteral("The storage answer holds no signed URL"), QStringLiteral("500"), {}, 200);
+            throw StorageException(QStringLiteral("The storage answer holds no signed URL"), QStringLiteral("500"), {},
+                                   200);
         co_return base + signedUrl;
     }(std::move(sent), base);
 }
@@ -171,8 +172,8 @@ QString StorageBucket::getPublicUrl(const QString &path) const
 {
     if (!m_client)
         return {};
-    return QString::fromUtf8(m_client->serviceUrl(QStringLiteral("storage")).toEncoded() + "/object/public/"
-                             + QUrl::toPercentEncoding(m_bucket) + '/' + storage::encodePath(path));
+    return QString::fromUtf8(m_client->serviceUrl(QStringLiteral("storage")).toEncoded() + "/object/public/" +
+                             QUrl::toPercentEncoding(m_bucket) + '/' + storage::encodePath(path));
 }
 
 QCoro::Task<QJsonArray> StorageBucket::list(const QString &prefix, const SearchOptions &options) const
@@ -213,10 +214,7 @@ QCoro::Task<QString> StorageBucket::copy(const QString &fromPath, const QString 
     }(std::move(sent), m_bucket);
 }
 
-StorageClient::StorageClient(QPointer<Client> client)
-    : m_client(std::move(client))
-{
-}
+StorageClient::StorageClient(QPointer<Client> client) : m_client(std::move(client)) {}
 
 StorageBucket StorageClient::from(const QString &bucket) const
 {

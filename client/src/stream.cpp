@@ -161,9 +161,7 @@ TableStream *StreamBuilder::listen(QObject *parent) const
 }
 
 TableStream::TableStream(QPointer<Client> client, StreamBuilder::State state, QObject *parent)
-    : QObject(parent)
-    , m_client(std::move(client))
-    , m_state(std::move(state))
+    : QObject(parent), m_client(std::move(client)), m_state(std::move(state))
 {
 }
 
@@ -201,7 +199,7 @@ QCoro::Task<> TableStream::fetch()
     QueryBuilder query = m_client->from(m_state.table).select();
     if (const auto &filter = m_state.filter) {
         query = filter->op == QLatin1String("in") ? query.inFilter(filter->column, filter->value.toList())
-                                                 : query.filter(filter->column, filter->op, filter->value);
+                                                  : query.filter(filter->column, filter->op, filter->value);
     }
     if (m_state.order)
         query = query.order(m_state.order->column, {.ascending = m_state.order->ascending});

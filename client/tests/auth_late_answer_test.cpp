@@ -27,8 +27,8 @@ QByteArray sessionBody(const QString &name, int expiresIn)
 
 void reply(QTcpSocket *socket, const QByteArray &body)
 {
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
     socket->disconnectFromHost();
 }
 
@@ -82,7 +82,8 @@ TEST(AuthLateAnswers, ALateRefreshDoesNotReplaceASessionAdoptedMeanwhile)
 {
     // The first session is inside the refresh margin, so its refresh starts at once and is held.
     const QByteArray secondUser = QJsonDocument(QJsonObject{{"id", "second"}}).toJson(QJsonDocument::Compact);
-    ScriptedAuthServer server({sessionBody(QStringLiteral("first"), 30), sessionBody(QStringLiteral("second"), 3600), secondUser});
+    ScriptedAuthServer server(
+        {sessionBody(QStringLiteral("first"), 30), sessionBody(QStringLiteral("second"), 3600), secondUser});
     Client client(server.url(), QStringLiteral("key"));
     (void)runTask(client.auth().signInWithPassword(QStringLiteral("first@example.com"), QStringLiteral("pw")));
     ASSERT_TRUE(waitUntil([&server] { return server.heldRequests() == 1; }));
@@ -110,8 +111,8 @@ TEST(AuthLateAnswers, ARefreshAskedForBeforeASignOutDoesNotSignBackIn)
 
 TEST(AuthLateAnswers, AUserUpdateAnsweredAfterAnotherSignInLeavesTheNewSessionsUser)
 {
-    const QByteArray updatedFirst = QJsonDocument(QJsonObject{{"id", "first"}, {"email", "new@example.com"}})
-                                        .toJson(QJsonDocument::Compact);
+    const QByteArray updatedFirst =
+        QJsonDocument(QJsonObject{{"id", "first"}, {"email", "new@example.com"}}).toJson(QJsonDocument::Compact);
     ScriptedAuthServer server({sessionBody(QStringLiteral("first"), 3600), sessionBody(QStringLiteral("second"), 3600)},
                               "PUT /auth/v1/user");
     Client client(server.url(), QStringLiteral("key"));

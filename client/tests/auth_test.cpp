@@ -98,7 +98,8 @@ TEST(SessionFile, IsPrivateAndRoundTrips)
     auth::saveSession(path, session); // replacing keeps the mode too
     ::umask(previous);
 
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(auth::loadSession(path), session);

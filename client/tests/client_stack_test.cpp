@@ -7,7 +7,8 @@ namespace supabase::test_support {
 std::unique_ptr<Client> ClientStackTest::newClient(ClientOptions options, std::optional<QUrl> url) const
 {
     options.requestTimeout = std::chrono::seconds(15);
-    return std::make_unique<Client>(url.value_or(m_stack.baseUrl()), QString::fromUtf8(m_stack.publishableKey), options);
+    return std::make_unique<Client>(url.value_or(m_stack.baseUrl()), QString::fromUtf8(m_stack.publishableKey),
+                                    options);
 }
 
 Session ClientStackTest::signUpNewUser(Client &client, QString *email) const

@@ -15,7 +15,8 @@ using korvan::testing::waitUntil;
 class ClientStackTest : public korvan::testing::StackTest
 {
 protected:
-    [[nodiscard]] std::unique_ptr<Client> newClient(ClientOptions options = {}, std::optional<QUrl> url = std::nullopt) const;
+    [[nodiscard]] std::unique_ptr<Client> newClient(ClientOptions options = {},
+                                                    std::optional<QUrl> url = std::nullopt) const;
     // Signs a fresh user up (the local stack confirms at once) and leaves the client signed in.
     Session signUpNewUser(Client &client, QString *email = nullptr) const;
     [[nodiscard]] static QString password() { return QStringLiteral("Client-test-pw-1"); }

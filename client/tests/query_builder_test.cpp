@@ -46,8 +46,7 @@ void PrintTo(const QueryCase &c, std::ostream *os)
 }
 
 class QueryStringTest : public ::testing::TestWithParam<QueryCase>
-{
-};
+{};
 
 TEST_P(QueryStringTest, EncodesAsTheRestGrammarExpects)
 {
@@ -61,7 +60,8 @@ const QDateTime romeNoon(QDate(2024, 5, 1), QTime(10, 0), QTimeZone(7200));
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryStringTest,
     ::testing::Values(
-        QueryCase{"select_blanks_dropped", [](QueryBuilder q) { return q.select(QStringLiteral("id, name, stores ( name )")); },
+        QueryCase{"select_blanks_dropped",
+                  [](QueryBuilder q) { return q.select(QStringLiteral("id, name, stores ( name )")); },
                   "select=id,name,stores(name)"},
         QueryCase{"select_quoted_blank_kept", [](QueryBuilder q) { return q.select(QStringLiteral("\"my col\"")); },
                   "select=%22my%20col%22"},
@@ -74,9 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "at=gte.2024-05-01T10:00:00.000%2B00:00"},
         QueryCase{"offset_timestamp", [](QueryBuilder q) { return q.lt(QStringLiteral("at"), romeNoon); },
                   "at=lt.2024-05-01T10:00:00.000%2B02:00"},
-        QueryCase{"timestamp_text_with_plus",
-                  [](QueryBuilder q) { return q.eq(QStringLiteral("at"), QStringLiteral("2024-05-01T10:00:00+00:00")); },
-                  "at=eq.2024-05-01T10:00:00%2B00:00"},
+        QueryCase{
+            "timestamp_text_with_plus",
+            [](QueryBuilder q) { return q.eq(QStringLiteral("at"), QStringLiteral("2024-05-01T10:00:00+00:00")); },
+            "at=eq.2024-05-01T10:00:00%2B00:00"},
         QueryCase{"value_with_dots_and_commas",
                   [](QueryBuilder q) { return q.eq(QStringLiteral("code"), QStringLiteral("a.b,c")); },
                   "code=eq.a.b,c"},
@@ -86,27 +87,42 @@ INSTANTIATE_TEST_SUITE_P(
                                         {QStringLiteral("a,b"), QStringLiteral("c\"d"), QStringLiteral("x")});
                   },
                   "name=in.(%22a,b%22,%22c%5C%22d%22,%22x%22)"},
-        QueryCase{"in_numbers_bare", [](QueryBuilder q) { return q.inFilter(QStringLiteral("id"), {1, 2.5}); },
+        QueryCase{"in_numbers_bare",
+                  [](QueryBuilder q) {
+                      return q.inFilter(QStringLiteral("id"), {1, 2.5});
+                  },
                   "id=in.(1,2.5)"},
         QueryCase{"in_empty", [](QueryBuilder q) { return q.inFilter(QStringLiteral("id"), {}); }, "id=in.()"},
         QueryCase{"is_null", [](QueryBuilder q) { return q.is(QStringLiteral("note"), QVariant()); }, "note=is.null"},
         QueryCase{"is_true", [](QueryBuilder q) { return q.is(QStringLiteral("done"), true); }, "done=is.true"},
-        QueryCase{"not_in", [](QueryBuilder q) { return q.notFilter(QStringLiteral("id"), QStringLiteral("in"), QVariantList{1, 2}); },
+        QueryCase{"not_in",
+                  [](QueryBuilder q) {
+                      return q.notFilter(QStringLiteral("id"), QStringLiteral("in"), QVariantList{1, 2});
+                  },
                   "id=not.in.(1,2)"},
-        QueryCase{"not_is_null", [](QueryBuilder q) { return q.notFilter(QStringLiteral("note"), QStringLiteral("is"), QVariant()); },
+        QueryCase{"not_is_null",
+                  [](QueryBuilder q) { return q.notFilter(QStringLiteral("note"), QStringLiteral("is"), QVariant()); },
                   "note=not.is.null"},
-        QueryCase{"contains_array", [](QueryBuilder q) { return q.contains(QStringLiteral("tags"), QStringList{"a", "b"}); },
+        QueryCase{"contains_array",
+                  [](QueryBuilder q) {
+                      return q.contains(QStringLiteral("tags"), QStringList{"a", "b"});
+                  },
                   "tags=cs.%7Ba,b%7D"},
         QueryCase{"overlaps_array", [](QueryBuilder q) { return q.overlaps(QStringLiteral("tags"), QStringList{"a"}); },
                   "tags=ov.%7Ba%7D"},
-        QueryCase{"contains_json", [](QueryBuilder q) { return q.contains(QStringLiteral("info"), QJsonObject{{"k", 1}}); },
+        QueryCase{"contains_json",
+                  [](QueryBuilder q) {
+                      return q.contains(QStringLiteral("info"), QJsonObject{{"k", 1}});
+                  },
                   "info=cs.%7B%22k%22:1%7D"},
-        QueryCase{"embedded_column", [](QueryBuilder q) { return q.eq(QStringLiteral("stores.name"), QStringLiteral("x y")); },
+        QueryCase{"embedded_column",
+                  [](QueryBuilder q) { return q.eq(QStringLiteral("stores.name"), QStringLiteral("x y")); },
                   "stores.name=eq.x%20y"},
         QueryCase{"or_quotes_reserved",
                   [](QueryBuilder q) {
-                      return q.orFilter(postgrest::condition(QStringLiteral("name"), QStringLiteral("eq"), QStringLiteral("a,b"))
-                                        + QStringLiteral(",and(x.gt.1,y.is.null)"));
+                      return q.orFilter(
+                          postgrest::condition(QStringLiteral("name"), QStringLiteral("eq"), QStringLiteral("a,b")) +
+                          QStringLiteral(",and(x.gt.1,y.is.null)"));
                   },
                   "or=(name.eq.%22a,b%22,and(x.gt.1,y.is.null))"},
         QueryCase{"or_scoped_to_embed",
@@ -114,13 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "stores.or=(a.eq.1,b.eq.2)"},
         QueryCase{"order_default_desc_nulls_last", [](QueryBuilder q) { return q.order(QStringLiteral("name")); },
                   "order=name.desc.nullslast"},
-        QueryCase{"order_two_terms",
-                  [](QueryBuilder q) {
-                      return q.order(QStringLiteral("a")).order(QStringLiteral("b"), {.ascending = true, .nullsFirst = true});
-                  },
-                  "order=a.desc.nullslast,b.asc.nullsfirst"},
+        QueryCase{
+            "order_two_terms",
+            [](QueryBuilder q) {
+                return q.order(QStringLiteral("a")).order(QStringLiteral("b"), {.ascending = true, .nullsFirst = true});
+            },
+            "order=a.desc.nullslast,b.asc.nullsfirst"},
         QueryCase{"order_of_embed",
-                  [](QueryBuilder q) { return q.order(QStringLiteral("name"), {.referencedTable = QStringLiteral("stores")}); },
+                  [](QueryBuilder q) {
+                      return q.order(QStringLiteral("name"), {.referencedTable = QStringLiteral("stores")});
+                  },
                   "stores.order=name.desc.nullslast"},
         QueryCase{"limit_replaced", [](QueryBuilder q) { return q.limit(5).limit(7); }, "limit=7"},
         QueryCase{"range", [](QueryBuilder q) { return q.range(10, 19); }, "limit=10&offset=10"},
@@ -130,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "select=*&columns=%22a%22,%22b%22"},
         QueryCase{"upsert_on_conflict",
-                  [](QueryBuilder q) { return q.upsert(QJsonObject{{"a", 1}}, {.onConflict = QStringLiteral("run_id,name")}); },
+                  [](QueryBuilder q) {
+                      return q.upsert(QJsonObject{{"a", 1}}, {.onConflict = QStringLiteral("run_id,name")});
+                  },
                   "on_conflict=run_id,name"}),
     [](const ::testing::TestParamInfo<QueryCase> &info) { return std::string(info.param.name); });
 
@@ -174,7 +195,8 @@ TEST(QueryBuilderRequest, UpsertChoosesMergeOrIgnore)
 TEST(QueryBuilderRequest, MaybeSingleReadsPlainJsonButWritesAskForAnObject)
 {
     EXPECT_EQ(build(items().select().maybeSingle()).header("Accept"), "application/json");
-    EXPECT_EQ(build(items().update(QJsonObject{{"a", 1}}).eq(QStringLiteral("id"), 1).select().maybeSingle()).header("Accept"),
+    EXPECT_EQ(build(items().update(QJsonObject{{"a", 1}}).eq(QStringLiteral("id"), 1).select().maybeSingle())
+                  .header("Accept"),
               "application/vnd.pgrst.object+json");
 }
 
@@ -209,7 +231,8 @@ TEST(ContentRange, ParsesEveryShape)
 
 TEST(QueryBuilderResponse, CountComesFromContentRange)
 {
-    const QueryResult result = items().select().count().parseResponse(answer(206, "[{\"id\":1}]", {{"Content-Range", "0-0/42"}}));
+    const QueryResult result =
+        items().select().count().parseResponse(answer(206, "[{\"id\":1}]", {{"Content-Range", "0-0/42"}}));
     EXPECT_EQ(result.count, 42);
     EXPECT_EQ(result.rows().size(), 1);
 }
@@ -237,7 +260,8 @@ TEST(QueryBuilderResponse, ErrorsKeepEveryField)
 {
     try {
         (void)items().select().parseResponse(answer(
-            409, R"({"code":"23505","message":"duplicate key value","details":"Key (id)=(1) already exists.","hint":null})"));
+            409,
+            R"({"code":"23505","message":"duplicate key value","details":"Key (id)=(1) already exists.","hint":null})"));
         FAIL();
     } catch (const PostgrestException &error) {
         EXPECT_STREQ(error.what(), "duplicate key value");

@@ -18,8 +18,7 @@ using korvan::testing::waitUntil;
 class FakeRealtimeServer final : public QObject
 {
 public:
-    FakeRealtimeServer()
-        : m_server(QStringLiteral("fake"), QWebSocketServer::NonSecureMode)
+    FakeRealtimeServer() : m_server(QStringLiteral("fake"), QWebSocketServer::NonSecureMode)
     {
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
@@ -71,10 +70,11 @@ private:
             }
             response.insert(QStringLiteral("postgres_changes"), echoed);
         }
-        if (frame->event == QLatin1String("access_token") || (frame->event == QLatin1String("phx_leave") && !answerLeaves))
+        if (frame->event == QLatin1String("access_token") ||
+            (frame->event == QLatin1String("phx_leave") && !answerLeaves))
             return; // never answered
-        const realtime::Frame reply{frame->topic, QStringLiteral("phx_reply"),
-                                    {{"status", "ok"}, {"response", response}}, frame->ref, {}};
+        const realtime::Frame reply{
+            frame->topic, QStringLiteral("phx_reply"), {{"status", "ok"}, {"response", response}}, frame->ref, {}};
         socket->sendTextMessage(QString::fromUtf8(reply.serialize()));
     }
 
@@ -107,8 +107,12 @@ TEST(RealtimeClient, ChangesReachOnlyTheBindingsTheServerNames)
     EXPECT_EQ(server.framesOf(QStringLiteral("phx_join")).first().payload[QStringLiteral("access_token")], "key");
 
     auto change = [](QJsonArray ids, const char *type) {
-        return realtime::Frame{QStringLiteral("realtime:room"), QStringLiteral("postgres_changes"),
-                               {{"ids", ids}, {"data", QJsonObject{{"type", type}, {"record", QJsonObject{{"id", 1}}}}}}, {}, {}};
+        return realtime::Frame{
+            QStringLiteral("realtime:room"),
+            QStringLiteral("postgres_changes"),
+            {{"ids", ids}, {"data", QJsonObject{{"type", type}, {"record", QJsonObject{{"id", 1}}}}}},
+            {},
+            {}};
     };
     server.push(change({101}, "INSERT"));
     server.push(change({100, 101}, "UPDATE"));
@@ -122,7 +126,8 @@ TEST(RealtimeClient, AnEchoThatDiffersFailsTheSubscription)
     server.echoedFilterOverride = QStringLiteral("id=eq.2");
     RealtimeClient client(server.url(), QStringLiteral("key"), quick());
     RealtimeChannel *channel = client.channel(QStringLiteral("room"));
-    channel->onPostgresChanges({.table = QStringLiteral("a"), .filter = QStringLiteral("id=eq.1")}, &client, [](const auto &) {});
+    channel->onPostgresChanges({.table = QStringLiteral("a"), .filter = QStringLiteral("id=eq.1")}, &client,
+                               [](const auto &) {});
     channel->subscribe();
     EXPECT_TRUE(waitUntil([channel] { return channel->status() == ChannelStatus::channelError; }));
 }

@@ -16,7 +16,8 @@ QJsonObject json(const char *text)
 
 TEST(RealtimeFrames, SerializeWithNullRefsAndParseServerFrames)
 {
-    const realtime::Frame heartbeat{QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QStringLiteral("3"), {}};
+    const realtime::Frame heartbeat{
+        QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QStringLiteral("3"), {}};
     EXPECT_EQ(json(heartbeat.serialize().constData()),
               json(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"3","join_ref":null})"));
 
@@ -52,7 +53,8 @@ TEST(RealtimeJoin, ServerIdsAreKeptOnlyWhenTheEchoMatches)
 {
     const QList<PostgresChangesFilter> asked{
         PostgresChangesFilter{.table = QStringLiteral("a")},
-        PostgresChangesFilter{.event = QStringLiteral("INSERT"), .table = QStringLiteral("b"), .filter = QStringLiteral("x=eq.1")},
+        PostgresChangesFilter{
+            .event = QStringLiteral("INSERT"), .table = QStringLiteral("b"), .filter = QStringLiteral("x=eq.1")},
     };
     const auto ids = realtime::boundIds(asked, json(R"({"postgres_changes":[
         {"id":11,"event":"*","schema":"public","table":"a"},

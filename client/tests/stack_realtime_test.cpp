@@ -52,10 +52,12 @@ TEST_F(RealtimeStackTest, ChangesArriveByEventWithTheirRecords)
                                [&all](const PostgresChangePayload &change) { all.append(change); });
     // A DELETE carries only the primary key (the table has row security), so a filter on another
     // column never matches it: deletes are watched without a filter.
-    channel->onPostgresChanges({.event = QStringLiteral("DELETE"), .table = QStringLiteral("client_test_items")}, client.get(),
+    channel->onPostgresChanges({.event = QStringLiteral("DELETE"), .table = QStringLiteral("client_test_items")},
+                               client.get(),
                                [&deletes](const PostgresChangePayload &change) { deletes.append(change); });
     channel->subscribe();
-    ASSERT_TRUE(waitUntil([channel] { return channel->status() == ChannelStatus::subscribed; })) << toString(channel->status()).toStdString();
+    ASSERT_TRUE(waitUntil([channel] { return channel->status() == ChannelStatus::subscribed; }))
+        << toString(channel->status()).toStdString();
 
     // Each change is checked against the row as it stands when the server delivers it (as the hosted
     // service does), so the next change waits until the previous one has arrived.
@@ -65,8 +67,9 @@ TEST_F(RealtimeStackTest, ChangesArriveByEventWithTheirRecords)
     ASSERT_TRUE(waitUntil([&] { return all.size() >= 2; }));
     runTask(items(*client).remove().eq(QStringLiteral("id"), id).execute());
     auto deleted = [&] {
-        return std::any_of(deletes.cbegin(), deletes.cend(),
-                           [id](const PostgresChangePayload &change) { return change.oldRecord[QStringLiteral("id")] == id; });
+        return std::any_of(deletes.cbegin(), deletes.cend(), [id](const PostgresChangePayload &change) {
+            return change.oldRecord[QStringLiteral("id")] == id;
+        });
     };
     ASSERT_TRUE(waitUntil([&] { return all.size() >= 2 && deleted(); }));
 
@@ -94,11 +97,14 @@ TEST_F(RealtimeStackTest, BroadcastReachesOthersAndSelfWhenAsked)
     RealtimeChannel *in = receiver->channel(room);
     QList<QJsonObject> received;
     QList<QJsonObject> echoed;
-    in->onBroadcast(QStringLiteral("ping"), receiver.get(), [&received](const QJsonObject &payload) { received.append(payload); });
-    out->onBroadcast(QStringLiteral("*"), sender.get(), [&echoed](const QJsonObject &payload) { echoed.append(payload); });
+    in->onBroadcast(QStringLiteral("ping"), receiver.get(),
+                    [&received](const QJsonObject &payload) { received.append(payload); });
+    out->onBroadcast(QStringLiteral("*"), sender.get(),
+                     [&echoed](const QJsonObject &payload) { echoed.append(payload); });
     out->subscribe();
     in->subscribe();
-    ASSERT_TRUE(waitUntil([&] { return out->status() == ChannelStatus::subscribed && in->status() == ChannelStatus::subscribed; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return out->status() == ChannelStatus::subscribed && in->status() == ChannelStatus::subscribed; }));
 
     runTask(out->sendBroadcast(QStringLiteral("ping"), {{"n", 7}}));
     ASSERT_TRUE(waitUntil([&] { return !received.isEmpty() && !echoed.isEmpty(); }));
@@ -129,16 +135,19 @@ TEST_F(RealtimeStackTest, StreamKeepsTheWholeOrderedListUpToDate)
     }));
 
     insertItem(*client, QStringLiteral("d"), 4);
-    ASSERT_TRUE(waitUntil([&] { return namesOf(live->rows()) == QStringList{"d", "c"}; })) << namesOf(live->rows()).join(u',').toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return namesOf(live->rows()) == QStringList{"d", "c"};
+    })) << namesOf(live->rows()).join(u',').toStdString();
     runTask(items(*client).update(QJsonObject{{"rank", 9}}).eq(QStringLiteral("id"), b).execute());
     ASSERT_TRUE(waitUntil([&] { return namesOf(live->rows()) == QStringList{"b", "d"}; }));
 
     // Deletes reach a stream whose filter is on the primary key (the only column a DELETE carries).
-    TableStream *single = items(*client).stream({QStringLiteral("id")}).eq(QStringLiteral("id"), b).listen(client.get());
+    TableStream *single =
+        items(*client).stream({QStringLiteral("id")}).eq(QStringLiteral("id"), b).listen(client.get());
     ASSERT_TRUE(waitUntil([&] {
         const auto channels = client->realtime().channels();
-        return namesOf(single->rows()) == QStringList{"b"} && channels.size() == 2
-               && channels.last()->status() == ChannelStatus::subscribed;
+        return namesOf(single->rows()) == QStringList{"b"} && channels.size() == 2 &&
+               channels.last()->status() == ChannelStatus::subscribed;
     }));
     runTask(items(*client).remove().eq(QStringLiteral("id"), b).execute());
     ASSERT_TRUE(waitUntil([&] { return single->rows().isEmpty(); }));
@@ -146,7 +155,8 @@ TEST_F(RealtimeStackTest, StreamKeepsTheWholeOrderedListUpToDate)
     const int before = data.count();
     live->cancel();
     insertItem(*client, QStringLiteral("e"), 10);
-    EXPECT_FALSE(waitUntil([&] { return data.count() > before; }, std::chrono::seconds(2))) << "a cancelled stream stays quiet";
+    EXPECT_FALSE(waitUntil([&] { return data.count() > before; }, std::chrono::seconds(2)))
+        << "a cancelled stream stays quiet";
 }
 
 TEST_F(RealtimeStackTest, StreamRecoversAfterTheConnectionIsCut)
@@ -159,7 +169,8 @@ TEST_F(RealtimeStackTest, StreamRecoversAfterTheConnectionIsCut)
     auto writer = newClient();
     signUpNewUser(*writer);
 
-    TableStream *live = items(*client).stream({QStringLiteral("id")}).eq(QStringLiteral("run_id"), m_runId).listen(client.get());
+    TableStream *live =
+        items(*client).stream({QStringLiteral("id")}).eq(QStringLiteral("run_id"), m_runId).listen(client.get());
     QSignalSpy data(live, &TableStream::data);
     QSignalSpy errors(live, &TableStream::error);
     ASSERT_TRUE(waitUntil([&] {
@@ -171,7 +182,8 @@ TEST_F(RealtimeStackTest, StreamRecoversAfterTheConnectionIsCut)
     // through the fetch that follows the new subscription.
     relay.dropAll();
     insertItem(*writer, QStringLiteral("while-away"), 1);
-    ASSERT_TRUE(waitUntil([&] { return namesOf(live->rows()).contains(QStringLiteral("while-away")); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return namesOf(live->rows()).contains(QStringLiteral("while-away")); },
+                          std::chrono::seconds(20)));
     EXPECT_GE(errors.count(), 1) << "the lost channel is reported";
     EXPECT_FALSE(live->isClosed());
 
@@ -196,7 +208,8 @@ TEST_F(RealtimeStackTest, UnansweredHeartbeatForcesAReconnect)
     ASSERT_TRUE(waitUntil([&] { return !client->realtime().isConnected(); }));
     relay.setSwallowing(false);
     relay.dropAll();
-    EXPECT_TRUE(waitUntil([channel] { return channel->status() == ChannelStatus::subscribed; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        waitUntil([channel] { return channel->status() == ChannelStatus::subscribed; }, std::chrono::seconds(20)));
 }
 
 } // namespace

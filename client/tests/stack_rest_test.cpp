@@ -24,12 +24,21 @@ protected:
         // Five rows covering nulls, blanks, reserved characters and a '+' offset timestamp. Keys missing
         // from one object of an array insert become NULL, so every row names its tags.
         const QJsonArray rows{
-            QJsonObject{{"run_id", m_runId}, {"name", "alpha"}, {"rank", 1}, {"tags", QJsonArray{"a", "b"}},
+            QJsonObject{{"run_id", m_runId},
+                        {"name", "alpha"},
+                        {"rank", 1},
+                        {"tags", QJsonArray{"a", "b"}},
                         {"happened_at", "2024-05-01T10:00:00+02:00"}},
-            QJsonObject{{"run_id", m_runId}, {"name", "beta, gamma"}, {"rank", 2}, {"tags", QJsonArray{"b"}}, {"note", "x+y"}},
-            QJsonObject{{"run_id", m_runId}, {"name", "say \"hi\""}, {"rank", 3}, {"tags", QJsonArray{}}, {"note", "a.b:c(d)"}},
-            QJsonObject{{"run_id", m_runId}, {"name", "Delta"}, {"tags", QJsonArray{}}, {"happened_at", "2024-05-01T09:00:00+00:00"}},
-            QJsonObject{{"run_id", m_runId}, {"name", "epsilon"}, {"rank", 5}, {"tags", QJsonArray{}}, {"note", "100%"}},
+            QJsonObject{
+                {"run_id", m_runId}, {"name", "beta, gamma"}, {"rank", 2}, {"tags", QJsonArray{"b"}}, {"note", "x+y"}},
+            QJsonObject{
+                {"run_id", m_runId}, {"name", "say \"hi\""}, {"rank", 3}, {"tags", QJsonArray{}}, {"note", "a.b:c(d)"}},
+            QJsonObject{{"run_id", m_runId},
+                        {"name", "Delta"},
+                        {"tags", QJsonArray{}},
+                        {"happened_at", "2024-05-01T09:00:00+00:00"}},
+            QJsonObject{
+                {"run_id", m_runId}, {"name", "epsilon"}, {"rank", 5}, {"tags", QJsonArray{}}, {"note", "100%"}},
         };
         const QueryResult inserted = runTask(items().insert(rows).select(QStringLiteral("id, name")).execute());
         ASSERT_EQ(inserted.rows().size(), 5);
@@ -63,13 +72,25 @@ TEST_F(RestStackTest, EveryFilterSelectsTheRightRows)
 {
     const QDateTime eightUtc(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc());
     const FilterCase cases[] = {
-        {"eq_reserved", [](QueryBuilder q) { return q.eq(QStringLiteral("name"), QStringLiteral("beta, gamma")); }, {"beta, gamma"}},
-        {"eq_quotes", [](QueryBuilder q) { return q.eq(QStringLiteral("name"), QStringLiteral("say \"hi\"")); }, {"say \"hi\""}},
-        {"eq_plus", [](QueryBuilder q) { return q.eq(QStringLiteral("note"), QStringLiteral("x+y")); }, {"beta, gamma"}},
-        {"eq_percent", [](QueryBuilder q) { return q.eq(QStringLiteral("note"), QStringLiteral("100%")); }, {"epsilon"}},
-        {"neq", [](QueryBuilder q) { return q.neq(QStringLiteral("rank"), 1); }, {"beta, gamma", "say \"hi\"", "epsilon"}},
+        {"eq_reserved",
+         [](QueryBuilder q) { return q.eq(QStringLiteral("name"), QStringLiteral("beta, gamma")); },
+         {"beta, gamma"}},
+        {"eq_quotes",
+         [](QueryBuilder q) { return q.eq(QStringLiteral("name"), QStringLiteral("say \"hi\"")); },
+         {"say \"hi\""}},
+        {"eq_plus",
+         [](QueryBuilder q) { return q.eq(QStringLiteral("note"), QStringLiteral("x+y")); },
+         {"beta, gamma"}},
+        {"eq_percent",
+         [](QueryBuilder q) { return q.eq(QStringLiteral("note"), QStringLiteral("100%")); },
+         {"epsilon"}},
+        {"neq",
+         [](QueryBuilder q) { return q.neq(QStringLiteral("rank"), 1); },
+         {"beta, gamma", "say \"hi\"", "epsilon"}},
         {"gt", [](QueryBuilder q) { return q.gt(QStringLiteral("rank"), 2); }, {"say \"hi\"", "epsilon"}},
-        {"gte", [](QueryBuilder q) { return q.gte(QStringLiteral("rank"), 2); }, {"beta, gamma", "say \"hi\"", "epsilon"}},
+        {"gte",
+         [](QueryBuilder q) { return q.gte(QStringLiteral("rank"), 2); },
+         {"beta, gamma", "say \"hi\"", "epsilon"}},
         {"lt", [](QueryBuilder q) { return q.lt(QStringLiteral("rank"), 2); }, {"alpha"}},
         {"lte", [](QueryBuilder q) { return q.lte(QStringLiteral("rank"), 2); }, {"alpha", "beta, gamma"}},
         {"like", [](QueryBuilder q) { return q.like(QStringLiteral("name"), QStringLiteral("*lta")); }, {"Delta"}},
@@ -77,26 +98,44 @@ TEST_F(RestStackTest, EveryFilterSelectsTheRightRows)
         {"is_null", [](QueryBuilder q) { return q.is(QStringLiteral("rank"), QVariant()); }, {"Delta"}},
         {"in_with_reserved",
          [](QueryBuilder q) {
-             return q.inFilter(QStringLiteral("name"), {QStringLiteral("beta, gamma"), QStringLiteral("say \"hi\""), QStringLiteral("x")});
+             return q.inFilter(QStringLiteral("name"),
+                               {QStringLiteral("beta, gamma"), QStringLiteral("say \"hi\""), QStringLiteral("x")});
          },
          {"beta, gamma", "say \"hi\""}},
-        {"contains", [](QueryBuilder q) { return q.contains(QStringLiteral("tags"), QStringList{"a", "b"}); }, {"alpha"}},
-        {"overlaps", [](QueryBuilder q) { return q.overlaps(QStringLiteral("tags"), QStringList{"b", "z"}); }, {"alpha", "beta, gamma"}},
-        {"not_is_null", [](QueryBuilder q) { return q.notFilter(QStringLiteral("note"), QStringLiteral("is"), QVariant()); },
+        {"contains",
+         [](QueryBuilder q) {
+             return q.contains(QStringLiteral("tags"), QStringList{"a", "b"});
+         },
+         {"alpha"}},
+        {"overlaps",
+         [](QueryBuilder q) {
+             return q.overlaps(QStringLiteral("tags"), QStringList{"b", "z"});
+         },
+         {"alpha", "beta, gamma"}},
+        {"not_is_null",
+         [](QueryBuilder q) { return q.notFilter(QStringLiteral("note"), QStringLiteral("is"), QVariant()); },
          {"beta, gamma", "say \"hi\"", "epsilon"}},
-        {"not_in", [](QueryBuilder q) { return q.notFilter(QStringLiteral("rank"), QStringLiteral("in"), QVariantList{1, 2, 3}); },
+        {"not_in",
+         [](QueryBuilder q) {
+             return q.notFilter(QStringLiteral("rank"), QStringLiteral("in"), QVariantList{1, 2, 3});
+         },
          {"epsilon"}},
         {"or_with_quoted_values",
          [](QueryBuilder q) {
-             return q.orFilter(postgrest::condition(QStringLiteral("name"), QStringLiteral("eq"), QStringLiteral("beta, gamma")) + u','
-                               + postgrest::condition(QStringLiteral("note"), QStringLiteral("eq"), QStringLiteral("a.b:c(d)")) + u','
-                               + QStringLiteral("and(rank.gt.4,rank.lt.6)"));
+             return q.orFilter(
+                 postgrest::condition(QStringLiteral("name"), QStringLiteral("eq"), QStringLiteral("beta, gamma")) +
+                 u',' + postgrest::condition(QStringLiteral("note"), QStringLiteral("eq"), QStringLiteral("a.b:c(d)")) +
+                 u',' + QStringLiteral("and(rank.gt.4,rank.lt.6)"));
          },
          {"beta, gamma", "say \"hi\"", "epsilon"}},
         {"timestamp_with_plus_offset",
-         [](QueryBuilder q) { return q.eq(QStringLiteral("happened_at"), QStringLiteral("2024-05-01T08:00:00+00:00")); },
+         [](QueryBuilder q) {
+             return q.eq(QStringLiteral("happened_at"), QStringLiteral("2024-05-01T08:00:00+00:00"));
+         },
          {"alpha"}},
-        {"timestamp_value", [eightUtc](QueryBuilder q) { return q.gt(QStringLiteral("happened_at"), eightUtc); }, {"Delta"}},
+        {"timestamp_value",
+         [eightUtc](QueryBuilder q) { return q.gt(QStringLiteral("happened_at"), eightUtc); },
+         {"Delta"}},
     };
     for (const FilterCase &c : cases) {
         const QStringList found = names(runTask(c.filter(mine()).execute()));
@@ -114,7 +153,8 @@ TEST_F(RestStackTest, OrderDefaultsToDescendingWithNullsLast)
 
 TEST_F(RestStackTest, PagesAndCounts)
 {
-    const QueryResult page = runTask(mine().order(QStringLiteral("rank"), {.ascending = true}).range(1, 2).count().execute());
+    const QueryResult page =
+        runTask(mine().order(QStringLiteral("rank"), {.ascending = true}).range(1, 2).count().execute());
     EXPECT_EQ(names(page), (QStringList{"beta, gamma", "say \"hi\""}));
     EXPECT_EQ(page.count, 5);
     const QueryResult head = runTask(mine().count().head().execute());
@@ -127,7 +167,8 @@ TEST_F(RestStackTest, SingleAndMaybeSingle)
 {
     const QueryResult one = runTask(mine().eq(QStringLiteral("name"), QStringLiteral("alpha")).single().execute());
     EXPECT_EQ(one.row().value_or(QJsonObject())[QStringLiteral("rank")], 1);
-    EXPECT_EQ(runTask(mine().eq(QStringLiteral("name"), QStringLiteral("none")).maybeSingle().execute()).row(), std::nullopt);
+    EXPECT_EQ(runTask(mine().eq(QStringLiteral("name"), QStringLiteral("none")).maybeSingle().execute()).row(),
+              std::nullopt);
     try {
         (void)runTask(mine().eq(QStringLiteral("name"), QStringLiteral("none")).single().execute());
         FAIL() << "zero rows must not make an object";
@@ -144,13 +185,14 @@ TEST_F(RestStackTest, EmbedsAndEmbeddedFilters)
                               QJsonObject{{"item_id", m_ids.value("alpha")}, {"label", "two"}}};
     runTask(m_client->from(QStringLiteral("client_test_children")).insert(children).execute());
 
-    const QueryResult embedded = runTask(items()
-                                             .select(QStringLiteral("name, client_test_children(label)"))
-                                             .eq(QStringLiteral("run_id"), m_runId)
-                                             .eq(QStringLiteral("client_test_children.label"), QStringLiteral("two"))
-                                             .order(QStringLiteral("label"), {.referencedTable = QStringLiteral("client_test_children")})
-                                             .order(QStringLiteral("name"), {.ascending = true})
-                                             .execute());
+    const QueryResult embedded =
+        runTask(items()
+                    .select(QStringLiteral("name, client_test_children(label)"))
+                    .eq(QStringLiteral("run_id"), m_runId)
+                    .eq(QStringLiteral("client_test_children.label"), QStringLiteral("two"))
+                    .order(QStringLiteral("label"), {.referencedTable = QStringLiteral("client_test_children")})
+                    .order(QStringLiteral("name"), {.ascending = true})
+                    .execute());
     ASSERT_EQ(embedded.rows().size(), 5) << "a filter on the embed only trims the embedded list";
     for (const QJsonValue &row : embedded.rows()) {
         const QJsonArray labels = row[QStringLiteral("client_test_children")].toArray();
@@ -179,14 +221,22 @@ TEST_F(RestStackTest, WritesReturnRowsWhenAsked)
 
     const QJsonObject clash{{"run_id", m_runId}, {"name", "alpha"}, {"rank", 99}};
     const QueryResult ignored =
-        runTask(items().upsert(clash, {.onConflict = QStringLiteral("run_id,name"), .ignoreDuplicates = true}).select().execute());
+        runTask(items()
+                    .upsert(clash, {.onConflict = QStringLiteral("run_id,name"), .ignoreDuplicates = true})
+                    .select()
+                    .execute());
     EXPECT_TRUE(ignored.rows().isEmpty());
-    const QueryResult merged = runTask(items().upsert(clash, {.onConflict = QStringLiteral("run_id,name")}).select().single().execute());
+    const QueryResult merged =
+        runTask(items().upsert(clash, {.onConflict = QStringLiteral("run_id,name")}).select().single().execute());
     EXPECT_EQ(merged.row().value_or(QJsonObject())[QStringLiteral("rank")], 99);
     EXPECT_EQ(merged.row().value_or(QJsonObject())[QStringLiteral("id")], m_ids.value("alpha"));
 
-    const QueryResult removed =
-        runTask(items().remove().eq(QStringLiteral("run_id"), m_runId).lt(QStringLiteral("rank"), 3).select(QStringLiteral("name")).execute());
+    const QueryResult removed = runTask(items()
+                                            .remove()
+                                            .eq(QStringLiteral("run_id"), m_runId)
+                                            .lt(QStringLiteral("rank"), 3)
+                                            .select(QStringLiteral("name"))
+                                            .execute());
     EXPECT_EQ(names(removed), QStringList{"beta, gamma"});
     EXPECT_EQ(runTask(mine().count().head().execute()).count, 4);
 }
@@ -203,19 +253,23 @@ TEST_F(RestStackTest, BackendErrorsArriveTyped)
     }
     auto anonymous = newClient();
     try {
-        (void)runTask(anonymous->from(QStringLiteral("client_test_items")).insert(QJsonObject{{"run_id", m_runId}, {"name", "anon"}}).execute());
+        (void)runTask(anonymous->from(QStringLiteral("client_test_items"))
+                          .insert(QJsonObject{{"run_id", m_runId}, {"name", "anon"}})
+                          .execute());
         FAIL() << "anonymous writes must be refused";
     } catch (const PostgrestException &error) {
         EXPECT_EQ(error.code(), "42501");
         EXPECT_EQ(error.httpStatus(), 401);
     }
-    EXPECT_THROW((void)runTask(m_client->from(QStringLiteral("client_test_missing")).select().execute()), PostgrestException);
+    EXPECT_THROW((void)runTask(m_client->from(QStringLiteral("client_test_missing")).select().execute()),
+                 PostgrestException);
 }
 
 TEST_F(RestStackTest, ProceduresTakeNamedArguments)
 {
     const QString tricky = QStringLiteral("a+b, (c) \"d\" 100%");
-    const QueryResult echoed = runTask(m_client->rpc(QStringLiteral("client_test_echo"), {{"value", tricky}}).execute());
+    const QueryResult echoed =
+        runTask(m_client->rpc(QStringLiteral("client_test_echo"), {{"value", tricky}}).execute());
     EXPECT_EQ(echoed.data, QJsonValue(tricky));
     try {
         (void)runTask(m_client->rpc(QStringLiteral("client_test_no_such_function")).execute());

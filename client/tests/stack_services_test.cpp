@@ -47,7 +47,8 @@ TEST_F(AuthStackTest, SignInRefreshUpdateAndSignOut)
     EXPECT_EQ(first.user.email, email);
     EXPECT_GT(first.expiresAt, QDateTime::currentSecsSinceEpoch());
     EXPECT_EQ(runTask(client->auth().getUser()).id, first.user.id);
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(sessionFile).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -71,7 +72,7 @@ TEST_F(AuthStackTest, SignInRefreshUpdateAndSignOut)
     runTask(client->auth().signOut());
     EXPECT_FALSE(QFile::exists(sessionFile));
     EXPECT_EQ(eventsOf(events), (QList<AuthChangeEvent>{AuthChangeEvent::signedIn, AuthChangeEvent::tokenRefreshed,
-                                                         AuthChangeEvent::userUpdated, AuthChangeEvent::signedOut}));
+                                                        AuthChangeEvent::userUpdated, AuthChangeEvent::signedOut}));
     EXPECT_THROW((void)runTask(restarted->auth().getUser()), AuthException) << "the session ended on the server";
 }
 
@@ -125,15 +126,17 @@ TEST_F(AuthStackTest, LinkFragmentsBecomeSessionsOrErrors)
     const Session session = signUpNewUser(*client);
     auto linked = newClient();
     QSignalSpy events(&linked->auth(), &AuthClient::authStateChanged);
-    const QString fragment = QStringLiteral("#access_token=%1&expires_in=3600&refresh_token=%2&token_type=bearer&type=recovery")
-                                 .arg(session.accessToken, session.refreshToken);
-    const Session fromLink = runTask(linked->auth().sessionFromUrl(QStringLiteral("korvanapp://set-password") + fragment));
+    const QString fragment =
+        QStringLiteral("#access_token=%1&expires_in=3600&refresh_token=%2&token_type=bearer&type=recovery")
+            .arg(session.accessToken, session.refreshToken);
+    const Session fromLink =
+        runTask(linked->auth().sessionFromUrl(QStringLiteral("korvanapp://set-password") + fragment));
     EXPECT_EQ(fromLink.user.id, session.user.id);
     EXPECT_EQ(eventsOf(events), (QList<AuthChangeEvent>{AuthChangeEvent::signedIn, AuthChangeEvent::passwordRecovery}));
 
     try {
-        (void)runTask(linked->auth().sessionFromUrl(
-            QStringLiteral("#error=access_denied&error_code=otp_expired&error_description=Email+link+is+invalid+or+has+expired")));
+        (void)runTask(linked->auth().sessionFromUrl(QStringLiteral(
+            "#error=access_denied&error_code=otp_expired&error_description=Email+link+is+invalid+or+has+expired")));
         FAIL();
     } catch (const AuthException &error) {
         EXPECT_EQ(error.code(), "otp_expired");
@@ -154,9 +157,9 @@ TEST_F(AuthStackTest, RecoveryLinkLeadsToASession)
     generate.headers = {{"apikey", m_stack.serviceKey},
                         {"Authorization", "Bearer " + m_stack.serviceKey},
                         {"Content-Type", "application/json"}};
-    generate.body = QJsonDocument(QJsonObject{{"type", "recovery"}, {"email", email},
-                                              {"redirect_to", "korvanapp://set-password"}})
-                        .toJson(QJsonDocument::Compact);
+    generate.body =
+        QJsonDocument(QJsonObject{{"type", "recovery"}, {"email", email}, {"redirect_to", "korvanapp://set-password"}})
+            .toJson(QJsonDocument::Compact);
     const HttpResponse link = runTask(client->transport().send(generate));
     ASSERT_EQ(link.status, 200) << link.body.toStdString();
     HttpRequest follow;
@@ -173,7 +176,8 @@ TEST_F(AuthStackTest, RecoveryLinkLeadsToASession)
 
     // The link is spent: following it again ends in an error fragment.
     const HttpResponse again = runTask(client->transport().send(follow));
-    EXPECT_THROW((void)runTask(newClient()->auth().sessionFromUrl(QString::fromUtf8(again.header("Location")))), AuthException);
+    EXPECT_THROW((void)runTask(newClient()->auth().sessionFromUrl(QString::fromUtf8(again.header("Location")))),
+                 AuthException);
 }
 
 TEST_F(StorageStackTest, ObjectsRoundTrip)
@@ -198,7 +202,8 @@ TEST_F(StorageStackTest, ObjectsRoundTrip)
     EXPECT_NO_THROW((void)runTask(bucket.upload(folder + QStringLiteral("/a b+c.pdf"), "new", {.upsert = true})));
 
     const QString signedUrl = runTask(bucket.createSignedUrl(folder + QStringLiteral("/a b+c.pdf"), 60));
-    EXPECT_TRUE(signedUrl.startsWith(m_stack.url + QStringLiteral("/storage/v1/object/sign/"))) << signedUrl.toStdString();
+    EXPECT_TRUE(signedUrl.startsWith(m_stack.url + QStringLiteral("/storage/v1/object/sign/")))
+        << signedUrl.toStdString();
     HttpRequest fetch;
     fetch.url = QUrl::fromEncoded(signedUrl.toUtf8());
     const HttpResponse fetched = runTask(client->transport().send(fetch));
@@ -219,7 +224,8 @@ TEST_F(StorageStackTest, ObjectsRoundTrip)
         }
     }
 
-    const QJsonArray removed = runTask(bucket.remove({folder + QStringLiteral("/copy.pdf"), folder + QStringLiteral("/none.pdf")}));
+    const QJsonArray removed =
+        runTask(bucket.remove({folder + QStringLiteral("/copy.pdf"), folder + QStringLiteral("/none.pdf")}));
     EXPECT_EQ(removed.size(), 1);
     try {
         (void)runTask(bucket.download(folder + QStringLiteral("/copy.pdf")));
@@ -248,7 +254,8 @@ TEST_F(FunctionsStackTest, InvokeDecodesAnswersAndErrors)
 {
     auto client = newClient();
     // The messaging functions serve people who work for a company.
-    const korvan::testing::TestTenant shop = korvan::testing::StackAdmin(m_stack).createTenant(QStringLiteral("client-fn"));
+    const korvan::testing::TestTenant shop =
+        korvan::testing::StackAdmin(m_stack).createTenant(QStringLiteral("client-fn"));
     (void)runTask(client->auth().signInWithPassword(shop.user.email, shop.user.password));
     const FunctionResponse sent = runTask(client->functions().invoke(
         QStringLiteral("send-email"),
@@ -257,7 +264,8 @@ TEST_F(FunctionsStackTest, InvokeDecodesAnswersAndErrors)
     EXPECT_TRUE(sent.data.isObject());
 
     try {
-        (void)runTask(client->functions().invoke(QStringLiteral("send-email"), {.body = QJsonValue(QJsonObject{{"to", "bad"}})}));
+        (void)runTask(
+            client->functions().invoke(QStringLiteral("send-email"), {.body = QJsonValue(QJsonObject{{"to", "bad"}})}));
         FAIL();
     } catch (const FunctionException &error) {
         EXPECT_EQ(error.status(), 400);

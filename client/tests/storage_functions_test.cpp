@@ -14,8 +14,9 @@ namespace {
 
 TEST(StorageUpload, MultipartLikeTheOfficialClient)
 {
-    const storage::Multipart multipart = storage::uploadBody(
-        QStringLiteral("/folder//a b.pdf"), "DATA", FileOptions{.contentType = QStringLiteral("application/pdf")}, "XyZ");
+    const storage::Multipart multipart =
+        storage::uploadBody(QStringLiteral("/folder//a b.pdf"), "DATA",
+                            FileOptions{.contentType = QStringLiteral("application/pdf")}, "XyZ");
     EXPECT_EQ(multipart.contentType(), "multipart/form-data; boundary=XyZ");
     EXPECT_EQ(multipart.body.toStdString(),
               "--XyZ\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n3600\r\n"
@@ -41,7 +42,8 @@ TEST(StorageErrors, RealStatusComesFromTheBody)
     EXPECT_EQ(missing.error(), "not_found");
     EXPECT_EQ(missing.httpStatus(), 400);
 
-    const StorageException numeric = storage::errorFromResponse(answer(400, R"({"statusCode":409,"error":"Duplicate","message":"The resource already exists"})"));
+    const StorageException numeric = storage::errorFromResponse(
+        answer(400, R"({"statusCode":409,"error":"Duplicate","message":"The resource already exists"})"));
     EXPECT_EQ(numeric.statusCode(), "409");
     EXPECT_EQ(storage::errorFromResponse(answer(502, "")).statusCode(), "502");
 }
@@ -56,12 +58,14 @@ TEST(FunctionsRequest, BodyKindSetsTheContentType)
     EXPECT_EQ(json.header("Content-Type"), "application/json");
     EXPECT_EQ(json.body, R"({"to":"a@b.it"})");
 
-    const HttpRequest text = functions::buildRequest(base, QStringLiteral("f"), {.body = QJsonValue(QStringLiteral("hi"))}, common);
+    const HttpRequest text =
+        functions::buildRequest(base, QStringLiteral("f"), {.body = QJsonValue(QStringLiteral("hi"))}, common);
     EXPECT_EQ(text.header("Content-Type"), "text/plain");
     EXPECT_EQ(text.body, "hi");
 
     const HttpRequest bytes = functions::buildRequest(
-        base, QStringLiteral("f"), {.body = QByteArray("\x01\x02"), .headers = {{"authorization", "Bearer user"}}}, common);
+        base, QStringLiteral("f"), {.body = QByteArray("\x01\x02"), .headers = {{"authorization", "Bearer user"}}},
+        common);
     EXPECT_EQ(bytes.header("Content-Type"), "application/octet-stream");
     EXPECT_EQ(bytes.header("Authorization"), "Bearer user");
     EXPECT_EQ(bytes.headers.size(), 3);
@@ -69,19 +73,24 @@ TEST(FunctionsRequest, BodyKindSetsTheContentType)
 
 TEST(FunctionsResponse, DecodedByContentType)
 {
-    EXPECT_EQ(functions::parseResponse(answer(200, R"({"ok":true})", {{"Content-Type", "application/json; charset=utf-8"}})).data,
-              QJsonValue(QJsonObject{{"ok", true}}));
-    EXPECT_EQ(functions::parseResponse(answer(200, "", {{"Content-Type", "application/json"}})).data, QJsonValue(QString()));
-    EXPECT_EQ(functions::parseResponse(answer(200, "plain", {{"Content-Type", "text/plain"}})).data, QJsonValue("plain"));
-    const FunctionResponse bytes = functions::parseResponse(answer(200, "\x01", {{"Content-Type", "application/octet-stream"}}));
+    EXPECT_EQ(
+        functions::parseResponse(answer(200, R"({"ok":true})", {{"Content-Type", "application/json; charset=utf-8"}}))
+            .data,
+        QJsonValue(QJsonObject{{"ok", true}}));
+    EXPECT_EQ(functions::parseResponse(answer(200, "", {{"Content-Type", "application/json"}})).data,
+              QJsonValue(QString()));
+    EXPECT_EQ(functions::parseResponse(answer(200, "plain", {{"Content-Type", "text/plain"}})).data,
+              QJsonValue("plain"));
+    const FunctionResponse bytes =
+        functions::parseResponse(answer(200, "\x01", {{"Content-Type", "application/octet-stream"}}));
     EXPECT_TRUE(bytes.data.isNull());
     EXPECT_EQ(bytes.body, "\x01");
 }
 
 TEST(FunctionsResponse, NonSuccessThrowsWithDecodedDetails)
 {
-    HttpResponse refused = answer(401, R"({"code":401,"message":"Missing authorization header"})",
-                                  {{"Content-Type", "application/json"}});
+    HttpResponse refused =
+        answer(401, R"({"code":401,"message":"Missing authorization header"})", {{"Content-Type", "application/json"}});
     refused.reasonPhrase = "Unauthorized";
     try {
         (void)functions::parseResponse(refused);

@@ -22,7 +22,8 @@ QJsonObject row(const char *text)
 
 PostgresChangePayload change(const char *type, const char *record, const char *old = "{}")
 {
-    return PostgresChangePayload{QString::fromLatin1(type), QStringLiteral("public"), QStringLiteral("t"), row(record), row(old), {}, {}};
+    return PostgresChangePayload{
+        QString::fromLatin1(type), QStringLiteral("public"), QStringLiteral("t"), row(record), row(old), {}, {}};
 }
 
 struct ChangeCase
@@ -38,14 +39,15 @@ TEST(StreamChanges, AppliedToTheInMemoryList)
 {
     const ChangeCase cases[] = {
         {"insert_appends", R"([{"id":1}])", change("INSERT", R"({"id":2})"), true, R"([{"id":1},{"id":2}])"},
-        {"insert_of_a_fetched_row_replaces_it", R"([{"id":1,"n":0},{"id":2}])", change("INSERT", R"({"id":1,"n":4})"), true,
-         R"([{"id":1,"n":4},{"id":2}])"},
-        {"update_replaces", R"([{"id":1,"n":0},{"id":2,"n":0}])", change("UPDATE", R"({"id":2,"n":5})", R"({"id":2})"), true,
-         R"([{"id":1,"n":0},{"id":2,"n":5}])"},
+        {"insert_of_a_fetched_row_replaces_it", R"([{"id":1,"n":0},{"id":2}])", change("INSERT", R"({"id":1,"n":4})"),
+         true, R"([{"id":1,"n":4},{"id":2}])"},
+        {"update_replaces", R"([{"id":1,"n":0},{"id":2,"n":0}])", change("UPDATE", R"({"id":2,"n":5})", R"({"id":2})"),
+         true, R"([{"id":1,"n":0},{"id":2,"n":5}])"},
         {"update_of_unknown_row_appends", R"([{"id":1}])", change("UPDATE", R"({"id":9,"n":1})"), true,
          R"([{"id":1},{"id":9,"n":1}])"},
         {"delete_removes", R"([{"id":1},{"id":2}])", change("DELETE", "{}", R"({"id":1})"), true, R"([{"id":2}])"},
-        {"delete_of_unknown_row_emits_nothing", R"([{"id":1}])", change("DELETE", "{}", R"({"id":7})"), false, R"([{"id":1}])"},
+        {"delete_of_unknown_row_emits_nothing", R"([{"id":1}])", change("DELETE", "{}", R"({"id":7})"), false,
+         R"([{"id":1}])"},
     };
     for (const ChangeCase &c : cases) {
         QJsonArray list = rows(c.before);
@@ -57,7 +59,8 @@ TEST(StreamChanges, AppliedToTheInMemoryList)
 TEST(StreamChanges, CompositeKeysMatchOnEveryColumn)
 {
     QJsonArray list = rows(R"([{"a":1,"b":"x","n":0},{"a":1,"b":"y","n":0}])");
-    EXPECT_TRUE(stream::applyChange(list, change("UPDATE", R"({"a":1,"b":"y","n":3})"), {QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(stream::applyChange(list, change("UPDATE", R"({"a":1,"b":"y","n":3})"),
+                                    {QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(list, rows(R"([{"a":1,"b":"x","n":0},{"a":1,"b":"y","n":3}])"));
 }
 

@@ -3,8 +3,7 @@
 namespace supabase::test_support {
 
 TcpRelay::TcpRelay(QString upstreamHost, quint16 upstreamPort)
-    : m_host(std::move(upstreamHost))
-    , m_upstreamPort(upstreamPort)
+    : m_host(std::move(upstreamHost)), m_upstreamPort(upstreamPort)
 {
     m_server.listen(QHostAddress::LocalHost);
     connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });

@@ -30,9 +30,8 @@ TEST(Transport, SilentServerEndsInATimeoutNotAHang)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QList<QTcpSocket *> accepted; // kept open and silent
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &accepted] {
-        accepted.append(server.nextPendingConnection());
-    });
+    QObject::connect(&server, &QTcpServer::newConnection, &server,
+                     [&server, &accepted] { accepted.append(server.nextPendingConnection()); });
     Client client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), QStringLiteral("key"),
                   ClientOptions{.requestTimeout = std::chrono::milliseconds(300)});
     try {

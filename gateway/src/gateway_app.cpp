@@ -43,7 +43,8 @@ void installServices(HttpServer &server, GatewayContext &context)
     pages::installUploadPages(server, context);
     pages::installOrderLinkPages(server, context);
     pages::installFinancingPages(server, context);
-    server.route(QStringLiteral("/health"), [shared](HttpRequest request) { return health(shared, std::move(request)); });
+    server.route(QStringLiteral("/health"),
+                 [shared](HttpRequest request) { return health(shared, std::move(request)); });
     server.route(QStringLiteral("/"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
         co_return serveStaticFile(shared->config.webRoot, request);
     });

@@ -9,7 +9,8 @@ namespace korvan::gateway {
 
 // What every service of the gateway shares; owned by main, outlives the services. The rate limits and the
 // session check are one per process, whatever thread a service runs on.
-struct GatewayContext {
+struct GatewayContext
+{
     GatewayConfig config;
     PgPool *pool = nullptr;
     RateLimiter *rateLimits = nullptr;

@@ -29,11 +29,12 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption stackDirOption(QStringLiteral("stack-dir"), QStringLiteral("Data folder of the local stack."),
-                                            QStringLiteral("dir"));
+    const QCommandLineOption stackDirOption(QStringLiteral("stack-dir"),
+                                            QStringLiteral("Data folder of the local stack."), QStringLiteral("dir"));
     const QDir clone(QString::fromUtf8(korvan::cloneSourceFolder()));
-    const QCommandLineOption webRootOption(QStringLiteral("web-root"), QStringLiteral("Folder of the public web pages."),
-                                           QStringLiteral("dir"), clone.filePath(QStringLiteral("web/public")));
+    const QCommandLineOption webRootOption(QStringLiteral("web-root"),
+                                           QStringLiteral("Folder of the public web pages."), QStringLiteral("dir"),
+                                           clone.filePath(QStringLiteral("web/public")));
     parser.addOptions({stackDirOption, webRootOption});
     parser.process(app);
     if (!parser.isSet(stackDirOption)) {
@@ -43,7 +44,8 @@ int main(int argc, char *argv[])
 
     GatewayContext context;
     try {
-        context.config = loadGatewayConfig(QDir(parser.value(stackDirOption)).absolutePath(), parser.value(webRootOption));
+        context.config =
+            loadGatewayConfig(QDir(parser.value(stackDirOption)).absolutePath(), parser.value(webRootOption));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "korvan-gateway: %s\n", error.what());
         return 2;

@@ -4,11 +4,7 @@
 
 namespace korvan::gateway {
 
-ServingThread::ServingThread(GatewayContext shared, QObject *parent)
-    : QThread(parent)
-    , m_shared(std::move(shared))
-{
-}
+ServingThread::ServingThread(GatewayContext shared, QObject *parent) : QThread(parent), m_shared(std::move(shared)) {}
 
 ServingThread::~ServingThread()
 {

@@ -4,9 +4,9 @@
 
 #ifdef Q_OS_WIN
 #define NOMINMAX
-#include <windows.h>
-#include <objbase.h>
 #include <io.h>
+#include <objbase.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <iostream>

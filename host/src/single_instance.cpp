@@ -24,7 +24,8 @@ constexpr qint64 kMaxLinkBytes = 16 * 1024;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString serverName, QObject *parent) : QObject(parent), m_serverName(std::move(serverName))
+SingleInstance::SingleInstance(QString serverName, QObject *parent)
+    : QObject(parent), m_serverName(std::move(serverName))
 {
     // Only this user may talk to the server.
     m_server.setSocketOptions(QLocalServer::UserAccessOption);

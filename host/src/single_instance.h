@@ -23,14 +23,14 @@ public:
     // Who is running the program, taken from the account rather than the environment.
     [[nodiscard]] static QByteArray currentUserKey();
     // The local-socket name of this user's installation in the given folder.
-    [[nodiscard]] static QString serverNameFor(const QString &installFolder, const QByteArray &userKey = currentUserKey());
+    [[nodiscard]] static QString serverNameFor(const QString &installFolder,
+                                               const QByteArray &userKey = currentUserKey());
     // What a start that handed its link (or nothing) to the running program says on its console.
     [[nodiscard]] static QString forwardedNotice(const QString &link);
     // The first korvanapp:// argument, else an empty text.
     [[nodiscard]] static QString linkArgument(const QStringList &arguments);
 
-    enum class Start
-    {
+    enum class Start {
         // A running program took the link: this one should end.
         forwarded,
         // This is the running program now; later starts hand their links to it.

@@ -10,8 +10,8 @@
 
 #ifdef Q_OS_WIN
 #define NOMINMAX
-#include <windows.h>
 #include <dwmapi.h>
+#include <windows.h>
 #elif defined(KORVAN_HOST_X11)
 #include <QGuiApplication>
 #include <xcb/xcb.h>
@@ -39,8 +39,9 @@ std::optional<std::uint32_t> appsUseLightTheme()
 {
     DWORD value = 0;
     DWORD size = sizeof(value);
-    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                        L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size);
+    const LSTATUS status =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size);
     if (status != ERROR_SUCCESS)
         return std::nullopt;
     return static_cast<std::uint32_t>(value);
@@ -93,8 +94,8 @@ bool TopLevelWindow::createTopLevelWindow(const QString &title, QPoint origin, Q
     // Qt places windows in device-independent pixels: the DPI-scaled rectangle is divided back by
     // the screen's pixel ratio, which leaves only the scaling Qt does not do itself.
     const PixelRect physical = scaleForDpi(origin, size, dpiOfScreenAt(origin));
-    const QScreen *screen = QGuiApplication::screenAt(origin) ? QGuiApplication::screenAt(origin)
-                                                               : QGuiApplication::primaryScreen();
+    const QScreen *screen =
+        QGuiApplication::screenAt(origin) ? QGuiApplication::screenAt(origin) : QGuiApplication::primaryScreen();
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     // The origin is where the frame's corner goes, as for a native window; the size is the client area's.
     // Moved before the native window exists, Qt keeps the position for the frame once the window manager

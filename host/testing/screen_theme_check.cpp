@@ -98,8 +98,8 @@ QString textOf(const QWidget &widget)
 
 QString nameOf(const QWidget &widget, const QString &text)
 {
-    const QString name = widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className())
-                                                       : widget.objectName();
+    const QString name =
+        widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className()) : widget.objectName();
     return u"%1 \"%2\""_s.arg(name, text.left(40));
 }
 
@@ -127,7 +127,7 @@ void checkSurface(const QImage &screen, const QWidget &window, bool dark, QStrin
     const double light = luminance(surface);
     if (dark ? light > kDarkSurfaceAtMost : light < kLightSurfaceAtLeast)
         faults << u"the surface of %1 is %2, not %3"_s.arg(nameOf(window, window.windowTitle()), hex(surface),
-                                                            dark ? u"dark"_s : u"light"_s);
+                                                           dark ? u"dark"_s : u"light"_s);
 }
 
 void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults)
@@ -146,8 +146,8 @@ void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults
         const QRgb ink = strongestAgainst(screen, area, background);
         const double ratio = contrast(ink, background);
         if (ratio < kLeastTextContrast)
-            faults << u"%1 is hard to read: %2 on %3 (contrast %4:1)"_s.arg(nameOf(*widget, text), hex(ink),
-                                                                            hex(background))
+            faults << u"%1 is hard to read: %2 on %3 (contrast %4:1)"_s
+                          .arg(nameOf(*widget, text), hex(ink), hex(background))
                           .arg(ratio, 0, 'f', 1);
     }
 }

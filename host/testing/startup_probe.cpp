@@ -37,17 +37,20 @@ void armStartupProbe(TopLevelWindow &window, const QElapsedTimer &sinceStart)
     if (!report && screenshot.isEmpty())
         return;
     const QPointer<TopLevelWindow> target = &window;
-    QObject::connect(&window, &TopLevelWindow::shown, &window, [target, sinceStart, report, screenshot] {
-        const qint64 firstFrame = sinceStart.elapsed();
-        QTimer::singleShot(kSettleTime, target, [target, firstFrame, report, screenshot] {
-            if (report)
-                std::fprintf(stderr, "korvan-startup first_frame_ms=%lld resident_kb=%ld\n",
-                             static_cast<long long>(firstFrame), residentKilobytes());
-            if (!screenshot.isEmpty())
-                target->grab().save(screenshot);
-            QCoreApplication::quit();
-        });
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        &window, &TopLevelWindow::shown, &window,
+        [target, sinceStart, report, screenshot] {
+            const qint64 firstFrame = sinceStart.elapsed();
+            QTimer::singleShot(kSettleTime, target, [target, firstFrame, report, screenshot] {
+                if (report)
+                    std::fprintf(stderr, "korvan-startup first_frame_ms=%lld resident_kb=%ld\n",
+                                 static_cast<long long>(firstFrame), residentKilobytes());
+                if (!screenshot.isEmpty())
+                    target->grab().save(screenshot);
+                QCoreApplication::quit();
+            });
+        },
+        Qt::SingleShotConnection);
 }
 
 } // namespace korvan::host

@@ -7,13 +7,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QKeySequence>
-#include <QMouseEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QVariant>
@@ -246,8 +246,8 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         return find(step.value(u"waitFor"_s).toString()) != nullptr;
     if (step.contains(u"waitProperty"_s)) {
         const QWidget *widget = find(step.value(u"waitProperty"_s).toString());
-        return widget && widget->property(step.value(u"property"_s).toString().toUtf8().constData()).toJsonValue()
-                             == step.value(u"value"_s);
+        return widget && widget->property(step.value(u"property"_s).toString().toUtf8().constData()).toJsonValue() ==
+                             step.value(u"value"_s);
     }
     if (step.contains(u"waitGone"_s))
         return find(step.value(u"waitGone"_s).toString()) == nullptr;
@@ -276,8 +276,8 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
     if (step.contains(u"click"_s)) {
         auto *button = step.contains(u"text"_s)
                            ? findButtonShowing(step.value(u"click"_s).toString(), step.value(u"text"_s).toString())
-                           : qobject_cast<QAbstractButton *>(find(step.value(u"click"_s).toString(),
-                                                                  step.value(u"nth"_s).toInt()));
+                           : qobject_cast<QAbstractButton *>(
+                                 find(step.value(u"click"_s).toString(), step.value(u"nth"_s).toInt()));
         if (!button || !button->isEnabled())
             return false;
         // After this step: a button that opens a modal dialog runs the dialog's own loop, in which the
@@ -292,20 +292,22 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         // A row of a list is tapped where the list draws it, on the list's drawing area.
         QPoint point = widget->rect().center();
         if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
-            const QModelIndex index = view->model() ? view->model()->index(step.value(u"row"_s).toInt(), 0) : QModelIndex();
+            const QModelIndex index =
+                view->model() ? view->model()->index(step.value(u"row"_s).toInt(), 0) : QModelIndex();
             if (!index.isValid())
                 return false;
             widget = view->viewport();
             const QRect row = view->visualRect(index);
-            point = step.contains(u"x"_s) ? row.topLeft() + QPoint(step.value(u"x"_s).toInt(), step.value(u"y"_s).toInt())
-                                          : row.center();
+            point = step.contains(u"x"_s)
+                        ? row.topLeft() + QPoint(step.value(u"x"_s).toInt(), step.value(u"y"_s).toInt())
+                        : row.center();
             // A button the list's delegate draws in the row, asked of the delegate by its name.
             if (step.contains(u"button"_s)) {
                 QRect button;
                 if (!QMetaObject::invokeMethod(view->itemDelegate(), "paintedButton", Qt::DirectConnection,
                                                Q_RETURN_ARG(QRect, button), Q_ARG(QModelIndex, index),
-                                               Q_ARG(QString, step.value(u"button"_s).toString()))
-                    || button.isEmpty())
+                                               Q_ARG(QString, step.value(u"button"_s).toString())) ||
+                    button.isEmpty())
                     return false;
                 point = button.center();
             }

@@ -19,7 +19,8 @@ void PrintTo(const DpiCase &c, std::ostream *os)
     *os << c.dpi << " dpi";
 }
 
-class DpiScaling : public testing::TestWithParam<DpiCase> {};
+class DpiScaling : public testing::TestWithParam<DpiCase>
+{};
 
 TEST_P(DpiScaling, StartRectangleScalesWithTheMonitor)
 {
@@ -29,7 +30,9 @@ TEST_P(DpiScaling, StartRectangleScalesWithTheMonitor)
 INSTANTIATE_TEST_SUITE_P(Monitors, DpiScaling,
                          testing::Values(DpiCase{96, {10, 10, 1280, 720}}, DpiCase{120, {12, 12, 1600, 900}},
                                          DpiCase{144, {15, 15, 1920, 1080}}, DpiCase{168, {17, 17, 2240, 1260}}),
-                         [](const testing::TestParamInfo<DpiCase> &info) { return "Dpi" + std::to_string(info.param.dpi); });
+                         [](const testing::TestParamInfo<DpiCase> &info) {
+                             return "Dpi" + std::to_string(info.param.dpi);
+                         });
 
 TEST(DpiScaling, TruncatesTowardZero)
 {
@@ -48,21 +51,23 @@ void PrintTo(const Utf8Case &c, std::ostream *os)
     *os << c.name;
 }
 
-class WideToUtf8 : public testing::TestWithParam<Utf8Case> {};
+class WideToUtf8 : public testing::TestWithParam<Utf8Case>
+{};
 
 TEST_P(WideToUtf8, Converts)
 {
     EXPECT_EQ(wideToUtf8(std::u16string_view(GetParam().input)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, WideToUtf8,
-                         testing::Values(Utf8Case{"Empty", u"", ""}, Utf8Case{"Ascii", u"abc", "abc"},
-                                         Utf8Case{"AccentedLetters", u"perché è così", "perch\xc3\xa9 \xc3\xa8 cos\xc3\xac"},
-                                         Utf8Case{"ThreeByteSign", u"\u20ac", "\xe2\x82\xac"},
-                                         Utf8Case{"SurrogatePair", u"\U0001F600", "\xf0\x9f\x98\x80"},
-                                         Utf8Case{"LoneHighSurrogate", std::u16string(1, char16_t(0xD800)), ""},
-                                         Utf8Case{"LoneLowSurrogate", std::u16string{u'a', char16_t(0xDC00), u'b'}, ""}),
-                         [](const testing::TestParamInfo<Utf8Case> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WideToUtf8,
+    testing::Values(Utf8Case{"Empty", u"", ""}, Utf8Case{"Ascii", u"abc", "abc"},
+                    Utf8Case{"AccentedLetters", u"perché è così", "perch\xc3\xa9 \xc3\xa8 cos\xc3\xac"},
+                    Utf8Case{"ThreeByteSign", u"\u20ac", "\xe2\x82\xac"},
+                    Utf8Case{"SurrogatePair", u"\U0001F600", "\xf0\x9f\x98\x80"},
+                    Utf8Case{"LoneHighSurrogate", std::u16string(1, char16_t(0xD800)), ""},
+                    Utf8Case{"LoneLowSurrogate", std::u16string{u'a', char16_t(0xDC00), u'b'}, ""}),
+    [](const testing::TestParamInfo<Utf8Case> &info) { return info.param.name; });
 
 TEST(WideToUtf8, NoInputGivesEmptyText)
 {

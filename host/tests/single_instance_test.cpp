@@ -62,12 +62,14 @@ TEST(SingleInstance, WithoutARunningProgramNothingIsForwarded)
 
 TEST(SingleInstance, TheLinkIsTheFirstKorvanappArgumentAndTheNameIsPerInstallation)
 {
-    EXPECT_EQ(SingleInstance::linkArgument({QStringLiteral("--flag"), QStringLiteral("KORVANAPP://a"),
-                                            QStringLiteral("korvanapp://b")}),
+    EXPECT_EQ(SingleInstance::linkArgument(
+                  {QStringLiteral("--flag"), QStringLiteral("KORVANAPP://a"), QStringLiteral("korvanapp://b")}),
               QStringLiteral("KORVANAPP://a"));
     EXPECT_TRUE(SingleInstance::linkArgument({QStringLiteral("https://x")}).isEmpty());
-    EXPECT_NE(SingleInstance::serverNameFor(QStringLiteral("/opt/a")), SingleInstance::serverNameFor(QStringLiteral("/opt/b")));
-    EXPECT_EQ(SingleInstance::serverNameFor(QStringLiteral("/opt/a")), SingleInstance::serverNameFor(QStringLiteral("/opt/a")));
+    EXPECT_NE(SingleInstance::serverNameFor(QStringLiteral("/opt/a")),
+              SingleInstance::serverNameFor(QStringLiteral("/opt/b")));
+    EXPECT_EQ(SingleInstance::serverNameFor(QStringLiteral("/opt/a")),
+              SingleInstance::serverNameFor(QStringLiteral("/opt/a")));
 }
 
 // Two accounts on one machine, one installation: each has its own program, whatever the environment says.

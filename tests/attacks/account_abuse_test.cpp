@@ -31,7 +31,8 @@ TEST(AccountAbuse, OneClientGetsOnlyAFewSignUpsAndPasswordLinksAMinute)
                                       {"KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE", ""},
                                       {"KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE", ""}});
     ASSERT_TRUE(gateway.running());
-    struct Case {
+    struct Case
+    {
         const char *door;
         QString path;
         QJsonObject extra;
@@ -70,10 +71,12 @@ TEST(AccountAbuse, APasswordLinkDoesTheSameWorkForAnUnknownAddressAsForAKnownOne
     const StackAdmin admin(env);
     const TestUser caller = admin.createSignedInUser(QStringLiteral("oracle-caller"));
     const auto waitingOnTheOutbox = [&db] {
-        const QByteArray waiting = "select count(*) from pg_locks where not granted and relation = 'outbox.messages'::regclass";
+        const QByteArray waiting =
+            "select count(*) from pg_locks where not granted and relation = 'outbox.messages'::regclass";
         return db.query(waiting)[0][0].toInt();
     };
-    struct Door {
+    struct Door
+    {
         const char *name;
         std::function<int(ParallelRequests &, const QString &)> ask;
     };

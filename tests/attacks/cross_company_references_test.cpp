@@ -21,7 +21,8 @@ QString newId()
 }
 
 // The rows of one company that a reference can name.
-struct Targets {
+struct Targets
+{
     QString store;
     QString staff;
     QString model;
@@ -63,8 +64,11 @@ protected:
     TestUser member(const StackAdmin &admin, const QString &prefix, const QString &role) const
     {
         TestUser user = admin.createSignedInUser(prefix);
-        admin.insert(QStringLiteral("staff_members"), {{"company_id", m_alfa.companyId}, {"user_id", user.id},
-                                                       {"name", prefix}, {"system_role", role}, {"has_joined", true}});
+        admin.insert(QStringLiteral("staff_members"), {{"company_id", m_alfa.companyId},
+                                                       {"user_id", user.id},
+                                                       {"name", prefix},
+                                                       {"system_role", role},
+                                                       {"has_joined", true}});
         return user;
     }
 
@@ -83,7 +87,8 @@ protected:
         targets.operation = add("operations", {});
         targets.note = add("notes", {{"created_by", tenant.staffId}, {"title", "nota"}, {"is_shared_all", true}});
         targets.provider = add("providers", {{"name", "laboratorio"}});
-        targets.location = add("provider_locations", {{"provider_id", targets.provider}, {"name", "sede"}, {"address", "via 1"}});
+        targets.location =
+            add("provider_locations", {{"provider_id", targets.provider}, {"name", "sede"}, {"address", "via 1"}});
         return targets;
     }
 
@@ -104,7 +109,8 @@ protected:
 
 TEST_F(CrossCompanyReferences, AnotherCompanysRowIsRefusedExactlyLikeNoRowForEveryMember)
 {
-    struct Case {
+    struct Case
+    {
         const char *column;
         QString Targets::*target;
         QByteArray method;
@@ -116,43 +122,66 @@ TEST_F(CrossCompanyReferences, AnotherCompanysRowIsRefusedExactlyLikeNoRowForEve
     const auto insertInto = [](const char *table) { return [table] { return QString::fromLatin1(table); }; };
     const Case cases[] = {
         {"tickets.target_model_id", &Targets::model, "POST", insertInto("tickets"),
-         [&](const QString &id) { return QJsonObject{{"company_id", company}, {"target_model_id", id}}; }},
+         [&](const QString &id) {
+             return QJsonObject{{"company_id", company}, {"target_model_id", id}};
+         }},
         {"tickets.source_model_id", &Targets::model, "POST", insertInto("tickets"),
-         [&](const QString &id) { return QJsonObject{{"company_id", company}, {"source_model_id", id}}; }},
+         [&](const QString &id) {
+             return QJsonObject{{"company_id", company}, {"source_model_id", id}};
+         }},
         {"operation_details.model_id", &Targets::model, "POST", insertInto("operation_details"),
          [&](const QString &id) {
-             return QJsonObject{{"id", newId()}, {"company_id", company}, {"operation_id", m_own.operation}, {"model_id", id}};
+             return QJsonObject{
+                 {"id", newId()}, {"company_id", company}, {"operation_id", m_own.operation}, {"model_id", id}};
          }},
         {"tasks.store_id", &Targets::store, "POST", insertInto("tasks"),
-         [&](const QString &id) { return QJsonObject{{"company_id", company}, {"title", "giro"}, {"store_id", id}}; }},
+         [&](const QString &id) {
+             return QJsonObject{{"company_id", company}, {"title", "giro"}, {"store_id", id}};
+         }},
         {"tasks.assigned_to_ids", &Targets::staff, "POST", insertInto("tasks"),
          [&](const QString &id) {
-             return QJsonObject{{"company_id", company}, {"title", "giro"}, {"assigned_to_ids", QJsonArray{m_own.staff, id}}};
+             return QJsonObject{
+                 {"company_id", company}, {"title", "giro"}, {"assigned_to_ids", QJsonArray{m_own.staff, id}}};
          }},
         {"trackings.parent_id of a ticket", &Targets::ticket, "POST", insertInto("trackings"),
          [&](const QString &id) {
-             return QJsonObject{{"company_id", company}, {"parent_id", id}, {"parent_type", "ticket"},
-                                {"event_type", "manual_note"}, {"message", "visto"}};
+             return QJsonObject{{"company_id", company},
+                                {"parent_id", id},
+                                {"parent_type", "ticket"},
+                                {"event_type", "manual_note"},
+                                {"message", "visto"}};
          }},
         {"trackings.parent_id of an operation", &Targets::operation, "POST", insertInto("trackings"),
          [&](const QString &id) {
-             return QJsonObject{{"company_id", company}, {"parent_id", id}, {"parent_type", "operation"},
-                                {"event_type", "manual_note"}, {"message", "visto"}};
+             return QJsonObject{{"company_id", company},
+                                {"parent_id", id},
+                                {"parent_type", "operation"},
+                                {"event_type", "manual_note"},
+                                {"message", "visto"}};
          }},
         {"attachments.note_id", &Targets::note, "POST", insertInto("attachments"),
-         [&](const QString &id) { return QJsonObject{{"company_id", company}, {"note_id", id}, {"name", "foto"}}; }},
+         [&](const QString &id) {
+             return QJsonObject{{"company_id", company}, {"note_id", id}, {"name", "foto"}};
+         }},
         {"shipping_documents.ticket_ids", &Targets::ticket, "POST", insertInto("shipping_documents"),
          [&](const QString &id) {
-             return QJsonObject{{"company_id", company}, {"provider_id", m_own.provider},
-                                {"destination_location_id", m_own.location}, {"doc_number", newId()},
-                                {"doc_date", "2026-03-05T09:07:00"}, {"ticket_ids", QJsonArray{id}}};
+             return QJsonObject{{"company_id", company},
+                                {"provider_id", m_own.provider},
+                                {"destination_location_id", m_own.location},
+                                {"doc_number", newId()},
+                                {"doc_date", "2026-03-05T09:07:00"},
+                                {"ticket_ids", QJsonArray{id}}};
          }},
         // A member's own row, changed by the owner, whom every rule lets write it.
         {"staff_members.assigned_store_ids", &Targets::store, "PATCH",
          [&] { return QStringLiteral("staff_members?id=eq.") + m_alfa.staffId; },
-         [](const QString &id) { return QJsonObject{{"assigned_store_ids", QJsonArray{id}}}; }, true},
+         [](const QString &id) {
+             return QJsonObject{{"assigned_store_ids", QJsonArray{id}}};
+         },
+         true},
     };
-    struct Caller {
+    struct Caller
+    {
         const char *role;
         const TestUser *user;
     };
@@ -185,9 +214,10 @@ TEST_F(CrossCompanyReferences, DeletingTheirStoreLeavesOurTasks)
     ASSERT_EQ(write(m_clerk.accessToken, "POST", QStringLiteral("tasks"), ours).status, 201);
     const QJsonObject intruding{{"company_id", m_alfa.companyId}, {"title", "ostaggio"}, {"store_id", m_theirs.store}};
     EXPECT_EQ(write(m_clerk.accessToken, "POST", QStringLiteral("tasks"), intruding).status, 409);
-    EXPECT_EQ(write(m_beta.user.accessToken, "DELETE", QStringLiteral("stores?id=eq.") + m_theirs.store, {}).status, 200);
-    const Reply left = StackClient(m_env).rest("GET", QStringLiteral("tasks?select=title&company_id=eq.") + m_alfa.companyId,
-                                               m_alfa.user.accessToken);
+    EXPECT_EQ(write(m_beta.user.accessToken, "DELETE", QStringLiteral("stores?id=eq.") + m_theirs.store, {}).status,
+              200);
+    const Reply left = StackClient(m_env).rest(
+        "GET", QStringLiteral("tasks?select=title&company_id=eq.") + m_alfa.companyId, m_alfa.user.accessToken);
     EXPECT_EQ(left.json().array(), (QJsonArray{QJsonObject{{"title", "inventario"}}}));
 }
 
@@ -208,8 +238,8 @@ TEST_F(CrossCompanyReferences, ARepairCentreKeyTellsNothingAboutOtherCompaniesRo
         // The same key sent again answers the same centre.
         EXPECT_EQ(make(key).object(), centre);
     }
-    const Reply theirs = StackClient(m_env).rest("GET", QStringLiteral("providers?select=name&id=eq.") + m_theirs.provider,
-                                                 m_beta.user.accessToken);
+    const Reply theirs = StackClient(m_env).rest(
+        "GET", QStringLiteral("providers?select=name&id=eq.") + m_theirs.provider, m_beta.user.accessToken);
     EXPECT_EQ(theirs.json().array(), (QJsonArray{QJsonObject{{"name", "laboratorio"}}}));
 }
 

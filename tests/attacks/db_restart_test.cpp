@@ -55,10 +55,12 @@ void expectServedAfterTheConnectionsDrop(const StackFacts &stack, const std::fun
     SuperuserSession db(stack);
     ASSERT_TRUE(db.isOpen());
     const QByteArray table = "attack_test_reload_" + QUuid::createUuid().toString(QUuid::Id128).left(10).toUtf8();
-    db.query("create table public." + table + " (id integer primary key); grant select on public." + table
-             + " to anon; notify pgrst, 'reload schema'");
+    db.query("create table public." + table + " (id integer primary key); grant select on public." + table +
+             " to anon; notify pgrst, 'reload schema'");
     // Without the notice a missing table is looked up again only every few seconds.
-    EXPECT_TRUE(waitUntil([&] { return client.rest("GET", QString::fromUtf8(table) + QStringLiteral("?select=id")).status == 200; }, std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(waitUntil(
+        [&] { return client.rest("GET", QString::fromUtf8(table) + QStringLiteral("?select=id")).status == 200; },
+        std::chrono::milliseconds(2000)));
     db.query("drop table public." + table);
 }
 
@@ -89,5 +91,6 @@ TEST(DatabaseRestart, ARestartedDatabaseCostsNoRequestAndSchemaReloadsStillArriv
         ASSERT_NE(startedAt(), before);
     });
     // The shared stack serves the tests that run after this one.
-    EXPECT_TRUE(waitUntil([&stack] { return send("GET", stack.url + QStringLiteral("/health")).status == 200; }, std::chrono::milliseconds(10000)));
+    EXPECT_TRUE(waitUntil([&stack] { return send("GET", stack.url + QStringLiteral("/health")).status == 200; },
+                          std::chrono::milliseconds(10000)));
 }

@@ -32,13 +32,17 @@ QHash<QString, QString> limits(int statementTimeoutMs, int requestTimeoutMs)
 
 Headers anonJson(const StackFacts &env)
 {
-    return {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + env.publishableKey}, {"Content-Type", "application/json"}};
+    return {{"apikey", env.publishableKey},
+            {"Authorization", "Bearer " + env.publishableKey},
+            {"Content-Type", "application/json"}};
 }
 
 int backendsRunning(SuperuserSession &db, const QByteArray &pattern, const QByteArray &extraCondition = "true")
 {
-    return db.query("select count(*) from pg_stat_activity where state = 'active' and pid <> pg_backend_pid() and query like '%"
-                    + pattern + "%' and " + extraCondition)[0][0]
+    return db
+        .query(
+            "select count(*) from pg_stat_activity where state = 'active' and pid <> pg_backend_pid() and query like '%" +
+            pattern + "%' and " + extraCondition)[0][0]
         .toInt();
 }
 
@@ -154,7 +158,9 @@ TEST(DatabaseTimeLimits, AStalledTableAnswersWithinTheDeadlineAndServesAgainOnce
     ParallelRequests readers;
     for (int i = 0; i < 6; ++i)
         readers.start("GET", readRows, anonJson(env));
-    const auto waitingOnLock = [&db] { return backendsRunning(db, "attack\\_test\\_rows", "wait_event_type = 'Lock'"); };
+    const auto waitingOnLock = [&db] {
+        return backendsRunning(db, "attack\\_test\\_rows", "wait_event_type = 'Lock'");
+    };
     ASSERT_TRUE(waitUntil([&] { return waitingOnLock() == 3; }, std::chrono::milliseconds(1000)));
     EXPECT_EQ(send("GET", env.url + QStringLiteral("/health")).status, 200);
 
@@ -180,9 +186,11 @@ TEST(DatabaseTimeLimits, NestedCrossEmbedsEndAtTheDeadlineAreCancelledAndSignInA
     const StackFacts &env = *gateway.env();
     SuperuserSession db(stack);
     ASSERT_TRUE(db.isOpen());
-    const QString crossEmbed = env.url
-        + QStringLiteral("/rest/v1/attack_test_parents?select=id,attack_test_children(id,attack_test_parents(id,"
-                         "attack_test_children(id,attack_test_parents(id,attack_test_children(id,attack_test_parents(id))))))");
+    const QString crossEmbed =
+        env.url +
+        QStringLiteral(
+            "/rest/v1/attack_test_parents?select=id,attack_test_children(id,attack_test_parents(id,"
+            "attack_test_children(id,attack_test_parents(id,attack_test_children(id,attack_test_parents(id))))))");
     const auto embedding = [&db] { return backendsRunning(db, "attack\\_test\\_children"); };
 
     ParallelRequests load;

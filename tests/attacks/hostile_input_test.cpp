@@ -17,8 +17,9 @@ TEST(HostileInput, ALoneLineFeedIsAnsweredAtOnceNotAtTheHeaderTimeOut)
     // A header time-out far beyond the waits below: only an answer given on arrival passes.
     const SecondGateway gateway(env, {{"KORVAN_GATEWAY_HEADER_TIMEOUT_MS", "60000"}});
     ASSERT_TRUE(gateway.running());
-    for (const QByteArray &head : {QByteArray("GET /health HTTP/1.1\n"), QByteArray("GET /health HTTP/1.1\nHost: x\n\n"),
-                                   QByteArray("GET /health HTTP/1.1\r\nHost: x\n\n")}) {
+    for (const QByteArray &head :
+         {QByteArray("GET /health HTTP/1.1\n"), QByteArray("GET /health HTTP/1.1\nHost: x\n\n"),
+          QByteArray("GET /health HTTP/1.1\r\nHost: x\n\n")}) {
         RawConnection connection(gateway.port());
         connection.send(head);
         EXPECT_EQ(RawConnection::statusOf(connection.readAnswer(5000)), 400) << head.constData();
@@ -32,7 +33,8 @@ TEST(HostileInput, AFilterThatIsNotUtf8TextIsRefusedBeforeAnySql)
     const StackClient client(env);
     for (const char *filter : {"label=eq.%FF", "label=eq.caff%C3", "label=ilike.%C0%AF*", "label=eq.ab%00cd",
                                "or=(label.eq.a,label.eq.%ED%A0%80)"}) {
-        const Reply reply = client.rest("GET", QStringLiteral("attack_test_rows?select=id&") + QString::fromLatin1(filter));
+        const Reply reply =
+            client.rest("GET", QStringLiteral("attack_test_rows?select=id&") + QString::fromLatin1(filter));
         EXPECT_EQ(reply.status, 400) << filter;
         EXPECT_EQ(reply.object().value("code").toString(), QStringLiteral("22021")) << filter;
     }
@@ -72,7 +74,8 @@ TEST(HostileInput, ATokenSpelledAnotherWayIsRefused)
         paddedClaims.insert(1, ' ');
     const QByteArray paddedClaimsPart = paddedClaims.toBase64(QByteArray::Base64UrlEncoding);
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray token;
         int status;

@@ -53,7 +53,8 @@ TEST(HttpLimits, SlowAndIdleClientsAreClosedByTheTimeOuts)
                                       {"KORVAN_GATEWAY_THREADS", "2"}});
     ASSERT_TRUE(gateway.running()) << "the gateway binary did not start";
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         int answersFirst; // whole requests answered before the slow part
         std::function<void(RawConnection &)> slowPart;
@@ -106,7 +107,8 @@ TEST(HttpLimits, MalformedFramingIsRefusedAndNothingIsSmuggled)
 {
     KORVAN_USE_STACK(env);
     const QByteArray smuggled = "GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray head;
     };
@@ -146,8 +148,8 @@ TEST(HttpLimits, BodyTooLargeIsRefusedFromItsDeclaredLengthWithoutGrowingMemory)
     const QByteArray piece(1024 * 1024, 'x');
     for (const char *target : {"/rest/v1/stores", "/storage/v1/object/logos/big.png", "/auth/v1/signup"}) {
         RawConnection connection(portOf(env.url));
-        connection.send(QByteArray("POST ") + target + " HTTP/1.1\r\nHost: x\r\napikey: " + env.publishableKey
-                        + "\r\nContent-Type: application/json\r\nContent-Length: 209715200\r\n\r\n");
+        connection.send(QByteArray("POST ") + target + " HTTP/1.1\r\nHost: x\r\napikey: " + env.publishableKey +
+                        "\r\nContent-Type: application/json\r\nContent-Length: 209715200\r\n\r\n");
         // The refusal comes before a single byte of the body is sent.
         EXPECT_EQ(RawConnection::statusOf(connection.readAnswer(2000)), 413) << target;
         // A client that sends anyway is not read into memory.
@@ -163,8 +165,7 @@ TEST(HttpLimits, BodyTooLargeIsRefusedFromItsDeclaredLengthWithoutGrowingMemory)
 TEST(HttpLimits, ChunkedBodyIsCountedAgainstTheSameLimit)
 {
     KORVAN_USE_STACK(env);
-    const SecondGateway gateway(env, {{"KORVAN_GATEWAY_MAX_BODY_BYTES", "1048576"},
-                                      {"KORVAN_GATEWAY_THREADS", "2"}});
+    const SecondGateway gateway(env, {{"KORVAN_GATEWAY_MAX_BODY_BYTES", "1048576"}, {"KORVAN_GATEWAY_THREADS", "2"}});
     ASSERT_TRUE(gateway.running()) << "the gateway binary did not start";
     RawConnection connection(gateway.port());
     connection.send("POST /rest/v1/stores HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
@@ -177,8 +178,8 @@ TEST(HttpLimits, ChunkedBodyIsCountedAgainstTheSameLimit)
 
     // Within the limit, a chunked body reaches the service like any other.
     RawConnection small(gateway.port());
-    small.send("POST /rest/v1/stores HTTP/1.1\r\nHost: x\r\napikey: " + env.publishableKey
-               + "\r\nContent-Type: text/csv\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na,b\r\n0\r\n\r\n");
+    small.send("POST /rest/v1/stores HTTP/1.1\r\nHost: x\r\napikey: " + env.publishableKey +
+               "\r\nContent-Type: text/csv\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na,b\r\n0\r\n\r\n");
     EXPECT_EQ(RawConnection::statusOf(small.readAnswer()), 415);
 }
 
@@ -219,7 +220,8 @@ TEST(HttpLimits, WriteWithABodyThatIsNotJsonIsUnsupportedMediaType)
                                  {{"apikey", env.publishableKey}, {"Content-Type", type}}, "name=x");
         EXPECT_EQ(reply.status, 415) << type.constData();
         EXPECT_EQ(reply.object().value("code"), "PGRST107") << type.constData();
-        EXPECT_EQ(reply.object().value("message"), "None of these media types are available: " + QString::fromUtf8(type))
+        EXPECT_EQ(reply.object().value("message"),
+                  "None of these media types are available: " + QString::fromUtf8(type))
             << type.constData();
     }
 }

@@ -39,7 +39,8 @@ protected:
     Reply write(const QByteArray &method, const QString &path, const QJsonObject &body) const
     {
         const QByteArray json = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
-        return StackClient(m_env).rest(method, path, m_tenant.user.accessToken, json, {{"Prefer", "return=representation"}});
+        return StackClient(m_env).rest(method, path, m_tenant.user.accessToken, json,
+                                       {{"Prefer", "return=representation"}});
     }
 
     StackFacts m_env;
@@ -50,7 +51,8 @@ protected:
 };
 
 // One column of a row: where it is written and what else the row needs.
-struct Column {
+struct Column
+{
     const char *table;
     const char *name;
     QByteArray method;
@@ -62,16 +64,15 @@ TEST_F(NumberRanges, AmountsWeightsAndLabelSizesAreFinite)
 {
     const QString company = m_tenant.companyId;
     const QJsonObject own{{"company_id", company}};
-    const QJsonObject document{{"company_id", company}, {"provider_id", m_provider}, {"destination_location_id", m_location},
+    const QJsonObject document{{"company_id", company},
+                               {"provider_id", m_provider},
+                               {"destination_location_id", m_location},
                                {"doc_date", "2026-03-05T09:07:00"}};
     const QString ownCompany = QStringLiteral("?id=eq.") + company;
     const Column columns[] = {
-        {"customer_orders", "price", "POST", {}, own},
-        {"customer_orders", "deposit", "POST", {}, own},
-        {"tickets", "customer_price", "POST", {}, own},
-        {"tickets", "internal_cost", "POST", {}, own},
-        {"shipping_documents", "weight", "POST", {}, document},
-        {"companies", "label_width", "PATCH", ownCompany, {}},
+        {"customer_orders", "price", "POST", {}, own},          {"customer_orders", "deposit", "POST", {}, own},
+        {"tickets", "customer_price", "POST", {}, own},         {"tickets", "internal_cost", "POST", {}, own},
+        {"shipping_documents", "weight", "POST", {}, document}, {"companies", "label_width", "PATCH", ownCompany, {}},
         {"companies", "label_height", "PATCH", ownCompany, {}},
     };
     for (const Column &column : columns) {
@@ -97,7 +98,8 @@ TEST_F(NumberRanges, AmountsWeightsAndLabelSizesAreFinite)
                 row.insert(QStringLiteral("doc_number"), newId());
             const Reply stored = write(column.method, QString::fromLatin1(column.table) + column.filter, row);
             EXPECT_EQ(stored.status, column.method == "POST" ? 201 : 200) << stored.body.constData();
-            EXPECT_EQ(stored.json().array().first().toObject().value(QString::fromLatin1(column.name)).toDouble(), allowed);
+            EXPECT_EQ(stored.json().array().first().toObject().value(QString::fromLatin1(column.name)).toDouble(),
+                      allowed);
         }
     }
     // A stored order cannot be changed into one either.
@@ -110,9 +112,11 @@ TEST_F(NumberRanges, QuotasAreWholeNumbersFromZeroAndPeriodsRunForward)
 {
     const QString company = m_tenant.companyId;
     const QString staff = m_tenant.staffId;
-    const QJsonObject month{{"company_id", company}, {"start_day", "2026-04-01T00:00:00"}, {"end_day", "2026-04-30T23:59:59"}};
+    const QJsonObject month{
+        {"company_id", company}, {"start_day", "2026-04-01T00:00:00"}, {"end_day", "2026-04-30T23:59:59"}};
     const QJsonObject share{{"company_id", company}, {"target_id", m_target}, {"staff_id", staff}};
-    struct Quotas {
+    struct Quotas
+    {
         const char *why;
         QJsonValue metrics;
         bool stored;
@@ -165,10 +169,12 @@ TEST_F(NumberRanges, QuotasAreWholeNumbersFromZeroAndPeriodsRunForward)
         period.insert(QString::fromLatin1(bound), QString::fromLatin1(day));
         const Reply refused = write("POST", QStringLiteral("targets"), period);
         EXPECT_EQ(refused.status, 400) << refused.body.constData();
-        EXPECT_EQ(refused.object().value("message").toString(),
-                  QStringLiteral("new row for relation \"targets\" violates check constraint \"targets_period_check\""));
+        EXPECT_EQ(
+            refused.object().value("message").toString(),
+            QStringLiteral("new row for relation \"targets\" violates check constraint \"targets_period_check\""));
     }
-    EXPECT_EQ(write("PATCH", QStringLiteral("targets?id=eq.") + m_target, {{"end_day", "2026-02-28T23:59:59"}}).status, 400);
+    EXPECT_EQ(write("PATCH", QStringLiteral("targets?id=eq.") + m_target, {{"end_day", "2026-02-28T23:59:59"}}).status,
+              400);
 }
 
 } // namespace

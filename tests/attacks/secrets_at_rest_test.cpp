@@ -34,7 +34,8 @@ TEST(SecretsAtRest, TheDatabaseServerDoesNotInheritTheStacksSecrets)
     ASSERT_TRUE(environ.open(QIODevice::ReadOnly)) << environ.fileName().toStdString();
     const QByteArray variables = environ.readAll();
     ASSERT_FALSE(variables.isEmpty());
-    for (const char *secret : {"KORVAN_JWT_SECRET", "KORVAN_DB_PASSWORD", "SUPABASE_SERVICE_KEY", "SUPABASE_ANON_KEY"}) {
+    for (const char *secret :
+         {"KORVAN_JWT_SECRET", "KORVAN_DB_PASSWORD", "SUPABASE_SERVICE_KEY", "SUPABASE_ANON_KEY"}) {
         const QByteArray value = values.value(QString::fromLatin1(secret)).toUtf8();
         ASSERT_FALSE(value.isEmpty()) << secret;
         EXPECT_FALSE(variables.contains(value)) << secret << " is in the postmaster's environment";
@@ -49,8 +50,8 @@ TEST(SecretsAtRest, TheLogsAreReadableOnlyByTheirOwners)
         QDir(stackValues(env).value(QStringLiteral("KORVAN_PG_SOCKET_DIR"))).filePath(QStringLiteral("postgresql.log")),
         QDir(env.dir).filePath(QStringLiteral("gateway.log")),
     };
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     for (const QString &log : logs) {
         ASSERT_TRUE(QFileInfo::exists(log)) << log.toStdString();
         EXPECT_EQ(QFileInfo(log).permissions() & others, QFileDevice::Permissions()) << log.toStdString();

@@ -24,8 +24,9 @@ protected:
         manager = m_admin->createMember(shop, QStringLiteral("manager"));
         clerk = m_admin->createMember(shop, QStringLiteral("user"));
         invited = m_admin->createMember(shop, QStringLiteral("user"), false);
-        otherStore = m_admin->insert(QStringLiteral("stores"),
-                                     {{"company_id", shop.companyId}, {"name", "Nord"}, {"address", "Via Nord 1"}})
+        otherStore = m_admin
+                         ->insert(QStringLiteral("stores"),
+                                  {{"company_id", shop.companyId}, {"name", "Nord"}, {"address", "Via Nord 1"}})
                          .value(QStringLiteral("id"))
                          .toString();
     }
@@ -72,7 +73,8 @@ TEST_F(StaffTakeover, AManagersInvitationMovesNobodysRowToAnotherAddress)
     }
     EXPECT_EQ(messageCountTo(*m_env, attackerAddress), 0);
     // Each victim's session still finds their own row, with their own address and role.
-    struct Victim {
+    struct Victim
+    {
         const TestUser *user;
         QString row;
         const char *role;
@@ -91,19 +93,26 @@ TEST_F(StaffTakeover, APlainUserNeitherBecomesTitolareNorReshufflesTheStaff)
     const QStringList shopStaff = staffOf(shop.storeId);
     const QJsonObject ownerBefore = ownRow(shop.user);
     // A link the user may not delete is out of reach of the delete, as another company's would be: no error.
-    const struct {
+    const struct
+    {
         QByteArray method;
         QString path;
         QJsonObject body;
         int status;
     } attack[] = {
         {"PATCH", QStringLiteral("staff_members?id=eq.") + clerk.staffId, {{"job_title", "Titolare"}}, 403},
-        {"PATCH", QStringLiteral("staff_members?id=eq.") + shop.staffId,
-         {{"email", uniqueEmail("stolen")}, {"name", "Nessuno"}, {"phone_number", "000"}, {"job_title", "Ex"}}, 403},
-        {"POST", QStringLiteral("rpc/sync_store_staff"),
-         {{"store_id", otherStore}, {"staff_member_ids", QJsonArray{clerk.staffId}}}, 403},
-        {"POST", QStringLiteral("rpc/sync_store_staff"),
-         {{"store_id", shop.storeId}, {"staff_member_ids", QJsonArray{clerk.staffId}}}, 403},
+        {"PATCH",
+         QStringLiteral("staff_members?id=eq.") + shop.staffId,
+         {{"email", uniqueEmail("stolen")}, {"name", "Nessuno"}, {"phone_number", "000"}, {"job_title", "Ex"}},
+         403},
+        {"POST",
+         QStringLiteral("rpc/sync_store_staff"),
+         {{"store_id", otherStore}, {"staff_member_ids", QJsonArray{clerk.staffId}}},
+         403},
+        {"POST",
+         QStringLiteral("rpc/sync_store_staff"),
+         {{"store_id", shop.storeId}, {"staff_member_ids", QJsonArray{clerk.staffId}}},
+         403},
         {"DELETE", QStringLiteral("staff_in_stores?staff_member_id=eq.") + manager.staffId, {}, 204},
     };
     for (const auto &request : attack) {

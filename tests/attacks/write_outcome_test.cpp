@@ -22,8 +22,8 @@ using namespace korvan::gateway::testing;
 namespace {
 
 constexpr int kRequestTimeoutMs = 1500;
-constexpr int kSettleWaitMs = 2000; // how long the gateway waits for a cancelled commit to say how it ended
-constexpr int kSlack = 1500;        // scheduling on a shared machine
+constexpr int kSettleWaitMs = 2000;    // how long the gateway waits for a cancelled commit to say how it ended
+constexpr int kSlack = 1500;           // scheduling on a shared machine
 const QByteArray kCommitGate = "7107"; // the advisory lock the fixture table's commits wait for
 
 enum class Stall {
@@ -33,7 +33,8 @@ enum class Stall {
     CommitFrozen,  // the backend process is stopped while its commit waits
 };
 
-struct Case {
+struct Case
+{
     const char *name;
     Stall stall;
     bool singular; // one object asked for: BEGIN, INSERT and COMMIT go one by one, else all in one batch
@@ -75,8 +76,10 @@ private:
 
 Headers anonJson(const StackFacts &env)
 {
-    return {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + env.publishableKey},
-            {"Content-Type", "application/json"}, {"Prefer", "return=representation"}};
+    return {{"apikey", env.publishableKey},
+            {"Authorization", "Bearer " + env.publishableKey},
+            {"Content-Type", "application/json"},
+            {"Prefer", "return=representation"}};
 }
 
 // The backend that serves this gateway's next request: with one serving thread, requests one after the other
@@ -90,11 +93,10 @@ qint64 nextBackend(const StackFacts &env)
 
 bool waitsAtTheCommitGate(SuperuserSession &db, qint64 pid)
 {
-    return db.query("select count(*) from pg_locks where locktype = 'advisory' and not granted and objid = "
-                    + kCommitGate + " and pid = $1",
+    return db.query("select count(*) from pg_locks where locktype = 'advisory' and not granted and objid = " +
+                        kCommitGate + " and pid = $1",
                     {QString::number(pid)})[0][0]
-               .toInt()
-           == 1;
+               .toInt() == 1;
 }
 
 bool backendGone(SuperuserSession &db, qint64 pid)

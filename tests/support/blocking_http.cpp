@@ -25,7 +25,8 @@ Reply send(const QByteArray &method, const QString &url, const Headers &headers,
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     // A custom HEAD would make the manager wait for the body that Content-Length announces.
-    QNetworkReply *reply = method == "HEAD" ? manager->head(request) : manager->sendCustomRequest(request, method, body);
+    QNetworkReply *reply =
+        method == "HEAD" ? manager->head(request) : manager->sendCustomRequest(request, method, body);
     QEventLoop loop;
     QTimer::singleShot(wait, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -14,7 +14,8 @@ namespace korvan::testing {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-struct Reply {
+struct Reply
+{
     int status = 0; // 0: no answer within the wait
     Headers headers;
     QByteArray body;

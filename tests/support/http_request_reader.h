@@ -7,7 +7,8 @@
 namespace korvan::testing {
 
 // One HTTP request as a fake server on the loopback interface receives it.
-struct ReceivedRequest {
+struct ReceivedRequest
+{
     QByteArray line; // "POST /path HTTP/1.1"
     QByteArray headers;
     QByteArray body;

@@ -9,7 +9,8 @@
 namespace korvan::testing {
 
 // One message the stack "sent", read back from its outbox as the stack's superuser (unix socket, peer).
-struct OutboxMessage {
+struct OutboxMessage
+{
     QString recipient;
     QString subject;
     QString body;

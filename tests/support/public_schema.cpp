@@ -48,14 +48,13 @@ PublicSchema readPublicSchema(SuperuserSession &database)
 
     // "CHECK ((status = ANY (ARRAY['draft'::text, ...])))": the listed texts, in their order.
     static const QRegularExpression listed(QStringLiteral(R"('((?:[^']|'')*)'::text)"));
-    const auto checks = database.query(
-        "select c.relname, a.attname, pg_get_constraintdef(k.oid) "
-        "  from pg_constraint k "
-        "  join pg_class c on c.oid = k.conrelid "
-        "  join pg_namespace n on n.oid = c.relnamespace "
-        "  join pg_attribute a on a.attrelid = k.conrelid and a.attnum = k.conkey[1] "
-        " where k.contype = 'c' and n.nspname = 'public' and cardinality(k.conkey) = 1 "
-        "   and pg_get_constraintdef(k.oid) like '%= ANY (ARRAY[%'");
+    const auto checks = database.query("select c.relname, a.attname, pg_get_constraintdef(k.oid) "
+                                       "  from pg_constraint k "
+                                       "  join pg_class c on c.oid = k.conrelid "
+                                       "  join pg_namespace n on n.oid = c.relnamespace "
+                                       "  join pg_attribute a on a.attrelid = k.conrelid and a.attnum = k.conkey[1] "
+                                       " where k.contype = 'c' and n.nspname = 'public' and cardinality(k.conkey) = 1 "
+                                       "   and pg_get_constraintdef(k.oid) like '%= ANY (ARRAY[%'");
     for (const QStringList &row : checks) {
         for (SchemaColumn &column : schema.tables[row[0]]) {
             if (column.name != row[1])

@@ -10,7 +10,8 @@
 namespace korvan::testing {
 
 // One column of a table as the catalogue describes it.
-struct SchemaColumn {
+struct SchemaColumn
+{
     QString name;
     QString type;    // information_schema's data_type: "uuid", "text", "ARRAY", "timestamp with time zone", ...
     QString element; // an array's element type ("uuid", "text"); empty for other types
@@ -19,7 +20,8 @@ struct SchemaColumn {
 };
 
 // A single-column foreign key of a table of `public`.
-struct ForeignKey {
+struct ForeignKey
+{
     QString name;
     QString table;
     QString column;
@@ -28,7 +30,8 @@ struct ForeignKey {
 
 // The base tables of the exposed schema, their columns and the keys between them: what the records, the
 // selects and the access rules are checked against.
-struct PublicSchema {
+struct PublicSchema
+{
     QMap<QString, QList<SchemaColumn>> tables;
     QList<ForeignKey> foreignKeys;
 

@@ -13,7 +13,8 @@ namespace korvan::testing {
 
 // A tenant with many rows, for the measuring programs: signed up like any other, then filled at once
 // behind the gateway, so that thousands of rows cost one statement each instead of one request each.
-struct SeededTenant {
+struct SeededTenant
+{
     TestTenant tenant;
     std::shared_ptr<supabase::Client> client; // signed in as the tenant's admin
 };

@@ -81,8 +81,9 @@ std::optional<StackFacts> findStack(QString *why)
     }
     const Reply health = send("GET", facts.url + QStringLiteral("/health"), {}, {}, std::chrono::seconds(5));
     if (health.status != 200) {
-        reason = health.status == 0 ? QStringLiteral("the gateway at %1 does not answer").arg(facts.url)
-                                    : QStringLiteral("the gateway at %1 answers /health with %2").arg(facts.url).arg(health.status);
+        reason = health.status == 0
+                     ? QStringLiteral("the gateway at %1 does not answer").arg(facts.url)
+                     : QStringLiteral("the gateway at %1 answers /health with %2").arg(facts.url).arg(health.status);
         return std::nullopt;
     }
     return facts;

@@ -13,7 +13,8 @@ namespace korvan::testing {
 
 // What a test needs to reach the running local stack, read from the files scripts/stack.sh writes in
 // its folder: $KORVAN_STACK_DIR, else <repo>/.stack-test, else <repo>/.stack.
-struct StackFacts {
+struct StackFacts
+{
     QString dir;
     QString url; // http://127.0.0.1:<port>, no trailing slash
     QByteArray publishableKey;
@@ -64,12 +65,12 @@ protected:
 
 // In a test body or a SetUp(): binds `name` to the running stack's facts, else ends the test: skipped
 // with one message, or failed when KORVAN_REQUIRE_STACK=1.
-#define KORVAN_USE_STACK(name)                                                                              \
-    QString name##_why;                                                                                     \
-    const std::optional<::korvan::testing::StackFacts> name##_found = ::korvan::testing::findStack(&name##_why); \
-    if (!name##_found) {                                                                                    \
-        if (::korvan::testing::stackRequired())                                                             \
-            GTEST_FAIL() << ::korvan::testing::missingStackMessage(name##_why);                             \
-        GTEST_SKIP() << ::korvan::testing::missingStackMessage(name##_why);                                 \
-    }                                                                                                       \
+#define KORVAN_USE_STACK(name)                                                                                         \
+    QString name##_why;                                                                                                \
+    const std::optional<::korvan::testing::StackFacts> name##_found = ::korvan::testing::findStack(&name##_why);       \
+    if (!name##_found) {                                                                                               \
+        if (::korvan::testing::stackRequired())                                                                        \
+            GTEST_FAIL() << ::korvan::testing::missingStackMessage(name##_why);                                        \
+        GTEST_SKIP() << ::korvan::testing::missingStackMessage(name##_why);                                            \
+    }                                                                                                                  \
     const ::korvan::testing::StackFacts &name = *name##_found

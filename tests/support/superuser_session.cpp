@@ -15,8 +15,9 @@ namespace korvan::testing {
 
 SuperuserSession::SuperuserSession(const StackFacts &stack)
 {
-    const QByteArray conninfo = "host='" + stack.pgSocketDir.toUtf8() + "'"
-                                + " port=" + QByteArray::number(stack.pgPort) + " user=postgres dbname=korvan connect_timeout=5";
+    const QByteArray conninfo = "host='" + stack.pgSocketDir.toUtf8() + "'" +
+                                " port=" + QByteArray::number(stack.pgPort) +
+                                " user=postgres dbname=korvan connect_timeout=5";
     m_conn = PQconnectdb(conninfo.constData());
 }
 
@@ -40,8 +41,8 @@ QList<QStringList> SuperuserSession::query(const QByteArray &sql, const QStringL
         values.push_back(text.constData());
     // Without parameters several statements may run in one go, which a parameterised call refuses.
     PGresult *result = values.empty() ? PQexec(m_conn, sql.constData())
-                                      : PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(),
-                                                     nullptr, nullptr, 0);
+                                      : PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr,
+                                                     values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         const std::string message = PQresultErrorMessage(result);
@@ -78,14 +79,25 @@ bool restartDatabase(const StackFacts &stack)
 {
     // PostgreSQL refuses to run as root, so there the cluster belongs to the OS user postgres; the postmaster
     // and every backend it forks must not inherit this process's environment.
-    QStringList command{QStringLiteral("env"), QStringLiteral("-i"), QStringLiteral("PATH=/usr/bin:/bin"),
-                        QStringLiteral("LANG=C.UTF-8"), pgCtl(), QStringLiteral("restart"), QStringLiteral("-D"), stack.pgData,
-                        QStringLiteral("-l"), QDir(stack.pgSocketDir).filePath(QStringLiteral("postgresql.log")),
-                        QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("-t"),
+    QStringList command{QStringLiteral("env"),
+                        QStringLiteral("-i"),
+                        QStringLiteral("PATH=/usr/bin:/bin"),
+                        QStringLiteral("LANG=C.UTF-8"),
+                        pgCtl(),
+                        QStringLiteral("restart"),
+                        QStringLiteral("-D"),
+                        stack.pgData,
+                        QStringLiteral("-l"),
+                        QDir(stack.pgSocketDir).filePath(QStringLiteral("postgresql.log")),
+                        QStringLiteral("-m"),
+                        QStringLiteral("fast"),
+                        QStringLiteral("-w"),
+                        QStringLiteral("-t"),
                         QStringLiteral("60")};
     if (geteuid() == 0)
-        command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")}
-                  + command;
+        command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"),
+                              QStringLiteral("--")} +
+                  command;
     QProcess pgCtlRun;
     pgCtlRun.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     pgCtlRun.setStandardOutputFile(QProcess::nullDevice());

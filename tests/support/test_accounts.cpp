@@ -17,8 +17,8 @@ QByteArray compact(const QJsonObject &object)
 const Reply &expectOk(const Reply &reply, const char *what)
 {
     if (reply.status < 200 || reply.status >= 300)
-        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(reply.status) + ": "
-                                 + reply.body.toStdString());
+        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(reply.status) + ": " +
+                                 reply.body.toStdString());
     return reply;
 }
 
@@ -44,7 +44,8 @@ Headers StackAdmin::serviceHeaders() const
 QString StackAdmin::createUser(const QString &email, const QString &password) const
 {
     const QJsonObject user{{"email", email}, {"password", password}, {"email_confirm", true}};
-    const Reply created = send("POST", m_facts.url + QStringLiteral("/auth/v1/admin/users"), serviceHeaders(), compact(user));
+    const Reply created =
+        send("POST", m_facts.url + QStringLiteral("/auth/v1/admin/users"), serviceHeaders(), compact(user));
     return expectOk(created, "creating a test user").object().value(QStringLiteral("id")).toString();
 }
 
@@ -60,9 +61,9 @@ TestUser StackAdmin::createSignedInUser(const QString &email, const QString &pas
     user.password = password;
     user.id = createUser(user.email, user.password);
     const QJsonObject credentials{{"email", user.email}, {"password", user.password}};
-    const Reply session = send("POST", m_facts.url + QStringLiteral("/auth/v1/token?grant_type=password"),
-                               {{"apikey", m_facts.publishableKey}, {"Content-Type", "application/json"}},
-                               compact(credentials));
+    const Reply session =
+        send("POST", m_facts.url + QStringLiteral("/auth/v1/token?grant_type=password"),
+             {{"apikey", m_facts.publishableKey}, {"Content-Type", "application/json"}}, compact(credentials));
     const QJsonObject tokens = expectOk(session, "signing a test user in").object();
     user.accessToken = tokens.value(QStringLiteral("access_token")).toString().toUtf8();
     user.refreshToken = tokens.value(QStringLiteral("refresh_token")).toString().toUtf8();
@@ -87,14 +88,15 @@ TestTenant StackAdmin::createTenant(const QString &email, const QString &passwor
                          .value(QStringLiteral("id"))
                          .toString();
     tenant.staffId = insert(QStringLiteral("staff_members"), {{"company_id", tenant.companyId},
-                                                             {"user_id", tenant.user.id},
-                                                             {"name", "Titolare"},
-                                                             {"email", tenant.user.email},
-                                                             {"system_role", "admin"},
-                                                             {"has_joined", true}})
+                                                              {"user_id", tenant.user.id},
+                                                              {"name", "Titolare"},
+                                                              {"email", tenant.user.email},
+                                                              {"system_role", "admin"},
+                                                              {"has_joined", true}})
                          .value(QStringLiteral("id"))
                          .toString();
-    (void)insert(QStringLiteral("staff_in_stores"), {{"staff_member_id", tenant.staffId}, {"store_id", tenant.storeId}});
+    (void)insert(QStringLiteral("staff_in_stores"),
+                 {{"staff_member_id", tenant.staffId}, {"store_id", tenant.storeId}});
     return tenant;
 }
 
@@ -103,14 +105,15 @@ TestMember StackAdmin::createMember(const TestTenant &tenant, const QString &rol
     TestMember member;
     member.user = createSignedInUser(role);
     member.staffId = insert(QStringLiteral("staff_members"), {{"company_id", tenant.companyId},
-                                                               {"user_id", member.user.id},
-                                                               {"name", member.user.email},
-                                                               {"email", member.user.email},
-                                                               {"system_role", role},
-                                                               {"has_joined", joined}})
+                                                              {"user_id", member.user.id},
+                                                              {"name", member.user.email},
+                                                              {"email", member.user.email},
+                                                              {"system_role", role},
+                                                              {"has_joined", joined}})
                          .value(QStringLiteral("id"))
                          .toString();
-    (void)insert(QStringLiteral("staff_in_stores"), {{"staff_member_id", member.staffId}, {"store_id", tenant.storeId}});
+    (void)insert(QStringLiteral("staff_in_stores"),
+                 {{"staff_member_id", member.staffId}, {"store_id", tenant.storeId}});
     return member;
 }
 
@@ -133,8 +136,9 @@ QJsonArray StackAdmin::select(const QString &table, const QString &column, const
 {
     QUrlQuery query;
     query.addQueryItem(column, QStringLiteral("eq.") + value);
-    const Reply rows = send("GET", m_facts.url + QStringLiteral("/rest/v1/%1?").arg(table) + query.toString(QUrl::FullyEncoded),
-                            serviceHeaders());
+    const Reply rows =
+        send("GET", m_facts.url + QStringLiteral("/rest/v1/%1?").arg(table) + query.toString(QUrl::FullyEncoded),
+             serviceHeaders());
     return expectOk(rows, "reading test rows").json().array();
 }
 

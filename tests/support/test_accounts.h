@@ -10,7 +10,8 @@
 namespace korvan::testing {
 
 // A confirmed user made for one test, signed in once through the gateway.
-struct TestUser {
+struct TestUser
+{
     QString id;
     QString email;
     QString password;
@@ -20,7 +21,8 @@ struct TestUser {
 
 // A signed-in user with a company of their own, one store in it and their own staff row as its admin,
 // who has joined: what a signed-in shop owner has after onboarding.
-struct TestTenant {
+struct TestTenant
+{
     TestUser user;
     QString companyId;
     QString storeId;
@@ -28,7 +30,8 @@ struct TestTenant {
 };
 
 // A signed-in user with a staff row in a tenant's company, working in its store.
-struct TestMember {
+struct TestMember
+{
     TestUser user;
     QString staffId;
 };

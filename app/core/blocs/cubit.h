@@ -50,8 +50,7 @@ template<typename State>
 class Cubit : public StateHolder
 {
 public:
-    explicit Cubit(State initial, QObject *parent = nullptr)
-        : StateHolder(parent), m_state(std::move(initial)) {}
+    explicit Cubit(State initial, QObject *parent = nullptr) : StateHolder(parent), m_state(std::move(initial)) {}
 
     [[nodiscard]] const State &state() const { return m_state; }
 

@@ -45,7 +45,9 @@ public:
     using Saver = std::function<QCoro::Task<R>(R)>;
 
     explicit FormCubit(Saver saver, R record = {}, QObject *parent = nullptr)
-        : Cubit<State>(State{.loaded = record, .value = record}, parent), m_saver(std::move(saver)) {}
+        : Cubit<State>(State{.loaded = record, .value = record}, parent), m_saver(std::move(saver))
+    {
+    }
 
     // Starts over from a stored record (or a blank one for a new record).
     void reset(R record)

@@ -76,7 +76,9 @@ public:
     using Order = std::function<bool(const R &, const R &)>;
 
     explicit ListCubit(Loader loader, Order order = {}, QObject *parent = nullptr)
-        : Cubit<State>(State{}, parent), m_loader(std::move(loader)), m_order(std::move(order)) {}
+        : Cubit<State>(State{}, parent), m_loader(std::move(loader)), m_order(std::move(order))
+    {
+    }
 
     QCoro::Task<> load() { return fetch(true); }
     QCoro::Task<> reload() { return fetch(false); }

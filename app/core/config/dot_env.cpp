@@ -38,9 +38,9 @@ void DotEnv::loadFromText(const QString &text)
         if (key.startsWith(QStringLiteral("export ")))
             key = key.mid(7).trimmed();
         QString value = line.mid(equals + 1).trimmed();
-        const bool quoted = value.size() >= 2
-            && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-                || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))));
+        const bool quoted =
+            value.size() >= 2 && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) ||
+                                  (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))));
         if (quoted)
             value = value.mid(1, value.size() - 2);
         values.insert(key, value);

@@ -72,8 +72,8 @@ void PreferencesStore::write(QJsonObject next)
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(next).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(next).toJson(QJsonDocument::Indented)) < 0 ||
+        !file.commit()) {
         throw PreferencesWriteError(
             QStringLiteral("Impossibile salvare le preferenze: %1").arg(file.errorString()).toStdString());
     }

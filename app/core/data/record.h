@@ -44,9 +44,13 @@ template<TableRecord Record>
 namespace detail {
 
 template<typename T>
-struct IsOptional : std::false_type {};
+struct IsOptional : std::false_type
+{
+};
 template<typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+struct IsOptional<std::optional<T>> : std::true_type
+{
+};
 
 // A none argument keeps the field, so a copy can never clear one; clearing is a plain assignment.
 template<typename Field, typename Value>
@@ -73,10 +77,10 @@ template<typename Record>
 }
 
 template<typename Record, typename Field, typename Value, typename... Rest>
-    requires std::is_same_v<std::remove_cvref_t<Value>, std::nullopt_t> || std::is_assignable_v<Field &, Value> ||
-             (detail::IsOptional<std::remove_cvref_t<Value>>::value &&
-              std::is_assignable_v<Field &, typename std::remove_cvref_t<Value>::value_type>)
-[[nodiscard]] Record copyWith(Record record, Field Record::*member, Value &&value, Rest &&...rest)
+requires std::is_same_v<std::remove_cvref_t<Value>, std::nullopt_t> || std::is_assignable_v<Field &, Value> ||
+    (detail::IsOptional<std::remove_cvref_t<Value>>::value
+         &&std::is_assignable_v<Field &, typename std::remove_cvref_t<Value>::value_type>) [[nodiscard]] Record
+    copyWith(Record record, Field Record::*member, Value &&value, Rest &&...rest)
 {
     detail::assignUnlessNone(record.*member, std::forward<Value>(value));
     return copyWith(std::move(record), std::forward<Rest>(rest)...);

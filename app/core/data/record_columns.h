@@ -42,8 +42,11 @@ using Columns = std::vector<Column<Record>>;
 
 // A record: a plain struct that lists its table's columns once.
 template<typename Record>
-concept TableRecord = requires {
-    { Record::columns() } -> std::convertible_to<const Columns<Record> &>;
+concept TableRecord = requires
+{
+    {
+        Record::columns()
+        } -> std::convertible_to<const Columns<Record> &>;
 };
 
 // Reads every column; a required one missing or any value of the wrong type is a RecordFormatError.
@@ -76,12 +79,12 @@ namespace detail {
 template<typename Record, typename Read>
 Column<Record> idColumn(std::optional<QString> Record::*member, Read read)
 {
-    Column<Record> column = make(QStringLiteral("id"), member, read,
-                                 [](const std::optional<QString> &value) -> std::optional<QJsonValue> {
-                                     if (!value || value->trimmed().isEmpty())
-                                         return std::nullopt;
-                                     return QJsonValue(*value);
-                                 });
+    Column<Record> column =
+        make(QStringLiteral("id"), member, read, [](const std::optional<QString> &value) -> std::optional<QJsonValue> {
+            if (!value || value->trimmed().isEmpty())
+                return std::nullopt;
+            return QJsonValue(*value);
+        });
     column.kind = Column<Record>::Kind::key;
     return column;
 }
@@ -99,9 +102,8 @@ Column<Record> id(std::optional<QString> Record::*member)
 template<typename Record>
 Column<Record> requiredId(std::optional<QString> Record::*member)
 {
-    return detail::idColumn(member, [](const QJsonObject &row, const QString &key) {
-        return std::optional(row::requiredText(row, key));
-    });
+    return detail::idColumn(
+        member, [](const QJsonObject &row, const QString &key) { return std::optional(row::requiredText(row, key)); });
 }
 
 // Absent, null or not a text fails the read.
@@ -234,8 +236,9 @@ Column<Record> localStamp(QString key, std::optional<QDateTime> Record::*member)
 template<typename Record>
 Column<Record> textList(QString key, QStringList Record::*member)
 {
-    return detail::make(std::move(key), member, &row::textList,
-                        [](const QStringList &value) { return std::optional<QJsonValue>(QJsonArray::fromStringList(value)); });
+    return detail::make(std::move(key), member, &row::textList, [](const QStringList &value) {
+        return std::optional<QJsonValue>(QJsonArray::fromStringList(value));
+    });
 }
 
 // An enumeration stored as its member's name; fromText decides what an unknown or absent text gives.
@@ -266,8 +269,7 @@ Column<Record> optionalEnumeration(QString key, std::optional<Enum> Record::*mem
 // An array of member names; a text that names no member is dropped.
 template<typename Record, typename Enum>
 Column<Record> enumerationList(QString key, QList<Enum> Record::*member,
-                               std::optional<Enum> (*fromText)(const std::optional<QString> &),
-                               QString (*name)(Enum))
+                               std::optional<Enum> (*fromText)(const std::optional<QString> &), QString (*name)(Enum))
 {
     return detail::make(
         std::move(key), member,

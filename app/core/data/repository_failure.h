@@ -19,8 +19,7 @@ namespace korvan {
 // "Exception: " prefix, a connection failure as its Italian sentence).
 [[noreturn]] void raiseFailureWithCause(const QString &sentence, const std::exception &error);
 // The same, with the console line under its own prefix instead of the sentence.
-[[noreturn]] void raiseFailureWithCause(const QString &sentence, const std::exception &error,
-                                        const QString &logPrefix);
+[[noreturn]] void raiseFailureWithCause(const QString &sentence, const std::exception &error, const QString &logPrefix);
 
 // A failure reported by its sentence alone, shown as it is (without the "Exception: " prefix).
 class FailureSentence final : public std::runtime_error

@@ -118,7 +118,7 @@ public:
     // Several records in one request, answered in the backend's order. Each row is written into the
     // company; a key some rows lack is sent as the union's and takes its DEFAULT unless the options say null.
     [[nodiscard]] QCoro::Task<std::vector<Record>> upsertAll(std::vector<Record> records, QString failure,
-                                                            supabase::UpsertOptions options = {}) const
+                                                             supabase::UpsertOptions options = {}) const
     {
         try {
             QJsonArray rows;

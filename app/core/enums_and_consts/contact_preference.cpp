@@ -11,8 +11,8 @@ using namespace Qt::Literals::StringLiterals;
 const std::array<ContactPreferenceInfo, 5> &table()
 {
     static const std::array<ContactPreferenceInfo, 5> rows{{
-        {"whatsapp_primary", "whatsappPrimary", u"WhatsApp (Principale)"_s, u"WA Principale"_s, 0xFF4CAF50, true,
-         false, false, false},
+        {"whatsapp_primary", "whatsappPrimary", u"WhatsApp (Principale)"_s, u"WA Principale"_s, 0xFF4CAF50, true, false,
+         false, false},
         {"whatsapp_alternative", "whatsappAlternative", u"WhatsApp (Recapito Alternativo)"_s, u"WA Alternativo"_s,
          0xFF009688, true, false, false, true},
         {"call_primary", "callPrimary", u"Telefonata (Principale)"_s, u"Tel. Principale"_s, 0xFF2196F3, false, true,
@@ -57,9 +57,8 @@ QPixmap buildContactPreferenceIcon(ContactPreference preference, int size, std::
         return korvanIconPixmap(KorvanIcon::whatsapp, size, paint);
     if (info.isEmail)
         return korvanIconPixmap(KorvanIcon::email, size, paint);
-    return korvanIconPixmap(preference == ContactPreference::callAlternative ? KorvanIcon::phoneForwarded
-                                                                             : KorvanIcon::phone,
-                            size, paint);
+    return korvanIconPixmap(
+        preference == ContactPreference::callAlternative ? KorvanIcon::phoneForwarded : KorvanIcon::phone, size, paint);
 }
 
 } // namespace korvan

@@ -41,19 +41,19 @@ QString tileStyle(const KorvanThemeContext &theme, bool tinted, const QColor &te
     return u"QPushButton, QToolButton { text-align: left; background: %1; color: %2; font-weight: %3;"
            " border: none; border-radius: 8px; padding: 10px 12px 10px %4px; }"
            " QPushButton:hover, QToolButton:hover { background: %5; }"_s
-        .arg(fill, rgba(text, 255), bold ? u"bold"_s : u"normal"_s)
-        .arg(12 + indent)
-        .arg(rgba(theme.primary(), 40));
+               .arg(fill, rgba(text, 255), bold ? u"bold"_s : u"normal"_s)
+               .arg(12 + indent)
+               .arg(rgba(theme.primary(), 40));
 }
 
 } // namespace
 
 AppMenu::AppMenu(AppRouter &router, QString currentPath, bool inDrawer, QWidget *parent)
-    : QWidget(parent)
-    , m_router(router)
-    , m_lines(arrangeMenu(moduleMenuEntries(featureModules())))
-    , m_path(std::move(currentPath))
-    , m_inDrawer(inDrawer)
+    : QWidget(parent),
+      m_router(router),
+      m_lines(arrangeMenu(moduleMenuEntries(featureModules()))),
+      m_path(std::move(currentPath)),
+      m_inDrawer(inDrawer)
 {
     setObjectName(inDrawer ? u"drawerMenu"_s : u"sideMenu"_s);
     setProperty(kKorvanRoleProperty, kRoleDrawer);
@@ -233,9 +233,8 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const MenuLine &group)
             const QString routeName = item.routeName;
             connect(action, &QAction::triggered, this, [this, routeName] { navigate(routeName); });
         }
-        connect(button, &QToolButton::clicked, this, [button, popup] {
-            popup->popup(button->mapToGlobal(QPoint(60, 0)));
-        });
+        connect(button, &QToolButton::clicked, this,
+                [button, popup] { popup->popup(button->mapToGlobal(QPoint(60, 0))); });
         list->addWidget(button, 0, Qt::AlignHCenter);
         return;
     }

@@ -34,8 +34,9 @@ AppVersionLabel::AppVersionLabel(bool compact, QWidget *parent) : QToolButton(pa
         setToolTip(u"Clicca per verificare se ci sono aggiornamenti"_s);
         QColor underline = colour;
         underline.setAlphaF(0.4f * colour.alphaF());
-        setStyleSheet(u"QToolButton { color: %1; font-size: 11px; font-weight: 500; border: none;"
-                      " border-bottom: 1px dotted %2; }"_s.arg(colour.name(QColor::HexArgb), underline.name(QColor::HexArgb)));
+        setStyleSheet(
+            u"QToolButton { color: %1; font-size: 11px; font-weight: 500; border: none;"
+            " border-bottom: 1px dotted %2; }"_s.arg(colour.name(QColor::HexArgb), underline.name(QColor::HexArgb)));
     }
     connect(this, &QToolButton::clicked, this, [this] { UpdatePromptHelper::showManualUpdateCheck(this); });
 }

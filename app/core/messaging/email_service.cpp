@@ -36,8 +36,8 @@ EmailResponse answerFor(const FunctionOutcome &outcome, const QString &address)
                                         : outcome.reasonPhrase);
         }
         const EmailResponse reply = EmailResponse::fromMap(*outcome.data);
-        const QString error = reply.error.value_or(
-            outcome.reasonPhrase.isEmpty() ? u"Errore invio email."_s : outcome.reasonPhrase);
+        const QString error =
+            reply.error.value_or(outcome.reasonPhrase.isEmpty() ? u"Errore invio email."_s : outcome.reasonPhrase);
         return reply.failedWith(reply.to.value_or(address), error);
     }
     case FunctionOutcome::Kind::unreachable:

@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 

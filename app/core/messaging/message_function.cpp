@@ -53,9 +53,10 @@ QCoro::Task<FunctionOutcome> callMessageFunction(std::shared_ptr<supabase::Clien
         outcome.data = replyData(refusal.details());
         outcome.reasonPhrase = refusal.reasonPhrase().trimmed();
         const QJsonValue details = refusal.details();
-        outcome.details = details.isString()
-            ? details.toString()
-            : QString::fromUtf8(QJsonDocument::fromVariant(details.toVariant()).toJson(QJsonDocument::Compact));
+        outcome.details =
+            details.isString()
+                ? details.toString()
+                : QString::fromUtf8(QJsonDocument::fromVariant(details.toVariant()).toJson(QJsonDocument::Compact));
     } catch (const std::exception &failure) {
         outcome.kind = FunctionOutcome::Kind::unreachable;
         outcome.failure = QString::fromUtf8(failure.what());

@@ -11,7 +11,9 @@
 #include <optional>
 #include <utility>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 
@@ -24,8 +26,8 @@ struct FunctionOutcome
     // The reply (or, when refused, its details) when it is a JSON object or a text holding one.
     std::optional<QJsonObject> data;
     QString reasonPhrase;
-    QString details;  // the refusal's details as sent, for the log
-    QString failure;  // why the function could not be reached
+    QString details; // the refusal's details as sent, for the log
+    QString failure; // why the function could not be reached
 };
 
 // A map is taken as it is, a text when it decodes to a JSON object; anything else is no data.

@@ -6,8 +6,8 @@ namespace {
 
 [[noreturn]] void wrongType(const QString &key, const char *expected)
 {
-    throw UnreadableReply(QStringLiteral("il campo \"%1\" della risposta non è %2").arg(key, QLatin1String(expected))
-                              .toStdString());
+    throw UnreadableReply(
+        QStringLiteral("il campo \"%1\" della risposta non è %2").arg(key, QLatin1String(expected)).toStdString());
 }
 
 bool flag(const QJsonObject &reply, const QString &key)

@@ -8,7 +8,9 @@
 
 #include <memory>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 

@@ -32,10 +32,7 @@ QString robotoFamily()
     return family;
 }
 
-PrintCanvas::PrintCanvas(QPainter &painter)
-    : m_painter(painter)
-    , m_dots(painter.device()->logicalDpiY() / 72.0)
-{}
+PrintCanvas::PrintCanvas(QPainter &painter) : m_painter(painter), m_dots(painter.device()->logicalDpiY() / 72.0) {}
 
 QRectF PrintCanvas::units(const QRectF &points) const
 {

@@ -37,9 +37,7 @@ public:
 class FilePrintTarget final : public PrintTarget
 {
 public:
-    explicit FilePrintTarget(QString path)
-        : m_path(std::move(path))
-    {}
+    explicit FilePrintTarget(QString path) : m_path(std::move(path)) {}
 
     bool print(QWidget *parent, const QString &dialogTitle, const QString &jobName, const PrintOn &printOn) override;
 

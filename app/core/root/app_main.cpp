@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QLayout>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QPointer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
 

@@ -7,10 +7,10 @@ extern "C" {
 
 struct KorvanEngineArgs
 {
-    int argc;                 // arguments after the program path, UTF-8
+    int argc; // arguments after the program path, UTF-8
     const char *const *argv;
-    void *view;               // QWidget* the application fills with its UI
-    void *plugins;            // QObject* whose children are the host's plug-ins, found by object name
+    void *view;    // QWidget* the application fills with its UI
+    void *plugins; // QObject* whose children are the host's plug-ins, found by object name
 };
 
 // Returns 0 once the application has been started on the caller's event loop.

@@ -1,8 +1,8 @@
 #include "core/root/korvan_app.h"
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/modules/feature_module.h"
 #include "core/lifecycle/app_lifecycle.h"
+#include "core/modules/feature_module.h"
 #include "core/root/root_providers.h"
 #include "core/routes/app_router.h"
 #include "core/screens/startup_screens.h"

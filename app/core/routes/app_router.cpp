@@ -131,8 +131,8 @@ std::vector<AppRouter::Entry> AppRouter::parentEntries(const RouteDefinition &ro
 {
     std::vector<const RouteDefinition *> parents;
     for (const RouteDefinition &candidate : m_routes) {
-        if (candidate.holdsPathsBelow && candidate.inShell == route.inShell
-            && route.path.startsWith(candidate.path + u'/'))
+        if (candidate.holdsPathsBelow && candidate.inShell == route.inShell &&
+            route.path.startsWith(candidate.path + u'/'))
             parents.push_back(&candidate);
     }
     std::sort(parents.begin(), parents.end(),
@@ -149,18 +149,20 @@ std::vector<AppRouter::Entry> AppRouter::parentEntries(const RouteDefinition &ro
 RoutePage AppRouter::buildPage(const Entry &entry)
 {
     if (!entry.route) {
-        const QString asked =
-            entry.state.askedName.isEmpty() ? entry.state.location.toString() : entry.state.askedName;
+        const QString asked = entry.state.askedName.isEmpty() ? entry.state.location.toString() : entry.state.askedName;
         const QPointer<AppRouter> router = this;
         // Pushed on top of a page (a register not built yet, opened from the hub), it leads back there.
         const bool onTopOfAPage = !m_entries.empty() && &entry != &m_entries.front();
         const QString backLabel = onTopOfAPage ? NotFoundPage::kBackToPreviousLabel : NotFoundPage::kBackLabel;
-        return {.widget = new NotFoundPage(asked, [router, onTopOfAPage] {
-                    if (!router)
-                        return;
-                    if (!onTopOfAPage || !router->pop())
-                        router->go(u"/"_s);
-                }, backLabel, m_root)};
+        return {.widget = new NotFoundPage(
+                    asked,
+                    [router, onTopOfAPage] {
+                        if (!router)
+                            return;
+                        if (!onTopOfAPage || !router->pop())
+                            router->go(u"/"_s);
+                    },
+                    backLabel, m_root)};
     }
     return entry.route->build(*this, entry.state, m_root);
 }

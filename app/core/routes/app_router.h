@@ -60,12 +60,12 @@ public:
 
     // Replaces every page with the one of the location.
     void go(const QString &location, RouteExtra extra = {});
-    void goNamed(const QString &name, const QHash<QString, QString> &pathParameters = {},
-                 const QUrlQuery &query = {}, RouteExtra extra = {});
+    void goNamed(const QString &name, const QHash<QString, QString> &pathParameters = {}, const QUrlQuery &query = {},
+                 RouteExtra extra = {});
     // Places the page of the location on top of the current one.
     void push(const QString &location, RouteExtra extra = {});
-    void pushNamed(const QString &name, const QHash<QString, QString> &pathParameters = {},
-                   const QUrlQuery &query = {}, RouteExtra extra = {});
+    void pushNamed(const QString &name, const QHash<QString, QString> &pathParameters = {}, const QUrlQuery &query = {},
+                   RouteExtra extra = {});
     // Removes the top page when there is one below it.
     bool pop();
     [[nodiscard]] bool canPop() const { return m_entries.size() > 1; }

@@ -15,8 +15,8 @@ namespace {
 
 bool passwordLinkWaiting()
 {
-    return (sl().isRegistered<StartAddress>() && sl().get<StartAddress>()->initialUrlFragment)
-        || (sl().isRegistered<DeepLinkInbox>() && sl().get<DeepLinkInbox>()->hasPasswordFragment());
+    return (sl().isRegistered<StartAddress>() && sl().get<StartAddress>()->initialUrlFragment) ||
+           (sl().isRegistered<DeepLinkInbox>() && sl().get<DeepLinkInbox>()->hasPasswordFragment());
 }
 
 // Where the program opens: a password link's page, else the page a start link asked for, else home.
@@ -34,8 +34,8 @@ QString initialLocation()
 std::unique_ptr<AppRouter> AppRouter::createRouter(std::shared_ptr<SessionCubit> sessionCubit, QWidget *contentParent)
 {
     // A password link or a page link opens its page, whether it came with the start or while the program runs.
-    auto router = std::make_unique<AppRouter>(sessionCubit, moduleRoutes(featureModules()),
-                                              initialLocation(), contentParent);
+    auto router =
+        std::make_unique<AppRouter>(sessionCubit, moduleRoutes(featureModules()), initialLocation(), contentParent);
     if (sl().isRegistered<DeepLinkInbox>()) {
         AppRouter *target = router.get();
         connect(sl().get<DeepLinkInbox>().get(), &DeepLinkInbox::passwordLinkArrived, target,

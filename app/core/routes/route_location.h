@@ -29,9 +29,9 @@ struct RouteLocation
 struct RouteState
 {
     RouteLocation location;
-    QString name;             // empty when no route matched
-    QString matchedLocation;  // the path the table matched (the path itself)
-    QString askedName;        // a route name asked for that the table does not have
+    QString name;            // empty when no route matched
+    QString matchedLocation; // the path the table matched (the path itself)
+    QString askedName;       // a route name asked for that the table does not have
     QHash<QString, QString> pathParameters;
     QUrlQuery queryParameters;
     RouteExtra extra;

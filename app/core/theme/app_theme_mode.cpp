@@ -5,9 +5,12 @@ namespace korvan {
 QString appThemeModeValue(AppThemeMode mode)
 {
     switch (mode) {
-    case AppThemeMode::light: return QStringLiteral("light");
-    case AppThemeMode::dark: return QStringLiteral("dark");
-    case AppThemeMode::system: return QStringLiteral("system");
+    case AppThemeMode::light:
+        return QStringLiteral("light");
+    case AppThemeMode::dark:
+        return QStringLiteral("dark");
+    case AppThemeMode::system:
+        return QStringLiteral("system");
     }
     Q_UNREACHABLE();
 }
@@ -15,9 +18,12 @@ QString appThemeModeValue(AppThemeMode mode)
 QString appThemeModeLabel(AppThemeMode mode)
 {
     switch (mode) {
-    case AppThemeMode::light: return QStringLiteral("Chiaro");
-    case AppThemeMode::dark: return QStringLiteral("Scuro");
-    case AppThemeMode::system: return QStringLiteral("Sistema");
+    case AppThemeMode::light:
+        return QStringLiteral("Chiaro");
+    case AppThemeMode::dark:
+        return QStringLiteral("Scuro");
+    case AppThemeMode::system:
+        return QStringLiteral("Sistema");
     }
     Q_UNREACHABLE();
 }
@@ -25,9 +31,12 @@ QString appThemeModeLabel(AppThemeMode mode)
 QString appThemeModeIcon(AppThemeMode mode)
 {
     switch (mode) {
-    case AppThemeMode::light: return QStringLiteral(":/icons/theme_light.svg");
-    case AppThemeMode::dark: return QStringLiteral(":/icons/theme_dark.svg");
-    case AppThemeMode::system: return QStringLiteral(":/icons/theme_system.svg");
+    case AppThemeMode::light:
+        return QStringLiteral(":/icons/theme_light.svg");
+    case AppThemeMode::dark:
+        return QStringLiteral(":/icons/theme_dark.svg");
+    case AppThemeMode::system:
+        return QStringLiteral(":/icons/theme_system.svg");
     }
     Q_UNREACHABLE();
 }

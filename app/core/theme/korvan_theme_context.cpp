@@ -21,7 +21,9 @@ class ThemeFollower final : public QObject
 {
 public:
     ThemeFollower(QWidget &widget, std::function<void()> restyle)
-        : QObject(&widget), m_widget(widget), m_restyle(std::move(restyle)),
+        : QObject(&widget),
+          m_widget(widget),
+          m_restyle(std::move(restyle)),
           m_drawn(&KorvanThemeContext::of(&widget).theme())
     {
         widget.installEventFilter(this);

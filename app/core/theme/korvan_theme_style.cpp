@@ -46,23 +46,21 @@ namespace {
 {
     QString rules;
     if (theme.tabBar) {
-        rules += QStringLiteral(
-                     "QTabWidget::pane { border: none; border-top: 1px solid %4; }\n"
-                     "QTabBar { background: transparent; }\n"
-                     "QTabBar::tab { background: transparent; color: %1; padding: 10px 16px;"
-                     " border: none; border-bottom: 2px solid transparent; }\n"
-                     "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %3; }\n")
+        rules += QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %4; }\n"
+                                "QTabBar { background: transparent; }\n"
+                                "QTabBar::tab { background: transparent; color: %1; padding: 10px 16px;"
+                                " border: none; border-bottom: 2px solid transparent; }\n"
+                                "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %3; }\n")
                      .arg(css(theme.tabBar->unselectedLabel), css(theme.tabBar->selectedLabel),
                           css(theme.tabBar->indicator), css(theme.divider));
     }
     if (theme.uncheckedControlColor) {
         // A widget matched by a rule takes the program's palette, so its label colour is given here too.
-        rules += QStringLiteral(
-                     "QCheckBox, QRadioButton { color: %2; }\n"
-                     "QCheckBox::indicator:unchecked, QRadioButton::indicator:unchecked"
-                     " { border: 2px solid %1; background: transparent; width: 14px; height: 14px; }\n"
-                     "QCheckBox::indicator:unchecked { border-radius: 2px; }\n"
-                     "QRadioButton::indicator:unchecked { border-radius: 9px; }\n")
+        rules += QStringLiteral("QCheckBox, QRadioButton { color: %2; }\n"
+                                "QCheckBox::indicator:unchecked, QRadioButton::indicator:unchecked"
+                                " { border: 2px solid %1; background: transparent; width: 14px; height: 14px; }\n"
+                                "QCheckBox::indicator:unchecked { border-radius: 2px; }\n"
+                                "QRadioButton::indicator:unchecked { border-radius: 9px; }\n")
                      .arg(css(*theme.uncheckedControlColor), css(theme.text.titleLarge.color));
     }
     return rules;
@@ -73,21 +71,20 @@ namespace {
 [[nodiscard]] QString popupAndScrollRules(const KorvanTheme &theme)
 {
     const QColor handle = withAlpha(theme.text.bodyMedium.color, 0.45);
-    return QStringLiteral(
-               "QMenu { background-color: %1; color: %2; border: 1px solid %3; padding: 6px 0px; }\n"
-               "QMenu::item { background-color: transparent; padding: 10px 28px 10px 20px; }\n"
-               "QMenu::item:selected { background-color: %4; }\n"
-               "QMenu::item:checked { color: %5; font-weight: bold; }\n"
-               "QMenu::indicator { width: 0px; height: 0px; }\n"
-               "QMenu::separator { height: 1px; background-color: %3; margin: 4px 0px; }\n"
-               "QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; }\n"
-               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; }\n"
-               "QScrollBar::handle { background-color: %6; border-radius: 3px; margin: 2px; }\n"
-               "QScrollBar::handle:hover, QScrollBar::handle:pressed { background-color: %7; }\n"
-               "QScrollBar::handle:vertical { min-height: 32px; }\n"
-               "QScrollBar::handle:horizontal { min-width: 32px; }\n"
-               "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; }\n"
-               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+    return QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; padding: 6px 0px; }\n"
+                          "QMenu::item { background-color: transparent; padding: 10px 28px 10px 20px; }\n"
+                          "QMenu::item:selected { background-color: %4; }\n"
+                          "QMenu::item:checked { color: %5; font-weight: bold; }\n"
+                          "QMenu::indicator { width: 0px; height: 0px; }\n"
+                          "QMenu::separator { height: 1px; background-color: %3; margin: 4px 0px; }\n"
+                          "QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; }\n"
+                          "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; }\n"
+                          "QScrollBar::handle { background-color: %6; border-radius: 3px; margin: 2px; }\n"
+                          "QScrollBar::handle:hover, QScrollBar::handle:pressed { background-color: %7; }\n"
+                          "QScrollBar::handle:vertical { min-height: 32px; }\n"
+                          "QScrollBar::handle:horizontal { min-width: 32px; }\n"
+                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; }\n"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
         .arg(css(theme.scheme.surface), css(theme.text.titleLarge.color), css(theme.divider),
              css(theme.listTile.selectedTileColor), css(theme.scheme.primary), css(withAlpha(handle, 0.3)),
              css(handle));
@@ -148,23 +145,23 @@ QString korvanStyleSheet(const KorvanTheme &theme)
 {
     const KorvanButtonTheme &button = theme.elevatedButton;
     const KorvanListTileTheme &tile = theme.listTile;
-    QString sheet = QStringLiteral(
-        "QMainWindow, QDialog, *[korvanRole=\"page\"] { background-color: %1; }\n"
-        "*[korvanRole=\"appBar\"] { background-color: %2; color: %3; border: none; }\n"
-        "*[korvanRole=\"appBarTitle\"] { color: %4; %5 }\n"
-        "*[korvanRole=\"card\"] { background-color: %6; border: none; border-radius: %7px; margin: %8px; }\n"
-        "*[korvanRole=\"drawer\"] { background-color: %9; border: none; }\n")
-                        .arg(css(theme.pageBackground), css(theme.appBar.background), css(theme.appBar.iconColor),
-                             css(theme.appBar.title.color), cssFont(theme.appBar.title), css(theme.card.color))
-                        .arg(theme.card.radius)
-                        .arg(theme.card.margin)
-                        .arg(css(theme.drawerBackground));
-    sheet += QStringLiteral(
-                 "QPushButton { background-color: %1; color: %2; border: none; border-radius: %3px;"
-                 " padding: %4px %5px; %10 }\n"
-                 "QPushButton:hover { background-color: %6; }\n"
-                 "QPushButton:pressed { background-color: %7; }\n"
-                 "QPushButton:disabled { background-color: %8; color: %9; }\n")
+    QString sheet =
+        QStringLiteral(
+            "QMainWindow, QDialog, *[korvanRole=\"page\"] { background-color: %1; }\n"
+            "*[korvanRole=\"appBar\"] { background-color: %2; color: %3; border: none; }\n"
+            "*[korvanRole=\"appBarTitle\"] { color: %4; %5 }\n"
+            "*[korvanRole=\"card\"] { background-color: %6; border: none; border-radius: %7px; margin: %8px; }\n"
+            "*[korvanRole=\"drawer\"] { background-color: %9; border: none; }\n")
+            .arg(css(theme.pageBackground), css(theme.appBar.background), css(theme.appBar.iconColor),
+                 css(theme.appBar.title.color), cssFont(theme.appBar.title), css(theme.card.color))
+            .arg(theme.card.radius)
+            .arg(theme.card.margin)
+            .arg(css(theme.drawerBackground));
+    sheet += QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: %3px;"
+                            " padding: %4px %5px; %10 }\n"
+                            "QPushButton:hover { background-color: %6; }\n"
+                            "QPushButton:pressed { background-color: %7; }\n"
+                            "QPushButton:disabled { background-color: %8; color: %9; }\n")
                  .arg(css(button.background), css(button.foreground))
                  .arg(button.radius)
                  .arg(button.padding.top())
@@ -175,23 +172,21 @@ QString korvanStyleSheet(const KorvanTheme &theme)
                       css(disabled(theme.scheme.onSurface)))
                  .arg(cssFont(theme.text.labelLarge));
     // Flat push buttons are the text buttons: no fill, the primary colour, the hover tint.
-    sheet += QStringLiteral(
-                 "QPushButton[flat=\"true\"] { background-color: transparent; color: %1; padding: 8px 12px; }\n"
-                 "QPushButton[flat=\"true\"]:hover { background-color: %2; }\n"
-                 "QPushButton[flat=\"true\"]:pressed { background-color: %3; }\n")
-                 .arg(css(theme.scheme.primary), css(theme.hoverColor), css(theme.splashColor));
+    sheet +=
+        QStringLiteral("QPushButton[flat=\"true\"] { background-color: transparent; color: %1; padding: 8px 12px; }\n"
+                       "QPushButton[flat=\"true\"]:hover { background-color: %2; }\n"
+                       "QPushButton[flat=\"true\"]:pressed { background-color: %3; }\n")
+            .arg(css(theme.scheme.primary), css(theme.hoverColor), css(theme.splashColor));
     // The button of an action that destroys or cannot be undone.
-    sheet += QStringLiteral(
-                 "QPushButton[korvanRole=\"destructive\"] { background-color: %1; color: %2; }\n"
-                 "QPushButton[korvanRole=\"destructive\"]:hover { background-color: %3; }\n"
-                 "QPushButton[korvanRole=\"destructive\"]:pressed { background-color: %4; }\n")
+    sheet += QStringLiteral("QPushButton[korvanRole=\"destructive\"] { background-color: %1; color: %2; }\n"
+                            "QPushButton[korvanRole=\"destructive\"]:hover { background-color: %3; }\n"
+                            "QPushButton[korvanRole=\"destructive\"]:pressed { background-color: %4; }\n")
                  .arg(css(theme.scheme.error), css(theme.scheme.onError), css(theme.scheme.error.lighter(110)),
                       css(theme.scheme.error.darker(115)));
-    sheet += QStringLiteral(
-                 "QListView::item { border-radius: %1px; padding: 6px 8px; }\n"
-                 "QListView::item:hover { background-color: %2; }\n"
-                 "QListView::item:selected { background-color: %3; color: %4; }\n"
-                 "QToolTip { background-color: %5; color: %6; border: none; padding: 4px; }\n")
+    sheet += QStringLiteral("QListView::item { border-radius: %1px; padding: 6px 8px; }\n"
+                            "QListView::item:hover { background-color: %2; }\n"
+                            "QListView::item:selected { background-color: %3; color: %4; }\n"
+                            "QToolTip { background-color: %5; color: %6; border: none; padding: 4px; }\n")
                  .arg(tile.radius)
                  .arg(css(theme.hoverColor), css(tile.selectedTileColor), css(tile.selectedColor),
                       css(theme.scheme.surface), css(theme.text.titleLarge.color));

@@ -18,10 +18,10 @@ public:
         if (const auto clock = m_clock.lock()) {
             // The key is dropped before the call, so that the call may restart this same timer.
             m_key = (*clock)->schedule(delay, {.action = [this] {
-                                                   m_key.reset();
-                                                   const std::function<void()> onTimeout = m_onTimeout;
-                                                   onTimeout();
-                                               }});
+                                           m_key.reset();
+                                           const std::function<void()> onTimeout = m_onTimeout;
+                                           onTimeout();
+                                       }});
         }
     }
 

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 
@@ -42,8 +42,9 @@ std::pair<double, QString> AutoUpdateService::progressOf(qint64 received, qint64
     if (total < 1)
         return {0.5, u"Scaricamento in corso (%1 MB)..."_s.arg(megabytes(received))};
     const double fraction = std::clamp(double(received) / double(total), 0.0, 1.0);
-    return {fraction, u"Scaricamento: %1% (%2 MB di %3 MB)"_s.arg(qRound(fraction * 100))
-                          .arg(megabytes(received), megabytes(total))};
+    return {
+        fraction,
+        u"Scaricamento: %1% (%2 MB di %3 MB)"_s.arg(qRound(fraction * 100)).arg(megabytes(received), megabytes(total))};
 }
 
 QCoro::Task<> AutoUpdateService::downloadAndApplyUpdate(QString link, QString expectedSha256, Progress onProgress)
@@ -53,8 +54,8 @@ QCoro::Task<> AutoUpdateService::downloadAndApplyUpdate(QString link, QString ex
         throw InstallerRefused(u"Il collegamento dell'aggiornamento non è un indirizzo https sicuro."_s + kManualHint);
     expectedSha256 = expectedSha256.trimmed().toLower();
     if (expectedSha256.isEmpty())
-        throw InstallerRefused(u"Manca l'impronta SHA-256 dell'installatore: l'aggiornamento non viene avviato."_s
-                           + kManualHint);
+        throw InstallerRefused(u"Manca l'impronta SHA-256 dell'installatore: l'aggiornamento non viene avviato."_s +
+                               kManualHint);
 
     // A fresh folder that only this user can enter (created 0700), so nobody can swap the file between the
     // check and the start; it stays only when the installer is started from it.
@@ -104,7 +105,8 @@ QCoro::Task<> AutoUpdateService::downloadAndApplyUpdate(QString link, QString ex
         throw AppException(u"Impossibile scrivere il file dell'aggiornamento."_s);
     if (QString::fromLatin1(digest.result().toHex()) != expectedSha256)
         throw InstallerRefused(u"Il file scaricato non corrisponde all'impronta SHA-256 pubblicata: l'installazione "
-                           "non viene avviata."_s + kManualHint);
+                               "non viene avviata."_s +
+                               kManualHint);
 
     onProgress(1, u"Installazione e riavvio in corso..."_s);
     QTimer pause;

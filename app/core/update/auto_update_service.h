@@ -37,9 +37,8 @@ public:
 
     static inline const QString kInstallerName = QStringLiteral("KorvanInstaller_Update.exe");
     // An unattended install, without message boxes and without restarting the computer.
-    static inline const QStringList kInstallerArguments{QStringLiteral("/VERYSILENT"),
-                                                        QStringLiteral("/SUPPRESSMSGBOXES"),
-                                                        QStringLiteral("/NORESTART")};
+    static inline const QStringList kInstallerArguments{
+        QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART")};
 
     explicit AutoUpdateService(std::shared_ptr<InstallerPlatform> platform = InstallerPlatform::native(),
                                std::chrono::milliseconds pauseBeforeStart = std::chrono::milliseconds(500));

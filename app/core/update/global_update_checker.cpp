@@ -30,8 +30,8 @@ QString overlayMessage(const UpdateInfo &verdict)
 {
     if (verdict.type == UpdateType::mandatory) {
         return u"La versione attuale non è più supportata (minima richiesta: %1). È necessario aggiornare "
-               "all'ultima versione (%2) per continuare a lavorare."_s
-            .arg(verdict.minVersion.toHtmlEscaped(), verdict.latestVersion.toHtmlEscaped());
+               "all'ultima versione (%2) per continuare a lavorare."_s.arg(verdict.minVersion.toHtmlEscaped(),
+                                                                           verdict.latestVersion.toHtmlEscaped());
     }
     return u"È disponibile la nuova versione %1. Puoi aggiornare subito oppure rimandare."_s.arg(
         verdict.latestVersion.toHtmlEscaped());

@@ -24,7 +24,10 @@ public:
 #endif
     }
 
-    void quitProgram() override { QCoreApplication::exit(0); }
+    void quitProgram() override
+    {
+        QCoreApplication::exit(0);
+    }
 };
 
 } // namespace

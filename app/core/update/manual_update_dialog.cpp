@@ -13,7 +13,9 @@ using namespace Qt::Literals::StringLiterals;
 
 ManualUpdateDialog::ManualUpdateDialog(UpdateInfo update, QString installedVersion, std::shared_ptr<UpdateCubit> cubit,
                                        QWidget *parent)
-    : QDialog(parent), m_update(std::move(update)), m_installedVersion(std::move(installedVersion)),
+    : QDialog(parent),
+      m_update(std::move(update)),
+      m_installedVersion(std::move(installedVersion)),
       m_cubit(std::move(cubit))
 {
     setObjectName(u"manualUpdateDialog"_s);

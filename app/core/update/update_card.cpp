@@ -57,7 +57,8 @@ UpdateCard::UpdateCard(Buttons buttons, QWidget *parent) : QWidget(parent)
 
     m_error = wrappingLabel(u"updateError"_s, this);
     m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(u"color: #D32F2F; font-size: 13px; background: #FFEBEE; border-radius: 8px; padding: 8px;"_s);
+    m_error->setStyleSheet(
+        u"color: #D32F2F; font-size: 13px; background: #FFEBEE; border-radius: 8px; padding: 8px;"_s);
     column->addWidget(m_error);
 
     m_progress = new QProgressBar(this);

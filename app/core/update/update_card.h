@@ -15,14 +15,14 @@ namespace korvan {
 struct UpdateCardView
 {
     bool mandatory = false;
-    QString message;         // rich text: versions may be in bold
+    QString message; // rich text: versions may be in bold
     std::optional<QString> error;
     bool installing = false;
     double progress = 0;
     QString status;
-    bool canInstall = true;  // "AGGIORNA ORA"
-    bool canPostpone = false; // "PIÙ TARDI"
-    bool canClose = false;   // the header's "Chiudi e rimanda"
+    bool canInstall = true;     // "AGGIORNA ORA"
+    bool canPostpone = false;   // "PIÙ TARDI"
+    bool canClose = false;      // the header's "Chiudi e rimanda"
     bool offersBrowser = false; // "Scarica manualmente dal browser"
 };
 

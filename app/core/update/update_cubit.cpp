@@ -34,8 +34,11 @@ std::optional<QString> UpdateState::shownError() const
 
 UpdateCubit::UpdateCubit(std::shared_ptr<supabase::Client> client, Check check, Install install, Texts texts,
                          QObject *parent)
-    : Cubit(UpdateState{}, parent), m_client(std::move(client)), m_check(std::move(check)),
-      m_install(std::move(install)), m_texts(std::move(texts))
+    : Cubit(UpdateState{}, parent),
+      m_client(std::move(client)),
+      m_check(std::move(check)),
+      m_install(std::move(install)),
+      m_texts(std::move(texts))
 {
 }
 
@@ -70,9 +73,8 @@ void UpdateCubit::startRealtimeCheck()
     m_stream = m_client->from(u"app_config"_s).stream({u"id"_s}).listen(this);
     // Every delivery of the table (the first one included) asks for a fresh verdict.
     connect(m_stream, &supabase::TableStream::data, this, [this] { check(); });
-    connect(m_stream, &supabase::TableStream::error, this, [](const QString &message) {
-        logLine(u"Realtime version check stream error: "_s + message);
-    });
+    connect(m_stream, &supabase::TableStream::error, this,
+            [](const QString &message) { logLine(u"Realtime version check stream error: "_s + message); });
 }
 
 void UpdateCubit::stopRealtimeCheck()

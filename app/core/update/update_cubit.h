@@ -7,14 +7,16 @@
 
 #include <QPointer>
 
-#include <supabase/stream.h>
 #include <QString>
+#include <supabase/stream.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 

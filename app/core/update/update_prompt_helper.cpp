@@ -49,9 +49,8 @@ QCoro::Task<> UpdatePromptHelper::showManualUpdateCheck(QWidget *context)
     }
     if (SnackBar *bar = SnackBar::current(asker))
         bar->hide();
-    auto *dialog = new ManualUpdateDialog(*update, version,
-                                          std::make_shared<UpdateCubit>(client, UpdateCubit::kDialogTexts),
-                                          asker->window());
+    auto *dialog = new ManualUpdateDialog(
+        *update, version, std::make_shared<UpdateCubit>(client, UpdateCubit::kDialogTexts), asker->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

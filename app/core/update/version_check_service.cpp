@@ -54,10 +54,10 @@ std::optional<UpdateInfo> VersionCheckService::judge(const QJsonArray &rows, con
         const QJsonObject row = value.toObject();
         if (textColumn(row, u"platform"_s).trimmed().toLower() != platform)
             continue;
-        const QString minimum = textColumn(row, u"min_version"_s).isEmpty() ? u"0.0.0"_s
-                                                                            : textColumn(row, u"min_version"_s);
-        const QString latest = textColumn(row, u"latest_version"_s).isEmpty() ? minimum
-                                                                               : textColumn(row, u"latest_version"_s);
+        const QString minimum =
+            textColumn(row, u"min_version"_s).isEmpty() ? u"0.0.0"_s : textColumn(row, u"min_version"_s);
+        const QString latest =
+            textColumn(row, u"latest_version"_s).isEmpty() ? minimum : textColumn(row, u"latest_version"_s);
         const UpdateInfo found{.latestVersion = latest,
                                .minVersion = minimum,
                                .downloadUrl = textColumn(row, u"download_url"_s),
@@ -98,8 +98,8 @@ QCoro::Task<std::optional<UpdateInfo>> VersionCheckService::verdictFor(std::shar
                 .execute();
         rows = result.rows();
     } catch (const std::exception &error) {
-        failure = connectionFailureText(error).value_or(u"Impossibile leggere le versioni disponibili: "_s
-                                                         + QString::fromUtf8(error.what()));
+        failure = connectionFailureText(error).value_or(u"Impossibile leggere le versioni disponibili: "_s +
+                                                        QString::fromUtf8(error.what()));
     }
     if (failure)
         throw AppException(*failure);

@@ -6,11 +6,11 @@ namespace korvan {
 
 Debouncer::Debouncer(std::chrono::milliseconds delay, const std::shared_ptr<Clock> &clock)
     : m_delay(delay), m_timer(clock->createTimer([this] {
-        // Taken out first: the action may schedule the next one on this same debouncer.
-        const std::function<void()> action = std::exchange(m_action, {});
-        if (action)
-            action();
-    }))
+          // Taken out first: the action may schedule the next one on this same debouncer.
+          const std::function<void()> action = std::exchange(m_action, {});
+          if (action)
+              action();
+      }))
 {
 }
 

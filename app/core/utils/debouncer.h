@@ -14,8 +14,8 @@ class Debouncer final
 public:
     explicit Debouncer(std::chrono::milliseconds delay, const std::shared_ptr<Clock> &clock = Clock::system());
 
-    Debouncer(const Debouncer&) = delete;
-    Debouncer &operator=(const Debouncer&) = delete;
+    Debouncer(const Debouncer &) = delete;
+    Debouncer &operator=(const Debouncer &) = delete;
 
     // Drops the action still waiting, if any, and schedules this one after the delay.
     void run(std::function<void()> action);

@@ -21,7 +21,7 @@ public:
     {
         if (at < 0 || at + 2 > m_data.size())
             return std::nullopt;
-        const auto *p = reinterpret_cast<const uchar*>(m_data.data() + at);
+        const auto *p = reinterpret_cast<const uchar *>(m_data.data() + at);
         return m_bigEndian ? qFromBigEndian<std::uint16_t>(p) : qFromLittleEndian<std::uint16_t>(p);
     }
 
@@ -29,7 +29,7 @@ public:
     {
         if (at < 0 || at + 4 > m_data.size())
             return std::nullopt;
-        const auto *p = reinterpret_cast<const uchar*>(m_data.data() + at);
+        const auto *p = reinterpret_cast<const uchar *>(m_data.data() + at);
         return m_bigEndian ? qFromBigEndian<std::uint32_t>(p) : qFromLittleEndian<std::uint32_t>(p);
     }
 

@@ -44,14 +44,22 @@ namespace {
 [[nodiscard]] QImage applyOrientation(const QImage &image, int orientation)
 {
     switch (orientation) {
-    case 2: return image.mirrored(true, false);
-    case 3: return rotatedClockwise(image, 2);
-    case 4: return image.mirrored(false, true);
-    case 5: return rotatedClockwise(image, 1).mirrored(true, false); // transpose
-    case 6: return rotatedClockwise(image, 1);
-    case 7: return rotatedClockwise(image, 1).mirrored(false, true); // transverse
-    case 8: return rotatedClockwise(image, 3);
-    default: return image;
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return rotatedClockwise(image, 2);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return rotatedClockwise(image, 1).mirrored(true, false); // transpose
+    case 6:
+        return rotatedClockwise(image, 1);
+    case 7:
+        return rotatedClockwise(image, 1).mirrored(false, true); // transverse
+    case 8:
+        return rotatedClockwise(image, 3);
+    default:
+        return image;
     }
 }
 
@@ -123,7 +131,7 @@ QByteArray encodeBgraPixelsToJpg(QByteArrayView pixels, int width, int height)
     if (width <= 0 || height <= 0 || pixels.size() < qsizetype(width) * height * 4)
         throw AppException(QStringLiteral("Immagine non valida: le dimensioni non corrispondono ai pixel"));
     // Blue, green, red, alpha in memory is RGBA8888 with red and blue exchanged, whatever the byte order.
-    const QImage bgra(reinterpret_cast<const uchar*>(pixels.data()), width, height, width * 4,
+    const QImage bgra(reinterpret_cast<const uchar *>(pixels.data()), width, height, width * 4,
                       QImage::Format_RGBA8888);
     const std::optional<QByteArray> jpeg = encode(fitForPdf(bgra.rgbSwapped()), "JPEG", kPdfJpegQuality);
     if (!jpeg)

@@ -50,7 +50,7 @@ struct WorkingDaysPeriod
     int remaining = 0;
     int total = 0;
 
-    bool operator==(const WorkingDaysPeriod&) const = default;
+    bool operator==(const WorkingDaysPeriod &) const = default;
 };
 
 // Working days of an Italian shop: every day but Sunday that is not a national holiday (Saturday works).

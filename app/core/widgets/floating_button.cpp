@@ -47,8 +47,8 @@ bool FloatingButtonPlacement::eventFilter(QObject *watched, QEvent *event)
         if (auto *bar = qobject_cast<SnackBar *>(static_cast<QChildEvent *>(event)->child()))
             bar->installEventFilter(this);
         place();
-    } else if (qobject_cast<SnackBar *>(watched)
-               && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize)) {
+    } else if (qobject_cast<SnackBar *>(watched) &&
+               (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize)) {
         place();
     }
     return QObject::eventFilter(watched, event);

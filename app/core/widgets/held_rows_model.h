@@ -35,8 +35,8 @@ public:
 
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
     {
-        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
-            || std::size_t(index.row()) >= m_rows().size())
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+            std::size_t(index.row()) >= m_rows().size())
             return {};
         const Row &shown = row(index.row());
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)

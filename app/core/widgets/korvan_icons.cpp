@@ -64,8 +64,8 @@ QString outline(KorvanIcon icon)
         return u"<path d='M5 3h4l2 5-2.5 1.5a11 11 0 0 0 6 6L16 13l5 2v4a2 2 0 0 1-2 2A16 16 0 0 1 3 5a2 2 0 0 1 2-2z' "
                "fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::phoneForwarded:
-        return outline(KorvanIcon::phone)
-             + u"<path d='M14 6h7M18 3l3 3-3 3' fill='none' stroke='C' stroke-width='2'/>"_s;
+        return outline(KorvanIcon::phone) +
+               u"<path d='M14 6h7M18 3l3 3-3 3' fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::whatsapp:
         return u"<path d='M12 3a9 9 0 0 0-7.8 13.5L3 21l4.6-1.2A9 9 0 1 0 12 3z' fill='none' stroke='C' "
                "stroke-width='2'/><path d='M9 8c0 4 3 7 7 7l1-1.5-2-1-1 1c-1.5-.5-2.5-1.5-3-3l1-1-1-2z' fill='C'/>"_s;
@@ -101,8 +101,8 @@ QString outline(KorvanIcon icon)
         return u"<path d='M6 17V11a6 6 0 0 1 12 0v6l2 2H4z' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M10 21h4' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::notificationsActive:
-        return outline(KorvanIcon::notifications)
-             + u"<path d='M3 9a9 9 0 0 1 3-5M21 9a9 9 0 0 0-3-5' fill='none' stroke='C' stroke-width='2'/>"_s;
+        return outline(KorvanIcon::notifications) +
+               u"<path d='M3 9a9 9 0 0 1 3-5M21 9a9 9 0 0 0-3-5' fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::notificationsOff:
         return outline(KorvanIcon::notifications) + u"<path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::addAlert:

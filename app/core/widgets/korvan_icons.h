@@ -13,14 +13,59 @@ namespace korvan {
 // The line icons of the screens, drawn from small SVG outlines of our own so that no icon font is
 // needed; each is painted in the colour asked for, which is how icons follow the theme.
 enum class KorvanIcon {
-    email, lock, lockReset, eye, eyeOff, dashboard, work, trackChanges, folderSpecial, settings, bolt,
-    logout, menu, phone, phoneForwarded, whatsapp, check, warning, doubleArrowLeft, doubleArrowRight,
-    add, save, edit, arrowBack, close, search, arrowDropDown, devices, chevronRight, star, starBorder, trash,
-    store, people, handshake,
-    info, systemUpdate, install, error,
-    qrCodeScanner, hourglass,
-    notifications, notificationsActive, notificationsOff, addAlert, business, group, person, darkMode,
-    inventory, badge, storefront, photoCamera
+    email,
+    lock,
+    lockReset,
+    eye,
+    eyeOff,
+    dashboard,
+    work,
+    trackChanges,
+    folderSpecial,
+    settings,
+    bolt,
+    logout,
+    menu,
+    phone,
+    phoneForwarded,
+    whatsapp,
+    check,
+    warning,
+    doubleArrowLeft,
+    doubleArrowRight,
+    add,
+    save,
+    edit,
+    arrowBack,
+    close,
+    search,
+    arrowDropDown,
+    devices,
+    chevronRight,
+    star,
+    starBorder,
+    trash,
+    store,
+    people,
+    handshake,
+    info,
+    systemUpdate,
+    install,
+    error,
+    qrCodeScanner,
+    hourglass,
+    notifications,
+    notificationsActive,
+    notificationsOff,
+    addAlert,
+    business,
+    group,
+    person,
+    darkMode,
+    inventory,
+    badge,
+    storefront,
+    photoCamera
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);
@@ -32,6 +77,7 @@ enum class KorvanIcon {
 class KorvanThemeContext;
 
 // Gives the button the icon in the colour the theme in force picks, now and whenever that theme changes.
-void setThemedIcon(QAbstractButton &button, KorvanIcon icon, std::function<QColor(const KorvanThemeContext &)> colourOf);
+void setThemedIcon(QAbstractButton &button, KorvanIcon icon,
+                   std::function<QColor(const KorvanThemeContext &)> colourOf);
 
 } // namespace korvan

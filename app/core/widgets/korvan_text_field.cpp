@@ -34,16 +34,30 @@ Qt::InputMethodHints hintsFor(const KorvanTextFieldOptions &options)
 {
     Qt::InputMethodHints hints;
     switch (options.keyboardType.value_or(KeyboardType::text)) {
-    case KeyboardType::emailAddress: hints |= Qt::ImhEmailCharactersOnly; break;
-    case KeyboardType::number: hints |= Qt::ImhDigitsOnly; break;
-    case KeyboardType::phone: hints |= Qt::ImhDialableCharactersOnly; break;
-    case KeyboardType::visiblePassword: hints |= Qt::ImhHiddenText; break;
-    default: break;
+    case KeyboardType::emailAddress:
+        hints |= Qt::ImhEmailCharactersOnly;
+        break;
+    case KeyboardType::number:
+        hints |= Qt::ImhDigitsOnly;
+        break;
+    case KeyboardType::phone:
+        hints |= Qt::ImhDialableCharactersOnly;
+        break;
+    case KeyboardType::visiblePassword:
+        hints |= Qt::ImhHiddenText;
+        break;
+    default:
+        break;
     }
     switch (options.capitalization.value_or(TextCapitalization::none)) {
-    case TextCapitalization::none: hints |= Qt::ImhNoAutoUppercase; break;
-    case TextCapitalization::characters: hints |= Qt::ImhUppercaseOnly; break;
-    default: break;
+    case TextCapitalization::none:
+        hints |= Qt::ImhNoAutoUppercase;
+        break;
+    case TextCapitalization::characters:
+        hints |= Qt::ImhUppercaseOnly;
+        break;
+    default:
+        break;
     }
     if (options.password)
         hints |= Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText;
@@ -155,12 +169,12 @@ void KorvanTextField::restyle(bool focused)
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     // A field in error is outlined in the theme's error colour until its value passes again.
     const bool inError = !m_error->isHidden();
-    const QColor outline = inError ? theme.theme().scheme.error
-                                   : (focused ? theme.accent() : withOpacity(theme.secondaryText(), 0.1));
+    const QColor outline =
+        inError ? theme.theme().scheme.error : (focused ? theme.accent() : withOpacity(theme.secondaryText(), 0.1));
     const QString border = u"%1px solid %2"_s.arg(focused ? u"1.5"_s : u"1"_s, rgba(outline));
     m_box->setStyleSheet(u"QFrame#korvanFieldBox { background: %1; border: %2; border-radius: 12px; }"
-                         " QLineEdit, QPlainTextEdit { background: transparent; border: none; color: %3; }"_s
-                             .arg(rgba(withOpacity(theme.surface(), 0.5)), border, rgba(theme.primaryText())));
+                         " QLineEdit, QPlainTextEdit { background: transparent; border: none; color: %3; }"_s.arg(
+                             rgba(withOpacity(theme.surface(), 0.5)), border, rgba(theme.primaryText())));
     m_label->setStyleSheet(u"color: %1; font-size: 14px;"_s.arg(rgba(theme.secondaryText())));
     m_error->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(rgba(theme.theme().scheme.error)));
 }
@@ -239,8 +253,8 @@ bool KorvanTextField::eventFilter(QObject *watched, QEvent *event)
         restyle(false);
     else if (m_multi && watched == m_multi && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_options.onSubmitted
-            && !(key->modifiers() & Qt::ShiftModifier)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_options.onSubmitted &&
+            !(key->modifiers() & Qt::ShiftModifier)) {
             m_options.onSubmitted(text());
             return true;
         }

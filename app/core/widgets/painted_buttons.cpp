@@ -38,8 +38,8 @@ QStyleOptionToolButton paintedToolButton(const QWidget *view, const QIcon &icon,
     button.toolButtonStyle = Qt::ToolButtonIconOnly;
     button.iconSize = QSize(iconSize, iconSize);
     button.icon = icon;
-    button.rect = QRect(QPoint(0, 0),
-                        styleOf(view)->sizeFromContents(QStyle::CT_ToolButton, &button, button.iconSize, nullptr));
+    button.rect =
+        QRect(QPoint(0, 0), styleOf(view)->sizeFromContents(QStyle::CT_ToolButton, &button, button.iconSize, nullptr));
     return button;
 }
 
@@ -117,15 +117,13 @@ bool PaintedButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
     return hit.taken || QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-void PaintedButtonsDelegate::rowClicked(const QModelIndex &, QPoint)
-{
-}
+void PaintedButtonsDelegate::rowClicked(const QModelIndex &, QPoint) {}
 
 bool PaintedButtonsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                        const QModelIndex &index)
 {
-    return showPaintedButtonTip(event, view, buttons(option.rect, index, view))
-           || QStyledItemDelegate::helpEvent(event, view, option, index);
+    return showPaintedButtonTip(event, view, buttons(option.rect, index, view)) ||
+           QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace korvan

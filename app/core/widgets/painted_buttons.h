@@ -26,7 +26,7 @@ struct PaintedButton
     int action = 0; // what the delegate does when it is clicked
     QRect rect;     // where the row drawn at its rectangle has it, in the view's drawing area
     QString toolTip;
-    QString name;   // how scripts driving the program name it, as a widget's object name
+    QString name; // how scripts driving the program name it, as a widget's object name
 };
 
 // The style's tool button showing `icon`, sized by the style and placed at the origin; raised, or flat
@@ -43,8 +43,8 @@ void drawPaintedToolButton(QPainter *painter, QStyleOptionToolButton button, con
 // What a mouse event reaching a row's delegate does to the row's buttons.
 struct ButtonHit
 {
-    bool taken = false;            // it fell on a button: the row is neither selected nor opened
-    std::optional<int> clicked;    // the action of the button released on
+    bool taken = false;         // it fell on a button: the row is neither selected nor opened
+    std::optional<int> clicked; // the action of the button released on
 };
 [[nodiscard]] ButtonHit hitPaintedButtons(const QEvent *event, const std::vector<PaintedButton> &buttons);
 

@@ -32,8 +32,7 @@ void bindSelection(QItemSelectionModel &selection, ListCubit<R> &holder, const R
             return;
         const std::optional<QString> &wanted = source->state().selectedId;
         const QModelIndexList picked = selection.selectedRows();
-        const std::optional<QString> shown =
-            picked.isEmpty() ? std::nullopt : rows->record(picked.first().row()).id;
+        const std::optional<QString> shown = picked.isEmpty() ? std::nullopt : rows->record(picked.first().row()).id;
         if (shown == wanted)
             return;
         const std::optional<int> row = wanted ? rows->rowOf(*wanted) : std::nullopt;
@@ -41,8 +40,8 @@ void bindSelection(QItemSelectionModel &selection, ListCubit<R> &holder, const R
             selection.clearSelection();
             return;
         }
-        selection.select(rows->index(*row, 0),
-                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows | QItemSelectionModel::Current);
+        selection.select(rows->index(*row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows |
+                                                   QItemSelectionModel::Current);
     });
 }
 

@@ -3,8 +3,8 @@
 #include "core/blocs/list_cubit.h"
 
 #include <QAbstractTableModel>
-#include <QPointer>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -40,7 +40,9 @@ class RecordTableModel final : public QAbstractTableModel
 {
 public:
     explicit RecordTableModel(std::vector<ModelColumn<R>> columns, QObject *parent = nullptr)
-        : QAbstractTableModel(parent), m_columns(std::move(columns)) {}
+        : QAbstractTableModel(parent), m_columns(std::move(columns))
+    {
+    }
 
     // Shows the holder's rows now and whenever they change.
     RecordTableModel(ListCubit<R> &holder, std::vector<ModelColumn<R>> columns, QObject *parent = nullptr)
@@ -75,7 +77,8 @@ public:
         return {};
     }
 
-    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role = Qt::DisplayRole) const override
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
             return QAbstractTableModel::headerData(section, orientation, role);

@@ -18,8 +18,7 @@ class AttachmentsBloc;
 
 // The holder of one screen's files, on the registry's repository and the session's company (asked at
 // every event). Loads at once when the parent has an id.
-[[nodiscard]] std::shared_ptr<AttachmentsBloc> makeAttachmentsBloc(std::optional<QString> parentId,
-                                                                   AttachmentParentType parentType,
-                                                                   QObject *parent = nullptr);
+[[nodiscard]] std::shared_ptr<AttachmentsBloc>
+makeAttachmentsBloc(std::optional<QString> parentId, AttachmentParentType parentType, QObject *parent = nullptr);
 
 } // namespace korvan

@@ -23,14 +23,14 @@ RoutePage companySettingsPage(AppRouter &router, QWidget *parent)
         CompanySettingsAccess::of(router.session(), sl().get<CompanyRepository>()));
     auto sequences =
         std::make_shared<DocumentSequenceCubit>(DocumentSequenceAccess::of(sl().get<DocumentSequenceRepository>()));
-    auto *screen = new CompanySettingsScreen(
-        {.cubit = settings,
-         .sequences = sequences,
-         .goBack = [&router] {
-             if (!router.pop())
-                 router.go(u"/"_s);
-         }},
-        parent);
+    auto *screen = new CompanySettingsScreen({.cubit = settings,
+                                              .sequences = sequences,
+                                              .goBack =
+                                                  [&router] {
+                                                      if (!router.pop())
+                                                          router.go(u"/"_s);
+                                                  }},
+                                             parent);
     return RoutePage{.widget = screen, .holders = {settings, sequences}};
 }
 
@@ -45,8 +45,7 @@ FeatureModule companyModule()
                 registry.registerLazySingleton<CompanyRepository>(
                     [] { return std::make_shared<CompanyRepository>(sl().get<supabase::Client>()); });
                 registry.registerLazySingleton<DocumentSequenceRepository>([] {
-                    return std::make_shared<DocumentSequenceRepository>(sl().get<supabase::Client>(),
-                                                                        sessionCompanyId);
+                    return std::make_shared<DocumentSequenceRepository>(sl().get<supabase::Client>(), sessionCompanyId);
                 });
             },
         .routes = {{u"/master-data/company-settings"_s, u"company-settings"_s, true,

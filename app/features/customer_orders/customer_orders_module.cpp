@@ -85,8 +85,7 @@ RoutePage orderFormPage(AppRouter &router, const RouteState &state, QWidget *par
                                         session.currentStaffMember};
             },
     };
-    auto cubit = std::make_shared<CustomerOrderFormCubit>(std::move(services), createdBy,
-                                                          given);
+    auto cubit = std::make_shared<CustomerOrderFormCubit>(std::move(services), createdBy, given);
     auto files = makeAttachmentsBloc(orderId, AttachmentParentType::customerOrder);
     (void)sl().get<CustomersListCubit>()->loadCustomers();
     const QPointer<AppRouter> target = &router;
@@ -137,8 +136,11 @@ FeatureModule customerOrdersModule()
             },
         .routes = {{kListPath, u"customer-orders"_s, true, orderListPage},
                    {u"/orders/form/:id"_s, u"customer-order-form"_s, false, orderFormPage}},
-        .menuEntries = {{.label = u"Ordini Clienti"_s, .routeName = u"customer-orders"_s, .path = kListPath,
-                         .group = MenuGroup::operations, .position = 30}},
+        .menuEntries = {{.label = u"Ordini Clienti"_s,
+                         .routeName = u"customer-orders"_s,
+                         .path = kListPath,
+                         .group = MenuGroup::operations,
+                         .position = 30}},
     };
 }
 

@@ -4,13 +4,13 @@
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
 #include "core/utils/url_launcher.h"
-#include "features/customers/blocs/customer_form_cubit.h"
-#include "features/customers/blocs/customers_list_cubit.h"
-#include "features/customers/data/customer_repository.h"
 #include "features/attachments/attachments_module.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/data/upload_link_repository.h"
 #include "features/attachments/ui/attachment_services.h"
+#include "features/customers/blocs/customer_form_cubit.h"
+#include "features/customers/blocs/customers_list_cubit.h"
+#include "features/customers/data/customer_repository.h"
 #include "features/customers/ui/customer_detail_screen.h"
 #include "features/customers/ui/customer_form_dialog.h"
 #include "features/customers/ui/customer_form_screen.h"
@@ -48,7 +48,11 @@ RoutePage customersListPage(AppRouter &router, const RouteState &, QWidget *pare
 {
     const QPointer<AppRouter> target = &router;
     CustomersListScreen::Actions actions{
-        .create = [target] { if (target) target->pushNamed(u"customer-form"_s, {{u"id"_s, kNewId}}); },
+        .create =
+            [target] {
+                if (target)
+                    target->pushNamed(u"customer-form"_s, {{u"id"_s, kNewId}});
+            },
         .open =
             [target](const CustomerModel &customer) {
                 if (target)
@@ -57,8 +61,9 @@ RoutePage customersListPage(AppRouter &router, const RouteState &, QWidget *pare
             },
         .edit =
             [parent](const CustomerModel &customer, std::function<void()> closed) {
-                openCustomerFormDialog(parent, newForm(customer), customer, customerFiles(customer.id),
-                                       [closed = std::move(closed)](const std::optional<CustomerModel> &) { closed(); });
+                openCustomerFormDialog(
+                    parent, newForm(customer), customer, customerFiles(customer.id),
+                    [closed = std::move(closed)](const std::optional<CustomerModel> &) { closed(); });
             },
         // The hub pushes the register on top of itself; from the menu there is nothing beneath, and the
         // register's parent page is the hub.
@@ -108,11 +113,10 @@ RoutePage customerDetailsPage(AppRouter &router, const RouteState &state, QWidge
     auto files = makeAttachmentsBloc(id, AttachmentParentType::customer);
     CustomerDetailScreen::Services services{
         .files = files,
-        .uploadLink =
-            [id]() -> QCoro::Task<QUrl> {
-                return sl().get<UploadLinkRepository>()->uploadLink(sessionCompanyId().value_or(QString()),
-                                                                    AttachmentParentType::customer, id);
-            },
+        .uploadLink = [id]() -> QCoro::Task<QUrl> {
+            return sl().get<UploadLinkRepository>()->uploadLink(sessionCompanyId().value_or(QString()),
+                                                                AttachmentParentType::customer, id);
+        },
         .attachments = attachmentServicesFromRegistry(),
     };
     auto *screen = new CustomerDetailScreen(*given, std::move(services), back, parent);
@@ -155,8 +159,11 @@ FeatureModule customersModule()
         .routes = {{kListPath, u"customers"_s, true, customersListPage},
                    {kFormPath, u"customer-form"_s, false, customerFormPage},
                    {kDetailsPath, u"customer-details"_s, false, customerDetailsPage}},
-        .menuEntries = {{.label = u"Clienti"_s, .routeName = u"customers"_s, .path = kListPath,
-                         .group = MenuGroup::masterData, .position = 10}},
+        .menuEntries = {{.label = u"Clienti"_s,
+                         .routeName = u"customers"_s,
+                         .path = kListPath,
+                         .group = MenuGroup::masterData,
+                         .position = 10}},
     };
 }
 

@@ -39,7 +39,7 @@ namespace {
 
 // An empty note of the session's company by its member, saved at once; none without either.
 QCoro::Task<std::optional<NoteModel>> saveEmptyNote(std::shared_ptr<NotesRepository> notes,
-                                                   std::shared_ptr<SessionCubit> session)
+                                                    std::shared_ptr<SessionCubit> session)
 {
     const DashboardContext context = DashboardContext::of(session->state());
     if (!context.companyId || !context.staffId)
@@ -82,38 +82,37 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
         DashboardNoteListCubit::over(notesRepository, context.companyId, context.staffId), clock);
     const auto createNote = [notesRepository, session] { return saveEmptyNote(notesRepository, session); };
 
-    HomeScreen::Content content{
-        .holders = {callBackHolder, targetHolder, HomeCardHolder::of(operations), HomeCardHolder::of(tickets),
-                    HomeCardHolder::of(expiring), HomeCardHolder::of(tasks), HomeCardHolder::of(notes)},
-        .callBackCard = [&router, session, callBacks](QWidget *p) -> QWidget * {
-            return new DashboardDailyRicontattiCard(router, session, callBacks, p);
-        },
-        .targetCard = [&router, target](QWidget *p) -> QWidget * {
-            return makeDashboardTargetHeroCard(router, target, p);
-        },
-        .gridCards = {[&router, operations](QWidget *p) -> QWidget * {
-                          return new DashboardStoreOperationListCard(router, operations, p);
-                      },
-                      [&router, tickets](QWidget *p) -> QWidget * {
-                          return new DashboardStoreTicketListCard(router, tickets, p);
-                      },
-                      [&router, expiring, clock](QWidget *p) -> QWidget * {
-                          return new DashboardExpiringContractsCard(router, expiring, clock, p);
-                      },
-                      [&router, notes, createNote](QWidget *p) -> QWidget * {
-                          return new DashboardNoteListCard(router, notes, createNote, p);
-                      },
-                      [&router, tasks, clock](QWidget *p) -> QWidget * {
-                          return new DashboardTaskListCard(router, tasks, clock, p);
-                      }}};
+    HomeScreen::Content content{.holders = {callBackHolder, targetHolder, HomeCardHolder::of(operations),
+                                            HomeCardHolder::of(tickets), HomeCardHolder::of(expiring),
+                                            HomeCardHolder::of(tasks), HomeCardHolder::of(notes)},
+                                .callBackCard = [&router, session, callBacks](QWidget *p) -> QWidget * {
+                                    return new DashboardDailyRicontattiCard(router, session, callBacks, p);
+                                },
+                                .targetCard = [&router, target](QWidget *p) -> QWidget * {
+                                    return makeDashboardTargetHeroCard(router, target, p);
+                                },
+                                .gridCards = {[&router, operations](QWidget *p) -> QWidget * {
+                                                  return new DashboardStoreOperationListCard(router, operations, p);
+                                              },
+                                              [&router, tickets](QWidget *p) -> QWidget * {
+                                                  return new DashboardStoreTicketListCard(router, tickets, p);
+                                              },
+                                              [&router, expiring, clock](QWidget *p) -> QWidget * {
+                                                  return new DashboardExpiringContractsCard(router, expiring, clock, p);
+                                              },
+                                              [&router, notes, createNote](QWidget *p) -> QWidget * {
+                                                  return new DashboardNoteListCard(router, notes, createNote, p);
+                                              },
+                                              [&router, tasks, clock](QWidget *p) -> QWidget * {
+                                                  return new DashboardTaskListCard(router, tasks, clock, p);
+                                              }}};
     auto *page = new HomeScreen(router, std::move(content), {}, sl().get<AppLifecycle>().get(), parent);
     const QPointer<HomeScreen> shown(page);
     // The staff holder is asked for when a picker or the selector opens, not before.
     HomeScreen::Actions actions{
         .newRecord =
             [&router, shown, session](const QString &route) {
-                const std::optional<StaffMemberModel> member =
-                    getStaffMember(shown, *session, sl().get<StaffCubit>());
+                const std::optional<StaffMemberModel> member = getStaffMember(shown, *session, sl().get<StaffCubit>());
                 if (!member || !shown || !shown->isVisible())
                     return;
                 router.pushNamed(route, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{*member}));
@@ -137,7 +136,10 @@ FeatureModule homeModule()
         .name = u"home"_s,
         .routes = {{u"/"_s, u"home"_s, true,
                     [](AppRouter &router, const RouteState &, QWidget *parent) { return homePage(router, parent); }}},
-        .menuEntries = {{.label = u"Dashboard"_s, .routeName = u"home"_s, .path = u"/"_s, .position = 10,
+        .menuEntries = {{.label = u"Dashboard"_s,
+                         .routeName = u"home"_s,
+                         .path = u"/"_s,
+                         .position = 10,
                          .icon = KorvanIcon::dashboard}},
     };
 }

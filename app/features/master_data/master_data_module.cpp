@@ -14,9 +14,10 @@ FeatureModule masterDataModule()
         .routes = {{.path = u"/master-data"_s,
                     .name = u"master-data"_s,
                     .inShell = true,
-                    .build = [](AppRouter &router, const RouteState &, QWidget *parent) {
-                        return RoutePage{.widget = new MasterDataHubScreen(router, parent)};
-                    },
+                    .build =
+                        [](AppRouter &router, const RouteState &, QWidget *parent) {
+                            return RoutePage{.widget = new MasterDataHubScreen(router, parent)};
+                        },
                     .holdsPathsBelow = true}},
     };
 }

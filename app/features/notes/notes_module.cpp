@@ -33,7 +33,9 @@ QCoro::Task<std::vector<StaffMemberModel>> pickableStaff(QStringList selected)
     std::vector<StaffMemberModel> members;
     if (store && !store->isEmpty())
         members = co_await staff->getStaffMembersInStore(*store);
-    std::erase_if(members, [&](const StaffMemberModel &m) { return !m.isActive && !selected.contains(m.id.value_or(QString())); });
+    std::erase_if(members, [&](const StaffMemberModel &m) {
+        return !m.isActive && !selected.contains(m.id.value_or(QString()));
+    });
     for (const StaffMemberModel &m : members)
         selected.removeAll(m.id.value_or(QString()));
     const std::optional<QString> company = sessionCompanyId();
@@ -103,8 +105,11 @@ FeatureModule notesModule()
         .routes = {{u"/notes"_s, u"notes"_s, true,
                     [](AppRouter &router, const RouteState &, QWidget *parent) { return notesBoard(router, parent); }},
                    {u"/notes/edit/:id"_s, u"note-form"_s, false, &noteEditor}},
-        .menuEntries = {{.label = u"Sticky Notes"_s, .routeName = u"notes"_s, .path = u"/notes"_s,
-                         .group = MenuGroup::operations, .position = 50}},
+        .menuEntries = {{.label = u"Sticky Notes"_s,
+                         .routeName = u"notes"_s,
+                         .path = u"/notes"_s,
+                         .group = MenuGroup::operations,
+                         .position = 50}},
     };
 }
 

@@ -14,7 +14,8 @@ FeatureModule onboardingModule()
         .name = u"onboarding"_s,
         .routes = {{u"/onboarding"_s, u"onboarding"_s, false,
                     [](AppRouter &router, const RouteState &, QWidget *parent) {
-                        auto cubit = std::make_shared<OnboardingCubit>(router.session(), SessionRepositories::registered());
+                        auto cubit =
+                            std::make_shared<OnboardingCubit>(router.session(), SessionRepositories::registered());
                         return RoutePage{.widget = new OnboardingScreen(cubit, parent), .holders = {cubit}};
                     }}},
     };

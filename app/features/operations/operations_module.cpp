@@ -6,8 +6,8 @@
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/root/root_providers.h"
-#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/time/clock.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "features/attachments/attachments_module.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/customers/blocs/customers_list_cubit.h"
@@ -86,9 +86,8 @@ void startEditorLoads(const std::optional<StoreModel> &store)
     if (store && store->id)
         QCoro::connect(providers->loadProviders(*store->id), providers.get(), [] {});
     const std::shared_ptr<ProductsCubit> products = sl().get<ProductsCubit>();
-    QCoro::connect(products->loadModels(), products.get(), [products] {
-        QCoro::connect(products->loadBrands(), products.get(), [] {});
-    });
+    QCoro::connect(products->loadModels(), products.get(),
+                   [products] { QCoro::connect(products->loadBrands(), products.get(), [] {}); });
 }
 
 RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget *parent)
@@ -106,8 +105,8 @@ RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget 
 
     auto form = std::make_shared<OperationFormCubit>(
         OperationFormServices::over(sl().get<OperationsRepository>(), session), createdBy, operation);
-    auto lines = std::make_shared<OperationDetailsListCubit>(operation ? operation->details
-                                                                       : QList<OperationDetailModel>());
+    auto lines =
+        std::make_shared<OperationDetailsListCubit>(operation ? operation->details : QList<OperationDetailModel>());
     auto files = makeAttachmentsBloc(id, AttachmentParentType::operation);
     startEditorLoads(session->state().currentStore);
 
@@ -171,8 +170,11 @@ FeatureModule operationsModule()
             },
         .routes = {{u"/operations"_s, u"operations"_s, true, operationListPage},
                    {kFormPath, u"operation-form"_s, false, operationFormPage}},
-        .menuEntries = {{.label = u"Operazioni"_s, .routeName = u"operations"_s, .path = u"/operations"_s,
-                         .group = MenuGroup::operations, .position = 10}},
+        .menuEntries = {{.label = u"Operazioni"_s,
+                         .routeName = u"operations"_s,
+                         .path = u"/operations"_s,
+                         .group = MenuGroup::operations,
+                         .position = 10}},
     };
 }
 

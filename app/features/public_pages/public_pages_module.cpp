@@ -37,7 +37,8 @@ FeatureModule publicPagesModule()
         .registerServices =
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<UploadLinkRepository>([] {
-                    return std::make_shared<UploadLinkRepository>(sl().get<supabase::Client>(), *sl().get<PublicAddress>());
+                    return std::make_shared<UploadLinkRepository>(sl().get<supabase::Client>(),
+                                                                  *sl().get<PublicAddress>());
                 });
             },
         .routes = {{u"/financing/:sessionId"_s, u"financing"_s, false, handoffPage},

@@ -44,17 +44,16 @@ void manualUpdateCheck(QWidget *context)
 RoutePage settingsPage(AppRouter &router, const RouteState &, QWidget *parent)
 {
     auto session = router.session();
-    auto *screen = new SettingsScreen(
-        {.settings = sl().get<SettingsCubit>(),
-         .currentStaffName = [session]() -> std::optional<QString> {
-             const auto &member = session->state().currentStaffMember;
-             return member ? std::optional(member->name) : std::nullopt;
-         },
-         .signOut = [session] { session->signOut(); },
-         .open = [&router](const QString &routeName) { router.pushNamed(routeName); },
-         .versionText = runningVersionText,
-         .checkForUpdates = manualUpdateCheck},
-        parent);
+    auto *screen = new SettingsScreen({.settings = sl().get<SettingsCubit>(),
+                                       .currentStaffName = [session]() -> std::optional<QString> {
+                                           const auto &member = session->state().currentStaffMember;
+                                           return member ? std::optional(member->name) : std::nullopt;
+                                       },
+                                       .signOut = [session] { session->signOut(); },
+                                       .open = [&router](const QString &routeName) { router.pushNamed(routeName); },
+                                       .versionText = runningVersionText,
+                                       .checkForUpdates = manualUpdateCheck},
+                                      parent);
     return RoutePage{.widget = screen};
 }
 
@@ -84,9 +83,9 @@ FeatureModule settingsModule()
                 registry.registerLazySingleton<SettingsRepository>(
                     [] { return std::make_shared<SettingsRepository>(sl().get<supabase::Client>()); });
                 registry.registerLazySingleton<SettingsCubit>([] {
-                    return std::make_shared<SettingsCubit>(
-                        sl().get<AppSettings>()->preferences,
-                        [](bool value) { sl().get<SessionCubit>()->setIsSingleUserMode(value); });
+                    return std::make_shared<SettingsCubit>(sl().get<AppSettings>()->preferences, [](bool value) {
+                        sl().get<SessionCubit>()->setIsSingleUserMode(value);
+                    });
                 });
             },
         .provideRootHolders =
@@ -96,8 +95,11 @@ FeatureModule settingsModule()
         .routes = {{u"/settings"_s, u"settings"_s, true, settingsPage},
                    {u"/settings/themeSettings"_s, u"themeSettings"_s, true, themeSettingsPage},
                    {u"/settings/reminderSettings"_s, u"reminder-settings"_s, true, reminderSettingsPage}},
-        .menuEntries = {{.label = u"Impostazioni"_s, .routeName = u"settings"_s, .path = u"/settings"_s,
-                         .position = 50, .icon = KorvanIcon::settings}},
+        .menuEntries = {{.label = u"Impostazioni"_s,
+                         .routeName = u"settings"_s,
+                         .path = u"/settings"_s,
+                         .position = 50,
+                         .icon = KorvanIcon::settings}},
     };
 }
 

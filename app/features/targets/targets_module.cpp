@@ -53,12 +53,10 @@ RoutePage targetListPage(AppRouter &router, const RouteState &, QWidget *parent)
         Clock::system());
     const TargetListScreen::Actions actions{
         .newTarget = [&router] { router.pushNamed(u"target-form"_s); },
-        .editTarget = [&router](const TargetModel &target) {
-            router.pushNamed(u"target-form"_s, {}, {}, RouteExtra(target));
-        },
-        .openTarget = [&router](const TargetModel &target) {
-            router.pushNamed(u"target-detail"_s, {}, {}, RouteExtra(target));
-        },
+        .editTarget =
+            [&router](const TargetModel &target) { router.pushNamed(u"target-form"_s, {}, {}, RouteExtra(target)); },
+        .openTarget =
+            [&router](const TargetModel &target) { router.pushNamed(u"target-detail"_s, {}, {}, RouteExtra(target)); },
     };
     auto *screen = new TargetListScreen(cubit, sl().get<StoreCubit>(), actions, parent);
     // After the first frame, limited to the session's store when there is one.
@@ -77,19 +75,19 @@ RoutePage targetDetailPage(AppRouter &router, const RouteState &state, QWidget *
         QTimer::singleShot(0, &router, [&router] { router.go(u"/targets"_s); });
         return RoutePage{.widget = new QWidget(parent)};
     }
-    auto cubit = std::make_shared<TargetDetailCubit>(
-        TargetDetailSources::over(sl().get<TargetsRepository>(), sl().get<OperationsRepository>(),
-                                  sl().get<TargetProgressService>()),
-        Clock::system(), *given);
+    auto cubit = std::make_shared<TargetDetailCubit>(TargetDetailSources::over(sl().get<TargetsRepository>(),
+                                                                               sl().get<OperationsRepository>(),
+                                                                               sl().get<TargetProgressService>()),
+                                                     Clock::system(), *given);
     const TargetDetailScreen::Actions actions{
         .back = [&router] { goBackOrToList(router); },
-        .edit = [&router](const TargetModel &target) {
-            router.pushNamed(u"target-form"_s, {}, {}, RouteExtra(target));
-        },
-        .openOperations = [&router](const TargetModel &target, const CategoryProgress &category,
-                                    std::optional<QString> staffId, std::optional<QString> staffName) {
-            openCategoryOperations(router, target, category, staffId, staffName);
-        },
+        .edit =
+            [&router](const TargetModel &target) { router.pushNamed(u"target-form"_s, {}, {}, RouteExtra(target)); },
+        .openOperations =
+            [&router](const TargetModel &target, const CategoryProgress &category, std::optional<QString> staffId,
+                      std::optional<QString> staffName) {
+                openCategoryOperations(router, target, category, staffId, staffName);
+            },
     };
     auto *screen = new TargetDetailScreen(cubit, actions, parent);
     (void)cubit->init();
@@ -102,7 +100,8 @@ RoutePage targetFormPage(AppRouter &router, const RouteState &state, QWidget *pa
     auto cubit = std::make_shared<TargetFormCubit>(
         TargetFormSources::over(sl().get<TargetsRepository>(), sl().get<StaffRepository>(), sl().get<StaffCubit>()),
         Clock::system());
-    auto *screen = new TargetFormScreen(cubit, sl().get<StoreCubit>(), [&router] { goBackOrToList(router); }, parent);
+    auto *screen = new TargetFormScreen(
+        cubit, sl().get<StoreCubit>(), [&router] { goBackOrToList(router); }, parent);
     (void)cubit->init(sessionCompanyId().value_or(QString()), sessionStoreId().value_or(QString()),
                       given ? std::optional(*given) : std::nullopt);
     return RoutePage{.widget = screen, .holders = {cubit}};
@@ -120,19 +119,17 @@ std::shared_ptr<DashboardTargetProgressCubit> makeDashboardTargetProgressCubit(s
         Clock::system(), std::move(companyId), std::move(staffId), std::move(storeId));
 }
 
-DashboardTargetHeroCard *makeDashboardTargetHeroCard(AppRouter &router,
-                                                     std::shared_ptr<DashboardTargetProgressCubit> cubit,
-                                                     QWidget *parent)
+DashboardTargetHeroCard *
+makeDashboardTargetHeroCard(AppRouter &router, std::shared_ptr<DashboardTargetProgressCubit> cubit, QWidget *parent)
 {
     const DashboardTargetHeroCard::Actions actions{
-        .openDetail = [&router](const TargetModel &target) {
-            router.pushNamed(u"target-detail"_s, {}, {}, RouteExtra(target));
-        },
+        .openDetail =
+            [&router](const TargetModel &target) { router.pushNamed(u"target-detail"_s, {}, {}, RouteExtra(target)); },
         .openList = [&router] { router.pushNamed(u"targets"_s); },
-        .openOperations = [&router](const TargetModel &target, const CategoryProgress &category,
-                                    std::optional<QString> staffId) {
-            openCategoryOperations(router, target, category, staffId, std::nullopt);
-        },
+        .openOperations =
+            [&router](const TargetModel &target, const CategoryProgress &category, std::optional<QString> staffId) {
+                openCategoryOperations(router, target, category, staffId, std::nullopt);
+            },
     };
     return new DashboardTargetHeroCard(std::move(cubit), router.session(), Clock::system(), actions, parent);
 }
@@ -152,7 +149,10 @@ FeatureModule targetsModule()
         .routes = {{u"/targets"_s, u"targets"_s, true, targetListPage},
                    {u"/targets/detail"_s, u"target-detail"_s, false, targetDetailPage},
                    {u"/targets/form"_s, u"target-form"_s, false, targetFormPage}},
-        .menuEntries = {{.label = u"Obiettivi"_s, .routeName = u"targets"_s, .path = u"/targets"_s, .position = 30,
+        .menuEntries = {{.label = u"Obiettivi"_s,
+                         .routeName = u"targets"_s,
+                         .path = u"/targets"_s,
+                         .position = 30,
                          .icon = KorvanIcon::trackChanges}},
     };
 }

@@ -33,10 +33,14 @@ RoutePage taskListPage(AppRouter &router, const RouteState &, QWidget *parent)
     }
     auto cubit = std::make_shared<TaskListCubit>(sl().get<TasksRepository>(), *companyId, sessionStoreId());
     const TaskListScreen::Actions actions{
-        .newTask = [&router] { router.pushNamed(u"task-form"_s, {{u"id"_s, u"new"_s}}); },
-        .openTask = [&router](const TaskModel &task) {
-            router.pushNamed(u"task-form"_s, {{u"id"_s, task.id.value_or(u"new"_s)}}, {}, RouteExtra(task));
-        }};
+        .newTask =
+            [&router] {
+                router.pushNamed(u"task-form"_s, {{u"id"_s, u"new"_s}});
+            },
+        .openTask =
+            [&router](const TaskModel &task) {
+                router.pushNamed(u"task-form"_s, {{u"id"_s, task.id.value_or(u"new"_s)}}, {}, RouteExtra(task));
+            }};
     return RoutePage{.widget = new TaskListScreen(cubit, Clock::system(), actions, parent), .holders = {cubit}};
 }
 
@@ -68,8 +72,11 @@ FeatureModule tasksModule()
             },
         .routes = {{u"/tasks"_s, u"tasks"_s, true, taskListPage},
                    {u"/tasks/form/:id"_s, u"task-form"_s, false, taskFormPage}},
-        .menuEntries = {{.label = u"Tasks"_s, .routeName = u"tasks"_s, .path = u"/tasks"_s,
-                         .group = MenuGroup::operations, .position = 40}},
+        .menuEntries = {{.label = u"Tasks"_s,
+                         .routeName = u"tasks"_s,
+                         .path = u"/tasks"_s,
+                         .group = MenuGroup::operations,
+                         .position = 40}},
     };
 }
 

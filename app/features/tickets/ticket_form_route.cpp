@@ -14,10 +14,10 @@
 #include "features/tickets/blocs/ticket_form_cubit.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/blocs/ticket_work_session.h"
-#include "features/tickets/ui/ticket_printer.h"
 #include "features/tickets/data/ticket_repository.h"
 #include "features/tickets/ui/delivery_picker.h"
 #include "features/tickets/ui/ticket_form_screen.h"
+#include "features/tickets/ui/ticket_printer.h"
 #include "features/tracking/blocs/tracking_cubit.h"
 #include "features/tracking/data/tracking_repository.h"
 
@@ -35,10 +35,11 @@ TicketWorkSession workSessionOf(const std::shared_ptr<TicketFormCubit> &cubit)
     const std::weak_ptr<TicketFormCubit> weak = cubit;
     return {
         .holder = cubit,
-        .ticket = [weak] {
-            const auto held = weak.lock();
-            return held ? held->state().ticket : TicketModel();
-        },
+        .ticket =
+            [weak] {
+                const auto held = weak.lock();
+                return held ? held->state().ticket : TicketModel();
+            },
         .pause = [cubit](TicketStatus status, QString notes) { return cubit->pauseTicket(status, std::move(notes)); },
         .complete = [cubit](TicketResult result, double price) { return cubit->completeTicket(result, price); },
     };

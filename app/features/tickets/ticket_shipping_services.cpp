@@ -17,10 +17,11 @@ namespace korvan {
 void registerTicketShippingServices(ServiceLocator &registry)
 {
     registry.registerLazySingleton<TicketsShippingRepository>([] {
-        return std::make_shared<TicketsShippingRepository>(sl().get<supabase::Client>(), sl().get<AttachmentsRepository>(),
-                                                           sessionCompanyId);
+        return std::make_shared<TicketsShippingRepository>(sl().get<supabase::Client>(),
+                                                           sl().get<AttachmentsRepository>(), sessionCompanyId);
     });
-    registry.registerLazySingleton<TicketShippingPdfService>([] { return std::make_shared<TicketShippingPdfService>(); });
+    registry.registerLazySingleton<TicketShippingPdfService>(
+        [] { return std::make_shared<TicketShippingPdfService>(); });
     registry.registerLazySingleton<DdtPrinter>(
         [] { return TargetDdtPrinter::forThisRun(sl().get<TicketShippingPdfService>()); });
 }

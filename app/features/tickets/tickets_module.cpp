@@ -19,8 +19,8 @@
 #include "features/tickets/ticket_shipping_services.h"
 #include "features/tickets/ui/shipping_document_files.h"
 #include "features/tickets/ui/ticket_list_screen.h"
-#include "features/tickets/ui/ticket_shipping_modal.h"
 #include "features/tickets/ui/ticket_pdf_printer.h"
+#include "features/tickets/ui/ticket_shipping_modal.h"
 #include "features/tickets/ui/ticket_workspace_screen.h"
 #include "features/tracking/data/tracking_repository.h"
 
@@ -52,31 +52,30 @@ RoutePage ticketListPage(AppRouter &router, const RouteState &, QWidget *parent)
                 target->pushNamed(u"ticket-form"_s, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{*creator}));
                 return true;
             },
-        .list =
-            {
-                .openTicket =
-                    [target](const TicketModel &ticket) {
-                        if (target && ticket.id)
-                            target->pushNamed(u"ticket-form"_s, {{u"id"_s, *ticket.id}}, {}, RouteExtra(ticket));
-                    },
-                .openDocument =
-                    [parent](const ShippingDocumentModel &document) {
-                        openShippingDocumentFiles(
-                            parent, document,
-                            [](QString id) { return makeAttachmentsBloc(id, AttachmentParentType::shippingDocument); },
-                            attachmentServicesFromRegistry());
-                    },
-                // The shipment's ticket writes announce nothing: the list refreshes itself once shipped.
-                .ship =
-                    [parent](std::vector<TicketModel> tickets) {
-                        const QPointer<QWidget> mounted = parent;
-                        if (!showTicketShippingModal(parent, tickets) || !mounted)
-                            return;
-                        const std::shared_ptr<TicketListCubit> list = sl().get<TicketListCubit>();
-                        list->clearSelection();
-                        list->loadTickets(true);
-                    },
-            },
+        .list = {
+            .openTicket =
+                [target](const TicketModel &ticket) {
+                    if (target && ticket.id)
+                        target->pushNamed(u"ticket-form"_s, {{u"id"_s, *ticket.id}}, {}, RouteExtra(ticket));
+                },
+            .openDocument =
+                [parent](const ShippingDocumentModel &document) {
+                    openShippingDocumentFiles(
+                        parent, document,
+                        [](QString id) { return makeAttachmentsBloc(id, AttachmentParentType::shippingDocument); },
+                        attachmentServicesFromRegistry());
+                },
+            // The shipment's ticket writes announce nothing: the list refreshes itself once shipped.
+            .ship =
+                [parent](std::vector<TicketModel> tickets) {
+                    const QPointer<QWidget> mounted = parent;
+                    if (!showTicketShippingModal(parent, tickets) || !mounted)
+                        return;
+                    const std::shared_ptr<TicketListCubit> list = sl().get<TicketListCubit>();
+                    list->clearSelection();
+                    list->loadTickets(true);
+                },
+        },
     };
     auto *screen = new TicketListScreen(sl().get<TicketListCubit>(), Clock::system(), std::move(actions), parent);
     return RoutePage{.widget = screen};
@@ -114,8 +113,8 @@ FeatureModule ticketsModule()
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<TicketRepository>([] {
                     return std::make_shared<TicketRepository>(sl().get<supabase::Client>(),
-                                                              sl().get<DocumentSequenceRepository>(),
-                                                              sessionCompanyId, sessionStoreId);
+                                                              sl().get<DocumentSequenceRepository>(), sessionCompanyId,
+                                                              sessionStoreId);
                 });
                 registerTicketShippingServices(registry);
                 // Receipts and labels carry the session's company as it is at each print.
@@ -145,8 +144,11 @@ FeatureModule ticketsModule()
         .routes = {{kListPath, u"tickets"_s, true, ticketListPage},
                    {u"/tickets/workspace/:id"_s, u"ticket-workspace"_s, false, ticketWorkspacePage},
                    {u"/tickets/form/:id"_s, u"ticket-form"_s, false, ticketFormPage}},
-        .menuEntries = {{.label = u"Assistenza"_s, .routeName = u"tickets"_s, .path = kListPath,
-                         .group = MenuGroup::operations, .position = 20}},
+        .menuEntries = {{.label = u"Assistenza"_s,
+                         .routeName = u"tickets"_s,
+                         .path = kListPath,
+                         .group = MenuGroup::operations,
+                         .position = 20}},
     };
 }
 

@@ -17,7 +17,8 @@ protected:
     std::unique_ptr<AttachmentsBloc> holder(std::optional<QString> parentId,
                                             AttachmentParentType type = AttachmentParentType::ticket)
     {
-        auto bloc = std::make_unique<AttachmentsBloc>(m_files, [this] { return m_companyId; }, std::move(parentId), type);
+        auto bloc = std::make_unique<AttachmentsBloc>(
+            m_files, [this] { return m_companyId; }, std::move(parentId), type);
         QObject::connect(bloc.get(), &StateHolder::changed, bloc.get(),
                          [this, bloc = bloc.get()] { m_statuses.push_back(bloc->state().status); });
         return bloc;
@@ -26,7 +27,8 @@ protected:
     static std::size_t liveStreams(const AttachmentsBloc &bloc)
     {
         const auto streams = bloc.findChildren<AttachmentsStream *>();
-        return std::count_if(streams.begin(), streams.end(), [](const AttachmentsStream *s) { return !s->isCancelled(); });
+        return std::count_if(streams.begin(), streams.end(),
+                             [](const AttachmentsStream *s) { return !s->isCancelled(); });
     }
 
     // Loads the holder's parent and waits for its stream's first list and join, so that no late first
@@ -37,8 +39,8 @@ protected:
         ASSERT_TRUE(testing::waitUntil([&] {
             const auto streams = bloc.findChildren<AttachmentsStream *>();
             return std::any_of(streams.begin(), streams.end(),
-                               [](const AttachmentsStream *s) { return !s->isCancelled() && s->hasDelivered(); })
-                   && allChannelsJoined(*m_client);
+                               [](const AttachmentsStream *s) { return !s->isCancelled() && s->hasDelivered(); }) &&
+                   allChannelsJoined(*m_client);
         }));
     }
 
@@ -204,8 +206,8 @@ TEST_F(AttachmentsBlocOnStack, RenameLinkAndViewModeOfSavedFiles)
         bloc->add(UpdateAttachmentViewModeEvent{bloc->state().remoteFiles.front(), AttachmentViewMode::original});
     EXPECT_EQ(bloc->state().remoteFiles.front().viewMode, AttachmentViewMode::original);
     runTask(std::move(viewMode));
-    EXPECT_TRUE(testing::waitUntil(
-        [&] { return bloc->state().remoteFiles.front().viewMode == AttachmentViewMode::original; }));
+    EXPECT_TRUE(
+        testing::waitUntil([&] { return bloc->state().remoteFiles.front().viewMode == AttachmentViewMode::original; }));
     EXPECT_EQ(runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).front().viewMode,
               AttachmentViewMode::original);
 

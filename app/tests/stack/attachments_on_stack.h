@@ -31,7 +31,8 @@ protected:
         m_theirs = admin.createTenant(QStringLiteral("other-files"));
         m_client = signedInClient(m_stack, m_mine.user.email, m_mine.user.password);
         m_theirClient = signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
-        m_files = std::make_shared<AttachmentsRepository>(m_client, [this] { return m_companyId; }, m_clock);
+        m_files = std::make_shared<AttachmentsRepository>(
+            m_client, [this] { return m_companyId; }, m_clock);
         m_theirFiles = std::make_shared<AttachmentsRepository>(
             m_theirClient, [company = m_theirs.companyId]() -> std::optional<QString> { return company; }, m_clock);
         m_companyId = m_mine.companyId;
@@ -46,7 +47,10 @@ protected:
         const auto stored = runTask(m_client->from(table).insert(row).select(QStringLiteral("id")).single().execute());
         return stored.row().value().value(QStringLiteral("id")).toString();
     }
-    [[nodiscard]] QString newCustomer() { return newRecord(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("cliente")}}); }
+    [[nodiscard]] QString newCustomer()
+    {
+        return newRecord(QStringLiteral("customers"), {{QStringLiteral("name"), QStringLiteral("cliente")}});
+    }
     [[nodiscard]] QString newOrder() { return newRecord(QStringLiteral("customer_orders")); }
     [[nodiscard]] QString newTicket() { return newRecord(QStringLiteral("tickets")); }
     [[nodiscard]] QString newNote()
@@ -57,15 +61,17 @@ protected:
     // A transport document to a lab of my company's own.
     [[nodiscard]] QString newShippingDocument()
     {
-        const QString provider = newRecord(QStringLiteral("providers"), {{QStringLiteral("name"), QStringLiteral("lab")}});
-        const QString location = newRecord(QStringLiteral("provider_locations"),
-                                           {{QStringLiteral("provider_id"), provider},
-                                            {QStringLiteral("name"), QStringLiteral("sede")},
-                                            {QStringLiteral("address"), QStringLiteral("via 1")}});
-        return newRecord(QStringLiteral("shipping_documents"), {{QStringLiteral("provider_id"), provider},
-                                                                {QStringLiteral("destination_location_id"), location},
-                                                                {QStringLiteral("doc_number"), newId()},
-                                                                {QStringLiteral("doc_date"), QStringLiteral("2026-03-05T09:07:00")}});
+        const QString provider =
+            newRecord(QStringLiteral("providers"), {{QStringLiteral("name"), QStringLiteral("lab")}});
+        const QString location =
+            newRecord(QStringLiteral("provider_locations"), {{QStringLiteral("provider_id"), provider},
+                                                             {QStringLiteral("name"), QStringLiteral("sede")},
+                                                             {QStringLiteral("address"), QStringLiteral("via 1")}});
+        return newRecord(QStringLiteral("shipping_documents"),
+                         {{QStringLiteral("provider_id"), provider},
+                          {QStringLiteral("destination_location_id"), location},
+                          {QStringLiteral("doc_number"), newId()},
+                          {QStringLiteral("doc_date"), QStringLiteral("2026-03-05T09:07:00")}});
     }
 
     [[nodiscard]] static PickedFile picked(QString name, QByteArray bytes, qint64 size = 0)
@@ -88,10 +94,10 @@ protected:
     [[nodiscard]] static bool allChannelsJoined(supabase::Client &client)
     {
         const QList<supabase::RealtimeChannel *> channels = client.realtime().channels();
-        return !channels.isEmpty()
-               && std::all_of(channels.begin(), channels.end(), [](const supabase::RealtimeChannel *channel) {
-                      return channel->status() == supabase::ChannelStatus::subscribed;
-                  });
+        return !channels.isEmpty() &&
+               std::all_of(channels.begin(), channels.end(), [](const supabase::RealtimeChannel *channel) {
+                   return channel->status() == supabase::ChannelStatus::subscribed;
+               });
     }
 
     // The text a holder would show for the task's failure; empty when it did not fail.

@@ -95,7 +95,8 @@ TEST_F(AttachmentsRepositoryOnStack, AFileWithoutBytesIsRefusedAndNothingIsStore
                                                  AttachmentParentType::ticket, UploadSource{.pickedFile = missing}));
     EXPECT_EQ(failure, u"Errore caricamento: I bytes del file sono vuoti! Ricarica la pagina senza cache."_s);
     EXPECT_TRUE(runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).empty());
-    EXPECT_TRUE(runTask(m_client->storage().from(u"documents"_s).list(m_mine.companyId + u"/ticket/"_s + ticket)).isEmpty());
+    EXPECT_TRUE(
+        runTask(m_client->storage().from(u"documents"_s).list(m_mine.companyId + u"/ticket/"_s + ticket)).isEmpty());
 }
 
 TEST_F(AttachmentsRepositoryOnStack, APickedFileIsReadFromItsPathWhenNotLoaded)
@@ -274,7 +275,8 @@ TEST_F(AttachmentsRepositoryOnStack, AnotherCompanyNeitherSeesNorChangesTheFiles
 
     EXPECT_TRUE(runTask(m_theirFiles->getFiles(ticket, AttachmentParentType::ticket)).empty());
     EXPECT_FALSE(failureOf(m_theirFiles->downloadAttachmentBytes(*file.storagePath)).isEmpty());
-    EXPECT_FALSE(failureOf(m_theirFiles->downloadAttachmentBytes(*ddt.storagePath, Bucket::companyDocuments)).isEmpty());
+    EXPECT_FALSE(
+        failureOf(m_theirFiles->downloadAttachmentBytes(*ddt.storagePath, Bucket::companyDocuments)).isEmpty());
     for (const QString &bucket : {u"documents"_s, u"company_documents"_s})
         EXPECT_TRUE(runTask(m_theirClient->storage().from(bucket).list(m_mine.companyId)).isEmpty());
 
@@ -296,9 +298,9 @@ TEST_F(AttachmentsRepositoryOnStack, AnotherCompanyNeitherSeesNorChangesTheFiles
     EXPECT_FALSE(testing::waitUntil([&] { return seen.back() > 0; }, std::chrono::milliseconds(700)));
 
     // Writing into the first company's folder or rows under its id is refused.
-    EXPECT_FALSE(failureOf(m_theirFiles->uploadAndRegisterFile(Bucket::documents, m_mine.companyId, ticket,
-                                                               AttachmentParentType::ticket,
-                                                               UploadSource{.rawBytes = "x", .rawFileName = u"x.pdf"_s}))
+    EXPECT_FALSE(failureOf(m_theirFiles->uploadAndRegisterFile(
+                               Bucket::documents, m_mine.companyId, ticket, AttachmentParentType::ticket,
+                               UploadSource{.rawBytes = "x", .rawFileName = u"x.pdf"_s}))
                      .isEmpty());
     EXPECT_EQ(runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).size(), 2u);
 }
@@ -333,9 +335,10 @@ TEST_F(AttachmentsRepositoryOnStack, ASignedOutCallerReadsListsAndWritesNothing)
             .insert(QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"name"_s, u"x"_s}, {u"ticket_id"_s, ticket}})
             .execute()));
     for (const QString &bucket : {u"documents"_s, u"company_documents"_s}) {
-        EXPECT_TRUE(runTask(anonymous->storage().from(bucket).list(m_mine.companyId)).isEmpty()) << bucket.toStdString();
-        EXPECT_ANY_THROW((void)runTask(anonymous->storage().from(bucket).upload(
-            m_mine.companyId + u"/ticket/"_s + ticket + u"/1_x.pdf"_s, "x")));
+        EXPECT_TRUE(runTask(anonymous->storage().from(bucket).list(m_mine.companyId)).isEmpty())
+            << bucket.toStdString();
+        EXPECT_ANY_THROW((void)runTask(
+            anonymous->storage().from(bucket).upload(m_mine.companyId + u"/ticket/"_s + ticket + u"/1_x.pdf"_s, "x")));
     }
     EXPECT_ANY_THROW((void)runTask(anonymous->storage().from(u"documents"_s).download(*file.storagePath)));
 }

@@ -64,11 +64,11 @@ protected:
     {
         testing::TestUser user = m_admin->createSignedInUser(u"clerk"_s);
         (void)m_admin->insert(u"staff_members"_s, {{"company_id", tenant.companyId},
-                                                    {"user_id", user.id},
-                                                    {"name", "Commesso"},
-                                                    {"email", user.email},
-                                                    {"system_role", "user"},
-                                                    {"has_joined", true}});
+                                                   {"user_id", user.id},
+                                                   {"name", "Commesso"},
+                                                   {"email", user.email},
+                                                   {"system_role", "user"},
+                                                   {"has_joined", true}});
         return user;
     }
 
@@ -196,7 +196,8 @@ TEST_F(CompanySettingsOnStack, CompanyUpdateWritesTheRowAndRefusesPlainMembersIn
     CompanyModel foreign = stored;
     foreign.id = m_theirs.companyId;
     EXPECT_THROW((void)testing::runTask(owner.updateCompany(foreign)), AppException);
-    EXPECT_NE(m_admin->select(u"companies"_s, u"id"_s, m_theirs.companyId)[0].toObject()["name"].toString(), stored.name);
+    EXPECT_NE(m_admin->select(u"companies"_s, u"id"_s, m_theirs.companyId)[0].toObject()["name"].toString(),
+              stored.name);
 }
 
 TEST_F(CompanySettingsOnStack, LogoIsStoredUnderTheCompanyAndServedByItsPublicLink)
@@ -206,7 +207,8 @@ TEST_F(CompanySettingsOnStack, LogoIsStoredUnderTheCompanyAndServedByItsPublicLi
     const QByteArray picture("\x89PNG\r\n\x1a\nnot really a picture", 28);
 
     const QString url = testing::runTask(owner.uploadCompanyLogo(m_mine.companyId, picture, u"marchio.png"_s));
-    EXPECT_TRUE(url.endsWith(u"/company_logos/"_s + m_mine.companyId + u"/logo_1767225600123.png"_s)) << url.toStdString();
+    EXPECT_TRUE(url.endsWith(u"/company_logos/"_s + m_mine.companyId + u"/logo_1767225600123.png"_s))
+        << url.toStdString();
     EXPECT_EQ(testing::runTask(owner.downloadCompanyLogo(url)), picture);
     // A name without a dot gives its whole self as the extension.
     const QString bare = testing::runTask(owner.uploadCompanyLogo(m_mine.companyId, picture, u"logo"_s));
@@ -222,7 +224,8 @@ TEST_F(CompanySettingsOnStack, LogoIsStoredUnderTheCompanyAndServedByItsPublicLi
             (void)testing::runTask(repository.uploadCompanyLogo(m_mine.companyId, "scarabocchio", u"marchio.png"_s));
             ADD_FAILURE() << "a logo was stored by someone who may not change the company";
         } catch (const AppException &error) {
-            EXPECT_TRUE(error.message().startsWith(u"Errore durante l'upload del logo: "_s)) << error.message().toStdString();
+            EXPECT_TRUE(error.message().startsWith(u"Errore durante l'upload del logo: "_s))
+                << error.message().toStdString();
         }
     }
     EXPECT_EQ(testing::runTask(owner.downloadCompanyLogo(url)), picture);

@@ -22,7 +22,8 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // A column that names a row of another table of the company.
-struct Reference {
+struct Reference
+{
     QString column;
     QString target;
     bool list = false;          // an array of ids
@@ -31,7 +32,8 @@ struct Reference {
 
 // A table of company rows: the values of a row of it beside company_id and its references, the references,
 // and a value a member may write over a row of their own.
-struct CompanyTable {
+struct CompanyTable
+{
     QString table;
     QJsonObject fields;
     QList<Reference> references;
@@ -83,15 +85,21 @@ std::vector<CompanyTable> companyTables()
          {{u"notes"_s, u"presa"_s}}},
         {u"tickets"_s,
          {},
-         {store, customer, {u"target_model_id"_s, u"models"_s}, {u"source_model_id"_s, u"models"_s},
-          {u"created_by_id"_s, u"staff_members"_s}, {u"assigned_to_id"_s, u"staff_members"_s},
+         {store,
+          customer,
+          {u"target_model_id"_s, u"models"_s},
+          {u"source_model_id"_s, u"models"_s},
+          {u"created_by_id"_s, u"staff_members"_s},
+          {u"assigned_to_id"_s, u"staff_members"_s},
           {u"shipping_document_id"_s, u"shipping_documents"_s}},
          {{u"request"_s, u"presa"_s}}},
         {u"trackings"_s,
          {{u"event_type"_s, u"note"_s}, {u"message"_s, u"voce"_s}},
          {staff, {u"parent_id"_s, u"tickets"_s}},
          {{u"message"_s, u"presa"_s}}},
-        {u"customer_orders"_s, {}, {store, {u"created_by_id"_s, u"staff_members"_s}, customer},
+        {u"customer_orders"_s,
+         {},
+         {store, {u"created_by_id"_s, u"staff_members"_s}, customer},
          {{u"notes"_s, u"presa"_s}}},
         {u"operations"_s, {}, {store, staff, customer}, {{u"note"_s, u"presa"_s}}},
         {u"operation_details"_s,
@@ -106,13 +114,12 @@ std::vector<CompanyTable> companyTables()
         {u"note_board_changes"_s, {}, {}, {}, false},
         {u"tasks"_s,
          {{u"title"_s, u"compito"_s}},
-         {store, {u"created_by_id"_s, u"staff_members"_s}, {u"updated_by_id"_s, u"staff_members"_s},
+         {store,
+          {u"created_by_id"_s, u"staff_members"_s},
+          {u"updated_by_id"_s, u"staff_members"_s},
           {u"assigned_to_ids"_s, u"staff_members"_s, true}},
          {{u"title"_s, u"preso"_s}}},
-        {u"task_assignments"_s,
-         {},
-         {{u"task_id"_s, u"tasks"_s}, staff, {u"assigned_by_id"_s, u"staff_members"_s}},
-         {}},
+        {u"task_assignments"_s, {}, {{u"task_id"_s, u"tasks"_s}, staff, {u"assigned_by_id"_s, u"staff_members"_s}}, {}},
         {u"task_reminders"_s,
          {{u"minutes_before"_s, 10}, {u"channel"_s, u"push"_s}, {u"trigger_at"_s, u"2026-01-02T09:50:00Z"_s}},
          {{u"task_id"_s, u"tasks"_s}, staff},
@@ -124,8 +131,11 @@ std::vector<CompanyTable> companyTables()
         {u"individual_targets"_s, {}, {{u"target_id"_s, u"targets"_s}, staff}, {{u"description"_s, u"preso"_s}}},
         {u"attachments"_s,
          {{u"name"_s, u"file"_s}},
-         {customer, {u"operation_id"_s, u"operations"_s}, {u"ticket_id"_s, u"tickets"_s},
-          {u"shipping_document_id"_s, u"shipping_documents"_s}, {u"note_id"_s, u"notes"_s},
+         {customer,
+          {u"operation_id"_s, u"operations"_s},
+          {u"ticket_id"_s, u"tickets"_s},
+          {u"shipping_document_id"_s, u"shipping_documents"_s},
+          {u"note_id"_s, u"notes"_s},
           {u"customer_order_id"_s, u"customer_orders"_s}},
          {{u"name"_s, u"preso"_s}}},
         {u"test_company_items"_s, {{u"label"_s, u"voce"_s}}, {}, {{u"label"_s, u"presa"_s}}},
@@ -297,8 +307,9 @@ TEST_P(CompanyTableIsolation, SignedOutCallersAreRefused)
     const auto anonymous =
         std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
     EXPECT_FALSE(failureOf([&] {
-        (void)testing::runTask(anonymous->from(t.table).select(u"company_id"_s).execute());
-    }).isEmpty()) << "a signed-out read was answered";
+                     (void)testing::runTask(anonymous->from(t.table).select(u"company_id"_s).execute());
+                 }).isEmpty())
+        << "a signed-out read was answered";
     const QJsonObject row = rowOf(t, m_mine, m_myRows);
     EXPECT_FALSE(failureOf([&] { (void)testing::runTask(anonymous->from(t.table).insert(row).execute()); }).isEmpty())
         << "a signed-out write was taken";
@@ -338,8 +349,8 @@ TEST(CompanyTables, EveryCompanyTableAndEveryColumnNamingRowsIsACase)
         for (const testing::SchemaColumn &column : schema.tables.value(table)) {
             const QString name = table + u'.' + column.name;
             const bool holdsIds = column.type == u"uuid"_s || column.element == u"uuid"_s;
-            if (!holdsIds || column.name == u"id"_s || column.name == u"company_id"_s
-                || outside.contains(keyTargets.value(name)))
+            if (!holdsIds || column.name == u"id"_s || column.name == u"company_id"_s ||
+                outside.contains(keyTargets.value(name)))
                 continue;
             const auto reference = std::find_if(t.references.cbegin(), t.references.cend(),
                                                 [&](const Reference &r) { return r.column == column.name; });

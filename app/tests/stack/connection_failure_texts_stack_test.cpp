@@ -1,8 +1,8 @@
 // What a user reads when the server cannot be reached, does not answer in time or fails in itself:
 // an Italian sentence after the message's own prefix, never an address, a port or the driver's words.
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/app_exception.h"
 #include "core/blocs/session/session_repositories.h"
+#include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
@@ -26,17 +26,15 @@ using testing::LoopbackProxy;
 
 const QString kPassword = u"korvan-test-1"_s;
 
-enum class Failure
-{
+enum class Failure {
     unreachable,
     timeOut,
     serverFault,
 };
 
-enum class Operation
-{
-    saveProfile,   // onboarding's last page
-    askResetLink,  // "Password dimenticata"
+enum class Operation {
+    saveProfile,  // onboarding's last page
+    askResetLink, // "Password dimenticata"
     signIn,
 };
 

@@ -135,7 +135,8 @@ TEST_F(CustomerOrderFormOnStack, JustMarkedArrivedOnlyWhenTheSaveMakesTheOrderAr
 {
     const auto cubit = openNew();
     cubit->updateCustomer(customer());
-    cubit->updateFields({.productDescription = u"Batteria"_s, .status = CustomerOrderStatus::ordered,
+    cubit->updateFields({.productDescription = u"Batteria"_s,
+                         .status = CustomerOrderStatus::ordered,
                          .contactPreference = ContactPreference::callPrimary});
     ASSERT_TRUE(testing::runTask(cubit->saveOrder()));
     EXPECT_FALSE(cubit->state().justMarkedArrived);

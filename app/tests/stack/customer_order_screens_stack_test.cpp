@@ -11,8 +11,8 @@
 #include "features/customer_orders/notices/order_notice_sender.h"
 #include "features/customer_orders/ui/customer_order_form_screen.h"
 #include "features/customer_orders/ui/customer_order_list_screen.h"
-#include "features/customer_orders/ui/order_card_delegate.h"
 #include "features/customer_orders/ui/mark_order_arrived_sheet.h"
+#include "features/customer_orders/ui/order_card_delegate.h"
 #include "features/customer_orders/ui/order_checkout_banner.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/blocs/customers_list_cubit.h"
@@ -75,11 +75,9 @@ protected:
     std::unique_ptr<CustomerOrderFormScreen> openForm(std::optional<CustomerOrderModel> order = std::nullopt)
     {
         CustomerOrderFormCubit::Services services{
-            .orders = m_orders,
-            .customers = m_customers,
-            .notices = m_notices,
-            .clock = m_clock,
-            .session = [this] { return OrderFormSession{m_tenant.companyId, std::nullopt, std::nullopt}; }};
+            .orders = m_orders, .customers = m_customers, .notices = m_notices, .clock = m_clock, .session = [this] {
+                return OrderFormSession{m_tenant.companyId, std::nullopt, std::nullopt};
+            }};
         m_form = std::make_shared<CustomerOrderFormCubit>(std::move(services), std::nullopt, order);
         CustomerSectionServices customers{
             .customers = std::make_shared<CustomersListCubit>(m_customers, companySource()),
@@ -161,7 +159,8 @@ TEST_F(OrderScreensOnStack, ANewOrderRefusesBadInputWithItsMessagesAndKeepsEvery
     form->productField()->setText(u"Cover MagSafe"_s);
     form->priceField()->setText(u"1.234,5"_s);
     form->createButton()->click();
-    EXPECT_TRUE(testing::waitUntil([&] { return snackText(form.get()) == u"Seleziona un cliente prima di salvare."_s; }));
+    EXPECT_TRUE(
+        testing::waitUntil([&] { return snackText(form.get()) == u"Seleziona un cliente prima di salvare."_s; }));
     EXPECT_EQ(form->productField()->text(), u"Cover MagSafe"_s);
     EXPECT_EQ(form->priceField()->text(), u"1.234,5"_s);
     EXPECT_TRUE(allOrders().empty());
@@ -213,13 +212,12 @@ struct ContactCase
     QString phone;
     QString email;
     bool handlerOpens;
-    QString linkStart;   // empty: nothing may be opened
+    QString linkStart; // empty: nothing may be opened
     bool notified;
 };
 
 class ManualContact : public OrderScreensOnStack, public ::testing::WithParamInterface<ContactCase>
-{
-};
+{};
 
 TEST_P(ManualContact, OpensTheChannelsLinkAndMarksNotifiedOnlyWhenItOpened)
 {
@@ -240,8 +238,8 @@ TEST_P(ManualContact, OpensTheChannelsLinkAndMarksNotifiedOnlyWhenItOpened)
     // The stored flag and the switch, once the write's answer has reached the form.
     if (c.notified) {
         EXPECT_TRUE(testing::waitUntil([&] {
-            return form->notifiedSwitch()->isChecked()
-                   && testing::runTask(m_orders->getOrderById(*order.id))->customerNotified;
+            return form->notifiedSwitch()->isChecked() &&
+                   testing::runTask(m_orders->getOrderById(*order.id))->customerNotified;
         }));
     } else {
         EXPECT_FALSE(testing::runTask(m_orders->getOrderById(*order.id))->customerNotified);
@@ -252,15 +250,30 @@ TEST_P(ManualContact, OpensTheChannelsLinkAndMarksNotifiedOnlyWhenItOpened)
 INSTANTIATE_TEST_SUITE_P(
     Channels, ManualContact,
     ::testing::Values(
-        ContactCase{"WhatsAppWithPlus", ContactPreference::whatsappPrimary, u"+39 347 111 2222"_s, {}, true,
-                    u"https://wa.me/393471112222?text=Gentile"_s, true},
-        ContactCase{"WhatsAppNotOpened", ContactPreference::whatsappPrimary, u"3471112222"_s, {}, false,
-                    u"https://wa.me/393471112222"_s, false},
-        ContactCase{"CallAsStored", ContactPreference::callPrimary, u"347 111 2222"_s, {}, true, u"tel:347"_s, true},
-        ContactCase{"EmailEncoded", ContactPreference::email, {}, u"anna+ordini@example.it"_s, true,
-                    u"mailto:anna+ordini@example.it?subject=Il%20tuo"_s, true},
-        ContactCase{"EmailAddingHeaders", ContactPreference::email, {}, u"anna@example.it?cc=x@y.it"_s, true, {},
+        ContactCase{"WhatsAppWithPlus",
+                    ContactPreference::whatsappPrimary,
+                    u"+39 347 111 2222"_s,
+                    {},
+                    true,
+                    u"https://wa.me/393471112222?text=Gentile"_s,
+                    true},
+        ContactCase{"WhatsAppNotOpened",
+                    ContactPreference::whatsappPrimary,
+                    u"3471112222"_s,
+                    {},
+                    false,
+                    u"https://wa.me/393471112222"_s,
                     false},
+        ContactCase{"CallAsStored", ContactPreference::callPrimary, u"347 111 2222"_s, {}, true, u"tel:347"_s, true},
+        ContactCase{"EmailEncoded",
+                    ContactPreference::email,
+                    {},
+                    u"anna+ordini@example.it"_s,
+                    true,
+                    u"mailto:anna+ordini@example.it?subject=Il%20tuo"_s,
+                    true},
+        ContactCase{
+            "EmailAddingHeaders", ContactPreference::email, {}, u"anna@example.it?cc=x@y.it"_s, true, {}, false},
         ContactCase{"NoPhone", ContactPreference::whatsappPrimary, {}, {}, true, {}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -290,9 +303,10 @@ TEST_F(OrderScreensOnStack, TheListFiltersByQuickStatusAndSearchAndStartsANewOrd
     auto cubit = std::make_shared<CustomerOrderListCubit>(m_orders, companySource());
     int newOrders = 0;
     std::vector<CustomerOrderModel> arrivals;
-    CustomerOrderListScreen screen(cubit, orderServices(),
-                                   {.newOrder = [&] { ++newOrders; },
-                                    .markArrived = [&](const CustomerOrderModel &order) { arrivals.push_back(order); }});
+    CustomerOrderListScreen screen(
+        cubit, orderServices(),
+        {.newOrder = [&] { ++newOrders; },
+         .markArrived = [&](const CustomerOrderModel &order) { arrivals.push_back(order); }});
     screen.resize(900, 700);
     screen.show();
     ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 2; }));
@@ -368,9 +382,10 @@ TEST_F(OrderScreensOnStack, TheCardsButtonsTakeTheirClicksAndTheRestOfTheCardOpe
     auto cubit = std::make_shared<CustomerOrderListCubit>(m_orders, companySource());
     std::vector<CustomerOrderModel> opened;
     std::vector<CustomerOrderModel> arrivals;
-    CustomerOrderListScreen screen(cubit, orderServices(),
-                                   {.openOrder = [&](const CustomerOrderModel &order) { opened.push_back(order); },
-                                    .markArrived = [&](const CustomerOrderModel &order) { arrivals.push_back(order); }});
+    CustomerOrderListScreen screen(
+        cubit, orderServices(),
+        {.openOrder = [&](const CustomerOrderModel &order) { opened.push_back(order); },
+         .markArrived = [&](const CustomerOrderModel &order) { arrivals.push_back(order); }});
     screen.resize(900, 700);
     screen.show();
     ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 2; }));
@@ -394,9 +409,8 @@ TEST_F(OrderScreensOnStack, TheCardsButtonsTakeTheirClicksAndTheRestOfTheCardOpe
     EXPECT_EQ(menu->findChild<QAction *>(u"orderMenuArrived"_s), nullptr);
     menu->findChild<QAction *>(u"statusChoice_ordered"_s)->trigger();
     menu->close();
-    ASSERT_TRUE(testing::waitUntil([&] {
-        return testing::runTask(m_orders->getOrderById(*awaited.id))->status == CustomerOrderStatus::ordered;
-    }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return testing::runTask(m_orders->getOrderById(*awaited.id))->status == CustomerOrderStatus::ordered; }));
     EXPECT_TRUE(opened.empty());
 
     // Anywhere else on the card opens the order; so does Enter on the current card.
@@ -420,9 +434,8 @@ TEST_F(OrderScreensOnStack, TheCardsButtonsTakeTheirClicksAndTheRestOfTheCardOpe
     // Narrow, the long product wraps onto more lines: the card grows, and every button stays on it.
     const int wideHeight = second.height();
     screen.resize(360, 700);
-    ASSERT_TRUE(testing::waitUntil([&] {
-        return screen.list()->visualRect(screen.list()->model()->index(1, 0)).height() > wideHeight;
-    }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return screen.list()->visualRect(screen.list()->model()->index(1, 0)).height() > wideHeight; }));
     for (const int row : {0, 1}) {
         const QModelIndex index = screen.list()->model()->index(row, 0);
         const QRect rowRect = screen.list()->visualRect(index);
@@ -473,7 +486,8 @@ TEST_F(OrderScreensOnStack, TheArrivalSheetRefusesAnUnreadablePriceRemindsToCall
 
     testing::signInAgain(*m_messaging, m_tenant.user.email, m_tenant.user.password);
     sheet.retryButton()->click();
-    ASSERT_TRUE(testing::waitUntil([&] { return sheet.outcomeTitle()->text() == u"Avviso WhatsApp inviato con successo"_s; }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return sheet.outcomeTitle()->text() == u"Avviso WhatsApp inviato con successo"_s; }));
     EXPECT_FALSE(sheet.retryButton()->isVisibleTo(&sheet));
     EXPECT_TRUE(testing::runTask(m_orders->getOrderById(*chat.id))->customerNotified);
 }

@@ -90,14 +90,19 @@ TEST_F(CustomerOrdersOnStack, EachWriteIsStoredWithItsEmbedsAndAnnouncedOnce)
 
 TEST_F(CustomerOrdersOnStack, RefusedWritesCarryTheirSentenceAndAnnounceNothing)
 {
-    EXPECT_TRUE(failureOf(m_orders->updateOrder(draft(u"Senza id"_s))).startsWith(u"Exception: Errore nell'aggiornamento dell'ordine: "_s));
+    EXPECT_TRUE(failureOf(m_orders->updateOrder(draft(u"Senza id"_s)))
+                    .startsWith(u"Exception: Errore nell'aggiornamento dell'ordine: "_s));
 
     CustomerOrderModel foreignCustomer = draft(u"Cliente altrui"_s);
     const auto theirClient = testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
     const QJsonObject theirCustomer{{u"name"_s, u"altro"_s}, {u"company_id"_s, m_theirs.companyId}};
-    foreignCustomer.customerId = testing::runTask(theirClient->from(u"customers"_s).insert(theirCustomer).select(u"id"_s).single().execute())
-                                     .row()->value(u"id"_s).toString();
-    EXPECT_TRUE(failureOf(m_orders->insertOrder(foreignCustomer)).startsWith(u"Exception: Errore nella creazione dell'ordine: "_s));
+    foreignCustomer.customerId =
+        testing::runTask(theirClient->from(u"customers"_s).insert(theirCustomer).select(u"id"_s).single().execute())
+            .row()
+            ->value(u"id"_s)
+            .toString();
+    EXPECT_TRUE(failureOf(m_orders->insertOrder(foreignCustomer))
+                    .startsWith(u"Exception: Errore nella creazione dell'ordine: "_s));
 
     m_companyId.reset();
     EXPECT_TRUE(failureOf(m_orders->deleteOrder(u"00000000-0000-0000-0000-000000000000"_s))
@@ -123,7 +128,8 @@ TEST_F(CustomerOrdersOnStack, QuickFiltersShowCancelledOrdersOnlyUnderAll)
         {CustomerOrderQuickFilter::all, {u"Da ordinare"_s, u"Consegnato"_s, u"Annullato"_s}},
     };
     for (const auto &[filter, expected] : cases)
-        EXPECT_EQ(productsOf(fetch({.quickFilter = filter})), expected) << customerOrderQuickFilterLabel(filter).toStdString();
+        EXPECT_EQ(productsOf(fetch({.quickFilter = filter})), expected)
+            << customerOrderQuickFilterLabel(filter).toStdString();
 }
 
 TEST_F(CustomerOrdersOnStack, DateRangeTakesWholeLocalDaysAcrossTheClockChange)
@@ -131,8 +137,11 @@ TEST_F(CustomerOrdersOnStack, DateRangeTakesWholeLocalDaysAcrossTheClockChange)
     const RomeTime rome;
     const auto at = [](int day, int hour, int minute) { return QDateTime(QDate(2025, 3, day), QTime(hour, minute)); };
     const std::vector<std::pair<QString, QDateTime>> orders{
-        {u"Prima"_s, at(29, 23, 59)}, {u"Inizio"_s, at(30, 0, 0)}, {u"Notte del cambio"_s, at(30, 3, 30)},
-        {u"Fine"_s, QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59, 999))}, {u"Dopo"_s, at(31, 23, 59).addSecs(60)}};
+        {u"Prima"_s, at(29, 23, 59)},
+        {u"Inizio"_s, at(30, 0, 0)},
+        {u"Notte del cambio"_s, at(30, 3, 30)},
+        {u"Fine"_s, QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59, 999))},
+        {u"Dopo"_s, at(31, 23, 59).addSecs(60)}};
     for (const auto &[product, date] : orders) {
         CustomerOrderModel order = draft(product);
         order.orderDate = date;
@@ -169,12 +178,8 @@ TEST_F(CustomerOrdersOnStack, SearchMatchesTheOrderTextsOrItsCustomerAndTakesEve
     stored(draft(u"Pellicola"_s));
 
     const std::vector<std::pair<QString, QStringList>> cases{
-        {u"Rossi,Mario"_s, {u"Caricatore"_s}},
-        {u" rossi "_s, {u"Caricatore"_s}},
-        {u"347000"_s, {u"Caricatore"_s}},
-        {u"(7).\"x\""_s, {u"Cover"_s}},
-        {u"cover"_s, {u"Cover"_s}},
-        {u"a,b),status.eq.cancelled"_s, {}},
+        {u"Rossi,Mario"_s, {u"Caricatore"_s}}, {u" rossi "_s, {u"Caricatore"_s}}, {u"347000"_s, {u"Caricatore"_s}},
+        {u"(7).\"x\""_s, {u"Cover"_s}},        {u"cover"_s, {u"Cover"_s}},        {u"a,b),status.eq.cancelled"_s, {}},
     };
     for (const auto &[term, expected] : cases)
         EXPECT_EQ(productsOf(fetch({.quickFilter = CustomerOrderQuickFilter::all, .searchTerm = term})), expected)
@@ -236,8 +241,10 @@ TEST_F(CustomerOrdersOnStack, AnotherCompanyNeitherSeesNorRemovesTheOrders)
     // Even asking for the other company by name shows nothing: the database decides, not the filter.
     theirCompany = m_tenant.companyId;
     EXPECT_TRUE(testing::runTask(theirs.fetchOrders({.quickFilter = CustomerOrderQuickFilter::all})).empty());
-    const auto embedded = testing::runTask(
-        theirClient->from(u"customers"_s).select(u"id, customer_orders(id)"_s).eq(u"company_id"_s, m_tenant.companyId).execute());
+    const auto embedded = testing::runTask(theirClient->from(u"customers"_s)
+                                               .select(u"id, customer_orders(id)"_s)
+                                               .eq(u"company_id"_s, m_tenant.companyId)
+                                               .execute());
     EXPECT_TRUE(embedded.rows().isEmpty());
 
     const std::optional<CustomerOrderModel> still = testing::runTask(m_orders->getOrderById(*mine.id));

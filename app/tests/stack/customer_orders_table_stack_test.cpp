@@ -26,9 +26,10 @@ protected:
         TwoShopsOnStack::SetUp();
         if (noStack())
             return;
-        m_customerId = insert(m_client, u"customers"_s,
-                              QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"name"_s, u"mario"_s}})
-                           .value(u"id"_s).toString();
+        m_customerId =
+            insert(m_client, u"customers"_s, QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"name"_s, u"mario"_s}})
+                .value(u"id"_s)
+                .toString();
     }
 
     static QJsonObject insert(const std::shared_ptr<supabase::Client> &client, const QString &table, QJsonObject row)
@@ -38,8 +39,10 @@ protected:
 
     QJsonObject order(QJsonObject extra = {})
     {
-        QJsonObject row{{u"company_id"_s, m_mine.companyId}, {u"customer_id"_s, m_customerId},
-                        {u"store_id"_s, m_mine.storeId}, {u"created_by_id"_s, m_mine.staffId},
+        QJsonObject row{{u"company_id"_s, m_mine.companyId},
+                        {u"customer_id"_s, m_customerId},
+                        {u"store_id"_s, m_mine.storeId},
+                        {u"created_by_id"_s, m_mine.staffId},
                         {u"product_description"_s, u"cover"_s}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             row.insert(it.key(), it.value());
@@ -52,8 +55,8 @@ protected:
 TEST_F(CustomerOrdersTableOnStack, EmbedsCustomerStoreCreatorAndFilesAndKeepsItsOwnTimes)
 {
     KORVAN_USE_STACK(m_stack);
-    const QJsonObject stored = insert(m_client, u"customer_orders"_s,
-                                      order({{u"created_at"_s, u"2000-01-01T00:00:00Z"_s}}));
+    const QJsonObject stored =
+        insert(m_client, u"customer_orders"_s, order({{u"created_at"_s, u"2000-01-01T00:00:00Z"_s}}));
     EXPECT_EQ(stored.value(u"status"_s), u"to_order"_s);
     EXPECT_EQ(stored.value(u"quantity"_s).toInt(), 1);
     EXPECT_GT(QDateTime::fromString(stored.value(u"created_at"_s).toString(), Qt::ISODate).date().year(), 2000)
@@ -62,10 +65,14 @@ TEST_F(CustomerOrdersTableOnStack, EmbedsCustomerStoreCreatorAndFilesAndKeepsIts
     insert(m_client, u"attachments"_s,
            QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"customer_order_id"_s, id}, {u"name"_s, u"foto"_s}});
 
-    const QJsonObject read = testing::runTask(
-        m_client->from(u"customer_orders"_s)
-            .select(u"*,customers(*),stores(name),staff_members(name),attachments(*)"_s)
-            .eq(u"id"_s, id).single().execute()).row().value();
+    const QJsonObject read =
+        testing::runTask(m_client->from(u"customer_orders"_s)
+                             .select(u"*,customers(*),stores(name),staff_members(name),attachments(*)"_s)
+                             .eq(u"id"_s, id)
+                             .single()
+                             .execute())
+            .row()
+            .value();
     EXPECT_EQ(read.value(u"customers"_s).toObject().value(u"name"_s), u"mario"_s);
     EXPECT_TRUE(read.value(u"stores"_s).isObject());
     EXPECT_TRUE(read.value(u"staff_members"_s).isObject());
@@ -74,7 +81,12 @@ TEST_F(CustomerOrdersTableOnStack, EmbedsCustomerStoreCreatorAndFilesAndKeepsIts
     const QString before = read.value(u"updated_at"_s).toString();
     const QJsonObject changed = testing::runTask(m_client->from(u"customer_orders"_s)
                                                      .update(QJsonObject{{u"status"_s, u"ordered"_s}})
-                                                     .eq(u"id"_s, id).select(u"*"_s).single().execute()).row().value();
+                                                     .eq(u"id"_s, id)
+                                                     .select(u"*"_s)
+                                                     .single()
+                                                     .execute())
+                                    .row()
+                                    .value();
     EXPECT_NE(changed.value(u"updated_at"_s).toString(), before);
     EXPECT_EQ(changed.value(u"created_at"_s), stored.value(u"created_at"_s));
 }

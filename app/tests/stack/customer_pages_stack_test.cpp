@@ -1,5 +1,6 @@
 #include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
+#include "core/widgets/korvan_text_field.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/ui/attachment_grid.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
@@ -10,7 +11,6 @@
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/ui/customer_detail_screen.h"
 #include "features/customers/ui/customer_form_screen.h"
-#include "core/widgets/korvan_text_field.h"
 
 #include "attachments_on_stack.h"
 #include "modal_script.h"
@@ -38,8 +38,10 @@ protected:
         if (noStack())
             return;
         m_services = {
-            .download = [files = m_files](QString path,
-                                          Bucket bucket) { return files->downloadAttachmentBytes(std::move(path), bucket); },
+            .download =
+                [files = m_files](QString path, Bucket bucket) {
+                    return files->downloadAttachmentBytes(std::move(path), bucket);
+                },
             .rotate = [files = m_files](AttachmentModel file,
                                         int turns) { return files->rotateAttachment(std::move(file), turns); },
             .dialogs = {.pickFiles = [this](QWidget *) { return m_picked; },
@@ -61,8 +63,8 @@ protected:
 
     std::shared_ptr<AttachmentsBloc> holder(std::optional<QString> customerId)
     {
-        m_bloc = std::make_shared<AttachmentsBloc>(m_files, [this] { return m_companyId; }, std::move(customerId),
-                                                   AttachmentParentType::customer);
+        m_bloc = std::make_shared<AttachmentsBloc>(
+            m_files, [this] { return m_companyId; }, std::move(customerId), AttachmentParentType::customer);
         return m_bloc;
     }
 
@@ -70,7 +72,8 @@ protected:
     {
         CustomerDetailScreen::Services services{
             .files = holder(customer.id), .uploadLink = std::move(link), .attachments = m_services};
-        return new CustomerDetailScreen(customer, std::move(services), [] {}, &m_host);
+        return new CustomerDetailScreen(
+            customer, std::move(services), [] {}, &m_host);
     }
 
     // A new customer's form; each close records how many files the holder then had stored.
@@ -86,10 +89,7 @@ protected:
             CustomerFormScreen::Files{.holder = holder(std::nullopt), .services = m_services}, &m_host);
     }
 
-    [[nodiscard]] std::size_t storedCustomers()
-    {
-        return runTask(m_customers->getCustomers(m_mine.companyId)).size();
-    }
+    [[nodiscard]] std::size_t storedCustomers() { return runTask(m_customers->getCustomers(m_mine.companyId)).size(); }
 
     QTemporaryDir m_config;
     QWidget m_host;
@@ -116,8 +116,8 @@ QCoro::Task<QUrl> refusedLink()
 TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCode)
 {
     KORVAN_USE_STACK(m_stack);
-    const CustomerModel customer{.id = newCustomer(), .name = u"Rossi & Figli"_s, .doNotDisturb = true,
-                                 .companyId = m_mine.companyId};
+    const CustomerModel customer{
+        .id = newCustomer(), .name = u"Rossi & Figli"_s, .doNotDisturb = true, .companyId = m_mine.companyId};
     CustomerDetailScreen *page = detail(customer, &phoneLink);
     EXPECT_FALSE(page->privacyBox()->isHidden());
     EXPECT_EQ(page->privacyBox()->text(), u"PRIVACY: Non disturbare"_s);
@@ -160,8 +160,8 @@ TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCod
 TEST_F(CustomerPagesOnStack, ARefusedPhoneLinkIsToldAndOpensNothing)
 {
     KORVAN_USE_STACK(m_stack);
-    const CustomerModel customer{.id = newCustomer(), .name = u"Anna"_s, .email = u"a@b.it"_s,
-                                 .companyId = m_mine.companyId};
+    const CustomerModel customer{
+        .id = newCustomer(), .name = u"Anna"_s, .email = u"a@b.it"_s, .companyId = m_mine.companyId};
     CustomerDetailScreen *page = detail(customer, &refusedLink);
     EXPECT_TRUE(page->privacyBox()->isHidden());
     page->qrButton()->click();

@@ -32,9 +32,10 @@ protected:
         TwoShopsOnStack::SetUp();
         if (noStack())
             return;
-        m_customers = std::make_unique<CustomerRepository>(m_client, [this] { return std::optional(m_mine.companyId); });
-        m_theirCustomers = std::make_unique<CustomerRepository>(
-            m_theirClient, [this] { return std::optional(m_theirs.companyId); });
+        m_customers =
+            std::make_unique<CustomerRepository>(m_client, [this] { return std::optional(m_mine.companyId); });
+        m_theirCustomers =
+            std::make_unique<CustomerRepository>(m_theirClient, [this] { return std::optional(m_theirs.companyId); });
     }
 
     CustomerModel add(const QString &name, const QString &phone = {}, bool active = true)
@@ -60,9 +61,12 @@ protected:
 TEST_F(CustomerRepositoryOnStack, StoresTypedValuesNormalisedAndReadsThemBack)
 {
     KORVAN_USE_STACK(m_stack);
-    CustomerModel typed{.name = u"  Mario ROSSI "_s, .phoneNumber = u" 333 1234567 "_s,
-                        .email = u" Mario.Rossi@Example.IT "_s, .note = u"  come scritto  "_s,
-                        .companyId = m_mine.companyId, .fiscalCode = u" rssmra80a01h501u "_s};
+    CustomerModel typed{.name = u"  Mario ROSSI "_s,
+                        .phoneNumber = u" 333 1234567 "_s,
+                        .email = u" Mario.Rossi@Example.IT "_s,
+                        .note = u"  come scritto  "_s,
+                        .companyId = m_mine.companyId,
+                        .fiscalCode = u" rssmra80a01h501u "_s};
     const CustomerModel stored = testing::runTask(m_customers->insertCustomer(typed));
 
     ASSERT_TRUE(stored.id);
@@ -74,8 +78,10 @@ TEST_F(CustomerRepositoryOnStack, StoresTypedValuesNormalisedAndReadsThemBack)
     EXPECT_EQ(stored.fiscalCode, u"RSSMRA80A01H501U"_s);
     EXPECT_FALSE(stored.attachments) << "an insert answers the row without its files";
 
-    const QJsonObject row = testing::runTask(m_client->from(u"customers"_s).select(u"name"_s).eq(u"id"_s, *stored.id)
-                                                 .single().execute()).row().value();
+    const QJsonObject row =
+        testing::runTask(m_client->from(u"customers"_s).select(u"name"_s).eq(u"id"_s, *stored.id).single().execute())
+            .row()
+            .value();
     EXPECT_EQ(row.value(u"name"_s).toString(), u"mario rossi"_s);
 }
 
@@ -83,8 +89,8 @@ TEST_F(CustomerRepositoryOnStack, UpdateOverwritesTheRowAndRefusesACustomerWitho
 {
     KORVAN_USE_STACK(m_stack);
     const CustomerModel stored = add(u"anna bianchi"_s, u"3331"_s);
-    const CustomerModel changed = copyWith(stored, &CustomerModel::alternativePhoneNumber, u" 3339 "_s,
-                                           &CustomerModel::doNotDisturb, true);
+    const CustomerModel changed =
+        copyWith(stored, &CustomerModel::alternativePhoneNumber, u" 3339 "_s, &CustomerModel::doNotDisturb, true);
     const CustomerModel updated = testing::runTask(m_customers->updateCustomer(changed));
     EXPECT_EQ(updated.alternativePhoneNumber, u"3339"_s);
     EXPECT_TRUE(updated.doNotDisturb);
@@ -127,7 +133,8 @@ TEST_F(CustomerRepositoryOnStack, SearchTakesReservedCharactersLiterallyAndFinds
     add(u"rossi mario"_s, u"+39 333"_s);
     add(u"vecchio cliente"_s, u"0612345"_s, false);
 
-    const struct {
+    const struct
+    {
         QString query;
         QStringList expected;
     } cases[] = {
@@ -170,8 +177,8 @@ TEST_F(CustomerRepositoryOnStack, AnotherCompanyNeitherSeesNorReachesMyCustomers
     CustomerModel hijack = copyWith(mine, &CustomerModel::name, u"preso"_s);
     EXPECT_FALSE(failureOf(m_theirCustomers->updateCustomer(hijack)).isEmpty());
     // An insert naming my company lands in theirs, never in mine.
-    const CustomerModel planted = testing::runTask(m_theirCustomers->insertCustomer(
-        CustomerModel{.name = u"intruso"_s, .companyId = m_mine.companyId}));
+    const CustomerModel planted = testing::runTask(
+        m_theirCustomers->insertCustomer(CustomerModel{.name = u"intruso"_s, .companyId = m_mine.companyId}));
     EXPECT_EQ(planted.companyId, m_theirs.companyId);
 
     const CustomerModel still = testing::runTask(m_customers->getCustomerById(mine.id.value()));

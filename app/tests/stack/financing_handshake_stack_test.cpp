@@ -67,10 +67,8 @@ protected:
     std::shared_ptr<supabase::Client> m_client;
 };
 
-const QJsonObject kArabicAnswers{{u"language"_s, u"ar"_s},
-                                 {u"marital"_s, 3},
-                                 {u"income"_s, 1},
-                                 {u"occupation"_s, u" مهندس "_s}};
+const QJsonObject kArabicAnswers{
+    {u"language"_s, u"ar"_s}, {u"marital"_s, 3}, {u"income"_s, 1}, {u"occupation"_s, u" مهندس "_s}};
 
 TEST_F(FinancingOnStack, ArabicAnswersReachTheDialogAsTheItalianNoteAndItsAckEndsThePage)
 {
@@ -102,8 +100,9 @@ TEST_F(FinancingOnStack, ArabicAnswersReachTheDialogAsTheItalianNoteAndItsAckEnd
     EXPECT_TRUE(page.value(u"success"_s).toBool()) << page.value(u"error"_s).toString().toStdString();
     EXPECT_EQ(page.value(u"successTitle"_s).toString(), FinancingTranslations::getStrings(u"ar"_s).successTitle);
 
-    const QString expected = u"[DATI FINANZIAMENTO]\n• Stato civile: Divorziato/a\n• Professione: مهندس\n"
-                             u"• Reddito mensile: Da 2.000 € a 5.000 €\n(Compilato dal cliente via QR - Lingua: العربية)"_s;
+    const QString expected =
+        u"[DATI FINANZIAMENTO]\n• Stato civile: Divorziato/a\n• Professione: مهندس\n"
+        u"• Reddito mensile: Da 2.000 € a 5.000 €\n(Compilato dal cliente via QR - Lingua: العربية)"_s;
     EXPECT_EQ(m_notes, QStringList{expected});
     EXPECT_TRUE(dialog->hasReceived());
     EXPECT_TRUE(dialog->closeButton()->isVisible());
@@ -125,7 +124,8 @@ TEST_F(FinancingOnStack, AnswersAfterTheDialogWasCancelledReachNothing)
     ASSERT_TRUE(seen);
     const QJsonObject page = seen->value(u"answer"_s).toObject();
     EXPECT_FALSE(page.value(u"success"_s).toBool());
-    EXPECT_EQ(page.value(u"error"_s).toString(), u"Errore di connessione: nessuna conferma dal negozio entro 10 secondi"_s);
+    EXPECT_EQ(page.value(u"error"_s).toString(),
+              u"Errore di connessione: nessuna conferma dal negozio entro 10 secondi"_s);
     EXPECT_TRUE(m_notes.isEmpty());
     EXPECT_FALSE(dialog->hasReceived());
 }

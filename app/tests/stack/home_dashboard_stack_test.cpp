@@ -1,20 +1,20 @@
+#include "core/di/service_locator.h"
+#include "core/lifecycle/app_lifecycle.h"
 #include "core/routes/app_router.h"
 #include "core/time/clock.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
 #include "features/home/blocs/dashboard_task_list_cubit.h"
-#include "core/di/service_locator.h"
-#include "core/lifecycle/app_lifecycle.h"
 #include "features/home/home_module.h"
+#include "features/home/ui/home_screen.h"
+#include "features/home/ui/quick_action_button.h"
+#include "features/home/ui/store_selector_dialog.h"
+#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/ui/staff_picker.h"
+#include "features/notes/data/notes_repository.h"
 #include "features/operations/data/operations_repository.h"
 #include "features/targets/data/targets_repository.h"
 #include "features/targets/services/target_progress_service.h"
 #include "features/tickets/data/ticket_repository.h"
-#include "features/home/ui/home_screen.h"
-#include "features/master_data/staff/ui/staff_picker.h"
-#include "features/home/ui/quick_action_button.h"
-#include "features/home/ui/store_selector_dialog.h"
-#include "features/master_data/staff/blocs/staff_cubit.h"
-#include "features/notes/data/notes_repository.h"
 #include "l10n/app_localizations.h"
 
 #include "modal_script.h"
@@ -56,8 +56,7 @@ protected:
     std::shared_ptr<DashboardTaskListCubit> myTasks()
     {
         auto holder = std::make_shared<DashboardTaskListCubit>(
-            DashboardTaskListCubit::over(std::make_shared<TasksRepository>(m_client), m_mine.companyId,
-                                         m_mine.staffId),
+            DashboardTaskListCubit::over(std::make_shared<TasksRepository>(m_client), m_mine.companyId, m_mine.staffId),
             Clock::system());
         holder->startListening();
         EXPECT_TRUE(testing::waitUntil(
@@ -71,9 +70,8 @@ TEST_F(HomeCardsOnStack, ATaskCompletedElsewhereLeavesMyTasksAndAnotherCompanysN
     const auto holder = myTasks();
     EXPECT_TRUE(holder->state().items.empty());
     const TasksRepository elsewhere(testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password));
-    const TaskModel task = testing::runTask(
-        elsewhere.createTask(draft(u"da chiudere"_s, std::nullopt, m_mine.storeId), {m_mine.staffId}, {},
-                             m_mine.staffId));
+    const TaskModel task = testing::runTask(elsewhere.createTask(draft(u"da chiudere"_s, std::nullopt, m_mine.storeId),
+                                                                 {m_mine.staffId}, {}, m_mine.staffId));
     ASSERT_TRUE(testing::waitUntil([&] { return titlesOf(holder->state()) == QStringList{u"da chiudere"_s}; }));
 
     testing::runTask(elsewhere.updateTaskStatus(TaskStatus::completed, *task.id, m_mine.staffId));
@@ -82,8 +80,8 @@ TEST_F(HomeCardsOnStack, ATaskCompletedElsewhereLeavesMyTasksAndAnotherCompanysN
     letDeliveriesArrive();
     const quint64 before = holder->generation();
     const TasksRepository theirs(testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password));
-    (void)testing::runTask(theirs.createTask(draft(u"loro"_s, std::nullopt, m_theirs.storeId), {m_theirs.staffId},
-                                             {}, m_theirs.staffId));
+    (void)testing::runTask(
+        theirs.createTask(draft(u"loro"_s, std::nullopt, m_theirs.storeId), {m_theirs.staffId}, {}, m_theirs.staffId));
     letDeliveriesArrive();
     EXPECT_EQ(holder->generation(), before);
     EXPECT_TRUE(holder->state().items.empty());
@@ -103,8 +101,10 @@ TEST_F(HomeCardsOnStack, ASharedNoteReachesTheNotesCardAndAnotherCompanysNever)
     const testing::TestUser user = m_admin->createSignedInUser(u"colleague"_s);
     testing::TestTenant colleague = m_mine;
     colleague.staffId = m_admin
-                            ->insert(u"staff_members"_s, {{"company_id", m_mine.companyId}, {"name", "Bruno"},
-                                                          {"user_id", user.id}, {"has_joined", true},
+                            ->insert(u"staff_members"_s, {{"company_id", m_mine.companyId},
+                                                          {"name", "Bruno"},
+                                                          {"user_id", user.id},
+                                                          {"has_joined", true},
                                                           {"email", user.email}})
                             .value("id")
                             .toString();
@@ -144,8 +144,7 @@ RouteDefinition plainPage(const QString &path, const QString &name)
 
 // The store selector and the kept location, over a session the program loads from the stack.
 class HomeScreenOnStack : public testing::StaffOnStack
-{
-};
+{};
 
 TEST_F(HomeScreenOnStack, TheStoreSelectorListsTheMembersStoresAndARowSwitchesTheSession)
 {
@@ -174,20 +173,21 @@ TEST_F(HomeScreenOnStack, TheStoreSelectorListsTheMembersStoresAndARowSwitchesTh
 
 TEST_F(HomeScreenOnStack, ALocationAskedBeforeSignInOpensOnceAndOneThatIsNoPageIsDropped)
 {
-    for (const auto &[asked, opened] : std::vector<std::pair<QString, QString>>{{u"/tasks"_s, u"/tasks"_s},
-                                                                                {u"/nowhere"_s, u"/"_s}}) {
+    for (const auto &[asked, opened] :
+         std::vector<std::pair<QString, QString>>{{u"/tasks"_s, u"/tasks"_s}, {u"/nowhere"_s, u"/"_s}}) {
         SCOPED_TRACE(asked.toStdString());
         auto client = std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
         testing::runTask(client->initialize());
         auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(u"kept.json"_s));
         auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client), preferences);
         ASSERT_TRUE(testing::waitUntil([&] { return session->state().status == SessionStatus::unauthenticated; }));
-        std::vector<RouteDefinition> routes{
-            {u"/"_s, u"home"_s, false,
-             [](AppRouter &router, const RouteState &, QWidget *parent) {
-                 return RoutePage{.widget = new HomeScreen(router, {}, {}, nullptr, parent)};
-             }},
-            plainPage(u"/login"_s, u"login"_s), plainPage(u"/tasks"_s, u"tasks"_s)};
+        std::vector<RouteDefinition> routes{{u"/"_s, u"home"_s, false,
+                                             [](AppRouter &router, const RouteState &, QWidget *parent) {
+                                                 return RoutePage{.widget =
+                                                                      new HomeScreen(router, {}, {}, nullptr, parent)};
+                                             }},
+                                            plainPage(u"/login"_s, u"login"_s),
+                                            plainPage(u"/tasks"_s, u"tasks"_s)};
         QWidget host;
         installAppLocalizations(host);
         AppRouter router(session, std::move(routes), u"/"_s, &host);
@@ -241,12 +241,12 @@ protected:
         sl().registerSingleton<TargetProgressService>(std::make_shared<TargetProgressService>(m_client));
         sl().registerSingleton<AppLifecycle>(std::make_shared<AppLifecycle>());
         std::vector<RouteDefinition> routes = homeModule().routes;
-        for (const auto &[path, name] : std::vector<std::pair<QString, QString>>{
-                 {u"/operations/form/:id"_s, u"operation-form"_s},
-                 {u"/tickets/form/:id"_s, u"ticket-form"_s},
-                 {u"/orders/form/:id"_s, u"customer-order-form"_s},
-                 {u"/notes/edit/:id"_s, u"note-form"_s},
-                 {u"/tasks/form/:id"_s, u"task-form"_s}}) {
+        for (const auto &[path, name] :
+             std::vector<std::pair<QString, QString>>{{u"/operations/form/:id"_s, u"operation-form"_s},
+                                                      {u"/tickets/form/:id"_s, u"ticket-form"_s},
+                                                      {u"/orders/form/:id"_s, u"customer-order-form"_s},
+                                                      {u"/notes/edit/:id"_s, u"note-form"_s},
+                                                      {u"/tasks/form/:id"_s, u"task-form"_s}}) {
             routes.push_back({path, name, false, [this](AppRouter &, const RouteState &state, QWidget *parent) {
                                   m_opened = state;
                                   return RoutePage{.widget = new QLabel(parent)};
@@ -283,11 +283,11 @@ protected:
 TEST_F(HomeRouteOnStack, EachQuickActionOpensItsEditorForTheActingMember)
 {
     m_session->setIsSingleUserMode(true);
-    for (const auto &[label, route] : std::vector<std::pair<QString, QString>>{
-             {u"Operazione"_s, u"operation-form"_s},
-             {u"Nuova assistenza"_s, u"ticket-form"_s},
-             {u"Ordine Cliente"_s, u"customer-order-form"_s},
-             {u"Attività"_s, u"task-form"_s}}) {
+    for (const auto &[label, route] :
+         std::vector<std::pair<QString, QString>>{{u"Operazione"_s, u"operation-form"_s},
+                                                  {u"Nuova assistenza"_s, u"ticket-form"_s},
+                                                  {u"Ordine Cliente"_s, u"customer-order-form"_s},
+                                                  {u"Attività"_s, u"task-form"_s}}) {
         SCOPED_TRACE(label.toStdString());
         ASSERT_NE(action(label), nullptr);
         action(label)->click();

@@ -56,8 +56,8 @@ protected:
         supabase::ClientOptions options;
         options.requestTimeout = 400ms;
         options.realtime.reconnectDelays = {100ms};
-        const auto relayed
-            = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password, m_proxy->url(), options);
+        const auto relayed =
+            testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password, m_proxy->url(), options);
         m_operationsRepository = std::make_shared<OperationsRepository>(relayed);
         m_ticketsRepository = repositoryFor(
             relayed, [company] { return std::optional(company); }, [store] { return std::optional(store); });
@@ -117,13 +117,13 @@ protected:
     // Every card has read, and the seeded rows are on theirs.
     [[nodiscard]] bool allFilled() const
     {
-        return m_operations->state().status == DashboardListStatus::success
-            && m_expiring->state().status == DashboardListStatus::success
-            && m_tickets->state().status == DashboardListStatus::success && m_tickets->state().items.size() == 1
-            && m_tasks->state().status == DashboardListStatus::success && m_tasks->state().items.size() == 1
-            && m_notes->state().status == DashboardListStatus::success && m_notes->state().items.size() == 1
-            && m_callBacks->state().status == DashboardDailyRicontattiStatus::success
-            && m_target->state().status == DashboardTargetProgressStatus::noTarget;
+        return m_operations->state().status == DashboardListStatus::success &&
+               m_expiring->state().status == DashboardListStatus::success &&
+               m_tickets->state().status == DashboardListStatus::success && m_tickets->state().items.size() == 1 &&
+               m_tasks->state().status == DashboardListStatus::success && m_tasks->state().items.size() == 1 &&
+               m_notes->state().status == DashboardListStatus::success && m_notes->state().items.size() == 1 &&
+               m_callBacks->state().status == DashboardDailyRicontattiStatus::success &&
+               m_target->state().status == DashboardTargetProgressStatus::noTarget;
     }
 
     // Status and row count of each card, for a failure's message.
@@ -132,28 +132,28 @@ protected:
         const auto of = [](const auto &state) {
             return std::to_string(int(state.status)) + "/" + std::to_string(state.items.size()) + " ";
         };
-        return "operations " + of(m_operations->state()) + "expiring " + of(m_expiring->state()) + "tickets "
-            + of(m_tickets->state()) + "tasks " + of(m_tasks->state()) + "notes " + of(m_notes->state()) + "call-backs "
-            + std::to_string(int(m_callBacks->state().status)) + " target "
-            + std::to_string(int(m_target->state().status));
+        return "operations " + of(m_operations->state()) + "expiring " + of(m_expiring->state()) + "tickets " +
+               of(m_tickets->state()) + "tasks " + of(m_tasks->state()) + "notes " + of(m_notes->state()) +
+               "call-backs " + std::to_string(int(m_callBacks->state().status)) + " target " +
+               std::to_string(int(m_target->state().status));
     }
 
-    template <typename State>
+    template<typename State>
     static bool failedKeeping(const State &state, std::size_t items)
     {
-        return state.status == DashboardListStatus::failure && state.errorMessage && !state.errorMessage->isEmpty()
-            && state.items.size() == items;
+        return state.status == DashboardListStatus::failure && state.errorMessage && !state.errorMessage->isEmpty() &&
+               state.items.size() == items;
     }
 
     // Every card says why it could not read and still shows what it had.
     [[nodiscard]] bool allFailedKeepingContent() const
     {
-        return failedKeeping(m_operations->state(), 0) && failedKeeping(m_expiring->state(), 0)
-            && failedKeeping(m_tickets->state(), 1) && failedKeeping(m_tasks->state(), 1)
-            && failedKeeping(m_notes->state(), 1)
-            && m_callBacks->state().status == DashboardDailyRicontattiStatus::failure
-            && m_callBacks->state().errorMessage && m_callBacks->state().summaries == m_callBackSummaries
-            && m_target->state().status == DashboardTargetProgressStatus::failure && m_target->state().errorMessage;
+        return failedKeeping(m_operations->state(), 0) && failedKeeping(m_expiring->state(), 0) &&
+               failedKeeping(m_tickets->state(), 1) && failedKeeping(m_tasks->state(), 1) &&
+               failedKeeping(m_notes->state(), 1) &&
+               m_callBacks->state().status == DashboardDailyRicontattiStatus::failure &&
+               m_callBacks->state().errorMessage && m_callBacks->state().summaries == m_callBackSummaries &&
+               m_target->state().status == DashboardTargetProgressStatus::failure && m_target->state().errorMessage;
     }
 
     // The longest timer's tick and the operations' and tickets' change events; on resume the cards fed by realtime

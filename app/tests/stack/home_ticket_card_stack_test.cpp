@@ -30,16 +30,17 @@ protected:
         if (noStack())
             return;
         const auto client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
-        m_counter = repositoryFor(client, [this] { return m_companyId; }, [this] { return m_storeId; });
+        m_counter = repositoryFor(
+            client, [this] { return m_companyId; }, [this] { return m_storeId; });
         m_theirs = m_admin->createTenant(u"ticket-card-other"_s);
         const auto theirClient = testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
-        m_theirTickets = repositoryFor(theirClient, [this] { return std::optional(m_theirs.companyId); },
-                                       [this] { return std::optional(m_theirs.storeId); });
+        m_theirTickets = repositoryFor(
+            theirClient, [this] { return std::optional(m_theirs.companyId); },
+            [this] { return std::optional(m_theirs.storeId); });
     }
 
-    [[nodiscard]] std::unique_ptr<DashboardStoreTicketListCubit> cardOf(std::shared_ptr<TicketRepository> tickets,
-                                                                        const QString &companyId,
-                                                                        const QString &storeId) const
+    [[nodiscard]] std::unique_ptr<DashboardStoreTicketListCubit>
+    cardOf(std::shared_ptr<TicketRepository> tickets, const QString &companyId, const QString &storeId) const
     {
         auto card = std::make_unique<DashboardStoreTicketListCubit>(
             DashboardStoreTicketListCubit::over(std::move(tickets), companyId, storeId), m_clock);

@@ -129,7 +129,8 @@ TEST_F(MarkOrderArrivedOnStack, ARefusedArrivalGoesBackToEditingWithTheReasonAnd
     const auto cubit = cubitFor(order);
     testing::runTask(cubit->confirmArrival(u"X"_s, 50));
     EXPECT_EQ(cubit->state().step, MarkOrderArrivedStep::editing);
-    EXPECT_TRUE(cubit->state().errorMessage.value_or(QString()).startsWith(u"Exception: Errore nell'aggiornamento dell'ordine: "_s));
+    EXPECT_TRUE(cubit->state().errorMessage.value_or(QString()).startsWith(
+        u"Exception: Errore nell'aggiornamento dell'ordine: "_s));
     EXPECT_EQ(cubit->state().order, order);
     EXPECT_EQ(testing::messageCountTo(m_stack, u"39"_s + m_phone), 0);
 }

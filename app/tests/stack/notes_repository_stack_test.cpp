@@ -72,9 +72,11 @@ protected:
     {
         const testing::TestUser user = m_admin->createSignedInUser(u"colleague"_s);
         const QString id = m_admin
-                               ->insert(u"staff_members"_s,
-                                        {{"company_id", tenant.companyId}, {"name", name}, {"user_id", user.id},
-                                         {"has_joined", true}, {"email", user.email}})
+                               ->insert(u"staff_members"_s, {{"company_id", tenant.companyId},
+                                                             {"name", name},
+                                                             {"user_id", user.id},
+                                                             {"has_joined", true},
+                                                             {"email", user.email}})
                                .value("id")
                                .toString();
         return memberOf(tenant.companyId, id, user);
@@ -193,7 +195,8 @@ TEST_F(NotesOnStack, EachMemberSeesTheirOwnNotesThoseSharedWithThemAndThoseShare
         {&stranger, {u"altra azienda"_s}},
     };
     for (const auto &seen : cases)
-        EXPECT_EQ(titlesOf(testing::runTask(seen.member->notes->getNotes())), seen.titles) << seen.titles.join(u',').toStdString();
+        EXPECT_EQ(titlesOf(testing::runTask(seen.member->notes->getNotes())), seen.titles)
+            << seen.titles.join(u',').toStdString();
 
     // The tables themselves answer the same, whatever filter the caller leaves out.
     const auto raw = testing::runTask(c.client->from(u"notes"_s).select().execute());
@@ -234,11 +237,10 @@ TEST_F(NotesOnStack, ACollaboratorsSaveKeepsTheCreatorAndNobodyWritesAsSomeoneEl
     }
 
     // Writing the columns the backend keeps is refused outright.
-    EXPECT_THROW(testing::runTask(a.client->from(u"notes"_s)
-                                      .update(QJsonObject{{"created_by", b.staffId}})
-                                      .eq(u"id"_s, id)
-                                      .execute()),
-                 supabase::PostgrestException);
+    EXPECT_THROW(
+        testing::runTask(
+            a.client->from(u"notes"_s).update(QJsonObject{{"created_by", b.staffId}}).eq(u"id"_s, id).execute()),
+        supabase::PostgrestException);
     EXPECT_THROW(testing::runTask(a.client->from(u"notes"_s)
                                       .update(QJsonObject{{"collaborator_ids", QJsonArray{c.staffId}}})
                                       .eq(u"id"_s, id)
@@ -270,8 +272,8 @@ TEST_F(NotesOnStack, WithoutASessionMemberTheListFails)
 {
     const auto tenant = m_admin->createTenant(u"notes"_s);
     Member a = owner(tenant);
-    NotesRepository withoutStaff(a.client, [&] { return std::optional(tenant.companyId); },
-                                 [] { return std::optional<QString>(); });
+    NotesRepository withoutStaff(
+        a.client, [&] { return std::optional(tenant.companyId); }, [] { return std::optional<QString>(); });
     EXPECT_THROW(testing::runTask(withoutStaff.getNotes()), AppException);
 }
 

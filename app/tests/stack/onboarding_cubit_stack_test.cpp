@@ -36,9 +36,10 @@ protected:
         m_userId = m_admin->createUser(m_email, kPassword);
         if (expectedStep == OnboardingStep::staff) {
             m_companyId = addCompany();
-            m_storeId = m_admin->insert(u"stores"_s, {{"company_id", m_companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}})
-                            .value("id")
-                            .toString();
+            m_storeId =
+                m_admin->insert(u"stores"_s, {{"company_id", m_companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}})
+                    .value("id")
+                    .toString();
         }
 
         m_proxy = std::make_unique<LoopbackProxy>(m_facts->baseUrl());

@@ -116,9 +116,10 @@ protected:
             .form = m_form,
             .lines = m_lines,
             .lineServices = {.clock = m_clock},
-            .askFinancing = [](QWidget *, const std::function<void(const QString &)> &onDataReceived) {
-                onDataReceived(kFinancingNote);
-            },
+            .askFinancing =
+                [](QWidget *, const std::function<void(const QString &)> &onDataReceived) {
+                    onDataReceived(kFinancingNote);
+                },
             .close = [this] { ++m_closed; },
         };
         m_screen = std::make_unique<OperationFormScreen>(std::move(services), id, std::nullopt);

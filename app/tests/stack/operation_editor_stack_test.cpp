@@ -87,7 +87,8 @@ TEST_F(OperationEditorOnStack, LinesChangedDuringAnAutomaticSaveAndAnExplicitSav
     cubit->updateOperationDetailsList({lineOf(first, OperationType::al), lineOf(second, OperationType::energy)});
     cubit->updateFields({.note = u"IBAN IT60X0542811101000000123456"_s});
     testing::runTask(cubit->saveOperation(OperationStatus::waitingForAction));
-    ASSERT_EQ(cubit->state().status, OperationFormStatus::success) << cubit->state().errorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(cubit->state().status, OperationFormStatus::success)
+        << cubit->state().errorMessage.value_or(QString()).toStdString();
 
     const std::optional<OperationModel> row = stored(id);
     ASSERT_TRUE(row);

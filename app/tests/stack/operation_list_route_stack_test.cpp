@@ -37,15 +37,15 @@ protected:
         const auto mine = testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password);
         seed(mine, m_mine, u"Pratica portabilità"_s, OperationType::mnp);
         seed(mine, m_mine, u"Pratica finanziamento"_s, OperationType::fin);
-        seed(testing::signedInClient(m_stack, theirs.user.email, theirs.user.password), theirs,
-             u"Pratica di altri"_s, OperationType::mnp);
+        seed(testing::signedInClient(m_stack, theirs.user.email, theirs.user.password), theirs, u"Pratica di altri"_s,
+             OperationType::mnp);
 
         startApp();
         testing::signInAgain(*sl().get<supabase::Client>(), m_mine.user.email, m_mine.user.password);
         ASSERT_TRUE(testing::waitUntil([&] {
             const SessionState &state = session().state();
-            return state.status == SessionStatus::authenticated && state.company
-                   && state.company->id == m_mine.companyId && router().location() == u"/"_s;
+            return state.status == SessionStatus::authenticated && state.company &&
+                   state.company->id == m_mine.companyId && router().location() == u"/"_s;
         }));
     }
 
@@ -74,8 +74,8 @@ protected:
         });
         go();
         EXPECT_TRUE(testing::waitUntil([&] {
-            return loading && qobject_cast<OperationListScreen *>(router().currentPage())
-                   && list->state().status != OperationListStatus::loading;
+            return loading && qobject_cast<OperationListScreen *>(router().currentPage()) &&
+                   list->state().status != OperationListStatus::loading;
         }));
         QObject::disconnect(watching);
         EXPECT_EQ(list->state().status, OperationListStatus::success)
@@ -92,8 +92,9 @@ protected:
 
 TEST_F(OperationListRoute, ALinksQueryFiltersTheListAndACraftedStoreIsDropped)
 {
-    EXPECT_EQ(listedAfter([&] { router().go(u"/operations?type=MNP&search=Pratica&storeId=%1"_s.arg(m_mine.storeId)); }),
-              QStringList{u"Pratica portabilità"_s})
+    EXPECT_EQ(
+        listedAfter([&] { router().go(u"/operations?type=MNP&search=Pratica&storeId=%1"_s.arg(m_mine.storeId)); }),
+        QStringList{u"Pratica portabilità"_s})
         << "only my shop's operation of that type";
     const OperationListState &state = sl().get<OperationListCubit>()->state();
     EXPECT_EQ(state.storeId, m_mine.storeId);

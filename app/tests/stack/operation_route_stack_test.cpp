@@ -43,8 +43,9 @@ protected:
         sl().registerLazySingleton<UrlLauncher>([] { return std::make_shared<UrlLauncher>(); });
         sl().registerSingleton<PublicAddress>(std::make_shared<PublicAddress>(QUrl(u"https://shop.example"_s)));
         std::vector<RouteDefinition> routes = operationsModule().routes;
-        routes.push_back({u"/"_s, u"home"_s, false,
-                          [](AppRouter &, const RouteState &, QWidget *parent) { return RoutePage{new QLabel(parent)}; }});
+        routes.push_back({u"/"_s, u"home"_s, false, [](AppRouter &, const RouteState &, QWidget *parent) {
+                              return RoutePage{new QLabel(parent)};
+                          }});
         m_router = std::make_unique<AppRouter>(m_session, std::move(routes), u"/"_s, &m_host);
         m_host.resize(1000, 800);
         m_router->content()->resize(1000, 800);
@@ -111,7 +112,8 @@ TEST_F(OperationRouteOnStack, AnOperationWithContentStaysAndOpensAgainByItsId)
 
     m_router->pushNamed(u"operation-form"_s, {{u"id"_s, row.value(u"id"_s).toString()}});
     ASSERT_NE(editor(), nullptr);
-    ASSERT_TRUE(testing::waitUntil([&] { return editor()->noteField()->toPlainText() == u"ICCID 8939010000000000001"_s; }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return editor()->noteField()->toPlainText() == u"ICCID 8939010000000000001"_s; }));
     editor()->requestLeave();
     ASSERT_TRUE(testing::waitUntil([&] { return m_router->location() == u"/"_s; }));
     EXPECT_EQ(myOperations(), 1) << "an operation opened by its id is never removed by leaving it";

@@ -61,8 +61,7 @@ protected:
     OperationModel saved(const QString &reference, QList<OperationDetailModel> lines, bool inStore = true,
                          OperationStatus status = OperationStatus::success, bool business = false)
     {
-        OperationModel operation =
-            testing::runTask(m_repository->createNewOperation(m_mine.staffId, myStore(inStore)));
+        OperationModel operation = testing::runTask(m_repository->createNewOperation(m_mine.staffId, myStore(inStore)));
         operation.reference = reference;
         operation.status = status;
         operation.isBusiness = business;
@@ -94,8 +93,10 @@ protected:
     qint64 linesOf(const QString &operationId)
     {
         testing::SuperuserSession sql(m_stack);
-        return sql.query("select count(*) from public.operation_details where operation_id = $1::uuid",
-                         {operationId}).value(0).value(0).toLongLong();
+        return sql.query("select count(*) from public.operation_details where operation_id = $1::uuid", {operationId})
+            .value(0)
+            .value(0)
+            .toLongLong();
     }
 
     std::unique_ptr<OperationsRepository> m_repository;
@@ -123,8 +124,7 @@ TEST_F(OperationsRepositoryOnStack, EachFilterNarrowsThePageAsItsRuleSays)
 
     EXPECT_EQ(found({}, m_mine.storeId).size(), 6) << "a store's list holds the operations of no store";
     EXPECT_EQ(found({.detailType = OperationType::al}, m_mine.storeId), (QStringList{u"beta"_s, u"gamma"_s}));
-    EXPECT_EQ(found({.categoryKey = u"al"_s, .detailType = OperationType::al}, m_mine.storeId),
-              QStringList{u"gamma"_s})
+    EXPECT_EQ(found({.categoryKey = u"al"_s, .detailType = OperationType::al}, m_mine.storeId), QStringList{u"gamma"_s})
         << "with a category the store must match exactly";
 
     const PaginatedOperations business =
@@ -145,8 +145,7 @@ TEST_F(OperationsRepositoryOnStack, EachFilterNarrowsThePageAsItsRuleSays)
     EXPECT_EQ(found({.searchTerm = u"alfa"_s}, m_mine.storeId), QStringList{u"alfa"_s})
         << "a search and the store's alternative both hold";
     EXPECT_EQ(found({.categoryKey = u"business"_s, .searchTerm = u"zeta"_s}, m_mine.storeId), QStringList());
-    EXPECT_EQ(found({.categoryKey = u"business"_s, .searchTerm = u"gamma"_s}, m_mine.storeId),
-              QStringList{u"gamma"_s});
+    EXPECT_EQ(found({.categoryKey = u"business"_s, .searchTerm = u"gamma"_s}, m_mine.storeId), QStringList{u"gamma"_s});
     EXPECT_EQ(found({.staffId = m_mine.staffId}).size(), 6);
 }
 
@@ -285,9 +284,9 @@ TEST_F(OperationsRepositoryOnStack, MonthlyCallBacksCountTheLocalMonthWhateverTh
         m_repository->getMonthlyRicontattiCountsByStaff(m_mine.companyId, QDate(2026, 12, 20), m_mine.storeId));
     EXPECT_EQ(counts, (QHash<QString, int>{{m_mine.staffId, 3}}));
 
-    EXPECT_TRUE(failureOf(m_repository->getMonthlyRicontattiCountsByStaff(u"nessuna"_s, QDate(2026, 12, 1),
-                                                                          m_mine.storeId))
-                    .startsWith(u"Exception: Errore nel recupero conteggi ricontatti del mese: "_s))
+    EXPECT_TRUE(
+        failureOf(m_repository->getMonthlyRicontattiCountsByStaff(u"nessuna"_s, QDate(2026, 12, 1), m_mine.storeId))
+            .startsWith(u"Exception: Errore nel recupero conteggi ricontatti del mese: "_s))
         << "a failed read is told, never zero counts";
     if (previousZone.isNull())
         qunsetenv("TZ");

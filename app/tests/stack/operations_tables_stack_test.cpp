@@ -29,8 +29,10 @@ protected:
 
     QJsonObject operation(QJsonObject extra = {}) const
     {
-        QJsonObject row{{u"company_id"_s, m_mine.companyId}, {u"store_id"_s, m_mine.storeId},
-                        {u"staff_id"_s, m_mine.staffId}, {u"reference"_s, u"rif"_s}};
+        QJsonObject row{{u"company_id"_s, m_mine.companyId},
+                        {u"store_id"_s, m_mine.storeId},
+                        {u"staff_id"_s, m_mine.staffId},
+                        {u"reference"_s, u"rif"_s}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             row.insert(it.key(), it.value());
         return row;
@@ -38,7 +40,9 @@ protected:
 
     QJsonObject line(const QString &operationId, QJsonObject extra = {}) const
     {
-        QJsonObject row{{u"id"_s, newId()}, {u"operation_id"_s, operationId}, {u"company_id"_s, m_mine.companyId},
+        QJsonObject row{{u"id"_s, newId()},
+                        {u"operation_id"_s, operationId},
+                        {u"company_id"_s, m_mine.companyId},
                         {u"type"_s, u"AL"_s}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             row.insert(it.key(), it.value());
@@ -63,10 +67,16 @@ TEST_F(OperationsTablesOnStack, StoresDefaultsKeepsItsTimesAndEmbedsItsRelations
     insert(m_client, u"attachments"_s,
            QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"operation_id"_s, id}, {u"name"_s, u"foto"_s}});
 
-    const QJsonObject read = testing::runTask(
-        m_client->from(u"operations"_s)
-            .select(u"*,stores(name),staff_members(name),attachments(*),operation_details(*,providers(*),models(*))"_s)
-            .eq(u"id"_s, id).single().execute()).row().value();
+    const QJsonObject read =
+        testing::runTask(
+            m_client->from(u"operations"_s)
+                .select(
+                    u"*,stores(name),staff_members(name),attachments(*),operation_details(*,providers(*),models(*))"_s)
+                .eq(u"id"_s, id)
+                .single()
+                .execute())
+            .row()
+            .value();
     EXPECT_TRUE(read.value(u"stores"_s).isObject());
     EXPECT_TRUE(read.value(u"staff_members"_s).isObject());
     EXPECT_EQ(read.value(u"attachments"_s).toArray().size(), 1);
@@ -77,7 +87,12 @@ TEST_F(OperationsTablesOnStack, StoresDefaultsKeepsItsTimesAndEmbedsItsRelations
 
     const QJsonObject changed = testing::runTask(m_client->from(u"operations"_s)
                                                      .update(QJsonObject{{u"status"_s, u"success"_s}})
-                                                     .eq(u"id"_s, id).select(u"*"_s).single().execute()).row().value();
+                                                     .eq(u"id"_s, id)
+                                                     .select(u"*"_s)
+                                                     .single()
+                                                     .execute())
+                                    .row()
+                                    .value();
     EXPECT_NE(changed.value(u"updated_at"_s), read.value(u"updated_at"_s));
     EXPECT_EQ(changed.value(u"created_at"_s), stored.value(u"created_at"_s));
 }
@@ -85,14 +100,19 @@ TEST_F(OperationsTablesOnStack, StoresDefaultsKeepsItsTimesAndEmbedsItsRelations
 TEST_F(OperationsTablesOnStack, RefusesUnknownStatusesAndQuantitiesBelowOne)
 {
     KORVAN_USE_STACK(m_stack);
-    EXPECT_FALSE(failureOf([&] { insert(m_client, u"operations"_s, operation({{u"status"_s, u"lost"_s}})); }).isEmpty());
-    const QString id = myOperation();
-    EXPECT_FALSE(failureOf([&] { insert(m_client, u"operation_details"_s, line(id, {{u"quantity"_s, 0}})); }).isEmpty());
     EXPECT_FALSE(failureOf([&] {
-        QJsonObject keyless = line(id);
-        keyless.remove(u"id"_s);
-        insert(m_client, u"operation_details"_s, keyless);
-    }).isEmpty()) << "a line's key is made by the program";
+                     insert(m_client, u"operations"_s, operation({{u"status"_s, u"lost"_s}}));
+                 }).isEmpty());
+    const QString id = myOperation();
+    EXPECT_FALSE(failureOf([&] {
+                     insert(m_client, u"operation_details"_s, line(id, {{u"quantity"_s, 0}}));
+                 }).isEmpty());
+    EXPECT_FALSE(failureOf([&] {
+                     QJsonObject keyless = line(id);
+                     keyless.remove(u"id"_s);
+                     insert(m_client, u"operation_details"_s, keyless);
+                 }).isEmpty())
+        << "a line's key is made by the program";
 }
 
 TEST_F(OperationsTablesOnStack, DeletingAnOperationTakesItsLinesAndKeepsItsFiles)
@@ -101,15 +121,20 @@ TEST_F(OperationsTablesOnStack, DeletingAnOperationTakesItsLinesAndKeepsItsFiles
     const QString id = myOperation();
     insert(m_client, u"operation_details"_s, line(id));
     insert(m_client, u"operation_details"_s, line(id));
-    const QString file = insert(m_client, u"attachments"_s,
-                                QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"operation_id"_s, id},
-                                            {u"name"_s, u"foto"_s}}).value(u"id"_s).toString();
+    const QString file =
+        insert(m_client, u"attachments"_s,
+               QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"operation_id"_s, id}, {u"name"_s, u"foto"_s}})
+            .value(u"id"_s)
+            .toString();
     testing::runTask(m_client->from(u"operations"_s).remove().eq(u"id"_s, id).execute());
 
     const auto lines = testing::runTask(m_client->from(u"operation_details"_s).select(u"id"_s).execute());
     EXPECT_TRUE(lines.data.toArray().isEmpty());
-    const QJsonObject kept = testing::runTask(
-        m_client->from(u"attachments"_s).select(u"operation_id"_s).eq(u"id"_s, file).single().execute()).row().value();
+    const QJsonObject kept =
+        testing::runTask(
+            m_client->from(u"attachments"_s).select(u"operation_id"_s).eq(u"id"_s, file).single().execute())
+            .row()
+            .value();
     EXPECT_TRUE(kept.value(u"operation_id"_s).isNull());
 }
 
@@ -133,8 +158,8 @@ TEST_F(OperationsTablesOnStack, SignedOutCallersBroadcastOnlyOnFinancingSessionT
     sql.query("set role anon");
     for (const auto &[topic, open] : topics) {
         for (const bool isPrivate : {false, true}) {
-            const auto answer = sql.query("select realtime.can_broadcast($1, $2)::text",
-                                          {topic, isPrivate ? u"true"_s : u"false"_s});
+            const auto answer =
+                sql.query("select realtime.can_broadcast($1, $2)::text", {topic, isPrivate ? u"true"_s : u"false"_s});
             EXPECT_EQ(answer.value(0).value(0), open ? u"true"_s : u"false"_s)
                 << topic.toStdString() << (isPrivate ? " private" : " public");
         }

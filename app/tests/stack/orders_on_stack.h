@@ -53,7 +53,8 @@ protected:
                               {QStringLiteral("phone_number"), phone},
                               {QStringLiteral("alternative_phone_number"), alternative},
                               {QStringLiteral("company_id"), companyId}};
-        return *runTask(client.from(QStringLiteral("customers")).insert(row).select(QStringLiteral("*")).single().execute())
+        return *runTask(
+                    client.from(QStringLiteral("customers")).insert(row).select(QStringLiteral("*")).single().execute())
                     .row();
     }
 
@@ -76,10 +77,7 @@ protected:
         return order;
     }
 
-    CustomerOrderModel stored(const CustomerOrderModel &order)
-    {
-        return runTask(m_orders->insertOrder(order));
-    }
+    CustomerOrderModel stored(const CustomerOrderModel &order) { return runTask(m_orders->insertOrder(order)); }
 
     // The text a holder shows for the task's failure; empty when it did not fail.
     template<typename T>

@@ -16,8 +16,8 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QProcess>
 #include <QScopeGuard>
@@ -156,7 +156,8 @@ TEST_F(PhoneUploadOnStack, FilesSentFromThePhonePageRaiseTheDialogsCount)
     pdf.write("%PDF-1.4\n%%EOF\n");
     pdf.close();
 
-    const QJsonObject task{{"mode", "upload"}, {"url", link.toString(QUrl::FullyEncoded)}, {"files", QJsonArray{photo, scan}}};
+    const QJsonObject task{
+        {"mode", "upload"}, {"url", link.toString(QUrl::FullyEncoded)}, {"files", QJsonArray{photo, scan}}};
     ASSERT_TRUE(drive(task));
     // The page answered success once both files were stored; realtime brings them to the desktop after that.
     EXPECT_TRUE(testing::waitUntil([&] { return dialog.received() >= 2; }));
@@ -164,12 +165,15 @@ TEST_F(PhoneUploadOnStack, FilesSentFromThePhonePageRaiseTheDialogsCount)
     EXPECT_EQ(dialog.statusText(), u"2 file ricevuti! (In ascolto...)"_s);
 
     // The photo was stored upright, without the mark.
-    const QJsonArray rows = testing::runTask(m_client->from(u"attachments"_s).select().eq(u"ticket_id"_s, ticketId).execute()).data.toArray();
+    const QJsonArray rows =
+        testing::runTask(m_client->from(u"attachments"_s).select().eq(u"ticket_id"_s, ticketId).execute())
+            .data.toArray();
     const auto stored = std::find_if(rows.begin(), rows.end(), [](const QJsonValue &row) {
         return row.toObject().value("extension").toString() == u"jpg"_s;
     });
     ASSERT_NE(stored, rows.end());
-    QByteArray bytes = testing::runTask(m_client->storage().from(u"documents"_s).download(stored->toObject().value("storage_path").toString()));
+    QByteArray bytes = testing::runTask(
+        m_client->storage().from(u"documents"_s).download(stored->toObject().value("storage_path").toString()));
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);

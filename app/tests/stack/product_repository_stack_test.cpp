@@ -64,12 +64,10 @@ TEST_F(ProductRepositoryOnStack, BrandsAreStoredTrimmedInLowerCaseAndListedFromZ
     const BrandModel samsung = brand(u"  SAMSUNG "_s);
     EXPECT_EQ(samsung.name, u"Samsung"_s);
     EXPECT_EQ(samsung.companyId, m_mine.companyId);
-    EXPECT_EQ(m_admin->select(u"brands"_s, u"id"_s, samsung.id.value())[0][u"name"_s].toString(),
-              u"samsung"_s);
+    EXPECT_EQ(m_admin->select(u"brands"_s, u"id"_s, samsung.id.value())[0][u"name"_s].toString(), u"samsung"_s);
     brand(u"apple"_s);
     brand(u"Xiaomi"_s);
-    EXPECT_EQ(namesOf(testing::runTask(m_products->getBrands())),
-              (QStringList{u"Xiaomi"_s, u"Samsung"_s, u"Apple"_s}));
+    EXPECT_EQ(namesOf(testing::runTask(m_products->getBrands())), (QStringList{u"Xiaomi"_s, u"Samsung"_s, u"Apple"_s}));
 
     const BrandModel renamed =
         testing::runTask(m_products->upsertBrand(copyWith(samsung, &BrandModel::name, u"Samsung Mobile"_s)));
@@ -97,8 +95,8 @@ TEST_F(ProductRepositoryOnStack, AModelCarriesTheComposedNameAndOnceSwitchedOffI
 TEST_F(ProductRepositoryOnStack, ASearchFindsItsTextLiterallyWhateverItHolds)
 {
     const BrandModel odd = brand(u"odd"_s);
-    const QStringList names{u"sconto 50% extra"_s, u"modello_x"_s, u"uno, due (tre)"_s, u"l'altro \"bis\""_s,
-                            u"eq.5 is.null"_s, u"back\\slash"_s};
+    const QStringList names{u"sconto 50% extra"_s, u"modello_x"_s,    u"uno, due (tre)"_s,
+                            u"l'altro \"bis\""_s,  u"eq.5 is.null"_s, u"back\\slash"_s};
     std::vector<ModelModel> stored;
     for (const QString &name : names)
         stored.push_back(model(odd, name));

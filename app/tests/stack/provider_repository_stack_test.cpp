@@ -86,7 +86,8 @@ protected:
     QString addStore(const Tenant &tenant, const QString &name) const
     {
         return m_admin
-            ->insert(u"stores"_s, QJsonObject{{"company_id", tenant.companyId}, {"name", name}, {"address", "Via Po 1"}})
+            ->insert(u"stores"_s,
+                     QJsonObject{{"company_id", tenant.companyId}, {"name", name}, {"address", "Via Po 1"}})
             .value("id")
             .toString();
     }
@@ -114,7 +115,8 @@ protected:
     {
         QStringList names;
         for (const QJsonValue row : m_admin->select(u"provider_locations"_s, u"provider_id"_s, providerId))
-            names.append(row.toObject().value("name").toString() + (row.toObject().value("is_main").toBool() ? "*" : ""));
+            names.append(row.toObject().value("name").toString() +
+                         (row.toObject().value("is_main").toBool() ? "*" : ""));
         names.sort();
         return names;
     }
@@ -131,8 +133,7 @@ TEST_F(ProvidersOnStack, ASaveWritesTheProviderItsStoresAndItsLocationsAndTheLis
     const QString second = addStore(tenant, u"Secondo"_s);
     signIn(tenant);
 
-    const ProviderModel stored =
-        save(u"Alfa"_s, {tenant.storeId}, {location(u"Sede"_s), location(u"Lab"_s, true)});
+    const ProviderModel stored = save(u"Alfa"_s, {tenant.storeId}, {location(u"Sede"_s), location(u"Lab"_s, true)});
     ASSERT_TRUE(stored.id.has_value());
     EXPECT_EQ(stored.companyId, tenant.companyId);
     EXPECT_EQ(stored.colorHex, std::nullopt);
@@ -162,7 +163,9 @@ TEST_F(ProvidersOnStack, ASaveRefusedHalfWayKeepsEveryLinkAndLocation)
 
     // The second store belongs to another company: the links already rewritten and the location already
     // deleted must come back.
-    EXPECT_EQ(refusalOf([&] { return save(u"Rinominato"_s, {tenant.storeId, other.storeId}, {location(u"Nuova"_s)}, id); }),
+    EXPECT_EQ(refusalOf([&] {
+                  return save(u"Rinominato"_s, {tenant.storeId, other.storeId}, {location(u"Nuova"_s)}, id);
+              }),
               u"23503"_s);
     EXPECT_EQ(storeIdsOf(id), QStringList{tenant.storeId});
     EXPECT_EQ(storedLocationsOf(id), QStringList{u"Sede*"_s});

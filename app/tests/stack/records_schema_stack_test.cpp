@@ -58,7 +58,8 @@ using namespace Qt::Literals::StringLiterals;
 
 // A record that lists its columns, the table it is read from and written to, and every select its
 // repositories read it with (an embed's own select for a record read inside another's row).
-struct RecordCase {
+struct RecordCase
+{
     QString record;
     QString table;
     QStringList selects;
@@ -87,7 +88,10 @@ RecordCase recordCase(QString name, QString table, QStringList selects)
         }
         return keys;
     };
-    return {std::move(name), std::move(table), std::move(selects), requiredKeys,
+    return {std::move(name),
+            std::move(table),
+            std::move(selects),
+            requiredKeys,
             [](const QJsonObject &row) { (void)readRecord<Record>(row); },
             [](const QJsonObject &row) { return writeRecord(readRecord<Record>(row)); }};
 }

@@ -34,8 +34,7 @@ protected:
     [[nodiscard]] static ReminderDefaultModel ruleOf(const testing::TestTenant &tenant, qint64 minutes,
                                                      const QString &channel)
     {
-        return {.companyId = tenant.companyId, .staffId = tenant.staffId, .minutesBefore = minutes,
-                .channel = channel};
+        return {.companyId = tenant.companyId, .staffId = tenant.staffId, .minutesBefore = minutes, .channel = channel};
     }
 
     // The failure's message, or none when the task succeeded.
@@ -123,10 +122,10 @@ TEST_F(ReminderDefaultsOnStack, AColleagueOfTheSameCompanyNeitherSeesNorWritesAn
 
     const testing::TestUser clerk = m_admin->createSignedInUser(u"reminder-clerk"_s);
     (void)m_admin->insert(u"staff_members"_s, {{"company_id", m_mine.companyId},
-                                                {"user_id", clerk.id},
-                                                {"name", "Commesso"},
-                                                {"system_role", "user"},
-                                                {"has_joined", true}});
+                                               {"user_id", clerk.id},
+                                               {"name", "Commesso"},
+                                               {"system_role", "user"},
+                                               {"has_joined", true}});
     const SettingsRepository colleague = repositoryOf(clerk);
     EXPECT_TRUE(testing::runTask(colleague.getMyReminderDefaults(m_mine.companyId, m_mine.staffId)).empty());
     EXPECT_TRUE(failureOf(colleague.addReminderDefault(ruleOf(m_mine, 5, kReminderChannelPush))).has_value());

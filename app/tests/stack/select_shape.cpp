@@ -71,7 +71,8 @@ const QStringList kJoinKinds{u"inner"_s, u"left"_s};
 
 // The table an embed reads and whether it hands back a list (the other table's keys name this one) or one
 // row (this table's key names the other), and, for one row, whether the key may be empty.
-struct Relation {
+struct Relation
+{
     QString table;
     bool many = false;
     bool optional = false;
@@ -122,8 +123,9 @@ QJsonValue sampleValue(const QString &type, const QString &element, Filled fille
     return u"x"_s;
 }
 
-const QStringList kTextual{u"text"_s, u"character varying"_s, u"uuid"_s, u"timestamp with time zone"_s,
-                           u"timestamp without time zone"_s, u"date"_s, u"time without time zone"_s};
+const QStringList kTextual{
+    u"text"_s, u"character varying"_s,     u"uuid"_s, u"timestamp with time zone"_s, u"timestamp without time zone"_s,
+    u"date"_s, u"time without time zone"_s};
 const QStringList kWhole{u"integer"_s, u"bigint"_s, u"smallint"_s};
 const QStringList kReal{u"double precision"_s, u"numeric"_s, u"real"_s};
 
@@ -190,13 +192,13 @@ bool fitsColumn(const QJsonValue &value, const SchemaColumn &column)
     case QJsonValue::Null:
         return column.nullable;
     case QJsonValue::String:
-        return kTextual.contains(column.type)
-               && (column.allowed.isEmpty() || column.allowed.contains(value.toString()));
+        return kTextual.contains(column.type) &&
+               (column.allowed.isEmpty() || column.allowed.contains(value.toString()));
     case QJsonValue::Bool:
         return column.type == u"boolean"_s;
     case QJsonValue::Double:
-        return kReal.contains(column.type)
-               || (kWhole.contains(column.type) && std::trunc(value.toDouble()) == value.toDouble());
+        return kReal.contains(column.type) ||
+               (kWhole.contains(column.type) && std::trunc(value.toDouble()) == value.toDouble());
     case QJsonValue::Array:
         if (column.type != u"ARRAY"_s)
             return false;

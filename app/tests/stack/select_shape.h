@@ -10,7 +10,8 @@
 namespace korvan::testing {
 
 // One item of a REST select text: "*", a column, or an embedded relation with a select of its own.
-struct SelectItem {
+struct SelectItem
+{
     QString name;      // the column or the embedded table; "*" for every column
     QString alias;     // "alias:name"
     QStringList hints; // after "!": the key's constraint or column, or a join kind ("inner", "left")

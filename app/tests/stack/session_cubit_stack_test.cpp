@@ -1,6 +1,6 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/app_exception.h"
 #include "core/blocs/session/session_repositories.h"
+#include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
 #include "core/root/korvan_app.h"
@@ -66,8 +66,9 @@ protected:
     QString addStore(const Account &account, const QString &name, bool active = true)
     {
         return m_admin
-            ->insert(QStringLiteral("stores"),
-                     {{"company_id", account.companyId}, {"name", name}, {"address", "Via Roma 1"}, {"is_active", active}})
+            ->insert(
+                QStringLiteral("stores"),
+                {{"company_id", account.companyId}, {"name", name}, {"address", "Via Roma 1"}, {"is_active", active}})
             .value("id")
             .toString();
     }
@@ -343,8 +344,11 @@ TEST_F(SessionOnStack, ALateAnswerShowsTheTimeOutFirstAndTheApplicationAfter)
     EXPECT_EQ(qobject_cast<SessionErrorScreen *>(app.currentScreen())->message(),
               "Il server di KORVAN non risponde. Controlla la connessione.");
     // The application is the router's content, whose home page names the session's store.
-    const auto storeChip = [&app] { return app.currentScreen()->findChild<QToolButton *>(QStringLiteral("homeStoreChip")); };
-    ASSERT_TRUE(testing::waitUntil([&] { return !qobject_cast<SessionErrorScreen *>(app.currentScreen()) && storeChip(); }, 15s));
+    const auto storeChip = [&app] {
+        return app.currentScreen()->findChild<QToolButton *>(QStringLiteral("homeStoreChip"));
+    };
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return !qobject_cast<SessionErrorScreen *>(app.currentScreen()) && storeChip(); }, 15s));
     EXPECT_EQ(m_session->state().status, SessionStatus::authenticated);
     ASSERT_TRUE(testing::waitUntil([&] { return storeChip()->text().contains("Roma"); }));
 }

@@ -97,7 +97,8 @@ TEST_F(SessionRepositoriesOnStack, FailuresCarryTheBackendTextOnceUnderTheirSent
     member.name = u"Senza negozio"_s;
     const auto [staffText, staffLog] = failureOf(m_repositories.staff->createStaffMember(member));
     EXPECT_EQ(staffText, u"Exception: Nessun negozio corrente a cui collegare il profilo staff"_s);
-    EXPECT_TRUE(staffLog.contains(u"Creazione profilo staff fallita: Nessun negozio corrente"_s)) << staffLog.toStdString();
+    EXPECT_TRUE(staffLog.contains(u"Creazione profilo staff fallita: Nessun negozio corrente"_s))
+        << staffLog.toStdString();
 }
 
 } // namespace

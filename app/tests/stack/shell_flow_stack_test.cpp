@@ -17,9 +17,9 @@
 #include "core/theme/theme_bloc.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
-#include "features/customer_orders/ui/customer_order_form_screen.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/ui/set_password_screen.h"
+#include "features/customer_orders/ui/customer_order_form_screen.h"
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/onboarding/ui/onboarding_screen.h"
 #include "features/tickets/ui/ticket_form_screen.h"
@@ -35,12 +35,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
-#include <QMenu>
-#include <QMessageAuthenticationCode>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageAuthenticationCode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -126,7 +125,6 @@ protected:
         signIn(email, kPassword);
         return waitForLocation(u"/"_s);
     }
-
 };
 
 TEST_F(ShellFlow, SignUpThenTheThreeOnboardingPagesEndInTheShellAndSignOutReturnsToSignIn)
@@ -143,13 +141,15 @@ TEST_F(ShellFlow, SignUpThenTheThreeOnboardingPagesEndInTheShellAndSignOutReturn
     EXPECT_EQ(onboarding->currentPage(), 0);
     type(u"companyNameField"_s, u"Telefonia Rossi"_s);
     click(u"saveCompanyButton"_s);
-    ASSERT_TRUE(testing::waitUntil([&] { return onboarding->currentPage() == 1 && !onboarding->isLoadingLayerShown(); }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return onboarding->currentPage() == 1 && !onboarding->isLoadingLayerShown(); }));
 
     type(u"storeNameField"_s, u"Negozio Centro"_s);
     type(u"storeAddressField"_s, u"Via Roma 1"_s);
     type(u"storeProvinceField"_s, u"mi"_s);
     click(u"saveStoreButton"_s);
-    ASSERT_TRUE(testing::waitUntil([&] { return onboarding->currentPage() == 2 && !onboarding->isLoadingLayerShown(); }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return onboarding->currentPage() == 2 && !onboarding->isLoadingLayerShown(); }));
 
     EXPECT_EQ(widget<KorvanTextField>(u"staffEmailField"_s)->text(), email);
     type(u"staffNameField"_s, u"Mario Rossi"_s);
@@ -237,8 +237,7 @@ void expectThemeText(const QWidget *root, const KorvanTheme &theme, const char *
 }
 
 class ShellFlowTheme : public ShellFlow, public ::testing::WithParamInterface<AppThemeMode>
-{
-};
+{};
 
 // The theme is switched on the sign-in page; the shell, its pages and pop-up built after signing in, and
 // the sign-in page built again after signing out, all come in it.
@@ -336,11 +335,12 @@ TEST_F(ShellFlow, AnOrderLabelsLinkOpensTheOrderPageAndAForeignLinkGoesNowhere)
     m_inbox->receive(u"korvanapp://settings/form/6d1b2c3a-1111-4222-8333-944455556666"_s);
     EXPECT_EQ(router().location(), u"/"_s);
     const QString companyId = *session().state().company->id;
-    const QJsonObject customer =
-        m_admin->insert(u"customers"_s, {{"company_id", companyId}, {"name", "Anna Bianchi"}, {"phone_number", "3471234567"}});
-    const QJsonObject order = m_admin->insert(
-        u"customer_orders"_s, {{"company_id", companyId}, {"customer_id", customer.value("id").toString()},
-                               {"product_description", "Cover MagSafe"}, {"order_date", "2025-06-02T10:00:00.000Z"}});
+    const QJsonObject customer = m_admin->insert(
+        u"customers"_s, {{"company_id", companyId}, {"name", "Anna Bianchi"}, {"phone_number", "3471234567"}});
+    const QJsonObject order = m_admin->insert(u"customer_orders"_s, {{"company_id", companyId},
+                                                                     {"customer_id", customer.value("id").toString()},
+                                                                     {"product_description", "Cover MagSafe"},
+                                                                     {"order_date", "2025-06-02T10:00:00.000Z"}});
     const QString id = order.value("id").toString();
     ASSERT_FALSE(id.isEmpty());
     m_inbox->receive(u"korvanapp://orders/form/"_s + id.toUpper());
@@ -366,8 +366,7 @@ struct BadInput
 };
 
 class ShellFlowBadInput : public ShellFlow, public ::testing::WithParamInterface<BadInput>
-{
-};
+{};
 
 TEST_P(ShellFlowBadInput, ShowsTheMessageAndKeepsWhatWasTyped)
 {
@@ -393,12 +392,13 @@ TEST_P(ShellFlowBadInput, ShowsTheMessageAndKeepsWhatWasTyped)
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, ShellFlowBadInput,
-    ::testing::Values(BadInput{"EmptyEmail", false, u""_s, u"whatever1"_s, u"Inserisci l'indirizzo email."_s},
-                      BadInput{"MalformedEmail", true, u"non-una-email"_s, u"korvan-test-1"_s, u"Indirizzo email non valido."_s},
-                      BadInput{"ShortPassword", true, u"<fresh>"_s, u"abc"_s, u"La password deve avere almeno 6 caratteri."_s},
-                      BadInput{"WrongPassword", false, u"<existing>"_s, u"sbagliata-1"_s, u"Email o password non corretti."_s},
-                      BadInput{"DuplicateSignUp", true, u"<existing>"_s, u"korvan-test-1"_s,
-                               u"Esiste già un account con questa email."_s}),
+    ::testing::Values(
+        BadInput{"EmptyEmail", false, u""_s, u"whatever1"_s, u"Inserisci l'indirizzo email."_s},
+        BadInput{"MalformedEmail", true, u"non-una-email"_s, u"korvan-test-1"_s, u"Indirizzo email non valido."_s},
+        BadInput{"ShortPassword", true, u"<fresh>"_s, u"abc"_s, u"La password deve avere almeno 6 caratteri."_s},
+        BadInput{"WrongPassword", false, u"<existing>"_s, u"sbagliata-1"_s, u"Email o password non corretti."_s},
+        BadInput{"DuplicateSignUp", true, u"<existing>"_s, u"korvan-test-1"_s,
+                 u"Esiste già un account con questa email."_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
@@ -645,22 +645,20 @@ QByteArray base64Url(const QByteArray &bytes)
 QString tokenSignedElsewhere(const QString &userId, qint64 expiresAt)
 {
     const QByteArray header = base64Url(R"({"alg":"HS256","typ":"JWT"})");
-    const QByteArray claims = base64Url(QJsonDocument(QJsonObject{{"sub", userId},
-                                                                  {"role", "authenticated"},
-                                                                  {"aud", "authenticated"},
-                                                                  {"exp", expiresAt}})
-                                            .toJson(QJsonDocument::Compact));
+    const QByteArray claims = base64Url(
+        QJsonDocument(
+            QJsonObject{{"sub", userId}, {"role", "authenticated"}, {"aud", "authenticated"}, {"exp", expiresAt}})
+            .toJson(QJsonDocument::Compact));
     const QByteArray signature = base64Url(
         QMessageAuthenticationCode::hash(header + '.' + claims, "not-the-stack-key", QCryptographicHash::Sha256));
     return QString::fromLatin1(header + '.' + claims + '.' + signature);
 }
 
-enum class Refusal
-{
-    signedWithAnotherKey,  // the stack was reset, or the keys changed
-    unknownRefreshToken,   // expired, and its refresh token is not the stack's
-    revokedSession,        // signed out elsewhere
-    userGone,              // the account was deleted
+enum class Refusal {
+    signedWithAnotherKey, // the stack was reset, or the keys changed
+    unknownRefreshToken,  // expired, and its refresh token is not the stack's
+    revokedSession,       // signed out elsewhere
+    userGone,             // the account was deleted
 };
 
 class ShellFlowRefusedSession : public ShellFlow, public ::testing::WithParamInterface<Refusal>
@@ -732,10 +730,14 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ShellFlowRefusedSession,
                                            Refusal::revokedSession, Refusal::userGone),
                          [](const auto &info) {
                              switch (info.param) {
-                             case Refusal::signedWithAnotherKey: return "SignedWithAnotherKey";
-                             case Refusal::unknownRefreshToken: return "UnknownRefreshToken";
-                             case Refusal::revokedSession: return "RevokedSession";
-                             case Refusal::userGone: return "UserGone";
+                             case Refusal::signedWithAnotherKey:
+                                 return "SignedWithAnotherKey";
+                             case Refusal::unknownRefreshToken:
+                                 return "UnknownRefreshToken";
+                             case Refusal::revokedSession:
+                                 return "RevokedSession";
+                             case Refusal::userGone:
+                                 return "UserGone";
                              }
                              return "";
                          });

@@ -36,7 +36,8 @@ protected:
     QString addStore(const TestTenant &tenant, const QString &name) const
     {
         return m_admin
-            ->insert(QStringLiteral("stores"), {{"company_id", tenant.companyId}, {"name", name}, {"address", "Via Po 2"}})
+            ->insert(QStringLiteral("stores"),
+                     {{"company_id", tenant.companyId}, {"name", name}, {"address", "Via Po 2"}})
             .value(QStringLiteral("id"))
             .toString();
     }
@@ -45,8 +46,11 @@ protected:
     QString addMember(const TestTenant &tenant, const QString &name, const QStringList &storeIds = {},
                       bool active = true, const QString &userId = {}) const
     {
-        QJsonObject row{{"company_id", tenant.companyId}, {"name", name}, {"system_role", "user"},
-                        {"is_active", active}, {"email", uniqueEmail(QStringLiteral("member"))}};
+        QJsonObject row{{"company_id", tenant.companyId},
+                        {"name", name},
+                        {"system_role", "user"},
+                        {"is_active", active},
+                        {"email", uniqueEmail(QStringLiteral("member"))}};
         if (!userId.isEmpty()) {
             row.insert(QStringLiteral("user_id"), userId);
             row.insert(QStringLiteral("has_joined"), true);

@@ -6,8 +6,8 @@
 #include "features/master_data/staff/data/staff_repository.h"
 
 #include "failure_text.h"
-#include "staff_on_stack.h"
 #include "stack_testing.h"
+#include "staff_on_stack.h"
 
 #include <supabase/auth.h>
 #include <supabase/client.h>
@@ -58,7 +58,6 @@ protected:
                                         [&](const StaffMemberModel &member) { return member.name == name; });
         return found == members.end() ? StaffMemberModel{} : *found;
     }
-
 };
 
 TEST_F(StaffRegisterOnStack, StaffComeByNameWithTheirStoresAndAStoreKeepsItsOwnAndTheUnassigned)
@@ -69,8 +68,7 @@ TEST_F(StaffRegisterOnStack, StaffComeByNameWithTheirStoresAndAStoreKeepsItsOwnA
 
     const auto all = testing::runTask(m_repository->getStaffMembers(m_tenant.companyId, std::nullopt));
     ASSERT_EQ(all.size(), 4u); // the admin's own row is one of them
-    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
-                               [](const auto &a, const auto &b) { return a.name < b.name; }))
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.name < b.name; }))
         << namesOf(all).join(u", "_s).toStdString();
     const StaffMemberModel anna = memberNamed(u"Anna"_s);
     EXPECT_EQ(sorted(idsOf(anna.assignedStores)), sorted({m_tenant.storeId, m_secondStore}));
@@ -286,7 +284,8 @@ TEST_F(StaffHolderOnStack, AnInviteeSetsAPasswordFromTheMailSignsInAndHasExactly
     const QString fragment = QUrl(link).fragment(QUrl::FullyEncoded);
 
     // The invitee's own program, in the same process.
-    auto inviteeClient = std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
+    auto inviteeClient =
+        std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
     testing::runTask(inviteeClient->initialize());
     bool handed = false;
     SetPasswordCubit setPassword(inviteeClient, [&]() -> std::optional<QString> {

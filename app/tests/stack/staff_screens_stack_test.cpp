@@ -15,8 +15,8 @@
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/data/store_repository.h"
 
-#include "staff_on_stack.h"
 #include "stack_testing.h"
+#include "staff_on_stack.h"
 
 #include <supabase/client.h>
 
@@ -103,9 +103,8 @@ protected:
         m_client = testing::signedInClient(m_stack, email, password);
         m_session = sessionOver(m_client);
         const std::shared_ptr<SessionCubit> session = m_session;
-        m_stores = std::make_shared<StoreCubit>(std::make_shared<StoreRepository>(m_client, [session] {
-            return session->state().company ? session->state().company->id : std::nullopt;
-        }));
+        m_stores = std::make_shared<StoreCubit>(std::make_shared<StoreRepository>(
+            m_client, [session] { return session->state().company ? session->state().company->id : std::nullopt; }));
         testing::runTask(m_stores->loadStores());
         m_staff = std::make_shared<StaffCubit>(std::make_shared<StaffRepository>(m_client), m_session);
         ASSERT_TRUE(testing::waitUntil([&] { return m_staff->state().status == StaffStatus::success; }));
@@ -408,8 +407,9 @@ TEST_F(StaffScreensOnStack, TheSectionShowsTheStoresStaffWithTheChosenOneAndTheS
     const QString olga = addMember(m_tenant, u"Olga Spenta"_s, {m_tenant.storeId}, false);
     testing::runTask(m_staff->loadStaffForStore(m_tenant.storeId));
     std::vector<QString> tapped;
-    StaffSection section(u"Assegnato A"_s, std::nullopt, [&](const StaffMemberModel &m) { tapped.push_back(*m.id); },
-                         m_staff, m_session);
+    StaffSection section(
+        u"Assegnato A"_s, std::nullopt, [&](const StaffMemberModel &m) { tapped.push_back(*m.id); }, m_staff,
+        m_session);
     const auto chipTexts = [&] {
         QStringList texts;
         for (const QPushButton *chip : section.chips())

@@ -38,7 +38,9 @@ protected:
 
     QString addStore(const Owner &owner, const QString &name, bool active = true) const
     {
-        return addRow(u"stores"_s, {{"company_id", owner.companyId}, {"name", name}, {"address", "Via Po 1"}, {"is_active", active}});
+        return addRow(
+            u"stores"_s,
+            {{"company_id", owner.companyId}, {"name", name}, {"address", "Via Po 1"}, {"is_active", active}});
     }
     QString addProvider(const Owner &owner, const QString &name) const
     {
@@ -66,7 +68,10 @@ protected:
         return linked(u"staff_in_stores"_s, u"staff_member_id"_s, storeId);
     }
 
-    [[nodiscard]] std::vector<StoreModel> fetch() const { return testing::runTask(m_repository->fetchAllCompanyStores()); }
+    [[nodiscard]] std::vector<StoreModel> fetch() const
+    {
+        return testing::runTask(m_repository->fetchAllCompanyStores());
+    }
 
     [[nodiscard]] static const StoreModel &named(const std::vector<StoreModel> &stores, const QString &name)
     {
@@ -252,13 +257,15 @@ TEST_F(StoreRepositoryOnStack, TheLinkHelperRefusesAnyOtherTable)
     const Owner owner = makeOwner();
     for (const auto &[table, column] : {std::pair{"stores", "company_id"}, std::pair{"staff_in_stores", "store_id"}}) {
         SCOPED_TRACE(table);
-        const QJsonObject arguments{{"link_table", table}, {"linked_column", column}, {"store_id", owner.storeId},
+        const QJsonObject arguments{{"link_table", table},
+                                    {"linked_column", column},
+                                    {"store_id", owner.storeId},
                                     {"linked_ids", QJsonArray{owner.staffId}}};
-        const testing::Reply reply =
-            testing::send("POST", m_stack.url + u"/rest/v1/rpc/replace_store_links"_s,
-                          {{"apikey", m_stack.publishableKey}, {"Authorization", "Bearer " + owner.user.accessToken},
-                           {"Content-Type", "application/json"}},
-                          QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+        const testing::Reply reply = testing::send("POST", m_stack.url + u"/rest/v1/rpc/replace_store_links"_s,
+                                                   {{"apikey", m_stack.publishableKey},
+                                                    {"Authorization", "Bearer " + owner.user.accessToken},
+                                                    {"Content-Type", "application/json"}},
+                                                   QJsonDocument(arguments).toJson(QJsonDocument::Compact));
         EXPECT_EQ(reply.status, 400) << reply.body.toStdString();
         EXPECT_EQ(reply.object()["code"].toString(), u"22023"_s);
     }

@@ -39,7 +39,8 @@ protected:
         testing::signInAgain(*sl().get<supabase::Client>(), tenant.user.email, tenant.user.password);
         ASSERT_TRUE(testing::waitUntil([&] {
             const SessionState &state = sl().get<SessionCubit>()->state();
-            return state.status == SessionStatus::authenticated && state.company && state.company->id == tenant.companyId;
+            return state.status == SessionStatus::authenticated && state.company &&
+                   state.company->id == tenant.companyId;
         }));
     }
 

@@ -55,10 +55,9 @@ protected:
             const auto &own = session->state().company;
             return own ? own->id : std::nullopt;
         };
-        m_stores = std::make_shared<StoreCubit>(std::make_shared<StoreRepository>(m_client, company),
-                                                [session](const StoreModel &store) {
-                                                    session->updateCurrentStoreLocally(store);
-                                                });
+        m_stores = std::make_shared<StoreCubit>(
+            std::make_shared<StoreRepository>(m_client, company),
+            [session](const StoreModel &store) { session->updateCurrentStoreLocally(store); });
         m_providers = std::make_shared<ProviderListCubit>(std::make_shared<ProviderRepository>(m_client, company));
         m_staff = std::make_shared<StaffCubit>(std::make_shared<StaffRepository>(m_client), m_session);
     }
@@ -98,9 +97,9 @@ protected:
         column->addWidget(screen);
         m_window->show();
         EXPECT_TRUE(testing::waitUntil([&] {
-            return m_stores->state().status == StoreStatus::success && !screen->cards().empty()
-                && m_providers->state().status != ProviderListStatus::loading
-                && m_staff->state().status != StaffStatus::loading;
+            return m_stores->state().status == StoreStatus::success && !screen->cards().empty() &&
+                   m_providers->state().status != ProviderListStatus::loading &&
+                   m_staff->state().status != StaffStatus::loading;
         }));
         return *screen;
     }
@@ -269,8 +268,12 @@ TEST_F(StoresScreenOnStack, EitherSheetSavesTheTickedProvidersAndStaffTogether)
 
     ASSERT_TRUE(testing::waitUntil([&] { return card->providersChip()->text() == "1 Providers"; }));
     EXPECT_EQ(card->staffChip()->text(), "2 Dipendenti");
-    EXPECT_EQ(m_admin->select(u"providers_in_stores"_s, u"store_id"_s, m_tenant.storeId).first()
-                  .toObject().value("provider_id").toString(), wind);
+    EXPECT_EQ(m_admin->select(u"providers_in_stores"_s, u"store_id"_s, m_tenant.storeId)
+                  .first()
+                  .toObject()
+                  .value("provider_id")
+                  .toString(),
+              wind);
     EXPECT_EQ(m_admin->select(u"staff_in_stores"_s, u"staff_member_id"_s, lara).size(), 1);
     // The sheet stays open after saving.
     EXPECT_EQ(card->openSheet(), staffSheet);

@@ -71,7 +71,8 @@ protected:
 
     QString addStore(const Owner &owner, const QString &name)
     {
-        return addRow(u"stores"_s, QJsonObject{{"company_id", owner.companyId}, {"name", name}, {"address", "Via Po 1"}});
+        return addRow(u"stores"_s,
+                      QJsonObject{{"company_id", owner.companyId}, {"name", name}, {"address", "Via Po 1"}});
     }
 
     static StoreModel store(const QString &name, const QString &companyId)
@@ -127,10 +128,11 @@ TEST_F(TableRepositoryOnStack, EveryOperationRoundTripsThroughTheTable)
     const auto found = testing::runTask(m_stores->maybeOne(
         kReadFailure, [](supabase::QueryBuilder query) { return query.eq(u"name"_s, u"Centro Storico"_s); }));
     EXPECT_EQ(found, renamed);
-    EXPECT_EQ(testing::runTask(m_stores->list(kReadFailure, [](supabase::QueryBuilder query) {
-                  return query.eq(u"name"_s, u"Altrove"_s);
-              })).size(),
-              0u);
+    EXPECT_EQ(
+        testing::runTask(m_stores->list(kReadFailure,
+                                        [](supabase::QueryBuilder query) { return query.eq(u"name"_s, u"Altrove"_s); }))
+            .size(),
+        0u);
 
     testing::runTask(m_stores->remove(id, kWriteFailure));
     EXPECT_EQ(testing::runTask(m_stores->byId(id, kReadFailure)), std::nullopt);
@@ -234,15 +236,17 @@ TEST_F(TableRepositoryOnStack, TheChangeStreamFollowsTheSessionCompanysRows)
         list.sort();
         return list;
     };
-    ASSERT_TRUE(testing::waitUntil([&] { return labels() == QStringList{u"primo"_s}; })) << labels().join(',').toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return labels() == QStringList{u"primo"_s}; }))
+        << labels().join(',').toStdString();
     // A change made before the channel has joined is not announced to it.
     ASSERT_TRUE(testing::waitUntil([this] {
         const auto channels = m_client->realtime().channels();
         return !channels.isEmpty() && channels.first()->status() == supabase::ChannelStatus::subscribed;
     }));
     (void)testing::runTask(items.insert(Item{std::nullopt, u"secondo"_s}, kWriteFailure));
-    EXPECT_TRUE(testing::waitUntil([&] { return labels() == (QStringList{u"primo"_s, u"secondo"_s}); }))
-        << labels().join(',').toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return labels() == (QStringList{u"primo"_s, u"secondo"_s});
+    })) << labels().join(',').toStdString();
 }
 
 } // namespace

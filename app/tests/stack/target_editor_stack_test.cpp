@@ -87,8 +87,8 @@ TEST_F(TargetEditorOnStack, SharesFollowTheStoresActiveStaffAndAStoreChangeLeave
     // updates the same target.
     std::optional<TargetModel> stored = testing::runTask(m_targets->getStoreTargetById(targetId));
     ASSERT_TRUE(stored.has_value());
-    auto again = std::make_unique<TargetFormCubit>(TargetFormSources::over(m_targets, m_repository, m_staff),
-                                                   Clock::system());
+    auto again =
+        std::make_unique<TargetFormCubit>(TargetFormSources::over(m_targets, m_repository, m_staff), Clock::system());
     testing::runTask(again->init(m_tenant.companyId, m_tenant.storeId, *stored));
     testing::runTask(again->setStore(m_secondStore));
     ASSERT_EQ(again->state().status, TargetFormStatus::ready);

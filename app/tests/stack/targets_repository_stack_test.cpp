@@ -38,7 +38,9 @@ protected:
 
     TargetModel month(QDateTime start, QDateTime end, qint64 mnp1 = 0) const
     {
-        TargetModel target{.startDay = std::move(start), .endDay = std::move(end), .companyId = m_mine.companyId,
+        TargetModel target{.startDay = std::move(start),
+                           .endDay = std::move(end),
+                           .companyId = m_mine.companyId,
                            .storeId = m_mine.storeId};
         target.metrics.mnp1 = mnp1;
         return target;
@@ -48,16 +50,17 @@ protected:
 
     QString colleague(const QString &name, const QString &companyId)
     {
-        return m_db->query("insert into public.staff_members (company_id, name) values ($1, $2) returning id",
-                           {companyId, name})
+        return m_db
+            ->query("insert into public.staff_members (company_id, name) values ($1, $2) returning id",
+                    {companyId, name})
             .value(0)
             .value(0);
     }
 
     IndividualTargetModel share(const TargetModel &target, const QString &staffId, qint64 mnp1) const
     {
-        IndividualTargetModel share{.targetId = target.id.value_or(QString()), .companyId = m_mine.companyId,
-                                    .staffId = staffId};
+        IndividualTargetModel share{
+            .targetId = target.id.value_or(QString()), .companyId = m_mine.companyId, .staffId = staffId};
         share.metrics.mnp1 = mnp1;
         return share;
     }
@@ -204,7 +207,8 @@ TEST_F(TargetsRepositoryOnStack, ARefusedQuotaOrPeriodReadsAsTheSavesOwnFailure)
 {
     const TargetModel target = saved(month(at(2025, 3, 1), at(2025, 3, 31, 23, 59, 59)));
     const qsizetype before = changesSoFar();
-    struct Case {
+    struct Case
+    {
         const char *what;
         QString failure;
         QString sentence;
@@ -216,9 +220,10 @@ TEST_F(TargetsRepositoryOnStack, ARefusedQuotaOrPeriodReadsAsTheSavesOwnFailure)
          failureOf(m_repository->saveStoreTarget(month(at(2025, 5, 31), at(2025, 5, 1)))), storeSentence,
          u"targets_period_check"_s},
         {"a store quota below zero",
-         failureOf(m_repository->saveStoreTarget(month(at(2025, 5, 1), at(2025, 5, 31, 23, 59, 59), -5))), storeSentence,
-         u"targets_metrics_check"_s},
-        {"a member's quota below zero", failureOf(m_repository->saveIndividualTargets({share(target, m_mine.staffId, -5)})),
+         failureOf(m_repository->saveStoreTarget(month(at(2025, 5, 1), at(2025, 5, 31, 23, 59, 59), -5))),
+         storeSentence, u"targets_metrics_check"_s},
+        {"a member's quota below zero",
+         failureOf(m_repository->saveIndividualTargets({share(target, m_mine.staffId, -5)})),
          u"Exception: Errore nel salvataggio degli obiettivi individuali: "_s, u"individual_targets_metrics_check"_s},
     };
     for (const Case &c : cases) {
@@ -233,7 +238,8 @@ TEST_F(TargetsRepositoryOnStack, ARetriedSaveUpdatesEachMembersShare)
 {
     const TargetModel target = saved(month(at(2025, 3, 1), at(2025, 3, 31, 23, 59, 59)));
     const QString anna = colleague(u"Anna"_s, m_mine.companyId);
-    const std::vector<IndividualTargetModel> first = saveShares({share(target, m_mine.staffId, 1), share(target, anna, 2)});
+    const std::vector<IndividualTargetModel> first =
+        saveShares({share(target, m_mine.staffId, 1), share(target, anna, 2)});
     // The same shares again without ids, as after an answer that never arrived, then one with its id
     // beside a new one without: a row without id takes a new id, no member gets a second row.
     saveShares({share(target, m_mine.staffId, 3), share(target, anna, 4)});
@@ -288,8 +294,8 @@ TEST_F(TargetsRepositoryOnStack, AnotherShopNeitherReadsNorReachesTheTargets)
     EXPECT_FALSE(testing::runTask(m_theirRepository->getStoreTargetById(*target.id)));
     testing::runTask(m_theirRepository->deleteStoreTarget(*target.id));
     // Their share naming my target, or mine naming their staff member, is refused like a missing row.
-    IndividualTargetModel intruder{.targetId = *target.id, .companyId = m_theirs.companyId,
-                                   .staffId = m_theirs.staffId};
+    IndividualTargetModel intruder{
+        .targetId = *target.id, .companyId = m_theirs.companyId, .staffId = m_theirs.staffId};
     EXPECT_FALSE(failureOf(m_theirRepository->saveIndividualTargets({intruder})).isEmpty());
     TargetModel overwrite = target;
     overwrite.metrics.mnp1 = 99;

@@ -87,14 +87,15 @@ TEST_F(TaskListOnStack, TabsSplitByStatusAndPastDueDatesAreRed)
 TEST_F(TaskListOnStack, AChangeElsewhereReachesTheOpenListAndEveryStoreSeesCompanyTasks)
 {
     const auto cubit = listOf(std::nullopt);
-    ASSERT_TRUE(testing::waitUntil([&] { return cubit->state().status == TaskListStatus::success && joined(*m_client); }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return cubit->state().status == TaskListStatus::success && joined(*m_client); }));
     EXPECT_TRUE(cubit->state().tasks.empty());
     const quint64 before = cubit->generation();
 
     // Another window of the same user stores a task: the list reads it again by itself.
     const TasksRepository elsewhere(testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password));
-    (void)testing::runTask(elsewhere.createTask(draft(u"da altrove"_s, std::nullopt, m_mine.storeId), {}, {},
-                                                m_mine.staffId));
+    (void)testing::runTask(
+        elsewhere.createTask(draft(u"da altrove"_s, std::nullopt, m_mine.storeId), {}, {}, m_mine.staffId));
     ASSERT_TRUE(testing::waitUntil([&] { return titles(cubit->state()) == QStringList{u"da altrove"_s}; }));
     EXPECT_GT(cubit->generation(), before);
     cubit->close();

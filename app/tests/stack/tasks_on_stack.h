@@ -47,9 +47,10 @@ protected:
                                .at(0)
                                .at(0);
         for (const auto &[minutes, channel] : defaults)
-            m_db->query("insert into public.staff_task_reminder_defaults (company_id, staff_id, minutes_before, channel) "
-                        "values ($1, $2, $3::integer, $4)",
-                        {tenant.companyId, id, QString::number(minutes), channel});
+            m_db->query(
+                "insert into public.staff_task_reminder_defaults (company_id, staff_id, minutes_before, channel) "
+                "values ($1, $2, $3::integer, $4)",
+                {tenant.companyId, id, QString::number(minutes), channel});
         return id;
     }
 

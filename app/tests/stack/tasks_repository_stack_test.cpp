@@ -20,8 +20,8 @@ TEST_F(TasksOnStack, CreationRemindsColleaguesByTheirDefaultsAndMeByMyRulesWhenA
         m_repository->createTask(draft(u"  Vetrina"_s, due), {three, none, m_mine.staffId}, mine, m_mine.staffId));
     ASSERT_TRUE(saved.id);
     // A one-day rule for a task due in two hours lies in the past: no row.
-    const QList<QStringList> expected{{three, u"5"_s, u"push"_s}, {three, u"60"_s, u"email"_s},
-                                      {m_mine.staffId, u"15"_s, u"push"_s}};
+    const QList<QStringList> expected{
+        {three, u"5"_s, u"push"_s}, {three, u"60"_s, u"email"_s}, {m_mine.staffId, u"15"_s, u"push"_s}};
     EXPECT_EQ(remindersOf(*saved.id), sorted(expected));
 
     const TaskModel read = testing::runTask(m_repository->fetchTaskById(*saved.id));
@@ -57,15 +57,15 @@ TEST_F(TasksOnStack, UpdateRewritesMyRulesAndDropsRemovedAssigneesReminders)
     const QString added = colleague(m_mine, {{30, u"push"_s}});
     TaskModel task = testing::runTask(m_repository->createTask(
         draft(u"Inventario"_s, kInTwoDays), {kept, removed, m_mine.staffId}, {{15, u"push"_s}}, m_mine.staffId));
-    m_db->query("insert into public.task_reminders (company_id, task_id, staff_id, minutes_before, channel, trigger_at, "
-                "is_forced) values ($1, $2, $3, 99, 'push', now() + interval '1 day', true)",
-                {m_mine.companyId, *task.id, removed});
+    m_db->query(
+        "insert into public.task_reminders (company_id, task_id, staff_id, minutes_before, channel, trigger_at, "
+        "is_forced) values ($1, $2, $3, 99, 'push', now() + interval '1 day', true)",
+        {m_mine.companyId, *task.id, removed});
 
     task.title = u"Inventario completo"_s;
-    testing::runTask(
-        m_repository->updateTask(task, {kept, m_mine.staffId, added}, {{60, u"email"_s}}, m_mine.staffId));
-    const QList<QStringList> expected{{kept, u"30"_s, u"push"_s}, {removed, u"99"_s, u"push"_s},
-                                      {m_mine.staffId, u"60"_s, u"email"_s}};
+    testing::runTask(m_repository->updateTask(task, {kept, m_mine.staffId, added}, {{60, u"email"_s}}, m_mine.staffId));
+    const QList<QStringList> expected{
+        {kept, u"30"_s, u"push"_s}, {removed, u"99"_s, u"push"_s}, {m_mine.staffId, u"60"_s, u"email"_s}};
     EXPECT_EQ(remindersOf(*task.id), sorted(expected));
     const TaskModel read = testing::runTask(m_repository->fetchTaskById(*task.id));
     EXPECT_EQ(read.title, u"Inventario completo"_s);
@@ -75,8 +75,7 @@ TEST_F(TasksOnStack, UpdateRewritesMyRulesAndDropsRemovedAssigneesReminders)
 
     // Without a due date, only forced reminders stay.
     task.dueDate.reset();
-    testing::runTask(
-        m_repository->updateTask(task, {kept, m_mine.staffId, added}, {{60, u"email"_s}}, m_mine.staffId));
+    testing::runTask(m_repository->updateTask(task, {kept, m_mine.staffId, added}, {{60, u"email"_s}}, m_mine.staffId));
     EXPECT_EQ(remindersOf(*task.id), (QList<QStringList>{{removed, u"99"_s, u"push"_s}}));
 }
 
@@ -84,18 +83,17 @@ TEST_F(TasksOnStack, AnAssigneeOfAnotherCompanyWritesNothing)
 {
     const QString mate = colleague(m_mine, {{15, u"push"_s}});
     const QString stranger = colleague(m_theirs);
-    const QString failure = failureOf(m_repository->createTask(draft(u"Misto"_s, kInTwoDays), {mate, stranger},
-                                                               {{15, u"push"_s}}, m_mine.staffId));
+    const QString failure = failureOf(
+        m_repository->createTask(draft(u"Misto"_s, kInTwoDays), {mate, stranger}, {{15, u"push"_s}}, m_mine.staffId));
     EXPECT_TRUE(failure.startsWith(u"Errore durante la creazione del task: "_s)) << failure.toStdString();
     EXPECT_EQ(count("tasks", m_mine.companyId), 0);
     EXPECT_EQ(count("task_assignments", m_mine.companyId), 0);
     EXPECT_EQ(count("task_reminders", m_mine.companyId), 0);
 
-    TaskModel task = testing::runTask(
-        m_repository->createTask(draft(u"Solo nostro"_s, kInTwoDays), {mate}, {}, m_mine.staffId));
+    TaskModel task =
+        testing::runTask(m_repository->createTask(draft(u"Solo nostro"_s, kInTwoDays), {mate}, {}, m_mine.staffId));
     task.title = u"Cambiato"_s;
-    const QString updateFailure =
-        failureOf(m_repository->updateTask(task, {stranger}, {}, m_mine.staffId));
+    const QString updateFailure = failureOf(m_repository->updateTask(task, {stranger}, {}, m_mine.staffId));
     EXPECT_TRUE(updateFailure.startsWith(u"Errore durante l'aggiornamento del task: "_s));
     const TaskModel read = testing::runTask(m_repository->fetchTaskById(*task.id));
     EXPECT_EQ(read.title, u"Solo nostro"_s);
@@ -107,7 +105,8 @@ TEST_F(TasksOnStack, AnAssigneeOfAnotherCompanyWritesNothing)
 // not for callers to use on their own.
 TEST_F(TasksOnStack, TaskCallsRefuseWithTheirOwnStatesAndTheirHelpersAreNotCallable)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QString function;
         QJsonObject arguments;
@@ -119,19 +118,26 @@ TEST_F(TasksOnStack, TaskCallsRefuseWithTheirOwnStatesAndTheirHelpersAreNotCalla
     const QJsonObject elsewhere{{"title", "Altrove"}, {"company_id", m_theirs.companyId}};
     const std::vector<Case> cases{
         {"unknown task", u"update_task"_s, {{"task", stranger}}, 404, u"PT404"_s, u"Task non trovato."_s},
-        {"another company", u"create_task"_s, {{"task", elsewhere}}, 403, u"42501"_s,
+        {"another company",
+         u"create_task"_s,
+         {{"task", elsewhere}},
+         403,
+         u"42501"_s,
          u"Il task appartiene a un'altra azienda."_s},
-        {"save helper", u"save_task"_s,
+        {"save helper",
+         u"save_task"_s,
          {{"task", elsewhere}, {"assignee_ids", QJsonArray()}, {"my_reminders", QJsonArray()}, {"creating", true}},
-         403, u"42501"_s, QString()},
+         403,
+         u"42501"_s,
+         QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const testing::Reply reply =
-            testing::send("POST", m_stack.url + u"/rest/v1/rpc/"_s + c.function,
-                          {{"apikey", m_stack.publishableKey}, {"Authorization", "Bearer " + m_mine.user.accessToken},
-                           {"Content-Type", "application/json"}},
-                          QJsonDocument(c.arguments).toJson(QJsonDocument::Compact));
+        const testing::Reply reply = testing::send("POST", m_stack.url + u"/rest/v1/rpc/"_s + c.function,
+                                                   {{"apikey", m_stack.publishableKey},
+                                                    {"Authorization", "Bearer " + m_mine.user.accessToken},
+                                                    {"Content-Type", "application/json"}},
+                                                   QJsonDocument(c.arguments).toJson(QJsonDocument::Compact));
         EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
         EXPECT_EQ(reply.object()["code"].toString(), c.code) << reply.body.toStdString();
         if (!c.message.isEmpty())
@@ -147,21 +153,22 @@ TEST_F(TasksOnStack, ListFiltersOrdersAndLimits)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto create = [&](const QString &title, std::optional<QDateTime> due, std::optional<QString> store,
                             QStringList assignees) {
-        return testing::runTask(
-            m_repository->createTask(draft(title, due, store), assignees, {}, m_mine.staffId));
+        return testing::runTask(m_repository->createTask(draft(title, due, store), assignees, {}, m_mine.staffId));
     };
     create(u"senza data"_s, std::nullopt, std::nullopt, {mate});
     create(u"dopo"_s, now.addDays(3), m_mine.storeId, {m_mine.staffId});
     const TaskModel first = create(u"prima"_s, now.addDays(1), std::nullopt, {mate, m_mine.staffId});
-    const QString otherStore = m_db->query("insert into public.stores (company_id, name, address) values ($1, 'Altro', '') "
-                                           "returning id",
-                                           {m_mine.companyId})
-                                   .at(0)
-                                   .at(0);
+    const QString otherStore =
+        m_db->query("insert into public.stores (company_id, name, address) values ($1, 'Altro', '') "
+                    "returning id",
+                    {m_mine.companyId})
+            .at(0)
+            .at(0);
     create(u"altro negozio"_s, now.addDays(2), otherStore, {mate});
     testing::runTask(m_repository->updateTaskStatus(TaskStatus::completed, *first.id, m_mine.staffId));
-    (void)testing::runTask(TasksRepository(testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password))
-                               .createTask(draft(u"loro"_s, now.addDays(1)), {}, {}, m_theirs.staffId));
+    (void)testing::runTask(
+        TasksRepository(testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password))
+            .createTask(draft(u"loro"_s, now.addDays(1)), {}, {}, m_theirs.staffId));
 
     const auto titles = [&](TaskFilter filter) {
         QStringList list;
@@ -215,12 +222,14 @@ TEST_F(TasksOnStack, AuthorsComeFromTheCallerAndWritesByIdStayInTheCompany)
 TEST_F(TasksOnStack, AMemberWritesOnlyTheirOwnUnsentReminderRows)
 {
     const QString mate = colleague(m_mine);
-    const TaskModel task =
-        testing::runTask(m_repository->createTask(draft(u"Promemoria"_s, kInTwoDays), {mate, m_mine.staffId},
-                                                  {{15, u"push"_s}}, m_mine.staffId));
+    const TaskModel task = testing::runTask(m_repository->createTask(
+        draft(u"Promemoria"_s, kInTwoDays), {mate, m_mine.staffId}, {{15, u"push"_s}}, m_mine.staffId));
     const auto reminder = [&](const QString &staff, bool forced) {
-        return QJsonObject{{u"company_id"_s, m_mine.companyId}, {u"task_id"_s, *task.id}, {u"staff_id"_s, staff},
-                           {u"minutes_before"_s, 30}, {u"channel"_s, u"push"_s},
+        return QJsonObject{{u"company_id"_s, m_mine.companyId},
+                           {u"task_id"_s, *task.id},
+                           {u"staff_id"_s, staff},
+                           {u"minutes_before"_s, 30},
+                           {u"channel"_s, u"push"_s},
                            {u"trigger_at"_s, kInTwoDays.addSecs(-1800).toString(Qt::ISODateWithMs)},
                            {u"is_forced"_s, forced}};
     };
@@ -256,9 +265,8 @@ TEST_F(TasksOnStack, TheTaskStreamStaysInItsCompany)
                      [&](const QJsonArray &rows) { seenByThem.push_back(rows.size()); });
     QObject::connect(theirs.watchCompanyTasks(m_theirs.companyId, &owner), &supabase::TableStream::data, &owner,
                      [&](const QJsonArray &rows) { seenByThem.push_back(rows.size()); });
-    ASSERT_TRUE(testing::waitUntil([&] {
-        return !mine.empty() && seenByThem.size() >= 2 && joined(*m_client) && joined(*theirClient);
-    }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return !mine.empty() && seenByThem.size() >= 2 && joined(*m_client) && joined(*theirClient); }));
 
     const TaskModel task =
         testing::runTask(m_repository->createTask(draft(u"Nostro"_s, kInTwoDays), {}, {}, m_mine.staffId));

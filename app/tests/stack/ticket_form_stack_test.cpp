@@ -21,19 +21,23 @@ protected:
         owner.name = u"Titolare"_s;
         auto customers = std::make_shared<CustomerRepository>(m_client, [this] { return m_companyId; });
         return std::make_shared<TicketFormCubit>(
-            TicketFormAccess::of(m_tickets, customers, m_trackings, [this] { return m_companyId; },
-                                 [this] { return m_storeId; }),
+            TicketFormAccess::of(
+                m_tickets, customers, m_trackings, [this] { return m_companyId; }, [this] { return m_storeId; }),
             owner, std::move(ticket));
     }
 
     CustomerModel customer(const QString &name)
     {
         const QJsonObject row = m_admin->insert(
-            u"customers"_s, {{u"company_id"_s, m_tenant.companyId}, {u"name"_s, name}, {u"phone_number"_s, u"3330001111"_s}});
+            u"customers"_s,
+            {{u"company_id"_s, m_tenant.companyId}, {u"name"_s, name}, {u"phone_number"_s, u"3330001111"_s}});
         return readRecord<CustomerModel>(row);
     }
 
-    QJsonArray timelineOf(const QString &ticketId) const { return m_admin->select(u"trackings"_s, u"parent_id"_s, ticketId); }
+    QJsonArray timelineOf(const QString &ticketId) const
+    {
+        return m_admin->select(u"trackings"_s, u"parent_id"_s, ticketId);
+    }
 };
 
 TEST_F(TicketFormOnStack, ANewTicketIsNumberedDatedAndGivesTheCustomerItsAlternativeNumber)
@@ -41,8 +45,8 @@ TEST_F(TicketFormOnStack, ANewTicketIsNumberedDatedAndGivesTheCustomerItsAlterna
     const auto cubit = holder();
     testing::runTask(cubit->initForm(std::nullopt, std::nullopt));
     cubit->updateCustomer(customer(u"Mario Rossi"_s));
-    cubit->updateFields({.request = u"Schermo rotto"_s, .alternativePhoneNumber = u" 347 0000000 "_s,
-                         .customerPrice = 12.5});
+    cubit->updateFields(
+        {.request = u"Schermo rotto"_s, .alternativePhoneNumber = u" 347 0000000 "_s, .customerPrice = 12.5});
     testing::runTask(cubit->saveTicket());
     ASSERT_EQ(cubit->state().status, TicketFormStatus::success) << cubit->state().errorMessage->toStdString();
     const TicketModel saved = cubit->state().ticket;
@@ -109,12 +113,14 @@ TEST_F(TicketFormOnStack, AnotherCompanysTicketIsNotFoundAndStaysAsItWas)
     const QString mine = *stored(draft(u"Schermo"_s)).id;
     const testing::TestTenant theirs = m_admin->createTenant(u"form-other"_s);
     auto theirClient = testing::signedInClient(m_stack, theirs.user.email, theirs.user.password);
-    auto theirTickets = repositoryFor(theirClient, [&theirs] { return std::optional(theirs.companyId); },
-                                      [&theirs] { return std::optional(theirs.storeId); });
-    auto customers = std::make_shared<CustomerRepository>(theirClient, [&theirs] { return std::optional(theirs.companyId); });
-    TicketFormCubit stranger(TicketFormAccess::of(theirTickets, customers, std::make_shared<TrackingRepository>(theirClient),
-                                                  [&theirs] { return std::optional(theirs.companyId); },
-                                                  [&theirs] { return std::optional(theirs.storeId); }));
+    auto theirTickets = repositoryFor(
+        theirClient, [&theirs] { return std::optional(theirs.companyId); },
+        [&theirs] { return std::optional(theirs.storeId); });
+    auto customers =
+        std::make_shared<CustomerRepository>(theirClient, [&theirs] { return std::optional(theirs.companyId); });
+    TicketFormCubit stranger(TicketFormAccess::of(
+        theirTickets, customers, std::make_shared<TrackingRepository>(theirClient),
+        [&theirs] { return std::optional(theirs.companyId); }, [&theirs] { return std::optional(theirs.storeId); }));
     testing::runTask(stranger.initForm(std::nullopt, mine));
     EXPECT_EQ(stranger.state().status, TicketFormStatus::failure);
     EXPECT_EQ(stranger.state().errorMessage, u"Ticket non trovato"_s);

@@ -22,7 +22,8 @@ QStringList requestsOf(const std::vector<TicketModel> &tickets)
 class TicketRepositoryOnStack : public testing::TicketsOnStack
 {
 protected:
-    std::vector<TicketModel> page(int offset, std::optional<QString> search = {}, std::optional<TicketStatus> status = {})
+    std::vector<TicketModel> page(int offset, std::optional<QString> search = {},
+                                  std::optional<TicketStatus> status = {})
     {
         return testing::runTask(m_tickets->fetchStoreTickets(offset, search, status));
     }
@@ -30,14 +31,17 @@ protected:
     QString modelId(const QString &brand, const QString &model)
     {
         const QString brandId =
-            m_admin->insert(u"brands"_s, {{u"company_id"_s, m_tenant.companyId}, {u"name"_s, brand}}).value(u"id"_s).toString();
+            m_admin->insert(u"brands"_s, {{u"company_id"_s, m_tenant.companyId}, {u"name"_s, brand}})
+                .value(u"id"_s)
+                .toString();
         return m_admin->insert(u"models"_s, {{u"brand_id"_s, brandId}, {u"name"_s, model}}).value(u"id"_s).toString();
     }
 
     QString customerId(const QString &name, const QString &phone)
     {
         return m_admin
-            ->insert(u"customers"_s, {{u"company_id"_s, m_tenant.companyId}, {u"name"_s, name}, {u"phone_number"_s, phone}})
+            ->insert(u"customers"_s,
+                     {{u"company_id"_s, m_tenant.companyId}, {u"name"_s, name}, {u"phone_number"_s, phone}})
             .value(u"id"_s)
             .toString();
     }
@@ -122,12 +126,17 @@ TEST_F(TicketRepositoryOnStack, RefusedCallsCarryTheirSentenceAndAnnounceNothing
     gone.id = missing;
 
     const std::vector<std::pair<QString, QString>> cases{
-        {testing::failureOf(m_tickets->insertTicket(withId)), u"Exception: Impossibile creare un ticket esistente, id not null"_s},
-        {testing::failureOf(m_tickets->updateTicket(draft(u"Nuovo"_s))), u"Exception: Impossibile aggiornare un ticket senza ID"_s},
-        {testing::failureOf(m_tickets->insertTicket(foreignStore)), u"Exception: Errore nella creazione del ticket: "_s},
+        {testing::failureOf(m_tickets->insertTicket(withId)),
+         u"Exception: Impossibile creare un ticket esistente, id not null"_s},
+        {testing::failureOf(m_tickets->updateTicket(draft(u"Nuovo"_s))),
+         u"Exception: Impossibile aggiornare un ticket senza ID"_s},
+        {testing::failureOf(m_tickets->insertTicket(foreignStore)),
+         u"Exception: Errore nella creazione del ticket: "_s},
         {testing::failureOf(m_tickets->updateTicket(gone)), u"Exception: Errore nell'aggiornamento del ticket: "_s},
-        {testing::failureOf(m_tickets->deleteTicket(u"non-un-id"_s)), u"Exception: Errore nell'eliminazione del ticket: "_s},
-        {testing::failureOf(m_tickets->getTicketById(missing)), u"Exception: Errore nel recupero del dettaglio ticket: "_s},
+        {testing::failureOf(m_tickets->deleteTicket(u"non-un-id"_s)),
+         u"Exception: Errore nell'eliminazione del ticket: "_s},
+        {testing::failureOf(m_tickets->getTicketById(missing)),
+         u"Exception: Errore nel recupero del dettaglio ticket: "_s},
     };
     for (const auto &[failure, expected] : cases)
         EXPECT_TRUE(failure.startsWith(expected)) << failure.toStdString();
@@ -203,7 +212,8 @@ TEST_F(TicketRepositoryOnStack, DashboardReadsTheTenNewestOfTheStoreAndOfNoStore
     addRow(u"Più vecchio"_s, start.addSecs(-60), std::nullopt);
     addRow(u"Il più vecchio"_s, start.addSecs(-120), m_tenant.storeId);
 
-    const QStringList mine = requestsOf(testing::runTask(m_tickets->fetchTickets(m_tenant.companyId, m_tenant.storeId)));
+    const QStringList mine =
+        requestsOf(testing::runTask(m_tickets->fetchTickets(m_tenant.companyId, m_tenant.storeId)));
     EXPECT_EQ(mine.size(), 10);
     EXPECT_EQ(mine.front(), u"Senza negozio"_s);
     EXPECT_FALSE(mine.contains(u"Altro negozio"_s));

@@ -27,8 +27,8 @@ TEST_F(TicketTimelineOnStack, EntriesAreWrittenForTheTicketAndReadNewestFirstWit
                                                 TrackingType::statusChange, true, m_tenant.staffId));
     testing::runTask(m_trackings->logQuickEvent(m_tenant.companyId, u"Pronto al ritiro"_s, ticketId,
                                                 TrackingType::manualNote, false));
-    testing::runTask(m_trackings->logQuickEvent(m_tenant.companyId, u"Altro ticket"_s, otherTicket,
-                                                TrackingType::manualNote));
+    testing::runTask(
+        m_trackings->logQuickEvent(m_tenant.companyId, u"Altro ticket"_s, otherTicket, TrackingType::manualNote));
 
     const std::vector<TrackingModel> entries = testing::runTask(m_trackings->getTrackingsByParent(ticketId));
     ASSERT_EQ(messagesOf(entries), (QStringList{u"Pronto al ritiro"_s, u"Presa in carico"_s}));

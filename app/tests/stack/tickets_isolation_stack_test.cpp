@@ -23,8 +23,9 @@ protected:
             return;
         m_theirs = m_admin->createTenant(u"tickets-other"_s);
         m_theirClient = testing::signedInClient(m_stack, m_theirs.user.email, m_theirs.user.password);
-        m_theirTickets = repositoryFor(m_theirClient, [this] { return std::optional(m_theirs.companyId); },
-                                       [this] { return std::optional(m_theirs.storeId); });
+        m_theirTickets = repositoryFor(
+            m_theirClient, [this] { return std::optional(m_theirs.companyId); },
+            [this] { return std::optional(m_theirs.storeId); });
 
         const QString providerId =
             m_admin->insert(u"providers"_s, {{u"company_id"_s, m_tenant.companyId}, {u"name"_s, u"lab"_s}})

@@ -33,15 +33,17 @@ protected:
         m_companyId = m_tenant.companyId;
         m_storeId = m_tenant.storeId;
         m_client = signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
-        m_tickets = repositoryFor(m_client, [this] { return m_companyId; }, [this] { return m_storeId; });
+        m_tickets = repositoryFor(
+            m_client, [this] { return m_companyId; }, [this] { return m_storeId; });
         m_trackings = std::make_shared<TrackingRepository>(m_client);
         m_changes = std::make_unique<QSignalSpy>(m_tickets.get(), &TicketRepository::onTicketsChanged);
-        m_otherStoreId = m_admin
-                             ->insert(QStringLiteral("stores"), QJsonObject{{QStringLiteral("company_id"), m_tenant.companyId},
-                                                                           {QStringLiteral("name"), QStringLiteral("Secondo")},
-                                                                           {QStringLiteral("address"), QStringLiteral("Via 2")}})
-                             .value(QStringLiteral("id"))
-                             .toString();
+        m_otherStoreId =
+            m_admin
+                ->insert(QStringLiteral("stores"), QJsonObject{{QStringLiteral("company_id"), m_tenant.companyId},
+                                                               {QStringLiteral("name"), QStringLiteral("Secondo")},
+                                                               {QStringLiteral("address"), QStringLiteral("Via 2")}})
+                .value(QStringLiteral("id"))
+                .toString();
     }
 
     [[nodiscard]] static std::shared_ptr<TicketRepository> repositoryFor(std::shared_ptr<supabase::Client> client,

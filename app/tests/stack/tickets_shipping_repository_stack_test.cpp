@@ -34,12 +34,12 @@ protected:
             m_ticketIds.append(*stored(draft(QString::fromUtf8(request))).id);
     }
 
-    [[nodiscard]] static std::shared_ptr<TicketsShippingRepository> shippingFor(std::shared_ptr<supabase::Client> client,
-                                                                               std::optional<QString> company)
+    [[nodiscard]] static std::shared_ptr<TicketsShippingRepository>
+    shippingFor(std::shared_ptr<supabase::Client> client, std::optional<QString> company)
     {
         const CompanyIdSource source = [company] { return company; };
-        return std::make_shared<TicketsShippingRepository>(client, std::make_shared<AttachmentsRepository>(client, source),
-                                                           source);
+        return std::make_shared<TicketsShippingRepository>(
+            client, std::make_shared<AttachmentsRepository>(client, source), source);
     }
 
     QString addProvider(const QString &companyId, const QString &name, const QStringList &roles, bool active = true)
@@ -62,7 +62,8 @@ protected:
     // A document to our first centre's site for the two tickets, under the given number.
     ShippingDocumentModel document(const QString &number)
     {
-        const ProviderModel centre = testing::runTask(m_shipping->createQuickRepairCenter(newId(), {.address = u"Via Roma 15"_s, .name = u"Lab"_s}));
+        const ProviderModel centre = testing::runTask(
+            m_shipping->createQuickRepairCenter(newId(), {.address = u"Via Roma 15"_s, .name = u"Lab"_s}));
         ShippingDocumentModel doc;
         doc.id = newId();
         doc.companyId = m_tenant.companyId;
@@ -102,8 +103,11 @@ TEST_F(TicketsShippingOnStack, RepairCentresAreTheCompanysActiveRepairersFromZTo
 TEST_F(TicketsShippingOnStack, AQuickCentreIsStoredWithItsOneMainSiteAndTheSameIdNeverMakesASecond)
 {
     const QString id = newId();
-    const QuickRepairCenter typed{.address = u"Via Roma 15"_s, .city = u"Milano"_s, .name = u"Lab Centrale"_s,
-                                  .province = u"MI"_s, .zipCode = u"20100"_s};
+    const QuickRepairCenter typed{.address = u"Via Roma 15"_s,
+                                  .city = u"Milano"_s,
+                                  .name = u"Lab Centrale"_s,
+                                  .province = u"MI"_s,
+                                  .zipCode = u"20100"_s};
     const ProviderModel made = testing::runTask(m_shipping->createQuickRepairCenter(id, typed));
     ASSERT_TRUE(made.id.has_value());
     EXPECT_EQ(made.roles, QList{ProviderRole::repairCenter});
@@ -125,8 +129,10 @@ TEST_F(TicketsShippingOnStack, ASiteRefusedAfterItsCentreWasWrittenLeavesNeither
 {
     const QString id = newId();
     // A site without address is refused by its table only once the centre's row is already written.
-    const QJsonObject params{{u"centre_key"_s, id},      {u"company_id"_s, m_tenant.companyId},
-                             {u"name"_s, u"Lab"_s},       {u"address"_s, QJsonValue::Null}};
+    const QJsonObject params{{u"centre_key"_s, id},
+                             {u"company_id"_s, m_tenant.companyId},
+                             {u"name"_s, u"Lab"_s},
+                             {u"address"_s, QJsonValue::Null}};
     EXPECT_ANY_THROW(testing::runTask(m_client->rpc(u"create_repair_center"_s, params).execute()));
     EXPECT_TRUE(rowsOf(u"providers"_s, u"company_id"_s, m_tenant.companyId).isEmpty());
     EXPECT_TRUE(rowsOf(u"provider_locations"_s, u"company_id"_s, m_tenant.companyId).isEmpty());
@@ -210,7 +216,8 @@ TEST_F(TicketsShippingOnStack, ANumberAlreadyUsedIsRefusedByNameAndNothingIsWrit
         testing::runTask(m_shipping->createShipmentWithPdf(second, "%PDF"));
         ADD_FAILURE() << "a used number was accepted";
     } catch (const AppException &error) {
-        EXPECT_TRUE(error.message().contains(u"Numero DDT già utilizzato: DDT 5/2025"_s)) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(u"Numero DDT già utilizzato: DDT 5/2025"_s))
+            << error.message().toStdString();
     }
     EXPECT_TRUE(rowsOf(u"shipping_documents"_s, u"id"_s, *second.id).isEmpty());
     EXPECT_TRUE(rowsOf(u"attachments"_s, u"shipping_document_id"_s, *second.id).isEmpty());

@@ -81,8 +81,7 @@ TEST_F(UpdateOverlayOnStack, FollowsTheTableLiveAndCatchesUpOnResume)
     const std::shared_ptr<supabase::Client> client = m_client;
     auto cubit = std::make_shared<UpdateCubit>(
         m_client, [client, platform] { return VersionCheckService(client, platform).checkUpdate(); },
-        [](QString, QString, AutoUpdateService::Progress) -> QCoro::Task<> { co_return; },
-        UpdateCubit::kOverlayTexts);
+        [](QString, QString, AutoUpdateService::Progress) -> QCoro::Task<> { co_return; }, UpdateCubit::kOverlayTexts);
     auto lifecycle = std::make_shared<AppLifecycle>();
     auto *content = new QPushButton(u"pagina"_s);
     auto checker = std::make_unique<GlobalUpdateChecker>(content, cubit, lifecycle);
@@ -126,14 +125,16 @@ TEST_F(UpdateOverlayOnStack, FollowsTheTableLiveAndCatchesUpOnResume)
 TEST_F(UpdateOverlayOnStack, TheVersionTableIsReadByEveryoneAndWrittenByNoUser)
 {
     setRow(u"1.0"_s, u"1.0"_s);
-    const auto rows = testing::runTask(
-        m_client->from(u"app_config"_s).select(u"platform"_s).eq(u"platform"_s, m_platform).execute());
+    const auto rows =
+        testing::runTask(m_client->from(u"app_config"_s).select(u"platform"_s).eq(u"platform"_s, m_platform).execute());
     EXPECT_EQ(rows.rows().size(), 1);
-    const auto anonymous = std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
-    EXPECT_EQ(testing::runTask(anonymous->from(u"app_config"_s).select(u"platform"_s).eq(u"platform"_s, m_platform).execute())
-                  .rows()
-                  .size(),
-              1)
+    const auto anonymous =
+        std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
+    EXPECT_EQ(
+        testing::runTask(anonymous->from(u"app_config"_s).select(u"platform"_s).eq(u"platform"_s, m_platform).execute())
+            .rows()
+            .size(),
+        1)
         << "a program too old to sign in must still learn it";
     EXPECT_THROW((void)testing::runTask(m_client->from(u"app_config"_s)
                                             .insert(QJsonObject{{"platform", m_platform}, {"min_version", "99.0"}})

@@ -12,11 +12,18 @@ inline DdtContent sampleDdt(int tickets, int longDefectEvery = 0)
 {
     using namespace Qt::Literals::StringLiterals;
     DdtContent ddt;
-    ddt.company = CompanyModel{.name = u"Telefonia Rossi"_s, .address = u"Via Verdi 3"_s, .zipCode = u"20121"_s,
-                               .city = u"Milano"_s, .province = u"MI"_s, .vatId = u"01234567890"_s};
+    ddt.company = CompanyModel{.name = u"Telefonia Rossi"_s,
+                               .address = u"Via Verdi 3"_s,
+                               .zipCode = u"20121"_s,
+                               .city = u"Milano"_s,
+                               .province = u"MI"_s,
+                               .vatId = u"01234567890"_s};
     ddt.repairCenter = ProviderModel{.name = u"Laboratorio Centrale"_s};
-    ddt.location = ProviderLocationModel{.name = u"Sede Principale"_s, .address = u"Via Roma 15"_s,
-                                         .city = u"Torino"_s, .zipCode = u"10100"_s, .province = u"TO"_s};
+    ddt.location = ProviderLocationModel{.name = u"Sede Principale"_s,
+                                         .address = u"Via Roma 15"_s,
+                                         .city = u"Torino"_s,
+                                         .zipCode = u"10100"_s,
+                                         .province = u"TO"_s};
     ddt.document.docNumber = u"DDT 12/2025"_s;
     ddt.document.docDate = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
     ddt.document.packageCount = 2;

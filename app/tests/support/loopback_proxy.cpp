@@ -21,8 +21,9 @@ QByteArray failureAnswer(int status)
                                                       {"details", QJsonValue::Null},
                                                       {"hint", QJsonValue::Null}})
                                 .toJson(QJsonDocument::Compact);
-    return "HTTP/1.1 " + QByteArray::number(status) + " Injected\r\nContent-Type: application/json\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + QByteArray::number(status) +
+           " Injected\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // One client connection and its connection to the gateway; chunks keep their order even when one
@@ -83,9 +84,8 @@ void LoopbackProxy::accept()
             else
                 relay->waitingForUpstream += bytes;
         };
-        connect(upstream, &QTcpSocket::connected, client, [relay] {
-            relay->upstream->write(std::exchange(relay->waitingForUpstream, {}));
-        });
+        connect(upstream, &QTcpSocket::connected, client,
+                [relay] { relay->upstream->write(std::exchange(relay->waitingForUpstream, {})); });
         connect(upstream, &QTcpSocket::readyRead, client, [relay] {
             if (relay->client)
                 relay->client->write(relay->upstream->readAll());

@@ -28,7 +28,7 @@ namespace korvan::testing {
 // Name generator for a table of cases whose struct has a `name` phrase.
 struct CaseName
 {
-    template <typename Case>
+    template<typename Case>
     [[nodiscard]] std::string operator()(const ::testing::TestParamInfo<Case> &info) const
     {
         return camelName(info.param.name);

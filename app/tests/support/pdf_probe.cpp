@@ -63,7 +63,8 @@ QStringList PdfProbe::scannedCodes(const QString &pdf, int dpi) const
     const QString image = pdf + QStringLiteral(".scan");
     output(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
                                         QStringLiteral("-singlefile"), pdf, image});
-    return output(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), image + QStringLiteral(".png")})
+    return output(QStringLiteral("zbarimg"),
+                  {QStringLiteral("--raw"), QStringLiteral("-q"), image + QStringLiteral(".png")})
         .split(u'\n', Qt::SkipEmptyParts);
 }
 

@@ -14,7 +14,8 @@ using namespace Qt::Literals::StringLiterals;
 
 QJsonObject row(QJsonObject extra = {})
 {
-    QJsonObject base{{u"id"_s, u"a1"_s}, {u"name"_s, u"scan"_s}, {u"extension"_s, u"pdf"_s}, {u"company_id"_s, u"c1"_s}};
+    QJsonObject base{
+        {u"id"_s, u"a1"_s}, {u"name"_s, u"scan"_s}, {u"extension"_s, u"pdf"_s}, {u"company_id"_s, u"c1"_s}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         base.insert(it.key(), it.value());
     return base;
@@ -23,13 +24,13 @@ QJsonObject row(QJsonObject extra = {})
 TEST(AttachmentRecord, ReadsARowWithEveryColumn)
 {
     const AttachmentModel file = AttachmentModel::fromMap(row({{u"created_at"_s, u"2026-03-01T10:20:30.123456+00:00"_s},
-                                                              {u"ticket_id"_s, u"t1"_s},
-                                                              {u"customer_id"_s, u"cu1"_s},
-                                                              {u"storage_path"_s, u"c1/ticket/t1/1_scan.pdf"_s},
-                                                              {u"thumbnail_path"_s, u"c1/thumb.jpg"_s},
-                                                              {u"cropped_storage_path"_s, QJsonValue::Null},
-                                                              {u"view_mode"_s, u"original"_s},
-                                                              {u"file_size"_s, 2048}}));
+                                                               {u"ticket_id"_s, u"t1"_s},
+                                                               {u"customer_id"_s, u"cu1"_s},
+                                                               {u"storage_path"_s, u"c1/ticket/t1/1_scan.pdf"_s},
+                                                               {u"thumbnail_path"_s, u"c1/thumb.jpg"_s},
+                                                               {u"cropped_storage_path"_s, QJsonValue::Null},
+                                                               {u"view_mode"_s, u"original"_s},
+                                                               {u"file_size"_s, 2048}}));
     EXPECT_EQ(file.id, u"a1"_s);
     ASSERT_TRUE(file.createdAt);
     EXPECT_EQ(file.createdAt->toUTC().time(), QTime(10, 20, 30, 123));
@@ -53,7 +54,8 @@ TEST(AttachmentRecord, FileSizeNeverFailsARead)
         qint64 read;
     } cases[] = {{u"2048"_s, 2048}, {2048, 2048}, {QJsonValue::Null, 0}, {u"12.5"_s, 0}, {12.5, 0}, {u"dodici"_s, 0}};
     for (const auto &c : cases)
-        EXPECT_EQ(AttachmentModel::fromMap(row({{u"file_size"_s, c.given}})).fileSize, c.read) << c.given.toVariant().toString().toStdString();
+        EXPECT_EQ(AttachmentModel::fromMap(row({{u"file_size"_s, c.given}})).fileSize, c.read)
+            << c.given.toVariant().toString().toStdString();
     EXPECT_EQ(AttachmentModel::fromMap(row()).fileSize, 0);
 }
 
@@ -84,8 +86,11 @@ TEST(AttachmentRecord, ARowWithoutItsRequiredTextsOrWithABadDateCannotBeRead)
 
 TEST(AttachmentRecord, AnInsertSendsOnlyTheParentItBelongsTo)
 {
-    AttachmentModel file{.name = u"scan"_s, .extension = u"pdf"_s, .storagePath = u"c1/ticket/t1/1_scan.pdf"_s,
-                         .fileSize = 10, .companyId = u"c1"_s};
+    AttachmentModel file{.name = u"scan"_s,
+                         .extension = u"pdf"_s,
+                         .storagePath = u"c1/ticket/t1/1_scan.pdf"_s,
+                         .fileSize = 10,
+                         .companyId = u"c1"_s};
     file.ticketId = u"t1"_s;
     const QJsonObject written = writeRecord(file);
     EXPECT_EQ(written.keys(), (QStringList{u"company_id"_s, u"extension"_s, u"file_size"_s, u"name"_s,
@@ -129,8 +134,8 @@ TEST(AttachmentRecord, EqualityCoversTheBytesAndCopiesNeverClearAField)
     AttachmentModel other = file;
     other.localBytes = QByteArray("2");
     EXPECT_NE(file, other);
-    const AttachmentModel copied = copyWith(file, &AttachmentModel::storagePath, std::optional<QString>(),
-                                            &AttachmentModel::name, u"b"_s);
+    const AttachmentModel copied =
+        copyWith(file, &AttachmentModel::storagePath, std::optional<QString>(), &AttachmentModel::name, u"b"_s);
     EXPECT_EQ(copied.storagePath, u"p"_s);
     EXPECT_EQ(copied.name, u"b"_s);
 }
@@ -194,9 +199,11 @@ TEST(AttachmentPaths, SanitisingKeepsAsciiWordsBlanksDotsAndDashes)
 
 TEST(AttachmentPaths, AnUploadLiesUnderCompanyTypeAndParent)
 {
-    EXPECT_EQ(AttachmentPaths::uploadPath(u"c1"_s, AttachmentParentType::customerOrder, u"o9"_s, 1700, u"Foto Cliente.JPG"_s),
-              u"c1/customerOrder/o9/1700_Foto_Cliente.JPG"_s);
-    EXPECT_EQ(AttachmentPaths::uploadPath(u"c1"_s, AttachmentParentType::ticket, u"t9"_s, 5, u"°"_s), u"c1/ticket/t9/5_"_s);
+    EXPECT_EQ(
+        AttachmentPaths::uploadPath(u"c1"_s, AttachmentParentType::customerOrder, u"o9"_s, 1700, u"Foto Cliente.JPG"_s),
+        u"c1/customerOrder/o9/1700_Foto_Cliente.JPG"_s);
+    EXPECT_EQ(AttachmentPaths::uploadPath(u"c1"_s, AttachmentParentType::ticket, u"t9"_s, 5, u"°"_s),
+              u"c1/ticket/t9/5_"_s);
 }
 
 TEST(AttachmentPaths, AnUnsafeSegmentBuildsNoObjectKey)
@@ -223,12 +230,19 @@ TEST(AttachmentPaths, ContentTypesByExtension)
         QString extension;
         QString type;
     } cases[] = {
-        {u"JPEG"_s, u"image/jpeg"_s},   {u"jpg"_s, u"image/jpeg"_s},         {u".pdf"_s, u"application/pdf"_s},
-        {u"png"_s, u"image/png"_s},     {u"heic"_s, u"image/heic"_s},        {u"svg"_s, u"image/svg+xml"_s},
-        {u"csv"_s, u"text/csv"_s},      {u"doc"_s, u"application/msword"_s}, {u"xls"_s, u"application/vnd.ms-excel"_s},
+        {u"JPEG"_s, u"image/jpeg"_s},
+        {u"jpg"_s, u"image/jpeg"_s},
+        {u".pdf"_s, u"application/pdf"_s},
+        {u"png"_s, u"image/png"_s},
+        {u"heic"_s, u"image/heic"_s},
+        {u"svg"_s, u"image/svg+xml"_s},
+        {u"csv"_s, u"text/csv"_s},
+        {u"doc"_s, u"application/msword"_s},
+        {u"xls"_s, u"application/vnd.ms-excel"_s},
         {u"docx"_s, u"application/vnd.openxmlformats-officedocument.wordprocessingml.document"_s},
         {u"xlsx"_s, u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"_s},
-        {u"tar.gz"_s, u"application/octet-stream"_s}, {u""_s, u"application/octet-stream"_s},
+        {u"tar.gz"_s, u"application/octet-stream"_s},
+        {u""_s, u"application/octet-stream"_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AttachmentPaths::contentTypeFor(c.extension), c.type) << c.extension.toStdString();

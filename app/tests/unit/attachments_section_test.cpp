@@ -495,7 +495,8 @@ TEST_F(SectionTest, AFileThatIsNeitherAPhotoNorAPdfStopsTheExportWithItsReasonAn
     } cases[] = {{0, u"Errore durante l'unione: "_s}, {1, u"Errore: "_s}};
     for (const auto &c : cases) {
         section->exportMenu()->actions()[c.entry]->trigger();
-        ASSERT_TRUE(settle([&] { return snackText(section).startsWith(c.prefix); })) << snackText(section).toStdString();
+        ASSERT_TRUE(settle([&] { return snackText(section).startsWith(c.prefix); }))
+            << snackText(section).toStdString();
         EXPECT_TRUE(snackText(section).contains(u"nota"_s)) << snackText(section).toStdString();
         EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(bloc->state().selectedFiles.size(), 3u);
@@ -545,8 +546,11 @@ TEST(ThumbnailLoading, FallsBackFromAFailingThumbnailToTheFileAndMakesEachKeyOnc
         EXPECT_TRUE(settle([&] { return result.has_value(); }));
         return result.value_or(std::nullopt);
     };
-    const AttachmentModel photo{.id = u"a1"_s, .name = u"foto"_s, .extension = u"jpg"_s,
-                                .storagePath = u"c1/ticket/t1/1_foto.jpg"_s, .thumbnailPath = u"rotto/thumb.jpg"_s};
+    const AttachmentModel photo{.id = u"a1"_s,
+                                .name = u"foto"_s,
+                                .extension = u"jpg"_s,
+                                .storagePath = u"c1/ticket/t1/1_foto.jpg"_s,
+                                .thumbnailPath = u"rotto/thumb.jpg"_s};
     const std::optional<QByteArray> made = load(photo);
     ASSERT_TRUE(made);
     EXPECT_LE(QImage::fromData(*made).width(), kThumbnailWidth);
@@ -554,11 +558,11 @@ TEST(ThumbnailLoading, FallsBackFromAFailingThumbnailToTheFileAndMakesEachKeyOnc
     EXPECT_EQ(load(photo), made);
     EXPECT_EQ(asked.size(), 2) << "a second tile of the same file downloads nothing";
 
-    const AttachmentModel emptyPdf{.id = u"a2"_s, .name = u"vuoto"_s, .extension = u"PDF"_s,
-                                   .storagePath = u"c1/ticket/t1/2_vuoto.pdf"_s};
+    const AttachmentModel emptyPdf{
+        .id = u"a2"_s, .name = u"vuoto"_s, .extension = u"PDF"_s, .storagePath = u"c1/ticket/t1/2_vuoto.pdf"_s};
     EXPECT_EQ(load(emptyPdf), std::nullopt);
-    const AttachmentModel gone{.id = u"a3"_s, .name = u"perso"_s, .extension = u"jpg"_s,
-                               .storagePath = u"rotto/perso.jpg"_s};
+    const AttachmentModel gone{
+        .id = u"a3"_s, .name = u"perso"_s, .extension = u"jpg"_s, .storagePath = u"rotto/perso.jpg"_s};
     EXPECT_EQ(load(gone), std::nullopt);
 }
 

@@ -20,8 +20,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -176,13 +176,16 @@ TEST(AuthRefusalTextTest, KnownRefusalsInItalianOthersAsTheyCome)
 {
     const std::vector<std::tuple<QString, QString, QString>> cases{
         {u"invalid_credentials"_s, u"Invalid login credentials"_s, u"Email o password non corretti."_s},
-        {u"weak_password"_s, u"Password should be at least 6 characters."_s, u"La password deve avere almeno 6 caratteri."_s},
+        {u"weak_password"_s, u"Password should be at least 6 characters."_s,
+         u"La password deve avere almeno 6 caratteri."_s},
         {u"user_already_exists"_s, u"User already registered"_s, u"Esiste già un account con questa email."_s},
         {u"validation_failed"_s, u"missing email or phone"_s, u"Inserisci l'indirizzo email."_s},
-        {u"validation_failed"_s, u"Unable to validate email address: invalid format"_s, u"Indirizzo email non valido."_s},
+        {u"validation_failed"_s, u"Unable to validate email address: invalid format"_s,
+         u"Indirizzo email non valido."_s},
         {u"validation_failed"_s, u"Signup requires a valid password"_s, u"Inserisci una password."_s},
         {u"over_email_send_rate_limit"_s, u"rate"_s, u"Troppi tentativi: riprova tra qualche minuto."_s},
-        {u"over_request_rate_limit"_s, u"Request rate limit reached"_s, u"Troppi tentativi: riprova tra qualche minuto."_s},
+        {u"over_request_rate_limit"_s, u"Request rate limit reached"_s,
+         u"Troppi tentativi: riprova tra qualche minuto."_s},
         {u"something_new"_s, u"Something new"_s, u"Something new"_s},
     };
     for (const auto &[code, message, expected] : cases)
@@ -194,8 +197,8 @@ TEST(AuthRefusalTextTest, KnownRefusalsInItalianOthersAsTheyCome)
 
 TEST(AuthStateTest, CopiesKeepStatusAndModeButNotTheMessages)
 {
-    const AuthState failed{.status = AuthStatus::failure, .isLoginMode = false, .errorMessage = u"x"_s,
-                           .infoMessage = AppMessage(u"k"_s)};
+    const AuthState failed{
+        .status = AuthStatus::failure, .isLoginMode = false, .errorMessage = u"x"_s, .infoMessage = AppMessage(u"k"_s)};
     const AuthState copy = failed.copyWith({});
     EXPECT_EQ(copy.status, AuthStatus::failure);
     EXPECT_FALSE(copy.isLoginMode);
@@ -210,7 +213,8 @@ TEST(OnboardingTest, PagesFollowTheSteps)
     EXPECT_EQ(onboardingPageOf(OnboardingStep::staff), 2);
     EXPECT_EQ(onboardingPageOf(OnboardingStep::completed), 0);
     EXPECT_EQ(onboardingPageOf(OnboardingStep::none), 0);
-    const OnboardingState failed{.step = OnboardingStep::store, .isLoading = true, .error = u"e"_s, .companyId = u"c"_s};
+    const OnboardingState failed{
+        .step = OnboardingStep::store, .isLoading = true, .error = u"e"_s, .companyId = u"c"_s};
     const OnboardingState next = failed.copyWith({});
     EXPECT_FALSE(next.isLoading);
     EXPECT_FALSE(next.error.has_value());
@@ -265,9 +269,9 @@ TEST(OnboardingTest, TheStoreLocalityFieldsRearrangeWithTheWidthAndStayReadable)
     form.show();
     const auto field = [&form](const char *name) { return form.findChild<KorvanTextField *>(QLatin1String(name)); };
     // 64 of each width are the form's margins.
-    for (const LocalityCase &c : {LocalityCase{1200, Layout::oneRow}, LocalityCase{664, Layout::oneRow},
-                                  LocalityCase{663, Layout::twoRows}, LocalityCase{324, Layout::twoRows},
-                                  LocalityCase{323, Layout::stacked}, LocalityCase{240, Layout::stacked}}) {
+    for (const LocalityCase &c :
+         {LocalityCase{1200, Layout::oneRow}, LocalityCase{664, Layout::oneRow}, LocalityCase{663, Layout::twoRows},
+          LocalityCase{324, Layout::twoRows}, LocalityCase{323, Layout::stacked}, LocalityCase{240, Layout::stacked}}) {
         form.resize(c.formWidth, 900);
         QCoreApplication::processEvents();
         const std::string at = "at " + std::to_string(c.formWidth);

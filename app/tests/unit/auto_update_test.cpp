@@ -98,11 +98,11 @@ TEST_F(AutoUpdateTest, AnInstallerMatchingItsChecksumIsStartedFromAPrivateFolder
     for (const bool declared : {true, false}) {
         SCOPED_TRACE(declared ? "length declared" : "length not declared");
         *m_platform = RecordingPlatform();
-        CannedHttpServer server({.contentType = "application/octet-stream", .body = m_installer,
-                                 .declareLength = declared, .chunks = 4},
-                                m_tls);
-        const Outcome outcome = QCoro::waitFor(runDownload(*m_service, server.url().toString() + u"/setup.exe"_s,
-                                                           sha256(m_installer).toUpper()));
+        CannedHttpServer server(
+            {.contentType = "application/octet-stream", .body = m_installer, .declareLength = declared, .chunks = 4},
+            m_tls);
+        const Outcome outcome = QCoro::waitFor(
+            runDownload(*m_service, server.url().toString() + u"/setup.exe"_s, sha256(m_installer).toUpper()));
         ASSERT_TRUE(outcome.failure.isEmpty()) << outcome.failure.toStdString();
         ASSERT_GE(outcome.reports.size(), 3);
         EXPECT_EQ(outcome.reports.first(), std::make_pair(0.0, u"Download aggiornamento in corso..."_s));

@@ -27,9 +27,8 @@ TEST(ManualClockTest, FiresWaitsInTheOrderOfTheirEndsEachAtItsOwnMoment)
     clock.after(100ms, nullptr, record(u"a2"_s));
 
     clock.advance(250ms);
-    const std::vector<std::pair<QString, QDateTime>> expected{{u"a"_s, kStart.addMSecs(100)},
-                                                               {u"a2"_s, kStart.addMSecs(100)},
-                                                               {u"b"_s, kStart.addMSecs(200)}};
+    const std::vector<std::pair<QString, QDateTime>> expected{
+        {u"a"_s, kStart.addMSecs(100)}, {u"a2"_s, kStart.addMSecs(100)}, {u"b"_s, kStart.addMSecs(200)}};
     EXPECT_EQ(fired, expected);
     EXPECT_EQ(clock.now(), kStart.addMSecs(250));
     EXPECT_FALSE(timer->isActive());

@@ -44,14 +44,16 @@ struct CompanySettingsFixture : ::testing::Test
     CompanySettingsCubit holder{CompanySettingsAccess{
         .sessionCompany = [this] { return session; },
         .storeInSession = [this](const CompanyModel &company) { session = company; },
-        .update = [this](CompanyModel company) {
-            sent.push_back(company);
-            return saves.next();
-        },
-        .uploadLogo = [this](QString companyId, QByteArray, QString fileName) {
-            uploadedNames.push_back(companyId + u'/' + fileName);
-            return uploads.next();
-        },
+        .update =
+            [this](CompanyModel company) {
+                sent.push_back(company);
+                return saves.next();
+            },
+        .uploadLogo =
+            [this](QString companyId, QByteArray, QString fileName) {
+                uploadedNames.push_back(companyId + u'/' + fileName);
+                return uploads.next();
+            },
         .downloadLogo = [this](QString url) -> QCoro::Task<QByteArray> {
             fetched.push_back(url);
             co_return served.value(url);
@@ -87,7 +89,8 @@ TEST_F(CompanySettingsFixture, StartsFromTheSessionsCompanyAndFetchesItsLogo)
 TEST_F(CompanySettingsFixture, FieldEditsKeepTheOtherFieldsAndTheStatus)
 {
     holder.initSettings();
-    holder.updateFields({.name = u"Rossi Srl"_s, .labelFormat = LabelFormat::small_62x29, .labelWidth = 62, .labelHeight = 29});
+    holder.updateFields(
+        {.name = u"Rossi Srl"_s, .labelFormat = LabelFormat::small_62x29, .labelWidth = 62, .labelHeight = 29});
     holder.updateFields({.ticketDisclaimer = u"Note"_s, .labelFormat = LabelFormat::none});
     const CompanyModel &company = *holder.state().company;
     EXPECT_EQ(company.name, u"Rossi Srl"_s);
@@ -149,7 +152,8 @@ TEST_F(CompanySettingsFixture, LogoUploadSavesTheNewLinkAndShowsThePictureBehind
     ASSERT_TRUE(settle([&] { return holder.state().status == Status::success; }));
     EXPECT_EQ(holder.state().logoPicture, "new");
     EXPECT_EQ(session->logoUrl, u"http://logo/new.png"_s);
-    const std::vector<Status> expected{Status::ready, Status::uploadingLogo, Status::ready, Status::saving, Status::success};
+    const std::vector<Status> expected{Status::ready, Status::uploadingLogo, Status::ready, Status::saving,
+                                       Status::success};
     std::vector<Status> seen = statuses();
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     EXPECT_EQ(seen, expected);
@@ -161,7 +165,8 @@ TEST_F(CompanySettingsFixture, FailedUploadKeepsTheOldLogo)
     holder.uploadLogo("bytes", u"marchio.png"_s);
     uploads.fail(0, std::make_exception_ptr(AppException(u"Errore durante l'upload del logo: rete"_s)));
     ASSERT_TRUE(settle([&] { return holder.state().status == Status::failure; }));
-    EXPECT_EQ(holder.state().errorMessage, u"Errore caricamento logo: Exception: Errore durante l'upload del logo: rete"_s);
+    EXPECT_EQ(holder.state().errorMessage,
+              u"Errore caricamento logo: Exception: Errore durante l'upload del logo: rete"_s);
     EXPECT_EQ(holder.state().company->logoUrl, storedCompany().logoUrl);
     EXPECT_EQ(saves.asked(), 0);
 }
@@ -185,14 +190,16 @@ TEST(DocumentNumberPreview, PrefixYearAndAtLeastFourDigits)
 
 TEST(DocumentSequenceRow, ReadsAWholeNextNumberAndAMissingPrefixAsEmpty)
 {
-    const QJsonObject stored{{"company_id", "c1"}, {"doc_type", "ticket"}, {"next_value", 41}, {"prefix", QJsonValue()}};
+    const QJsonObject stored{
+        {"company_id", "c1"}, {"doc_type", "ticket"}, {"next_value", 41}, {"prefix", QJsonValue()}};
     EXPECT_EQ(readRecord<DocumentSequence>(stored), (DocumentSequence{u"ticket"_s, 41, QString()}));
     EXPECT_EQ(writeRecord(DocumentSequence{u"ticket"_s, 3000000000, u"TCK"_s}),
               (QJsonObject{{"doc_type", "ticket"}, {"next_value", 3000000000LL}, {"prefix", "TCK"}}));
     for (const QJsonValue bad : {QJsonValue(1.5), QJsonValue(u"41"_s), QJsonValue()}) {
         QJsonObject row = stored;
         row["next_value"] = bad;
-        EXPECT_THROW((void)readRecord<DocumentSequence>(row), RecordFormatError) << bad.toVariant().toString().toStdString();
+        EXPECT_THROW((void)readRecord<DocumentSequence>(row), RecordFormatError)
+            << bad.toVariant().toString().toStdString();
     }
 }
 
@@ -223,11 +230,17 @@ TEST_F(DocumentSequenceFixture, LocalEditsChangeTheRowOfTheirKindOrAddOne)
         std::optional<QString> prefix;
         QList<DocumentSequence> after;
     } cases[] = {
-        {"number alone keeps the kind's own prefix", 9, std::nullopt,
+        {"number alone keeps the kind's own prefix",
+         9,
+         std::nullopt,
          {{u"ticket"_s, 5, u"RIP"_s}, {u"tickets_shipping"_s, 9, u"DDT"_s}}},
-        {"prefix alone starts at one", std::nullopt, u"SP"_s,
+        {"prefix alone starts at one",
+         std::nullopt,
+         u"SP"_s,
          {{u"ticket"_s, 5, u"RIP"_s}, {u"tickets_shipping"_s, 1, u"SP"_s}}},
-        {"an empty prefix is kept empty", std::nullopt, u""_s,
+        {"an empty prefix is kept empty",
+         std::nullopt,
+         u""_s,
          {{u"ticket"_s, 5, u"RIP"_s}, {u"tickets_shipping"_s, 1, u""_s}}},
     };
     for (const auto &test : cases) {

@@ -223,7 +223,9 @@ TEST_F(CompanySettingsScreenFixture, NumberingShowsDefaultsAndPreviewsWhatIsType
     {
         QString number;
         QString preview;
-    } numbers[] = {{u"7"_s, u"TCK-2026-0007"_s}, {u"12345"_s, u"TCK-2026-12345"_s}, {u"abc"_s, u"TCK-2026-0001"_s},
+    } numbers[] = {{u"7"_s, u"TCK-2026-0007"_s},
+                   {u"12345"_s, u"TCK-2026-12345"_s},
+                   {u"abc"_s, u"TCK-2026-0001"_s},
                    {QString(), u"TCK-2026-0001"_s}};
     for (const auto &test : numbers) {
         retype(section->numberField(DocumentType::ticket), test.number);

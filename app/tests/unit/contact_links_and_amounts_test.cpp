@@ -12,7 +12,8 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(AmountParser, ReadsItalianAndProgramWrittenAmountsAndRefusesTheRest)
 {
-    const struct {
+    const struct
+    {
         QString typed;
         std::optional<double> expected;
     } cases[] = {
@@ -44,16 +45,14 @@ TEST(AmountParser, ReadsItalianAndProgramWrittenAmountsAndRefusesTheRest)
 
 TEST(ContactLinks, ChatDigitsNeverDoubleTheCountryCode)
 {
-    const struct {
+    const struct
+    {
         QString phone;
         QString digits;
     } cases[] = {
-        {u"3331234567"_s, u"393331234567"_s},
-        {u"+39 333 123 4567"_s, u"393331234567"_s},
-        {u"333 123-4567"_s, u"393331234567"_s},
-        {u"393331234567"_s, u"393331234567"_s},
-        {u"+44 20 7946 0958"_s, u"442079460958"_s},
-        {u"0039 3331234567"_s, u"3900393331234567"_s},
+        {u"3331234567"_s, u"393331234567"_s},       {u"+39 333 123 4567"_s, u"393331234567"_s},
+        {u"333 123-4567"_s, u"393331234567"_s},     {u"393331234567"_s, u"393331234567"_s},
+        {u"+44 20 7946 0958"_s, u"442079460958"_s}, {u"0039 3331234567"_s, u"3900393331234567"_s},
         {u"(333) 1234567"_s, u"393331234567"_s},
     };
     for (const auto &[phone, digits] : cases) {

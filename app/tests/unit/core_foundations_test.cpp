@@ -161,7 +161,9 @@ class LateFailingBloc final : public Bloc<Log, int>
 {
 public:
     LateFailingBloc(std::shared_ptr<int> reported, std::shared_ptr<bool> thrown)
-        : Bloc<Log, int>(Log{}), m_reported(std::move(reported)), m_thrown(std::move(thrown)) {}
+        : Bloc<Log, int>(Log{}), m_reported(std::move(reported)), m_thrown(std::move(thrown))
+    {
+    }
 
 protected:
     QCoro::Task<> onEvent(int) override
@@ -233,7 +235,8 @@ void PrintTo(const EnvCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class EnvDefaults : public ::testing::TestWithParam<EnvCase> {};
+class EnvDefaults : public ::testing::TestWithParam<EnvCase>
+{};
 
 TEST_P(EnvDefaults, EachMissingOrBlankKeyFallsBackOnItsOwn)
 {
@@ -246,11 +249,14 @@ const BackendConfig kDefaults = buildDefaults();
 
 INSTANTIATE_TEST_SUITE_P(
     Files, EnvDefaults,
-    ::testing::Values(EnvCase{"both given", "SUPABASE_URL=http://x\nSUPABASE_PUBLISHABLE_KEY=k", {"http://x", "k"}},
-                    EnvCase{"blank url", "SUPABASE_URL=   \nSUPABASE_PUBLISHABLE_KEY=k", {kDefaults.url, "k"}},
-                    EnvCase{"padded url without key", "SUPABASE_URL= http://y \n", {"http://y", kDefaults.publishableKey}},
-                    EnvCase{"only a comment", "# nothing here\n", {kDefaults.url, kDefaults.publishableKey}},
-                    EnvCase{"quoted and exported", "SUPABASE_URL=\"http://q\"\nexport SUPABASE_PUBLISHABLE_KEY='sb'", {"http://q", "sb"}}),
+    ::testing::Values(
+        EnvCase{"both given", "SUPABASE_URL=http://x\nSUPABASE_PUBLISHABLE_KEY=k", {"http://x", "k"}},
+        EnvCase{"blank url", "SUPABASE_URL=   \nSUPABASE_PUBLISHABLE_KEY=k", {kDefaults.url, "k"}},
+        EnvCase{"padded url without key", "SUPABASE_URL= http://y \n", {"http://y", kDefaults.publishableKey}},
+        EnvCase{"only a comment", "# nothing here\n", {kDefaults.url, kDefaults.publishableKey}},
+        EnvCase{"quoted and exported",
+                "SUPABASE_URL=\"http://q\"\nexport SUPABASE_PUBLISHABLE_KEY='sb'",
+                {"http://q", "sb"}}),
     testing::CaseName());
 
 TEST(DotEnv, AMissingOrEmptyFileIsAFailureAndReadingAfterItIsToo)
@@ -305,7 +311,8 @@ TEST(ErrorText, SentencesForConnectionFailuresOnly)
     const std::vector<std::pair<std::exception_ptr, QString>> cases{
         {std::make_exception_ptr(supabase::NetworkException(u"Network error reaching http://h:1/x"_s, false)),
          kServerUnreachableText},
-        {std::make_exception_ptr(supabase::NetworkException(u"No answer from http://h:1/x"_s, true)), kServerTimeoutText},
+        {std::make_exception_ptr(supabase::NetworkException(u"No answer from http://h:1/x"_s, true)),
+         kServerTimeoutText},
         {std::make_exception_ptr(supabase::PostgrestException(u"boom"_s, {}, {}, {}, 503)), kServerFaultText},
         {std::make_exception_ptr(supabase::AuthException(u"Internal Server Error"_s, u"unexpected_failure"_s, 500)),
          kServerFaultText},
@@ -314,9 +321,11 @@ TEST(ErrorText, SentencesForConnectionFailuresOnly)
         {std::make_exception_ptr(supabase::PostgrestException(u"duplicate key"_s, u"23505"_s, {}, {}, 409)),
          u"duplicate key"_s},
         // A write that may have been stored after all: its own words say to check before trying again.
-        {std::make_exception_ptr(supabase::PostgrestException(u"Controlla prima di riprovare."_s, u"08007"_s, {}, {}, 502)),
+        {std::make_exception_ptr(
+             supabase::PostgrestException(u"Controlla prima di riprovare."_s, u"08007"_s, {}, {}, 502)),
          u"Controlla prima di riprovare."_s},
-        {std::make_exception_ptr(supabase::FunctionException(u"Troppe richieste"_s, 429, {}, {})), u"Troppe richieste"_s},
+        {std::make_exception_ptr(supabase::FunctionException(u"Troppe richieste"_s, 429, {}, {})),
+         u"Troppe richieste"_s},
         {std::make_exception_ptr(AppException(u"Errore salvataggio"_s)), u"Exception: Errore salvataggio"_s},
         {std::make_exception_ptr(42), u"Errore sconosciuto"_s},
     };
@@ -394,21 +403,24 @@ void PrintTo(const AddressCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class StartAddresses : public ::testing::TestWithParam<AddressCase> {};
+class StartAddresses : public ::testing::TestWithParam<AddressCase>
+{};
 
 TEST_P(StartAddresses, KeepOnlyAPasswordLinksWholeFragment)
 {
-    EXPECT_EQ(StartAddress::from(QUrl(QString::fromLatin1(GetParam().address))).initialUrlFragment, GetParam().fragment);
+    EXPECT_EQ(StartAddress::from(QUrl(QString::fromLatin1(GetParam().address))).initialUrlFragment,
+              GetParam().fragment);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, StartAddresses,
-    ::testing::Values(AddressCase{"no address", "", std::nullopt},
-                    AddressCase{"bare address", "https://app.korvan.it/", std::nullopt},
-                    AddressCase{"route fragment", "https://app.korvan.it/#/login", std::nullopt},
-                    AddressCase{"password link", "https://app.korvan.it/#type=recovery&access_token=abc&refresh_token=r",
-                                QStringLiteral("type=recovery&access_token=abc&refresh_token=r")}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Addresses, StartAddresses,
+                         ::testing::Values(AddressCase{"no address", "", std::nullopt},
+                                           AddressCase{"bare address", "https://app.korvan.it/", std::nullopt},
+                                           AddressCase{"route fragment", "https://app.korvan.it/#/login", std::nullopt},
+                                           AddressCase{
+                                               "password link",
+                                               "https://app.korvan.it/#type=recovery&access_token=abc&refresh_token=r",
+                                               QStringLiteral("type=recovery&access_token=abc&refresh_token=r")}),
+                         testing::CaseName());
 
 } // namespace
 } // namespace korvan

@@ -26,17 +26,17 @@ QJsonObject customerRow(const QJsonObject &extra = {})
 
 TEST(CustomerOrderModel, ReadsEmbedsAndHoldsDatesInLocalTime)
 {
-    const CustomerOrderModel order = CustomerOrderModel::fromMap(QJsonObject{
-        {u"id"_s, u"o1"_s},
-        {u"order_date"_s, u"2025-03-10T14:00:00.000Z"_s},
-        {u"company_id"_s, u"co"_s},
-        {u"stores"_s, QJsonObject{{u"name"_s, u"negozio centro"_s}}},
-        {u"staff_members"_s, QJsonObject{{u"name"_s, u"anna bianchi"_s}}},
-        {u"customers"_s, customerRow()},
-        {u"price"_s, 12},
-        {u"contact_preference"_s, u"email"_s},
-        {u"customer_notified_at"_s, u"2025-03-11T08:30:00Z"_s},
-        {u"attachments"_s, QJsonArray{}}});
+    const CustomerOrderModel order =
+        CustomerOrderModel::fromMap(QJsonObject{{u"id"_s, u"o1"_s},
+                                                {u"order_date"_s, u"2025-03-10T14:00:00.000Z"_s},
+                                                {u"company_id"_s, u"co"_s},
+                                                {u"stores"_s, QJsonObject{{u"name"_s, u"negozio centro"_s}}},
+                                                {u"staff_members"_s, QJsonObject{{u"name"_s, u"anna bianchi"_s}}},
+                                                {u"customers"_s, customerRow()},
+                                                {u"price"_s, 12},
+                                                {u"contact_preference"_s, u"email"_s},
+                                                {u"customer_notified_at"_s, u"2025-03-11T08:30:00Z"_s},
+                                                {u"attachments"_s, QJsonArray{}}});
     EXPECT_EQ(order.orderDate, QDateTime(QDate(2025, 3, 10), QTime(14, 0), Qt::UTC));
     EXPECT_EQ(order.orderDate.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(order.customerNotifiedAt->timeSpec(), Qt::LocalTime);
@@ -64,11 +64,11 @@ TEST(CustomerOrderModel, QuantityIsNeverBelowOne)
 
 TEST(CustomerOrderModel, TagsAreTrimmedAndBlanksDropped)
 {
-    const CustomerOrderModel order = CustomerOrderModel::fromMap(
-        QJsonObject{{u"tags"_s, QJsonArray{u"  urgente "_s, u""_s, u"   "_s}}});
+    const CustomerOrderModel order =
+        CustomerOrderModel::fromMap(QJsonObject{{u"tags"_s, QJsonArray{u"  urgente "_s, u""_s, u"   "_s}}});
     EXPECT_EQ(order.tags, QStringList{u"urgente"_s});
-    const CustomerOrderModel written = copyWith(CustomerOrderModel{}, &CustomerOrderModel::tags,
-                                                QStringList{u" cover "_s, u" "_s});
+    const CustomerOrderModel written =
+        copyWith(CustomerOrderModel{}, &CustomerOrderModel::tags, QStringList{u" cover "_s, u" "_s});
     EXPECT_EQ(written.toMap().value(u"tags"_s).toArray(), QJsonArray{u"cover"_s});
 }
 
@@ -87,7 +87,7 @@ TEST(CustomerOrderModel, OrderDateFallsBackOnCreationThenNow)
 TEST(CustomerOrderModel, StatusFromStringFallsBackOnToOrder)
 {
     const std::vector<std::pair<std::optional<QString>, CustomerOrderStatus>> cases{
-        {u"arrived"_s, CustomerOrderStatus::arrived},   {u"ARRIVED"_s, CustomerOrderStatus::arrived},
+        {u"arrived"_s, CustomerOrderStatus::arrived},    {u"ARRIVED"_s, CustomerOrderStatus::arrived},
         {u"  arrived "_s, CustomerOrderStatus::arrived}, {u"toorder"_s, CustomerOrderStatus::toOrder},
         {u"to_order"_s, CustomerOrderStatus::toOrder},   {u"Cancelled"_s, CustomerOrderStatus::cancelled},
         {u"spedito"_s, CustomerOrderStatus::toOrder},    {u""_s, CustomerOrderStatus::toOrder},
@@ -102,7 +102,8 @@ TEST(CustomerOrderModel, QuickFiltersKeepCancelledOnlyUnderAll)
     EXPECT_EQ(dbStatuses(CustomerOrderQuickFilter::active), (QStringList{u"to_order"_s, u"ordered"_s, u"arrived"_s}));
     EXPECT_TRUE(dbStatuses(CustomerOrderQuickFilter::all).isEmpty());
     for (const CustomerOrderQuickFilter filter : kCustomerOrderQuickFilters)
-        EXPECT_FALSE(dbStatuses(filter).contains(u"cancelled"_s)) << customerOrderQuickFilterLabel(filter).toStdString();
+        EXPECT_FALSE(dbStatuses(filter).contains(u"cancelled"_s))
+            << customerOrderQuickFilterLabel(filter).toStdString();
 }
 
 TEST(CustomerOrderModel, WritesUtcIsoWithMillisecondsAndOnlyWhatItOwns)
@@ -121,7 +122,8 @@ TEST(CustomerOrderModel, WritesUtcIsoWithMillisecondsAndOnlyWhatItOwns)
     EXPECT_EQ(row.value(u"customer_notified_at"_s).toString(), u"2025-03-30T09:00:00.007Z"_s);
     EXPECT_EQ(row.value(u"product_description"_s).toString(), u"Cover"_s);
     EXPECT_EQ(row.value(u"status"_s).toString(), u"arrived"_s);
-    EXPECT_EQ(row.value(u"contact_preference"_s).toString(), contactPreferenceValue(ContactPreference::callAlternative));
+    EXPECT_EQ(row.value(u"contact_preference"_s).toString(),
+              contactPreferenceValue(ContactPreference::callAlternative));
     EXPECT_TRUE(row.value(u"store_id"_s).isNull());
     EXPECT_TRUE(row.value(u"alternative_phone_number"_s).isNull());
     for (const QString &never : {u"id"_s, u"created_by_id"_s, u"created_at"_s, u"updated_at"_s, u"stores"_s,

@@ -70,8 +70,7 @@ TEST(CustomerOrderNotices, PriceLinesForEachPriceCase)
          u"- Prezzo di vendita: "_s + euro("1.234,50") + u"\n- Importo al ritiro: "_s + euro("1.234,50"),
          u"• *Prezzo:* "_s + euro("1.234,50") + u"\n• *Importo da pagare al ritiro:* "_s + euro("1.234,50"),
          u"• *Prezzo:* "_s + euro("1.234,50") + u"\n• *Importo al ritiro:* "_s + euro("1.234,50")},
-        {"deposit only", 0, 20,
-         u"- Acconto versato: "_s + euro("20,00") + u"\n- Prezzo di vendita: Da definire"_s,
+        {"deposit only", 0, 20, u"- Acconto versato: "_s + euro("20,00") + u"\n- Prezzo di vendita: Da definire"_s,
          u"- Acconto già versato: "_s + euro("20,00"),
          u"• *Acconto versato:* "_s + euro("20,00") + u"\n• *Prezzo di vendita:* da definire"_s,
          u"• *Acconto già versato:* "_s + euro("20,00")},
@@ -79,15 +78,18 @@ TEST(CustomerOrderNotices, PriceLinesForEachPriceCase)
     for (const PriceCase &c : cases) {
         SCOPED_TRACE(c.name);
         const CustomerOrderModel order = orderOf(c.price, c.deposit);
-        EXPECT_EQ(CustomerOrderEmailHelper::buildOrderReceiptEmail(order).text,
-                  u"Ciao Mario Rossi,\n\nGrazie per il tuo ordine di Cover!\n\n"_s + c.receiptText +
-                      u"\n\nTi avviseremo non appena sarà arrivato presso il punto vendita Centro e pronto per il ritiro."_s);
-        EXPECT_EQ(CustomerOrderEmailHelper::buildOrderArrivedEmail(order).text,
-                  u"Ciao Mario Rossi,\n\nIl prodotto che hai ordinato (Cover) è arrivato ed è pronto per il ritiro!\n\n"_s +
-                      c.arrivalText + u"\n\nTi aspettiamo presso il punto vendita Centro per il ritiro!"_s);
-        EXPECT_EQ(CustomerOrderWhatsAppHelper::buildOrderReceiptMessage(order),
-                  u"Ciao Mario Rossi, grazie per il tuo ordine di *Cover*!\n\n"_s + c.receiptMessage +
-                      u"\n\nTi avviseremo non appena sarà arrivato presso il punto vendita *Centro* e pronto per il ritiro."_s);
+        EXPECT_EQ(
+            CustomerOrderEmailHelper::buildOrderReceiptEmail(order).text,
+            u"Ciao Mario Rossi,\n\nGrazie per il tuo ordine di Cover!\n\n"_s + c.receiptText +
+                u"\n\nTi avviseremo non appena sarà arrivato presso il punto vendita Centro e pronto per il ritiro."_s);
+        EXPECT_EQ(
+            CustomerOrderEmailHelper::buildOrderArrivedEmail(order).text,
+            u"Ciao Mario Rossi,\n\nIl prodotto che hai ordinato (Cover) è arrivato ed è pronto per il ritiro!\n\n"_s +
+                c.arrivalText + u"\n\nTi aspettiamo presso il punto vendita Centro per il ritiro!"_s);
+        EXPECT_EQ(
+            CustomerOrderWhatsAppHelper::buildOrderReceiptMessage(order),
+            u"Ciao Mario Rossi, grazie per il tuo ordine di *Cover*!\n\n"_s + c.receiptMessage +
+                u"\n\nTi avviseremo non appena sarà arrivato presso il punto vendita *Centro* e pronto per il ritiro."_s);
         EXPECT_EQ(CustomerOrderWhatsAppHelper::buildOrderArrivedMessage(order),
                   u"Ciao Mario Rossi, il prodotto che hai ordinato è arrivato!\n\n• *Prodotto:* Cover\n"_s +
                       c.arrivalMessage + u"\n\nTi aspettiamo presso il punto vendita *Centro* per il ritiro!"_s);
@@ -161,8 +163,9 @@ TEST(CustomerOrderNotices, HtmlCardHasTheExactStylesAndEscapesOnlyTheTexts)
 
     const QString arrival = CustomerOrderEmailHelper::buildOrderArrivedEmail(order).html;
     EXPECT_TRUE(arrival.contains(u"<h2 style=\"color: #0d9488; "_s));
-    EXPECT_TRUE(arrival.contains(u"Ottime notizie: il prodotto che hai ordinato (<strong>Cover</strong>) è arrivato ed è "
-                                 "pronto per il ritiro."_s));
+    EXPECT_TRUE(
+        arrival.contains(u"Ottime notizie: il prodotto che hai ordinato (<strong>Cover</strong>) è arrivato ed è "
+                         "pronto per il ritiro."_s));
     EXPECT_TRUE(arrival.contains(u"color: #0d9488; font-weight: 700; font-size: 15px;"_s));
 }
 
@@ -179,8 +182,8 @@ TEST(CustomerOrderNotices, WithoutCustomerOrStoreTheTextsDropThem)
     const OrderEmail arrival = CustomerOrderEmailHelper::buildOrderArrivedEmail(order);
     EXPECT_TRUE(arrival.html.contains(u">Ti aspettiamo in negozio per il ritiro!</p>"_s));
     EXPECT_TRUE(arrival.text.endsWith(u"\nTi aspettiamo per il ritiro!"_s));
-    EXPECT_TRUE(CustomerOrderWhatsAppHelper::buildOrderArrivedMessage(order).endsWith(
-        u"\nTi aspettiamo per il ritiro!"_s));
+    EXPECT_TRUE(
+        CustomerOrderWhatsAppHelper::buildOrderArrivedMessage(order).endsWith(u"\nTi aspettiamo per il ritiro!"_s));
 }
 
 } // namespace

@@ -2,17 +2,17 @@
 #include "core/utils/url_launcher.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/page_app_bar.h"
 #include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
 #include "core/widgets/shared_forms/customer_section/quick_customer_dialog.h"
 #include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
+#include "core/widgets/snack_bar.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/ui/customer_form_screen.h"
 #include "features/customers/ui/customer_row_delegate.h"
 #include "features/customers/ui/customers_list_screen.h"
-#include "core/widgets/page_app_bar.h"
-#include "core/widgets/snack_bar.h"
 
 #include "holder_test_support.h"
 
@@ -108,8 +108,12 @@ CustomerModel customer(const char *id, const char *name)
 
 TEST(CustomerModelTest, WritesTypedValuesNormalisedAndReadsNamesTitleCased)
 {
-    CustomerModel typed{.name = u"  Mario ROSSI "_s, .phoneNumber = u" 333 "_s, .alternativePhoneNumber = u" 06 "_s,
-                        .email = u" Mario@Example.IT "_s, .note = u"  così  "_s, .companyId = kCompany,
+    CustomerModel typed{.name = u"  Mario ROSSI "_s,
+                        .phoneNumber = u" 333 "_s,
+                        .alternativePhoneNumber = u" 06 "_s,
+                        .email = u" Mario@Example.IT "_s,
+                        .note = u"  così  "_s,
+                        .companyId = kCompany,
                         .fiscalCode = u" rssmra80 "_s};
     const QJsonObject row = writeRecord(typed);
     EXPECT_FALSE(row.contains(u"id"_s));
@@ -133,10 +137,15 @@ TEST(CustomerModelTest, WritesTypedValuesNormalisedAndReadsNamesTitleCased)
 
 TEST(CustomerModelTest, ReadsNullsAsDefaultsAndRefusesRowsWithoutTheirKeys)
 {
-    const CustomerModel read = readRecord<CustomerModel>(QJsonObject{
-        {u"id"_s, u"c1"_s}, {u"name"_s, u"mario rossi"_s}, {u"company_id"_s, kCompany},
-        {u"phone_number"_s, QJsonValue::Null}, {u"email"_s, QJsonValue::Null}, {u"is_active"_s, QJsonValue::Null},
-        {u"fiscal_code"_s, QJsonValue::Null}, {u"created_at"_s, u"2025-03-01T10:00:00+00:00"_s}});
+    const CustomerModel read =
+        readRecord<CustomerModel>(QJsonObject{{u"id"_s, u"c1"_s},
+                                              {u"name"_s, u"mario rossi"_s},
+                                              {u"company_id"_s, kCompany},
+                                              {u"phone_number"_s, QJsonValue::Null},
+                                              {u"email"_s, QJsonValue::Null},
+                                              {u"is_active"_s, QJsonValue::Null},
+                                              {u"fiscal_code"_s, QJsonValue::Null},
+                                              {u"created_at"_s, u"2025-03-01T10:00:00+00:00"_s}});
     EXPECT_EQ(read.name, u"Mario Rossi"_s);
     EXPECT_EQ(read.phoneNumber, QString());
     EXPECT_EQ(read.email, QString());
@@ -151,16 +160,16 @@ TEST(CustomerModelTest, ReadsNullsAsDefaultsAndRefusesRowsWithoutTheirKeys)
         row.remove(missing);
         EXPECT_THROW((void)readRecord<CustomerModel>(row), std::exception) << missing.toStdString();
     }
-    const QJsonObject badDate{{u"id"_s, u"c1"_s}, {u"name"_s, u"x"_s}, {u"company_id"_s, kCompany},
-                              {u"last_contact_date"_s, u"ieri"_s}};
+    const QJsonObject badDate{
+        {u"id"_s, u"c1"_s}, {u"name"_s, u"x"_s}, {u"company_id"_s, kCompany}, {u"last_contact_date"_s, u"ieri"_s}};
     EXPECT_THROW((void)readRecord<CustomerModel>(badDate), std::exception);
 }
 
 TEST(CustomerModelTest, ACopyNeverClearsAField)
 {
     const CustomerModel stored = customer("c1", "Mario");
-    const CustomerModel copy = copyWith(stored, &CustomerModel::name, std::optional<QString>(),
-                                        &CustomerModel::phoneNumber, u"333"_s);
+    const CustomerModel copy =
+        copyWith(stored, &CustomerModel::name, std::optional<QString>(), &CustomerModel::phoneNumber, u"333"_s);
     EXPECT_EQ(copy.name, u"Mario"_s);
     EXPECT_EQ(copy.phoneNumber, u"333"_s);
     EXPECT_EQ(copy.id, stored.id);
@@ -229,14 +238,16 @@ protected:
 
     std::shared_ptr<CustomerFormCubit> form(std::optional<CustomerModel> existing = std::nullopt)
     {
-        return std::make_shared<CustomerFormCubit>(m_repository, [this] { return m_company; }, existing);
+        return std::make_shared<CustomerFormCubit>(
+            m_repository, [this] { return m_company; }, existing);
     }
 };
 
 TEST_F(CustomerFormHolderTest, OpensNewGivenOrStoredCustomers)
 {
     m_repository->rows = {customer("7", "Stored")};
-    const struct {
+    const struct
+    {
         std::optional<QString> id;
         std::optional<CustomerModel> given;
         QString name;
@@ -312,10 +323,7 @@ TEST_F(CustomerFormHolderTest, QuickCreationStoresInTheSessionCompanyOrAnswersNo
 class CustomerSectionTest : public CustomerFormHolderTest
 {
 protected:
-    CustomerSectionTest()
-    {
-        m_repository->rows = {customer("1", "Anna"), customer("2", "Bruno")};
-    }
+    CustomerSectionTest() { m_repository->rows = {customer("1", "Anna"), customer("2", "Bruno")}; }
 
     SharedCustomerSection *section(std::optional<CustomerModel> selected = std::nullopt)
     {
@@ -324,14 +332,15 @@ protected:
                                          .editCustomer = {},
                                          .links = m_links,
                                          .clock = m_clock};
-        return new SharedCustomerSection(std::move(services), std::move(selected),
-                                         [this](const CustomerModel &chosen) { m_chosen.push_back(chosen); }, &m_host);
+        return new SharedCustomerSection(
+            std::move(services), std::move(selected),
+            [this](const CustomerModel &chosen) { m_chosen.push_back(chosen); }, &m_host);
     }
 
     QWidget m_host;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
-    std::shared_ptr<CustomersListCubit> m_list =
-        std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); }, m_clock);
+    std::shared_ptr<CustomersListCubit> m_list = std::make_shared<CustomersListCubit>(
+        m_repository, [] { return std::optional(kCompany); }, m_clock);
     std::shared_ptr<RecordingLauncher> m_links = std::make_shared<RecordingLauncher>();
     std::vector<CustomerModel> m_chosen;
 };
@@ -348,7 +357,8 @@ TEST_F(CustomerSectionTest, ThePickerSearchesOncePerBurstAndATapChoosesTheCustom
     EXPECT_TRUE(m_repository->searches.isEmpty());
     m_clock->advance(1ms);
     testing::settle([picker] { return picker->list()->model()->rowCount() == 1; });
-    EXPECT_EQ(picker->list()->model()->rowCount(), 1) << picker->query().toStdString() << " " << m_list->state().rows.size();
+    EXPECT_EQ(picker->list()->model()->rowCount(), 1)
+        << picker->query().toStdString() << " " << m_list->state().rows.size();
     EXPECT_EQ(m_repository->searches, QStringList{u"brun"_s});
     EXPECT_EQ(picker->list()->model()->index(0, 0).data().toString(), u"Bruno"_s);
     QTest::keyClick(picker->searchField(), Qt::Key_Return);
@@ -411,8 +421,7 @@ TEST_F(CustomerSectionTest, ContactRowsFollowTheCustomerAndChatLinksNeverDoubleT
     for (QToolButton *action : actions)
         action->click();
     EXPECT_EQ(m_links->opened, (QList<QUrl>{QUrl(u"https://wa.me/393331234567"_s),
-                                            QUrl(u"https://wa.me/393471234567"_s),
-                                            QUrl(u"mailto:anna@example.it"_s)}));
+                                            QUrl(u"https://wa.me/393471234567"_s), QUrl(u"mailto:anna@example.it"_s)}));
     const auto copies = host->contactBox()->findChildren<QToolButton *>(u"contactCopy"_s);
     ASSERT_EQ(copies.size(), 4);
     copies[2]->click();
@@ -432,9 +441,9 @@ class CustomerScreensTest : public CustomerFormHolderTest
 protected:
     CustomerFormScreen *screen(std::optional<CustomerModel> given, std::optional<QString> id)
     {
-        return new CustomerFormScreen(form(given), given, id,
-                                      [this](std::optional<CustomerModel> closed) { m_closed.push_back(closed); },
-                                      {}, &m_host);
+        return new CustomerFormScreen(
+            form(given), given, id, [this](std::optional<CustomerModel> closed) { m_closed.push_back(closed); }, {},
+            &m_host);
     }
 
     QWidget m_host;
@@ -530,7 +539,8 @@ TEST_F(CustomerScreensTest, TheRegisterListsSearchesAndTellsAnEmptyList)
 
     m_repository->rows = {anna, nameless};
     auto clock = std::make_shared<ManualClock>();
-    auto list = std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); }, clock);
+    auto list = std::make_shared<CustomersListCubit>(
+        m_repository, [] { return std::optional(kCompany); }, clock);
     CustomersListScreen page(list, true, {}, &m_host);
     ASSERT_TRUE(testing::settle([&page] { return page.list()->model()->rowCount() == 2; }));
     EXPECT_EQ(page.list()->model()->index(0, 0).data().toString(), u"A  Anna\n☎  - ✉ a@b.it - 📎 2 doc"_s);
@@ -549,22 +559,22 @@ class CustomerRegisterTest : public CustomerScreensTest
 protected:
     std::unique_ptr<CustomersListScreen> registerPage()
     {
-        m_holder = std::make_shared<CustomersListCubit>(m_repository, [] { return std::optional(kCompany); },
-                                                        std::make_shared<ManualClock>());
+        m_holder = std::make_shared<CustomersListCubit>(
+            m_repository, [] { return std::optional(kCompany); }, std::make_shared<ManualClock>());
         CustomersListScreen::Actions actions{
             .create = {},
             .open = [this](const CustomerModel &customer) { m_opened.append(customer.name); },
-            .edit = [this](const CustomerModel &customer, std::function<void()> closed) {
-                m_edited.append(customer.name);
-                m_closeEdit = std::move(closed);
-            },
+            .edit =
+                [this](const CustomerModel &customer, std::function<void()> closed) {
+                    m_edited.append(customer.name);
+                    m_closeEdit = std::move(closed);
+                },
             .back = {}};
         auto page = std::make_unique<CustomersListScreen>(m_holder, true, actions);
         page->resize(640, 480);
         page->show();
-        EXPECT_TRUE(testing::settle([&page, this] {
-            return page->list()->model()->rowCount() == int(m_repository->rows.size());
-        }));
+        EXPECT_TRUE(testing::settle(
+            [&page, this] { return page->list()->model()->rowCount() == int(m_repository->rows.size()); }));
         return page;
     }
 

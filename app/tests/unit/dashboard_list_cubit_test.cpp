@@ -46,7 +46,8 @@ struct FakeSources
     }
     [[nodiscard]] int live() const
     {
-        return int(std::count_if(subscriptions.begin(), subscriptions.end(), [](const auto &s) { return !s.isNull(); }));
+        return int(
+            std::count_if(subscriptions.begin(), subscriptions.end(), [](const auto &s) { return !s.isNull(); }));
     }
 };
 

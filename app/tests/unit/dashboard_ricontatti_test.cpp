@@ -91,14 +91,14 @@ TEST(RicontattiSummaries, ControlledStaffFirstThenOtherAuthorsSortedByTodayMonth
     };
     const QHash<QString, int> month{{u"m1"_s, 4}, {u"m2"_s, 4}, {u"m3"_s, 9}, {u"boss"_s, 7}, {u"x1"_s, 2}};
     const QList<OperationModel> today{
-        callBacks("o1", u"m3"_s, 2),                // two lines in one operation: the goal
-        callBacks("o2", u"boss"_s, 3),              // an excluded member counts nowhere
-        callBacks("o3", u"x1"_s, 1, u"Gianni"_s),   // an author outside the staff list
-        callBacks("o4", u"x1"_s, 1, u"Gianni"_s),   // ... once, whatever the number of operations
-        callBacks("o5", u"x2"_s, 1),                // ... named "Operatore" without a name
-        callBacks("o6", std::nullopt, 2),           // no author: nowhere
-        callBacks("o7", u"gone"_s, 1),              // inactive: nowhere
-        callBacks("o8", u"m2"_s, 0),                // no call-back line: not today's
+        callBacks("o1", u"m3"_s, 2),              // two lines in one operation: the goal
+        callBacks("o2", u"boss"_s, 3),            // an excluded member counts nowhere
+        callBacks("o3", u"x1"_s, 1, u"Gianni"_s), // an author outside the staff list
+        callBacks("o4", u"x1"_s, 1, u"Gianni"_s), // ... once, whatever the number of operations
+        callBacks("o5", u"x2"_s, 1),              // ... named "Operatore" without a name
+        callBacks("o6", std::nullopt, 2),         // no author: nowhere
+        callBacks("o7", u"gone"_s, 1),            // inactive: nowhere
+        callBacks("o8", u"m2"_s, 0),              // no call-back line: not today's
     };
     const auto summaries = summariseRicontatti(staff, month, today);
     EXPECT_EQ(lines(summaries), (std::vector<Line>{{u"m3"_s, u"Zeta"_s, 2, 9},
@@ -113,9 +113,11 @@ TEST(RicontattiSummaries, ControlledStaffFirstThenOtherAuthorsSortedByTodayMonth
 
 TEST(RicontattiSummaries, InitialsWarningAndGridColumns)
 {
-    const std::vector<std::pair<QString, QString>> initials{
-        {u"mario rossi"_s, u"MR"_s}, {u"  Anna  "_s, u"A"_s}, {u"Gian Luca Neri"_s, u"GL"_s}, {u"   "_s, u"?"_s},
-        {QString(), u"?"_s}};
+    const std::vector<std::pair<QString, QString>> initials{{u"mario rossi"_s, u"MR"_s},
+                                                            {u"  Anna  "_s, u"A"_s},
+                                                            {u"Gian Luca Neri"_s, u"GL"_s},
+                                                            {u"   "_s, u"?"_s},
+                                                            {QString(), u"?"_s}};
     for (const auto &[name, expected] : initials)
         EXPECT_EQ(staffInitials(name), expected) << name.toStdString();
     EXPECT_EQ(ricontattiZeroWarning(0), QString());
@@ -154,19 +156,22 @@ protected:
     void build(std::optional<QString> company = u"c1"_s, std::optional<QString> store = u"s1"_s)
     {
         DashboardRicontattiSources sources{
-            .staff = [this](QString c, QString s) {
-                asked.emplace_back(c, s);
-                return staff.next();
-            },
+            .staff =
+                [this](QString c, QString s) {
+                    asked.emplace_back(c, s);
+                    return staff.next();
+                },
             .monthCounts = [this](QString, QDate, QString) { return months.next(); },
-            .todayOperations = [this](QString, QString, DateTimeRange range) {
-                ranges.push_back(range);
-                return today.next();
-            },
-            .changeStream = [this](QObject *receiver, std::function<void()> onChange) {
-                ++changeConnections;
-                return QObject::connect(&changes, &QObject::objectNameChanged, receiver, std::move(onChange));
-            },
+            .todayOperations =
+                [this](QString, QString, DateTimeRange range) {
+                    ranges.push_back(range);
+                    return today.next();
+                },
+            .changeStream =
+                [this](QObject *receiver, std::function<void()> onChange) {
+                    ++changeConnections;
+                    return QObject::connect(&changes, &QObject::objectNameChanged, receiver, std::move(onChange));
+                },
         };
         holder = std::make_unique<DashboardDailyRicontattiCubit>(std::move(sources), clock, company, store);
     }

@@ -86,8 +86,7 @@ TEST(DashboardBadges, ExpiryBadgesCountWholeElapsedDaysAlsoOverAClockChange)
         {"61 days", winter, winter.addDays(61), u"12/3/2026"_s, QColor(0x2196F3)},
         {"midnight today", winter, local(2026, 1, 10), u"Scaduto (10/1/2026)"_s, QColor(0xF44336)},
         {"31 calendar days over the change", beforeSpring, local(2026, 4, 20, 12), u"Tra 30 gg"_s, QColor(0xE57373)},
-        {"61 calendar days over the change", beforeSpring, local(2026, 5, 20, 12), u"Tra ~2 mesi"_s,
-         QColor(0xFF9800)},
+        {"61 calendar days over the change", beforeSpring, local(2026, 5, 20, 12), u"Tra ~2 mesi"_s, QColor(0xFF9800)},
         {"expired long ago", winter, local(2025, 3, 5, 9), u"Scaduto (5/3/2025)"_s, QColor(0xF44336)},
     };
     for (const Case &c : cases) {
@@ -125,10 +124,12 @@ TEST(DashboardBadges, OperationBadgesAndTheirColoursByUpperCasedText)
     EXPECT_EQ(operationTypeBadges(operation("2", {line(std::nullopt)})), QStringList{u"N/A"_s});
     EXPECT_EQ(operationTypeBadges(operation("3", {})), QStringList{u"N/A"_s});
     const std::vector<std::pair<QString, QColor>> colours{
-        {u"Fin"_s, QColor(0x673AB7)},     {u"finanziamento"_s, QColor(0x673AB7)}, {u"Telepass"_s, QColor(0xFF8F00)},
-        {u"Energy"_s, QColor(0xEF6C00)},  {u"energia"_s, QColor(0xEF6C00)},       {u"Entertainment"_s, QColor(0xC2185B)},
-        {u"al"_s, QColor(0x3F51B5)},      {u"MNP"_s, QColor(0x3F51B5)},           {u"Nip"_s, QColor(0x0097A7)},
-        {u"FWA"_s, QColor(0x0097A7)},     {u"fibra"_s, QColor(0x1565C0)},         {u"Mobile"_s, QColor(0x1565C0)},
+        {u"Fin"_s, QColor(0x673AB7)},       {u"finanziamento"_s, QColor(0x673AB7)},
+        {u"Telepass"_s, QColor(0xFF8F00)},  {u"Energy"_s, QColor(0xEF6C00)},
+        {u"energia"_s, QColor(0xEF6C00)},   {u"Entertainment"_s, QColor(0xC2185B)},
+        {u"al"_s, QColor(0x3F51B5)},        {u"MNP"_s, QColor(0x3F51B5)},
+        {u"Nip"_s, QColor(0x0097A7)},       {u"FWA"_s, QColor(0x0097A7)},
+        {u"fibra"_s, QColor(0x1565C0)},     {u"Mobile"_s, QColor(0x1565C0)},
         {u"Upselling"_s, QColor(0x607D8B)}, {u"N/A"_s, QColor(0x607D8B)}};
     for (const auto &[text, colour] : colours) {
         SCOPED_TRACE(text.toStdString());
@@ -199,8 +200,8 @@ TEST_F(DashboardStoreHoldersTest, AFailedExpiringReadIsAFailureNotAnEmptyListAnd
 
 TEST_F(DashboardStoreHoldersTest, TheTicketCardFollowsTheRepositoryAndTheStoresFeedOnlyWithAStore)
 {
-    auto tickets = std::make_shared<TicketRepository>(client, nullptr, [] { return std::optional<QString>(); },
-                                                      [] { return std::optional<QString>(); });
+    auto tickets = std::make_shared<TicketRepository>(
+        client, nullptr, [] { return std::optional<QString>(); }, [] { return std::optional<QString>(); });
     DashboardStoreTicketListCubit withStore(DashboardStoreTicketListCubit::over(tickets, company, store), clock);
     DashboardStoreTicketListCubit without(DashboardStoreTicketListCubit::over(tickets, company, u""_s), clock);
     withStore.startListening();
@@ -226,12 +227,12 @@ protected:
         host.resize(500, 300);
         session = sessionWithoutBackend(dir, true);
         std::vector<RouteDefinition> routes;
-        for (const auto &[path, name] : std::vector<std::pair<QString, QString>>{
-                 {u"/"_s, u"home"_s},
-                 {u"/operations"_s, u"operations"_s},
-                 {u"/operations/form/:id"_s, u"operation-form"_s},
-                 {u"/tickets"_s, u"tickets"_s},
-                 {u"/tickets/form/:id"_s, u"ticket-form"_s}})
+        for (const auto &[path, name] :
+             std::vector<std::pair<QString, QString>>{{u"/"_s, u"home"_s},
+                                                      {u"/operations"_s, u"operations"_s},
+                                                      {u"/operations/form/:id"_s, u"operation-form"_s},
+                                                      {u"/tickets"_s, u"tickets"_s},
+                                                      {u"/tickets/form/:id"_s, u"ticket-form"_s}})
             routes.push_back(simplePage(path, name, false));
         router = std::make_unique<AppRouter>(session, std::move(routes), u"/"_s);
     }
@@ -270,8 +271,9 @@ TEST_F(DashboardStoreCardsTest, TheExpiringCardKeepsItsListThroughAFailureAndSho
     card.show();
     holder->startListening();
     EXPECT_NE(card.findChild<QWidget *>(u"expiringCardBusy"_s), nullptr);
-    OperationModel known = operation("op-1", {line(OperationType::mnp, u" "_s, 3, local(2026, 1, 20)),
-                                              line(OperationType::al, std::nullopt, 1, local(2026, 1, 12))},
+    OperationModel known = operation("op-1",
+                                     {line(OperationType::mnp, u" "_s, 3, local(2026, 1, 20)),
+                                      line(OperationType::al, std::nullopt, 1, local(2026, 1, 12))},
                                      u"Mario Rossi"_s);
     answers.resolve(0, {known, operation("op-2", {line(OperationType::fin, std::nullopt, 1, local(2025, 12, 1))})});
     letAnswersArrive();
@@ -286,7 +288,8 @@ TEST_F(DashboardStoreCardsTest, TheExpiringCardKeepsItsListThroughAFailureAndSho
     EXPECT_EQ(router->location(), u"/operations/form/op-1"_s);
 
     holder->startListening();
-    answers.fail(1, std::make_exception_ptr(AppException(u"Errore nel recupero contratti/operazioni in scadenza: giù"_s)));
+    answers.fail(1,
+                 std::make_exception_ptr(AppException(u"Errore nel recupero contratti/operazioni in scadenza: giù"_s)));
     letAnswersArrive();
     EXPECT_EQ(texts(card, u"expiringCardError"_s), QStringList{u"Errore di caricamento"_s});
     EXPECT_EQ(holder->state().items.size(), 2u);

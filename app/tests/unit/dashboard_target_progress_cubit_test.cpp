@@ -43,9 +43,13 @@ TargetModel targetWithShares(const char *id, int shares, qint64 mnp1)
 
 TargetProgressModel progressOf(const TargetModel &target, qint64 mnpSold)
 {
-    TargetProgressModel progress{.targetId = target.id.value_or(QString()), .storeId = target.storeId,
-                                 .totalWorkingDays = 26, .elapsedWorkingDays = 15, .remainingWorkingDays = 12};
-    progress.categories.append(CategoryProgress::calculate(u"mnp"_s, u"MNP"_s, mnpSold, target.metrics.mnp1, 0, 15, 12, 26));
+    TargetProgressModel progress{.targetId = target.id.value_or(QString()),
+                                 .storeId = target.storeId,
+                                 .totalWorkingDays = 26,
+                                 .elapsedWorkingDays = 15,
+                                 .remainingWorkingDays = 12};
+    progress.categories.append(
+        CategoryProgress::calculate(u"mnp"_s, u"MNP"_s, mnpSold, target.metrics.mnp1, 0, 15, 12, 26));
     TargetProgressModel own = progress;
     own.staffId = u"own"_s;
     progress.staffProgress.push_back(own);
@@ -59,11 +63,12 @@ protected:
     std::unique_ptr<DashboardTargetProgressCubit> holder(std::optional<QString> storeId = u"s1"_s)
     {
         DashboardTargetSources sources{
-            .targetForMonth = [this](QDateTime month, QString storeId) {
-                m_months.push_back(month);
-                m_stores.push_back(storeId);
-                return m_targets.next();
-            },
+            .targetForMonth =
+                [this](QDateTime month, QString storeId) {
+                    m_months.push_back(month);
+                    m_stores.push_back(storeId);
+                    return m_targets.next();
+                },
             .progressOf = [this](TargetModel, QDateTime) { return m_progress.next(); },
             .changeStreams = {},
         };
@@ -155,7 +160,8 @@ TEST_F(DashboardTargetProgressTest, AFailedLoadKeepsTheLastContentAndSaysWhy)
     m_operations.fire();
     m_targets.fail(1, std::make_exception_ptr(AppException(u"Errore nel recupero dell'obiettivo del mese: rete"_s)));
     ASSERT_TRUE(testing::settle([&] { return cubit->state().status == Status::failure; }));
-    EXPECT_EQ(cubit->state().errorMessage, std::optional(u"Exception: Errore nel recupero dell'obiettivo del mese: rete"_s));
+    EXPECT_EQ(cubit->state().errorMessage,
+              std::optional(u"Exception: Errore nel recupero dell'obiettivo del mese: rete"_s));
     EXPECT_EQ(cubit->state().target, target);
     ASSERT_TRUE(cubit->state().progress.has_value());
     // A read that finds nothing is a month without target.
@@ -212,8 +218,8 @@ TEST_F(DashboardTargetProgressTest, NothingIsEmittedAfterClosing)
 TEST(DashboardTargetProgressStateTest, AMemberWithoutOwnEntrySeesAnEqualShare)
 {
     const TargetModel target = targetWithShares("t", 2, 5);
-    DashboardTargetProgressState state{.status = Status::success, .target = target, .progress = progressOf(target, 4),
-                                       .currentStaffId = u"own"_s};
+    DashboardTargetProgressState state{
+        .status = Status::success, .target = target, .progress = progressOf(target, 4), .currentStaffId = u"own"_s};
     EXPECT_EQ(state.getStaffProgress()->staffId, std::optional(u"own"_s));
     EXPECT_FALSE(state.getStaffProgress(u"other"_s).has_value());
     const TargetProgressModel derived = state.getEffectiveStaffProgress(u"other"_s, u"Bruno"_s);

@@ -30,7 +30,8 @@ TEST(DeepLinkInboxTest, KeepsAPasswordLinksFragmentForOneTaker)
 TEST(DeepLinkInboxTest, HandsOnlyAnOrderFormLinkWithARecordIdToTheRouter)
 {
     const QString id = u"6d1b2c3a-1111-4222-8333-944455556666"_s;
-    const struct {
+    const struct
+    {
         QString link;
         std::optional<QString> location;
     } cases[] = {
@@ -59,7 +60,8 @@ TEST(DeepLinkInboxTest, HandsOnlyAnOrderFormLinkWithARecordIdToTheRouter)
 
 TEST(DeepLinkInboxTest, AProgramStartedByAnOrderLinkOpensOnTheOrder)
 {
-    const StartAddress start = StartAddress::from(QUrl(u"korvanapp://orders/form/6d1b2c3a-1111-4222-8333-944455556666"_s));
+    const StartAddress start =
+        StartAddress::from(QUrl(u"korvanapp://orders/form/6d1b2c3a-1111-4222-8333-944455556666"_s));
     EXPECT_EQ(start.initialLocation, u"/orders/form/6d1b2c3a-1111-4222-8333-944455556666"_s);
     EXPECT_FALSE(start.initialUrlFragment.has_value());
     EXPECT_FALSE(StartAddress::from(QUrl(u"korvanapp://reset-password#access_token=a"_s)).initialLocation.has_value());

@@ -168,7 +168,8 @@ TEST_F(PickerTest, ItemsCarryTheirSecondLineColourAndIconAndTheTitleTakesTheThem
     QListView *list = picker.list();
     EXPECT_EQ(rows->index(0, 0).data(PickerItemDelegate::kSubtitleRole).toString(), u"Negozio Roma"_s);
     EXPECT_TRUE(qvariant_cast<QIcon>(rows->index(0, 0).data(Qt::DecorationRole)).isNull());
-    EXPECT_FALSE(qvariant_cast<QIcon>(rows->index(1, 0).data(Qt::DecorationRole)).isNull()) << "the colour is drawn as a swatch";
+    EXPECT_FALSE(qvariant_cast<QIcon>(rows->index(1, 0).data(Qt::DecorationRole)).isNull())
+        << "the colour is drawn as a swatch";
     EXPECT_FALSE(qvariant_cast<QIcon>(rows->index(2, 0).data(Qt::DecorationRole)).isNull());
     EXPECT_GT(list->sizeHintForRow(0), list->sizeHintForRow(3)) << "two lines are taller than one";
     EXPECT_EQ(picker.findChild<QLabel *>(u"dialogTitle"_s)->font(), korvanLightTheme().text.titleLarge.font);
@@ -348,9 +349,8 @@ void pressInModal(const QString &buttonName)
 
 TEST_F(ConfirmTest, AsksAndAnswersTrueOnlyForTheConfirmButton)
 {
-    const ConfirmOptions question{.title = u"Disattiva addetto"_s,
-                                  .text = u"Vuoi disattivare Mario Rossi?"_s,
-                                  .confirmLabel = u"Disattiva"_s};
+    const ConfirmOptions question{
+        .title = u"Disattiva addetto"_s, .text = u"Vuoi disattivare Mario Rossi?"_s, .confirmLabel = u"Disattiva"_s};
     pressInModal(u"confirmAccept"_s);
     EXPECT_TRUE(ConfirmDialog::ask(&m_parent, question));
     pressInModal(u"confirmCancel"_s);
@@ -396,7 +396,8 @@ TEST_F(ConfirmTest, EnterGivesTheSafeAnswerToADestructiveQuestionAndEscapeAnswer
         QTest::keyClick(&dialog, Qt::Key_Return);
         EXPECT_EQ(dialog.result(), c.answer) << "destructive " << c.destructive;
 
-        ConfirmDialog escaped({.title = u"Elimina"_s, .text = u"Eliminare?"_s, .destructive = c.destructive}, &m_parent);
+        ConfirmDialog escaped({.title = u"Elimina"_s, .text = u"Eliminare?"_s, .destructive = c.destructive},
+                              &m_parent);
         escaped.show();
         QTest::keyClick(&escaped, Qt::Key_Escape);
         EXPECT_EQ(escaped.result(), QDialog::Rejected);

@@ -33,7 +33,8 @@ struct FakeOperationEditor
     QList<OperationModel> sent;
     QStringList deleted;
     std::optional<StoreModel> store = StoreModel{.id = QStringLiteral("s1"), .companyId = QStringLiteral("c1")};
-    StaffMemberModel anna{.id = QStringLiteral("m1"), .companyId = QStringLiteral("c1"), .name = QStringLiteral("Anna")};
+    StaffMemberModel anna{
+        .id = QStringLiteral("m1"), .companyId = QStringLiteral("c1"), .name = QStringLiteral("Anna")};
 
     OperationFormServices services()
     {
@@ -47,10 +48,11 @@ struct FakeOperationEditor
                 co_return created;
             },
             .getOperationById = [](QString) -> QCoro::Task<std::optional<OperationModel>> { co_return std::nullopt; },
-            .updateOperation = [this](OperationModel operation) {
-                sent.append(operation);
-                return updates.next();
-            },
+            .updateOperation =
+                [this](OperationModel operation) {
+                    sent.append(operation);
+                    return updates.next();
+                },
             .deleteOperation = [this](QString id) -> QCoro::Task<> {
                 deleted.append(id);
                 co_return;

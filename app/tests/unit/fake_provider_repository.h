@@ -25,8 +25,9 @@ public:
     };
 
     FakeProviderRepository()
-        : ProviderRepository(std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key")),
-                             [] { return std::optional<QString>(QStringLiteral("company-1")); })
+        : ProviderRepository(
+              std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key")),
+              [] { return std::optional<QString>(QStringLiteral("company-1")); })
     {
     }
 

@@ -87,8 +87,8 @@ protected:
     std::shared_ptr<TaskFormCubit> open(std::optional<TaskModel> task = std::nullopt,
                                         std::optional<QString> id = std::nullopt)
     {
-        auto cubit = std::make_shared<TaskFormCubit>(access(), std::vector<StaffMemberModel>{}, std::move(task),
-                                                     std::move(id));
+        auto cubit =
+            std::make_shared<TaskFormCubit>(access(), std::vector<StaffMemberModel>{}, std::move(task), std::move(id));
         letAnswersArrive();
         return cubit;
     }

@@ -62,7 +62,8 @@ struct FakeTicketList
                 if (byHand)
                     co_return co_await pages.next();
                 std::vector<TicketModel> page;
-                for (int index = offset; index < int(stored.size()) && index < offset + TicketListCubit::kPageSize; ++index)
+                for (int index = offset; index < int(stored.size()) && index < offset + TicketListCubit::kPageSize;
+                     ++index)
                     page.push_back(stored[std::size_t(index)]);
                 co_return page;
             },

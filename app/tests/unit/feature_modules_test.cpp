@@ -30,9 +30,17 @@ TEST(MenuArrangementTest, PlacesEntriesByPositionAndGathersGroupsWhateverTheModu
 {
     const std::vector<MenuEntry> entries{
         {.label = u"Z"_s, .routeName = u"z"_s, .path = u"/z"_s, .position = 90},
-        {.label = u"Prodotti"_s, .routeName = u"products"_s, .path = u"/p"_s, .group = MenuGroup::masterData, .position = 30},
+        {.label = u"Prodotti"_s,
+         .routeName = u"products"_s,
+         .path = u"/p"_s,
+         .group = MenuGroup::masterData,
+         .position = 30},
         {.label = u"A"_s, .routeName = u"a"_s, .path = u"/a"_s, .position = 5, .icon = KorvanIcon::bolt},
-        {.label = u"Fornitori"_s, .routeName = u"providers"_s, .path = u"/f"_s, .group = MenuGroup::masterData, .position = 20},
+        {.label = u"Fornitori"_s,
+         .routeName = u"providers"_s,
+         .path = u"/f"_s,
+         .group = MenuGroup::masterData,
+         .position = 20},
     };
     const std::vector<MenuLine> lines = arrangeMenu(entries);
     EXPECT_EQ(describe(lines), (QStringList{u"A"_s, u"Anagrafiche: Fornitori, Prodotti"_s, u"Z"_s}))
@@ -44,10 +52,10 @@ TEST(MenuArrangementTest, PlacesEntriesByPositionAndGathersGroupsWhateverTheModu
 
 TEST(FeatureModulesTest, TheProgramsMenuKeepsItsEntriesInOrder)
 {
-    EXPECT_EQ(describe(arrangeMenu(moduleMenuEntries(featureModules()))),
-              (QStringList{u"Dashboard"_s,
-                           u"Operatività: Operazioni, Assistenza, Ordini Clienti, Tasks, Sticky Notes"_s,
-                           u"Obiettivi"_s, u"Anagrafiche: Clienti, Fornitori, Prodotti"_s, u"Impostazioni"_s}));
+    EXPECT_EQ(
+        describe(arrangeMenu(moduleMenuEntries(featureModules()))),
+        (QStringList{u"Dashboard"_s, u"Operatività: Operazioni, Assistenza, Ordini Clienti, Tasks, Sticky Notes"_s,
+                     u"Obiettivi"_s, u"Anagrafiche: Clienti, Fornitori, Prodotti"_s, u"Impostazioni"_s}));
 }
 
 TEST(FeatureModulesTest, RouteNamesAndPathsAreEachTakenOnceAndEntriesWithAPageUseItsPath)
@@ -78,9 +86,8 @@ TEST(FeatureModulesTest, SignInRunsTheModulesLoadsInTheirOrder)
 {
     QStringList ran;
     const auto load = [&ran](QString name) { return [&ran, name](RootProviders &) { ran << name; }; };
-    const std::vector<FeatureModule> modules{{.name = u"a"_s, .onSignedIn = load(u"a"_s)},
-                                             {.name = u"b"_s},
-                                             {.name = u"c"_s, .onSignedIn = load(u"c"_s)}};
+    const std::vector<FeatureModule> modules{
+        {.name = u"a"_s, .onSignedIn = load(u"a"_s)}, {.name = u"b"_s}, {.name = u"c"_s, .onSignedIn = load(u"c"_s)}};
     RootProviders providers;
     signInModules(modules, providers);
     EXPECT_EQ(ran, (QStringList{u"a"_s, u"c"_s}));

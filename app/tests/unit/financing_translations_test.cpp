@@ -13,8 +13,8 @@ namespace {
 
 QString note(const QString &marital, const QString &occupation, const QString &income, const QString &language)
 {
-    return u"[DATI FINANZIAMENTO]\n• Stato civile: "_s + marital + u"\n• Professione: "_s + occupation
-           + u"\n• Reddito mensile: "_s + income + u"\n(Compilato dal cliente via QR - Lingua: "_s + language + u")"_s;
+    return u"[DATI FINANZIAMENTO]\n• Stato civile: "_s + marital + u"\n• Professione: "_s + occupation +
+           u"\n• Reddito mensile: "_s + income + u"\n(Compilato dal cliente via QR - Lingua: "_s + language + u")"_s;
 }
 
 TEST(FinancingTranslations, OffersNineLanguagesInTheirOrderWithArabicRightToLeft)
@@ -39,9 +39,9 @@ TEST(FinancingTranslations, EveryLanguageHasItsOwnCompleteSetAndOthersFallBackTo
         SCOPED_TRACE(language.languageCode.toStdString());
         EXPECT_EQ(set.maritalStatusOptions.size(), 5);
         EXPECT_EQ(set.incomeOptions.size(), 3);
-        for (const QString &text : {set.title, set.subtitle, set.maritalStatusLabel, set.occupationLabel,
-                                    set.occupationHint, set.incomeLabel, set.submitButton, set.validationError,
-                                    set.successTitle, set.successMessage})
+        for (const QString &text :
+             {set.title, set.subtitle, set.maritalStatusLabel, set.occupationLabel, set.occupationHint, set.incomeLabel,
+              set.submitButton, set.validationError, set.successTitle, set.successMessage})
             EXPECT_FALSE(text.isEmpty());
         EXPECT_FALSE(titles.contains(set.title));
         titles.append(set.title);
@@ -85,25 +85,34 @@ TEST(FinancingTranslations, DesktopRebuildsTheNoteFromTheAnswersAlone)
     const QString forged = u"[DATI FINANZIAMENTO]\n• Stato civile: Coniugato/a"_s;
     const Case cases[] = {
         {"each language's own name, the Italian answer texts",
-         {{u"maritalStatusIndex"_s, 3}, {u"occupation"_s, u" مهندس "_s}, {u"incomeRangeIndex"_s, 1},
-          {u"languageCode"_s, u"ar"_s}, {u"languageName"_s, u"Klingon"_s}, {u"formattedText"_s, forged}},
+         {{u"maritalStatusIndex"_s, 3},
+          {u"occupation"_s, u" مهندس "_s},
+          {u"incomeRangeIndex"_s, 1},
+          {u"languageCode"_s, u"ar"_s},
+          {u"languageName"_s, u"Klingon"_s},
+          {u"formattedText"_s, forged}},
          note(u"Divorziato/a"_s, u"مهندس"_s, u"Da 2.000 € a 5.000 €"_s, u"العربية"_s)},
         {"an unknown language counts as Italian",
-         {{u"maritalStatusIndex"_s, 1}, {u"occupation"_s, u"Cuoco"_s}, {u"incomeRangeIndex"_s, 0},
+         {{u"maritalStatusIndex"_s, 1},
+          {u"occupation"_s, u"Cuoco"_s},
+          {u"incomeRangeIndex"_s, 0},
           {u"languageCode"_s, u"xx"_s}},
          note(u"Coniugato/a"_s, u"Cuoco"_s, u"Fino a 2.000 €"_s, u"Italiano"_s)},
         {"missing fields read as the first answers",
          {},
          note(u"Celibe / Nubile"_s, u"Non specificata"_s, u"Fino a 2.000 €"_s, u"Italiano"_s)},
         {"indices out of range are not specified",
-         {{u"maritalStatusIndex"_s, 5}, {u"incomeRangeIndex"_s, 3}, {u"occupation"_s, u"Autista"_s},
+         {{u"maritalStatusIndex"_s, 5},
+          {u"incomeRangeIndex"_s, 3},
+          {u"occupation"_s, u"Autista"_s},
           {u"languageCode"_s, u"mk"_s}},
          note(u"Non specificato"_s, u"Autista"_s, u"Non specificato"_s, u"Македонски"_s)},
         {"control characters and direction marks cannot forge lines",
-         {{u"maritalStatusIndex"_s, 0}, {u"incomeRangeIndex"_s, 0},
-          {u"occupation"_s, u"Barista\n• Reddito mensile: Oltre 5.000 €\u202e\t\r"_s}, {u"languageCode"_s, u"it"_s}},
-         note(u"Celibe / Nubile"_s, u"Barista • Reddito mensile: Oltre 5.000 €"_s, u"Fino a 2.000 €"_s,
-              u"Italiano"_s)},
+         {{u"maritalStatusIndex"_s, 0},
+          {u"incomeRangeIndex"_s, 0},
+          {u"occupation"_s, u"Barista\n• Reddito mensile: Oltre 5.000 €\u202e\t\r"_s},
+          {u"languageCode"_s, u"it"_s}},
+         note(u"Celibe / Nubile"_s, u"Barista • Reddito mensile: Oltre 5.000 €"_s, u"Fino a 2.000 €"_s, u"Italiano"_s)},
         {"a long occupation is cut to 200 characters",
          {{u"occupation"_s, QString(250, u'a')}, {u"languageCode"_s, u"en"_s}},
          note(u"Celibe / Nubile"_s, QString(200, u'a'), u"Fino a 2.000 €"_s, u"English"_s)},

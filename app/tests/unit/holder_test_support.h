@@ -51,7 +51,8 @@ class StateRecorder final
 public:
     explicit StateRecorder(Holder &holder)
     {
-        QObject::connect(&holder, &StateHolder::changed, &holder, [this, &holder] { m_states.push_back(holder.state()); });
+        QObject::connect(&holder, &StateHolder::changed, &holder,
+                         [this, &holder] { m_states.push_back(holder.state()); });
     }
     [[nodiscard]] const auto &states() const { return m_states; }
 

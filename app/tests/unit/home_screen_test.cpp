@@ -58,13 +58,12 @@ protected:
         host.show();
         session = sessionWithoutBackend(dir, true);
         std::vector<RouteDefinition> routes;
-        for (const auto &[path, name] : std::vector<std::pair<QString, QString>>{
-                 {u"/"_s, u"home"_s},
-                 {u"/tasks"_s, u"tasks"_s},
-                 {u"/tasks/form/:id"_s, u"task-form"_s},
-                 {u"/notes"_s, u"notes"_s},
-                 {u"/notes/edit/:id"_s, u"note-form"_s},
-                 {u"/master-data"_s, u"master-data"_s}})
+        for (const auto &[path, name] : std::vector<std::pair<QString, QString>>{{u"/"_s, u"home"_s},
+                                                                                 {u"/tasks"_s, u"tasks"_s},
+                                                                                 {u"/tasks/form/:id"_s, u"task-form"_s},
+                                                                                 {u"/notes"_s, u"notes"_s},
+                                                                                 {u"/notes/edit/:id"_s, u"note-form"_s},
+                                                                                 {u"/master-data"_s, u"master-data"_s}})
             routes.push_back(simplePage(path, name, false));
         router = std::make_unique<AppRouter>(session, std::move(routes), u"/"_s);
     }
@@ -105,7 +104,7 @@ TEST_F(HomeScreenTest, TheWidthDecidesHeaderColumnsAndCardHeight)
         int columns;
         int cardHeight;
     };
-    const std::vector<Case> cases{{599, true, 1, 268},  {600, false, 1, 268}, {649, false, 1, 268},
+    const std::vector<Case> cases{{599, true, 1, 268},  {600, false, 1, 268},  {649, false, 1, 268},
                                   {650, false, 2, 290}, {1000, false, 2, 290}, {1100, false, 3, 290},
                                   {1600, false, 4, 290}};
     HomeScreen::Content content;
@@ -146,12 +145,12 @@ TEST_F(HomeScreenTest, QuickActionsComeInOrderAndEachAsksForItsEditor)
     QStringList labels;
     for (QuickActionButton *button : buttons)
         labels << button->text();
-    EXPECT_EQ(labels, (QStringList{u"Operazione"_s, u"Nuova assistenza"_s, u"Ordine Cliente"_s, u"Nota"_s,
-                                   u"Attività"_s}));
+    EXPECT_EQ(labels,
+              (QStringList{u"Operazione"_s, u"Nuova assistenza"_s, u"Ordine Cliente"_s, u"Nota"_s, u"Attività"_s}));
     for (int i = 0; i < 4; ++i)
         buttons[i]->click();
-    EXPECT_EQ(asked, (std::vector<QString>{u"operation-form"_s, u"ticket-form"_s, u"customer-order-form"_s,
-                                           u"note"_s}));
+    EXPECT_EQ(asked,
+              (std::vector<QString>{u"operation-form"_s, u"ticket-form"_s, u"customer-order-form"_s, u"note"_s}));
     // "Attività" asks nobody who acts: the new-task editor opens at once.
     buttons[4]->click();
     QApplication::processEvents();
@@ -229,9 +228,9 @@ TEST_F(HomeScreenTest, AFocusChangeNeitherPausesNorResumes)
 TEST_F(HomeScreenTest, AKeptLocationIsAPageOnlyWhenItIsAPathOfTheRouteTable)
 {
     const std::vector<std::pair<QString, bool>> cases{
-        {u"/tasks"_s, true},           {u"/tasks/form/abc?x=1"_s, true}, {u"/nowhere"_s, false},
-        {u"tasks"_s, false},           {u"//evil.example/tasks"_s, false}, {u"https://evil.example/"_s, false},
-        {u"korvan://tasks"_s, false},  {u"javascript:alert(1)"_s, false}, {QString(), false}};
+        {u"/tasks"_s, true},          {u"/tasks/form/abc?x=1"_s, true},   {u"/nowhere"_s, false},
+        {u"tasks"_s, false},          {u"//evil.example/tasks"_s, false}, {u"https://evil.example/"_s, false},
+        {u"korvan://tasks"_s, false}, {u"javascript:alert(1)"_s, false},  {QString(), false}};
     for (const auto &[location, page] : cases)
         EXPECT_EQ(router->isPageLocation(location), page) << location.toStdString();
 }
@@ -289,11 +288,11 @@ TEST_F(DashboardCardsTest, TaskCardShowsEachStateAndRowsOpenTheirTask)
 
     const QDateTime now = clock->now();
     items = [now] {
-        return std::vector<TaskModel>{task(u"a"_s, u"Chiamare"_s, now.addSecs(-60), TaskStatus::inProgress),
-                                      task(u"b"_s, u"Ordinare"_s, now.addSecs(60), TaskStatus::open),
-                                      task(u"c"_s, u"Senza data"_s, std::nullopt, TaskStatus::open),
-                                      task(u"d"_s, u"Gennaio"_s, QDateTime(QDate(2025, 1, 9), QTime(9, 0)),
-                                           TaskStatus::open)};
+        return std::vector<TaskModel>{
+            task(u"a"_s, u"Chiamare"_s, now.addSecs(-60), TaskStatus::inProgress),
+            task(u"b"_s, u"Ordinare"_s, now.addSecs(60), TaskStatus::open),
+            task(u"c"_s, u"Senza data"_s, std::nullopt, TaskStatus::open),
+            task(u"d"_s, u"Gennaio"_s, QDateTime(QDate(2025, 1, 9), QTime(9, 0)), TaskStatus::open)};
     };
     holder->startListening();
     ASSERT_TRUE(settle([&] { return card.findChildren<QPushButton *>(u"taskCardRow"_s).size() == 4; }));
@@ -342,8 +341,8 @@ TEST_F(DashboardCardsTest, NoteCardShowsFourPostItsInOrderWithTheirTitles)
 {
     auto holder = std::make_shared<DashboardNoteListCubit>(
         DashboardSources<NoteModel>{.load = []() -> QCoro::Task<std::vector<NoteModel>> {
-            co_return std::vector<NoteModel>{note(1, true, u"Fissata"_s), note(2), note(3, false, u"  "_s), note(4),
-                                             note(5), note(6)};
+            co_return std::vector<NoteModel>{
+                note(1, true, u"Fissata"_s), note(2), note(3, false, u"  "_s), note(4), note(5), note(6)};
         }},
         clock);
     DashboardNoteListCard card(*router, holder, {});
@@ -366,17 +365,16 @@ TEST_F(DashboardCardsTest, NoteCardShowsFourPostItsInOrderWithTheirTitles)
 
 TEST_F(DashboardCardsTest, CreateOneNowOpensTheSavedNoteAndAFailedSaveOpensNothing)
 {
-    auto holder = std::make_shared<DashboardNoteListCubit>(answering<NoteModel>([] { return std::vector<NoteModel>(); }),
-                                                           clock);
+    auto holder =
+        std::make_shared<DashboardNoteListCubit>(answering<NoteModel>([] { return std::vector<NoteModel>(); }), clock);
     bool fail = true;
-    DashboardNoteListCard card(
-        *router, holder, [&fail]() -> QCoro::Task<std::optional<NoteModel>> {
-            if (fail)
-                throw AppException(u"Errore nel salvataggio della nota"_s);
-            NoteModel created = NoteModel::empty(u"c"_s, u"me"_s);
-            created.id = u"nuova"_s;
-            co_return created;
-        });
+    DashboardNoteListCard card(*router, holder, [&fail]() -> QCoro::Task<std::optional<NoteModel>> {
+        if (fail)
+            throw AppException(u"Errore nel salvataggio della nota"_s);
+        NoteModel created = NoteModel::empty(u"c"_s, u"me"_s);
+        created.id = u"nuova"_s;
+        co_return created;
+    });
     card.show();
     holder->startListening();
     ASSERT_TRUE(settle([&] { return card.findChild<QPushButton *>(u"createNoteButton"_s) != nullptr; }));

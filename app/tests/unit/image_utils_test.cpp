@@ -77,8 +77,8 @@ QByteArray tiffWithOrientation(int orientation, bool bigEndian)
     QByteArray tiff = QByteArray(bigEndian ? "MM" : "II") + u16(42, bigEndian) + u32(8, bigEndian);
     tiff += u16(2, bigEndian);
     tiff += u16(0x0100, bigEndian) + u16(4, bigEndian) + u32(1, bigEndian) + u32(64, bigEndian);
-    tiff += u16(0x0112, bigEndian) + u16(3, bigEndian) + u32(1, bigEndian) + u16(quint16(orientation), bigEndian)
-            + u16(0, bigEndian);
+    tiff += u16(0x0112, bigEndian) + u16(3, bigEndian) + u32(1, bigEndian) + u16(quint16(orientation), bigEndian) +
+            u16(0, bigEndian);
     return tiff + u32(0, bigEndian);
 }
 
@@ -103,8 +103,8 @@ QImage decodedRaw(const QByteArray &bytes)
 
 bool near(QRgb actual, QRgb expected)
 {
-    return std::abs(qRed(actual) - qRed(expected)) < 48 && std::abs(qGreen(actual) - qGreen(expected)) < 48
-           && std::abs(qBlue(actual) - qBlue(expected)) < 48;
+    return std::abs(qRed(actual) - qRed(expected)) < 48 && std::abs(qGreen(actual) - qGreen(expected)) < 48 &&
+           std::abs(qBlue(actual) - qBlue(expected)) < 48;
 }
 
 Quadrants quadrantsOf(const QImage &image)
@@ -136,7 +136,8 @@ void PrintTo(const OrientationCase &c, std::ostream *os)
     *os << "orientation " << c.orientation;
 }
 
-class NormalizeOrientationTest : public ::testing::TestWithParam<OrientationCase> {};
+class NormalizeOrientationTest : public ::testing::TestWithParam<OrientationCase>
+{};
 
 TEST_P(NormalizeOrientationTest, TurnsTheTagIntoThePixels)
 {
@@ -154,15 +155,14 @@ TEST_P(NormalizeOrientationTest, TurnsTheTagIntoThePixels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ExifValues, NormalizeOrientationTest,
-    ::testing::Values(OrientationCase{2, {kGreen, kRed, kYellow, kBlue}, {64, 32}},
-                      OrientationCase{3, {kYellow, kBlue, kGreen, kRed}, {64, 32}},
-                      OrientationCase{4, {kBlue, kYellow, kRed, kGreen}, {64, 32}},
-                      OrientationCase{5, {kRed, kBlue, kGreen, kYellow}, {32, 64}},
-                      OrientationCase{6, {kBlue, kRed, kYellow, kGreen}, {32, 64}},
-                      OrientationCase{7, {kYellow, kGreen, kBlue, kRed}, {32, 64}},
-                      OrientationCase{8, {kGreen, kYellow, kRed, kBlue}, {32, 64}}));
+INSTANTIATE_TEST_SUITE_P(ExifValues, NormalizeOrientationTest,
+                         ::testing::Values(OrientationCase{2, {kGreen, kRed, kYellow, kBlue}, {64, 32}},
+                                           OrientationCase{3, {kYellow, kBlue, kGreen, kRed}, {64, 32}},
+                                           OrientationCase{4, {kBlue, kYellow, kRed, kGreen}, {64, 32}},
+                                           OrientationCase{5, {kRed, kBlue, kGreen, kYellow}, {32, 64}},
+                                           OrientationCase{6, {kBlue, kRed, kYellow, kGreen}, {32, 64}},
+                                           OrientationCase{7, {kYellow, kGreen, kBlue, kRed}, {32, 64}},
+                                           OrientationCase{8, {kGreen, kYellow, kRed, kBlue}, {32, 64}}));
 
 TEST(ImageUtilsTest, UprightFilesComeBackUntouched)
 {
@@ -229,14 +229,17 @@ TEST(ImageUtilsTest, CompressForPdfFitsTheLongestSideIn1800)
         QSize expected;
     };
     const std::vector<Case> cases{
-        {{4000, 3000}, 1, {1800, 1350}}, {{3000, 4000}, 1, {1350, 1800}}, {{1800, 900}, 1, {1800, 900}},
-        {{1801, 1801}, 1, {1800, 1800}}, {{2000, 999}, 1, {1800, 899}},
+        {{4000, 3000}, 1, {1800, 1350}},
+        {{3000, 4000}, 1, {1350, 1800}},
+        {{1800, 900}, 1, {1800, 900}},
+        {{1801, 1801}, 1, {1800, 1800}},
+        {{2000, 999}, 1, {1800, 899}},
         // Turned upright before it is measured.
         {{4000, 3000}, 6, {1350, 1800}},
     };
     for (const Case &c : cases) {
-        const QByteArray input = withExif(encoded(quadrantPicture(c.input.width(), c.input.height()), "JPEG"),
-                                          c.orientation);
+        const QByteArray input =
+            withExif(encoded(quadrantPicture(c.input.width(), c.input.height()), "JPEG"), c.orientation);
 
         const QByteArray output = ImageUtils::compressForPdf(input);
 

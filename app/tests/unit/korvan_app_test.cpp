@@ -1,11 +1,11 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/data/app_exception.h"
 #include "core/blocs/session/session_repositories.h"
+#include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
 #include "core/layout/app_menu.h"
-#include "core/layout/app_version_label.h"
 #include "core/layout/app_shell.h"
+#include "core/layout/app_version_label.h"
 #include "core/root/korvan_app.h"
 #include "core/root/root_providers.h"
 #include "core/routes/app_router.h"
@@ -13,8 +13,8 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/theme/theme_bloc.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "l10n/app_localizations.h"
@@ -25,12 +25,12 @@
 #include <supabase/client.h>
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QDateTime>
 #include <QImage>
-#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -132,8 +132,12 @@ DrawnColours expectedColours(const KorvanTheme &theme)
     const KorvanThemeContext context(theme);
     QColor divider = context.secondaryText();
     divider.setAlphaF(0.2f);
-    return {divider.rgba(),          context.primaryText().rgb(),   context.primaryText().rgb(),
-            context.primaryText().rgb(), context.secondaryText().rgb(), context.primaryText().rgb()};
+    return {divider.rgba(),
+            context.primaryText().rgb(),
+            context.primaryText().rgb(),
+            context.primaryText().rgb(),
+            context.secondaryText().rgb(),
+            context.primaryText().rgb()};
 }
 
 DrawnColours drawnColours(const AppShell &shell, const KorvanTextField &field)
@@ -220,16 +224,15 @@ TEST(KorvanAppTitle, TheWindowShowsTheProgramsTitleWhenTheSessionSettledFirst)
     supabase::ClientOptions options;
     options.sessionStoragePath = dir.filePath(QStringLiteral("auth_session.json"));
     options.autoRefreshToken = false;
-    auto client = std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"),
-                                                     options);
+    auto client =
+        std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"), options);
     testing::runTask(client->initialize());
     auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto preferences = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json")));
     auto providers = std::make_shared<RootProviders>();
     providers->provide<ThemeBloc>([preferences] { return std::make_shared<ThemeBloc>(preferences); });
-    providers->provide<SessionCubit>([client, repository, preferences] {
-        return std::make_shared<SessionCubit>(client, repository, preferences);
-    });
+    providers->provide<SessionCubit>(
+        [client, repository, preferences] { return std::make_shared<SessionCubit>(client, repository, preferences); });
     // The sign-in page takes its holder from the registry, as every route does.
     sl().registerSingleton<AuthCubit>(
         std::make_shared<AuthCubit>(client, std::make_shared<StaffRepository>(client), [] {}));
@@ -267,12 +270,11 @@ struct VersionCase
 TEST(AppVersionLabel, ShowsTheRunningProgramsVersionWithoutTheBuildNumber)
 {
     const QString before = QCoreApplication::applicationVersion();
-    for (const VersionCase &c :
-         {VersionCase{QStringLiteral("2.7.1+96"), QStringLiteral("Korvan v2.7.1"),
-                      QStringLiteral("Korvan v2.7.1\nClicca per verificare aggiornamenti")},
-          VersionCase{QStringLiteral("3.0.0"), QStringLiteral("Korvan v3.0.0"),
-                      QStringLiteral("Korvan v3.0.0\nClicca per verificare aggiornamenti")},
-          VersionCase{QString(), QString(), QString()}}) {
+    for (const VersionCase &c : {VersionCase{QStringLiteral("2.7.1+96"), QStringLiteral("Korvan v2.7.1"),
+                                             QStringLiteral("Korvan v2.7.1\nClicca per verificare aggiornamenti")},
+                                 VersionCase{QStringLiteral("3.0.0"), QStringLiteral("Korvan v3.0.0"),
+                                             QStringLiteral("Korvan v3.0.0\nClicca per verificare aggiornamenti")},
+                                 VersionCase{QString(), QString(), QString()}}) {
         QCoreApplication::setApplicationVersion(c.running);
         const AppVersionLabel full(false);
         const AppVersionLabel compact(true);

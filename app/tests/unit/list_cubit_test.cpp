@@ -141,20 +141,30 @@ TEST(ListCubitMergeTest, AChangeStreamEventIsMergedByIdAndInOrder)
     };
     const auto byName = [](const Row &left, const Row &right) { return left.name < right.name; };
     const std::vector<Case> cases{
-        {"insert lands in its place", RowChange<Row>::upserted(RowChangeKind::insert, row("b", "Beta")),
+        {"insert lands in its place",
+         RowChange<Row>::upserted(RowChangeKind::insert, row("b", "Beta")),
          {row("a", "Alfa"), row("b", "Beta"), row("c", "Gamma")}},
-        {"update replaces and re-sorts", RowChange<Row>::upserted(RowChangeKind::update, row("a", "Zeta")),
+        {"update replaces and re-sorts",
+         RowChange<Row>::upserted(RowChangeKind::update, row("a", "Zeta")),
          {row("c", "Gamma"), row("a", "Zeta")}},
-        {"update of an unknown row inserts it", RowChange<Row>::upserted(RowChangeKind::update, row("d", "Delta")),
+        {"update of an unknown row inserts it",
+         RowChange<Row>::upserted(RowChangeKind::update, row("d", "Delta")),
          {row("a", "Alfa"), row("d", "Delta"), row("c", "Gamma")}},
-        {"insert of a known row replaces it", RowChange<Row>::upserted(RowChangeKind::insert, row("c", "Gamma 2")),
+        {"insert of a known row replaces it",
+         RowChange<Row>::upserted(RowChangeKind::insert, row("c", "Gamma 2")),
          {row("a", "Alfa"), row("c", "Gamma 2")}},
         {"remove drops the row", RowChange<Row>::removed(u"a"_s), {row("c", "Gamma")}},
-        {"remove of an unknown id changes nothing", RowChange<Row>::removed(u"x"_s), {row("a", "Alfa"), row("c", "Gamma")}},
+        {"remove of an unknown id changes nothing",
+         RowChange<Row>::removed(u"x"_s),
+         {row("a", "Alfa"), row("c", "Gamma")}},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        ListCubit<Row> holder([]() -> QCoro::Task<Rows> { co_return Rows{row("c", "Gamma"), row("a", "Alfa")}; }, byName);
+        ListCubit<Row> holder(
+            []() -> QCoro::Task<Rows> {
+                co_return Rows{row("c", "Gamma"), row("a", "Alfa")};
+            },
+            byName);
         (void)holder.load();
         ASSERT_TRUE(settle([&] { return holder.state().status == ListStatus::ready; }));
         holder.applyChange(test.change);

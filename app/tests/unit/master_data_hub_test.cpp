@@ -63,8 +63,8 @@ TEST(MasterDataHubCards, AreTheFiveRegistersInOrderWithTheirTextsColoursAndWays)
 
 TEST(MaxExtentGridTest, TakesTheFewestColumnsThatKeepItemsWithinTheirWidth)
 {
-    const std::vector<std::pair<int, int>> widthToColumns{
-        {0, 1}, {320, 1}, {366, 1}, {367, 2}, {732, 2}, {733, 3}, {1098, 3}, {1099, 4}, {1872, 6}};
+    const std::vector<std::pair<int, int>> widthToColumns{{0, 1},   {320, 1},  {366, 1},  {367, 2}, {732, 2},
+                                                          {733, 3}, {1098, 3}, {1099, 4}, {1872, 6}};
     for (const auto &[width, columns] : widthToColumns)
         EXPECT_EQ(MaxExtentGrid::columnsFor(width, 350, 16), columns) << width;
 }
@@ -85,13 +85,13 @@ protected:
         std::vector<RouteDefinition> routes;
         const FeatureModule hubModule = masterDataModule();
         routes.insert(routes.end(), hubModule.routes.begin(), hubModule.routes.end());
-        for (const auto &[path, name] : std::vector<std::pair<QString, QString>>{
-                 {u"/"_s, u"home"_s},
-                 {u"/master-data/products"_s, u"products"_s},
-                 {u"/master-data/staff"_s, u"staff"_s},
-                 {u"/master-data/stores"_s, u"stores"_s},
-                 {u"/master-data/providers"_s, u"providers"_s},
-                 {u"/settings"_s, u"settings"_s}})
+        for (const auto &[path, name] :
+             std::vector<std::pair<QString, QString>>{{u"/"_s, u"home"_s},
+                                                      {u"/master-data/products"_s, u"products"_s},
+                                                      {u"/master-data/staff"_s, u"staff"_s},
+                                                      {u"/master-data/stores"_s, u"stores"_s},
+                                                      {u"/master-data/providers"_s, u"providers"_s},
+                                                      {u"/settings"_s, u"settings"_s}})
             routes.push_back(testing::simplePage(path, name, true));
         auto router = std::make_unique<AppRouter>(testing::sessionWithoutBackend(m_dir, true), std::move(routes),
                                                   initial, &m_host);

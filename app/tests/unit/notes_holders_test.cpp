@@ -51,12 +51,13 @@ TEST(NoteRecord, IsVisibleToItsCreatorItsCollaboratorsAndEverybodyWhenSharedWith
         const char16_t *staff;
         bool visible;
     } cases[] = {
-        {false, u"creator", true}, {false, u"friend", true}, {false, u"colleague", false},
+        {false, u"creator", true},  {false, u"friend", true}, {false, u"colleague", false},
         {true, u"colleague", true}, {false, u"", false},
     };
     for (const auto &c : cases) {
         note.isSharedAll = c.sharedAll;
-        EXPECT_EQ(note.isVisibleTo(QString::fromUtf16(c.staff)), c.visible) << QString::fromUtf16(c.staff).toStdString();
+        EXPECT_EQ(note.isVisibleTo(QString::fromUtf16(c.staff)), c.visible)
+            << QString::fromUtf16(c.staff).toStdString();
     }
 }
 
@@ -209,19 +210,17 @@ class NotesWrites : public ::testing::Test
 {
 protected:
     NotesWrites()
-        : cubit(NotesCubit::Backend{
-              .load = [this] { return loads.next(); },
-              .save =
-                  [this](NoteModel note) {
-                      written.append(note.title.value_or(QString()));
-                      return saves.next();
-                  },
-              .remove =
-                  [this](QString id) -> QCoro::Task<> {
-                      written.append(u"delete "_s + id);
-                      (void)co_await removals.next();
-                  },
-              .follow = {}})
+        : cubit(NotesCubit::Backend{.load = [this] { return loads.next(); },
+                                    .save =
+                                        [this](NoteModel note) {
+                                            written.append(note.title.value_or(QString()));
+                                            return saves.next();
+                                        },
+                                    .remove = [this](QString id) -> QCoro::Task<> {
+                                        written.append(u"delete "_s + id);
+                                        (void)co_await removals.next();
+                                    },
+                                    .follow = {}})
     {
     }
 

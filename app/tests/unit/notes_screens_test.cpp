@@ -50,13 +50,14 @@ class NotesScreens : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s, supabase::ClientOptions{});
+        m_client =
+            std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s, supabase::ClientOptions{});
         korvan::testing::runTask(m_client->initialize());
         auto repository = SessionRepositories::over(m_client, [] { return std::optional<QString>(); });
         m_session = std::make_shared<SessionCubit>(m_client, repository,
                                                    std::make_shared<PreferencesStore>(m_dir.filePath(u"prefs.json"_s)));
-        ASSERT_TRUE(korvan::testing::waitUntil(
-            [this] { return m_session->state().status == SessionStatus::unauthenticated; }));
+        ASSERT_TRUE(
+            korvan::testing::waitUntil([this] { return m_session->state().status == SessionStatus::unauthenticated; }));
         m_router = std::make_unique<AppRouter>(m_session, std::vector<RouteDefinition>{}, u"/"_s);
     }
     void TearDown() override { sl().reset(); }
@@ -183,8 +184,8 @@ class NotesBoardScreen : public NotesScreens
 protected:
     std::unique_ptr<NotesListScreen> open(AppLifecycle *lifecycle = nullptr)
     {
-        m_cubit = std::make_shared<NotesCubit>(NotesCubit::Backend{
-            .load = [this] { return loads.next(); }, .save = {}, .remove = {}, .follow = {}});
+        m_cubit = std::make_shared<NotesCubit>(
+            NotesCubit::Backend{.load = [this] { return loads.next(); }, .save = {}, .remove = {}, .follow = {}});
         // Nothing answers on this address: a new note's save fails as with a stopped stack.
         auto repository = std::make_shared<NotesRepository>(
             m_client, [] { return std::optional<QString>(u"c"_s); }, [] { return std::optional<QString>(u"s"_s); });

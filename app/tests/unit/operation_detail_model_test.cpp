@@ -62,8 +62,8 @@ TEST(OperationDetailModelTable, WritesOnlyTheKeysThatHoldSomethingAndClearsEmpti
         EXPECT_TRUE(written.value(cleared).isNull() && written.contains(cleared)) << cleared.toStdString();
     EXPECT_EQ(written.value(u"quantity"_s).toInt(), 1);
 
-    OperationDetailModel full = lineWith({{u"type"_s, u"Energy"_s}, {u"sub_type"_s, u"Luce"_s},
-                                          {u"expiration_date"_s, u"2027-02-28T09:30:00"_s}});
+    OperationDetailModel full = lineWith(
+        {{u"type"_s, u"Energy"_s}, {u"sub_type"_s, u"Luce"_s}, {u"expiration_date"_s, u"2027-02-28T09:30:00"_s}});
     const QJsonObject map = full.toMap();
     EXPECT_EQ(map.value(u"id"_s), u"l1"_s);
     EXPECT_EQ(map.value(u"type"_s), u"Energy"_s);

@@ -118,7 +118,9 @@ TEST_F(OperationEditorTest, LinesUnchangedDuringASaveTakeTheWrittenStampsOthersS
     const QList<OperationDetailModel> written{writtenA, writtenTwin};
     const std::vector<Case> cases{
         {"unchanged", sentLines, written},
-        {"one changed", {line(u"a"_s, OperationType::fin), line(u"t"_s)}, {line(u"a"_s, OperationType::fin), writtenTwin}},
+        {"one changed",
+         {line(u"a"_s, OperationType::fin), line(u"t"_s)},
+         {line(u"a"_s, OperationType::fin), writtenTwin}},
         {"one removed", {line(u"t"_s)}, {writtenTwin}},
         {"one added", {line(u"a"_s), line(u"t"_s), line(u"n"_s)}, {writtenA, writtenTwin, line(u"n"_s)}},
         {"reordered", {line(u"t"_s), line(u"a"_s)}, {writtenTwin, writtenA}},

@@ -43,12 +43,9 @@ TEST(OperationTypeTable, TextsReadTrimmedInAnyCaseAndUnknownOnesAsAltro)
         std::optional<QString> stored;
         std::optional<OperationType> type;
     } cases[] = {
-        {std::nullopt, std::nullopt},
-        {u""_s, std::nullopt},
-        {u"   "_s, std::nullopt},
-        {u"  TelePass "_s, OperationType::telepass},
-        {u"al"_s, OperationType::al},
-        {u"ENERGY"_s, OperationType::energy},
+        {std::nullopt, std::nullopt},      {u""_s, std::nullopt},
+        {u"   "_s, std::nullopt},          {u"  TelePass "_s, OperationType::telepass},
+        {u"al"_s, OperationType::al},      {u"ENERGY"_s, OperationType::energy},
         {u"Luce"_s, OperationType::altro},
     };
     for (const auto &c : cases)

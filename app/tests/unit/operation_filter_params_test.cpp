@@ -18,17 +18,24 @@ TEST(OperationFilterParamsTable, EmptyOnlyWhenNothingNarrowsTheList)
     EXPECT_TRUE(OperationFilterParams::fromQueryParams({{u"subType"_s, u"   "_s}}).isEmpty());
     EXPECT_EQ(OperationFilterParams::fromQueryParams({{u"subType"_s, u"   "_s}}).subType, u"   "_s);
     EXPECT_TRUE(OperationFilterParams::fromQueryParams({{u"search"_s, u"  "_s}}).isEmpty());
-    for (const auto &[key, value] : std::initializer_list<std::pair<QString, QString>>{
-             {u"search"_s, u"rossi"_s}, {u"type"_s, u"mnp"_s}, {u"subType"_s, u"calcio"_s},
-             {u"categoryKey"_s, u"x"_s}, {u"staffId"_s, u"s"_s}, {u"storeId"_s, kStore}})
+    for (const auto &[key, value] : std::initializer_list<std::pair<QString, QString>>{{u"search"_s, u"rossi"_s},
+                                                                                       {u"type"_s, u"mnp"_s},
+                                                                                       {u"subType"_s, u"calcio"_s},
+                                                                                       {u"categoryKey"_s, u"x"_s},
+                                                                                       {u"staffId"_s, u"s"_s},
+                                                                                       {u"storeId"_s, kStore}})
         EXPECT_TRUE(OperationFilterParams::fromQueryParams({{key, value}}).isNotEmpty()) << key.toStdString();
 }
 
 TEST(OperationFilterParamsTable, ReadsALinksQuery)
 {
-    const OperationFilterParams both = OperationFilterParams::fromQueryParams(
-        {{u"type"_s, u"mnp"_s}, {u"detailType"_s, u"nip"_s}, {u"search"_s, u"a"_s}, {u"searchTerm"_s, u"b"_s},
-         {u"startDate"_s, u"2026-12-01"_s}, {u"endDate"_s, u"2026-12-31T18:30:00"_s}, {u"storeId"_s, kStore}});
+    const OperationFilterParams both = OperationFilterParams::fromQueryParams({{u"type"_s, u"mnp"_s},
+                                                                               {u"detailType"_s, u"nip"_s},
+                                                                               {u"search"_s, u"a"_s},
+                                                                               {u"searchTerm"_s, u"b"_s},
+                                                                               {u"startDate"_s, u"2026-12-01"_s},
+                                                                               {u"endDate"_s, u"2026-12-31T18:30:00"_s},
+                                                                               {u"storeId"_s, kStore}});
     EXPECT_EQ(both.detailType, OperationType::mnp);
     EXPECT_EQ(both.searchTerm, u"a"_s);
     ASSERT_TRUE(both.dateRange);
@@ -36,9 +43,8 @@ TEST(OperationFilterParamsTable, ReadsALinksQuery)
     EXPECT_EQ(both.dateRange->end, QDateTime(QDate(2026, 12, 31), QTime(18, 30)));
     EXPECT_EQ(both.storeId, kStore);
 
-    const OperationFilterParams fallbacks =
-        OperationFilterParams::fromQueryParams({{u"detailType"_s, u"nip"_s}, {u"searchTerm"_s, u"b"_s},
-                                                {u"type"_s, u"boh"_s}});
+    const OperationFilterParams fallbacks = OperationFilterParams::fromQueryParams(
+        {{u"detailType"_s, u"nip"_s}, {u"searchTerm"_s, u"b"_s}, {u"type"_s, u"boh"_s}});
     EXPECT_EQ(fallbacks.detailType, OperationType::altro) << "an unknown category reads as the catch-all";
     EXPECT_EQ(fallbacks.searchTerm, u"b"_s);
     EXPECT_EQ(OperationFilterParams::fromQueryParams({{u"detailType"_s, u"nip"_s}}).detailType, OperationType::nip);
@@ -56,8 +62,8 @@ TEST(OperationFilterParamsTable, DropsAHalfOrUnreadableRangeAndACraftedStore)
         EXPECT_FALSE(read.dateRange);
         EXPECT_EQ(read.staffId, u"s"_s);
     }
-    for (const QString &crafted : {kStore + u",store_id.is.null"_s, u"x)"_s, u"{"_s + kStore + u"}"_s,
-                                   kStore.left(35), u""_s})
+    for (const QString &crafted :
+         {kStore + u",store_id.is.null"_s, u"x)"_s, u"{"_s + kStore + u"}"_s, kStore.left(35), u""_s})
         EXPECT_FALSE(OperationFilterParams::fromQueryParams({{u"storeId"_s, crafted}}).storeId)
             << crafted.toStdString();
 }
@@ -71,14 +77,22 @@ TEST(OperationFilterParamsTable, TargetCategoriesGiveTheirLineFilters)
         std::optional<OperationType> type;
         std::optional<QString> subType;
     } cases[] = {
-        {u"mnp"_s, OperationType::mnp, {}},         {u"unica"_s, OperationType::unica, {}},
-        {u"nip"_s, OperationType::nip, {}},         {u"al"_s, OperationType::al, {}},
-        {u"telepass"_s, OperationType::telepass, {}}, {u"fin"_s, OperationType::fin, {}},
-        {u"upselling"_s, OperationType::upselling, {}}, {u"cb"_s, OperationType::cb, {}},
-        {u"ricontatti"_s, OperationType::ricontatto, {}}, {u"calcio"_s, OperationType::entertainment, u"calcio"_s},
-        {u"contenuti"_s, OperationType::entertainment, {}}, {u"business"_s, OperationType::business, {}},
-        {u"energiaNerox"_s, OperationType::energy, {}}, {u"energiaAltri"_s, OperationType::energy, {}},
-        {u"MNP"_s, {}, {}},                          {u"altro"_s, {}, {}},
+        {u"mnp"_s, OperationType::mnp, {}},
+        {u"unica"_s, OperationType::unica, {}},
+        {u"nip"_s, OperationType::nip, {}},
+        {u"al"_s, OperationType::al, {}},
+        {u"telepass"_s, OperationType::telepass, {}},
+        {u"fin"_s, OperationType::fin, {}},
+        {u"upselling"_s, OperationType::upselling, {}},
+        {u"cb"_s, OperationType::cb, {}},
+        {u"ricontatti"_s, OperationType::ricontatto, {}},
+        {u"calcio"_s, OperationType::entertainment, u"calcio"_s},
+        {u"contenuti"_s, OperationType::entertainment, {}},
+        {u"business"_s, OperationType::business, {}},
+        {u"energiaNerox"_s, OperationType::energy, {}},
+        {u"energiaAltri"_s, OperationType::energy, {}},
+        {u"MNP"_s, {}, {}},
+        {u"altro"_s, {}, {}},
     };
     for (const auto &c : cases) {
         const OperationFilterParams params =
@@ -115,8 +129,9 @@ TEST(OperationFilterParamsTable, TheBadgeCountsEachFilterInForce)
         {"a sub-type without category, a blank search, display names", typed, 1},
         {"a target category with store and staff",
          OperationFilterParams::fromTargetCategory(u"calcio"_s, u"Calcio"_s, u"st1"_s, month, kStore), 5},
-        {"a link's query", OperationFilterParams::fromQueryParams({{u"search"_s, u"x"_s}, {u"type"_s, u"al"_s},
-                                                                   {u"staffId"_s, u"s"_s}}), 3},
+        {"a link's query",
+         OperationFilterParams::fromQueryParams({{u"search"_s, u"x"_s}, {u"type"_s, u"al"_s}, {u"staffId"_s, u"s"_s}}),
+         3},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.params.activeFiltersCount(), c.count) << c.what;
@@ -125,10 +140,10 @@ TEST(OperationFilterParamsTable, TheBadgeCountsEachFilterInForce)
 TEST(OperationFilterParamsTable, CopyClearsByFlagAndKeepsWhatIsNotGiven)
 {
     const DateTimeRange day{QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 1), QTime(0, 0))};
-    const OperationFilterParams start = OperationFilterParams::fromTargetCategory(
-        u"calcio"_s, u"Calcio"_s, u"st1"_s, day, kStore, u"Anna"_s);
-    const OperationFilterParams cleared = start.copyWith(
-        {.clearCategory = true, .clearStaff = true, .staffId = u"st2"_s});
+    const OperationFilterParams start =
+        OperationFilterParams::fromTargetCategory(u"calcio"_s, u"Calcio"_s, u"st1"_s, day, kStore, u"Anna"_s);
+    const OperationFilterParams cleared =
+        start.copyWith({.clearCategory = true, .clearStaff = true, .staffId = u"st2"_s});
     EXPECT_FALSE(cleared.categoryKey);
     EXPECT_FALSE(cleared.categoryLabel);
     EXPECT_FALSE(cleared.staffId);

@@ -32,8 +32,8 @@ protected:
     std::unique_ptr<OperationFilterSheet> open(const OperationFilterParams &filters)
     {
         auto sheet = std::make_unique<OperationFilterSheet>(
-            filters, OperationFilterSheet::Staff{.members = [this] { return staff; }, .changes = &staffChanges},
-            clock, [this](const OperationFilterParams &f) { applied = f; }, [this] { ++resets; });
+            filters, OperationFilterSheet::Staff{.members = [this] { return staff; }, .changes = &staffChanges}, clock,
+            [this](const OperationFilterParams &f) { applied = f; }, [this] { ++resets; });
         return sheet;
     }
 
@@ -180,8 +180,8 @@ TEST_F(OperationFilterSheetTest, PeriodShortcutsAndCustomDays)
     EXPECT_FALSE(shown(*sheet, u"filterDatePreset_all"_s)->isChecked());
     shown(*sheet, u"filterDatePreset_thisMonth"_s)->click();
     EXPECT_EQ(shown<QLabel>(*sheet, u"filterDateRangeText"_s)->text(), u"Dal 01/01/2027 al 31/01/2027"_s);
-    EXPECT_EQ(sheet->result().dateRange,
-              (DateTimeRange{QDateTime(QDate(2027, 1, 1), QTime(0, 0)), QDateTime(QDate(2027, 1, 31), QTime(23, 59, 59))}));
+    EXPECT_EQ(sheet->result().dateRange, (DateTimeRange{QDateTime(QDate(2027, 1, 1), QTime(0, 0)),
+                                                        QDateTime(QDate(2027, 1, 31), QTime(23, 59, 59))}));
     shown(*sheet, u"filterDatePreset_lastMonth"_s)->click();
     EXPECT_EQ(sheet->result().dateRange->start, QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
 

@@ -49,16 +49,17 @@ protected:
     void open(std::optional<OperationModel> operation = std::nullopt, int width = 1000)
     {
         form = newEditor(operation);
-        lines = std::make_shared<OperationDetailsListCubit>(operation ? operation->details
-                                                                      : QList<OperationDetailModel>());
+        lines =
+            std::make_shared<OperationDetailsListCubit>(operation ? operation->details : QList<OperationDetailModel>());
         OperationFormScreen::Services services{
             .form = form,
             .lines = lines,
             .lineServices = {.clock = clock},
             .lifecycle = &lifecycle,
-            .askFinancing = [this](QWidget *, const std::function<void(const QString &)> &onDataReceived) {
-                onDataReceived(financingAnswer);
-            },
+            .askFinancing =
+                [this](QWidget *, const std::function<void(const QString &)> &onDataReceived) {
+                    onDataReceived(financingAnswer);
+                },
             .close = [this] { ++closed; },
         };
         screen = std::make_unique<OperationFormScreen>(std::move(services), operation ? operation->id : std::nullopt,
@@ -258,7 +259,8 @@ TEST_F(OperationFormScreenTest, TheStatusSheetMarksTheOperationChanged)
     for (QPushButton *row : sheet->findChildren<QPushButton *>())
         if (row->isVisibleTo(sheet))
             rows.append(row->text());
-    EXPECT_EQ(rows, (QStringList{u"OK  ✓"_s, u"In attesa di azione"_s, u"In attesa di supporto"_s, u"KO"_s, u"Bozza"_s, u"Annulla"_s}));
+    EXPECT_EQ(rows, (QStringList{u"OK  ✓"_s, u"In attesa di azione"_s, u"In attesa di supporto"_s, u"KO"_s, u"Bozza"_s,
+                                 u"Annulla"_s}));
     buttonNamed(*sheet, u"KO"_s)->click();
     letAnswersArrive();
     EXPECT_EQ(form->state().operation.status, OperationStatus::failure);

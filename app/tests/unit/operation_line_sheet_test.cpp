@@ -40,8 +40,8 @@ protected:
     void SetUp() override
     {
         (void)providers->loadProviders(u"s1"_s);
-        repository->byStore.resolve(0, {provider(u"TIM"_s, {ProviderRole::mobile}),
-                                        provider(u"Fastweb"_s, {ProviderRole::landline})});
+        repository->byStore.resolve(
+            0, {provider(u"TIM"_s, {ProviderRole::mobile}), provider(u"Fastweb"_s, {ProviderRole::landline})});
         settle([&] { return providers->state().providers.size() == 2; });
     }
 
@@ -92,9 +92,11 @@ TEST_F(OperationLineSheetTest, EachTypeShowsItsOwnBlocks)
         sheet->typeChip(c.type)->click();
         const QStringList captions = sheet->visibleCaptions();
         for (const QString &caption : c.shown)
-            EXPECT_TRUE(captions.contains(caption)) << operationTypeLabel(c.type).toStdString() << ": " << caption.toStdString();
+            EXPECT_TRUE(captions.contains(caption))
+                << operationTypeLabel(c.type).toStdString() << ": " << caption.toStdString();
         for (const QString &caption : c.hidden)
-            EXPECT_FALSE(captions.contains(caption)) << operationTypeLabel(c.type).toStdString() << ": " << caption.toStdString();
+            EXPECT_FALSE(captions.contains(caption))
+                << operationTypeLabel(c.type).toStdString() << ": " << caption.toStdString();
     }
     sheet->reject();
 }
@@ -162,7 +164,8 @@ TEST_F(OperationLineSheetTest, TheProviderPickerListsOnlyWhoServesTheType)
     sheet->typeChip(OperationType::energy)->click();
     QDialog *picker = sheet->openProviderPicker();
     ASSERT_NE(picker->findChild<QLabel *>(u"providerPickerEmpty"_s), nullptr);
-    EXPECT_EQ(picker->findChild<QLabel *>(u"providerPickerEmpty"_s)->text(), OperationDetailSheet::kNoCompatibleProvider);
+    EXPECT_EQ(picker->findChild<QLabel *>(u"providerPickerEmpty"_s)->text(),
+              OperationDetailSheet::kNoCompatibleProvider);
     picker->reject();
 
     sheet->typeChip(OperationType::nip)->click();

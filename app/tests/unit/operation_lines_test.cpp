@@ -39,15 +39,13 @@ TEST(CalendarArithmetic, CarriesOverInsteadOfClamping)
         QDate expected;
     };
     const std::vector<Case> cases{
-        {QDate(2025, 8, 31), 6, QDate(2026, 3, 3)},
-        {QDate(2027, 8, 31), 6, QDate(2028, 3, 2)}, // 2028 is a leap year
-        {QDate(2025, 1, 31), 1, QDate(2025, 3, 3)},
-        {QDate(2025, 11, 15), 2, QDate(2026, 1, 15)},
-        {QDate(2025, 5, 10), 48, QDate(2029, 5, 10)},
-        {QDate(2025, 3, 31), -1, QDate(2025, 3, 3)},
+        {QDate(2025, 8, 31), 6, QDate(2026, 3, 3)},   {QDate(2027, 8, 31), 6, QDate(2028, 3, 2)}, // 2028 is a leap year
+        {QDate(2025, 1, 31), 1, QDate(2025, 3, 3)},   {QDate(2025, 11, 15), 2, QDate(2026, 1, 15)},
+        {QDate(2025, 5, 10), 48, QDate(2029, 5, 10)}, {QDate(2025, 3, 31), -1, QDate(2025, 3, 3)},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(addMonthsCarrying(c.from, c.months), c.expected) << c.from.toString(Qt::ISODate).toStdString() << " + " << c.months;
+        EXPECT_EQ(addMonthsCarrying(c.from, c.months), c.expected)
+            << c.from.toString(Qt::ISODate).toStdString() << " + " << c.months;
     EXPECT_EQ(normalisedDate(2025, 13, 1), QDate(2026, 1, 1));
     EXPECT_EQ(normalisedDate(2025, 3, 0), QDate(2025, 2, 28));
     EXPECT_EQ(normalisedDate(2025, 0, 1), QDate(2024, 12, 1));

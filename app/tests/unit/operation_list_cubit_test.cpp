@@ -204,8 +204,8 @@ TEST_F(OperationListCubitTest, FiltersTravelToTheReadButNotTheDisplayNames)
 {
     const DateTimeRange december{QDateTime(QDate(2026, 12, 1), QTime(0, 0)),
                                  QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))};
-    const OperationFilterParams target = OperationFilterParams::fromTargetCategory(
-        u"calcio"_s, u"Calcio"_s, u"staff-9"_s, december, kStore, u"Anna"_s);
+    const OperationFilterParams target =
+        OperationFilterParams::fromTargetCategory(u"calcio"_s, u"Calcio"_s, u"staff-9"_s, december, kStore, u"Anna"_s);
     (void)cubit->applyFilterParams(target);
     EXPECT_EQ(cubit->state().toFilterParams(), target);
     EXPECT_EQ(cubit->state().activeFiltersCount(), 5) << "category, range, type, store and staff; not the sub-type";
@@ -223,8 +223,8 @@ TEST_F(OperationListCubitTest, UpdateFiltersClearsSingleFiltersAndNeverTheStore)
 {
     const DateTimeRange december{QDateTime(QDate(2026, 12, 1), QTime(0, 0)),
                                  QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))};
-    OperationFilterParams target = OperationFilterParams::fromTargetCategory(u"calcio"_s, u"Calcio"_s, u"staff-9"_s,
-                                                                             december, kStore, u"Anna"_s);
+    OperationFilterParams target =
+        OperationFilterParams::fromTargetCategory(u"calcio"_s, u"Calcio"_s, u"staff-9"_s, december, kStore, u"Anna"_s);
     target.searchTerm = u"rossi"_s;
     const struct
     {
@@ -232,25 +232,30 @@ TEST_F(OperationListCubitTest, UpdateFiltersClearsSingleFiltersAndNeverTheStore)
         OperationListCubit::FilterUpdate update;
         std::function<void(const OperationListState &)> check;
     } cases[] = {
-        {"text wins unless cleared", {.clearText = true, .text = u"bianchi"_s},
+        {"text wins unless cleared",
+         {.clearText = true, .text = u"bianchi"_s},
          [](const OperationListState &s) { EXPECT_FALSE(s.searchTerm); }},
-        {"text as typed", {.text = u"bianchi"_s},
+        {"text as typed",
+         {.text = u"bianchi"_s},
          [](const OperationListState &s) { EXPECT_EQ(s.searchTerm, u"bianchi"_s); }},
         {"empty text is no search", {.text = u""_s}, [](const OperationListState &s) { EXPECT_FALSE(s.searchTerm); }},
-        {"category goes, store stays", {.clearCategory = true},
+        {"category goes, store stays",
+         {.clearCategory = true},
          [](const OperationListState &s) {
              EXPECT_FALSE(s.categoryKey);
              EXPECT_FALSE(s.categoryLabel);
              EXPECT_EQ(s.storeId, kStore);
              EXPECT_EQ(s.detailType, OperationType::entertainment);
          }},
-        {"staff id and name", {.clearStaff = true},
+        {"staff id and name",
+         {.clearStaff = true},
          [](const OperationListState &s) {
              EXPECT_FALSE(s.staffId);
              EXPECT_FALSE(s.staffDisplayName);
          }},
         {"range", {.clearRange = true}, [](const OperationListState &s) { EXPECT_FALSE(s.dateRange); }},
-        {"type and sub-type", {.clearDetailType = true, .clearSubType = true},
+        {"type and sub-type",
+         {.clearDetailType = true, .clearSubType = true},
          [](const OperationListState &s) {
              EXPECT_FALSE(s.detailType);
              EXPECT_FALSE(s.subType);

@@ -81,15 +81,17 @@ TEST(OperationModelTable, WritesOnlyItsOwnColumnsAndAStoreLessOperationAsNullSto
     OperationModel draft;
     draft.companyId = u"c1"_s;
     const QJsonObject written = draft.toMap();
-    const QStringList keys{u"company_id"_s, u"is_business"_s, u"note"_s, u"reference"_s,
-                           u"show_in_dashboard"_s, u"status"_s, u"store_id"_s};
+    const QStringList keys{u"company_id"_s,        u"is_business"_s, u"note"_s,    u"reference"_s,
+                           u"show_in_dashboard"_s, u"status"_s,      u"store_id"_s};
     EXPECT_EQ(written.keys(), keys);
     EXPECT_TRUE(written.value(u"store_id"_s).isNull()) << "an empty text is no store id";
     EXPECT_EQ(written.value(u"status"_s), u"success"_s);
     EXPECT_EQ(written.value(u"show_in_dashboard"_s), false);
 
-    OperationModel full = operationWith({{u"store_id"_s, u"s1"_s}, {u"staff_id"_s, u"st1"_s},
-                                         {u"customer_id"_s, u"k1"_s}, {u"created_at"_s, u"2026-01-01T00:00:00Z"_s},
+    OperationModel full = operationWith({{u"store_id"_s, u"s1"_s},
+                                         {u"staff_id"_s, u"st1"_s},
+                                         {u"customer_id"_s, u"k1"_s},
+                                         {u"created_at"_s, u"2026-01-01T00:00:00Z"_s},
                                          {u"operation_details"_s, QJsonArray{QJsonObject{{u"id"_s, u"l1"_s}}}}});
     const QJsonObject fullWritten = full.toMap();
     EXPECT_EQ(fullWritten.value(u"id"_s), u"o1"_s);
@@ -102,10 +104,10 @@ TEST(OperationModelTable, WritesOnlyItsOwnColumnsAndAStoreLessOperationAsNullSto
 
 TEST(OperationModelTable, CopyKeepsWhatIsPassedAsNone)
 {
-    const OperationModel read = operationWith({{u"customers"_s, QJsonObject{{u"id"_s, u"k1"_s}, {u"name"_s, u"a"_s},
-                                                                            {u"company_id"_s, u"c1"_s}}}});
-    const OperationModel copy = copyWith(read, &OperationModel::customer, std::optional<CustomerModel>(),
-                                         &OperationModel::reference, u"R-1"_s);
+    const OperationModel read = operationWith(
+        {{u"customers"_s, QJsonObject{{u"id"_s, u"k1"_s}, {u"name"_s, u"a"_s}, {u"company_id"_s, u"c1"_s}}}});
+    const OperationModel copy =
+        copyWith(read, &OperationModel::customer, std::optional<CustomerModel>(), &OperationModel::reference, u"R-1"_s);
     EXPECT_EQ(copy.customer, read.customer);
     EXPECT_EQ(copy.reference, u"R-1"_s);
 }

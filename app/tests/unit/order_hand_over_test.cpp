@@ -54,13 +54,15 @@ TEST(OrderHandOverTest, TheManualMessageNamesCustomerProductAndStoreWhenKnown)
 {
     CustomerOrderModel bare;
     bare.productDescription = u"Cover"_s;
-    EXPECT_EQ(manualArrivalMessage(bare),
-              u"Gentile Cliente, ti avvisiamo che il prodotto ordinato (Cover) è arrivato ed è pronto per il ritiro!"_s);
+    EXPECT_EQ(
+        manualArrivalMessage(bare),
+        u"Gentile Cliente, ti avvisiamo che il prodotto ordinato (Cover) è arrivato ed è pronto per il ritiro!"_s);
     CustomerOrderModel full = bare;
     full.customer = CustomerModel{.name = u"Anna Bianchi"_s};
     full.storeDisplayName = u"Negozio Centro"_s;
-    EXPECT_EQ(manualArrivalMessage(full), u"Gentile Anna Bianchi, ti avvisiamo che il prodotto ordinato (Cover) è arrivato"
-                                          " presso il punto vendita Negozio Centro ed è pronto per il ritiro!"_s);
+    EXPECT_EQ(manualArrivalMessage(full),
+              u"Gentile Anna Bianchi, ti avvisiamo che il prodotto ordinato (Cover) è arrivato"
+              " presso il punto vendita Negozio Centro ed è pronto per il ritiro!"_s);
 }
 
 double luminance(const QColor &colour)
@@ -78,7 +80,8 @@ double contrast(const QColor &a, const QColor &b)
 
 TEST(OrderHandOverTest, ColouredTextReadsOnTheLightAndTheDarkSurface)
 {
-    for (const QRgb swatch : {0xFF4CAF50u, 0xFFFF5722u, 0xFF2196F3u, 0xFF3F51B5u, 0xFF9E9E9Eu, 0xFFFFEB3Bu, 0xFF1A237Eu}) {
+    for (const QRgb swatch :
+         {0xFF4CAF50u, 0xFFFF5722u, 0xFF2196F3u, 0xFF3F51B5u, 0xFF9E9E9Eu, 0xFFFFEB3Bu, 0xFF1A237Eu}) {
         const QColor readable = readableOnAnySurface(QColor::fromRgba(swatch));
         EXPECT_GE(contrast(readable, QColor(0xFFF0F2F5)), 3.0) << QColor::fromRgba(swatch).name().toStdString();
         EXPECT_GE(contrast(readable, QColor(0xFF0A0E17)), 3.0) << QColor::fromRgba(swatch).name().toStdString();

@@ -2,8 +2,8 @@
 #include "core/di/service_locator.h"
 #include "core/modules/feature_module.h"
 #include "features/company/models/company_model.h"
-#include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/data/customer_order_label_pdf_service.h"
+#include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/ui/order_label_printer.h"
 
 #include <QFile>

@@ -55,7 +55,8 @@ protected:
 
     ProductsScreen *openScreen()
     {
-        auto *screen = new ProductsScreen(m_cubit, [this] { ++m_backs; }, &m_window);
+        auto *screen = new ProductsScreen(
+            m_cubit, [this] { ++m_backs; }, &m_window);
         screen->resize(m_window.size());
         m_window.show();
         EXPECT_TRUE(testing::settle([this] { return m_cubit->state().status == ProductStatus::success; }));
@@ -256,8 +257,9 @@ TEST_F(ProductsScreensTest, WhileACreationRunsCreaIsBusyAndTakesNoSecondClick)
     EXPECT_EQ(m_catalogue->modelSaves.asked(), 1);
     EXPECT_TRUE(dialog.isVisible());
 
-    m_catalogue->modelSaves.resolve(0, ModelModel{.id = u"m7"_s, .name = u"iPhone 17"_s,
-                                                   .nameWithBrand = u"Apple iPhone 17"_s, .brandId = u"b2"_s});
+    m_catalogue->modelSaves.resolve(
+        0,
+        ModelModel{.id = u"m7"_s, .name = u"iPhone 17"_s, .nameWithBrand = u"Apple iPhone 17"_s, .brandId = u"b2"_s});
     ASSERT_TRUE(testing::settle([&dialog] { return !dialog.isVisible(); }));
     EXPECT_EQ(dialog.createdModel()->id, u"m7"_s);
     EXPECT_EQ(dialog.createButton()->text(), u"Crea"_s);

@@ -16,8 +16,8 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using testing::FakeProviderRepository;
 using testing::provider;
-using testing::providerNames;
 using testing::providerLocation;
+using testing::providerNames;
 using testing::settle;
 
 // The locations as "name" with "*" for the main one.
@@ -69,41 +69,64 @@ struct LocationCase
 TEST_F(ProviderFormFixture, TheLocalLocationsKeepExactlyTheMainMarksTheRulesGive)
 {
     const std::vector<LocationCase> cases{
-        {"the first one added is the main one even with the switch off", {},
-         [](ProviderFormCubit &f) { f.addLocationLocal(providerLocation("A")); }, "A*"},
-        {"a second one added as main takes the mark", {},
+        {"the first one added is the main one even with the switch off",
+         {},
+         [](ProviderFormCubit &f) { f.addLocationLocal(providerLocation("A")); },
+         "A*"},
+        {"a second one added as main takes the mark",
+         {},
          [](ProviderFormCubit &f) {
              f.addLocationLocal(providerLocation("A"));
              f.addLocationLocal(providerLocation("B", true));
          },
          "A B*"},
-        {"a second one added without the switch leaves the mark", {},
+        {"a second one added without the switch leaves the mark",
+         {},
          [](ProviderFormCubit &f) {
              f.addLocationLocal(providerLocation("A"));
              f.addLocationLocal(providerLocation("B"));
          },
          "A* B"},
-        {"editing the only one with the switch off keeps it the main one", {providerLocation("A", true)},
-         [](ProviderFormCubit &f) { f.updateLocationLocal(0, providerLocation("A2")); }, "A2*"},
-        {"editing the main one of several with the switch off leaves none", {providerLocation("A", true), providerLocation("B")},
-         [](ProviderFormCubit &f) { f.updateLocationLocal(0, providerLocation("A2")); }, "A2 B"},
-        {"editing another one as main moves the mark", {providerLocation("A", true), providerLocation("B")},
-         [](ProviderFormCubit &f) { f.updateLocationLocal(1, providerLocation("B", true)); }, "A B*"},
-        {"editing outside the list changes nothing", {providerLocation("A", true)},
-         [](ProviderFormCubit &f) { f.updateLocationLocal(3, providerLocation("X", true)); }, "A*"},
+        {"editing the only one with the switch off keeps it the main one",
+         {providerLocation("A", true)},
+         [](ProviderFormCubit &f) { f.updateLocationLocal(0, providerLocation("A2")); },
+         "A2*"},
+        {"editing the main one of several with the switch off leaves none",
+         {providerLocation("A", true), providerLocation("B")},
+         [](ProviderFormCubit &f) { f.updateLocationLocal(0, providerLocation("A2")); },
+         "A2 B"},
+        {"editing another one as main moves the mark",
+         {providerLocation("A", true), providerLocation("B")},
+         [](ProviderFormCubit &f) { f.updateLocationLocal(1, providerLocation("B", true)); },
+         "A B*"},
+        {"editing outside the list changes nothing",
+         {providerLocation("A", true)},
+         [](ProviderFormCubit &f) { f.updateLocationLocal(3, providerLocation("X", true)); },
+         "A*"},
         {"removing the main one of three passes the mark to the first remaining",
          {providerLocation("A"), providerLocation("B", true), providerLocation("C")},
-         [](ProviderFormCubit &f) { f.removeLocationLocal(1); }, "A* C"},
-        {"removing another one leaves the mark", {providerLocation("A", true), providerLocation("B")},
-         [](ProviderFormCubit &f) { f.removeLocationLocal(1); }, "A*"},
-        {"removing outside the list changes nothing", {providerLocation("A", true)},
-         [](ProviderFormCubit &f) { f.removeLocationLocal(-1); }, "A*"},
-        {"the star marks one and unmarks all others", {providerLocation("A", true), providerLocation("B"), providerLocation("C")},
-         [](ProviderFormCubit &f) { f.setMainLocationLocal(2); }, "A B C*"},
-        {"the star on the main one changes nothing", {providerLocation("A", true), providerLocation("B")},
-         [](ProviderFormCubit &f) { f.setMainLocationLocal(0); }, "A* B"},
-        {"the star outside the list changes nothing", {providerLocation("A", true)},
-         [](ProviderFormCubit &f) { f.setMainLocationLocal(5); }, "A*"},
+         [](ProviderFormCubit &f) { f.removeLocationLocal(1); },
+         "A* C"},
+        {"removing another one leaves the mark",
+         {providerLocation("A", true), providerLocation("B")},
+         [](ProviderFormCubit &f) { f.removeLocationLocal(1); },
+         "A*"},
+        {"removing outside the list changes nothing",
+         {providerLocation("A", true)},
+         [](ProviderFormCubit &f) { f.removeLocationLocal(-1); },
+         "A*"},
+        {"the star marks one and unmarks all others",
+         {providerLocation("A", true), providerLocation("B"), providerLocation("C")},
+         [](ProviderFormCubit &f) { f.setMainLocationLocal(2); },
+         "A B C*"},
+        {"the star on the main one changes nothing",
+         {providerLocation("A", true), providerLocation("B")},
+         [](ProviderFormCubit &f) { f.setMainLocationLocal(0); },
+         "A* B"},
+        {"the star outside the list changes nothing",
+         {providerLocation("A", true)},
+         [](ProviderFormCubit &f) { f.setMainLocationLocal(5); },
+         "A*"},
     };
     for (const LocationCase &c : cases) {
         auto repo = std::make_shared<FakeProviderRepository>();

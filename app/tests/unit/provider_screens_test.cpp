@@ -59,8 +59,8 @@ protected:
     {
         m_store = std::move(store);
         m_screen = new ProviderListScreen(
-            m_cubit, [this] { return m_store; },
-            [this](std::optional<ProviderModel> p) { m_opened.push_back(p); }, &m_window);
+            m_cubit, [this] { return m_store; }, [this](std::optional<ProviderModel> p) { m_opened.push_back(p); },
+            &m_window);
         m_window.resize(1000, 700);
         m_screen->resize(1000, 700);
         m_window.show();
@@ -100,7 +100,8 @@ TEST_F(ProviderListScreenTest, ShowsTheCurrentStoresProvidersAndFiltersThemByOne
     EXPECT_EQ(m_repository->storesAsked, QStringList{u"s1"_s});
     EXPECT_EQ(child<PageAppBar>(*m_screen, u"pageAppBar"_s)->title(), u"Gestione Fornitori"_s);
     answerStore(0, {provider("p1", "Tim", {ProviderRole::mobile, ProviderRole::landline}),
-                    provider("p2", "Enel", {ProviderRole::energy}), provider("p3", "Riparo", {ProviderRole::repairCenter})});
+                    provider("p2", "Enel", {ProviderRole::energy}),
+                    provider("p3", "Riparo", {ProviderRole::repairCenter})});
     EXPECT_EQ(shownNames(), (QStringList{u"Tim"_s, u"Enel"_s, u"Riparo"_s}));
     EXPECT_TRUE(m_screen->list()->isVisible());
 
@@ -137,7 +138,8 @@ TEST_F(ProviderListScreenTest, AFailedLoadSaysSoAndAScreenWithoutAStoreAsksNothi
     EXPECT_TRUE(messageShown());
     EXPECT_EQ(message(), u"Errore: Exception: rete assente"_s);
 
-    auto *second = new ProviderListScreen(m_cubit, [] { return std::optional<QString>(); }, {}, &m_window);
+    auto *second = new ProviderListScreen(
+        m_cubit, [] { return std::optional<QString>(); }, {}, &m_window);
     EXPECT_EQ(m_repository->byStore.asked(), 1);
     delete second;
 }
@@ -189,7 +191,8 @@ protected:
     ProviderFormScreen &open(std::optional<ProviderModel> given, std::vector<StoreChoice> stores,
                              QStringList links = {})
     {
-        m_screen = new ProviderFormScreen(m_cubit, given, u"company-1"_s, [this] { ++m_closed; }, &m_window);
+        m_screen = new ProviderFormScreen(
+            m_cubit, given, u"company-1"_s, [this] { ++m_closed; }, &m_window);
         m_window.resize(900, 800);
         m_screen->resize(900, 800);
         m_window.show();

@@ -16,11 +16,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // A link of the real shape, token included, so the code is as dense as the ones phones will read.
-const QString kLink = u"http://127.0.0.1:54321/upload/shippingDocument/6d1b2c3a-1111-4222-8333-944455556666"
-                      "?companyId=0f8e6f4c-4a53-4f0e-9d55-2c0b3f5a7e11&token=eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9."
-                      "eyJjb21wYW55X2lkIjoiMGY4ZTZmNGMtNGE1My00ZjBlLTlkNTUtMmMwYjNmNWE3ZTExIiwiZXhwIjoxODAwMDAzNjAwLCJwYXJl"
-                      "bnRfaWQiOiI2ZDFiMmMzYS0xMTExLTQyMjItODMzMy05NDQ0NTU1NTY2NjYiLCJwYXJlbnRfdHlwZSI6InNoaXBwaW5nRG9j"
-                      "dW1lbnQiLCJwdXJwb3NlIjoiYXR0YWNobWVudC11cGxvYWQiLCJzdWIiOiJ1MSJ9.Qx3e0f2nS9m0b5k1c2d3e4f5g6h7i8j9k0l1m2n3o4p"_s;
+const QString kLink =
+    u"http://127.0.0.1:54321/upload/shippingDocument/6d1b2c3a-1111-4222-8333-944455556666"
+    "?companyId=0f8e6f4c-4a53-4f0e-9d55-2c0b3f5a7e11&token=eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9."
+    "eyJjb21wYW55X2lkIjoiMGY4ZTZmNGMtNGE1My00ZjBlLTlkNTUtMmMwYjNmNWE3ZTExIiwiZXhwIjoxODAwMDAzNjAwLCJwYXJl"
+    "bnRfaWQiOiI2ZDFiMmMzYS0xMTExLTQyMjItODMzMy05NDQ0NTU1NTY2NjYiLCJwYXJlbnRfdHlwZSI6InNoaXBwaW5nRG9j"
+    "dW1lbnQiLCJwdXJwb3NlIjoiYXR0YWNobWVudC11cGxvYWQiLCJzdWIiOiJ1MSJ9.Qx3e0f2nS9m0b5k1c2d3e4f5g6h7i8j9k0l1m2n3o4p"_s;
 
 // What zbarimg reads from the image, or nothing when the tool is missing.
 std::optional<QString> decoded(const QImage &image)

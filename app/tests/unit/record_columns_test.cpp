@@ -100,29 +100,27 @@ void PrintTo(const BadRow &c, std::ostream *os)
     *os << c.name;
 }
 
-class RecordFormat : public ::testing::TestWithParam<BadRow> {};
+class RecordFormat : public ::testing::TestWithParam<BadRow>
+{};
 
 TEST_P(RecordFormat, FailsTheWholeRead)
 {
     EXPECT_THROW((void)readRecord<Sample>(json(GetParam().row)), RecordFormatError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RecordFormat,
-                         ::testing::Values(BadRow{"required absent", R"({})"},
-                                           BadRow{"required null", R"({"code":null})"},
-                                           BadRow{"required a number", R"({"code":7})"},
-                                           BadRow{"tolerant text a flag", R"({"code":"a","title":true})"},
-                                           BadRow{"flag a text", R"({"code":"a","enabled":"sì"})"},
-                                           BadRow{"real a text", R"({"code":"a","weight":"1,5"})"},
-                                           BadRow{"list of numbers", R"({"code":"a","tags":[1]})"},
-                                           BadRow{"embedded not a list", R"({"code":"a","parts":{}})"},
-                                           BadRow{"embedded record without its required column",
-                                                  R"({"code":"a","parts":[{"id":"p1"}]})"},
-                                           BadRow{"embedded record without its required id",
-                                                  R"({"code":"a","part_links":[{"part":{"label":"uno"}}]})"},
-                                           BadRow{"id a number", R"({"id":5,"code":"a"})"},
-                                           BadRow{"enumeration a number", R"({"code":"a","tint":3})"}),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordFormat,
+    ::testing::Values(
+        BadRow{"required absent", R"({})"}, BadRow{"required null", R"({"code":null})"},
+        BadRow{"required a number", R"({"code":7})"}, BadRow{"tolerant text a flag", R"({"code":"a","title":true})"},
+        BadRow{"flag a text", R"({"code":"a","enabled":"sì"})"},
+        BadRow{"real a text", R"({"code":"a","weight":"1,5"})"},
+        BadRow{"list of numbers", R"({"code":"a","tags":[1]})"},
+        BadRow{"embedded not a list", R"({"code":"a","parts":{}})"},
+        BadRow{"embedded record without its required column", R"({"code":"a","parts":[{"id":"p1"}]})"},
+        BadRow{"embedded record without its required id", R"({"code":"a","part_links":[{"part":{"label":"uno"}}]})"},
+        BadRow{"id a number", R"({"id":5,"code":"a"})"}, BadRow{"enumeration a number", R"({"code":"a","tint":3})"}),
+    testing::CaseName());
 
 TEST(RecordColumns, AbsentOrNullTolerantColumnsTakeTheirDefaults)
 {
@@ -178,7 +176,8 @@ TEST(RecordColumns, WritesEveryWrittenColumnButNotTheReadOnlyOnes)
 
 TEST(RecordColumns, PatchHoldsOnlyTheChangedWrittenColumns)
 {
-    Sample before = readRecord<Sample>(json(R"({"id":"s1","code":"a","note":"n","tags":["x"],"created_at":"2024-05-01T10:00:00Z"})"));
+    Sample before = readRecord<Sample>(
+        json(R"({"id":"s1","code":"a","note":"n","tags":["x"],"created_at":"2024-05-01T10:00:00Z"})"));
     before.hint = u"h"_s;
     EXPECT_TRUE(patchOf(before, before).isEmpty());
 

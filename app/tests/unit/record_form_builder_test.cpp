@@ -28,7 +28,8 @@ struct RowForm
     QWidget form;
     RecordFormBuilder<Row> builder{holder, form};
     QLabel *title = builder.section(u"Dati principali"_s);
-    KorvanTextField *name = builder.text(&Row::name, {.label = u"Nome *"_s, .validator = requiredValidator(u"Il nome è obbligatorio"_s)});
+    KorvanTextField *name =
+        builder.text(&Row::name, {.label = u"Nome *"_s, .validator = requiredValidator(u"Il nome è obbligatorio"_s)});
     KorvanTextField *note =
         builder.text(&Row::note, {.label = u"Email"_s, .validator = emailValidator(u"Indirizzo email non valido"_s)});
 
@@ -77,7 +78,8 @@ TEST(RecordFormBuilderTest, AFormattedFieldHandsTheHolderItsFormattedText)
     QWidget form;
     RecordFormBuilder<Row> builder{holder, form};
     KorvanTextField *province = builder.text(
-        &Row::name, {.label = u"Prov"_s, .maxLength = 2, .inputFormatters = {[](const QString &text) { return text.toUpper(); }}});
+        &Row::name,
+        {.label = u"Prov"_s, .maxLength = 2, .inputFormatters = {[](const QString &text) { return text.toUpper(); }}});
     QTest::keyClicks(province->editor(), u"mi"_s);
     EXPECT_EQ(province->text(), u"MI"_s);
     EXPECT_EQ(holder.state().value.name, u"MI"_s);
@@ -146,15 +148,16 @@ TEST(ValidatorsTest, RequiredEmailAndTheirChain)
     const FieldValidator required = requiredValidator();
     const FieldValidator email = emailValidator(u"Email non valida"_s);
     const FieldValidator both = allOf({requiredValidator(u"L'email è obbligatoria"_s), email});
-    const std::vector<std::tuple<QString, std::optional<QString>, std::optional<QString>, std::optional<QString>>> cases{
-        {u""_s, u"Campo obbligatorio"_s, std::nullopt, u"L'email è obbligatoria"_s},
-        {u"  "_s, u"Campo obbligatorio"_s, std::nullopt, u"L'email è obbligatoria"_s},
-        {u"a@b.it"_s, std::nullopt, std::nullopt, std::nullopt},
-        {u"a@b"_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
-        {u"a@b."_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
-        {u"@b.it"_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
-        {u"a b@c.it"_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
-    };
+    const std::vector<std::tuple<QString, std::optional<QString>, std::optional<QString>, std::optional<QString>>>
+        cases{
+            {u""_s, u"Campo obbligatorio"_s, std::nullopt, u"L'email è obbligatoria"_s},
+            {u"  "_s, u"Campo obbligatorio"_s, std::nullopt, u"L'email è obbligatoria"_s},
+            {u"a@b.it"_s, std::nullopt, std::nullopt, std::nullopt},
+            {u"a@b"_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
+            {u"a@b."_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
+            {u"@b.it"_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
+            {u"a b@c.it"_s, std::nullopt, u"Email non valida"_s, u"Email non valida"_s},
+        };
     for (const auto &[text, requiredError, emailError, bothError] : cases) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(required(text), requiredError);

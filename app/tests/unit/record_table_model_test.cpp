@@ -1,13 +1,13 @@
-#include "core/widgets/record_table_model.h"
 #include "core/widgets/record_selection.h"
+#include "core/widgets/record_table_model.h"
 
 #include "holder_test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTableView>
 
@@ -31,7 +31,11 @@ std::vector<ModelColumn<Row>> nameAndNote()
 class TesterWarnings final
 {
 public:
-    TesterWarnings() { s_seen.clear(); m_previous = qInstallMessageHandler(&TesterWarnings::collect); }
+    TesterWarnings()
+    {
+        s_seen.clear();
+        m_previous = qInstallMessageHandler(&TesterWarnings::collect);
+    }
     ~TesterWarnings() { qInstallMessageHandler(m_previous); }
     [[nodiscard]] const QStringList &seen() const { return s_seen; }
 
@@ -80,7 +84,8 @@ TEST(RecordTableModelTest, ANewListArrivesAsRowSignalsByIdNeverAsAReset)
         {"mixed", rowsOf("abcde"), mixed, 1, 2, 1, 1},
         {"empty again", rowsOf("abc"), {}, 0, 1, 0, 0},
         {"an id twice collapses", Rows{row("a", "A"), row("a", "A")}, rowsOf("a"), 0, 1, 0, 0},
-        {"rows without id are replaced", Rows{Row{std::nullopt, u"N"_s, {}}}, Rows{Row{std::nullopt, u"N"_s, {}}}, 1, 1, 0, 0},
+        {"rows without id are replaced", Rows{Row{std::nullopt, u"N"_s, {}}}, Rows{Row{std::nullopt, u"N"_s, {}}}, 1, 1,
+         0, 0},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);

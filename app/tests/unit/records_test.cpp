@@ -36,9 +36,9 @@ TEST(CompanyModel, RowWithOnlyAnIdReadsAsEmptyCompanyAndWritesEveryColumnButCrea
     const QJsonObject row = writeRecord(company);
     EXPECT_FALSE(row.contains("created_at"));
     EXPECT_EQ(row.value("id").toString(), "c1");
-    for (const char *key : {"user_id", "name", "address", "zip_code", "city", "province", "vat_id", "fiscal_code", "sdi",
-                            "phone", "email", "logo_url", "ticket_disclaimer", "label_format", "label_width",
-                            "label_height", "is_label_vertical"})
+    for (const char *key :
+         {"user_id", "name", "address", "zip_code", "city", "province", "vat_id", "fiscal_code", "sdi", "phone",
+          "email", "logo_url", "ticket_disclaimer", "label_format", "label_width", "label_height", "is_label_vertical"})
         EXPECT_TRUE(row.contains(key)) << key;
     EXPECT_TRUE(row.value("logo_url").isNull());
     EXPECT_EQ(row.value("label_format").toString(), "none");
@@ -59,7 +59,8 @@ TEST(CompanyModel, CopyWithKeepsWhatIsNotGiven)
 {
     CompanyModel company;
     company.labelWidth = 54.0;
-    const CompanyModel copy = copyWith(company, &CompanyModel::name, QStringLiteral("Nuova"), &CompanyModel::labelWidth, std::nullopt);
+    const CompanyModel copy =
+        copyWith(company, &CompanyModel::name, QStringLiteral("Nuova"), &CompanyModel::labelWidth, std::nullopt);
     EXPECT_EQ(copy.labelWidth, 54.0);
     EXPECT_EQ(copy.name, "Nuova");
     EXPECT_NE(copy, company);
@@ -78,7 +79,8 @@ void PrintTo(const FailingRow &c, std::ostream *os)
     *os << c.name;
 }
 
-class RequiredColumns : public ::testing::TestWithParam<FailingRow> {};
+class RequiredColumns : public ::testing::TestWithParam<FailingRow>
+{};
 
 TEST_P(RequiredColumns, MissingOrMistypedValuesFailTheRead)
 {
@@ -88,14 +90,16 @@ TEST_P(RequiredColumns, MissingOrMistypedValuesFailTheRead)
 INSTANTIATE_TEST_SUITE_P(
     Rows, RequiredColumns,
     ::testing::Values(
-        FailingRow{"store address null", [](const QJsonObject &r) { (void)readRecord<StoreModel>(r); },
-                   R"({"id":"s1","name":"Roma","company_id":"c1","address":null,"zip_code":"1","city":"R","province":"RM"})"},
+        FailingRow{
+            "store address null", [](const QJsonObject &r) { (void)readRecord<StoreModel>(r); },
+            R"({"id":"s1","name":"Roma","company_id":"c1","address":null,"zip_code":"1","city":"R","province":"RM"})"},
         FailingRow{"store without id", [](const QJsonObject &r) { (void)readRecord<StoreModel>(r); },
                    R"({"name":"Roma","company_id":"c1","address":"a","zip_code":"1","city":"R","province":"RM"})"},
         FailingRow{"provider name missing", [](const QJsonObject &r) { (void)readRecord<ProviderModel>(r); },
                    R"({"id":"p1","company_id":"c1"})"},
-        FailingRow{"location without city", [](const QJsonObject &r) { (void)readRecord<ProviderLocationModel>(r); },
-                   R"({"id":"l1","provider_id":"p1","company_id":"c1","name":"n","address":"a","zip_code":"1","province":"RM"})"},
+        FailingRow{
+            "location without city", [](const QJsonObject &r) { (void)readRecord<ProviderLocationModel>(r); },
+            R"({"id":"l1","provider_id":"p1","company_id":"c1","name":"n","address":"a","zip_code":"1","province":"RM"})"},
         FailingRow{"company name is a number", [](const QJsonObject &r) { (void)readRecord<CompanyModel>(r); },
                    R"({"id":"c1","name":5})"},
         FailingRow{"staff flag is a text", [](const QJsonObject &r) { (void)readRecord<StaffMemberModel>(r); },
@@ -146,7 +150,8 @@ void PrintTo(const TitleCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class StaffTitles : public ::testing::TestWithParam<TitleCase> {};
+class StaffTitles : public ::testing::TestWithParam<TitleCase>
+{};
 
 TEST_P(StaffTitles, DerivedPropertiesReadTheJobTitle)
 {
@@ -159,14 +164,15 @@ TEST_P(StaffTitles, DerivedPropertiesReadTheJobTitle)
     EXPECT_EQ(member.isExcludedFromControlledStaff(), GetParam().excluded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Titles, StaffTitles,
-                         ::testing::Values(TitleCase{"padded store manager", "  Store MANAGER  ", true, SystemRole::user, true, true, true},
-                                         TitleCase{"inactive clerk", "Commesso", false, SystemRole::user, false, false, true},
-                                         TitleCase{"admin clerk", "Commesso", true, SystemRole::admin, false, true, false},
-                                         TitleCase{"titolare", "Titolare", true, SystemRole::user, true, true, true},
-                                         TitleCase{"tester", "Tester", true, SystemRole::user, false, false, true},
-                                         TitleCase{"manager without title", "", true, SystemRole::manager, false, false, false}),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Titles, StaffTitles,
+    ::testing::Values(TitleCase{"padded store manager", "  Store MANAGER  ", true, SystemRole::user, true, true, true},
+                      TitleCase{"inactive clerk", "Commesso", false, SystemRole::user, false, false, true},
+                      TitleCase{"admin clerk", "Commesso", true, SystemRole::admin, false, true, false},
+                      TitleCase{"titolare", "Titolare", true, SystemRole::user, true, true, true},
+                      TitleCase{"tester", "Tester", true, SystemRole::user, false, false, true},
+                      TitleCase{"manager without title", "", true, SystemRole::manager, false, false, false}),
+    testing::CaseName());
 
 TEST(StoreModel, SkipsEmbeddedEntriesWithoutTheirRecord)
 {
@@ -184,8 +190,8 @@ TEST(StoreModel, SkipsEmbeddedEntriesWithoutTheirRecord)
 
 TEST(ProviderModel, DropsUnknownRolesAndWritesTheRestInOrder)
 {
-    const ProviderModel provider =
-        readRecord<ProviderModel>(json(R"({"id":"p1","company_id":"c1","name":"X","roles":["mobile","satellite","energy"]})"));
+    const ProviderModel provider = readRecord<ProviderModel>(
+        json(R"({"id":"p1","company_id":"c1","name":"X","roles":["mobile","satellite","energy"]})"));
     EXPECT_EQ(provider.roles, (QList<ProviderRole>{ProviderRole::mobile, ProviderRole::energy}));
     EXPECT_EQ(writeRecord(provider).value("roles").toArray(), (QJsonArray{"mobile", "energy"}));
 }
@@ -194,7 +200,8 @@ TEST(ProviderModel, LocationsAreNoneUnlessEmbedded)
 {
     EXPECT_EQ(readRecord<ProviderModel>(json(R"({"id":"p1","company_id":"c1","name":"X"})")).locations, std::nullopt);
     const auto embedded =
-        readRecord<ProviderModel>(json(R"({"id":"p1","company_id":"c1","name":"X","provider_locations":[]})")).locations;
+        readRecord<ProviderModel>(json(R"({"id":"p1","company_id":"c1","name":"X","provider_locations":[]})"))
+            .locations;
     ASSERT_TRUE(embedded.has_value());
     EXPECT_TRUE(embedded->isEmpty());
 }
@@ -225,11 +232,12 @@ TEST(ProviderModel, ColourIsKeptByACopyAndClearedOnlyByItsOwnAssignment)
 
 TEST(ProviderCompatibility, RolesDecideTheOperationTypes)
 {
-    const std::vector<OperationType> all{OperationType::al, OperationType::mnp, OperationType::nip,
-                                         OperationType::unica, OperationType::fwa, OperationType::telepass,
-                                         OperationType::energy, OperationType::fin, OperationType::entertainment,
-                                         OperationType::cb, OperationType::upselling, OperationType::business,
-                                         OperationType::ricontatto, OperationType::altro};
+    const std::vector<OperationType> all{
+        OperationType::al,         OperationType::mnp,       OperationType::nip,
+        OperationType::unica,      OperationType::fwa,       OperationType::telepass,
+        OperationType::energy,     OperationType::fin,       OperationType::entertainment,
+        OperationType::cb,         OperationType::upselling, OperationType::business,
+        OperationType::ricontatto, OperationType::altro};
     const auto supported = [&all](const QList<ProviderRole> &roles) {
         ProviderModel provider;
         provider.roles = roles;

@@ -8,10 +8,10 @@
 #include "core/routes/not_found_page.h"
 #include "core/theme/theme_bloc.h"
 #include "core/utils/url_launcher.h"
-#include "recording_launcher.h"
 #include "features/public_pages/ui/browser_handoff_page.h"
 #include "l10n/app_localizations.h"
 #include "program_services.h"
+#include "recording_launcher.h"
 #include "router_test_support.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "core/layout/app_shell.h"
 #include "core/root/korvan_app.h"
 #include "core/routes/app_router.h"
-#include "core/theme/korvan_theme.h"
 #include "core/routes/not_found_page.h"
 #include "core/routes/route_redirect.h"
+#include "core/theme/korvan_theme.h"
 #include "l10n/app_localizations.h"
 
 #include "router_test_support.h"
@@ -16,11 +16,11 @@
 #include <supabase/client.h>
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QDateTime>
 #include <QLabel>
 #include <QMenu>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -117,8 +117,7 @@ TEST(RouteIdRule, NewWinsThenTheRecordsIdThenThePaths)
 using testing::SimplePage;
 
 class Probe final : public StateHolder
-{
-};
+{};
 
 RouteDefinition page(const QString &path, const QString &name, bool inShell)
 {
@@ -149,12 +148,12 @@ std::vector<RouteDefinition> shellRoutes(const Created &created)
     for (const auto &[path, name] : inShell)
         routes.push_back(page(path, name, true));
     // A form with a state holder of its own.
-    routes.push_back({u"/tasks/form/:id"_s, u"task-form"_s, false,
-                      [created](AppRouter &, const RouteState &state, QWidget *parent) {
-                          created->push_back(std::make_shared<Probe>());
-                          return RoutePage{.widget = new SimplePage(state.pathParameter(u"id"_s), parent),
-                                           .holders = {created->back()}};
-                      }});
+    routes.push_back(
+        {u"/tasks/form/:id"_s, u"task-form"_s, false, [created](AppRouter &, const RouteState &state, QWidget *parent) {
+             created->push_back(std::make_shared<Probe>());
+             return RoutePage{.widget = new SimplePage(state.pathParameter(u"id"_s), parent),
+                              .holders = {created->back()}};
+         }});
     return routes;
 }
 
@@ -345,7 +344,8 @@ TEST_F(RouterTest, ACollapsedMenuShowsIconsWithTooltipsAndGroupPopups)
     QStringList labels;
     for (const QAction *action : popup->actions())
         labels << action->text();
-    EXPECT_EQ(labels, (QStringList{u"Operazioni"_s, u"Assistenza"_s, u"Ordini Clienti"_s, u"Tasks"_s, u"Sticky Notes"_s}));
+    EXPECT_EQ(labels,
+              (QStringList{u"Operazioni"_s, u"Assistenza"_s, u"Ordini Clienti"_s, u"Tasks"_s, u"Sticky Notes"_s}));
 
     // Moving between pages keeps the collapsed rail; the pop-up marks the page shown, and only that one.
     router->go(u"/tasks"_s);
@@ -353,7 +353,8 @@ TEST_F(RouterTest, ACollapsedMenuShowsIconsWithTooltipsAndGroupPopups)
     EXPECT_TRUE(rail->isCollapsed());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList marked;
-    for (const QAction *action : rail->findChild<QToolButton *>(u"menuGroup_Operatività"_s)->findChild<QMenu *>()->actions()) {
+    for (const QAction *action :
+         rail->findChild<QToolButton *>(u"menuGroup_Operatività"_s)->findChild<QMenu *>()->actions()) {
         if (action->isChecked())
             marked << action->text();
     }

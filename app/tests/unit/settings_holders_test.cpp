@@ -22,7 +22,10 @@ using Status = ReminderDefaultsStatus;
 
 ReminderDefaultModel rule(const char *id, qint64 minutes, const QString &channel = kReminderChannelPush)
 {
-    return {.id = QString::fromUtf8(id), .companyId = u"c1"_s, .staffId = u"s1"_s, .minutesBefore = minutes,
+    return {.id = QString::fromUtf8(id),
+            .companyId = u"c1"_s,
+            .staffId = u"s1"_s,
+            .minutesBefore = minutes,
             .channel = channel};
 }
 
@@ -33,8 +36,7 @@ struct FriendlyTimeCase
 };
 
 class FriendlyTimeTest : public ::testing::TestWithParam<FriendlyTimeCase>
-{
-};
+{};
 
 TEST_P(FriendlyTimeTest, ReadsWholeHoursAndDays)
 {
@@ -44,21 +46,18 @@ TEST_P(FriendlyTimeTest, ReadsWholeHoursAndDays)
 INSTANTIATE_TEST_SUITE_P(Minutes, FriendlyTimeTest,
                          ::testing::Values(FriendlyTimeCase{5, "5 minuti prima"},
                                            FriendlyTimeCase{45, "45 minuti prima"},
-                                           FriendlyTimeCase{59, "59 minuti prima"},
-                                           FriendlyTimeCase{60, "1 ora prima"},
-                                           FriendlyTimeCase{61, "1 ore prima"},
-                                           FriendlyTimeCase{90, "1 ore prima"},
-                                           FriendlyTimeCase{120, "2 ore prima"},
-                                           FriendlyTimeCase{1439, "23 ore prima"},
+                                           FriendlyTimeCase{59, "59 minuti prima"}, FriendlyTimeCase{60, "1 ora prima"},
+                                           FriendlyTimeCase{61, "1 ore prima"}, FriendlyTimeCase{90, "1 ore prima"},
+                                           FriendlyTimeCase{120, "2 ore prima"}, FriendlyTimeCase{1439, "23 ore prima"},
                                            FriendlyTimeCase{1440, "1 giorno prima"},
                                            FriendlyTimeCase{1500, "1 giorni prima"},
                                            FriendlyTimeCase{2880, "2 giorni prima"}));
 
 TEST(ReminderDefaultModelTest, ReadsAStoredRowAndWritesTheIdOnlyWhenSet)
 {
-    const QJsonObject row{{u"id"_s, u"r1"_s},       {u"company_id"_s, u"c1"_s}, {u"staff_id"_s, u"s1"_s},
-                          {u"minutes_before"_s, 60}, {u"channel"_s, u"email"_s},
-                          {u"created_at"_s, u"2026-01-01T09:00:00+00:00"_s}};
+    const QJsonObject row{{u"id"_s, u"r1"_s},         {u"company_id"_s, u"c1"_s},
+                          {u"staff_id"_s, u"s1"_s},   {u"minutes_before"_s, 60},
+                          {u"channel"_s, u"email"_s}, {u"created_at"_s, u"2026-01-01T09:00:00+00:00"_s}};
     const auto read = readRecord<ReminderDefaultModel>(row);
     EXPECT_EQ(read, rule("r1", 60, kReminderChannelEmail));
     EXPECT_FALSE(read.isPush());
@@ -66,8 +65,10 @@ TEST(ReminderDefaultModelTest, ReadsAStoredRowAndWritesTheIdOnlyWhenSet)
     ReminderDefaultModel fresh = read;
     fresh.id.reset();
     const QJsonObject written = writeRecord(fresh);
-    EXPECT_EQ(written, (QJsonObject{{u"company_id"_s, u"c1"_s}, {u"staff_id"_s, u"s1"_s},
-                                    {u"minutes_before"_s, 60}, {u"channel"_s, u"email"_s}}));
+    EXPECT_EQ(written, (QJsonObject{{u"company_id"_s, u"c1"_s},
+                                    {u"staff_id"_s, u"s1"_s},
+                                    {u"minutes_before"_s, 60},
+                                    {u"channel"_s, u"email"_s}}));
     EXPECT_THROW((void)readRecord<ReminderDefaultModel>(QJsonObject{{u"id"_s, u"r1"_s}}), std::exception);
 }
 
@@ -93,14 +94,16 @@ struct ReminderDefaultsFixture : ::testing::Test
     PendingAnswers<ReminderDefaultModel> adds;
     PendingAnswers<bool> removals;
     ReminderDefaultsCubit holder{ReminderDefaultsAccess{
-        .load = [this](QString company, QString staff) {
-            loadedFor.emplace_back(company, staff);
-            return loads.next();
-        },
-        .add = [this](ReminderDefaultModel rule) {
-            added.push_back(rule);
-            return adds.next();
-        },
+        .load =
+            [this](QString company, QString staff) {
+                loadedFor.emplace_back(company, staff);
+                return loads.next();
+            },
+        .add =
+            [this](ReminderDefaultModel rule) {
+                added.push_back(rule);
+                return adds.next();
+            },
         .remove = [this](QString id) -> QCoro::Task<> {
             removed.push_back(id);
             co_await removals.next();
@@ -172,8 +175,7 @@ struct MissingIdentityCase
 
 class ReminderDefaultsIdentityTest : public ReminderDefaultsFixture,
                                      public ::testing::WithParamInterface<MissingIdentityCase>
-{
-};
+{};
 
 TEST_P(ReminderDefaultsIdentityTest, AnOperationWithoutCompanyOrStaffMemberFailsWithoutAsking)
 {
@@ -203,8 +205,9 @@ TEST_F(ReminderDefaultsFixture, AnAddedRuleTakesItsPlaceByMinutes)
     loadWith({rule("a", 5), rule("b", 1440)});
     holder.addReminder(kReminderChannelEmail, 60);
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0], (ReminderDefaultModel{.companyId = u"c1"_s, .staffId = u"s1"_s, .minutesBefore = 60,
-                                              .channel = kReminderChannelEmail}));
+    EXPECT_EQ(added[0],
+              (ReminderDefaultModel{
+                  .companyId = u"c1"_s, .staffId = u"s1"_s, .minutesBefore = 60, .channel = kReminderChannelEmail}));
     adds.resolve(0, rule("c", 60, kReminderChannelEmail));
     ASSERT_TRUE(settle([this] { return holder.state().reminders.size() == 3; }));
     EXPECT_EQ(statuses(), (std::vector<Status>{Status::loading, Status::success, Status::loading, Status::success}));

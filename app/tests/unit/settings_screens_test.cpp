@@ -139,8 +139,7 @@ struct VersionCase
 };
 
 class SettingsVersionTest : public SettingsScreenFixture, public ::testing::WithParamInterface<VersionCase>
-{
-};
+{};
 
 TEST_P(SettingsVersionTest, TheVersionEntryShowsWhatTheServiceAnsweredAndStartsTheCheck)
 {
@@ -154,12 +153,12 @@ TEST_P(SettingsVersionTest, TheVersionEntryShowsWhatTheServiceAnsweredAndStartsT
     EXPECT_EQ(checks, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, SettingsVersionTest,
-    ::testing::Values(VersionCase{u"2.7.1+96"_s, false, "2.7.1+96 • Tocca per verificare aggiornamenti"},
-                      VersionCase{u""_s, false, "Verifica disponibilità aggiornamenti"},
-                      VersionCase{std::nullopt, false, "... • Tocca per verificare aggiornamenti"},
-                      VersionCase{u"x"_s, true, "... • Tocca per verificare aggiornamenti"}));
+INSTANTIATE_TEST_SUITE_P(Answers, SettingsVersionTest,
+                         ::testing::Values(VersionCase{u"2.7.1+96"_s, false,
+                                                       "2.7.1+96 • Tocca per verificare aggiornamenti"},
+                                           VersionCase{u""_s, false, "Verifica disponibilità aggiornamenti"},
+                                           VersionCase{std::nullopt, false, "... • Tocca per verificare aggiornamenti"},
+                                           VersionCase{u"x"_s, true, "... • Tocca per verificare aggiornamenti"}));
 
 TEST_F(SettingsScreenFixture, LogoutSignsOut)
 {
@@ -243,8 +242,8 @@ struct ReminderScreenFixture : ::testing::Test
     {
         QStringList texts;
         for (QWidget *card : shown.page->cards()) {
-            texts.append(card->findChild<QLabel *>(u"reminderWhen"_s)->text() + u" / "_s
-                         + card->findChild<QLabel *>(u"reminderChannel"_s)->text());
+            texts.append(card->findChild<QLabel *>(u"reminderWhen"_s)->text() + u" / "_s +
+                         card->findChild<QLabel *>(u"reminderChannel"_s)->text());
         }
         return texts;
     }

@@ -11,14 +11,14 @@
 
 #include "run_task.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHash>
-#include <QSet>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCoreApplication>
-#include <QKeyEvent>
+#include <QSet>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -57,7 +57,8 @@ TEST(ContactPreferenceSectionTest, TheStatusLineNamesTheDestinationOrWarns)
     EXPECT_EQ(email.statusLine()->text(), u"Attenzione: nessun recapito impostato per \"Email\""_s);
     EXPECT_EQ(email.alternativeField(), nullptr);
 
-    ContactPreferenceSection noCustomer({.selected = ContactPreference::whatsappPrimary, .alwaysShowAlternative = true});
+    ContactPreferenceSection noCustomer(
+        {.selected = ContactPreference::whatsappPrimary, .alwaysShowAlternative = true});
     EXPECT_EQ(noCustomer.statusLine(), nullptr);
     ASSERT_NE(noCustomer.alternativeField(), nullptr);
     EXPECT_TRUE(noCustomer.alternativeField()->validate()); // optional for this channel

@@ -6,9 +6,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -56,7 +56,8 @@ struct SelectorCase
     QStringList offered;
 };
 
-class StaffSelectorMembers : public ::testing::TestWithParam<SelectorCase> {};
+class StaffSelectorMembers : public ::testing::TestWithParam<SelectorCase>
+{};
 
 TEST_P(StaffSelectorMembers, OffersTheActiveMembersOfTheStoreLoadedLastElseOfTheCompany)
 {
@@ -68,13 +69,17 @@ TEST_P(StaffSelectorMembers, OffersTheActiveMembersOfTheStoreLoadedLastElseOfThe
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StaffSelectorMembers,
-    ::testing::Values(
-        SelectorCase{"NoStoreLoaded", {member("1", "Anna"), member("2", "Bea", false), member("3", "Carlo")}, {},
-                     {u"Anna"_s, u"Carlo"_s}},
-        SelectorCase{"StoreInItsOwnOrder", {member("1", "Anna")}, {member("3", "Carlo"), member("1", "Anna")},
-                     {u"Carlo"_s, u"Anna"_s}},
-        SelectorCase{"StoreOfInactiveOnlyDoesNotFallBack", {member("1", "Anna")}, {member("2", "Bea", false)}, {}},
-        SelectorCase{"NobodyAtAll", {}, {}, {}}),
+    ::testing::Values(SelectorCase{"NoStoreLoaded",
+                                   {member("1", "Anna"), member("2", "Bea", false), member("3", "Carlo")},
+                                   {},
+                                   {u"Anna"_s, u"Carlo"_s}},
+                      SelectorCase{"StoreInItsOwnOrder",
+                                   {member("1", "Anna")},
+                                   {member("3", "Carlo"), member("1", "Anna")},
+                                   {u"Carlo"_s, u"Anna"_s}},
+                      SelectorCase{
+                          "StoreOfInactiveOnlyDoesNotFallBack", {member("1", "Anna")}, {member("2", "Bea", false)}, {}},
+                      SelectorCase{"NobodyAtAll", {}, {}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StaffInitial, IsTheFirstLetterInCapitalsOrAQuestionMarkWithoutAName)
@@ -94,7 +99,8 @@ struct CardCase
     QStringList entries;
 };
 
-class StaffCardMenu : public ::testing::TestWithParam<CardCase> {};
+class StaffCardMenu : public ::testing::TestWithParam<CardCase>
+{};
 
 TEST_P(StaffCardMenu, OffersTheLinkThatFitsTheMemberAndTheActivationSwitch)
 {

@@ -52,8 +52,8 @@ TEST(StringExtensionsTest, FileNamesSplitAtTheLastFullStop)
 TEST(StringExtensionsTest, ImagePathsHaveOneOfTheFiveExtensions)
 {
     const std::vector<std::pair<QString, bool>> cases{
-        {"scan.", false},          {"doc.PDF", false},     {"x.WebP", true},  {"a/b.c/photo.jpeg", true},
-        {"archive.bmp", true},     {"README", false},      {"img.png", true}, {"img.jpg", true},
+        {"scan.", false},      {"doc.PDF", false}, {"x.WebP", true},  {"a/b.c/photo.jpeg", true},
+        {"archive.bmp", true}, {"README", false},  {"img.png", true}, {"img.jpg", true},
     };
     for (const auto &[path, image] : cases)
         EXPECT_EQ(ImageUtils::isImagePath(path), image) << '"' << path.toStdString() << '"';

@@ -36,18 +36,21 @@ struct Editor
     Editor()
     {
         TargetFormSources sources{
-            .loadStoreStaff = [this](QString, QString storeId) {
-                m_staffStores.push_back(storeId);
-                return m_staff.next();
-            },
-            .saveStoreTarget = [this](TargetModel target) {
-                m_savedTargets.push_back(target);
-                return m_storedTargets.next();
-            },
-            .saveIndividualTargets = [this](std::vector<IndividualTargetModel> shares) {
-                m_savedShares.push_back(shares);
-                return m_storedShares.next();
-            },
+            .loadStoreStaff =
+                [this](QString, QString storeId) {
+                    m_staffStores.push_back(storeId);
+                    return m_staff.next();
+                },
+            .saveStoreTarget =
+                [this](TargetModel target) {
+                    m_savedTargets.push_back(target);
+                    return m_storedTargets.next();
+                },
+            .saveIndividualTargets =
+                [this](std::vector<IndividualTargetModel> shares) {
+                    m_savedShares.push_back(shares);
+                    return m_storedShares.next();
+                },
             .removeIndividualTargets = [this](QString targetId) -> QCoro::Task<> {
                 m_cleared.push_back(targetId);
                 co_return;
@@ -76,8 +79,7 @@ struct Editor
 };
 
 class TargetFormCubitTest : public ::testing::Test, protected Editor
-{
-};
+{};
 
 TEST_F(TargetFormCubitTest, ANewTargetIsTheCurrentMonthWithABlankSharePerActiveMember)
 {

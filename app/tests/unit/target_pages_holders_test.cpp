@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace korvan {
 namespace {
 
@@ -42,8 +41,11 @@ TargetModel target(const char *id, qint64 mnp1 = 0)
 
 TargetProgressModel progressFor(const TargetModel &of, int elapsed)
 {
-    return TargetProgressModel{.targetId = of.id.value_or(QString()), .storeId = of.storeId, .totalWorkingDays = 26,
-                               .elapsedWorkingDays = elapsed, .remainingWorkingDays = 26 - elapsed};
+    return TargetProgressModel{.targetId = of.id.value_or(QString()),
+                               .storeId = of.storeId,
+                               .totalWorkingDays = 26,
+                               .elapsedWorkingDays = elapsed,
+                               .remainingWorkingDays = 26 - elapsed};
 }
 
 class TargetListCubitTest : public ::testing::Test
@@ -53,14 +55,16 @@ protected:
     {
         TargetListSources sources{
             .companyId = [this] { return m_company; },
-            .targetsOf = [this](std::optional<QString> storeId) {
-                m_storesAsked.push_back(storeId);
-                return m_lists.next();
-            },
-            .progressOf = [this](TargetModel of, QDateTime) {
-                m_progressAsked.push_back(of.id.value_or(QString()));
-                return m_progress.next();
-            },
+            .targetsOf =
+                [this](std::optional<QString> storeId) {
+                    m_storesAsked.push_back(storeId);
+                    return m_lists.next();
+                },
+            .progressOf =
+                [this](TargetModel of, QDateTime) {
+                    m_progressAsked.push_back(of.id.value_or(QString()));
+                    return m_progress.next();
+                },
             .deleteTarget = [this](QString id) -> QCoro::Task<> {
                 m_deleted.push_back(id);
                 co_await m_deletions.next();
@@ -154,11 +158,14 @@ TEST_F(TargetListCubitTest, FailuresKeepTheListAndSayWhy)
     [](TargetListCubit *cubit, std::optional<bool> *answer) -> QCoro::Task<> {
         *answer = co_await cubit->deleteTarget(u"a"_s);
     }(m_cubit.get(), &deleted);
-    m_deletions.fail(0, std::make_exception_ptr(AppException(u"Errore nell'eliminazione dell'obiettivo di negozio: no"_s)));
+    m_deletions.fail(
+        0, std::make_exception_ptr(AppException(u"Errore nell'eliminazione dell'obiettivo di negozio: no"_s)));
     ASSERT_TRUE(testing::settle([&] { return deleted.has_value(); }));
     EXPECT_FALSE(*deleted);
-    EXPECT_EQ(m_cubit->state().errorMessage,
-              std::optional(u"Errore durante l'eliminazione del target: Exception: Errore nell'eliminazione dell'obiettivo di negozio: no"_s));
+    EXPECT_EQ(
+        m_cubit->state().errorMessage,
+        std::optional(
+            u"Errore durante l'eliminazione del target: Exception: Errore nell'eliminazione dell'obiettivo di negozio: no"_s));
     EXPECT_EQ(m_cubit->state().targets.size(), 1u);
     EXPECT_EQ(m_cubit->state().selectedStoreId, std::optional(u"s1"_s));
 
@@ -188,10 +195,11 @@ protected:
     {
         TargetDetailSources sources{
             .targetById = [this](QString) { return m_reads.next(); },
-            .progressOf = [this](TargetModel of, QDateTime) {
-                m_computedFor.push_back(of);
-                return m_progress.next();
-            },
+            .progressOf =
+                [this](TargetModel of, QDateTime) {
+                    m_computedFor.push_back(of);
+                    return m_progress.next();
+                },
             .changeStreams = {m_operations.stream(), m_targetEvents.stream()},
         };
         return std::make_unique<TargetDetailCubit>(std::move(sources), m_clock, std::move(shown));
@@ -232,10 +240,13 @@ TEST_F(TargetDetailCubitTest, AFailedRefreshKeepsTheLastProgress)
     m_progress.resolve(0, progressFor(target("t", 5), 10));
     ASSERT_TRUE(testing::settle([&] { return cubit->state().status == TargetDetailStatus::ready; }));
     (void)cubit->refresh();
-    m_progress.fail(1, std::make_exception_ptr(AppException(u"Errore nel caricamento delle operazioni per il target: rete"_s)));
+    m_progress.fail(
+        1, std::make_exception_ptr(AppException(u"Errore nel caricamento delle operazioni per il target: rete"_s)));
     ASSERT_TRUE(testing::settle([&] { return cubit->state().status == TargetDetailStatus::failure; }));
-    EXPECT_EQ(cubit->state().errorMessage,
-              std::optional(u"Errore durante il calcolo dell'avanzamento: Exception: Errore nel caricamento delle operazioni per il target: rete"_s));
+    EXPECT_EQ(
+        cubit->state().errorMessage,
+        std::optional(
+            u"Errore durante il calcolo dell'avanzamento: Exception: Errore nel caricamento delle operazioni per il target: rete"_s));
     ASSERT_TRUE(cubit->state().progress.has_value());
     EXPECT_EQ(cubit->state().progress->elapsedWorkingDays, 10);
 

@@ -26,7 +26,8 @@ struct StatusCase
     double projected;
 };
 
-class CategoryStatusTest : public ::testing::TestWithParam<StatusCase> {};
+class CategoryStatusTest : public ::testing::TestWithParam<StatusCase>
+{};
 
 TEST_P(CategoryStatusTest, TakesTheFirstStatusThatHolds)
 {
@@ -176,7 +177,8 @@ struct SplitCase
     qint64 each;
 };
 
-class SharedQuotaTest : public TargetProgressTest, public ::testing::WithParamInterface<SplitCase> {};
+class SharedQuotaTest : public TargetProgressTest, public ::testing::WithParamInterface<SplitCase>
+{};
 
 TEST_P(SharedQuotaTest, DividesTheStoreQuotaRoundingHalvesAway)
 {

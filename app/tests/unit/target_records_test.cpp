@@ -36,7 +36,8 @@ struct QuotaCase
     qint64 expected;
 };
 
-class QuotaReadingTest : public ::testing::TestWithParam<QuotaCase> {};
+class QuotaReadingTest : public ::testing::TestWithParam<QuotaCase>
+{};
 
 TEST_P(QuotaReadingTest, ReadsTheKeyThenItsOlderKeys)
 {
@@ -45,19 +46,20 @@ TEST_P(QuotaReadingTest, ReadsTheKeyThenItsOlderKeys)
 
 INSTANTIATE_TEST_SUITE_P(
     Quotas, QuotaReadingTest,
-    ::testing::Values(
-        QuotaCase{"Current", R"({"mnp_1": 7})", &TargetMetrics::mnp1, 7},
-        QuotaCase{"TruncatedDown", R"({"mnp_1": 3.9})", &TargetMetrics::mnp1, 3},
-        QuotaCase{"TruncatedTowardZero", R"({"mnp_2": -2.5})", &TargetMetrics::mnp2, -2},
-        QuotaCase{"NullIsZero", R"({"nip_1": null})", &TargetMetrics::nip1, 0},
-        QuotaCase{"NeroxOlder", R"({"energia_nerox": 4})", &TargetMetrics::energiaNerox1, 4},
-        QuotaCase{"NeroxCapitalised", R"({"Energia_nerox": 2})", &TargetMetrics::energiaNerox1, 2},
-        QuotaCase{"NeroxCurrentWins", R"({"energia_nerox_1": 1, "energia_nerox": 4})", &TargetMetrics::energiaNerox1, 1},
-        QuotaCase{"NeroxS2Capitalised", R"({"Energia_nerox_2": 7})", &TargetMetrics::energiaNerox2, 7},
-        QuotaCase{"AltriOlder", R"({"energia_altri": 5, "Energia_altri": 9})", &TargetMetrics::energiaAltri1, 5},
-        QuotaCase{"AltriS2Capitalised", R"({"Energia_altri_2": 6})", &TargetMetrics::energiaAltri2, 6},
-        QuotaCase{"RicontattiOlder", R"({"ricontatti": 3})", &TargetMetrics::ricontatti1, 3},
-        QuotaCase{"RicontattiS2HasNoOlderKey", R"({"ricontatti": 3})", &TargetMetrics::ricontatti2, 0}),
+    ::testing::Values(QuotaCase{"Current", R"({"mnp_1": 7})", &TargetMetrics::mnp1, 7},
+                      QuotaCase{"TruncatedDown", R"({"mnp_1": 3.9})", &TargetMetrics::mnp1, 3},
+                      QuotaCase{"TruncatedTowardZero", R"({"mnp_2": -2.5})", &TargetMetrics::mnp2, -2},
+                      QuotaCase{"NullIsZero", R"({"nip_1": null})", &TargetMetrics::nip1, 0},
+                      QuotaCase{"NeroxOlder", R"({"energia_nerox": 4})", &TargetMetrics::energiaNerox1, 4},
+                      QuotaCase{"NeroxCapitalised", R"({"Energia_nerox": 2})", &TargetMetrics::energiaNerox1, 2},
+                      QuotaCase{"NeroxCurrentWins", R"({"energia_nerox_1": 1, "energia_nerox": 4})",
+                                &TargetMetrics::energiaNerox1, 1},
+                      QuotaCase{"NeroxS2Capitalised", R"({"Energia_nerox_2": 7})", &TargetMetrics::energiaNerox2, 7},
+                      QuotaCase{"AltriOlder", R"({"energia_altri": 5, "Energia_altri": 9})",
+                                &TargetMetrics::energiaAltri1, 5},
+                      QuotaCase{"AltriS2Capitalised", R"({"Energia_altri_2": 6})", &TargetMetrics::energiaAltri2, 6},
+                      QuotaCase{"RicontattiOlder", R"({"ricontatti": 3})", &TargetMetrics::ricontatti1, 3},
+                      QuotaCase{"RicontattiS2HasNoOlderKey", R"({"ricontatti": 3})", &TargetMetrics::ricontatti2, 0}),
     [](const ::testing::TestParamInfo<QuotaCase> &info) { return std::string(info.param.name); });
 
 TEST(TargetMetricsTest, AQuotaThatIsNotANumberIsATypeError)
@@ -77,12 +79,35 @@ TEST(TargetMetricsTest, WritesItsKeysInTheFixedOrder)
     QStringList keys;
     for (const auto &[key, value] : metrics.toEntries())
         keys.append(key);
-    EXPECT_EQ(keys, (QStringList{u"mnp_1"_s, u"mnp_2"_s, u"unica_1"_s, u"unica_2"_s, u"nip_1"_s, u"nip_2"_s,
-                                 u"business_1"_s, u"business_2"_s, u"contenuti_1"_s, u"contenuti_2"_s, u"calcio_2"_s,
-                                 u"fin_1"_s, u"fin_2"_s, u"upselling_1"_s, u"upselling_2"_s, u"cb_1"_s, u"cb_2"_s,
-                                 u"al_1"_s, u"al_2"_s, u"telepass_1"_s, u"telepass_2"_s, u"energia_nerox_1"_s,
-                                 u"energia_nerox_2"_s, u"energia_nerox"_s, u"energia_altri_1"_s,
-                                 u"energia_altri_2"_s, u"energia_altri"_s, u"ricontatti_1"_s, u"ricontatti_2"_s,
+    EXPECT_EQ(keys, (QStringList{u"mnp_1"_s,
+                                 u"mnp_2"_s,
+                                 u"unica_1"_s,
+                                 u"unica_2"_s,
+                                 u"nip_1"_s,
+                                 u"nip_2"_s,
+                                 u"business_1"_s,
+                                 u"business_2"_s,
+                                 u"contenuti_1"_s,
+                                 u"contenuti_2"_s,
+                                 u"calcio_2"_s,
+                                 u"fin_1"_s,
+                                 u"fin_2"_s,
+                                 u"upselling_1"_s,
+                                 u"upselling_2"_s,
+                                 u"cb_1"_s,
+                                 u"cb_2"_s,
+                                 u"al_1"_s,
+                                 u"al_2"_s,
+                                 u"telepass_1"_s,
+                                 u"telepass_2"_s,
+                                 u"energia_nerox_1"_s,
+                                 u"energia_nerox_2"_s,
+                                 u"energia_nerox"_s,
+                                 u"energia_altri_1"_s,
+                                 u"energia_altri_2"_s,
+                                 u"energia_altri"_s,
+                                 u"ricontatti_1"_s,
+                                 u"ricontatti_2"_s,
                                  u"ricontatti"_s}));
     const QJsonObject written = metrics.toMap();
     EXPECT_EQ(written.value(u"energia_nerox"_s).toInteger(), 6);
@@ -183,16 +208,15 @@ TEST_P(EmptyTargetMonthTest, CoversTheWholeLocalMonth)
     EXPECT_FALSE(target.id.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Months, EmptyTargetMonthTest,
-    ::testing::Values(MonthCase{QDate(2028, 2, 1), QDateTime(QDate(2028, 2, 1), QTime(0, 0)),
-                                QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59))},
-                      MonthCase{QDate(2028, 2, 29), QDateTime(QDate(2028, 2, 1), QTime(0, 0)),
-                                QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59))},
-                      MonthCase{QDate(2025, 12, 10), QDateTime(QDate(2025, 12, 1), QTime(0, 0)),
-                                QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))},
-                      MonthCase{QDate(2025, 3, 30), QDateTime(QDate(2025, 3, 1), QTime(0, 0)),
-                                QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59))}));
+INSTANTIATE_TEST_SUITE_P(Months, EmptyTargetMonthTest,
+                         ::testing::Values(MonthCase{QDate(2028, 2, 1), QDateTime(QDate(2028, 2, 1), QTime(0, 0)),
+                                                     QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59))},
+                                           MonthCase{QDate(2028, 2, 29), QDateTime(QDate(2028, 2, 1), QTime(0, 0)),
+                                                     QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59))},
+                                           MonthCase{QDate(2025, 12, 10), QDateTime(QDate(2025, 12, 1), QTime(0, 0)),
+                                                     QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))},
+                                           MonthCase{QDate(2025, 3, 30), QDateTime(QDate(2025, 3, 1), QTime(0, 0)),
+                                                     QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59))}));
 
 } // namespace
 } // namespace korvan

@@ -2,8 +2,8 @@
 #include "core/time/manual_clock.h"
 #include "core/widgets/snack_bar.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
-#include "features/targets/blocs/target_form_cubit.h"
 #include "features/targets/blocs/target_detail_cubit.h"
+#include "features/targets/blocs/target_form_cubit.h"
 #include "features/targets/blocs/target_list_cubit.h"
 #include "features/targets/ui/dashboard_target_hero_card.h"
 #include "features/targets/ui/quota_distribution_dialog.h"
@@ -64,14 +64,14 @@ protected:
     void open(std::optional<QString> storeId = u"s1"_s)
     {
         m_cubit = std::make_shared<TargetFormCubit>(
-            TargetFormSources{.loadStoreStaff = [this](QString, QString) { return m_staff.next(); },
-                              .saveStoreTarget = [this](TargetModel target) {
-                                  m_saved.push_back(target);
-                                  return m_stored.next();
-                              },
-                              .saveIndividualTargets = [this](std::vector<IndividualTargetModel>) {
-                                  return m_storedShares.next();
-                              }},
+            TargetFormSources{
+                .loadStoreStaff = [this](QString, QString) { return m_staff.next(); },
+                .saveStoreTarget =
+                    [this](TargetModel target) {
+                        m_saved.push_back(target);
+                        return m_stored.next();
+                    },
+                .saveIndividualTargets = [this](std::vector<IndividualTargetModel>) { return m_storedShares.next(); }},
             m_clock);
         m_screen = std::make_unique<TargetFormScreen>(m_cubit, nullptr, [this] { ++m_closed; });
         m_screen->resize(900, 700);
@@ -156,7 +156,8 @@ TEST_F(TargetFormScreenTest, SavingWithoutAStoreSaysSoAndAFailedSaveKeepsTheForm
     QTest::keyClicks(description, u"Focus fibra"_s);
     QTest::mouseClick(m_screen->saveButton(), Qt::LeftButton);
     EXPECT_TRUE(m_screen->saveButton()->isHidden());
-    m_stored.fail(0, std::make_exception_ptr(AppException(u"Errore nel salvataggio dell'obiettivo di negozio: rete"_s)));
+    m_stored.fail(0,
+                  std::make_exception_ptr(AppException(u"Errore nel salvataggio dell'obiettivo di negozio: rete"_s)));
     ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == TargetFormStatus::failure; }));
     EXPECT_EQ(SnackBar::current(m_screen.get())->text(),
               u"Errore durante il salvataggio: Exception: Errore nel salvataggio dell'obiettivo di negozio: rete"_s);
@@ -248,8 +249,11 @@ protected:
                               },
                               .changeStreams = {}},
             m_clock);
-        m_screen = std::make_unique<TargetListScreen>(m_cubit, nullptr, TargetListScreen::Actions{
-            .newTarget = [] {}, .editTarget = [](const TargetModel &) {}, .openTarget = [](const TargetModel &) {}});
+        m_screen =
+            std::make_unique<TargetListScreen>(m_cubit, nullptr,
+                                               TargetListScreen::Actions{.newTarget = [] {},
+                                                                         .editTarget = [](const TargetModel &) {},
+                                                                         .openTarget = [](const TargetModel &) {}});
         m_screen->resize(1000, 700);
         m_screen->show();
         (void)m_cubit->loadTargets();
@@ -296,10 +300,12 @@ TEST_F(TargetListScreenTest, DeletingAsksFirstAndAFailureShowsWhy)
         deleteButton()->click();
     }
     ASSERT_EQ(m_deleted, QStringList{u"t1"_s});
-    m_deletions.fail(0, std::make_exception_ptr(AppException(u"Errore nell'eliminazione dell'obiettivo di negozio: no"_s)));
+    m_deletions.fail(
+        0, std::make_exception_ptr(AppException(u"Errore nell'eliminazione dell'obiettivo di negozio: no"_s)));
     ASSERT_TRUE(testing::settle([&] { return SnackBar::current(m_screen.get()) != nullptr; }));
-    EXPECT_EQ(SnackBar::current(m_screen.get())->text(),
-              u"Errore durante l'eliminazione del target: Exception: Errore nell'eliminazione dell'obiettivo di negozio: no"_s);
+    EXPECT_EQ(
+        SnackBar::current(m_screen.get())->text(),
+        u"Errore durante l'eliminazione del target: Exception: Errore nell'eliminazione dell'obiettivo di negozio: no"_s);
     // The list stays.
     EXPECT_NE(deleteButton(), nullptr);
 
@@ -328,8 +334,10 @@ protected:
                                    .progressOf = [this](TargetModel, QDateTime) { return m_progress.next(); },
                                    .changeStreams = {}},
             m_clock, u"c1"_s, u"me"_s, u"s1"_s);
-        m_card = std::make_unique<DashboardTargetHeroCard>(m_cubit, nullptr, m_clock, DashboardTargetHeroCard::Actions{
-            .openDetail = [](const TargetModel &) {}, .openList = [] {}, .openOperations = {}});
+        m_card = std::make_unique<DashboardTargetHeroCard>(
+            m_cubit, nullptr, m_clock,
+            DashboardTargetHeroCard::Actions{
+                .openDetail = [](const TargetModel &) {}, .openList = [] {}, .openOperations = {}});
         m_card->resize(900, 600);
         m_card->show();
     }
@@ -339,8 +347,8 @@ protected:
         m_cubit->startListening();
         m_targets.resolve(m_targets.asked() - 1, listedTarget());
         ASSERT_TRUE(testing::settle([&] { return m_progress.asked() == m_targets.asked(); }));
-        TargetProgressModel progress{.targetId = u"t1"_s, .totalWorkingDays = 20, .elapsedWorkingDays = 10,
-                                     .remainingWorkingDays = 10};
+        TargetProgressModel progress{
+            .targetId = u"t1"_s, .totalWorkingDays = 20, .elapsedWorkingDays = 10, .remainingWorkingDays = 10};
         progress.categories = QList<CategoryProgress>(categories.begin(), categories.end());
         m_progress.resolve(m_progress.asked() - 1, progress);
         ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == DashboardTargetProgressStatus::success; }));
@@ -399,7 +407,10 @@ TEST_F(TargetHeroCardTest, TheBannerCountsWhatIsInLine)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     ASSERT_NE(m_card->findChild<QWidget *>(u"pacingTiles"_s), nullptr);
-    EXPECT_EQ(m_card->findChild<QWidget *>(u"pacingTiles"_s)->findChildren<QFrame *>(QRegularExpression(u"^pacingTile_"_s)).size(), 4);
+    EXPECT_EQ(m_card->findChild<QWidget *>(u"pacingTiles"_s)
+                  ->findChildren<QFrame *>(QRegularExpression(u"^pacingTile_"_s))
+                  .size(),
+              4);
     EXPECT_EQ(m_card->findChild<QPushButton *>(u"inLineToggle"_s)->text(), u"Nascondi ▲"_s);
 }
 
@@ -429,15 +440,18 @@ TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
                                 {.staffId = u"x"_s, .staff = gone},
                                 {.staffId = u"n"_s}};
     auto cubit = std::make_shared<TargetDetailCubit>(
-        TargetDetailSources{.targetById = {}, .progressOf = [&](TargetModel, QDateTime) { return computed.next(); },
+        TargetDetailSources{.targetById = {},
+                            .progressOf = [&](TargetModel, QDateTime) { return computed.next(); },
                             .changeStreams = {}},
         clock, target);
     std::vector<QString> opened;
-    TargetDetailScreen screen(cubit, {.back = [] {}, .edit = [](const TargetModel &) {},
-                                      .openOperations = [&](const TargetModel &, const CategoryProgress &category,
-                                                            std::optional<QString> staffId, std::optional<QString>) {
-                                          opened.push_back(category.key + u'/' + staffId.value_or(u"store"_s));
-                                      }});
+    TargetDetailScreen screen(cubit, {.back = [] {},
+                                      .edit = [](const TargetModel &) {},
+                                      .openOperations =
+                                          [&](const TargetModel &, const CategoryProgress &category,
+                                              std::optional<QString> staffId, std::optional<QString>) {
+                                              opened.push_back(category.key + u'/' + staffId.value_or(u"store"_s));
+                                          }});
     screen.resize(1000, 800);
     screen.show();
     (void)cubit->init();
@@ -447,8 +461,8 @@ TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
     EXPECT_TRUE(anyLabelContains(screen, u"Impossibile calcolare l'avanzamento del target."_s));
 
     screen.findChild<QPushButton *>(u"targetDetailNoProgressButton"_s)->click();
-    TargetProgressModel progress{.targetId = u"t1"_s, .totalWorkingDays = 20, .elapsedWorkingDays = 10,
-                                 .remainingWorkingDays = 10};
+    TargetProgressModel progress{
+        .targetId = u"t1"_s, .totalWorkingDays = 20, .elapsedWorkingDays = 10, .remainingWorkingDays = 10};
     progress.categories = {category("mnp", 12, 10), category("al", 0, 0)};
     progress.categories[1].targetS2 = 0;
     TargetProgressModel anna = progress;

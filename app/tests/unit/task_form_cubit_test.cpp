@@ -26,8 +26,7 @@ TEST_F(TaskFormCubitTest, ANewTaskStartsWithMyDefaultsOrTheQuarterHourPush)
     cubit->addReminderRule(15, u"push"_s);
     cubit->addReminderRule(15, u"email"_s);
     cubit->addReminderRule(5, u"push"_s);
-    EXPECT_EQ(cubit->state().reminders,
-              (QList<TaskReminderConfig>{{5, u"push"_s}, {15, u"push"_s}, {15, u"email"_s}}));
+    EXPECT_EQ(cubit->state().reminders, (QList<TaskReminderConfig>{{5, u"push"_s}, {15, u"push"_s}, {15, u"email"_s}}));
 }
 
 TEST_F(TaskFormCubitTest, AnOpenedTaskAsksMyRemindersAndCompletingItSaysIDidIt)

@@ -30,20 +30,20 @@ QJsonObject json(const char *text)
 
 TEST(TaskReminderConfigTest, FriendlyTimeDropsTheRemainder)
 {
-    const std::vector<std::pair<qint64, QString>> cases{{59, u"59 minuti prima"_s},   {60, u"1 ora prima"_s},
-                                                        {90, u"1 ore prima"_s},       {1439, u"23 ore prima"_s},
-                                                        {1440, u"1 giorno prima"_s}, {2000, u"1 giorni prima"_s},
-                                                        {2880, u"2 giorni prima"_s}};
+    const std::vector<std::pair<qint64, QString>> cases{
+        {59, u"59 minuti prima"_s},  {60, u"1 ora prima"_s},      {90, u"1 ore prima"_s},     {1439, u"23 ore prima"_s},
+        {1440, u"1 giorno prima"_s}, {2000, u"1 giorni prima"_s}, {2880, u"2 giorni prima"_s}};
     for (const auto &[minutes, text] : cases)
         EXPECT_EQ((TaskReminderConfig{minutes, u"push"_s}.friendlyTime()), text) << minutes;
 }
 
 TEST(TaskStatusTest, UnknownOrMissingTextsAreOpen)
 {
-    const std::vector<std::pair<std::optional<QString>, TaskStatus>> cases{
-        {u"in_progress"_s, TaskStatus::inProgress}, {u"completed"_s, TaskStatus::completed},
-        {u"open"_s, TaskStatus::open},              {u"COMPLETED"_s, TaskStatus::open},
-        {std::nullopt, TaskStatus::open}};
+    const std::vector<std::pair<std::optional<QString>, TaskStatus>> cases{{u"in_progress"_s, TaskStatus::inProgress},
+                                                                           {u"completed"_s, TaskStatus::completed},
+                                                                           {u"open"_s, TaskStatus::open},
+                                                                           {u"COMPLETED"_s, TaskStatus::open},
+                                                                           {std::nullopt, TaskStatus::open}};
     for (const auto &[text, status] : cases)
         EXPECT_EQ(taskStatusFromText(text), status) << text.value_or(u"(none)"_s).toStdString();
     for (const TaskStatus status : {TaskStatus::open, TaskStatus::inProgress, TaskStatus::completed})
@@ -164,8 +164,11 @@ TEST(TaskStaffGroupsTest, GroupsFollowScopeStoresAndSelection)
     const StoreModel mare = store(u"st2"_s, u"Mare"_s);
     const StoreModel centroBis = store(u"st3"_s, u"Centro"_s);
     const std::vector<StaffMemberModel> staff{
-        member(u"boss"_s, {}),           member(u"both"_s, {mare, centro}), member(u"gone"_s, {centro}, false),
-        member(u"away"_s, {mare}, false), member(u"bis"_s, {centroBis}),
+        member(u"boss"_s, {}),
+        member(u"both"_s, {mare, centro}),
+        member(u"gone"_s, {centro}, false),
+        member(u"away"_s, {mare}, false),
+        member(u"bis"_s, {centroBis}),
     };
     using Shape = std::vector<std::pair<QString, QStringList>>;
     struct Case
@@ -176,12 +179,21 @@ TEST(TaskStaffGroupsTest, GroupsFollowScopeStoresAndSelection)
         Shape expected;
     };
     const std::vector<Case> cases{
-        {"company-wide", {.isGlobal = true}, {u"gone"_s},
-         Shape{{kStaffWithoutStoreGroup, {u"boss"_s}}, {u"Mare"_s, {u"both"_s}}, {u"Centro"_s, {u"both"_s, u"gone"_s, u"bis"_s}}}},
+        {"company-wide",
+         {.isGlobal = true},
+         {u"gone"_s},
+         Shape{{kStaffWithoutStoreGroup, {u"boss"_s}},
+               {u"Mare"_s, {u"both"_s}},
+               {u"Centro"_s, {u"both"_s, u"gone"_s, u"bis"_s}}}},
         {"store task, inactive unselected", {.storeId = u"st1"_s}, {}, Shape{{u"Centro"_s, {u"both"_s}}}},
-        {"store task, inactive but selected", {.storeId = u"st1"_s}, {u"gone"_s},
+        {"store task, inactive but selected",
+         {.storeId = u"st1"_s},
+         {u"gone"_s},
          Shape{{u"Centro"_s, {u"both"_s, u"gone"_s}}}},
-        {"store task of a second store with the same name", {.storeId = u"st3"_s}, {}, Shape{{u"Centro"_s, {u"bis"_s}}}},
+        {"store task of a second store with the same name",
+         {.storeId = u"st3"_s},
+         {},
+         Shape{{u"Centro"_s, {u"bis"_s}}}},
         {"store task without a store", {}, {u"boss"_s}, Shape{}},
     };
     for (const Case &c : cases)

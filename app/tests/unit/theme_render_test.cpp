@@ -60,8 +60,8 @@ SamplePage buildSamplePage(const KorvanTheme &theme)
     textButton->setFlat(true);
     auto *check = new QCheckBox(QStringLiteral("Modalità utente singolo"), sample.card);
     sample.plainLabel = new QLabel(QStringLiteral("Testo senza stile proprio"), sample.card);
-    for (QWidget *w : std::initializer_list<QWidget *>{sample.cardTitle, body, caption, sample.button, textButton, check,
-                                                          sample.plainLabel})
+    for (QWidget *w : std::initializer_list<QWidget *>{sample.cardTitle, body, caption, sample.button, textButton,
+                                                       check, sample.plainLabel})
         cardLayout->addWidget(w);
     layout->addWidget(sample.card);
     layout->addStretch();
@@ -87,7 +87,8 @@ void PrintTo(const RenderCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ThemeRenderTest : public ::testing::TestWithParam<RenderCase> {};
+class ThemeRenderTest : public ::testing::TestWithParam<RenderCase>
+{};
 
 TEST_P(ThemeRenderTest, PagesDrawInTheThemeColoursAndFace)
 {
@@ -118,7 +119,8 @@ TEST_P(ThemeRenderTest, PagesDrawInTheThemeColoursAndFace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ThemeRenderTest,
-                         ::testing::Values(RenderCase{"light", &korvanLightTheme}, RenderCase{"dark", &korvanDarkTheme}),
+                         ::testing::Values(RenderCase{"light", &korvanLightTheme},
+                                           RenderCase{"dark", &korvanDarkTheme}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

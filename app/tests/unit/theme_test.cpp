@@ -28,7 +28,8 @@ void PrintTo(const ContextCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ThemeColoursTest : public ::testing::TestWithParam<ContextCase> {};
+class ThemeColoursTest : public ::testing::TestWithParam<ContextCase>
+{};
 
 TEST_P(ThemeColoursTest, AccessorsGiveThePaletteOfTheMode)
 {
@@ -49,12 +50,12 @@ TEST_P(ThemeColoursTest, AccessorsGiveThePaletteOfTheMode)
     EXPECT_EQ(context.titleLarge().font.weight(), 500);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ThemeColoursTest,
-    ::testing::Values(
-        ContextCase{"light", &korvanLightTheme, 0xFFF0F2F5, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF1C1E21, 0xFF606770, 0xFFB00020},
-        ContextCase{"dark", &korvanDarkTheme, 0xFF0A0E17, 0xFF161B22, 0xFF161B22, 0xFFFFFFFF, 0xFF8B949E, 0xFFCF6679}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ThemeColoursTest,
+                         ::testing::Values(ContextCase{"light", &korvanLightTheme, 0xFFF0F2F5, 0xFFFFFFFF, 0xFFFFFFFF,
+                                                       0xFF1C1E21, 0xFF606770, 0xFFB00020},
+                                           ContextCase{"dark", &korvanDarkTheme, 0xFF0A0E17, 0xFF161B22, 0xFF161B22,
+                                                       0xFFFFFFFF, 0xFF8B949E, 0xFFCF6679}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ThemeTest, TextStylesAreSetInPoppins)
 {
@@ -91,7 +92,8 @@ TEST(ThemeTest, EmojiInPoppinsTextAreDrawnInColour)
             coloured += QColor(image.pixel(x, y)).hsvSaturation() > 80 ? 1 : 0;
     }
     EXPECT_GT(coloured, 100) << "no colour emoji font: install fonts-noto-color-emoji";
-    EXPECT_TRUE(QFont::substitutes(korvanFontFamily(700)).contains(QString::fromLatin1(kEmojiFontFamily), Qt::CaseInsensitive));
+    EXPECT_TRUE(
+        QFont::substitutes(korvanFontFamily(700)).contains(QString::fromLatin1(kEmojiFontFamily), Qt::CaseInsensitive));
 }
 
 TEST(ThemeTest, ContextFollowsTheThemeAppliedAboveTheWidget)
@@ -136,21 +138,20 @@ void PrintTo(const StoredValueCase &c, std::ostream *os)
     *os << (c.stored ? '"' + c.stored->toStdString() + '"' : std::string("none"));
 }
 
-class ThemeModeValueTest : public ::testing::TestWithParam<StoredValueCase> {};
+class ThemeModeValueTest : public ::testing::TestWithParam<StoredValueCase>
+{};
 
 TEST_P(ThemeModeValueTest, MatchesStoredValuesExactly)
 {
     EXPECT_EQ(appThemeModeFromValue(GetParam().stored), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(StoredValues, ThemeModeValueTest,
-                         ::testing::Values(StoredValueCase{"light", AppThemeMode::light},
-                                           StoredValueCase{"dark", AppThemeMode::dark},
-                                           StoredValueCase{"system", AppThemeMode::system},
-                                           StoredValueCase{"Dark", AppThemeMode::system},
-                                           StoredValueCase{" dark", AppThemeMode::system},
-                                           StoredValueCase{"", AppThemeMode::system},
-                                           StoredValueCase{std::nullopt, AppThemeMode::system}));
+INSTANTIATE_TEST_SUITE_P(
+    StoredValues, ThemeModeValueTest,
+    ::testing::Values(StoredValueCase{"light", AppThemeMode::light}, StoredValueCase{"dark", AppThemeMode::dark},
+                      StoredValueCase{"system", AppThemeMode::system}, StoredValueCase{"Dark", AppThemeMode::system},
+                      StoredValueCase{" dark", AppThemeMode::system}, StoredValueCase{"", AppThemeMode::system},
+                      StoredValueCase{std::nullopt, AppThemeMode::system}));
 
 class ThemeBlocTest : public ::testing::Test
 {

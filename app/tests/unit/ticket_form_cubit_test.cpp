@@ -92,8 +92,10 @@ TEST_F(TicketFormCubitTest, EditsKeepTheStatusClearTheMessageAndEmptyTheDelivery
     (void)cubit->saveTicket();
     ASSERT_EQ(cubit->state().status, TicketFormStatus::failure);
     const QDateTime delivery(QDate(2025, 3, 5), QTime(9, 7));
-    cubit->updateFields({.ticketType = TicketType::dataTransfer, .request = u"schermo rotto"_s,
-                         .customerPrice = 12.5, .estimatedDeliveryAt = delivery});
+    cubit->updateFields({.ticketType = TicketType::dataTransfer,
+                         .request = u"schermo rotto"_s,
+                         .customerPrice = 12.5,
+                         .estimatedDeliveryAt = delivery});
     EXPECT_EQ(cubit->state().status, TicketFormStatus::failure);
     EXPECT_FALSE(cubit->state().errorMessage);
     EXPECT_EQ(cubit->state().ticket.ticketType, TicketType::dataTransfer);
@@ -275,7 +277,8 @@ TEST_F(TicketFormCubitTest, PauseAndCompletionNameTheAssigneeOrNobody)
     {
         TicketModel ticket;
         std::optional<QString> staffId;
-    } cases[] = {{assigned, u"s1"_s}, {storedTicket(TicketStatus::inProgress), std::nullopt}, {emptyAssignee, std::nullopt}};
+    } cases[] = {
+        {assigned, u"s1"_s}, {storedTicket(TicketStatus::inProgress), std::nullopt}, {emptyAssignee, std::nullopt}};
     for (const auto &c : cases) {
         steps.clear();
         updated.clear();
@@ -300,7 +303,8 @@ TEST_F(TicketFormCubitTest, AFailedStepSaysWhichAndTheStateHoldsWhatWasStored)
     updateFailure = u"Errore nell'aggiornamento del ticket: offline"_s;
     const auto refused = open(std::nullopt, storedTicket());
     const auto failure = testing::runTask(refused->takeInCharge(u"s1"_s, u"Anna"_s));
-    EXPECT_EQ(failure, u"Errore durante la presa in carico: Exception: Errore nell'aggiornamento del ticket: offline"_s);
+    EXPECT_EQ(failure,
+              u"Errore durante la presa in carico: Exception: Errore nell'aggiornamento del ticket: offline"_s);
     EXPECT_EQ(refused->state().errorMessage, failure);
     EXPECT_EQ(refused->state().status, TicketFormStatus::failure);
     EXPECT_EQ(refused->state().ticket.ticketStatus, TicketStatus::open);

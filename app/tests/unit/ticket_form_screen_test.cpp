@@ -1,8 +1,8 @@
+#include "core/data/preferences_store.h"
+#include "core/root/korvan_app.h"
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
-#include "core/data/preferences_store.h"
-#include "core/root/korvan_app.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
@@ -13,10 +13,10 @@
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
-#include "features/tickets/ui/ticket_printer.h"
 #include "features/tickets/models/ticket_status_visuals.h"
 #include "features/tickets/ui/delivery_picker.h"
 #include "features/tickets/ui/ticket_form_screen.h"
+#include "features/tickets/ui/ticket_printer.h"
 #include "features/tickets/ui/ticket_success_sheet.h"
 #include "features/tracking/blocs/tracking_cubit.h"
 
@@ -29,13 +29,13 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QTimeEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 
 namespace korvan {
@@ -94,10 +94,11 @@ protected:
             .close = [this] { ++closed; },
             .openWorkspace = [this](std::function<void()> returned) { workspaceReturn = std::move(returned); },
             .actingMember = [anna] { return std::optional(anna); },
-            .pickDateTime = [this](QWidget *, const QDateTime &start) {
-                pickerStarts.append(start);
-                return picked;
-            },
+            .pickDateTime =
+                [this](QWidget *, const QDateTime &start) {
+                    pickerStarts.append(start);
+                    return picked;
+                },
             .labelFormat = [this] { return labelFormat; },
             .reloadList = [this] { ++listReloads; },
         };
@@ -150,8 +151,7 @@ TEST_F(TicketFormScreenTest, ANewTicketNamesItsOperatorAndOffersToTakeItInCharge
 TEST_F(TicketFormScreenTest, TheCardsFollowTheWidth)
 {
     const QString timeline = u"Timeline & Note"_s, customer = u"Anagrafica"_s, device = u"Dispositivo"_s,
-                  details = u"Dettagli Riparazione"_s, costs = u"Costi & Note"_s,
-                  files = u"Assegnazione e Allegati"_s;
+                  details = u"Dettagli Riparazione"_s, costs = u"Costi & Note"_s, files = u"Assegnazione e Allegati"_s;
     const struct
     {
         int width;
@@ -249,8 +249,8 @@ TEST_F(TicketFormScreenTest, PricesAreReadTheItalianWayAndUnreadableOnesAreRefus
         QString typed;
         std::optional<double> saved;
     } cases[] = {
-        {u"12,50"_s, 12.5}, {u"1.234,50"_s, 1234.5}, {u"12.50"_s, 12.5}, {u"50.0"_s, 50.0}, {QString(), 0.0},
-        {u"dodici"_s, std::nullopt},
+        {u"12,50"_s, 12.5}, {u"1.234,50"_s, 1234.5}, {u"12.50"_s, 12.5},
+        {u"50.0"_s, 50.0},  {QString(), 0.0},        {u"dodici"_s, std::nullopt},
     };
     for (const auto &c : cases) {
         updated.clear();

@@ -136,7 +136,7 @@ TEST(TicketListCubit, ClosingWritesTheStatusAloneSkipsUnreturnedLoanPhonesAndClo
     (void)holder->closeTicketsBulk(loanPhones, {u"a"_s, u"b"_s, u"c"_s});
     ASSERT_TRUE(settle([&] { return holder->state().selectedTickets.empty(); }));
     EXPECT_EQ(fake.statusWrites, (std::vector<std::pair<QString, TicketStatus>>{{u"a"_s, TicketStatus::closed},
-                                                                               {u"c"_s, TicketStatus::closed}}));
+                                                                                {u"c"_s, TicketStatus::closed}}));
     ASSERT_EQ(fake.events.size(), 2u);
     EXPECT_EQ(fake.events[0], std::make_tuple(u"c1"_s, u"Ticket chiuso - Riconsegnato"_s, u"a"_s));
     const TicketModel *c = holder->state().findListed(u"c"_s);

@@ -26,9 +26,9 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using testing::FakeTicketList;
-using testing::ModalScript;
 using testing::listedTicket;
 using testing::listedTickets;
+using testing::ModalScript;
 using testing::settle;
 
 struct ListOnScreen
@@ -43,8 +43,9 @@ struct ListOnScreen
     {
         fake.stored = std::move(stored);
         holder = fake.holder();
-        TicketListScreen::Actions actions{.newTicket = [] { return false; },
-                                          .list = {.openTicket = [this](const TicketModel &t) { opened.push_back(t); }}};
+        TicketListScreen::Actions actions{
+            .newTicket = [] { return false; },
+            .list = {.openTicket = [this](const TicketModel &t) { opened.push_back(t); }}};
         screen = std::make_unique<TicketListScreen>(holder, clock, actions);
         screen->resize(width, 700);
         screen->show();
@@ -202,7 +203,7 @@ TEST(TicketListScreen, HandingBackAsksAboutLoanPhonesAndClosesTheOthers)
     EXPECT_EQ(rows, (QStringList{u"Rossi ha un telefono di cortesia in prestito."_s,
                                  u"Cliente ha un telefono di cortesia in prestito."_s}));
     EXPECT_EQ(list.fake.statusWrites, (std::vector<std::pair<QString, TicketStatus>>{{u"a"_s, TicketStatus::closed},
-                                                                                    {u"c"_s, TicketStatus::closed}}));
+                                                                                     {u"c"_s, TicketStatus::closed}}));
 }
 
 TEST(TicketListScreen, HandingBackWithoutLoanPhonesClosesAtOnceAndDeleteNeedsNoConfirmation)

@@ -172,31 +172,31 @@ TEST_F(TicketPdfTest, TheReceiptHasBothHalvesBothCodesAndNoUnlockCode)
 
     const QString text = m_probe.text(pdf);
     expectOccurrences(text, {
-        {u"RICEVUTA CLIENTE"_s, 1},
-        {u"COPIA INTERNA NEGOZIO"_s, 1},
-        {u"Telefonia Rossi Srl"_s, 2},
-        {u"Via Roma 12, Napoli - negozio@rossi.example.it - 081 555 1234"_s, 1},
-        {u"P.IVA: 01234567890"_s, 1},
-        {u"Rif: T-2025-0042"_s, 2},
-        {u"Data: 2025-03-05"_s, 2},
-        {u"Mario Bianchi"_s, 2},
-        {u"TELEFONO"_s, 2},
-        {u"333 1234567"_s, 2},
-        {u"CONTATTO ALTERNATIVO"_s, 0},
-        {u"Schermo rotto, sostituire il display"_s, 2},
-        {u"Cover e caricatore"_s, 2},
-        {u"Garanzia interna"_s, 2},
-        {u"Pronto in tre giorni"_s, 1},
-        {u"NOTE INTERNE (PRIVATE)"_s, 1},
-        {u"Ricambio da ordinare"_s, 1},
-        {u"Grazie per averci scelto!"_s, 1},
-        {u"CONDIZIONI E LIBERATORIA:"_s, 1},
-        {u"Firma per accettazione delle condizioni di riparazione."_s, 1},
-        {u"Firma del Cliente per accettazione"_s, 1},
-        {QString(100, u'-'), 1},
-        {kTargetCode, 0},
-        {kSourceCode, 0},
-    });
+                                {u"RICEVUTA CLIENTE"_s, 1},
+                                {u"COPIA INTERNA NEGOZIO"_s, 1},
+                                {u"Telefonia Rossi Srl"_s, 2},
+                                {u"Via Roma 12, Napoli - negozio@rossi.example.it - 081 555 1234"_s, 1},
+                                {u"P.IVA: 01234567890"_s, 1},
+                                {u"Rif: T-2025-0042"_s, 2},
+                                {u"Data: 2025-03-05"_s, 2},
+                                {u"Mario Bianchi"_s, 2},
+                                {u"TELEFONO"_s, 2},
+                                {u"333 1234567"_s, 2},
+                                {u"CONTATTO ALTERNATIVO"_s, 0},
+                                {u"Schermo rotto, sostituire il display"_s, 2},
+                                {u"Cover e caricatore"_s, 2},
+                                {u"Garanzia interna"_s, 2},
+                                {u"Pronto in tre giorni"_s, 1},
+                                {u"NOTE INTERNE (PRIVATE)"_s, 1},
+                                {u"Ricambio da ordinare"_s, 1},
+                                {u"Grazie per averci scelto!"_s, 1},
+                                {u"CONDIZIONI E LIBERATORIA:"_s, 1},
+                                {u"Firma per accettazione delle condizioni di riparazione."_s, 1},
+                                {u"Firma del Cliente per accettazione"_s, 1},
+                                {QString(100, u'-'), 1},
+                                {kTargetCode, 0},
+                                {kSourceCode, 0},
+                            });
 
     const QString fonts = m_probe.fonts(pdf);
     EXPECT_TRUE(fonts.contains(u"Roboto-Bold"_s)) << fonts.toStdString();
@@ -219,17 +219,17 @@ TEST_F(TicketPdfTest, MissingValuesPrintTheirStandInsAndTheCompanysConditionsRep
 
     const QString text = receiptText(ticket, company);
     expectOccurrences(text, {
-        {u"Cliente Sconosciuto"_s, 2},
-        {u"TELEFONO"_s, 0},
-        {u"CONTATTO ALTERNATIVO"_s, 2},
-        {u"347 7654321"_s, 2},
-        {u"Nessuno"_s, 2},
-        {u"Standard"_s, 2},
-        {u"Data: 2025"_s, 0},
-        {u"Data:"_s, 2},
-        {u"Il negozio non risponde dei dati non salvati."_s, 1},
-        {u"Firma per accettazione delle condizioni"_s, 0},
-    });
+                                {u"Cliente Sconosciuto"_s, 2},
+                                {u"TELEFONO"_s, 0},
+                                {u"CONTATTO ALTERNATIVO"_s, 2},
+                                {u"347 7654321"_s, 2},
+                                {u"Nessuno"_s, 2},
+                                {u"Standard"_s, 2},
+                                {u"Data: 2025"_s, 0},
+                                {u"Data:"_s, 2},
+                                {u"Il negozio non risponde dei dati non salvati."_s, 1},
+                                {u"Firma per accettazione delle condizioni"_s, 0},
+                            });
     // Both notes fall back to a dash: one for the customer's notes, one for the internal ones.
     EXPECT_TRUE(text.contains(QRegularExpression(u"NOTE\\s*\\n\\s*-\\s*\\n"_s))) << text.toStdString();
 
@@ -247,10 +247,10 @@ TEST_F(TicketPdfTest, LongNotesStopAtWholeLinesAboveTheFooterAndTypedLineBreaksS
     ticket.internalNotes = u"Ricambio da ordinare\nChiamare il fornitore"_s;
     const QString text = receiptText(ticket);
     expectOccurrences(text, {
-        {u"FINE-NOTA"_s, 0},
-        {u"Grazie per averci scelto!"_s, 1},
-        {u"Firma del Cliente per accettazione"_s, 1},
-    });
+                                {u"FINE-NOTA"_s, 0},
+                                {u"Grazie per averci scelto!"_s, 1},
+                                {u"Firma del Cliente per accettazione"_s, 1},
+                            });
     EXPECT_TRUE(text.contains(QRegularExpression(u"Ricambio da ordinare\\s*\\n\\s*Chiamare il fornitore"_s)))
         << text.toStdString();
 }
@@ -291,7 +291,8 @@ TEST_F(TicketPdfTest, PrintingKeepsEachDocumentsOwnPageWhateverThePrinterPropose
         printer.setPageSize(QPageSize(c.receipt ? QPageSize::Letter : QPageSize::A4));
         const QString pdf = m_probe.path(u"printed.pdf"_s);
         printer.setOutputFileName(pdf);
-        ASSERT_TRUE(c.receipt ? service.printReceipt(printer, sampleTicket()) : service.printLabel(printer, sampleTicket()));
+        ASSERT_TRUE(c.receipt ? service.printReceipt(printer, sampleTicket())
+                              : service.printLabel(printer, sampleTicket()));
         EXPECT_EQ(printer.docName(), u"Ricevuta_T-2025-0042.pdf"_s);
         const QSizeF size = m_probe.pageSize(pdf);
         EXPECT_NEAR(size.width(), c.points.width(), 0.5) << c.receipt;

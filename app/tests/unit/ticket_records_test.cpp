@@ -59,8 +59,8 @@ TEST(TicketEnumerations, ReadOnlyTheirExactStoredValueElseTheirFallback)
 
 TEST(TicketEnumerations, StatusVisualsShareAmberAndTheHourglassForTheThreeStoppedStates)
 {
-    for (const TicketStatus stopped : {TicketStatus::waitingForParts, TicketStatus::waitingForQuote,
-                                       TicketStatus::waitingForCustomer}) {
+    for (const TicketStatus stopped :
+         {TicketStatus::waitingForParts, TicketStatus::waitingForQuote, TicketStatus::waitingForCustomer}) {
         EXPECT_EQ(TicketStatusVisuals::of(stopped),
                   (TicketStatusVisuals{QColor(0xFF, 0xA0, 0x00), TicketStatusIcon::hourglassEmpty}));
     }
@@ -107,14 +107,15 @@ TEST(TicketModelTest, ToMapWritesTheWholeRowAndTheStampsOnlyWhenSet)
     EXPECT_TRUE(written.value(u"estimated_delivery_at"_s).toString().endsWith(u'Z'));
     EXPECT_EQ(written.value(u"ticket_result"_s), u"failure"_s);
     EXPECT_EQ(written.value(u"assigned_to_id"_s), u"s2"_s);
-    for (const QString &embed : {u"customer"_s, u"target_model"_s, u"source_model"_s, u"created_by"_s,
-                                 u"assigned_to"_s, u"shipping_documents"_s, u"created_at"_s})
+    for (const QString &embed : {u"customer"_s, u"target_model"_s, u"source_model"_s, u"created_by"_s, u"assigned_to"_s,
+                                 u"shipping_documents"_s, u"created_at"_s})
         EXPECT_FALSE(written.contains(embed)) << embed.toStdString();
 }
 
 TEST(TicketModelTest, FromMapReadsNumbersEmbedsAndLocalTimes)
 {
-    const TicketModel plain = TicketModel::fromMap(ticketRow({{u"customer_price"_s, 50}, {u"internal_cost"_s, QJsonValue()}}));
+    const TicketModel plain =
+        TicketModel::fromMap(ticketRow({{u"customer_price"_s, 50}, {u"internal_cost"_s, QJsonValue()}}));
     EXPECT_DOUBLE_EQ(plain.customerPrice, 50.0);
     EXPECT_DOUBLE_EQ(plain.internalCost, 0.0);
     EXPECT_EQ(plain.warrantyType, WarrantyType::noWarranty);
@@ -126,17 +127,21 @@ TEST(TicketModelTest, FromMapReadsNumbersEmbedsAndLocalTimes)
     EXPECT_EQ(plain.createdAt->timeSpec(), Qt::LocalTime);
     EXPECT_EQ(plain.createdAt->toUTC(), QDateTime(QDate(2026, 3, 5), QTime(8, 7), Qt::UTC));
 
-    const QJsonObject document{{u"id"_s, u"d1"_s}, {u"company_id"_s, u"c1"_s}, {u"ticket_ids"_s, QJsonArray{u"t1"_s}},
-                               {u"provider_id"_s, u"p1"_s}, {u"destination_location_id"_s, u"l1"_s},
-                               {u"doc_number"_s, u"DDT-1"_s}, {u"doc_date"_s, u"2026-03-05T09:07:00"_s},
+    const QJsonObject document{{u"id"_s, u"d1"_s},
+                               {u"company_id"_s, u"c1"_s},
+                               {u"ticket_ids"_s, QJsonArray{u"t1"_s}},
+                               {u"provider_id"_s, u"p1"_s},
+                               {u"destination_location_id"_s, u"l1"_s},
+                               {u"doc_number"_s, u"DDT-1"_s},
+                               {u"doc_date"_s, u"2026-03-05T09:07:00"_s},
                                {u"attachments"_s, QJsonArray{attachmentRow(u"a1"_s), attachmentRow(u"a2"_s)}}};
-    const TicketModel full = TicketModel::fromMap(ticketRow(
-        {{u"target_model"_s, QJsonObject{{u"name_with_brand"_s, u"apple iphone 13"_s}}},
-         {u"created_by"_s, QJsonObject{{u"name"_s, u"mario rossi"_s}}},
-         {u"customer"_s, QJsonObject{{u"id"_s, u"k1"_s}, {u"company_id"_s, u"c1"_s}, {u"name"_s, u"anna"_s}}},
-         {u"shipping_documents"_s, document},
-         {u"ticket_result"_s, u"partial"_s},
-         {u"estimated_delivery_at"_s, u"2026-03-06T08:07:00Z"_s}}));
+    const TicketModel full = TicketModel::fromMap(
+        ticketRow({{u"target_model"_s, QJsonObject{{u"name_with_brand"_s, u"apple iphone 13"_s}}},
+                   {u"created_by"_s, QJsonObject{{u"name"_s, u"mario rossi"_s}}},
+                   {u"customer"_s, QJsonObject{{u"id"_s, u"k1"_s}, {u"company_id"_s, u"c1"_s}, {u"name"_s, u"anna"_s}}},
+                   {u"shipping_documents"_s, document},
+                   {u"ticket_result"_s, u"partial"_s},
+                   {u"estimated_delivery_at"_s, u"2026-03-06T08:07:00Z"_s}}));
     EXPECT_EQ(full.targetModelName, u"Apple iPhone 13"_s);
     EXPECT_EQ(full.createdByName, u"Mario Rossi"_s);
     ASSERT_TRUE(full.customer);
@@ -149,9 +154,24 @@ TEST(TicketModelTest, FromMapReadsNumbersEmbedsAndLocalTimes)
 TEST(TicketModelTest, FromMapRefusesRowsWithoutTheirKeysOrWithWrongTypes)
 {
     const std::vector<std::pair<const char *, QJsonObject>> cases{
-        {"no id", [] { QJsonObject r = ticketRow(); r.remove(u"id"_s); return r; }()},
-        {"no company", [] { QJsonObject r = ticketRow(); r.remove(u"company_id"_s); return r; }()},
-        {"no type", [] { QJsonObject r = ticketRow(); r.remove(u"ticket_type"_s); return r; }()},
+        {"no id",
+         [] {
+             QJsonObject r = ticketRow();
+             r.remove(u"id"_s);
+             return r;
+         }()},
+        {"no company",
+         [] {
+             QJsonObject r = ticketRow();
+             r.remove(u"company_id"_s);
+             return r;
+         }()},
+        {"no type",
+         [] {
+             QJsonObject r = ticketRow();
+             r.remove(u"ticket_type"_s);
+             return r;
+         }()},
         {"status not text", ticketRow({{u"ticket_status"_s, 3}})},
         {"price as text", ticketRow({{u"customer_price"_s, u"12"_s}})},
         {"date not a date", ticketRow({{u"closed_at"_s, u"ieri"_s}})},
@@ -182,9 +202,12 @@ TEST(TicketModelTest, CopiesKeepWhatTheyAreNotGivenAndOnlyTheClearFlagEmptiesThe
 
 TEST(ShippingDocumentModelTest, ReadsItsDefaultsWritesWithoutZoneAndIgnoresTheCompanyInEquality)
 {
-    const QJsonObject row{{u"company_id"_s, u"c1"_s}, {u"ticket_ids"_s, QJsonArray{u"t1"_s, u"t2"_s}},
-                          {u"provider_id"_s, u"p1"_s}, {u"destination_location_id"_s, u"l1"_s},
-                          {u"doc_number"_s, u"DDT-2026-0001"_s}, {u"doc_date"_s, u"2026-03-05T09:07:00"_s}};
+    const QJsonObject row{{u"company_id"_s, u"c1"_s},
+                          {u"ticket_ids"_s, QJsonArray{u"t1"_s, u"t2"_s}},
+                          {u"provider_id"_s, u"p1"_s},
+                          {u"destination_location_id"_s, u"l1"_s},
+                          {u"doc_number"_s, u"DDT-2026-0001"_s},
+                          {u"doc_date"_s, u"2026-03-05T09:07:00"_s}};
     const ShippingDocumentModel document = ShippingDocumentModel::fromMap(row);
     EXPECT_EQ(document.packageCount, 1);
     EXPECT_EQ(document.shippingReason, u"Riparazione esterna"_s);
@@ -208,18 +231,23 @@ TEST(ShippingDocumentModelTest, ReadsItsDefaultsWritesWithoutZoneAndIgnoresTheCo
 
 TEST(TrackingModelTest, ReadsFallbacksAndWritesANewEntryWithoutIdOrTime)
 {
-    const TrackingModel read = TrackingModel::fromMap(
-        {{u"id"_s, u"e1"_s}, {u"created_at"_s, u"2026-03-05T08:07:00Z"_s}, {u"company_id"_s, u"c1"_s},
-         {u"parent_id"_s, u"t1"_s}, {u"parent_type"_s, u"invoice"_s}, {u"event_type"_s, u"call"_s},
-         {u"is_internal"_s, QJsonValue()}, {u"message"_s, u"ciao"_s},
-         {u"staff_members"_s, QJsonObject{{u"name"_s, u"Mario"_s}}}});
+    const TrackingModel read = TrackingModel::fromMap({{u"id"_s, u"e1"_s},
+                                                       {u"created_at"_s, u"2026-03-05T08:07:00Z"_s},
+                                                       {u"company_id"_s, u"c1"_s},
+                                                       {u"parent_id"_s, u"t1"_s},
+                                                       {u"parent_type"_s, u"invoice"_s},
+                                                       {u"event_type"_s, u"call"_s},
+                                                       {u"is_internal"_s, QJsonValue()},
+                                                       {u"message"_s, u"ciao"_s},
+                                                       {u"staff_members"_s, QJsonObject{{u"name"_s, u"Mario"_s}}}});
     EXPECT_EQ(read.eventType, TrackingType::manualNote);
     EXPECT_EQ(read.parentType, TrackingParentType::ticket);
     EXPECT_TRUE(read.isInternal);
     EXPECT_EQ(read.staffName, u"Mario"_s);
     EXPECT_EQ(read.createdAt.timeSpec(), Qt::LocalTime);
 
-    const TrackingModel entry = ticketEvent(u"c1"_s, u"Lavorazione sospesa"_s, u"t1"_s, TrackingType::statusChange, false);
+    const TrackingModel entry =
+        ticketEvent(u"c1"_s, u"Lavorazione sospesa"_s, u"t1"_s, TrackingType::statusChange, false);
     const QJsonObject written = entry.toMap();
     EXPECT_FALSE(written.contains(u"id"_s));
     EXPECT_FALSE(written.contains(u"created_at"_s));
@@ -230,9 +258,12 @@ TEST(TrackingModelTest, ReadsFallbacksAndWritesANewEntryWithoutIdOrTime)
     EXPECT_EQ(written.value(u"is_internal"_s), false);
 
     for (const char *missing : {"created_at", "company_id", "parent_id", "parent_type", "event_type", "message"}) {
-        QJsonObject row{{u"created_at"_s, u"2026-03-05T08:07:00Z"_s}, {u"company_id"_s, u"c1"_s},
-                        {u"parent_id"_s, u"t1"_s}, {u"parent_type"_s, u"ticket"_s},
-                        {u"event_type"_s, u"manualNote"_s}, {u"message"_s, u"m"_s}};
+        QJsonObject row{{u"created_at"_s, u"2026-03-05T08:07:00Z"_s},
+                        {u"company_id"_s, u"c1"_s},
+                        {u"parent_id"_s, u"t1"_s},
+                        {u"parent_type"_s, u"ticket"_s},
+                        {u"event_type"_s, u"manualNote"_s},
+                        {u"message"_s, u"m"_s}};
         row.remove(QString::fromUtf8(missing));
         EXPECT_ANY_THROW((void)TrackingModel::fromMap(row)) << missing;
     }

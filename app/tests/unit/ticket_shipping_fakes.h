@@ -29,8 +29,10 @@ public:
             --failCentres;
             throw AppException(QStringLiteral("Errore creazione centro di riparazione rapido: rete"));
         }
-        ProviderLocationModel site{.id = centreId + QStringLiteral("-site"), .providerId = centreId,
-                                   .name = QStringLiteral("Sede Principale"), .address = centre.address,
+        ProviderLocationModel site{.id = centreId + QStringLiteral("-site"),
+                                   .providerId = centreId,
+                                   .name = QStringLiteral("Sede Principale"),
+                                   .address = centre.address,
                                    .isMain = true};
         co_return ProviderModel{.id = centreId, .name = centre.name, .locations = QList{site}};
     }
@@ -41,7 +43,8 @@ public:
         pdfSizes.push_back(pdf.size());
         if (failShipments > 0) {
             --failShipments;
-            throw AppException(QStringLiteral("Errore durante il salvataggio e upload della spedizione con allegato: rete"));
+            throw AppException(
+                QStringLiteral("Errore durante il salvataggio e upload della spedizione con allegato: rete"));
         }
         co_return;
     }

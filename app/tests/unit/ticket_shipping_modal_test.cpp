@@ -48,8 +48,8 @@ protected:
         bench.repository->centres = std::move(centres);
         cubit = std::make_unique<TicketShippingCubit>(bench.services(),
                                                       std::vector<TicketModel>{shippable("t1"), shippable("t2")});
-        modal = std::make_unique<TicketShippingModal>(cubit.get(), QStringList{u"t1"_s, u"t2"_s}, nullptr,
-                                                      std::move(ask));
+        modal =
+            std::make_unique<TicketShippingModal>(cubit.get(), QStringList{u"t1"_s, u"t2"_s}, nullptr, std::move(ask));
         modal->show();
         ASSERT_TRUE(settle([&] { return cubit->state().status == TicketShippingStatus::initial; }));
     }

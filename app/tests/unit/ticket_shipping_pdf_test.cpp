@@ -60,11 +60,11 @@ private:
 
 void expectPageFrame(const QString &text, int page, int pages)
 {
-    for (const QString &piece : {u"DOCUMENTO DI TRASPORTO (D.D.T.)"_s, u"DESTINATARIO:"_s, u"Telefonia Rossi"_s,
-                                 u"Laboratorio Centrale"_s, u"Numero: DDT 12/2025"_s, u"Data: 05/03/2025"_s,
-                                 u"Causale: Riparazione esterna"_s, u"Prodotto"_s, u"Difetto"_s, u"Q.tà"_s,
-                                 u"Colli: 2"_s, u"Firma Mittente"_s, u"Firma Vettore (Corriere)"_s,
-                                 u"Firma Destinatario"_s, u"Pagina %1 di %2"_s.arg(page).arg(pages)})
+    for (const QString &piece :
+         {u"DOCUMENTO DI TRASPORTO (D.D.T.)"_s, u"DESTINATARIO:"_s, u"Telefonia Rossi"_s, u"Laboratorio Centrale"_s,
+          u"Numero: DDT 12/2025"_s, u"Data: 05/03/2025"_s, u"Causale: Riparazione esterna"_s, u"Prodotto"_s,
+          u"Difetto"_s, u"Q.tà"_s, u"Colli: 2"_s, u"Firma Mittente"_s, u"Firma Vettore (Corriere)"_s,
+          u"Firma Destinatario"_s, u"Pagina %1 di %2"_s.arg(page).arg(pages)})
         EXPECT_TRUE(text.contains(piece)) << "page " << page << " lacks " << piece.toStdString();
 }
 
@@ -149,8 +149,8 @@ TEST(TicketShippingPdf, TheFileNameTakesTheNumberWithoutSlashesOrBlanks)
     for (const Case &c : cases) {
         const QString name = TicketsShippingRepository::pdfFileName(c.number);
         EXPECT_EQ(name, c.fileName);
-        const QString path = AttachmentPaths::uploadPath(u"company"_s, AttachmentParentType::shippingDocument,
-                                                         u"doc"_s, 1, name);
+        const QString path =
+            AttachmentPaths::uploadPath(u"company"_s, AttachmentParentType::shippingDocument, u"doc"_s, 1, name);
         EXPECT_TRUE(path.startsWith(u"company/shippingDocument/doc/1_"_s)) << path.toStdString();
         EXPECT_EQ(path.count(u'/'), 3) << path.toStdString();
     }

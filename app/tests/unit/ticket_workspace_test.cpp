@@ -1,6 +1,6 @@
-#include "features/tickets/ui/ticket_workspace_screen.h"
 #include "features/tickets/ui/loan_phone_return_dialog.h"
 #include "features/tickets/ui/quick_provider_dialog.h"
+#include "features/tickets/ui/ticket_workspace_screen.h"
 #include "features/tickets/ui/work_dialogs.h"
 
 #include "core/root/korvan_app.h"
@@ -58,7 +58,8 @@ struct Bench
             },
         };
         screen = std::make_unique<TicketWorkspaceScreen>(
-            session, TicketWorkspaceScreen::Actions{.paused = [this] { ++paused; }, .completed = [this] { ++completed; }});
+            session,
+            TicketWorkspaceScreen::Actions{.paused = [this] { ++paused; }, .completed = [this] { ++completed; }});
         screen->resize(900, 700);
         screen->show();
     }

@@ -32,7 +32,9 @@ const QString kUndecided =
 
 CannedHttpServer::Reply undecidedWrite()
 {
-    const QJsonObject body{{u"code"_s, u"08007"_s}, {u"message"_s, kUndecided}, {u"details"_s, QJsonValue::Null},
+    const QJsonObject body{{u"code"_s, u"08007"_s},
+                           {u"message"_s, kUndecided},
+                           {u"details"_s, QJsonValue::Null},
                            {u"hint"_s, QJsonValue::Null}};
     return {.status = 502, .reason = "Bad Gateway", .body = QJsonDocument(body).toJson(QJsonDocument::Compact)};
 }

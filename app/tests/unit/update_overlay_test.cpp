@@ -23,8 +23,11 @@ using namespace Qt::Literals::StringLiterals;
 
 UpdateInfo verdict(UpdateType type, QString latest, QString sha = u"ab"_s.repeated(32))
 {
-    return {.type = type, .latestVersion = std::move(latest), .minVersion = u"2.0.0"_s,
-            .downloadUrl = u"https://updates.example/KorvanSetup.exe"_s, .installerSha256 = std::move(sha)};
+    return {.type = type,
+            .latestVersion = std::move(latest),
+            .minVersion = u"2.0.0"_s,
+            .downloadUrl = u"https://updates.example/KorvanSetup.exe"_s,
+            .installerSha256 = std::move(sha)};
 }
 
 // The overlay with a version check and an installer played by the test.

@@ -21,10 +21,10 @@ TEST(WorkingDaysHelperTest, EasterMondayFollowsTheComputus)
 
 TEST(WorkingDaysHelperTest, SundaysHolidaysAndEasterMondayAreOff)
 {
-    EXPECT_FALSE(WorkingDaysHelper::isWorkingDay(QDate(2025, 3, 2)));   // Sunday
-    EXPECT_TRUE(WorkingDaysHelper::isWorkingDay(QDate(2025, 3, 1)));    // Saturday
-    EXPECT_FALSE(WorkingDaysHelper::isWorkingDay(QDate(2025, 4, 21)));  // Easter Monday
-    EXPECT_FALSE(WorkingDaysHelper::isWorkingDay(QDate(2011, 4, 25)));  // Easter Monday and Liberazione
+    EXPECT_FALSE(WorkingDaysHelper::isWorkingDay(QDate(2025, 3, 2)));  // Sunday
+    EXPECT_TRUE(WorkingDaysHelper::isWorkingDay(QDate(2025, 3, 1)));   // Saturday
+    EXPECT_FALSE(WorkingDaysHelper::isWorkingDay(QDate(2025, 4, 21))); // Easter Monday
+    EXPECT_FALSE(WorkingDaysHelper::isWorkingDay(QDate(2011, 4, 25))); // Easter Monday and Liberazione
     EXPECT_TRUE(WorkingDaysHelper::isWorkingDay(QDate(2011, 4, 26)));
     for (const ItalianHolidayDate &holiday : kItalianHolidays)
         EXPECT_FALSE(WorkingDaysHelper::isWorkingDay(QDate(2030, holiday.month, holiday.day)))
@@ -48,27 +48,27 @@ void PrintTo(const CountCase &c, std::ostream *os)
     *os << dateName(c.start) << " to " << dateName(c.end);
 }
 
-class CountWorkingDaysTest : public ::testing::TestWithParam<CountCase> {};
+class CountWorkingDaysTest : public ::testing::TestWithParam<CountCase>
+{};
 
 TEST_P(CountWorkingDaysTest, CountsEachDateOnce)
 {
     EXPECT_EQ(WorkingDaysHelper::countWorkingDays(GetParam().start, GetParam().end), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Periods, CountWorkingDaysTest,
-    ::testing::Values(CountCase{QDate(2025, 3, 1), QDate(2025, 3, 31), 26},
-                      CountCase{QDate(2025, 4, 1), QDate(2025, 4, 30), 24},
-                      CountCase{QDate(2025, 12, 1), QDate(2025, 12, 31), 24},
-                      // The change to summer time on 30 March takes no day away.
-                      CountCase{QDate(2025, 3, 1), QDate(2025, 4, 30), 50},
-                      // Nor does the change back on 26 October.
-                      CountCase{QDate(2025, 10, 1), QDate(2025, 10, 31), 27},
-                      CountCase{QDate(2025, 4, 30), QDate(2025, 4, 1), 0},
-                      CountCase{QDate(2025, 4, 15), QDate(2025, 4, 15), 1}),
-    [](const ::testing::TestParamInfo<CountCase> &info) {
-        return "From" + dateName(info.param.start) + "To" + dateName(info.param.end);
-    });
+INSTANTIATE_TEST_SUITE_P(Periods, CountWorkingDaysTest,
+                         ::testing::Values(CountCase{QDate(2025, 3, 1), QDate(2025, 3, 31), 26},
+                                           CountCase{QDate(2025, 4, 1), QDate(2025, 4, 30), 24},
+                                           CountCase{QDate(2025, 12, 1), QDate(2025, 12, 31), 24},
+                                           // The change to summer time on 30 March takes no day away.
+                                           CountCase{QDate(2025, 3, 1), QDate(2025, 4, 30), 50},
+                                           // Nor does the change back on 26 October.
+                                           CountCase{QDate(2025, 10, 1), QDate(2025, 10, 31), 27},
+                                           CountCase{QDate(2025, 4, 30), QDate(2025, 4, 1), 0},
+                                           CountCase{QDate(2025, 4, 15), QDate(2025, 4, 15), 1}),
+                         [](const ::testing::TestParamInfo<CountCase> &info) {
+                             return "From" + dateName(info.param.start) + "To" + dateName(info.param.end);
+                         });
 
 struct PeriodCase
 {
@@ -83,7 +83,8 @@ void PrintTo(const PeriodCase &c, std::ostream *os)
     *os << dateName(c.start) << " to " << dateName(c.end) << " at " << dateName(c.reference);
 }
 
-class WorkingDaysPeriodTest : public ::testing::TestWithParam<PeriodCase> {};
+class WorkingDaysPeriodTest : public ::testing::TestWithParam<PeriodCase>
+{};
 
 TEST_P(WorkingDaysPeriodTest, SplitsThePeriodAtTheReferenceDay)
 {
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Seen from outside, the same Sunday keeps its total of 0.
                       PeriodCase{QDate(2025, 4, 6), QDate(2025, 4, 6), QDate(2025, 4, 7), {0, 0, 0}}),
     [](const ::testing::TestParamInfo<PeriodCase> &info) {
-        return "From" + dateName(info.param.start) + "To" + dateName(info.param.end) + "At" + dateName(info.param.reference);
+        return "From" + dateName(info.param.start) + "To" + dateName(info.param.end) + "At" +
+               dateName(info.param.reference);
     });
 
 } // namespace

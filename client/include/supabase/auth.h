@@ -47,7 +47,10 @@ struct Session
     // Accepts the token answer; expires_at is derived from expires_in (or the token's exp) when absent.
     [[nodiscard]] static Session fromJson(const QJsonObject &json, qint64 nowSeconds);
     [[nodiscard]] QJsonObject toJson() const;
-    [[nodiscard]] bool expiresWithin(qint64 seconds, qint64 nowSeconds) const { return expiresAt - nowSeconds <= seconds; }
+    [[nodiscard]] bool expiresWithin(qint64 seconds, qint64 nowSeconds) const
+    {
+        return expiresAt - nowSeconds <= seconds;
+    }
 };
 
 // A sign-up answers with a session when no confirmation is needed, else only with the user.

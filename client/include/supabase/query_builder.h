@@ -31,7 +31,7 @@ struct OrderOptions
 
 struct UpsertOptions
 {
-    QString onConflict;           // comma-separated column list of a unique constraint
+    QString onConflict;            // comma-separated column list of a unique constraint
     bool ignoreDuplicates = false; // true → keep the stored row (DO NOTHING)
     // false → a key some rows of a bulk write lack takes the column's DEFAULT in them, not null
     bool defaultToNull = true;
@@ -39,8 +39,8 @@ struct UpsertOptions
 
 struct QueryResult
 {
-    QJsonValue data;              // array; object after single(); object or null after maybeSingle(); any JSON for rpc
-    std::optional<qint64> count;  // set when a count was asked and the server gave one
+    QJsonValue data;             // array; object after single(); object or null after maybeSingle(); any JSON for rpc
+    std::optional<qint64> count; // set when a count was asked and the server gave one
     int status = 0;
 
     [[nodiscard]] QJsonArray rows() const { return data.toArray(); }
@@ -78,9 +78,9 @@ public:
     [[nodiscard]] QueryBuilder ilike(const QString &column, const QString &pattern) const;
     [[nodiscard]] QueryBuilder is(const QString &column, const QVariant &value) const; // null/true/false
     [[nodiscard]] QueryBuilder inFilter(const QString &column, const QVariantList &values) const;
-    [[nodiscard]] QueryBuilder contains(const QString &column, const QVariant &value) const; // cs
+    [[nodiscard]] QueryBuilder contains(const QString &column, const QVariant &value) const;    // cs
     [[nodiscard]] QueryBuilder containedBy(const QString &column, const QVariant &value) const; // cd
-    [[nodiscard]] QueryBuilder overlaps(const QString &column, const QVariant &value) const; // ov
+    [[nodiscard]] QueryBuilder overlaps(const QString &column, const QVariant &value) const;    // ov
     // "not.<op>.<value>"; a list value with op "in" becomes an in-list.
     [[nodiscard]] QueryBuilder notFilter(const QString &column, const QString &op, const QVariant &value) const;
     // Raw or() expression body, e.g. "name.ilike.*x*,code.eq.5"; build parts with postgrest::condition.

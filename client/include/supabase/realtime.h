@@ -200,8 +200,7 @@ Q_SIGNALS:
 private:
     friend class RealtimeChannel;
 
-    QString push(const QString &topic, const QString &event, const QJsonObject &payload,
-                               const QString &joinRef = {});
+    QString push(const QString &topic, const QString &event, const QJsonObject &payload, const QString &joinRef = {});
     // Awaits the phx_reply for ref; throws RealtimeException on timeout or socket loss. Takes its
     // arguments by value: the channel whose topic it names may be gone when the wait ends.
     [[nodiscard]] QCoro::Task<QJsonObject> pushAndWait(QString topic, QString event, QJsonObject payload,

@@ -17,7 +17,7 @@ class Client;
 
 struct FileOptions
 {
-    QString contentType;                          // empty: application/octet-stream
+    QString contentType;                           // empty: application/octet-stream
     QString cacheControl = QStringLiteral("3600"); // seconds, stored by the server as max-age=<n>
     bool upsert = false;
     bool operator==(const FileOptions &) const = default;

@@ -92,12 +92,14 @@ QCoro::Task<HttpResponse> AuthService::adminListUsers(Call call)
 {
     requireAdmin(call);
     const int page = qMax(1, call.request.queryValue(u"page").toInt());
-    const int perPage = call.request.queryValue(u"per_page").toInt() > 0 ? qMin(1000, call.request.queryValue(u"per_page").toInt()) : 50;
+    const int perPage = call.request.queryValue(u"per_page").toInt() > 0
+                            ? qMin(1000, call.request.queryValue(u"per_page").toInt())
+                            : 50;
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     PgStatement count{"select count(*) from auth.users", {}};
     const PgResult counted = co_await store.run(std::move(count));
-    PgStatement list{"select " + AuthStore::userColumns()
-                         + " from auth.users u order by u.created_at desc, u.id limit $1::int offset $2::int",
+    PgStatement list{"select " + AuthStore::userColumns() +
+                         " from auth.users u order by u.created_at desc, u.id limit $1::int offset $2::int",
                      {QByteArray::number(perPage), QByteArray::number(qint64(page - 1) * perPage)}};
     const QList<UserRecord> users = co_await store.readUsers(std::move(list));
     co_await store.commit();
@@ -107,11 +109,12 @@ QCoro::Task<HttpResponse> AuthService::adminListUsers(Call call)
     QJsonArray array;
     for (const UserRecord &user : users)
         array.append(user.json);
-    HttpResponse response = HttpResponse::json(200, QJsonDocument(QJsonObject{{"users", array}, {"aud", "authenticated"}}));
+    HttpResponse response =
+        HttpResponse::json(200, QJsonDocument(QJsonObject{{"users", array}, {"aud", "authenticated"}}));
     response.setHeader("X-Total-Count", QByteArray::number(total));
     const auto pageLink = [&](qint64 number, const char *rel) {
-        return "</admin/users?page=" + QByteArray::number(number) + "&per_page=" + QByteArray::number(perPage)
-               + ">; rel=\"" + rel + "\"";
+        return "</admin/users?page=" + QByteArray::number(number) + "&per_page=" + QByteArray::number(perPage) +
+               ">; rel=\"" + rel + "\"";
     };
     QByteArrayList links;
     if (page < lastPage)
@@ -155,23 +158,27 @@ QCoro::Task<HttpResponse> AuthService::adminUpdateUser(Call call, QString id)
     PgStatement update{
         "update auth.users u set"
         " email = coalesce($2, email),"
-        " encrypted_password = case when $3::text is null then encrypted_password else " + AuthStore::hashPasswordSql(3) + " end,"
-        " email_confirmed_at = case when $4::boolean is null then email_confirmed_at"
-        "                      when $4::boolean then coalesce(email_confirmed_at, now()) else null end,"
-        " raw_user_meta_data = case when $5::jsonb is null then raw_user_meta_data"
-        "                      else auth.merge_metadata(raw_user_meta_data, $5::jsonb) end,"
-        " raw_app_meta_data = case when $6::jsonb is null then raw_app_meta_data"
-        "                     else auth.merge_metadata(raw_app_meta_data, $6::jsonb) end,"
-        " role = coalesce($7, role),"
-        " phone = coalesce($8, phone),"
-        " banned_until = case when $9::bigint is null then banned_until when $9::bigint = 0 then null"
-        "                else now() + make_interval(secs => $9::bigint) end,"
-        " updated_at = now()"
-        " where u.id = $1::uuid returning " + AuthStore::userColumns(),
+        " encrypted_password = case when $3::text is null then encrypted_password else " +
+            AuthStore::hashPasswordSql(3) +
+            " end,"
+            " email_confirmed_at = case when $4::boolean is null then email_confirmed_at"
+            "                      when $4::boolean then coalesce(email_confirmed_at, now()) else null end,"
+            " raw_user_meta_data = case when $5::jsonb is null then raw_user_meta_data"
+            "                      else auth.merge_metadata(raw_user_meta_data, $5::jsonb) end,"
+            " raw_app_meta_data = case when $6::jsonb is null then raw_app_meta_data"
+            "                     else auth.merge_metadata(raw_app_meta_data, $6::jsonb) end,"
+            " role = coalesce($7, role),"
+            " phone = coalesce($8, phone),"
+            " banned_until = case when $9::bigint is null then banned_until when $9::bigint = 0 then null"
+            "                else now() + make_interval(secs => $9::bigint) end,"
+            " updated_at = now()"
+            " where u.id = $1::uuid returning " +
+            AuthStore::userColumns(),
         {utf8(id), email, password,
          confirm.isBool() ? std::optional<QByteArray>(confirm.toBool() ? "true" : "false") : std::nullopt,
-         optionalJson(body.value(QStringLiteral("user_metadata"))), optionalJson(body.value(QStringLiteral("app_metadata"))),
-         optionalText(body.value(QStringLiteral("role"))), optionalText(body.value(QStringLiteral("phone"))),
+         optionalJson(body.value(QStringLiteral("user_metadata"))),
+         optionalJson(body.value(QStringLiteral("app_metadata"))), optionalText(body.value(QStringLiteral("role"))),
+         optionalText(body.value(QStringLiteral("phone"))),
          ban ? std::optional<QByteArray>(QByteArray::number(*ban)) : std::nullopt}};
     const std::optional<UserRecord> user = co_await store.readUser(std::move(update));
     if (!user)
@@ -213,8 +220,8 @@ QCoro::Task<HttpResponse> AuthService::invite(Call call)
     if (user) {
         // Someone invited but not yet joined may be invited again; the old link stops working.
         PgStatement again{"update auth.users u set invited_at = now(), raw_user_meta_data = auth.merge_metadata("
-                          "raw_user_meta_data, $2::jsonb), updated_at = now() where u.id = $1::uuid returning "
-                              + AuthStore::userColumns(),
+                          "raw_user_meta_data, $2::jsonb), updated_at = now() where u.id = $1::uuid returning " +
+                              AuthStore::userColumns(),
                           {utf8(user->id), QJsonDocument(data).toJson(QJsonDocument::Compact)}};
         user = co_await store.readUser(std::move(again));
     } else {
@@ -260,7 +267,8 @@ QCoro::Task<HttpResponse> AuthService::generateLink(Call call)
         }
         user = co_await store.createUser(fresh);
     }
-    const IssuedLink link = co_await store.issueLink(*user, type, redirectTo, m_settings.publicUrl, m_settings.linkSeconds);
+    const IssuedLink link =
+        co_await store.issueLink(*user, type, redirectTo, m_settings.publicUrl, m_settings.linkSeconds);
     co_await store.commit();
     QJsonObject answer = user->json;
     answer.insert(QStringLiteral("action_link"), link.actionLink);

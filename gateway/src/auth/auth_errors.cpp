@@ -35,9 +35,11 @@ HttpResponse renderAuthError(const AuthError &error, const QByteArray &apiVersio
 
 HttpResponse apiKeyRefusal(bool missing)
 {
-    QJsonObject body{{"message", missing ? QStringLiteral("No API key found in request") : QStringLiteral("Invalid API key")}};
+    QJsonObject body{
+        {"message", missing ? QStringLiteral("No API key found in request") : QStringLiteral("Invalid API key")}};
     if (!missing)
-        body.insert(QStringLiteral("hint"), QStringLiteral("Double check your Supabase `anon` or `service_role` API key."));
+        body.insert(QStringLiteral("hint"),
+                    QStringLiteral("Double check your Supabase `anon` or `service_role` API key."));
     return HttpResponse::json(401, QJsonDocument(body));
 }
 
@@ -46,7 +48,8 @@ void requireAcceptablePassword(const QString &password)
     if (password.size() < 6)
         throw weakPassword();
     if (password.toUtf8().size() > 72)
-        throw AuthError{422, QStringLiteral("validation_failed"), QStringLiteral("Password cannot be longer than 72 characters")};
+        throw AuthError{422, QStringLiteral("validation_failed"),
+                        QStringLiteral("Password cannot be longer than 72 characters")};
 }
 
 void requireModestMetadata(const QJsonObject &metadata, int maxBytes)
@@ -68,7 +71,8 @@ AuthError weakPassword()
 
 AuthError invalidEmail()
 {
-    return {400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format")};
+    return {400, QStringLiteral("validation_failed"),
+            QStringLiteral("Unable to validate email address: invalid format")};
 }
 
 AuthError notAdmin()
@@ -83,7 +87,8 @@ AuthError userNotFound()
 
 AuthError emailExists()
 {
-    return {422, QStringLiteral("email_exists"), QStringLiteral("A user with this email address has already been registered")};
+    return {422, QStringLiteral("email_exists"),
+            QStringLiteral("A user with this email address has already been registered")};
 }
 
 AuthError otpExpired()

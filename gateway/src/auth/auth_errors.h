@@ -9,7 +9,8 @@ namespace korvan::gateway::auth {
 
 // One refusal of the auth service. Handlers throw it; the service renders it in the body format the
 // caller asked for.
-struct AuthError {
+struct AuthError
+{
     int status = 400;
     QString code;
     QString message;

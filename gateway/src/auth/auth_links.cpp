@@ -33,8 +33,7 @@ QString escape(const QString &text)
 
 } // namespace
 
-RedirectPolicy::RedirectPolicy(QString siteUrl, const QStringList &allowed)
-    : m_siteUrl(std::move(siteUrl))
+RedirectPolicy::RedirectPolicy(QString siteUrl, const QStringList &allowed) : m_siteUrl(std::move(siteUrl))
 {
     for (const QString &entry : allowed) {
         const QUrl url(entry, QUrl::StrictMode);
@@ -57,8 +56,8 @@ bool RedirectPolicy::allows(const QString &target) const
             return false;
         if (entry.host().isEmpty())
             return true;
-        return url.host().compare(entry.host(), Qt::CaseInsensitive) == 0 && effectivePort(url) == effectivePort(entry)
-               && pathWithin(url.path(), entry.path());
+        return url.host().compare(entry.host(), Qt::CaseInsensitive) == 0 &&
+               effectivePort(url) == effectivePort(entry) && pathWithin(url.path(), entry.path());
     });
 }
 
@@ -112,9 +111,10 @@ QString verifyLink(const QString &publicUrl, const QString &token, const QString
     QString base = publicUrl;
     while (base.endsWith(u'/'))
         base.chop(1);
-    return base + QStringLiteral("/auth/v1/verify?") + formEncode({{QStringLiteral("token"), token},
-                                                                  {QStringLiteral("type"), type},
-                                                                  {QStringLiteral("redirect_to"), redirectTo}});
+    return base + QStringLiteral("/auth/v1/verify?") +
+           formEncode({{QStringLiteral("token"), token},
+                       {QStringLiteral("type"), type},
+                       {QStringLiteral("redirect_to"), redirectTo}});
 }
 
 } // namespace korvan::gateway::auth

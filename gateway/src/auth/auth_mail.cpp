@@ -4,7 +4,8 @@ namespace korvan::gateway::auth {
 
 MailText mailFor(const QString &type, const QString &actionLink, qint64 lifetimeSeconds)
 {
-    struct Template {
+    struct Template
+    {
         QStringView type;
         QStringView subject;
         QStringView intro;
@@ -12,7 +13,8 @@ MailText mailFor(const QString &type, const QString &actionLink, qint64 lifetime
     };
     static const Template templates[] = {
         {u"invite", u"Sei stato invitato su KORVAN",
-         u"sei stato invitato a collaborare su KORVAN. Apri questo link per scegliere la tua password e accedere:", u""},
+         u"sei stato invitato a collaborare su KORVAN. Apri questo link per scegliere la tua password e accedere:",
+         u""},
         {u"recovery", u"Reimposta la tua password KORVAN",
          u"abbiamo ricevuto una richiesta di reimpostazione della password. Apri questo link per sceglierne una nuova:",
          u"Se non hai chiesto tu il reset, ignora questa email: la password resta quella di prima.\n"},
@@ -68,7 +70,8 @@ QCoro::Task<IssuedLink> mailLink(AuthStore &store, const AuthSettings &settings,
 {
     IssuedLink link = co_await store.issueLink(user, type, redirectTo, settings.publicUrl, settings.linkSeconds);
     const MailText text = mailFor(type, link.actionLink, settings.linkSeconds);
-    const QJsonObject meta{{"type", type}, {"user_id", user.id}, {"action_link", link.actionLink}, {"redirect_to", redirectTo}};
+    const QJsonObject meta{
+        {"type", type}, {"user_id", user.id}, {"action_link", link.actionLink}, {"redirect_to", redirectTo}};
     co_await store.queueMail(recipient, text.subject, text.body, meta);
     co_return link;
 }

@@ -7,7 +7,8 @@
 
 namespace korvan::gateway::auth {
 
-struct MailText {
+struct MailText
+{
     QString subject;
     QString body;
 

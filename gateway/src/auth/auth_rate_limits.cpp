@@ -7,9 +7,12 @@ namespace {
 QString kindOf(Attempt attempt)
 {
     switch (attempt) {
-    case Attempt::SignIn: return QStringLiteral("signin");
-    case Attempt::SignUp: return QStringLiteral("signup");
-    case Attempt::Recovery: return QStringLiteral("recover");
+    case Attempt::SignIn:
+        return QStringLiteral("signin");
+    case Attempt::SignUp:
+        return QStringLiteral("signup");
+    case Attempt::Recovery:
+        return QStringLiteral("recover");
     }
     return {};
 }
@@ -19,9 +22,12 @@ QString kindOf(Attempt attempt)
 int perMinuteFor(Attempt attempt, const AuthSettings &settings)
 {
     switch (attempt) {
-    case Attempt::SignIn: return 0;
-    case Attempt::SignUp: return settings.clientSignUpsPerMinute;
-    case Attempt::Recovery: return settings.clientRecoveriesPerMinute;
+    case Attempt::SignIn:
+        return 0;
+    case Attempt::SignUp:
+        return settings.clientSignUpsPerMinute;
+    case Attempt::Recovery:
+        return settings.clientRecoveriesPerMinute;
     }
     return 0;
 }
@@ -44,7 +50,8 @@ void limitAttempt(RateLimiter &limiter, const AuthSettings &settings, Attempt at
 {
     const QString kind = kindOf(attempt);
     const QString clientKey = kind + QStringLiteral(":client:") + client.toString();
-    struct Budget {
+    struct Budget
+    {
         QString key;
         int allowed = 0;
         std::chrono::seconds window;

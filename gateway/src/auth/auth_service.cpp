@@ -56,10 +56,10 @@ qint64 nowSeconds()
 } // namespace
 
 AuthService::AuthService(GatewayContext &context, AuthSettings settings)
-    : m_context(&context)
-    , m_settings(std::move(settings))
-    , m_redirects(m_settings.siteUrl, m_settings.redirectUrls)
-    , m_sweepTimer(std::make_unique<QTimer>())
+    : m_context(&context),
+      m_settings(std::move(settings)),
+      m_redirects(m_settings.siteUrl, m_settings.redirectUrls),
+      m_sweepTimer(std::make_unique<QTimer>())
 {
     m_sweepTimer->setInterval(std::chrono::hours(1));
     QObject::connect(m_sweepTimer.get(), &QTimer::timeout, m_sweepTimer.get(), [this] { sweep(); });
@@ -71,9 +71,10 @@ QCoro::Task<> AuthService::sweep()
 {
     try {
         AuthStore store = co_await AuthStore::open(*m_context->pool);
-        PgStatement stale{"with counters as (delete from auth.send_limits where window_start < now() - interval '1 day')"
-                          " delete from auth.one_time_tokens where expires_at < now() - interval '1 day'",
-                          {}};
+        PgStatement stale{
+            "with counters as (delete from auth.send_limits where window_start < now() - interval '1 day')"
+            " delete from auth.one_time_tokens where expires_at < now() - interval '1 day'",
+            {}};
         co_await store.run(std::move(stale));
         co_await store.commit();
     } catch (const std::exception &error) {
@@ -124,7 +125,8 @@ QCoro::Task<HttpResponse> AuthService::answer(HttpRequest request)
         } else {
             std::fprintf(stderr, "auth: database failure %s: %s\n", logText(db.error.sqlstate).constData(),
                          logText(db.error.message).constData());
-            failure = {500, QStringLiteral("unexpected_failure"), QStringLiteral("Unexpected failure, please try again")};
+            failure = {500, QStringLiteral("unexpected_failure"),
+                       QStringLiteral("Unexpected failure, please try again")};
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "auth: %s\n", logText(error.what()).constData());
@@ -136,7 +138,8 @@ QCoro::Task<HttpResponse> AuthService::answer(HttpRequest request)
 QCoro::Task<HttpResponse> AuthService::dispatch(Call call)
 {
     using Endpoint = QCoro::Task<HttpResponse> (AuthService::*)(Call);
-    struct Route {
+    struct Route
+    {
         const char *method;
         QStringView path;
         Endpoint endpoint;
@@ -162,7 +165,8 @@ QCoro::Task<HttpResponse> AuthService::dispatch(Call call)
             co_return co_await (this->*route.endpoint)(std::move(call));
     }
     using UserEndpoint = QCoro::Task<HttpResponse> (AuthService::*)(Call, QString);
-    struct UserRoute {
+    struct UserRoute
+    {
         const char *method;
         UserEndpoint endpoint;
     };
@@ -187,12 +191,15 @@ QCoro::Task<AuthService::SignedIn> AuthService::requireUser(AuthStore &store, co
     std::optional<AuthError> refusal;
     std::optional<UserRecord> user;
     const QString userId = call.caller ? call.caller->userId() : QString();
-    const QString sessionId = call.caller ? call.caller->claims.value(QStringLiteral("session_id")).toString() : QString();
+    const QString sessionId =
+        call.caller ? call.caller->claims.value(QStringLiteral("session_id")).toString() : QString();
     if (bearerToken(call.request).isEmpty()) {
-        refusal = AuthError{401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a valid Bearer token")};
+        refusal = AuthError{401, QStringLiteral("no_authorization"),
+                            QStringLiteral("This endpoint requires a valid Bearer token")};
     } else if (call.callerError) {
-        refusal = AuthError{403, QStringLiteral("bad_jwt"),
-                            QStringLiteral("invalid JWT: unable to parse or verify signature, %1").arg(call.callerError->message)};
+        refusal = AuthError{
+            403, QStringLiteral("bad_jwt"),
+            QStringLiteral("invalid JWT: unable to parse or verify signature, %1").arg(call.callerError->message)};
     } else if (userId.isEmpty()) {
         refusal = AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: missing sub claim")};
     } else if (!isUuid(userId)) {
@@ -200,7 +207,8 @@ QCoro::Task<AuthService::SignedIn> AuthService::requireUser(AuthStore &store, co
     } else {
         user = co_await store.userById(userId);
         if (!user) {
-            refusal = AuthError{403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist")};
+            refusal = AuthError{403, QStringLiteral("user_not_found"),
+                                QStringLiteral("User from sub claim in JWT does not exist")};
         } else if (!sessionId.isEmpty()) {
             const bool live = isUuid(sessionId) && co_await store.sessionExists(sessionId, userId);
             if (!live) {
@@ -238,8 +246,8 @@ IssuedSession AuthService::tokensFor(const SessionFacts &facts, const QString &r
 
 QCoro::Task<IssuedSession> AuthService::signIn(AuthStore &store, UserRecord user, QString amrMethod)
 {
-    PgStatement stamp{"update auth.users u set last_sign_in_at = now() where u.id = $1::uuid returning "
-                          + AuthStore::userColumns(),
+    PgStatement stamp{"update auth.users u set last_sign_in_at = now() where u.id = $1::uuid returning " +
+                          AuthStore::userColumns(),
                       {utf8(user.id)}};
     const std::optional<UserRecord> stamped = co_await store.readUser(std::move(stamp));
     const QString refreshToken = randomToken();
@@ -308,15 +316,14 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(Call call)
                         QStringLiteral("Invalid Refresh Token: Already Used")};
     }
     const QString next = randomToken();
-    PgStatement rotate{
-        "with old as (update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1"
-        "             returning session_id, user_id, token),"
-        " fresh as (insert into auth.refresh_tokens (token, user_id, session_id, parent)"
-        "           select $2, user_id, session_id, token from old),"
-        " s as (update auth.sessions set updated_at = now() where id = (select session_id from old)"
-        "       returning id, amr_method, extract(epoch from created_at)::bigint as started)"
-        " select s.id, s.amr_method, s.started, old.user_id from s, old",
-        {found.value(0, 0), sha256Hex(utf8(next))}};
+    PgStatement rotate{"with old as (update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1"
+                       "             returning session_id, user_id, token),"
+                       " fresh as (insert into auth.refresh_tokens (token, user_id, session_id, parent)"
+                       "           select $2, user_id, session_id, token from old),"
+                       " s as (update auth.sessions set updated_at = now() where id = (select session_id from old)"
+                       "       returning id, amr_method, extract(epoch from created_at)::bigint as started)"
+                       " select s.id, s.amr_method, s.started, old.user_id from s, old",
+                       {found.value(0, 0), sha256Hex(utf8(next))}};
     const PgResult rotated = co_await store.run(std::move(rotate));
     if (rotated.rowCount() == 0)
         throw AuthError{400, QStringLiteral("session_not_found"), QStringLiteral("Session not found")};
@@ -347,8 +354,9 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const std::optional<UserRecord> existing = co_await store.userByEmail(email);
-    const SignupOutcome outcome = decideSignup(
-        m_settings.autoconfirm, existing ? std::optional<ExistingAccount>(ExistingAccount{existing->confirmed}) : std::nullopt);
+    const SignupOutcome outcome =
+        decideSignup(m_settings.autoconfirm,
+                     existing ? std::optional<ExistingAccount>(ExistingAccount{existing->confirmed}) : std::nullopt);
     const QString signupType = QStringLiteral("signup");
     switch (outcome) {
     case SignupOutcome::AlreadyRegistered:
@@ -356,19 +364,20 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
     case SignupOutcome::ObfuscatedUser: {
         // The same shape as a real answer, but with nothing of the real account in it.
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-        co_return jsonResponse(200, QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                                {"aud", "authenticated"},
-                                                {"role", "authenticated"},
-                                                {"email", email},
-                                                {"phone", ""},
-                                                {"confirmation_sent_at", now},
-                                                {"app_metadata", QJsonObject{{"provider", "email"},
-                                                                             {"providers", QJsonArray{QStringLiteral("email")}}}},
-                                                {"user_metadata", data},
-                                                {"identities", QJsonArray()},
-                                                {"created_at", now},
-                                                {"updated_at", now},
-                                                {"is_anonymous", false}});
+        co_return jsonResponse(
+            200, QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {"aud", "authenticated"},
+                             {"role", "authenticated"},
+                             {"email", email},
+                             {"phone", ""},
+                             {"confirmation_sent_at", now},
+                             {"app_metadata",
+                              QJsonObject{{"provider", "email"}, {"providers", QJsonArray{QStringLiteral("email")}}}},
+                             {"user_metadata", data},
+                             {"identities", QJsonArray()},
+                             {"created_at", now},
+                             {"updated_at", now},
+                             {"is_anonymous", false}});
     }
     case SignupOutcome::ResendConfirmation: {
         QList<SendLimit> limits{SendLimit{addressLimitKey(email), 1, m_settings.mailIntervalSeconds}};
@@ -377,8 +386,8 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
             throw overEmailRateLimit(*wait);
         }
         co_await mailLink(store, m_settings, *existing, signupType, redirectTo, email);
-        PgStatement stamp{"update auth.users u set confirmation_sent_at = now() where u.id = $1::uuid returning "
-                              + AuthStore::userColumns(),
+        PgStatement stamp{"update auth.users u set confirmation_sent_at = now() where u.id = $1::uuid returning " +
+                              AuthStore::userColumns(),
                           {utf8(existing->id)}};
         const std::optional<UserRecord> user = co_await store.readUser(std::move(stamp));
         co_await store.commit();
@@ -410,17 +419,19 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
 
 QCoro::Task<HttpResponse> AuthService::logout(Call call)
 {
-    const QString scope = call.request.queryValue(u"scope").isEmpty() ? QStringLiteral("global")
-                                                                       : call.request.queryValue(u"scope");
+    const QString scope =
+        call.request.queryValue(u"scope").isEmpty() ? QStringLiteral("global") : call.request.queryValue(u"scope");
     if (scope != u"global" && scope != u"local" && scope != u"others")
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope)};
+        throw AuthError{400, QStringLiteral("validation_failed"),
+                        QStringLiteral("Unsupported logout scope \"%1\"").arg(scope)};
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const SignedIn signedIn = co_await requireUser(store, call);
     const std::optional<QByteArray> current =
         signedIn.sessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(signedIn.sessionId));
     PgStatement statement{"delete from auth.sessions where user_id = $1::uuid", {utf8(signedIn.user.id)}};
     if (scope == u"local")
-        statement = PgStatement{"delete from auth.sessions where user_id = $1::uuid and id = $2::uuid", {utf8(signedIn.user.id), current}};
+        statement = PgStatement{"delete from auth.sessions where user_id = $1::uuid and id = $2::uuid",
+                                {utf8(signedIn.user.id), current}};
     else if (scope == u"others")
         statement = PgStatement{"delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
                                 {utf8(signedIn.user.id), current}};
@@ -457,28 +468,31 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
     const QByteArray userId = utf8(signedIn.user.id);
     if (dataValue.isObject()) {
         // Small updates can add up: the merged whole is what must stay small.
-        PgStatement merge{"update auth.users set raw_user_meta_data = auth.merge_metadata(raw_user_meta_data, $2::jsonb),"
-                          " updated_at = now() where id = $1::uuid returning octet_length(raw_user_meta_data::text)",
-                          {userId, QJsonDocument(dataValue.toObject()).toJson(QJsonDocument::Compact)}};
+        PgStatement merge{
+            "update auth.users set raw_user_meta_data = auth.merge_metadata(raw_user_meta_data, $2::jsonb),"
+            " updated_at = now() where id = $1::uuid returning octet_length(raw_user_meta_data::text)",
+            {userId, QJsonDocument(dataValue.toObject()).toJson(QJsonDocument::Compact)}};
         const PgResult merged = co_await store.run(std::move(merge));
         if (merged.value(0, 0).toLongLong() > m_settings.maxUserMetadataBytes)
             throw metadataTooLarge(m_settings.maxUserMetadataBytes);
     }
     if (passwordValue.isString()) {
-        PgStatement change{"update auth.users set encrypted_password = " + AuthStore::hashPasswordSql(2)
-                               + ", updated_at = now() where id = $1::uuid and not (coalesce(encrypted_password, '') <> ''"
-                                 " and encrypted_password = extensions.crypt($2::text, encrypted_password))",
-                           {userId, utf8(passwordValue.toString())}};
+        PgStatement change{
+            "update auth.users set encrypted_password = " + AuthStore::hashPasswordSql(2) +
+                ", updated_at = now() where id = $1::uuid and not (coalesce(encrypted_password, '') <> ''"
+                " and encrypted_password = extensions.crypt($2::text, encrypted_password))",
+            {userId, utf8(passwordValue.toString())}};
         const PgResult changed = co_await store.run(std::move(change));
         if (changed.affectedRows() == 0) {
             throw AuthError{422, QStringLiteral("same_password"),
                             QStringLiteral("New password should be different from the old password.")};
         }
         // A new password ends every other session and voids the password links still in the mail.
-        PgStatement others{"with gone as (delete from auth.one_time_tokens where user_id = $1::uuid and token_type = 'recovery')"
-                           " delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
-                           {userId, signedIn.sessionId.isEmpty() ? std::nullopt
-                                                                 : std::optional<QByteArray>(utf8(signedIn.sessionId))}};
+        PgStatement others{
+            "with gone as (delete from auth.one_time_tokens where user_id = $1::uuid and token_type = 'recovery')"
+            " delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
+            {userId,
+             signedIn.sessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(signedIn.sessionId))}};
         co_await store.run(std::move(others));
     }
     if (emailValue.isString() && newEmail != signedIn.user.email) {

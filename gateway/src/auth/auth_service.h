@@ -32,7 +32,8 @@ public:
 private:
     // One request after the edge checks: the path below /auth/v1, the verified caller (if the token was
     // good) and the parsed JSON body.
-    struct Call {
+    struct Call
+    {
         HttpRequest request;
         QString path;
         std::optional<Caller> caller;
@@ -40,7 +41,8 @@ private:
         QJsonObject body;
     };
     // The signed-in user behind a user token.
-    struct SignedIn {
+    struct SignedIn
+    {
         UserRecord user;
         QString sessionId;
     };

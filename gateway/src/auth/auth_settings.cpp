@@ -76,15 +76,14 @@ AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const Gatew
         int(positive(values.value(QStringLiteral("KORVAN_FUNCTIONS_MESSAGE_LIMIT")), settings.callerMessageLimit));
     settings.addressAttempts =
         int(positive(values.value(QStringLiteral("KORVAN_AUTH_ADDRESS_ATTEMPTS")), settings.addressAttempts));
-    settings.clientAttempts = int(positive(values.value(QStringLiteral("KORVAN_AUTH_CLIENT_ATTEMPTS")), settings.clientAttempts));
+    settings.clientAttempts =
+        int(positive(values.value(QStringLiteral("KORVAN_AUTH_CLIENT_ATTEMPTS")), settings.clientAttempts));
     settings.attemptWindowSeconds =
         positive(values.value(QStringLiteral("KORVAN_AUTH_ATTEMPT_WINDOW_SECONDS")), settings.attemptWindowSeconds);
-    settings.clientSignUpsPerMinute =
-        int(positive(values.value(QStringLiteral("KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE")),
-                     settings.clientSignUpsPerMinute));
-    settings.clientRecoveriesPerMinute =
-        int(positive(values.value(QStringLiteral("KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE")),
-                     settings.clientRecoveriesPerMinute));
+    settings.clientSignUpsPerMinute = int(positive(
+        values.value(QStringLiteral("KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE")), settings.clientSignUpsPerMinute));
+    settings.clientRecoveriesPerMinute = int(positive(
+        values.value(QStringLiteral("KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE")), settings.clientRecoveriesPerMinute));
     settings.maxUserMetadataBytes =
         int(positive(values.value(QStringLiteral("KORVAN_AUTH_MAX_METADATA_BYTES")), settings.maxUserMetadataBytes));
     settings.whatsAppApi.url = QUrl(values.value(QStringLiteral("KORVAN_WHATSAPP_API_URL")).trimmed());

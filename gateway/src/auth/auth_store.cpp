@@ -30,10 +30,7 @@ IssuedLink newLink(const QString &type, const QString &redirectTo, const QString
 // Every statement below is a named local before it is awaited: GCC 12 mishandles braced temporaries
 // inside co_await expressions.
 
-AuthStore::AuthStore(Transaction transaction)
-    : m_transaction(std::move(transaction))
-{
-}
+AuthStore::AuthStore(Transaction transaction) : m_transaction(std::move(transaction)) {}
 
 DbIdentity AuthStore::authAdmin()
 {
@@ -44,7 +41,8 @@ QCoro::Task<AuthStore> AuthStore::open(PgPool &pool)
 {
     DbIdentity identity = authAdmin();
     // Sign-in keeps working while REST requests hold every ordinary connection.
-    Transaction transaction = co_await Transaction::begin(pool, std::move(identity), {.purpose = PoolPurpose::Priority});
+    Transaction transaction =
+        co_await Transaction::begin(pool, std::move(identity), {.purpose = PoolPurpose::Priority});
     co_return AuthStore(std::move(transaction));
 }
 
@@ -123,11 +121,14 @@ QCoro::Task<UserRecord> AuthStore::createUser(NewUser user)
         "insert into auth.users as u (aud, role, email, phone, encrypted_password, email_confirmed_at,"
         " confirmation_sent_at, invited_at, raw_app_meta_data, raw_user_meta_data, banned_until)"
         " values ('authenticated', $1, nullif($2, ''), nullif($3, ''),"
-        " case when $4::text is null then null else " + hashPasswordSql(4) + " end,"
-        " case when $5::boolean then now() end, case when $6::boolean then now() end,"
-        " case when $7::boolean then now() end, $8::jsonb, $9::jsonb,"
-        " case when $10::bigint > 0 then now() + make_interval(secs => $10::bigint) end)"
-        " returning " + userColumns(),
+        " case when $4::text is null then null else " +
+            hashPasswordSql(4) +
+            " end,"
+            " case when $5::boolean then now() end, case when $6::boolean then now() end,"
+            " case when $7::boolean then now() end, $8::jsonb, $9::jsonb,"
+            " case when $10::bigint > 0 then now() + make_interval(secs => $10::bigint) end)"
+            " returning " +
+            userColumns(),
         {utf8(user.role), utf8(user.email), utf8(user.phone),
          user.password ? std::optional<QByteArray>(utf8(*user.password)) : std::nullopt, flag(user.confirmed),
          flag(user.confirmationSent), flag(user.invited), QJsonDocument(appMetadata).toJson(QJsonDocument::Compact),
@@ -150,9 +151,9 @@ QCoro::Task<std::optional<UserRecord>> AuthStore::userById(QString id)
 
 QCoro::Task<std::optional<UserRecord>> AuthStore::userByCredentials(QString email, QString password)
 {
-    PgStatement statement{"select " + userColumns()
-                              + " from auth.users u where u.email = $1 and coalesce(u.encrypted_password, '') <> ''"
-                                " and u.encrypted_password = extensions.crypt($2, u.encrypted_password)",
+    PgStatement statement{"select " + userColumns() +
+                              " from auth.users u where u.email = $1 and coalesce(u.encrypted_password, '') <> ''"
+                              " and u.encrypted_password = extensions.crypt($2, u.encrypted_password)",
                           {utf8(email), utf8(password)}};
     co_return co_await readUser(std::move(statement));
 }
@@ -165,7 +166,8 @@ QCoro::Task<SessionFacts> AuthStore::startSession(UserRecord user, QString refre
         " select s.id, extract(epoch from s.created_at)::bigint from s",
         {utf8(user.id), sha256Hex(utf8(refreshToken)), utf8(amrMethod)}};
     const PgResult result = co_await run(std::move(statement));
-    co_return SessionFacts{user.json, QString::fromUtf8(result.value(0, 0)), amrMethod, result.value(0, 1).toLongLong()};
+    co_return SessionFacts{user.json, QString::fromUtf8(result.value(0, 0)), amrMethod,
+                           result.value(0, 1).toLongLong()};
 }
 
 QCoro::Task<bool> AuthStore::sessionExists(QString sessionId, QString userId)

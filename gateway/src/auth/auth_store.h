@@ -13,16 +13,18 @@
 namespace korvan::gateway::auth {
 
 // A statement that failed for a reason the caller may want to tell apart (23505 on a taken address).
-struct DbFailure : std::runtime_error {
+struct DbFailure : std::runtime_error
+{
     explicit DbFailure(PgError failed)
-        : std::runtime_error(failed.sqlstate.toStdString() + ": " + failed.message.toStdString())
-        , error(std::move(failed))
+        : std::runtime_error(failed.sqlstate.toStdString() + ": " + failed.message.toStdString()),
+          error(std::move(failed))
     {
     }
     PgError error;
 };
 
-struct UserRecord {
+struct UserRecord
+{
     QString id;
     QString email;
     QJsonObject json; // the API's user object
@@ -31,7 +33,8 @@ struct UserRecord {
 };
 
 // A user as an admin, an invitation or a sign-up creates it.
-struct NewUser {
+struct NewUser
+{
     QString email;
     std::optional<QString> password;
     bool confirmed = false;
@@ -45,14 +48,16 @@ struct NewUser {
 };
 
 // A budget of mails: at most `hits` per `windowSeconds` under one key.
-struct SendLimit {
+struct SendLimit
+{
     QString key;
     int hits = 1;
     qint64 windowSeconds = 60;
 };
 
 // The link a mail carries, and what generate_link shows of it.
-struct IssuedLink {
+struct IssuedLink
+{
     QString actionLink;
     QString token; // the secret in the link; only its digest is stored
     QString otp;
@@ -101,7 +106,8 @@ public:
     QCoro::Task<IssuedLink> issueLink(UserRecord user, QString type, QString redirectTo, QString publicUrl,
                                       qint64 lifetimeSeconds);
     // Returns the outbox id of the message.
-    QCoro::Task<QString> queueMessage(QString channel, QString recipient, QString subject, QString body, QJsonObject meta);
+    QCoro::Task<QString> queueMessage(QString channel, QString recipient, QString subject, QString body,
+                                      QJsonObject meta);
     QCoro::Task<> queueMail(QString recipient, QString subject, QString body, QJsonObject meta);
 
     // The select list that readUser expects, for a row alias `u` of auth.users.

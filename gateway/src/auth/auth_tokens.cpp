@@ -62,12 +62,9 @@ IssuedSession issueSession(const SessionFacts &facts, const QString &refreshToke
 
 QJsonObject sessionJson(const IssuedSession &session)
 {
-    return {{"access_token", session.accessToken},
-            {"token_type", "bearer"},
-            {"expires_in", double(session.expiresIn)},
-            {"expires_at", double(session.expiresAt)},
-            {"refresh_token", session.refreshToken},
-            {"user", session.user}};
+    return {{"access_token", session.accessToken},     {"token_type", "bearer"},
+            {"expires_in", double(session.expiresIn)}, {"expires_at", double(session.expiresAt)},
+            {"refresh_token", session.refreshToken},   {"user", session.user}};
 }
 
 QString normalizeEmail(const QString &email)

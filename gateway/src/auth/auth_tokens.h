@@ -9,7 +9,8 @@
 namespace korvan::gateway::auth {
 
 // A signed-in session as the clients receive it.
-struct IssuedSession {
+struct IssuedSession
+{
     QString accessToken;
     qint64 expiresIn = 0;
     qint64 expiresAt = 0;
@@ -18,10 +19,11 @@ struct IssuedSession {
 };
 
 // What a token of a session says about its user.
-struct SessionFacts {
-    QJsonObject user;       // the user object (id, email, phone, metadata, is_anonymous)
+struct SessionFacts
+{
+    QJsonObject user; // the user object (id, email, phone, metadata, is_anonymous)
     QString sessionId;
-    QString amrMethod;      // how the session began: password, recovery, invite, ...
+    QString amrMethod; // how the session began: password, recovery, invite, ...
     qint64 amrTimestamp = 0;
 };
 
@@ -49,7 +51,8 @@ enum class SignupOutcome {
     ResendConfirmation, // taken but never confirmed: the confirmation mail again
     ObfuscatedUser,     // taken and confirmed, confirmation on: a look-alike answer that reveals nothing
 };
-struct ExistingAccount {
+struct ExistingAccount
+{
     bool confirmed = false;
 };
 [[nodiscard]] SignupOutcome decideSignup(bool autoconfirm, std::optional<ExistingAccount> existing);

@@ -20,8 +20,8 @@ QStringList storedTypesFor(const QString &verifyType)
 {
     if (verifyType == u"email")
         return {QStringLiteral("signup"), QStringLiteral("magiclink")};
-    if (verifyType == u"signup" || verifyType == u"invite" || verifyType == u"recovery" || verifyType == u"magiclink"
-        || verifyType == u"email_change")
+    if (verifyType == u"signup" || verifyType == u"invite" || verifyType == u"recovery" || verifyType == u"magiclink" ||
+        verifyType == u"email_change")
         return {verifyType};
     return {};
 }
@@ -50,7 +50,8 @@ QCoro::Task<HttpResponse> AuthService::recover(Call call)
     const QString redirectTo = redirectFor(call);
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const QList<SendLimit> noExtraLimits;
-    const std::optional<qint64> wait = co_await requestRecovery(std::move(store), m_settings, email, redirectTo, noExtraLimits);
+    const std::optional<qint64> wait =
+        co_await requestRecovery(std::move(store), m_settings, email, redirectTo, noExtraLimits);
     if (wait)
         throw overEmailRateLimit(*wait);
     co_return HttpResponse::json(200, QByteArray("{}"));
@@ -60,18 +61,22 @@ QCoro::Task<IssuedSession> AuthService::redeemLink(QString verifyType, QString t
 {
     const QStringList types = storedTypesFor(verifyType);
     if (types.isEmpty())
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Verify requires a verification type")};
+        throw AuthError{400, QStringLiteral("validation_failed"),
+                        QStringLiteral("Verify requires a verification type")};
     if (token.isEmpty() && (email.isEmpty() || otp.isEmpty()))
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Verify requires a token or a token hash")};
+        throw AuthError{400, QStringLiteral("validation_failed"),
+                        QStringLiteral("Verify requires a token or a token hash")};
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     if (token.isEmpty()) {
         // Six digits are few: typed codes get a small budget of attempts per address.
-        const QList<SendLimit> attempts{SendLimit{QStringLiteral("otp:") + QString::fromLatin1(sha256Hex(email.toUtf8())),
-                                                  kCodeAttempts, kCodeWindowSeconds}};
+        const QList<SendLimit> attempts{
+            SendLimit{QStringLiteral("otp:") + QString::fromLatin1(sha256Hex(email.toUtf8())), kCodeAttempts,
+                      kCodeWindowSeconds}};
         if (co_await store.takeSendSlots(attempts)) {
             co_await store.commit();
-            throw AuthError{429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached")};
+            throw AuthError{429, QStringLiteral("over_request_rate_limit"),
+                            QStringLiteral("Request rate limit reached")};
         }
     }
     const auto hashOf = [](const QString &text) {
@@ -89,7 +94,8 @@ QCoro::Task<IssuedSession> AuthService::redeemLink(QString verifyType, QString t
         throw otpExpired();
     }
     const QString storedType = QString::fromUtf8(used.value(0, 1));
-    QByteArray apply = "update auth.users u set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now()";
+    QByteArray apply =
+        "update auth.users u set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now()";
     if (storedType == u"email_change")
         apply += ", email = email_change, email_change = null, email_change_sent_at = null";
     PgStatement confirm{apply + " where u.id = $1::uuid returning " + AuthStore::userColumns(), {used.value(0, 0)}};
@@ -113,7 +119,8 @@ QCoro::Task<HttpResponse> AuthService::verifyLinkGet(Call call)
     try {
         const QString none;
         const IssuedSession session = co_await redeemLink(type, token, none, none);
-        fragment = sessionFragment(session.accessToken, session.expiresAt, session.expiresIn, session.refreshToken, type);
+        fragment =
+            sessionFragment(session.accessToken, session.expiresAt, session.expiresIn, session.refreshToken, type);
     } catch (const AuthError &error) {
         // A browser cannot show JSON to the visitor: the landing page reads the failure from the fragment.
         const bool expired = error.code == u"otp_expired";

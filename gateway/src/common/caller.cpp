@@ -33,7 +33,8 @@ DbIdentity Caller::identity() const
     return {role, claimsJson.isEmpty() ? QJsonDocument(claims).toJson(QJsonDocument::Compact) : claimsJson};
 }
 
-std::variant<Caller, CallerError> VerifiedTokens::caller(QByteArrayView token, const GatewayConfig &config, const QDateTime &now)
+std::variant<Caller, CallerError> VerifiedTokens::caller(QByteArrayView token, const GatewayConfig &config,
+                                                         const QDateTime &now)
 {
     const auto known = m_known.constFind(token.toByteArray());
     if (known != m_known.constEnd()) {
@@ -63,7 +64,8 @@ QByteArray bearerToken(const HttpRequest &request)
     return {};
 }
 
-std::variant<Caller, CallerError> callerFromToken(QByteArrayView token, const GatewayConfig &config, const QDateTime &now)
+std::variant<Caller, CallerError> callerFromToken(QByteArrayView token, const GatewayConfig &config,
+                                                  const QDateTime &now)
 {
     if (token.isEmpty())
         return CallerError{CallerFailure::MissingToken, QStringLiteral("Missing authorization header")};
@@ -79,13 +81,14 @@ std::variant<Caller, CallerError> callerFromToken(QByteArrayView token, const Ga
     if (role.isEmpty())
         role = "anon";
     if (!allowedRoles().contains(role))
-        return CallerError{CallerFailure::InvalidToken, QStringLiteral("role \"%1\" is not allowed").arg(QString::fromUtf8(role))};
+        return CallerError{CallerFailure::InvalidToken,
+                           QStringLiteral("role \"%1\" is not allowed").arg(QString::fromUtf8(role))};
     QByteArray claimsJson = QJsonDocument(claims).toJson(QJsonDocument::Compact);
     return Caller{role, std::move(claims), token.toByteArray(), std::move(claimsJson)};
 }
 
-std::variant<Caller, CallerError> resolveCaller(const HttpRequest &request, const GatewayConfig &config, bool requireApiKey,
-                                                VerifiedTokens *recent)
+std::variant<Caller, CallerError> resolveCaller(const HttpRequest &request, const GatewayConfig &config,
+                                                bool requireApiKey, VerifiedTokens *recent)
 {
     QByteArray apiKey = request.header("apikey");
     if (apiKey.isEmpty())

@@ -13,7 +13,8 @@
 namespace korvan::gateway {
 
 // The verified identity behind a request.
-struct Caller {
+struct Caller
+{
     QByteArray role;
     QJsonObject claims;
     QByteArray token;
@@ -29,7 +30,8 @@ struct Caller {
 
 enum class CallerFailure { MissingApiKey, InvalidApiKey, MissingToken, InvalidToken, ExpiredToken, MissingExpiry };
 
-struct CallerError {
+struct CallerError
+{
     CallerFailure failure;
     QString message;
 };

@@ -30,7 +30,7 @@ QString required(const QHash<QString, QString> &values, const QString &key)
 }
 
 // A whole number of at least `minimum` from the settings, else the built-in value.
-template <typename Number>
+template<typename Number>
 void readNumber(const QHash<QString, QString> &values, const QString &key, Number &target, Number minimum = 1)
 {
     bool ok = false;
@@ -76,9 +76,10 @@ QHash<QString, QString> readEnvFile(const QString &path)
 
 QByteArray GatewayConfig::conninfo() const
 {
-    return "host=127.0.0.1 port=" + QByteArray::number(pgPort) + " dbname=korvan user=authenticator password="
-           + conninfoValue(dbPassword) + " connect_timeout=5 application_name=korvan-gateway"
-           + " options=" + conninfoValue("-c statement_timeout=" + QByteArray::number(statementTimeoutMs));
+    return "host=127.0.0.1 port=" + QByteArray::number(pgPort) +
+           " dbname=korvan user=authenticator password=" + conninfoValue(dbPassword) +
+           " connect_timeout=5 application_name=korvan-gateway" +
+           " options=" + conninfoValue("-c statement_timeout=" + QByteArray::number(statementTimeoutMs));
 }
 
 PoolLimits GatewayConfig::servingPoolLimits() const

@@ -11,41 +11,43 @@ namespace korvan::gateway {
 
 // What one REST request may ask for. Past any of these the request is refused before SQL is built: a query
 // string is cheap to send and costly to plan and run. The defaults are far above what a real screen asks.
-struct RestLimits {
-    int filters = 1000;          // leaf conditions, all levels and logic trees together
-    int bindParameters = 10000;  // values the statement would carry (filter values, JSON keys, limits)
-    int inListItems = 10000;     // items of one `in.(…)` or `(any)`/`(all)` list
-    int jsonPathSteps = 16;      // `->`/`->>` steps after one column
-    int embedDepth = 8;          // embeds inside embeds
-    int selectItems = 1000;      // entries of `select`, embedded ones included
+struct RestLimits
+{
+    int filters = 1000;         // leaf conditions, all levels and logic trees together
+    int bindParameters = 10000; // values the statement would carry (filter values, JSON keys, limits)
+    int inListItems = 10000;    // items of one `in.(…)` or `(any)`/`(all)` list
+    int jsonPathSteps = 16;     // `->`/`->>` steps after one column
+    int embedDepth = 8;         // embeds inside embeds
+    int selectItems = 1000;     // entries of `select`, embedded ones included
 
     bool operator==(const RestLimits &) const = default;
 };
 
 // Everything the gateway learns at start from the stack folder: ports and keys from stack.env, secrets from
 // secrets.env (never logged). Missing secrets stop the start: nothing is built in.
-struct GatewayConfig {
+struct GatewayConfig
+{
     QString stackDir;
-    QString webRoot;            // static files of the public phone pages
-    QString storageRoot;        // object bytes, one file per object id
+    QString webRoot;     // static files of the public phone pages
+    QString storageRoot; // object bytes, one file per object id
     quint16 port = 0;
     // The port came from stack.env: taken by another program, the gateway takes the next free one and writes it
     // back there. One given in the environment (a gateway beside the stack's) is used as given or not at all.
     bool stackOwnsPort = true;
     quint16 pgPort = 0;
-    QString publicUrl;          // SUPABASE_URL, the address clients use; links point here
-    QByteArray anonKey;         // SUPABASE_PUBLISHABLE_KEY
-    QByteArray serviceKey;      // SUPABASE_SERVICE_KEY
-    QByteArray jwtSecret;       // KORVAN_JWT_SECRET
-    QByteArray dbPassword;      // KORVAN_DB_PASSWORD
+    QString publicUrl;     // SUPABASE_URL, the address clients use; links point here
+    QByteArray anonKey;    // SUPABASE_PUBLISHABLE_KEY
+    QByteArray serviceKey; // SUPABASE_SERVICE_KEY
+    QByteArray jwtSecret;  // KORVAN_JWT_SECRET
+    QByteArray dbPassword; // KORVAN_DB_PASSWORD
     // Database connections in all, shared out among the serving threads; 0 gives each thread
     // defaultPoolPerThread, so that every thread keeps several REST queries going beside its reserve.
     int poolSize = 0;
-    int poolReserve = 2;              // of those, kept for sign-in and the health probe, shared out likewise
-    int poolWaitMs = 2000;            // a request waits this long for a connection, then gets 504
-    int statementTimeoutMs = 5000;    // the database cancels a statement running longer
-    int requestTimeoutMs = 6000;      // a request's database work, waits included, then 504
-    int serverThreads = 2;            // threads serving HTTP; the listening thread keeps realtime
+    int poolReserve = 2;           // of those, kept for sign-in and the health probe, shared out likewise
+    int poolWaitMs = 2000;         // a request waits this long for a connection, then gets 504
+    int statementTimeoutMs = 5000; // the database cancels a statement running longer
+    int requestTimeoutMs = 6000;   // a request's database work, waits included, then 504
+    int serverThreads = 2;         // threads serving HTTP; the listening thread keeps realtime
     HttpLimits http;
     qint64 jwtExpirySeconds = 3600;
     RestLimits restLimits;

@@ -36,7 +36,8 @@ std::optional<QJsonObject> decodePart(QByteArrayView part)
 {
     if (!isBase64Url(part))
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(part.toByteArray(), kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(part.toByteArray(), kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     QJsonParseError error;

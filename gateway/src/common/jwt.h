@@ -14,7 +14,8 @@ namespace korvan::gateway {
 
 enum class JwtFailure { Malformed, BadSignature, Expired, MissingExpiry, UnsupportedAlgorithm };
 
-struct JwtError {
+struct JwtError
+{
     JwtFailure failure;
     QString message;
 };
@@ -22,7 +23,7 @@ struct JwtError {
 // Verifies signature and expiry (with the usual 30 s of clock skew) and returns the claims. A token without a
 // numeric `exp` is refused: once leaked it would work for ever.
 [[nodiscard]] std::variant<QJsonObject, JwtError> verifyJwt(QByteArrayView token, const QByteArray &secret,
-                                                           const QDateTime &now = QDateTime::currentDateTimeUtc());
+                                                            const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 // Whether claims whose token was verified earlier have run out since, with the same clock skew as verifyJwt.
 [[nodiscard]] bool jwtExpired(const QJsonObject &claims, const QDateTime &now = QDateTime::currentDateTimeUtc());

@@ -2,7 +2,8 @@
 
 namespace korvan::gateway {
 
-std::optional<qint64> RateLimiter::take(const QString &key, int allowed, std::chrono::seconds window, Clock::time_point now)
+std::optional<qint64> RateLimiter::take(const QString &key, int allowed, std::chrono::seconds window,
+                                        Clock::time_point now)
 {
     const std::lock_guard lock(m_mutex);
     if (m_windows.size() >= m_sweepAt)

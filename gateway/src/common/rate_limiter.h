@@ -23,7 +23,8 @@ public:
                                              Clock::time_point now = Clock::now());
 
 private:
-    struct Window {
+    struct Window
+    {
         Clock::time_point start;
         std::chrono::seconds length;
         qint64 hits = 0;

@@ -29,10 +29,7 @@ QString keyOf(const SessionCheck::SessionRef &session)
 
 } // namespace
 
-SessionCheck::SessionCheck(std::chrono::milliseconds believeFor)
-    : m_believeFor(believeFor)
-{
-}
+SessionCheck::SessionCheck(std::chrono::milliseconds believeFor) : m_believeFor(believeFor) {}
 
 QString SessionCheck::endedMessage()
 {

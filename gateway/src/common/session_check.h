@@ -24,7 +24,8 @@ public:
     using Clock = std::chrono::steady_clock;
     // Asks whether the session exists for the user; nothing when no answer could be had.
     using Lookup = std::function<QCoro::Task<std::optional<bool>>(QString sessionId, QString userId)>;
-    struct SessionRef {
+    struct SessionRef
+    {
         QString sessionId;
         QString userId;
     };
@@ -49,7 +50,8 @@ public:
     static QString endedMessage();
 
 private:
-    struct Answer {
+    struct Answer
+    {
         bool live = false;
         QString userId;
         Clock::time_point checkedAt;

@@ -14,8 +14,8 @@ public:
     explicit DbUnavailable(Reason reason)
         : std::runtime_error(reason == Reason::PoolTimeout ? "no database connection came free in time"
                              : reason == Reason::TimedOut  ? "the database did not answer in time"
-                                                           : "database unavailable")
-        , m_reason(reason)
+                                                           : "database unavailable"),
+          m_reason(reason)
     {
     }
     [[nodiscard]] Reason reason() const { return m_reason; }

@@ -22,8 +22,10 @@ const PgError kTimedOut{"57014", "canceling statement due to statement timeout",
 const PgError kClientGone{"57014", "canceling statement due to user request", {}, {}};
 const PgError kConnectionLost{"08006", "database connection lost", {}, {}};
 // The commit was sent and the server did not say how the work ended, not even after the cancel.
-const PgError kOutcomeUnknown{"08007", "transaction resolution unknown",
-                              "the commit was sent but the database neither confirmed nor refused it in time", {}};
+const PgError kOutcomeUnknown{"08007",
+                              "transaction resolution unknown",
+                              "the commit was sent but the database neither confirmed nor refused it in time",
+                              {}};
 // How long work that may be committing gets, after the deadline and its cancel, to say how it ended. A server
 // that runs at all answers a cancel within milliseconds; one that does not would only be waited on in vain.
 constexpr std::chrono::milliseconds kSettleWait{2000};
@@ -31,7 +33,8 @@ constexpr std::chrono::milliseconds kSettleWait{2000};
 // enough that the server's memory for their plans stays small.
 constexpr qsizetype kMaxPreparedStatements = 128;
 
-struct ParamArrays {
+struct ParamArrays
+{
     std::vector<const char *> values;
     std::vector<int> lengths;
     std::vector<int> formats;
@@ -52,8 +55,7 @@ bool sendUnnamed(PGconn *conn, const PgStatement &statement)
 {
     const ParamArrays arrays = paramArrays(statement);
     return PQsendQueryParams(conn, statement.sql.constData(), int(statement.params.size()), nullptr,
-                             arrays.values.data(), arrays.lengths.data(), arrays.formats.data(), 0)
-           == 1;
+                             arrays.values.data(), arrays.lengths.data(), arrays.formats.data(), 0) == 1;
 }
 
 // PQcancel blocks until the server has taken the request, so it runs on a short-lived thread of its own and
@@ -80,8 +82,7 @@ void logNotice(void *, const char *message)
 
 } // namespace
 
-PgConnection::PgConnection(pg_conn *conn)
-    : m_conn(conn)
+PgConnection::PgConnection(pg_conn *conn) : m_conn(conn)
 {
     PQsetNoticeProcessor(m_conn, logNotice, nullptr);
     m_deadlineTimer.setSingleShot(true);
@@ -112,8 +113,8 @@ QCoro::Task<std::unique_ptr<PgConnection>> PgConnection::open(QByteArray conninf
             throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
         }
         // libpq may move to another socket between steps, so each step watches the current one.
-        const NotifierPtr notifier(new QSocketNotifier(PQsocket(conn), state == PGRES_POLLING_READING ? QSocketNotifier::Read
-                                                                                                      : QSocketNotifier::Write));
+        const NotifierPtr notifier(new QSocketNotifier(
+            PQsocket(conn), state == PGRES_POLLING_READING ? QSocketNotifier::Read : QSocketNotifier::Write));
         SocketReady ready(notifier.get(), &late);
         if (!co_await ready) {
             logFault("cannot connect", "the server did not answer in time");
@@ -187,8 +188,8 @@ void PgConnection::setLimits(QDeadlineTimer deadline, std::shared_ptr<const Stop
 
 bool PgConnection::pastLimits() const
 {
-    return (m_stop && m_stop->isRaised()) || (!m_deadline.isForever() && m_deadline.hasExpired())
-           || (m_hangUp && m_hangUp->isRaised());
+    return (m_stop && m_stop->isRaised()) || (!m_deadline.isForever() && m_deadline.hasExpired()) ||
+           (m_hangUp && m_hangUp->isRaised());
 }
 
 PgError PgConnection::limitReached() const
@@ -394,9 +395,10 @@ QCoro::Task<PgResult> PgConnection::exec(PgStatement statement, Commits commits)
 std::optional<std::vector<PgConnection::Sent>> PgConnection::send(const std::vector<PgStatement> &statements)
 {
     std::vector<Sent> sent;
-    const qsizetype unprepared = std::count_if(statements.begin(), statements.end(), [this](const PgStatement &statement) {
-        return statement.reusable && !m_prepared.contains(statement.sql);
-    });
+    const qsizetype unprepared =
+        std::count_if(statements.begin(), statements.end(), [this](const PgStatement &statement) {
+            return statement.reusable && !m_prepared.contains(statement.sql);
+        });
     if (m_prepared.size() + unprepared > kMaxPreparedStatements) {
         // Request texts vary without end; past the bound the connection starts its set afresh. Sent first, so no
         // earlier failure of the batch makes the server skip it; names are never reused, so nothing is mistaken.
@@ -415,14 +417,14 @@ std::optional<std::vector<PgConnection::Sent>> PgConnection::send(const std::vec
         QByteArray name = m_prepared.value(statement.sql);
         if (name.isEmpty()) {
             name = "korvan_" + QByteArray::number(++m_preparedCount);
-            if (PQsendPrepare(m_conn, name.constData(), statement.sql.constData(), int(statement.params.size()), nullptr) != 1)
+            if (PQsendPrepare(m_conn, name.constData(), statement.sql.constData(), int(statement.params.size()),
+                              nullptr) != 1)
                 return std::nullopt;
             sent.push_back({Sent::Kind::Preparation, statement.sql, name});
         }
         const ParamArrays arrays = paramArrays(statement);
         if (PQsendQueryPrepared(m_conn, name.constData(), int(statement.params.size()), arrays.values.data(),
-                                arrays.lengths.data(), arrays.formats.data(), 0)
-            != 1)
+                                arrays.lengths.data(), arrays.formats.data(), 0) != 1)
             return std::nullopt;
         sent.push_back({Sent::Kind::Own, statement.sql});
     }

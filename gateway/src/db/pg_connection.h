@@ -64,7 +64,8 @@ private:
     // Unsent: the limits came before libpq had handed the whole batch over.
     enum class Outcome { Done, Lost, Interrupted, Unsent, Settled, Unsettled };
     // What each result of a batch answers; only the statements' own results are returned.
-    struct Sent {
+    struct Sent
+    {
         enum class Kind { Own, Preparation, Housekeeping };
         Kind kind = Kind::Own;
         QByteArray sql;  // of a reusable statement, or of its preparation

@@ -10,16 +10,14 @@
 namespace korvan::gateway {
 
 PgLease::PgLease(PgPool *pool, PgConnection *connection, PoolPurpose purpose)
-    : m_pool(pool)
-    , m_connection(connection)
-    , m_purpose(purpose)
+    : m_pool(pool), m_connection(connection), m_purpose(purpose)
 {
 }
 
 PgLease::PgLease(PgLease &&other) noexcept
-    : m_pool(std::exchange(other.m_pool, nullptr))
-    , m_connection(std::exchange(other.m_connection, nullptr))
-    , m_purpose(other.m_purpose)
+    : m_pool(std::exchange(other.m_pool, nullptr)),
+      m_connection(std::exchange(other.m_connection, nullptr)),
+      m_purpose(other.m_purpose)
 {
 }
 
@@ -53,9 +51,7 @@ PgPool::PgPool(QByteArray conninfo, int size, QObject *parent)
 }
 
 PgPool::PgPool(QByteArray conninfo, PoolLimits limits, QObject *parent)
-    : QObject(parent)
-    , m_conninfo(std::move(conninfo))
-    , m_limits(limits)
+    : QObject(parent), m_conninfo(std::move(conninfo)), m_limits(limits)
 {
     m_limits.size = qMax(1, m_limits.size);
     // Requests always keep at least one connection of their own.
@@ -108,7 +104,8 @@ QCoro::Task<PgLease> PgPool::acquire(LeaseOptions options)
                 ++m_open;
                 std::unique_ptr<PgConnection> opened;
                 try {
-                    opened = co_await PgConnection::open(m_conninfo, std::min(deadline, QDeadlineTimer(m_limits.connectTimeout)));
+                    opened = co_await PgConnection::open(m_conninfo,
+                                                         std::min(deadline, QDeadlineTimer(m_limits.connectTimeout)));
                 } catch (...) {
                     --m_open;
                     untake(options.purpose);
@@ -152,9 +149,8 @@ void PgPool::armWaitTimer()
         m_waitTimer.stop();
         return;
     }
-    const auto earliest = std::min_element(m_waiters.begin(), m_waiters.end(), [](const auto &a, const auto &b) {
-        return a->until < b->until;
-    });
+    const auto earliest = std::min_element(m_waiters.begin(), m_waiters.end(),
+                                           [](const auto &a, const auto &b) { return a->until < b->until; });
     const auto due = std::chrono::milliseconds(qMax<qint64>(0, (*earliest)->until.remainingTime()));
     if (!m_waitTimer.isActive() || m_waitTimer.remainingTimeAsDuration() > due)
         m_waitTimer.start(due);

@@ -24,10 +24,11 @@ class PgPool;
 // answer while REST requests hold every other connection.
 enum class PoolPurpose { Request, Priority };
 
-struct PoolLimits {
+struct PoolLimits
+{
     int size = 8;
-    int reserve = 2;                              // connections only Priority callers may take
-    std::chrono::milliseconds wait{2000};         // longest wait for a free connection
+    int reserve = 2;                                // connections only Priority callers may take
+    std::chrono::milliseconds wait{2000};           // longest wait for a free connection
     std::chrono::milliseconds requestTimeout{6000}; // a lease's database work, its wait included
     std::chrono::milliseconds connectTimeout{5000};
 
@@ -35,7 +36,8 @@ struct PoolLimits {
 };
 
 // How many connections are out, by purpose; decides whether one more may go.
-struct PoolBudget {
+struct PoolBudget
+{
     int leased = 0;
     int leasedForRequests = 0;
 
@@ -47,7 +49,8 @@ struct PoolBudget {
     }
 };
 
-struct LeaseOptions {
+struct LeaseOptions
+{
     PoolPurpose purpose = PoolPurpose::Request;
     // Set for work done on behalf of an HTTP client: its hanging up cancels the running statement.
     std::shared_ptr<const StopSignal> hangUp;
@@ -102,7 +105,8 @@ public:
 
 private:
     friend class PgLease;
-    struct Waiter {
+    struct Waiter
+    {
         std::coroutine_handle<> handle;
         PoolPurpose purpose = PoolPurpose::Request;
         QDeadlineTimer until;
@@ -111,7 +115,8 @@ private:
     // Suspends an acquire() until a connection may go to it or its wait ends. Waiters are resumed from the
     // event loop, one at a time: a queued signal per waiter could fire twice for one wait and call into a
     // finished coroutine.
-    struct Wait {
+    struct Wait
+    {
         PgPool *pool;
         std::shared_ptr<Waiter> waiter;
         bool await_ready() const noexcept { return false; }

@@ -12,12 +12,11 @@ QByteArray field(const PGresult *result, int code)
 }
 } // namespace
 
-PgResult::PgResult(pg_result *result)
-    : m_result(result, PQclear)
+PgResult::PgResult(pg_result *result) : m_result(result, PQclear)
 {
     const ExecStatusType status = PQresultStatus(result);
-    if (status == PGRES_FATAL_ERROR || status == PGRES_PIPELINE_ABORTED || status == PGRES_BAD_RESPONSE
-        || status == PGRES_NONFATAL_ERROR) {
+    if (status == PGRES_FATAL_ERROR || status == PGRES_PIPELINE_ABORTED || status == PGRES_BAD_RESPONSE ||
+        status == PGRES_NONFATAL_ERROR) {
         PgError error{field(result, PG_DIAG_SQLSTATE), field(result, PG_DIAG_MESSAGE_PRIMARY),
                       field(result, PG_DIAG_MESSAGE_DETAIL), field(result, PG_DIAG_MESSAGE_HINT)};
         if (status == PGRES_PIPELINE_ABORTED && error.message.isEmpty())

@@ -11,7 +11,8 @@ struct pg_result;
 namespace korvan::gateway {
 
 // What PostgreSQL said when a statement failed; sqlstate is the five-character code (e.g. 23505).
-struct PgError {
+struct PgError
+{
     QByteArray sqlstate;
     QByteArray message;
     QByteArray detail;
@@ -46,7 +47,8 @@ private:
 };
 
 // A statement with its parameters, always bound, never spliced into the SQL text.
-struct PgStatement {
+struct PgStatement
+{
     QByteArray sql;
     QList<std::optional<QByteArray>> params;
     // Prepared on a connection the first time and executed by name after, which spares the server parsing and

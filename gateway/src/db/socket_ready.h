@@ -12,7 +12,8 @@ namespace korvan::gateway {
 
 // Socket notifiers are deleted from the event loop: the coroutine a notifier resumes may finish with the
 // connection while still inside that notifier's own signal.
-struct NotifierDisposal {
+struct NotifierDisposal
+{
     void operator()(QSocketNotifier *notifier) const
     {
         notifier->setEnabled(false);
@@ -29,8 +30,7 @@ class SocketReady final
 {
 public:
     explicit SocketReady(QSocketNotifier *notifier, const StopSignal *stop = nullptr)
-        : m_notifier(notifier)
-        , m_stop(stop)
+        : m_notifier(notifier), m_stop(stop)
     {
     }
     // Copied before it suspends (the coroutine's await_transform takes it by value), never after.

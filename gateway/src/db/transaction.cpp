@@ -11,10 +11,10 @@ PgStatement identityStatement(const DbIdentity &identity)
 {
     // The `sub` claim gets a setting of its own, so that auth.uid() reads it without parsing the claims. The text
     // is shared by every statement made from it rather than copied for each request.
-    static const QByteArray sql = QByteArrayLiteral(
-        "SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
-        "set_config('request.jwt.claims', $2, true), "
-        "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), true)");
+    static const QByteArray sql =
+        QByteArrayLiteral("SELECT set_config('search_path', 'public, extensions', true), set_config('role', $1, true), "
+                          "set_config('request.jwt.claims', $2, true), "
+                          "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), true)");
     return {sql, {identity.role, identity.claimsJson}, true};
 }
 
@@ -62,11 +62,7 @@ QCoro::Task<std::vector<PgResult>> runBatch(PgPool &pool, const std::vector<PgSt
 
 } // namespace
 
-Transaction::Transaction(PgLease lease)
-    : m_lease(std::move(lease))
-    , m_open(true)
-{
-}
+Transaction::Transaction(PgLease lease) : m_lease(std::move(lease)), m_open(true) {}
 
 Transaction::~Transaction()
 {
@@ -121,8 +117,8 @@ QCoro::Task<> Transaction::rollback()
 }
 
 QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
-                                                   std::vector<PgStatement> statements, TransactionEnd end,
-                                                   LeaseOptions options)
+                                                    std::vector<PgStatement> statements, TransactionEnd end,
+                                                    LeaseOptions options)
 {
     // A batch that commits needs no BEGIN or COMMIT: everything up to the pipeline's Sync is one implicit
     // transaction, committed at the Sync when every statement succeeded and rolled back otherwise, and the

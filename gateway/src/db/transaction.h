@@ -11,7 +11,8 @@ namespace korvan::gateway {
 
 // Who the database sees: the role the request runs under and the JWT claims the policies read through
 // auth.uid(), auth.role() and auth.jwt().
-struct DbIdentity {
+struct DbIdentity
+{
     QByteArray role;
     QByteArray claimsJson = "{}";
 };
@@ -61,11 +62,12 @@ private:
 // (a commit happens only when every statement succeeded). Runs once more on a fresh connection when the first
 // one turned out to be dead. Throws DbUnavailable when no connection is had.
 QCoro::Task<std::vector<PgResult>> runInTransaction(PgPool &pool, DbIdentity identity,
-                                                   std::vector<PgStatement> statements,
-                                                   TransactionEnd end = TransactionEnd::CommitWrites,
-                                                   LeaseOptions options = {});
+                                                    std::vector<PgStatement> statements,
+                                                    TransactionEnd end = TransactionEnd::CommitWrites,
+                                                    LeaseOptions options = {});
 
 // Reads outside any transaction (catalog queries, probes) in one round trip, with the same single retry.
-QCoro::Task<std::vector<PgResult>> runReads(PgPool &pool, std::vector<PgStatement> statements, LeaseOptions options = {});
+QCoro::Task<std::vector<PgResult>> runReads(PgPool &pool, std::vector<PgStatement> statements,
+                                            LeaseOptions options = {});
 
 } // namespace korvan::gateway

@@ -27,7 +27,8 @@ HttpResponse failure(int status, const QString &message)
 
 QString linkRefused()
 {
-    return QStringLiteral("Il link di caricamento non è valido o è scaduto: inquadra di nuovo il codice QR sul computer.");
+    return QStringLiteral(
+        "Il link di caricamento non è valido o è scaduto: inquadra di nuovo il codice QR sul computer.");
 }
 
 // The picked name as the phone gives it, reduced to its last path piece, without control characters.
@@ -58,8 +59,8 @@ QCoro::Task<bool> isCompanyMember(const FunctionCall &call, DbIdentity who, QStr
 // that does not exist are alike to them, and so is a company they do not belong to.
 QCoro::Task<bool> reachesRecord(const FunctionCall &call, ParentKind kind, QString companyId, QString parentId)
 {
-    PgStatement record{"select exists (select 1 from public." + kind.table.toUtf8()
-                           + " t where t.id = $1::uuid and t.company_id = $2::uuid)",
+    PgStatement record{"select exists (select 1 from public." + kind.table.toUtf8() +
+                           " t where t.id = $1::uuid and t.company_id = $2::uuid)",
                        {parentId.toUtf8(), companyId.toUtf8()}};
     co_return co_await answersYes(call, call.caller.identity(), std::move(record));
 }
@@ -78,11 +79,12 @@ QCoro::Task<HttpResponse> issueUploadLink(FunctionCall call)
         co_return failure(401, QStringLiteral("Devi accedere per creare un link di caricamento."));
     const std::optional<QJsonObject> body = jsonBody(call);
     const QUuid company = QUuid::fromString(body ? body->value(QStringLiteral("company_id")).toString() : QString());
-    const std::optional<ParentKind> kind = body ? parentKindNamed(body->value(QStringLiteral("parent_type")).toString())
-                                                : std::nullopt;
+    const std::optional<ParentKind> kind =
+        body ? parentKindNamed(body->value(QStringLiteral("parent_type")).toString()) : std::nullopt;
     const QUuid parent = QUuid::fromString(body ? body->value(QStringLiteral("parent_id")).toString() : QString());
     if (company.isNull() || !kind || parent.isNull())
-        co_return failure(400, QStringLiteral("Richiesta non valida: servono l'azienda, il tipo e l'id della pratica."));
+        co_return failure(400,
+                          QStringLiteral("Richiesta non valida: servono l'azienda, il tipo e l'id della pratica."));
     // Ids in their one written form: the link, the object key and the row all spell them alike.
     const QString companyId = company.toString(QUuid::WithoutBraces);
     const QString parentId = parent.toString(QUuid::WithoutBraces);
@@ -109,11 +111,12 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
         co_return failure(401, linkRefused());
     // A link shown on a screen can be photographed and passed on: whoever holds it adds at most this many
     // files in its hour, however many phones share it.
-    const QString tokenKey = QStringLiteral("upload_attachment:")
-                             + QString::fromLatin1(QCryptographicHash::hash(call.request.queryValue(u"token").toUtf8(),
-                                                                            QCryptographicHash::Sha256).toHex());
-    if (const std::optional<qint64> wait = call.context->rateLimits->take(tokenKey, kFilesPerLink,
-                                                                          std::chrono::seconds(kUploadLinkSeconds)))
+    const QString tokenKey =
+        QStringLiteral("upload_attachment:") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(call.request.queryValue(u"token").toUtf8(), QCryptographicHash::Sha256).toHex());
+    if (const std::optional<qint64> wait =
+            call.context->rateLimits->take(tokenKey, kFilesPerLink, std::chrono::seconds(kUploadLinkSeconds)))
         co_return failure(429, QStringLiteral("Troppi file per questo link: riprova tra %1 secondi.").arg(*wait));
     // The link lasts no longer than its issuer's place in the company.
     const DbIdentity issuer = memberIdentity(grant->issuedBy);
@@ -130,16 +133,16 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString name = dot < 0 ? fileName : fileName.left(dot);
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1);
-    const QString key = uploadObjectKey(grant->companyId, kind, grant->parentId,
-                                        QDateTime::currentMSecsSinceEpoch(), fileName);
+    const QString key =
+        uploadObjectKey(grant->companyId, kind, grant->parentId, QDateTime::currentMSecsSinceEpoch(), fileName);
     const QByteArray &bytes = call.request.body;
 
     // The row and the object are written past the access rules, in one transaction: the token is the
     // permission, and it names exactly one record of one company.
     Transaction transaction = co_await Transaction::begin(*call.context->pool, storage::platformIdentity());
-    PgStatement row{"insert into public.attachments (company_id, " + kind.keyColumn.toUtf8()
-                        + ", name, extension, file_size, storage_path)"
-                          " values ($1::uuid, $2, $3, $4, $5::bigint, $6) returning id",
+    PgStatement row{"insert into public.attachments (company_id, " + kind.keyColumn.toUtf8() +
+                        ", name, extension, file_size, storage_path)"
+                        " values ($1::uuid, $2, $3, $4, $5::bigint, $6) returning id",
                     {grant->companyId.toUtf8(), grant->parentId.toUtf8(), name.toUtf8(), extension.toUtf8(),
                      QByteArray::number(bytes.size()), key.toUtf8()}};
     const PgResult inserted = co_await transaction.exec(std::move(row));
@@ -148,20 +151,21 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
         co_await transaction.rollback();
         co_return failure(422, QStringLiteral("La pratica di questo link non accetta file."));
     }
-    const storage::ObjectWrite write{kind.bucket, key, grant->issuedBy,
-                                     storage::objectMetadata(bytes, contentTypeForExtension(extension), "max-age=3600"),
-                                     std::nullopt, false};
+    const storage::ObjectWrite write{
+        kind.bucket,     key,
+        grant->issuedBy, storage::objectMetadata(bytes, contentTypeForExtension(extension), "max-age=3600"),
+        std::nullopt,    false};
     const storage::ObjectFiles files(call.context->config.storageRoot);
     try {
         co_await storage::storeObject(call.context->config, files, transaction, write, bytes);
     } catch (const storage::StorageFailure &refused) {
         const bool tooLarge = refused.error == storage::StorageError::entityTooLarge();
-        co_return failure(tooLarge ? 413 : 422, tooLarge ? QStringLiteral("Il file «%1» è troppo grande.").arg(fileName)
-                                                         : QStringLiteral("Il file «%1» non è stato salvato.").arg(fileName));
+        co_return failure(tooLarge ? 413 : 422,
+                          tooLarge ? QStringLiteral("Il file «%1» è troppo grande.").arg(fileName)
+                                   : QStringLiteral("Il file «%1» non è stato salvato.").arg(fileName));
     }
-    co_return functionJson(200, QJsonObject{{"id", QString::fromUtf8(inserted.value(0, 0))},
-                                            {"name", name},
-                                            {"extension", extension}});
+    co_return functionJson(
+        200, QJsonObject{{"id", QString::fromUtf8(inserted.value(0, 0))}, {"name", name}, {"extension", extension}});
 }
 
 } // namespace korvan::gateway::functions

@@ -68,8 +68,8 @@ std::optional<QJsonObject> jsonBody(const FunctionCall &call)
 QString callerLimitKey(const QString &function, const FunctionCall &call)
 {
     const QString userId = call.caller.userId();
-    const QString who = userId.isEmpty() ? QStringLiteral("ip:") + call.request.remote.toString()
-                                         : QStringLiteral("user:") + userId;
+    const QString who =
+        userId.isEmpty() ? QStringLiteral("ip:") + call.request.remote.toString() : QStringLiteral("user:") + userId;
     return function + u':' + QString::fromLatin1(auth::sha256Hex(who.toUtf8()));
 }
 
@@ -79,9 +79,7 @@ bool isSignedInUser(const FunctionCall &call)
 }
 
 FunctionRuntime::FunctionRuntime(GatewayContext &context, FunctionRegistry registry)
-    : m_context(&context)
-    , m_registry(std::move(registry))
-    , m_authSettings(auth::loadAuthSettings(context.config))
+    : m_context(&context), m_registry(std::move(registry)), m_authSettings(auth::loadAuthSettings(context.config))
 {
 }
 
@@ -98,7 +96,8 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
     }
     static const QByteArrayList methods{"GET", "POST", "PUT", "PATCH", "DELETE"};
     if (!methods.contains(request.method))
-        co_return platformError(405, "METHOD_NOT_ALLOWED", QJsonObject{{"code", 405}, {"message", "Method not allowed"}});
+        co_return platformError(405, "METHOD_NOT_ALLOWED",
+                                QJsonObject{{"code", 405}, {"message", "Method not allowed"}});
 
     Caller caller{"anon", QJsonObject{{"role", "anon"}}, {}, {}};
     if (function->access == FunctionAccess::VerifiedJwt) {
@@ -110,8 +109,10 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
         }
         auto resolved = callerFromToken(token, m_context->config);
         // A token of an ended session is as invalid as a forged one.
-        if (std::holds_alternative<CallerError>(resolved) || !co_await sessionStillOpen(*m_context, std::get<Caller>(resolved)))
-            co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT", QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
+        if (std::holds_alternative<CallerError>(resolved) ||
+            !co_await sessionStillOpen(*m_context, std::get<Caller>(resolved)))
+            co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT",
+                                    QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
         caller = std::get<Caller>(std::move(resolved));
     }
 
@@ -125,9 +126,9 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
     } catch (...) {
         std::fprintf(stderr, "function %s failed\n", logText(name.toUtf8()).constData());
     }
-    co_return platformError(500, "WORKER_ERROR",
-                            QJsonObject{{"code", "WORKER_ERROR"},
-                                        {"message", "Function exited due to an error (please check logs)"}});
+    co_return platformError(
+        500, "WORKER_ERROR",
+        QJsonObject{{"code", "WORKER_ERROR"}, {"message", "Function exited due to an error (please check logs)"}});
 }
 
 void installFunctions(HttpServer &server, GatewayContext &context)

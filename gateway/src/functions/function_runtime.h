@@ -16,7 +16,8 @@ namespace korvan::gateway::functions {
 
 // What a server function receives: the request as sent (method, path below its name, query, headers,
 // body), the verified caller, and the gateway's pool and settings.
-struct FunctionCall {
+struct FunctionCall
+{
     HttpRequest request;
     Caller caller;
     GatewayContext *context = nullptr;
@@ -29,7 +30,8 @@ using FunctionHandler = std::function<QCoro::Task<HttpResponse>(FunctionCall)>;
 // as open checks a credential of its own (deployed there without JWT verification).
 enum class FunctionAccess { VerifiedJwt, Open };
 
-struct RegisteredFunction {
+struct RegisteredFunction
+{
     FunctionHandler handler;
     FunctionAccess access = FunctionAccess::VerifiedJwt;
 };

@@ -110,12 +110,11 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
     // Without an id, the member already registered with this address or account is the one invited again,
     // the one tied to the account first.
     co_await store.actAs(caller);
-    PgStatement findMember{
-        "select id, user_id, has_joined from public.staff_members where company_id = $1::uuid"
-        " and (id = $2::uuid or ($2::uuid is null and (lower(email) = $3 or user_id = $4::uuid)))"
-        " order by user_id is not distinct from $4::uuid desc, created_at limit 1",
-        {companyId, memberId.isEmpty() ? std::nullopt : std::optional<QByteArray>(memberId.toUtf8()), email.toUtf8(),
-         user ? std::optional<QByteArray>(user->id.toUtf8()) : std::nullopt}};
+    PgStatement findMember{"select id, user_id, has_joined from public.staff_members where company_id = $1::uuid"
+                           " and (id = $2::uuid or ($2::uuid is null and (lower(email) = $3 or user_id = $4::uuid)))"
+                           " order by user_id is not distinct from $4::uuid desc, created_at limit 1",
+                           {companyId, memberId.isEmpty() ? std::nullopt : std::optional<QByteArray>(memberId.toUtf8()),
+                            email.toUtf8(), user ? std::optional<QByteArray>(user->id.toUtf8()) : std::nullopt}};
     const PgResult member = co_await store.run(std::move(findMember));
     if (!memberId.isEmpty() && member.rowCount() == 0) {
         co_await store.rollback();
@@ -143,15 +142,15 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
     }
 
     co_await store.actAs(authAdmin);
-    const QList<auth::SendLimit> limits{
-        auth::SendLimit{auth::addressLimitKey(email), 1, settings.mailIntervalSeconds},
-        auth::SendLimit{callerLimitKey(QStringLiteral("invite_staff"), call), settings.callerMailLimit,
-                        settings.callerWindowSeconds}};
+    const QList<auth::SendLimit> limits{auth::SendLimit{auth::addressLimitKey(email), 1, settings.mailIntervalSeconds},
+                                        auth::SendLimit{callerLimitKey(QStringLiteral("invite_staff"), call),
+                                                        settings.callerMailLimit, settings.callerWindowSeconds}};
     if (const std::optional<qint64> wait = co_await store.takeSendSlots(limits)) {
         co_await store.commit();
         co_return failure(429, QStringLiteral("Troppe richieste: riprova tra %1 secondi.").arg(*wait));
     }
-    const QString redirectTo = auth::RedirectPolicy(settings.siteUrl, settings.redirectUrls).choose(settings.inviteRedirect);
+    const QString redirectTo =
+        auth::RedirectPolicy(settings.siteUrl, settings.redirectUrls).choose(settings.inviteRedirect);
     const QString inviteType = QStringLiteral("invite");
     if (!user) {
         auth::NewUser fresh;
@@ -177,15 +176,16 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
     // The member is written under the caller's rules; only the link to the invited account is the
     // platform's, since no client may tie a member to someone else's account.
     co_await store.actAs(caller);
-    PgStatement save = member.rowCount() > 0
-        ? PgStatement{"update public.staff_members set email = $2 where id = $1::uuid returning id",
-                      {member.value(0, 0), email.toUtf8()}}
-        : PgStatement{"insert into public.staff_members (company_id, name, email, phone_number, job_title,"
-                      " system_role, is_active, has_joined)"
-                      " values ($1::uuid, $2, $3, $4, $5, $6, $7::boolean, false) returning id",
-                      {companyId, name.toUtf8(), email.toUtf8(), optionalText(*body, "phone_number"),
-                       optionalText(*body, "job_title"), systemRole.toUtf8(),
-                       flag(body->value(QStringLiteral("is_active")).toBool(true))}};
+    PgStatement save =
+        member.rowCount() > 0
+            ? PgStatement{"update public.staff_members set email = $2 where id = $1::uuid returning id",
+                          {member.value(0, 0), email.toUtf8()}}
+            : PgStatement{"insert into public.staff_members (company_id, name, email, phone_number, job_title,"
+                          " system_role, is_active, has_joined)"
+                          " values ($1::uuid, $2, $3, $4, $5, $6, $7::boolean, false) returning id",
+                          {companyId, name.toUtf8(), email.toUtf8(), optionalText(*body, "phone_number"),
+                           optionalText(*body, "job_title"), systemRole.toUtf8(),
+                           flag(body->value(QStringLiteral("is_active")).toBool(true))}};
     const PgResult saved = co_await store.run(std::move(save));
     const QByteArray savedId = saved.value(0, 0);
     co_await store.actAs(authAdmin);
@@ -193,10 +193,11 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
     co_await store.run(std::move(link));
     // The store links are written with the member, in the same transaction, under the caller's rules.
     co_await store.actAs(caller);
-    PgStatement stores{"insert into public.staff_in_stores (staff_member_id, store_id)"
-                       " select $1::uuid, s.id from unnest($2::uuid[]) with ordinality as s(id, position) order by s.position"
-                       " on conflict on constraint staff_in_stores_staff_member_id_store_id_key do nothing",
-                       {savedId, *storeIds}};
+    PgStatement stores{
+        "insert into public.staff_in_stores (staff_member_id, store_id)"
+        " select $1::uuid, s.id from unnest($2::uuid[]) with ordinality as s(id, position) order by s.position"
+        " on conflict on constraint staff_in_stores_staff_member_id_store_id_key do nothing",
+        {savedId, *storeIds}};
     co_await store.run(std::move(stores));
     co_await store.commit();
     // `user_id` is the stored member's id, which the staff register links to stores; the account's id

@@ -29,10 +29,11 @@ QCoro::Task<HttpResponse> resetPassword(FunctionCall call)
     const auth::AuthSettings &settings = *call.authSettings;
     const auth::RedirectPolicy redirects(settings.siteUrl, settings.redirectUrls);
     const QString redirectTo = redirects.choose(settings.resetPasswordRedirect);
-    const QList<auth::SendLimit> limits{
-        auth::SendLimit{callerLimitKey(QStringLiteral("reset_password"), call), settings.callerMailLimit, settings.callerWindowSeconds}};
+    const QList<auth::SendLimit> limits{auth::SendLimit{callerLimitKey(QStringLiteral("reset_password"), call),
+                                                        settings.callerMailLimit, settings.callerWindowSeconds}};
     auth::AuthStore store = co_await auth::AuthStore::open(*call.context->pool);
-    const std::optional<qint64> wait = co_await auth::requestRecovery(std::move(store), settings, email, redirectTo, limits);
+    const std::optional<qint64> wait =
+        co_await auth::requestRecovery(std::move(store), settings, email, redirectTo, limits);
     if (wait) {
         co_return failure(429, QStringLiteral("Troppe richieste: riprova tra %1 secondi.").arg(*wait));
     }

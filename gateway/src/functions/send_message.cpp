@@ -12,7 +12,8 @@ namespace korvan::gateway::functions {
 namespace {
 
 // A request that passed its own checks, ready for the outbox.
-struct Outgoing {
+struct Outgoing
+{
     QString channel;
     QString recipient;
     QString subject;
@@ -28,7 +29,8 @@ HttpResponse refusal(int status, QJsonObject answer, const QString &error)
 }
 
 // The message was refused (answer set) or written to the outbox under this id.
-struct Queued {
+struct Queued
+{
     std::optional<HttpResponse> refusal;
     QString outboxId;
 };
@@ -48,17 +50,20 @@ QCoro::Task<Queued> queue(FunctionCall call, Outgoing message, QJsonObject answe
     co_await store.actAs(auth::AuthStore::authAdmin());
     if (member.value(0, 0) != "t") {
         co_await store.rollback();
-        co_return Queued{refusal(403, answer, QStringLiteral("Solo chi lavora per un'azienda può inviare messaggi ai clienti.")), {}};
+        co_return Queued{
+            refusal(403, answer, QStringLiteral("Solo chi lavora per un'azienda può inviare messaggi ai clienti.")),
+            {}};
     }
     const QList<auth::SendLimit> limits{
         auth::SendLimit{callerLimitKey(QStringLiteral("messages"), call), settings.callerMessageLimit, 3600}};
     if (const std::optional<qint64> wait = co_await store.takeSendSlots(limits)) {
         co_await store.commit();
-        co_return Queued{refusal(429, answer, QStringLiteral("Troppi messaggi inviati: riprova tra %1 secondi.").arg(*wait)), {}};
+        co_return Queued{
+            refusal(429, answer, QStringLiteral("Troppi messaggi inviati: riprova tra %1 secondi.").arg(*wait)), {}};
     }
     message.meta.insert(QStringLiteral("sent_by"), call.caller.userId());
-    const QString id = co_await store.queueMessage(message.channel, message.recipient, message.subject, message.body,
-                                                   message.meta);
+    const QString id =
+        co_await store.queueMessage(message.channel, message.recipient, message.subject, message.body, message.meta);
     co_await store.commit();
     co_return Queued{std::nullopt, id};
 }
@@ -145,10 +150,8 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
     if (text.isEmpty())
         co_return refusal(400, answer, QStringLiteral("Il messaggio non può essere vuoto."));
     // No directory of WhatsApp accounts here: every valid number counts as reachable.
-    answer = QJsonObject{{"exists", true},
-                         {"phone", number},
-                         {"chatId", number + QStringLiteral("@c.us")},
-                         {"session", "korvan"}};
+    answer = QJsonObject{
+        {"exists", true}, {"phone", number}, {"chatId", number + QStringLiteral("@c.us")}, {"session", "korvan"}};
     const bool linkPreview = body->value(QStringLiteral("linkPreview")).toBool();
     const QJsonObject meta{{"linkPreview", linkPreview}};
     const functions::WhatsAppApi api = call.authSettings->whatsAppApi;

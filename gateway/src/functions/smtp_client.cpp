@@ -15,7 +15,8 @@ namespace korvan::gateway::functions {
 
 namespace {
 
-struct SmtpReply {
+struct SmtpReply
+{
     int code = 0;
     QList<QByteArray> lines; // text after the code, one per line of a multi-line reply
 };
@@ -29,8 +30,7 @@ QString failure(const QString &step)
 class SmtpSession
 {
 public:
-    explicit SmtpSession(const SmtpServer &server)
-        : m_timeout(std::chrono::seconds(server.timeoutSeconds))
+    explicit SmtpSession(const SmtpServer &server) : m_timeout(std::chrono::seconds(server.timeoutSeconds))
     {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         if (!server.caFile.isEmpty())
@@ -211,7 +211,8 @@ QCoro::Task<SmtpDelivery> sendThroughSmtp(SmtpServer server, MailContent mail)
         if (!signedIn)
             co_return SmtpDelivery{false, QStringLiteral("Il server di posta ha rifiutato l'accesso.")};
     }
-    struct Step {
+    struct Step
+    {
         QByteArray line;
         int low;
         int high;

@@ -33,8 +33,8 @@ QByteArray base64Lines(const QByteArray &data)
 
 QByteArray part(const QByteArray &type, const QString &content)
 {
-    return "Content-Type: " + type + "; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-        + base64Lines(content.toUtf8());
+    return "Content-Type: " + type + "; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           base64Lines(content.toUtf8());
 }
 
 } // namespace
@@ -78,16 +78,16 @@ QByteArray composeMail(const MailContent &mail, const QDateTime &date, const QBy
 {
     if (!isSafeMailAddress(mail.from) || !isSafeMailAddress(mail.to) || hasLineBreak(mail.subject))
         return {};
-    QByteArray message = "From: <" + mail.from.toUtf8() + ">\r\nTo: <" + mail.to.toUtf8() + ">\r\nSubject: "
-        + encodedHeaderValue(mail.subject) + "\r\nDate: " + date.toString(Qt::RFC2822Date).toLatin1()
-        + "\r\nMIME-Version: 1.0\r\n";
+    QByteArray message = "From: <" + mail.from.toUtf8() + ">\r\nTo: <" + mail.to.toUtf8() +
+                         ">\r\nSubject: " + encodedHeaderValue(mail.subject) +
+                         "\r\nDate: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\nMIME-Version: 1.0\r\n";
     if (mail.html.isEmpty())
         return message + part("text/plain", mail.text);
     if (mail.text.isEmpty())
         return message + part("text/html", mail.html);
-    return message + "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n--" + boundary + "\r\n"
-        + part("text/plain", mail.text) + "--" + boundary + "\r\n" + part("text/html", mail.html) + "--" + boundary
-        + "--\r\n";
+    return message + "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n--" + boundary +
+           "\r\n" + part("text/plain", mail.text) + "--" + boundary + "\r\n" + part("text/html", mail.html) + "--" +
+           boundary + "--\r\n";
 }
 
 QByteArray dotStuffed(const QByteArray &message)

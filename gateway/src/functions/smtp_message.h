@@ -7,7 +7,8 @@
 namespace korvan::gateway::functions {
 
 // One e-mail as the outbox keeps it, on its way to a mail server.
-struct MailContent {
+struct MailContent
+{
     QString from;
     QString to;
     QString subject;

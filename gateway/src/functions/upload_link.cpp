@@ -20,11 +20,13 @@ namespace {
 const std::array<ParentKind, 6> &parentKinds()
 {
     static const std::array<ParentKind, 6> kinds{{
-        {QStringLiteral("operation"), QStringLiteral("operation_id"), QStringLiteral("documents"), QStringLiteral("operations")},
+        {QStringLiteral("operation"), QStringLiteral("operation_id"), QStringLiteral("documents"),
+         QStringLiteral("operations")},
         {QStringLiteral("ticket"), QStringLiteral("ticket_id"), QStringLiteral("documents"), QStringLiteral("tickets")},
-        {QStringLiteral("customer"), QStringLiteral("customer_id"), QStringLiteral("documents"), QStringLiteral("customers")},
-        {QStringLiteral("shippingDocument"), QStringLiteral("shipping_document_id"), QStringLiteral("company_documents"),
-         QStringLiteral("shipping_documents")},
+        {QStringLiteral("customer"), QStringLiteral("customer_id"), QStringLiteral("documents"),
+         QStringLiteral("customers")},
+        {QStringLiteral("shippingDocument"), QStringLiteral("shipping_document_id"),
+         QStringLiteral("company_documents"), QStringLiteral("shipping_documents")},
         {QStringLiteral("note"), QStringLiteral("note_id"), QStringLiteral("documents"), QStringLiteral("notes")},
         {QStringLiteral("customerOrder"), QStringLiteral("customer_order_id"), QStringLiteral("documents"),
          QStringLiteral("customer_orders")},
@@ -37,8 +39,8 @@ constexpr QLatin1StringView kPurpose{"attachment-upload"};
 bool keptInFileName(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'.'
-           || u == u'-' || u == u' ';
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'.' ||
+           u == u'-' || u == u' ';
 }
 
 } // namespace
@@ -81,8 +83,8 @@ QString sanitizedFileName(const QString &fileName)
 QString uploadObjectKey(const QString &companyId, const ParentKind &kind, const QString &parentId, qint64 milliseconds,
                         const QString &fileName)
 {
-    return companyId + u'/' + kind.name + u'/' + parentId + u'/' + QString::number(milliseconds) + u'_'
-           + sanitizedFileName(fileName);
+    return companyId + u'/' + kind.name + u'/' + parentId + u'/' + QString::number(milliseconds) + u'_' +
+           sanitizedFileName(fileName);
 }
 
 QByteArray contentTypeForExtension(const QString &extension)
@@ -111,17 +113,15 @@ QByteArray contentTypeForExtension(const QString &extension)
 
 QByteArray uploadLinkKey(const QByteArray &jwtSecret)
 {
-    return QMessageAuthenticationCode::hash(QByteArrayLiteral("korvan upload link"), jwtSecret, QCryptographicHash::Sha256);
+    return QMessageAuthenticationCode::hash(QByteArrayLiteral("korvan upload link"), jwtSecret,
+                                            QCryptographicHash::Sha256);
 }
 
 QByteArray signUploadGrant(const UploadGrant &grant, const QByteArray &jwtSecret)
 {
-    const QJsonObject claims{{"purpose", QString(kPurpose)},
-                             {"company_id", grant.companyId},
-                             {"parent_type", grant.parentType},
-                             {"parent_id", grant.parentId},
-                             {"sub", grant.issuedBy},
-                             {"exp", double(grant.expiresAt.toSecsSinceEpoch())}};
+    const QJsonObject claims{{"purpose", QString(kPurpose)},    {"company_id", grant.companyId},
+                             {"parent_type", grant.parentType}, {"parent_id", grant.parentId},
+                             {"sub", grant.issuedBy},           {"exp", double(grant.expiresAt.toSecsSinceEpoch())}};
     return signJwt(claims, uploadLinkKey(jwtSecret));
 }
 
@@ -131,12 +131,12 @@ std::optional<UploadGrant> verifyUploadGrant(QByteArrayView token, const QByteAr
     const auto *claims = std::get_if<QJsonObject>(&verified);
     if (!claims || claims->value(QStringLiteral("purpose")).toString() != kPurpose)
         return std::nullopt;
-    UploadGrant grant{claims->value(QStringLiteral("company_id")).toString(),
-                      claims->value(QStringLiteral("parent_type")).toString(),
-                      claims->value(QStringLiteral("parent_id")).toString(),
-                      claims->value(QStringLiteral("sub")).toString(),
-                      QDateTime::fromSecsSinceEpoch(qint64(claims->value(QStringLiteral("exp")).toDouble()), Qt::UTC)};
-    if (QUuid::fromString(grant.companyId).isNull() || !parentKindNamed(grant.parentType) || !isSafeSegment(grant.parentId))
+    UploadGrant grant{
+        claims->value(QStringLiteral("company_id")).toString(), claims->value(QStringLiteral("parent_type")).toString(),
+        claims->value(QStringLiteral("parent_id")).toString(), claims->value(QStringLiteral("sub")).toString(),
+        QDateTime::fromSecsSinceEpoch(qint64(claims->value(QStringLiteral("exp")).toDouble()), Qt::UTC)};
+    if (QUuid::fromString(grant.companyId).isNull() || !parentKindNamed(grant.parentType) ||
+        !isSafeSegment(grant.parentId))
         return std::nullopt;
     return grant;
 }
@@ -146,8 +146,8 @@ QString uploadPagePath(const UploadGrant &grant, const QByteArray &token)
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("companyId"), grant.companyId);
     query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(token));
-    return QStringLiteral("/upload/") + grant.parentType + u'/'
-           + QString::fromUtf8(QUrl::toPercentEncoding(grant.parentId)) + u'?' + query.toString(QUrl::FullyEncoded);
+    return QStringLiteral("/upload/") + grant.parentType + u'/' +
+           QString::fromUtf8(QUrl::toPercentEncoding(grant.parentId)) + u'?' + query.toString(QUrl::FullyEncoded);
 }
 
 } // namespace korvan::gateway::functions

@@ -10,7 +10,8 @@ namespace korvan::gateway::functions {
 
 // Where the files of one kind of parent record go: its member name (the link's and the object path's type
 // segment), its key column in `attachments`, its bucket and the table its records live in.
-struct ParentKind {
+struct ParentKind
+{
     QString name;
     QString keyColumn;
     QString bucket;
@@ -36,7 +37,8 @@ struct ParentKind {
 
 // What an upload link lets its holder do: add files to one record of one company, until it expires. The
 // issuing member is the owner of the objects written through it.
-struct UploadGrant {
+struct UploadGrant
+{
     QString companyId;
     QString parentType;
     QString parentId;

@@ -17,8 +17,8 @@ QCoro::Task<ApiDelivery> sendThroughApi(WhatsAppApi api, QString chatId, QString
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Authorization", "Bearer " + api.token);
     request.setTransferTimeout(10000);
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"chatId", chatId}, {"text", text}, {"linkPreview", linkPreview}}).toJson(QJsonDocument::Compact);
+    const QByteArray body = QJsonDocument(QJsonObject{{"chatId", chatId}, {"text", text}, {"linkPreview", linkPreview}})
+                                .toJson(QJsonDocument::Compact);
     QNetworkReply *reply = network.post(request, body);
     co_await qCoro(reply).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -31,8 +31,9 @@ QCoro::Task<ApiDelivery> sendThroughApi(WhatsAppApi api, QString chatId, QString
         delivery.kind = ApiDelivery::Kind::notOnWhatsApp;
         delivery.error = QStringLiteral("Il numero non risulta registrato su WhatsApp.");
     } else {
-        delivery.error = status == 0 ? QStringLiteral("Il servizio WhatsApp non è raggiungibile.")
-                                     : QStringLiteral("Il servizio WhatsApp ha rifiutato il messaggio (HTTP %1).").arg(status);
+        delivery.error = status == 0
+                             ? QStringLiteral("Il servizio WhatsApp non è raggiungibile.")
+                             : QStringLiteral("Il servizio WhatsApp ha rifiutato il messaggio (HTTP %1).").arg(status);
     }
     co_return delivery;
 }

@@ -12,7 +12,8 @@ namespace korvan::gateway::functions {
 // (KORVAN_WHATSAPP_API_URL) and its bearer token in secrets.env (KORVAN_WHATSAPP_API_TOKEN). Without an
 // address the messages stay in the outbox only. The token is sent in the Authorization header and nowhere
 // else: never in an answer, a log line or the outbox.
-struct WhatsAppApi {
+struct WhatsAppApi
+{
     QUrl url;
     QByteArray token;
 
@@ -20,7 +21,8 @@ struct WhatsAppApi {
     bool operator==(const WhatsAppApi &) const = default;
 };
 
-struct ApiDelivery {
+struct ApiDelivery
+{
     enum class Kind { sent, notOnWhatsApp, failed };
     Kind kind = Kind::failed;
     QString messageId;

@@ -47,11 +47,11 @@ public:
     using Done = std::function<void(Route, const QByteArray &head)>;
 
     FirstRequestPeek(qintptr descriptor, const HttpLimits &limits, Done done, QObject *parent)
-        : QObject(parent)
-        , m_descriptor(descriptor)
-        , m_maxBytes(limits.maxHeaderBytes)
-        , m_notifier(descriptor, QSocketNotifier::Read, this)
-        , m_done(std::move(done))
+        : QObject(parent),
+          m_descriptor(descriptor),
+          m_maxBytes(limits.maxHeaderBytes),
+          m_notifier(descriptor, QSocketNotifier::Read, this),
+          m_done(std::move(done))
     {
         m_deadline.setSingleShot(true);
         connect(&m_deadline, &QTimer::timeout, this, [this] { finish(Route::Closed); });
@@ -148,8 +148,8 @@ void answerAndClose(qintptr descriptor, qsizetype peeked, const HttpResponse &re
         [[maybe_unused]] const ssize_t read = ::recv(int(descriptor), taken.data(), size_t(peeked), MSG_DONTWAIT);
     }
     const QByteArray answer = serializeResponse(response, false, true);
-    [[maybe_unused]] const ssize_t sent = ::send(int(descriptor), answer.constData(), size_t(answer.size()),
-                                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+    [[maybe_unused]] const ssize_t sent =
+        ::send(int(descriptor), answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     ::shutdown(int(descriptor), SHUT_WR);
     ::close(int(descriptor));
 }
@@ -169,10 +169,10 @@ QByteArrayView requestTarget(QByteArrayView head)
 } // namespace
 
 ConnectionDispatcher::ConnectionDispatcher(const HttpLimits &limits, QObject *parent)
-    : QTcpServer(parent)
-    , m_limits(limits)
-    , m_limiter(limits.maxConnectionsPerAddress)
-    , m_webSockets(QStringLiteral("korvan-gateway"), QWebSocketServer::NonSecureMode)
+    : QTcpServer(parent),
+      m_limits(limits),
+      m_limiter(limits.maxConnectionsPerAddress),
+      m_webSockets(QStringLiteral("korvan-gateway"), QWebSocketServer::NonSecureMode)
 {
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, [this] {
         while (m_webSockets.hasPendingConnections()) {
@@ -193,8 +193,9 @@ void ConnectionDispatcher::incomingConnection(qintptr descriptor)
 {
     std::shared_ptr<ConnectionLimiter::Ticket> ticket = m_limiter.admit(peerAddress(descriptor));
     if (!ticket) {
-        answerAndClose(descriptor, 0,
-                       HttpResponse::json(429, QByteArrayLiteral(R"({"message":"too many connections from address"})")));
+        answerAndClose(
+            descriptor, 0,
+            HttpResponse::json(429, QByteArrayLiteral(R"({"message":"too many connections from address"})")));
         return;
     }
     new FirstRequestPeek(
@@ -211,8 +212,8 @@ void ConnectionDispatcher::setUpgradeCheck(UpgradeCheck check)
     m_upgradeCheck = std::move(check);
 }
 
-void ConnectionDispatcher::dispatch(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket, bool realtime,
-                                    const QByteArray &head)
+void ConnectionDispatcher::dispatch(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket,
+                                    bool realtime, const QByteArray &head)
 {
     if (realtime && m_upgradeCheck) {
         // Refused here with an HTTP status, before the websocket server would have accepted the handshake.
@@ -227,8 +228,8 @@ void ConnectionDispatcher::dispatch(qintptr descriptor, std::shared_ptr<Connecti
     }
     Q_ASSERT(!m_workers.isEmpty());
     QPointer<HttpServer> worker = m_workers.at(m_nextWorker++ % m_workers.size());
-    QMetaObject::invokeMethod(worker, [worker, descriptor, ticket] { worker->serveDescriptor(descriptor, ticket); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, descriptor, ticket] { worker->serveDescriptor(descriptor, ticket); }, Qt::QueuedConnection);
 }
 
 void ConnectionDispatcher::openWebSocket(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket)

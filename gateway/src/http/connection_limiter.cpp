@@ -2,14 +2,14 @@
 
 namespace korvan::gateway {
 
-struct ConnectionLimiter::Ticket::Counts {
+struct ConnectionLimiter::Ticket::Counts
+{
     std::mutex mutex;
     QHash<QHostAddress, int> open;
 };
 
 ConnectionLimiter::Ticket::Ticket(std::shared_ptr<Counts> counts, QHostAddress address)
-    : m_counts(std::move(counts))
-    , m_address(std::move(address))
+    : m_counts(std::move(counts)), m_address(std::move(address))
 {
 }
 
@@ -22,8 +22,7 @@ ConnectionLimiter::Ticket::~Ticket()
 }
 
 ConnectionLimiter::ConnectionLimiter(int perAddress)
-    : m_counts(std::make_shared<Ticket::Counts>())
-    , m_perAddress(perAddress)
+    : m_counts(std::make_shared<Ticket::Counts>()), m_perAddress(perAddress)
 {
 }
 

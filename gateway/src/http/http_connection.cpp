@@ -64,12 +64,12 @@ QTcpSocket *socketFromDescriptor(qintptr descriptor, QObject *parent)
 
 HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, Handler handler,
                                std::shared_ptr<ConnectionLimiter::Ticket> ticket, QObject *parent)
-    : QObject(parent)
-    , m_socket(socket)
-    , m_limits(limits)
-    , m_handler(std::move(handler))
-    , m_ticket(std::move(ticket))
-    , m_parser(limits)
+    : QObject(parent),
+      m_socket(socket),
+      m_limits(limits),
+      m_handler(std::move(handler)),
+      m_ticket(std::move(ticket)),
+      m_parser(limits)
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kSocketReadBuffer);
@@ -140,16 +140,17 @@ void HttpConnection::serve(HttpRequest request, quint64 sequence, bool closeAfte
     // A client gone before its answer: the database work done for it is cancelled rather than finished.
     connect(m_socket, &QAbstractSocket::disconnected, request.hangUp.get(), &StopSignal::raise);
     QPointer<HttpConnection> self(this);
-    runHandler(self, m_handler, std::move(request),
-               [self, sequence, closeAfter](QByteArray bytes) { self->deliver(sequence, std::move(bytes), closeAfter); },
-               closeAfter);
+    runHandler(
+        self, m_handler, std::move(request),
+        [self, sequence, closeAfter](QByteArray bytes) { self->deliver(sequence, std::move(bytes), closeAfter); },
+        closeAfter);
 }
 
 void HttpConnection::refuse(const HttpParseFailure &failure)
 {
     m_finishing = true;
-    const HttpResponse answer = HttpResponse::json(
-        failure.status, QJsonDocument(QJsonObject{{"message", QString::fromUtf8(failure.message)}}));
+    const HttpResponse answer =
+        HttpResponse::json(failure.status, QJsonDocument(QJsonObject{{"message", QString::fromUtf8(failure.message)}}));
     deliver(m_issued++, serializeResponse(answer, false, true), true);
 }
 

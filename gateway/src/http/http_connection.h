@@ -51,7 +51,7 @@ private:
     QTimer m_timer;
     Wait m_waiting = Wait::Nothing;
     bool m_reading = false;
-    bool m_finishing = false;      // no more requests are read: a final answer is queued or sent
+    bool m_finishing = false; // no more requests are read: a final answer is queued or sent
     quint64 m_issued = 0;
     quint64 m_next = 0;
     std::map<quint64, std::pair<QByteArray, bool>> m_ready; // serialised answer, close after it

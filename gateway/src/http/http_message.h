@@ -16,12 +16,13 @@ namespace korvan::gateway {
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // A request as the gateway's stages see it: plain data, detached from the HTTP library and its socket.
-struct HttpRequest {
-    QByteArray method;        // upper case: GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS
-    QString path;             // percent-decoded path, e.g. /rest/v1/stores
-    QByteArray rawPath;       // the path exactly as sent, still percent-encoded
-    QByteArray rawQuery;      // the query string as sent, without '?', still percent-encoded
-    HeaderList headers;       // names in lower case, in arrival order
+struct HttpRequest
+{
+    QByteArray method;   // upper case: GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS
+    QString path;        // percent-decoded path, e.g. /rest/v1/stores
+    QByteArray rawPath;  // the path exactly as sent, still percent-encoded
+    QByteArray rawQuery; // the query string as sent, without '?', still percent-encoded
+    HeaderList headers;  // names in lower case, in arrival order
     QByteArray body;
     QHostAddress remote;
     // Raised when the client closes its connection before the answer is written.
@@ -38,7 +39,8 @@ struct HttpRequest {
     [[nodiscard]] bool queryIsText() const;
 };
 
-struct HttpResponse {
+struct HttpResponse
+{
     int status = 200;
     HeaderList headers;
     QByteArray body;

@@ -220,14 +220,14 @@ bool HttpRequestParser::parseRequestLine(QByteArrayView line)
     const QByteArrayView method = line.first(firstBlank);
     const QByteArrayView target = line.sliced(firstBlank + 1, lastBlank - firstBlank - 1);
     const QByteArrayView version = line.sliced(lastBlank + 1);
-    if (!isToken(method) || target.isEmpty() || target.front() != '/'
-        || !std::all_of(target.begin(), target.end(), isTargetChar)) {
+    if (!isToken(method) || target.isEmpty() || target.front() != '/' ||
+        !std::all_of(target.begin(), target.end(), isTargetChar)) {
         fail(400, "malformed request line");
         return false;
     }
     if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-        const bool wellFormed = version.size() == 8 && version.startsWith("HTTP/") && std::isdigit(version[5])
-                                && version[6] == '.' && std::isdigit(version[7]);
+        const bool wellFormed = version.size() == 8 && version.startsWith("HTTP/") && std::isdigit(version[5]) &&
+                                version[6] == '.' && std::isdigit(version[7]);
         fail(wellFormed ? 505 : 400, wellFormed ? "HTTP version not supported" : "malformed request line");
         return false;
     }
@@ -280,8 +280,8 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::startBody()
         chunked = true;
     } else if (!lengths.isEmpty()) {
         const QByteArray &text = lengths.front();
-        const bool digits = !text.isEmpty() && text.size() <= kMaxLengthDigits
-                            && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool digits = !text.isEmpty() && text.size() <= kMaxLengthDigits &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (lengths.size() > 1 || !digits)
             return fail(400, "invalid Content-Length");
         length = text.toLongLong();
@@ -289,7 +289,8 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::startBody()
             return fail(413, "request body too large");
     }
 
-    m_continueRequested = (chunked || length > 0) && m_request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0;
+    m_continueRequested =
+        (chunked || length > 0) && m_request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0;
     if (chunked) {
         m_phase = Phase::ChunkSize;
         return std::nullopt;
@@ -312,8 +313,8 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::parseChunkSize(QByte
     QByteArrayView line = QByteArrayView(buffer).first(end);
     const qsizetype extension = line.indexOf(';');
     const QByteArrayView digits = extension < 0 ? line : line.first(extension);
-    const bool hex = !digits.isEmpty() && digits.size() <= kMaxChunkDigits
-                     && std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(uchar(c)) != 0; });
+    const bool hex = !digits.isEmpty() && digits.size() <= kMaxChunkDigits &&
+                     std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(uchar(c)) != 0; });
     if (end > kMaxChunkLine || !hex || !isFieldValue(line))
         return fail(400, "malformed chunk size");
     const qint64 size = digits.toByteArray().toLongLong(nullptr, 16);
@@ -341,7 +342,8 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::parseTrailers(QByteA
         if (bareLineBreak(QByteArrayView(buffer).first(end < 0 ? buffer.size() : end + kHeadEnd.size()), 0) >= 0)
             return fail(400, "malformed trailer");
         if (end < 0)
-            return buffer.size() > m_limits.maxHeaderBytes ? fail(431, "request header fields too large") : Status::NeedMore;
+            return buffer.size() > m_limits.maxHeaderBytes ? fail(431, "request header fields too large")
+                                                           : Status::NeedMore;
         if (end + kHeadEnd.size() > m_limits.maxHeaderBytes)
             return fail(431, "request header fields too large");
         // Trailers are checked like headers and then dropped: nothing downstream reads them.

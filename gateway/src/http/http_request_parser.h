@@ -12,7 +12,8 @@ namespace korvan::gateway {
 [[nodiscard]] qsizetype bareLineBreak(QByteArrayView text, qsizetype from = 0);
 
 // Why a request cannot be served: the status to answer with, after which the connection closes.
-struct HttpParseFailure {
+struct HttpParseFailure
+{
     int status = 400;
     QByteArray message;
 
@@ -60,9 +61,9 @@ private:
     bool m_http10 = false;
     bool m_closeAfter = false;
     bool m_continueRequested = false;
-    qint64 m_remaining = 0;   // of the fixed-length body or the current chunk
-    qint64 m_scanned = 0;     // bytes already searched for the end of a head
-    qint64 m_lineEnd = -1;    // where the request line of the head being read ends, once seen
+    qint64 m_remaining = 0; // of the fixed-length body or the current chunk
+    qint64 m_scanned = 0;   // bytes already searched for the end of a head
+    qint64 m_lineEnd = -1;  // where the request line of the head being read ends, once seen
 };
 
 } // namespace korvan::gateway

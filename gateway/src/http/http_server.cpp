@@ -16,35 +16,64 @@ namespace {
 QByteArrayView reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 300:
+        return "Multiple Choices";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Status";
     }
 }
 
@@ -62,7 +91,11 @@ QByteArray serializeResponse(const HttpResponse &response, bool headRequest, boo
     // Appended piece by piece into one buffer: every answer passes here, and each joined temporary is a copy.
     QByteArray out;
     out.reserve(response.body.size() + 256);
-    out.append("HTTP/1.1 ").append(QByteArray::number(response.status)).append(' ').append(reasonPhrase(response.status)).append("\r\n");
+    out.append("HTTP/1.1 ")
+        .append(QByteArray::number(response.status))
+        .append(' ')
+        .append(reasonPhrase(response.status))
+        .append("\r\n");
     for (const auto &[name, value] : response.headers) {
         if (name.compare("content-length", Qt::CaseInsensitive) == 0)
             continue;
@@ -79,11 +112,7 @@ QByteArray serializeResponse(const HttpResponse &response, bool headRequest, boo
     return out;
 }
 
-HttpServer::HttpServer(const HttpLimits &limits, QObject *parent)
-    : QObject(parent)
-    , m_limits(limits)
-{
-}
+HttpServer::HttpServer(const HttpLimits &limits, QObject *parent) : QObject(parent), m_limits(limits) {}
 
 void HttpServer::route(const QString &prefix, Handler handler)
 {
@@ -106,16 +135,17 @@ void HttpServer::bind(QTcpServer *listener)
 
 void HttpServer::serveSocket(QTcpSocket *socket, std::shared_ptr<ConnectionLimiter::Ticket> ticket)
 {
-    new HttpConnection(socket, m_limits, [this](HttpRequest request) { return answer(std::move(request)); },
-                       std::move(ticket), this);
+    new HttpConnection(
+        socket, m_limits, [this](HttpRequest request) { return answer(std::move(request)); }, std::move(ticket), this);
 }
 
 const HttpServer::Route *HttpServer::routeFor(const QString &path) const
 {
     const Route *best = nullptr;
     for (const Route &route : m_routes) {
-        const bool matches = path == route.prefix || path.startsWith(route.prefix.endsWith(u'/') ? route.prefix : route.prefix + u'/')
-                             || route.prefix == u"/";
+        const bool matches = path == route.prefix ||
+                             path.startsWith(route.prefix.endsWith(u'/') ? route.prefix : route.prefix + u'/') ||
+                             route.prefix == u"/";
         if (matches && (!best || route.prefix.size() > best->prefix.size()))
             best = &route;
     }

@@ -33,7 +33,8 @@ public:
     void bind(QTcpServer *listener);
 
 private:
-    struct Route {
+    struct Route
+    {
         QString prefix;
         Handler handler;
     };

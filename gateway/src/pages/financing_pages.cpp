@@ -9,8 +9,9 @@ namespace korvan::gateway::pages {
 namespace {
 
 // The page runs only its own script and styles, opens only this origin's socket and may not be framed.
-constexpr QByteArrayView kPagePolicy = "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
-                                       "connect-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
+constexpr QByteArrayView kPagePolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+    "connect-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
 
 // Where the page file holds the publishable key; the key is base64url text, so it needs no escaping, and
 // anything else put there is refused rather than written into the page.

@@ -9,8 +9,9 @@ namespace {
 
 // The page runs only its own scripts and styles, talks only to its own origin, shows the photos it stages
 // from blob: links and may not be framed.
-constexpr QByteArrayView kPagePolicy = "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob: data:; "
-                                       "connect-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
+constexpr QByteArrayView kPagePolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob: data:; "
+    "connect-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
 
 bool linkMatchesGrant(const HttpRequest &request, const functions::UploadGrant &grant)
 {
@@ -19,8 +20,8 @@ bool linkMatchesGrant(const HttpRequest &request, const functions::UploadGrant &
     if (segments.size() != 4)
         return false;
     const QString parentId = QUrl::fromPercentEncoding(segments[3].toUtf8());
-    return functions::parentKindOfLink(segments[2]).name == grant.parentType && parentId == grant.parentId
-           && request.queryValue(u"companyId") == grant.companyId;
+    return functions::parentKindOfLink(segments[2]).name == grant.parentType && parentId == grant.parentId &&
+           request.queryValue(u"companyId") == grant.companyId;
 }
 
 HttpResponse page(const GatewayConfig &config, const QString &file, int status)

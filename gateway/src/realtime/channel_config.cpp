@@ -66,7 +66,8 @@ std::variant<ChangeFilter, QString> parseChangeFilter(const QString &text)
     filter.column = text.first(equals);
     const QStringView op = QStringView(text).mid(equals + 1, dot - equals - 1);
     filter.value = text.mid(dot + 1);
-    const auto known = std::find_if(kOperators.begin(), kOperators.end(), [op](const auto &entry) { return entry.first == op; });
+    const auto known =
+        std::find_if(kOperators.begin(), kOperators.end(), [op](const auto &entry) { return entry.first == op; });
     if (known == kOperators.end())
         return QStringLiteral("unknown operator \"%1\"").arg(op.toString());
     filter.op = known->second;
@@ -93,7 +94,8 @@ int bindingId(const QString &event, const QString &schema, const QString &table,
 
 bool ChangeBinding::covers(const QString &changeSchema, const QString &changeTable, const QString &type) const
 {
-    return isActive() && schema == changeSchema && (table.isEmpty() || table == changeTable) && (event == u"*" || event == type);
+    return isActive() && schema == changeSchema && (table.isEmpty() || table == changeTable) &&
+           (event == u"*" || event == type);
 }
 
 QJsonObject ChangeBinding::echo() const

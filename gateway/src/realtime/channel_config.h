@@ -14,7 +14,8 @@ enum class FilterOperator { Eq, Neq, Lt, Lte, Gt, Gte, In };
 
 // One `column=operator.value` condition. For `in` the value is already the array literal "{a,b}"; the database
 // casts it to the column's type, as it casts every other value.
-struct ChangeFilter {
+struct ChangeFilter
+{
     QString column;
     FilterOperator op = FilterOperator::Eq;
     QString value;
@@ -26,14 +27,15 @@ struct ChangeFilter {
 [[nodiscard]] std::variant<ChangeFilter, QString> parseChangeFilter(const QString &text);
 
 // One postgres_changes subscription of a channel.
-struct ChangeBinding {
-    QJsonObject requested;   // echoed back exactly as sent, plus the id
+struct ChangeBinding
+{
+    QJsonObject requested; // echoed back exactly as sent, plus the id
     int id = 0;
-    QString event;           // *, INSERT, UPDATE or DELETE
+    QString event; // *, INSERT, UPDATE or DELETE
     QString schema;
-    QString table;           // empty: every table of the schema
+    QString table; // empty: every table of the schema
     std::optional<ChangeFilter> filter;
-    QString error;           // why this binding can never deliver; reported once after the join
+    QString error; // why this binding can never deliver; reported once after the join
 
     bool operator==(const ChangeBinding &) const = default;
 
@@ -45,7 +47,8 @@ struct ChangeBinding {
 // The same parameters always get the same id, so a client that rejoins keeps recognising its bindings.
 [[nodiscard]] int bindingId(const QString &event, const QString &schema, const QString &table, const QString &filter);
 
-struct ChannelConfig {
+struct ChannelConfig
+{
     bool broadcastSelf = false;
     bool broadcastAck = false;
     bool isPrivate = false;

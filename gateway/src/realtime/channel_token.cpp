@@ -30,7 +30,7 @@ QCoro::Task<std::variant<ChannelIdentity, QString>> verifyOpenChannelToken(QByte
 }
 
 std::variant<ChannelIdentity, QString> verifySocketKey(const QByteArray &query, const QByteArray &headerKey,
-                                                      const GatewayConfig &config)
+                                                       const GatewayConfig &config)
 {
     HttpRequest request;
     request.rawQuery = query;

@@ -10,7 +10,8 @@
 namespace korvan::gateway::realtime {
 
 // One websocket message as it travels: text or binary.
-struct WireFrame {
+struct WireFrame
+{
     QByteArray data;
     bool binary = false;
 

@@ -27,7 +27,8 @@ std::optional<PhoenixMessage> PhoenixCodecV1::decode(const WireFrame &frame) con
     if (!topic.isString() || !event.isString())
         return std::nullopt;
     return PhoenixMessage{topic.toString(), event.toString(), object.value(QStringLiteral("payload")).toObject(),
-                          refValue(object.value(QStringLiteral("ref"))), refValue(object.value(QStringLiteral("join_ref")))};
+                          refValue(object.value(QStringLiteral("ref"))),
+                          refValue(object.value(QStringLiteral("join_ref")))};
 }
 
 std::optional<WireFrame> PhoenixCodecV1::encode(const PhoenixMessage &message) const

@@ -40,11 +40,7 @@ QJsonValue refFromBytes(const QByteArray &bytes)
 class FieldReader final
 {
 public:
-    FieldReader(const QByteArray &data, qsizetype headerSize)
-        : m_data(data)
-        , m_offset(headerSize)
-    {
-    }
+    FieldReader(const QByteArray &data, qsizetype headerSize) : m_data(data), m_offset(headerSize) {}
 
     [[nodiscard]] std::optional<QByteArray> next(quint8 size)
     {
@@ -78,9 +74,10 @@ std::optional<PhoenixMessage> decodeUserBroadcastPush(const QByteArray &data)
     const auto metadata = reader.next(quint8(data[5]));
     if (!joinRef || !ref || !topic || !userEvent || !metadata)
         return std::nullopt;
-    PhoenixMessage message{QString::fromUtf8(*topic), kBroadcast,
-                           QJsonObject{{QStringLiteral("type"), kBroadcast}, {QStringLiteral("event"), QString::fromUtf8(*userEvent)}},
-                           refFromBytes(*ref), refFromBytes(*joinRef)};
+    PhoenixMessage message{
+        QString::fromUtf8(*topic), kBroadcast,
+        QJsonObject{{QStringLiteral("type"), kBroadcast}, {QStringLiteral("event"), QString::fromUtf8(*userEvent)}},
+        refFromBytes(*ref), refFromBytes(*joinRef)};
     if (encoding == kRawEncoding) {
         message.rawPayload = reader.rest();
         return message;

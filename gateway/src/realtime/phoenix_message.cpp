@@ -4,12 +4,10 @@ namespace korvan::gateway::realtime {
 
 PhoenixMessage phoenixReply(const PhoenixMessage &request, bool ok, const QJsonObject &response)
 {
-    return {request.topic,
-            QStringLiteral("phx_reply"),
+    return {request.topic, QStringLiteral("phx_reply"),
             QJsonObject{{QStringLiteral("status"), ok ? QStringLiteral("ok") : QStringLiteral("error")},
                         {QStringLiteral("response"), response}},
-            request.ref,
-            request.joinRef};
+            request.ref, request.joinRef};
 }
 
 PhoenixMessage phoenixErrorReply(const PhoenixMessage &request, const QString &reason)

@@ -11,7 +11,8 @@ namespace korvan::gateway::realtime {
 
 // One message of the Phoenix channels protocol, whatever the wire version: topic, event, payload, ref and
 // join_ref. Refs are kept as JSON values because clients send strings and the server answers null on pushes.
-struct PhoenixMessage {
+struct PhoenixMessage
+{
     QString topic;
     QString event;
     QJsonObject payload;

@@ -8,7 +8,8 @@ namespace korvan::gateway::realtime {
 
 // What one joined channel tracks on its topic: its key (the join's presence key, or one made up for the join)
 // and the metadata it sent, stamped with a phx_ref that tells this tracking apart from the next.
-struct TrackedPresence {
+struct TrackedPresence
+{
     QString key;
     QJsonObject meta;
 

@@ -71,9 +71,7 @@ bool hasUnknownColumn(const TableInfo &table, const QJsonObject &record)
 } // namespace
 
 RealtimeHub::RealtimeHub(GatewayContext &context, QObject *parent)
-    : QObject(parent)
-    , m_context(context)
-    , m_catalog(*context.pool)
+    : QObject(parent), m_context(context), m_catalog(*context.pool)
 {
     // The listening connection comes back by itself after the database restarts; changes made meanwhile are lost,
     // as they are for a client whose socket drops.
@@ -118,9 +116,8 @@ void RealtimeHub::accept(QWebSocket *socket)
     }
     auto *session = new RealtimeSession(socket, *codec, std::get<ChannelIdentity>(std::move(identity)), *this);
     m_sessions.append(session);
-    connect(session, &RealtimeSession::finished, this, [this] {
-        m_sessions.removeIf([](const QPointer<RealtimeSession> &entry) { return entry.isNull(); });
-    });
+    connect(session, &RealtimeSession::finished, this,
+            [this] { m_sessions.removeIf([](const QPointer<RealtimeSession> &entry) { return entry.isNull(); }); });
 }
 
 void RealtimeHub::broadcast(const RealtimeSession *sender, const PhoenixMessage &message, bool isPrivate, bool toSender)
@@ -178,10 +175,11 @@ QCoro::Task<> RealtimeHub::listen()
     }
     m_connecting = false;
     m_listener = std::move(listener);
-    connect(m_listener.get(), &PgConnection::notification, this, [this](const QByteArray &channel, const QByteArray &payload) {
-        if (channel == kChangeChannel)
-            enqueueChange(payload);
-    });
+    connect(m_listener.get(), &PgConnection::notification, this,
+            [this](const QByteArray &channel, const QByteArray &payload) {
+                if (channel == kChangeChannel)
+                    enqueueChange(payload);
+            });
     m_listener->watchNotifications();
     PgStatement statement{QByteArray("LISTEN ") + kChangeChannel, {}};
     const PgResult result = co_await m_listener->exec(std::move(statement));
@@ -229,8 +227,9 @@ QCoro::Task<> RealtimeHub::closeChannelsOfEndedSessions()
     const QString reason = SessionCheck::endedMessage();
     for (const QPointer<RealtimeSession> &session : sessions) {
         if (session)
-            session->closeChannels([&ended](const RealtimeChannel &channel) { return ended.contains(channel.identity.caller.token); },
-                                   reason);
+            session->closeChannels(
+                [&ended](const RealtimeChannel &channel) { return ended.contains(channel.identity.caller.token); },
+                reason);
     }
 }
 
@@ -318,7 +317,8 @@ QCoro::Task<> RealtimeHub::deliver(TableChange change)
         co_await task;
 }
 
-QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &change, std::span<const SubscriberGroup> groups)
+QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &change,
+                                 std::span<const SubscriberGroup> groups)
 {
     // The chunk's checks in one transaction and one round trip, switching identity between them: each identity
     // statement sets the role and every claim anew, so nothing of one group's identity is left for the next. A
@@ -332,11 +332,11 @@ QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &chan
             statements.reserve(2 * (groups.size() - next));
             for (size_t i = next; i < groups.size(); ++i) {
                 statements.push_back(identityStatement(groups[i].identity));
-                statements.push_back(groups[i].filters.isEmpty() ? unfiltered
-                                                                 : changeCheckStatement(table, change, groups[i].filters));
+                statements.push_back(
+                    groups[i].filters.isEmpty() ? unfiltered : changeCheckStatement(table, change, groups[i].filters));
             }
-            const std::vector<PgResult> results = co_await runInTransaction(pool(), groups[next].identity,
-                                                                            std::move(statements), TransactionEnd::Rollback);
+            const std::vector<PgResult> results = co_await runInTransaction(
+                pool(), groups[next].identity, std::move(statements), TransactionEnd::Rollback);
             size_t i = next;
             for (; i < groups.size(); ++i) {
                 const PgResult &identity = results[2 * (i - next)];
@@ -372,7 +372,8 @@ void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, con
         }
         if (ids.isEmpty() || !target.session || !target.session->isJoined(target.topic, target.joinRef))
             continue;
-        target.session->send(phoenixPushOfText(target.topic, QStringLiteral("postgres_changes"), changePayloadText(data, ids)));
+        target.session->send(
+            phoenixPushOfText(target.topic, QStringLiteral("postgres_changes"), changePayloadText(data, ids)));
     }
 }
 
@@ -380,7 +381,8 @@ void installRealtime(ConnectionDispatcher &dispatcher, GatewayContext &context)
 {
     dispatcher.setUpgradeCheck(refusedUpgrade);
     auto *hub = new RealtimeHub(context, &dispatcher);
-    QObject::connect(&dispatcher, &ConnectionDispatcher::webSocketOpened, hub, [hub](QWebSocket *socket) { hub->accept(socket); });
+    QObject::connect(&dispatcher, &ConnectionDispatcher::webSocketOpened, hub,
+                     [hub](QWebSocket *socket) { hub->accept(socket); });
 }
 
 } // namespace korvan::gateway::realtime

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "gateway_context.h"
-#include "realtime/channel_token.h"
 #include "realtime/channel_config.h"
+#include "realtime/channel_token.h"
 #include "realtime/phoenix_message.h"
 #include "realtime/table_catalog.h"
 
@@ -54,14 +54,16 @@ public:
 
 private:
     // A joined channel that follows the changed table, with the bindings that cover the change.
-    struct ChangeTarget {
+    struct ChangeTarget
+    {
         QPointer<RealtimeSession> session;
         QString topic;
         QJsonValue joinRef;
         QList<ChangeBinding> bindings;
     };
     // Subscribers with the same identity see the same rows: one check answers for all of them.
-    struct SubscriberGroup {
+    struct SubscriberGroup
+    {
         DbIdentity identity;
         QList<ChangeFilter> filters;
         QList<ChangeTarget> targets;
@@ -79,7 +81,8 @@ private:
     // Checks the groups' visibility of the change on one connection and pushes it to those that may see it.
     QCoro::Task<> check(const TableInfo &table, const TableChange &change, std::span<const SubscriberGroup> groups);
     [[nodiscard]] std::vector<SubscriberGroup> subscribersOf(const TableChange &change) const;
-    void push(const SubscriberGroup &group, const TableInfo &table, const TableChange &change, const PgResult &check) const;
+    void push(const SubscriberGroup &group, const TableInfo &table, const TableChange &change,
+              const PgResult &check) const;
 
     GatewayContext &m_context;
     TableCatalog m_catalog;

@@ -29,7 +29,8 @@ QString channelName(const QString &topic)
 // The hosted service's words for a topic the caller may not use, naming the topic without its prefix.
 QString readRefused(const QString &topic)
 {
-    return QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1").arg(channelName(topic));
+    return QStringLiteral("Unauthorized: You do not have permissions to read from this Channel topic: %1")
+        .arg(channelName(topic));
 }
 
 QJsonObject systemPayload(const QString &topic, const QString &extension, bool ok, const QString &message)
@@ -76,7 +77,8 @@ QCoro::Task<QString> bindingProblem(RealtimeHub &hub, ChangeBinding binding, DbI
     const std::vector<PgResult> results =
         co_await runInTransaction(hub.pool(), std::move(identity), std::move(statements), TransactionEnd::Rollback);
     if (!results.front().ok())
-        co_return QStringLiteral("Error parsing `filter` params: %1").arg(QString::fromUtf8(results.front().error().message));
+        co_return QStringLiteral("Error parsing `filter` params: %1")
+            .arg(QString::fromUtf8(results.front().error().message));
     co_return QString();
 }
 
@@ -93,11 +95,7 @@ PhoenixMessage channelClosed(const QString &topic, const QJsonValue &joinRef)
 
 RealtimeSession::RealtimeSession(QWebSocket *socket, const PhoenixCodec &codec, ChannelIdentity socketIdentity,
                                  RealtimeHub &hub)
-    : QObject(&hub)
-    , m_socket(socket)
-    , m_codec(codec)
-    , m_hub(hub)
-    , m_socketIdentity(std::move(socketIdentity))
+    : QObject(&hub), m_socket(socket), m_codec(codec), m_hub(hub), m_socketIdentity(std::move(socketIdentity))
 {
     m_socket->setParent(this);
     m_idleTimer.setSingleShot(true);
@@ -105,8 +103,11 @@ RealtimeSession::RealtimeSession(QWebSocket *socket, const PhoenixCodec &codec, 
     m_expiryTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_socket->close(QWebSocketProtocol::CloseCodeGoingAway); });
     connect(&m_expiryTimer, &QTimer::timeout, this, [this] { closeExpiredChannels(); });
-    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { receive({text.toUtf8()}); });
-    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) { receive({data, true}); });
+    connect(m_socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString &text) { receive({text.toUtf8()}); });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) {
+        receive({data, true});
+    });
     connect(m_socket, &QWebSocket::disconnected, this, [this] {
         const std::map<QString, RealtimeChannel> channels = std::exchange(m_channels, {});
         for (const auto &[topic, channel] : channels)
@@ -165,7 +166,8 @@ QCoro::Task<> RealtimeSession::processInbox()
 QCoro::Task<> RealtimeSession::handle(PhoenixMessage message)
 {
     if (message.topic == u"phoenix") {
-        send(message.event == u"heartbeat" ? phoenixReply(message, true) : phoenixErrorReply(message, QStringLiteral("unmatched topic")));
+        send(message.event == u"heartbeat" ? phoenixReply(message, true)
+                                           : phoenixErrorReply(message, QStringLiteral("unmatched topic")));
         co_return;
     }
     if (message.event == u"phx_join") {
@@ -226,7 +228,8 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
                             config.isPrivate};
     channel.presenceEnabled = config.presenceEnabled;
     // Without a key of its own a join tracks under one made up for it, so that two such joins stay apart.
-    channel.presenceKey = config.presenceKey.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : config.presenceKey;
+    channel.presenceKey =
+        config.presenceKey.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : config.presenceKey;
     const DbIdentity identity = channel.identity.database;
     channel.broadcastAllowed = co_await mayBroadcast(m_hub, identity, message.topic, channel.isPrivate);
     if (!self)
@@ -263,7 +266,8 @@ QCoro::Task<> RealtimeSession::join(PhoenixMessage message)
     }
     // The official client applies presence diffs only after it had the state, even an empty one.
     if (hearsPresence)
-        send(phoenixPush(message.topic, QStringLiteral("presence_state"), m_hub.presenceState(message.topic, isPrivate)));
+        send(phoenixPush(message.topic, QStringLiteral("presence_state"),
+                         m_hub.presenceState(message.topic, isPrivate)));
     scheduleExpiryCheck();
 }
 
@@ -320,8 +324,9 @@ void RealtimeSession::relayBroadcast(const PhoenixMessage &message, const Realti
 {
     if (!channel.broadcastAllowed) {
         if (!message.ref.isNull()) {
-            send(phoenixErrorReply(message, QStringLiteral("Unauthorized: You do not have permissions to write to this Channel topic: %1")
-                                                .arg(channelName(message.topic))));
+            send(phoenixErrorReply(
+                message, QStringLiteral("Unauthorized: You do not have permissions to write to this Channel topic: %1")
+                             .arg(channelName(message.topic))));
         }
         return;
     }
@@ -337,10 +342,13 @@ void RealtimeSession::updatePresence(const PhoenixMessage &message, RealtimeChan
     const QString kind = message.payload.value(QStringLiteral("event")).toString();
     if (!channel.hearsPresence() || (kind != u"track" && kind != u"untrack")) {
         if (!message.ref.isNull()) {
-            send(phoenixErrorReply(message, channel.hearsPresence()
-                                                ? QStringLiteral("unknown presence event")
-                                                : QStringLiteral("Unauthorized: You do not have permissions to track presence on this Channel topic: %1")
-                                                      .arg(channelName(message.topic))));
+            send(phoenixErrorReply(
+                message,
+                channel.hearsPresence()
+                    ? QStringLiteral("unknown presence event")
+                    : QStringLiteral(
+                          "Unauthorized: You do not have permissions to track presence on this Channel topic: %1")
+                          .arg(channelName(message.topic))));
         }
         return;
     }
@@ -361,7 +369,8 @@ void RealtimeSession::updatePresence(const PhoenixMessage &message, RealtimeChan
 void RealtimeSession::announceLeave(const RealtimeChannel &channel)
 {
     if (!channel.presenceMeta.isEmpty())
-        m_hub.presenceChanged(channel.topic, channel.isPrivate, presenceDiff({}, {{channel.presenceKey, channel.presenceMeta}}));
+        m_hub.presenceChanged(channel.topic, channel.isPrivate,
+                              presenceDiff({}, {{channel.presenceKey, channel.presenceMeta}}));
 }
 
 void RealtimeSession::closeChannel(const QString &topic, const QString &reason)

@@ -19,7 +19,8 @@ namespace korvan::gateway::realtime {
 class RealtimeHub;
 
 // A joined topic of one connection.
-struct RealtimeChannel {
+struct RealtimeChannel
+{
     QString topic;
     QJsonValue joinRef;
     ChannelIdentity identity;
@@ -32,7 +33,7 @@ struct RealtimeChannel {
     // Presence goes with broadcasting: a channel that may not broadcast neither tracks nor hears presence.
     bool presenceEnabled = false;
     QString presenceKey;
-    QJsonObject presenceMeta;   // what the channel tracks; empty while it tracks nothing
+    QJsonObject presenceMeta; // what the channel tracks; empty while it tracks nothing
 
     [[nodiscard]] bool hearsPresence() const { return presenceEnabled && broadcastAllowed; }
 };

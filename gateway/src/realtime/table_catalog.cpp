@@ -18,14 +18,15 @@ QCoro::Task<std::optional<TableInfo>> TableCatalog::table(QString schema, QStrin
         co_return *known;
     PgLease lease = co_await m_pool.acquire();
     PgStatement statement{
-        QByteArrayLiteral("SELECT a.attname, t.typname, array_position(i.indkey::int2[], a.attnum) "
-         "FROM pg_catalog.pg_class c "
-         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-         "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
-         "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
-         "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
-         "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p') "
-         "ORDER BY a.attnum"),
+        QByteArrayLiteral(
+            "SELECT a.attname, t.typname, array_position(i.indkey::int2[], a.attnum) "
+            "FROM pg_catalog.pg_class c "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+            "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+            "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
+            "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p') "
+            "ORDER BY a.attnum"),
         {schema.toUtf8(), name.toUtf8()}};
     const PgResult result = co_await lease->exec(std::move(statement));
     if (!result.ok() || result.rowCount() == 0)

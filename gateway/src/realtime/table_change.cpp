@@ -18,13 +18,20 @@ QByteArray compactJson(const QJsonObject &object)
 QByteArray sqlOperator(FilterOperator op)
 {
     switch (op) {
-    case FilterOperator::Eq: return "=";
-    case FilterOperator::Neq: return "<>";
-    case FilterOperator::Lt: return "<";
-    case FilterOperator::Lte: return "<=";
-    case FilterOperator::Gt: return ">";
-    case FilterOperator::Gte: return ">=";
-    case FilterOperator::In: return "= ANY";
+    case FilterOperator::Eq:
+        return "=";
+    case FilterOperator::Neq:
+        return "<>";
+    case FilterOperator::Lt:
+        return "<";
+    case FilterOperator::Lte:
+        return "<=";
+    case FilterOperator::Gt:
+        return ">";
+    case FilterOperator::Gte:
+        return ">=";
+    case FilterOperator::In:
+        return "= ANY";
     }
     return {};
 }
@@ -54,8 +61,8 @@ QByteArray filterColumns(const QList<ChangeFilter> &filters, PgStatement &statem
     QByteArray columns;
     for (const ChangeFilter &filter : filters) {
         statement.params.append(filter.value.toUtf8());
-        columns += ", (r." + quoteIdentifier(filter.column) + ' ' + sqlOperator(filter.op) + "($"
-                   + QByteArray::number(statement.params.size()) + "))";
+        columns += ", (r." + quoteIdentifier(filter.column) + ' ' + sqlOperator(filter.op) + "($" +
+                   QByteArray::number(statement.params.size()) + "))";
     }
     return columns;
 }
@@ -104,12 +111,12 @@ PgStatement changeCheckStatement(const TableInfo &table, const TableChange &chan
         statement.sql = "SELECT NULL::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "r");
     } else if (change.truncated) {
         statement.params.append(compactJson(change.key));
-        statement.sql = "SELECT to_jsonb(r)::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "k")
-                        + " JOIN " + name + " r ON " + keyMatch(table, "r", "k");
+        statement.sql = "SELECT to_jsonb(r)::text" + filterColumns(filters, statement) + " FROM " +
+                        rowFromJson(table, "k") + " JOIN " + name + " r ON " + keyMatch(table, "r", "k");
     } else {
         statement.params.append(compactJson(change.record));
-        statement.sql = "SELECT NULL::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "r")
-                        + " WHERE EXISTS (SELECT 1 FROM " + name + " v WHERE " + keyMatch(table, "v", "r") + ')';
+        statement.sql = "SELECT NULL::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "r") +
+                        " WHERE EXISTS (SELECT 1 FROM " + name + " v WHERE " + keyMatch(table, "v", "r") + ')';
     }
     // Without filters the text depends only on the table and the kind of change, so each connection parses it once
     // for every subscriber after; filters are the clients' own, and their texts are not kept on the connections.

@@ -13,15 +13,17 @@
 
 namespace korvan::gateway::realtime {
 
-struct TableColumn {
+struct TableColumn
+{
     QString name;
-    QString type;   // pg_type.typname: int8, text, uuid, timestamptz, _text ...
+    QString type; // pg_type.typname: int8, text, uuid, timestamptz, _text ...
 
     bool operator==(const TableColumn &) const = default;
 };
 
 // What the catalog says about a published table; identifiers in SQL come only from here.
-struct TableInfo {
+struct TableInfo
+{
     QString schema;
     QString name;
     QList<TableColumn> columns;
@@ -34,15 +36,16 @@ struct TableInfo {
 };
 
 // One row change as the database announced it on the notification channel.
-struct TableChange {
+struct TableChange
+{
     QString schema;
     QString table;
-    QString type;              // INSERT, UPDATE or DELETE
+    QString type; // INSERT, UPDATE or DELETE
     QString commitTimestamp;
-    QJsonObject key;           // primary key of the row to read (new row; old row for DELETE)
-    QJsonObject record;        // empty when truncated or DELETE
-    QJsonObject oldRecord;     // primary key of the old row, UPDATE and DELETE
-    bool truncated = false;    // too large for a notification: the record must be read
+    QJsonObject key;        // primary key of the row to read (new row; old row for DELETE)
+    QJsonObject record;     // empty when truncated or DELETE
+    QJsonObject oldRecord;  // primary key of the old row, UPDATE and DELETE
+    bool truncated = false; // too large for a notification: the record must be read
 
     bool operator==(const TableChange &) const = default;
 };

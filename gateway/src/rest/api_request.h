@@ -17,36 +17,38 @@ enum class ReturnPreference { Minimal, HeadersOnly, Representation };
 enum class Resolution { None, MergeDuplicates, IgnoreDuplicates };
 
 // The `Prefer` header: the first value of each kind wins; unknown values are remembered for handling=strict.
-struct Preferences {
+struct Preferences
+{
     ReturnPreference returning = ReturnPreference::Minimal;
     Resolution resolution = Resolution::None;
     bool count = false;
     bool missingDefault = false;
     bool strict = false;
-    QString timezone;        // timezone=<name>: timestamps rendered in that zone
-    QStringList applied;     // echoed in Preference-Applied
+    QString timezone;    // timezone=<name>: timestamps rendered in that zone
+    QStringList applied; // echoed in Preference-Applied
     QStringList invalid;
 
     bool operator==(const Preferences &) const = default;
 };
 
 // Everything the request says, before the schema is consulted.
-struct ApiRequest {
+struct ApiRequest
+{
     QByteArray method;
     Action action = Action::Read;
-    QString target;                          // table, view or function name
-    bool singular = false;                   // Accept: application/vnd.pgrst.object+json
+    QString target;        // table, view or function name
+    bool singular = false; // Accept: application/vnd.pgrst.object+json
     bool put = false;
     QList<QPair<QString, QString>> queryItems;
-    QueryParams query;                       // parsed here, except for functions (they need their arguments)
+    QueryParams query; // parsed here, except for functions (they need their arguments)
     Preferences prefer;
     std::optional<qint64> rangeFrom;
     std::optional<qint64> rangeTo;
-    QJsonArray rows;                         // write payload, always as a list of objects
+    QJsonArray rows; // write payload, always as a list of objects
     bool payloadIsArray = false;
-    QJsonObject arguments;                   // function call payload
+    QJsonObject arguments; // function call payload
     QByteArray rawBody;
-    RestLimits limits;                       // checked again by the planner on a function's query string
+    RestLimits limits; // checked again by the planner on a function's query string
 
     bool operator==(const ApiRequest &) const = default;
 };
@@ -58,6 +60,7 @@ void checkBodyMediaType(const HttpRequest &request);
 
 // Parses the request below /rest/v1; `path` is what follows that prefix. Throws RestException, also when the
 // query string asks for more than `limits` allow.
-[[nodiscard]] ApiRequest parseApiRequest(const HttpRequest &request, const QString &path, const RestLimits &limits = {});
+[[nodiscard]] ApiRequest parseApiRequest(const HttpRequest &request, const QString &path,
+                                         const RestLimits &limits = {});
 
 } // namespace korvan::gateway::rest

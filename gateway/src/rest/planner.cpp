@@ -17,8 +17,9 @@ PgStatement readStatement(SqlBuilder &builder, const LevelSql &root, const QByte
 {
     const QByteArray total = count ? "(SELECT pg_catalog.count(*)" + from + root.whereClause() + ')' : "NULL::bigint";
     const QByteArray element = scalarColumn.isEmpty() ? "_t" : "_t." + quoteIdentifier(scalarColumn);
-    QByteArray sql = "SELECT " + total + ", pg_catalog.count(*), coalesce(json_agg(" + element + "), '[]')::text FROM (SELECT "
-                     + root.select + from + root.whereClause() + root.order + root.limit + ") _t";
+    QByteArray sql = "SELECT " + total + ", pg_catalog.count(*), coalesce(json_agg(" + element +
+                     "), '[]')::text FROM (SELECT " + root.select + from + root.whereClause() + root.order +
+                     root.limit + ") _t";
     return {sql, builder.takeParams()};
 }
 
@@ -45,15 +46,16 @@ Plan planRead(const SchemaCache &cache, const Table &table, const ApiRequest &re
     const LevelSql root = builder.level(table, alias, query.select, {});
     builder.checkAllLevelsUsed();
     Plan plan;
-    plan.statement = readStatement(builder, root, " FROM " + qualifiedName(table.name) + ' ' + alias, request.prefer.count, {});
+    plan.statement =
+        readStatement(builder, root, " FROM " + qualifiedName(table.name) + ' ' + alias, request.prefer.count, {});
     plan.offset = query.levels.value({}).offset.value_or(0);
     return plan;
 }
 
 QStringList payloadColumns(const Table &table, const ApiRequest &request)
 {
-    QStringList columns = request.query.columns.value_or(
-        request.rows.isEmpty() ? QStringList() : request.rows.first().toObject().keys());
+    QStringList columns =
+        request.query.columns.value_or(request.rows.isEmpty() ? QStringList() : request.rows.first().toObject().keys());
     for (const QString &column : columns) {
         if (!table.column(column))
             throw RestException(errors::unknownColumn(column, table.name));
@@ -76,9 +78,9 @@ void checkPut(const Table &table, const ApiRequest &request)
         throw RestException(errors::putLimits());
     QStringList filtered;
     for (const Condition &condition : root.conditions) {
-        if (condition.kind != Condition::Kind::Filter || condition.operation.negated
-            || condition.operation.op != Operator::Eq || condition.operation.quantifier != Quantifier::None
-            || !condition.field.path.isEmpty())
+        if (condition.kind != Condition::Kind::Filter || condition.operation.negated ||
+            condition.operation.op != Operator::Eq || condition.operation.quantifier != Quantifier::None ||
+            !condition.field.path.isEmpty())
             throw RestException(errors::putFilters());
         filtered.append(condition.field.name);
     }
@@ -91,7 +93,8 @@ void checkPut(const Table &table, const ApiRequest &request)
         throw RestException(errors::putPayload());
     const QJsonObject row = request.rows.first().toObject();
     for (const Condition &condition : root.conditions) {
-        if (!row.contains(condition.field.name) || filterValueText(row.value(condition.field.name)) != condition.operation.value)
+        if (!row.contains(condition.field.name) ||
+            filterValueText(row.value(condition.field.name)) != condition.operation.value)
             throw RestException(errors::putPayload());
     }
 }
@@ -111,16 +114,18 @@ QByteArray insertStatement(SqlBuilder &builder, const Table &table, const QByteA
             continue;
         }
         const QString defaultExpr = table.column(column)->defaultExpr;
-        values.append("CASE WHEN (_j.v::jsonb) ? " + builder.bind(column.toUtf8()) + " THEN " + value + " ELSE "
-                      + (defaultExpr.isEmpty() ? QByteArray("NULL") : defaultExpr.toUtf8()) + " END");
+        values.append("CASE WHEN (_j.v::jsonb) ? " + builder.bind(column.toUtf8()) + " THEN " + value + " ELSE " +
+                      (defaultExpr.isEmpty() ? QByteArray("NULL") : defaultExpr.toUtf8()) + " END");
     }
-    QByteArray sql = "INSERT INTO " + qualifiedName(table.name) + " AS " + alias
-                     + (targets.isEmpty() ? QByteArray() : " (" + targets.join(", ") + ')') + " SELECT " + values.join(", ")
-                     + " FROM json_array_elements(" + payload + "::json) _j(v) CROSS JOIN LATERAL json_populate_record(NULL::"
-                     + qualifiedName(table.name) + ", _j.v) _r";
+    QByteArray sql = "INSERT INTO " + qualifiedName(table.name) + " AS " + alias +
+                     (targets.isEmpty() ? QByteArray() : " (" + targets.join(", ") + ')') + " SELECT " +
+                     values.join(", ") + " FROM json_array_elements(" + payload +
+                     "::json) _j(v) CROSS JOIN LATERAL json_populate_record(NULL::" + qualifiedName(table.name) +
+                     ", _j.v) _r";
     if (request.action != Action::Upsert)
         return sql;
-    QStringList conflict = request.put || request.query.onConflict.isEmpty() ? table.primaryKey : request.query.onConflict;
+    QStringList conflict =
+        request.put || request.query.onConflict.isEmpty() ? table.primaryKey : request.query.onConflict;
     QByteArrayList conflictTargets;
     for (const QString &column : conflict) {
         if (!table.column(column))
@@ -167,7 +172,8 @@ Plan planMutation(const SchemaCache &cache, const Table &table, const ApiRequest
         if (!root.limit.isEmpty()) {
             if (root.order.isEmpty())
                 throw RestException(errors::limitWithoutOrder());
-            ctes.append("pgrst_pick AS (SELECT " + alias + ".ctid FROM " + source + where + root.order + root.limit + ')');
+            ctes.append("pgrst_pick AS (SELECT " + alias + ".ctid FROM " + source + where + root.order + root.limit +
+                        ')');
             where = " WHERE " + alias + ".ctid IN (SELECT ctid FROM pgrst_pick)";
         }
         if (request.action == Action::Delete) {
@@ -180,46 +186,48 @@ Plan planMutation(const SchemaCache &cache, const Table &table, const ApiRequest
             if (assignments.isEmpty()) {
                 // Nothing to set: a statement of the same shape that touches no row.
                 const QByteArray first = quoteIdentifier(table.columns.front().name);
-                mutation = "UPDATE " + source + " SET " + first + " = " + alias + '.' + first + where
-                           + (where.isEmpty() ? " WHERE false" : " AND false");
+                mutation = "UPDATE " + source + " SET " + first + " = " + alias + '.' + first + where +
+                           (where.isEmpty() ? " WHERE false" : " AND false");
             } else {
                 const QByteArray payload =
                     builder.bind(QJsonDocument(request.rows.first().toObject()).toJson(QJsonDocument::Compact));
-                mutation = "UPDATE " + source + " SET " + assignments.join(", ") + " FROM json_populate_record(NULL::"
-                           + qualifiedName(table.name) + ", " + payload + "::json) _r" + where;
+                mutation = "UPDATE " + source + " SET " + assignments.join(", ") +
+                           " FROM json_populate_record(NULL::" + qualifiedName(table.name) + ", " + payload +
+                           "::json) _r" + where;
             }
         }
     }
 
     Plan plan;
     const ReturnPreference returning = request.prefer.returning;
-    const bool needRows = returning != ReturnPreference::Minimal || request.prefer.count || request.singular
-                          || request.action == Action::Upsert;
+    const bool needRows = returning != ReturnPreference::Minimal || request.prefer.count || request.singular ||
+                          request.action == Action::Upsert;
     const QByteArray with = ctes.isEmpty() ? QByteArray() : "WITH " + ctes.join(", ") + ' ';
     if (!needRows) {
         plan.kind = Plan::Kind::BareMutation;
         plan.statement = {with + mutation, builder.takeParams()};
         return plan;
     }
-    ctes.append("pgrst_mut AS (" + mutation + " RETURNING " + alias + ".*, "
-                + (inserting ? "(" + alias + ".xmax = 0)" : QByteArray("false")) + " AS pgrst_inserted)");
+    ctes.append("pgrst_mut AS (" + mutation + " RETURNING " + alias + ".*, " +
+                (inserting ? "(" + alias + ".xmax = 0)" : QByteArray("false")) + " AS pgrst_inserted)");
     const QByteArray body = returning == ReturnPreference::Representation || request.singular
-                                ? "(SELECT coalesce(json_agg(_t), '[]')::text FROM (SELECT " + root.select
-                                      + " FROM pgrst_mut " + alias + root.order + ") _t)"
+                                ? "(SELECT coalesce(json_agg(_t), '[]')::text FROM (SELECT " + root.select +
+                                      " FROM pgrst_mut " + alias + root.order + ") _t)"
                                 : QByteArray("NULL");
     QByteArrayList keyColumns;
     for (const QString &column : table.primaryKey)
         keyColumns.append(alias + '.' + quoteIdentifier(column));
     const QByteArray location = returning == ReturnPreference::HeadersOnly && !keyColumns.isEmpty()
-                                    ? "(SELECT row_to_json(_l)::text FROM (SELECT " + keyColumns.join(", ")
-                                          + " FROM pgrst_mut " + alias + " LIMIT 1) _l)"
+                                    ? "(SELECT row_to_json(_l)::text FROM (SELECT " + keyColumns.join(", ") +
+                                          " FROM pgrst_mut " + alias + " LIMIT 1) _l)"
                                     : QByteArray("NULL");
     plan.kind = Plan::Kind::Mutation;
-    plan.statement = {"WITH " + ctes.join(", ")
-                          + " SELECT (SELECT pg_catalog.count(*) FROM pgrst_mut), (SELECT coalesce(bool_or(pgrst_inserted), "
-                            "false) FROM pgrst_mut), "
-                          + body + ", " + location,
-                      builder.takeParams()};
+    plan.statement = {
+        "WITH " + ctes.join(", ") +
+            " SELECT (SELECT pg_catalog.count(*) FROM pgrst_mut), (SELECT coalesce(bool_or(pgrst_inserted), "
+            "false) FROM pgrst_mut), " +
+            body + ", " + location,
+        builder.takeParams()};
     return plan;
 }
 
@@ -232,8 +240,8 @@ bool isJsonType(const QString &type)
 const Function *chooseFunction(const QList<Function> &candidates, const QStringList &given, bool wholeBody)
 {
     for (const Function &function : candidates) {
-        if (wholeBody && function.arguments.size() == 1 && function.arguments.front().name.isEmpty()
-            && isJsonType(function.arguments.front().type))
+        if (wholeBody && function.arguments.size() == 1 && function.arguments.front().name.isEmpty() &&
+            isJsonType(function.arguments.front().type))
             return &function;
         bool fits = true;
         for (const QString &name : given)
@@ -279,8 +287,8 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
             if (!arguments.contains(argument.name))
                 continue;
             const QByteArray name = quoteIdentifier(argument.name);
-            passed.append(name + " := (SELECT _a." + name + " FROM json_to_record(" + payload + "::json) AS _a(" + name
-                          + ' ' + argument.type.toUtf8() + "))");
+            passed.append(name + " := (SELECT _a." + name + " FROM json_to_record(" + payload + "::json) AS _a(" +
+                          name + ' ' + argument.type.toUtf8() + "))");
         }
     }
     const QByteArray call = qualifiedName(function->name) + '(' + passed.join(", ") + ')';
@@ -305,7 +313,8 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
     const Table *rowType = cache.table(function->resultTable);
     const Table &table = rowType ? *rowType : pseudo;
     const QByteArray alias = builder.nextAlias();
-    const QByteArray from = " FROM " + call + ' ' + alias + (scalarRows ? '(' + quoteIdentifier(function->name) + ')' : QByteArray());
+    const QByteArray from =
+        " FROM " + call + ' ' + alias + (scalarRows ? '(' + quoteIdentifier(function->name) + ')' : QByteArray());
     const LevelSql root = builder.level(table, alias, query.select, {});
     builder.checkAllLevelsUsed();
     plan.statement = readStatement(builder, root, from, request.prefer.count, scalarRows ? function->name : QString());

@@ -11,7 +11,8 @@
 namespace korvan::gateway::rest {
 
 // One `->key` or `->>key` step of a JSON path.
-struct JsonStep {
+struct JsonStep
+{
     bool asText = false;
     QString key;
 
@@ -19,7 +20,8 @@ struct JsonStep {
 };
 
 // A column, possibly followed by a JSON path.
-struct Field {
+struct Field
+{
     QString name;
     QList<JsonStep> path;
 
@@ -29,7 +31,8 @@ struct Field {
 enum class JoinKind { Default, Inner, Left };
 
 // One entry of `select`: `*`, a column (alias, JSON path, cast) or an embedded resource with its own list.
-struct SelectItem {
+struct SelectItem
+{
     enum class Kind { Star, Column, Embed };
     Kind kind = Kind::Column;
     QString alias;
@@ -45,28 +48,53 @@ struct SelectItem {
 };
 
 enum class Operator {
-    Eq, Neq, Gt, Gte, Lt, Lte, Like, Ilike, Match, Imatch, Is, IsDistinct, In,
-    Cs, Cd, Ov, Sl, Sr, Nxr, Nxl, Adj, Fts, Plfts, Phfts, Wfts
+    Eq,
+    Neq,
+    Gt,
+    Gte,
+    Lt,
+    Lte,
+    Like,
+    Ilike,
+    Match,
+    Imatch,
+    Is,
+    IsDistinct,
+    In,
+    Cs,
+    Cd,
+    Ov,
+    Sl,
+    Sr,
+    Nxr,
+    Nxl,
+    Adj,
+    Fts,
+    Plfts,
+    Phfts,
+    Wfts
 };
 enum class Quantifier { None, Any, All };
 
 // The right-hand side of a filter: `[not.]op[(modifier)].value`.
-struct Operation {
+struct Operation
+{
     bool negated = false;
     Operator op = Operator::Eq;
     Quantifier quantifier = Quantifier::None;
     QString ftsConfig;
-    QString value;       // verbatim text after the operator
-    QStringList list;    // items of `in.(...)` and of `(any)`/`(all)` arrays
+    QString value;    // verbatim text after the operator
+    QStringList list; // items of `in.(...)` and of `(any)`/`(all)` arrays
 
     bool operator==(const Operation &) const = default;
 };
 
 // A leaf filter or an and/or tree of them.
-struct Condition {
+struct Condition
+{
     enum class Kind { Filter, And, Or };
     Kind kind = Kind::Filter;
-    bool negated = false;         // trees only; a leaf carries its own in Operation
+    bool negated = false; // trees only; a leaf carries its own in Operation
     Field field;
     Operation operation;
     std::vector<Condition> children;
@@ -74,8 +102,9 @@ struct Condition {
     bool operator==(const Condition &) const = default;
 };
 
-struct OrderTerm {
-    QString relation;             // set for `rel(col)` terms
+struct OrderTerm
+{
+    QString relation; // set for `rel(col)` terms
     Field field;
     bool descending = false;
     std::optional<bool> nullsFirst;
@@ -84,7 +113,8 @@ struct OrderTerm {
 };
 
 // What the query string asks of one level: the root (empty path) or an embed named by its path.
-struct LevelParams {
+struct LevelParams
+{
     std::vector<Condition> conditions;
     std::vector<OrderTerm> order;
     std::optional<qint64> limit;
@@ -96,10 +126,11 @@ struct LevelParams {
 using EmbedPath = QStringList;
 
 // The query string, parsed.
-struct QueryParams {
-    std::vector<SelectItem> select;          // `*` when absent
+struct QueryParams
+{
+    std::vector<SelectItem> select; // `*` when absent
     bool selectGiven = false;
-    QMap<EmbedPath, LevelParams> levels;     // key {} is the root
+    QMap<EmbedPath, LevelParams> levels; // key {} is the root
     std::optional<QStringList> columns;
     QStringList onConflict;
     QList<QPair<QString, QString>> arguments; // RPC arguments taken out of a GET query

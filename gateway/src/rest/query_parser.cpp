@@ -9,14 +9,14 @@ namespace {
 const QList<QPair<QString, Operator>> &operatorNames()
 {
     static const QList<QPair<QString, Operator>> names{
-        {"eq", Operator::Eq},       {"neq", Operator::Neq},   {"gt", Operator::Gt},
-        {"gte", Operator::Gte},     {"lt", Operator::Lt},     {"lte", Operator::Lte},
-        {"like", Operator::Like},   {"ilike", Operator::Ilike}, {"match", Operator::Match},
-        {"imatch", Operator::Imatch}, {"is", Operator::Is},   {"isdistinct", Operator::IsDistinct},
-        {"in", Operator::In},       {"cs", Operator::Cs},     {"cd", Operator::Cd},
-        {"ov", Operator::Ov},       {"sl", Operator::Sl},     {"sr", Operator::Sr},
-        {"nxr", Operator::Nxr},     {"nxl", Operator::Nxl},   {"adj", Operator::Adj},
-        {"fts", Operator::Fts},     {"plfts", Operator::Plfts}, {"phfts", Operator::Phfts},
+        {"eq", Operator::Eq},         {"neq", Operator::Neq},     {"gt", Operator::Gt},
+        {"gte", Operator::Gte},       {"lt", Operator::Lt},       {"lte", Operator::Lte},
+        {"like", Operator::Like},     {"ilike", Operator::Ilike}, {"match", Operator::Match},
+        {"imatch", Operator::Imatch}, {"is", Operator::Is},       {"isdistinct", Operator::IsDistinct},
+        {"in", Operator::In},         {"cs", Operator::Cs},       {"cd", Operator::Cd},
+        {"ov", Operator::Ov},         {"sl", Operator::Sl},       {"sr", Operator::Sr},
+        {"nxr", Operator::Nxr},       {"nxl", Operator::Nxl},     {"adj", Operator::Adj},
+        {"fts", Operator::Fts},       {"plfts", Operator::Plfts}, {"phfts", Operator::Phfts},
         {"wfts", Operator::Wfts},
     };
     return names;
@@ -39,27 +39,31 @@ bool isFullText(Operator op)
 bool takesQuantifier(Operator op)
 {
     switch (op) {
-    case Operator::Eq: case Operator::Gt: case Operator::Gte: case Operator::Lt: case Operator::Lte:
-    case Operator::Like: case Operator::Ilike: case Operator::Match: case Operator::Imatch:
+    case Operator::Eq:
+    case Operator::Gt:
+    case Operator::Gte:
+    case Operator::Lt:
+    case Operator::Lte:
+    case Operator::Like:
+    case Operator::Ilike:
+    case Operator::Match:
+    case Operator::Imatch:
         return true;
     default:
         return false;
     }
 }
 
-const QString kOperatorExpectation = QStringLiteral("expecting an operator (eq, neq, gt, gte, lt, lte, like, ilike, match, "
-                                                    "imatch, is, isdistinct, in, cs, cd, ov, sl, sr, nxr, nxl, adj, fts, "
-                                                    "plfts, phfts, wfts) followed by \".\" and a value");
+const QString kOperatorExpectation =
+    QStringLiteral("expecting an operator (eq, neq, gt, gte, lt, lte, like, ilike, match, "
+                   "imatch, is, isdistinct, in, cs, cd, ov, sl, sr, nxr, nxl, adj, fts, "
+                   "plfts, phfts, wfts) followed by \".\" and a value");
 
 // A cursor over one parameter value; `what` names the grammar in error messages.
 class Scanner final
 {
 public:
-    Scanner(QString what, const QString &text)
-        : m_what(std::move(what))
-        , m_text(text)
-    {
-    }
+    Scanner(QString what, const QString &text) : m_what(std::move(what)), m_text(text) {}
 
     [[nodiscard]] bool atEnd() const { return m_pos >= m_text.size(); }
     [[nodiscard]] QChar peek(qsizetype ahead = 0) const
@@ -90,8 +94,8 @@ public:
     [[noreturn]] void fail(const QString &expectation) const
     {
         const QString found = atEnd() ? QStringLiteral("end of input") : QStringLiteral("\"%1\"").arg(peek());
-        throw RestException(errors::parse(m_what, m_text, int(m_pos) + 1,
-                                          QStringLiteral("unexpected %1 %2").arg(found, expectation)));
+        throw RestException(
+            errors::parse(m_what, m_text, int(m_pos) + 1, QStringLiteral("unexpected %1 %2").arg(found, expectation)));
     }
 
     // A double-quoted string with backslash escapes; the opening quote is the current character.
@@ -169,8 +173,7 @@ public:
     class Nesting final
     {
     public:
-        explicit Nesting(Scanner &scanner)
-            : m_scanner(scanner)
+        explicit Nesting(Scanner &scanner) : m_scanner(scanner)
         {
             if (++m_scanner.m_depth > kMaxDepth)
                 m_scanner.fail(QStringLiteral("expecting at most %1 nested levels").arg(kMaxDepth));
@@ -366,9 +369,9 @@ std::vector<SelectItem> parseSelectList(Scanner &scanner, bool nested)
                 item.field.name = first;
                 item.field.path = scanner.jsonPath();
                 if (scanner.accept(u"::")) {
-                    while (!scanner.atEnd() && (scanner.peek().isLetterOrNumber() || scanner.peek() == u'_'
-                                                || scanner.peek() == u' ' || scanner.peek() == u'['
-                                                || scanner.peek() == u']'))
+                    while (!scanner.atEnd() &&
+                           (scanner.peek().isLetterOrNumber() || scanner.peek() == u'_' || scanner.peek() == u' ' ||
+                            scanner.peek() == u'[' || scanner.peek() == u']'))
                         item.cast += scanner.next();
                     item.cast = item.cast.trimmed();
                     if (item.cast.isEmpty())

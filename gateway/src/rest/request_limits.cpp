@@ -7,7 +7,8 @@ namespace korvan::gateway::rest {
 namespace {
 
 // What a query string asks for, counted over every level.
-struct Demand {
+struct Demand
+{
     qint64 filters = 0;
     qint64 bindParameters = 0;
     qint64 longestList = 0;

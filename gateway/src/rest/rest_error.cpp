@@ -40,7 +40,8 @@ RestError invalidRange(const QString &message, const QJsonValue &details)
 
 RestError unknownColumn(const QString &column, const QString &table)
 {
-    return own(400, "PGRST204", QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table));
+    return own(400, "PGRST204",
+               QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table));
 }
 
 RestError undefinedColumn(const QString &column, const QString &table)
@@ -55,20 +56,21 @@ RestError unknownRelation(const QString &table)
 
 RestError noRelationship(const QString &origin, const QString &target)
 {
-    return own(400, "PGRST200",
-               QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(origin, target),
-               QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the schema 'public', "
-                              "but no matches were found.")
-                   .arg(origin, target));
+    return own(
+        400, "PGRST200",
+        QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(origin, target),
+        QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the schema 'public', "
+                       "but no matches were found.")
+            .arg(origin, target));
 }
 
 RestError unknownFunction(const QString &name, const QStringList &arguments)
 {
-    const QString signature = arguments.isEmpty()
-                                  ? QStringLiteral("without parameters")
-                                  : QStringLiteral("with parameters %1").arg(arguments.join(u", "));
+    const QString signature = arguments.isEmpty() ? QStringLiteral("without parameters")
+                                                  : QStringLiteral("with parameters %1").arg(arguments.join(u", "));
     return own(404, "PGRST202",
-               QStringLiteral("Could not find the function public.%1(%2) in the schema cache").arg(name, arguments.join(u", ")),
+               QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
+                   .arg(name, arguments.join(u", ")),
                QStringLiteral("Searched for the function public.%1 %2 or with a single unnamed json/jsonb parameter, "
                               "but no matches were found in the schema cache.")
                    .arg(name, signature));
@@ -76,8 +78,8 @@ RestError unknownFunction(const QString &name, const QStringList &arguments)
 
 RestError unexposedSchema(const QString &schema)
 {
-    return own(406, "PGRST106", QStringLiteral("The schema must be one of the following: public"),
-               QJsonValue::Null, QStringLiteral("Invalid schema: %1").arg(schema));
+    return own(406, "PGRST106", QStringLiteral("The schema must be one of the following: public"), QJsonValue::Null,
+               QStringLiteral("Invalid schema: %1").arg(schema));
 }
 
 RestError singularity(qint64 rows)
@@ -93,34 +95,34 @@ RestError missingWhere(const QByteArray &verb)
 
 RestError limitWithoutOrder()
 {
-    return own(400, "PGRST109", QStringLiteral("A 'limit' was applied without an explicit 'order'"),
-               QJsonValue::Null, QStringLiteral("Apply an 'order' using unique column(s)"));
+    return own(400, "PGRST109", QStringLiteral("A 'limit' was applied without an explicit 'order'"), QJsonValue::Null,
+               QStringLiteral("Apply an 'order' using unique column(s)"));
 }
 
 RestError embedNotSelected(const QString &path)
 {
-    return own(400, "PGRST108",
-               QStringLiteral("'%1' is not an embedded resource in this request").arg(path), QJsonValue::Null,
+    return own(400, "PGRST108", QStringLiteral("'%1' is not an embedded resource in this request").arg(path),
+               QJsonValue::Null,
                QStringLiteral("Verify that '%1' is included in the 'select' query parameter.").arg(path));
 }
 
 RestError invalidEmbedFilter(const QString &path)
 {
-    return own(400, "PGRST120",
-               QStringLiteral("Bad operator on the '%1' embedded resource").arg(path),
+    return own(400, "PGRST120", QStringLiteral("Bad operator on the '%1' embedded resource").arg(path),
                QStringLiteral("Only is null or not is null filters are allowed on embedded resources"));
 }
 
 RestError toManyOrder(const QString &origin, const QString &target)
 {
-    return own(400, "PGRST118",
-               QStringLiteral("A related order on '%1' is not possible").arg(target),
-               QStringLiteral("'%1' and '%2' do not form a many-to-one or one-to-one relationship").arg(origin, target));
+    return own(
+        400, "PGRST118", QStringLiteral("A related order on '%1' is not possible").arg(target),
+        QStringLiteral("'%1' and '%2' do not form a many-to-one or one-to-one relationship").arg(origin, target));
 }
 
 RestError putFilters()
 {
-    return own(405, "PGRST105", QStringLiteral("Filters must include all and only primary key columns with 'eq' operators"));
+    return own(405, "PGRST105",
+               QStringLiteral("Filters must include all and only primary key columns with 'eq' operators"));
 }
 
 RestError putPayload()
@@ -146,7 +148,8 @@ RestError unsupportedMethod(const QByteArray &method)
 
 RestError unsupportedMediaType(const QByteArray &mediaType)
 {
-    return own(415, "PGRST107", QStringLiteral("None of these media types are available: %1").arg(QString::fromUtf8(mediaType)));
+    return own(415, "PGRST107",
+               QStringLiteral("None of these media types are available: %1").arg(QString::fromUtf8(mediaType)));
 }
 
 RestError jwt(const QString &message)
@@ -155,7 +158,8 @@ RestError jwt(const QString &message)
     QString description = message;
     description.replace(u'"', u'\'');
     error.extraHeaders.append(
-        {"WWW-Authenticate", QStringLiteral("Bearer error=\"invalid_token\", error_description=\"%1\"").arg(description).toUtf8()});
+        {"WWW-Authenticate",
+         QStringLiteral("Bearer error=\"invalid_token\", error_description=\"%1\"").arg(description).toUtf8()});
     return error;
 }
 
@@ -180,18 +184,20 @@ RestError unavailable(DbUnavailable::Reason reason)
 
 RestError outcomeUnknown()
 {
-    return own(502, "08007",
-               QStringLiteral("Il database non ha confermato in tempo la modifica, che potrebbe essere avvenuta comunque. "
-                              "Controlla prima di riprovare."),
-               QStringLiteral("The commit was sent but the database neither confirmed nor refused it in time."));
+    return own(
+        502, "08007",
+        QStringLiteral("Il database non ha confermato in tempo la modifica, che potrebbe essere avvenuta comunque. "
+                       "Controlla prima di riprovare."),
+        QStringLiteral("The commit was sent but the database neither confirmed nor refused it in time."));
 }
 
 RestError tooLarge(const QString &what, qint64 asked, int allowed)
 {
-    return own(400, "PGRST100",
-               QStringLiteral("The request asks for too much: %1 %2, at most %3 allowed").arg(asked).arg(what).arg(allowed),
-               QStringLiteral("Too many %1 in the query string").arg(what),
-               QStringLiteral("Split the request into smaller ones"));
+    return own(
+        400, "PGRST100",
+        QStringLiteral("The request asks for too much: %1 %2, at most %3 allowed").arg(asked).arg(what).arg(allowed),
+        QStringLiteral("Too many %1 in the query string").arg(what),
+        QStringLiteral("Split the request into smaller ones"));
 }
 
 } // namespace errors
@@ -231,7 +237,8 @@ int statusForSqlState(const QByteArray &sqlstate, const QByteArray &message, boo
         return 500;
     if (klass == "0L" || klass == "0P" || klass == "28")
         return 403;
-    static const QList<QByteArray> serverClasses{"25", "2D", "38", "39", "3B", "40", "54", "55", "57", "58", "F0", "HV", "XX"};
+    static const QList<QByteArray> serverClasses{"25", "2D", "38", "39", "3B", "40", "54",
+                                                 "55", "57", "58", "F0", "HV", "XX"};
     return serverClasses.contains(klass) ? 500 : 400;
 }
 
@@ -251,7 +258,8 @@ RestError fromPgError(const PgError &error, bool anonymous)
 
 HttpResponse toResponse(const RestError &error)
 {
-    const QJsonObject body{{"code", error.code}, {"message", error.message}, {"details", error.details}, {"hint", error.hint}};
+    const QJsonObject body{
+        {"code", error.code}, {"message", error.message}, {"details", error.details}, {"hint", error.hint}};
     HttpResponse response = HttpResponse::json(error.status, QJsonDocument(body));
     for (const auto &[name, value] : error.extraHeaders)
         response.setHeader(name, value);

@@ -13,7 +13,8 @@ namespace korvan::gateway::rest {
 
 // Every failure the REST interface reports, in the shape clients key on: {code, message, details, hint}.
 // PostgreSQL's own failures keep their SQLSTATE as code; the interface's own use the PGRSTnnn catalogue.
-struct RestError {
+struct RestError
+{
     int status = 400;
     QString code;
     QString message;
@@ -28,9 +29,7 @@ struct RestError {
 class RestException final : public std::runtime_error
 {
 public:
-    explicit RestException(RestError error)
-        : std::runtime_error(error.message.toStdString())
-        , m_error(std::move(error))
+    explicit RestException(RestError error) : std::runtime_error(error.message.toStdString()), m_error(std::move(error))
     {
     }
     [[nodiscard]] const RestError &error() const { return m_error; }

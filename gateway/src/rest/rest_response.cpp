@@ -39,11 +39,12 @@ QByteArray locationFor(const QString &table, const QByteArray &keyRow)
     const QJsonObject key = QJsonDocument::fromJson(keyRow).object();
     QByteArrayList parts;
     for (auto it = key.constBegin(); it != key.constEnd(); ++it) {
-        const QString value = it.value().isString() ? it.value().toString()
-                                                    : QString::fromUtf8(QJsonDocument(QJsonArray{it.value()})
-                                                                            .toJson(QJsonDocument::Compact))
-                                                          .mid(1)
-                                                          .chopped(1);
+        const QString value =
+            it.value().isString()
+                ? it.value().toString()
+                : QString::fromUtf8(QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact))
+                      .mid(1)
+                      .chopped(1);
         parts.append(QUrl::toPercentEncoding(it.key()) + "=eq." + QUrl::toPercentEncoding(value));
     }
     return '/' + QUrl::toPercentEncoding(table) + '?' + parts.join('&');

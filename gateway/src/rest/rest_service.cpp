@@ -44,10 +44,7 @@ std::vector<PgStatement> sessionStatements(const Plan &plan, const ApiRequest &r
 
 } // namespace
 
-RestService::RestService(GatewayContext &context)
-    : m_context(context)
-{
-}
+RestService::RestService(GatewayContext &context) : m_context(context) {}
 
 QCoro::Task<std::shared_ptr<const SchemaCache>> RestService::schema(bool stale)
 {
@@ -137,7 +134,7 @@ QCoro::Task<HttpResponse> RestService::serve(HttpRequest request)
         if (error->failure == CallerFailure::MissingApiKey || error->failure == CallerFailure::InvalidApiKey)
             co_return edgeError(error->message);
         co_return toResponse(errors::jwt(error->failure == CallerFailure::ExpiredToken ? QStringLiteral("JWT expired")
-                                                                                          : error->message));
+                                                                                       : error->message));
     }
     const Caller caller = std::get<Caller>(resolved);
     if (!co_await sessionStillOpen(m_context, caller))
@@ -216,7 +213,8 @@ void installRestService(HttpServer &server, GatewayContext &context)
     // The route owns the service; the server keeps its routes for its whole life.
     auto service = std::make_shared<RestService>(context);
     QTimer::singleShot(0, &server, [service] { service->warmUp(); });
-    server.route(QStringLiteral("/rest/v1"), [service](HttpRequest request) { return service->handle(std::move(request)); });
+    server.route(QStringLiteral("/rest/v1"),
+                 [service](HttpRequest request) { return service->handle(std::move(request)); });
 }
 
 } // namespace korvan::gateway::rest

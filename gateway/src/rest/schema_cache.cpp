@@ -99,11 +99,13 @@ void addFunction(SchemaCache &cache, const PgResult &rows, int row)
         function.arguments[function.arguments.size() - 1 - i].hasDefault = true;
     if (composite) {
         for (const QJsonValue &attribute : jsonArray(rows, row, 8))
-            function.resultColumns.push_back({attribute.toArray().at(0).toString(), attribute.toArray().at(1).toString(), {}});
+            function.resultColumns.push_back(
+                {attribute.toArray().at(0).toString(), attribute.toArray().at(1).toString(), {}});
     }
     function.resultTable = text(rows, row, 9);
-    function.returns = isVoid ? Function::Returns::Void
-                              : (!function.resultColumns.empty() ? Function::Returns::Composite : Function::Returns::Scalar);
+    function.returns =
+        isVoid ? Function::Returns::Void
+               : (!function.resultColumns.empty() ? Function::Returns::Composite : Function::Returns::Scalar);
     cache.functions.insert(function.name, function);
 }
 
@@ -143,8 +145,8 @@ std::variant<Relationship, RestError> SchemaCache::relationship(const QString &o
     for (const ForeignKey &key : foreignKeys) {
         // Many-to-one: the key sits on the origin.
         if (key.table == origin) {
-            const bool byName = key.targetTable == relation || key.name == relation
-                                || (key.columns.size() == 1 && key.columns.first() == relation);
+            const bool byName = key.targetTable == relation || key.name == relation ||
+                                (key.columns.size() == 1 && key.columns.first() == relation);
             if (byName)
                 candidates.push_back({key, true, true, origin, key.targetTable});
         }
@@ -160,8 +162,8 @@ std::variant<Relationship, RestError> SchemaCache::relationship(const QString &o
     if (!hint.isEmpty()) {
         std::erase_if(candidates, [&](const Relationship &candidate) {
             const ForeignKey &key = candidate.foreignKey;
-            const bool column = key.columns.size() == 1
-                                && (key.columns.first() == hint || key.targetColumns.first() == hint);
+            const bool column =
+                key.columns.size() == 1 && (key.columns.first() == hint || key.targetColumns.first() == hint);
             return key.name != hint && !column;
         });
     }
@@ -174,19 +176,20 @@ std::variant<Relationship, RestError> SchemaCache::relationship(const QString &o
     QStringList suggestions;
     for (const Relationship &candidate : candidates) {
         const ForeignKey &key = candidate.foreignKey;
-        const QString cardinality = candidate.forward ? QStringLiteral("many-to-one")
-                                                      : (candidate.toOne ? QStringLiteral("one-to-one")
-                                                                         : QStringLiteral("one-to-many"));
+        const QString cardinality =
+            candidate.forward ? QStringLiteral("many-to-one")
+                              : (candidate.toOne ? QStringLiteral("one-to-one") : QStringLiteral("one-to-many"));
         details.append(QJsonObject{
             {"cardinality", cardinality},
             {"embedding", QStringLiteral("%1 with %2").arg(origin, candidate.target)},
-            {"relationship", QStringLiteral("%1 using %2(%3) and %4(%5)")
-                                 .arg(key.name, key.table, key.columns.join(u", "), key.targetTable,
-                                      key.targetColumns.join(u", "))},
+            {"relationship",
+             QStringLiteral("%1 using %2(%3) and %4(%5)")
+                 .arg(key.name, key.table, key.columns.join(u", "), key.targetTable, key.targetColumns.join(u", "))},
         });
         suggestions.append(QStringLiteral("'%1!%2'").arg(relation, key.name));
     }
-    return RestError{300, QStringLiteral("PGRST201"),
+    return RestError{300,
+                     QStringLiteral("PGRST201"),
                      QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
                          .arg(origin, relation),
                      details,

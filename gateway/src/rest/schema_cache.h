@@ -14,15 +14,17 @@
 
 namespace korvan::gateway::rest {
 
-struct Column {
+struct Column
+{
     QString name;
-    QString type;           // format_type() text, e.g. "text[]", "numeric(10,2)"
-    QString defaultExpr;    // the default as SQL (identity columns: their sequence), empty when none
+    QString type;        // format_type() text, e.g. "text[]", "numeric(10,2)"
+    QString defaultExpr; // the default as SQL (identity columns: their sequence), empty when none
 
     bool operator==(const Column &) const = default;
 };
 
-struct ForeignKey {
+struct ForeignKey
+{
     QString name;
     QString table;
     QStringList columns;
@@ -32,7 +34,8 @@ struct ForeignKey {
     bool operator==(const ForeignKey &) const = default;
 };
 
-struct Table {
+struct Table
+{
     QString name;
     std::vector<Column> columns;
     QStringList primaryKey;
@@ -42,7 +45,8 @@ struct Table {
     bool operator==(const Table &) const = default;
 };
 
-struct Argument {
+struct Argument
+{
     QString name;
     QString type;
     bool hasDefault = false;
@@ -50,22 +54,24 @@ struct Argument {
     bool operator==(const Argument &) const = default;
 };
 
-struct Function {
+struct Function
+{
     enum class Returns { Scalar, Composite, Void };
     QString name;
     std::vector<Argument> arguments;
     Returns returns = Returns::Scalar;
     bool returnsSet = false;
-    std::vector<Column> resultColumns;   // composite and table results
-    QString resultTable;                 // the table whose row type it returns, for embedding from results
+    std::vector<Column> resultColumns; // composite and table results
+    QString resultTable;               // the table whose row type it returns, for embedding from results
 
     bool operator==(const Function &) const = default;
 };
 
 // How an embed reaches its target from its origin through one foreign key.
-struct Relationship {
+struct Relationship
+{
     ForeignKey foreignKey;
-    bool forward = true;     // the key sits on the origin (many-to-one)
+    bool forward = true; // the key sits on the origin (many-to-one)
     bool toOne = true;
     QString origin;
     QString target;
@@ -76,7 +82,8 @@ struct Relationship {
 };
 
 // What the REST interface knows of the exposed schema; read once from pg_catalog and replaced whole on reload.
-struct SchemaCache {
+struct SchemaCache
+{
     QMap<QString, Table> tables;
     std::vector<ForeignKey> foreignKeys;
     QMultiMap<QString, Function> functions;

@@ -11,13 +11,34 @@ QByteArray castType(const QString &requested)
     // Common spellings map to their canonical names; anything else goes through as a quoted type name,
     // so an unknown type is PostgreSQL's error, never SQL text.
     static const QHash<QString, QByteArray> known{
-        {"text", "text"}, {"varchar", "varchar"}, {"int", "integer"}, {"integer", "integer"}, {"int4", "integer"},
-        {"int2", "smallint"}, {"smallint", "smallint"}, {"bigint", "bigint"}, {"int8", "bigint"},
-        {"numeric", "numeric"}, {"decimal", "numeric"}, {"real", "real"}, {"float4", "real"},
-        {"float", "double precision"}, {"float8", "double precision"}, {"double precision", "double precision"},
-        {"bool", "boolean"}, {"boolean", "boolean"}, {"date", "date"}, {"time", "time"},
-        {"timestamp", "timestamp"}, {"timestamptz", "timestamptz"}, {"uuid", "uuid"}, {"json", "json"},
-        {"jsonb", "jsonb"}, {"text[]", "text[]"}, {"integer[]", "integer[]"}, {"int[]", "integer[]"},
+        {"text", "text"},
+        {"varchar", "varchar"},
+        {"int", "integer"},
+        {"integer", "integer"},
+        {"int4", "integer"},
+        {"int2", "smallint"},
+        {"smallint", "smallint"},
+        {"bigint", "bigint"},
+        {"int8", "bigint"},
+        {"numeric", "numeric"},
+        {"decimal", "numeric"},
+        {"real", "real"},
+        {"float4", "real"},
+        {"float", "double precision"},
+        {"float8", "double precision"},
+        {"double precision", "double precision"},
+        {"bool", "boolean"},
+        {"boolean", "boolean"},
+        {"date", "date"},
+        {"time", "time"},
+        {"timestamp", "timestamp"},
+        {"timestamptz", "timestamptz"},
+        {"uuid", "uuid"},
+        {"json", "json"},
+        {"jsonb", "jsonb"},
+        {"text[]", "text[]"},
+        {"integer[]", "integer[]"},
+        {"int[]", "integer[]"},
     };
     const auto found = known.constFind(requested.toLower());
     return found != known.constEnd() ? found.value() : quoteIdentifier(requested);
@@ -26,31 +47,56 @@ QByteArray castType(const QString &requested)
 QByteArray sqlOperator(Operator op)
 {
     switch (op) {
-    case Operator::Eq: return "=";
-    case Operator::Neq: return "<>";
-    case Operator::Gt: return ">";
-    case Operator::Gte: return ">=";
-    case Operator::Lt: return "<";
-    case Operator::Lte: return "<=";
-    case Operator::Like: return "LIKE";
-    case Operator::Ilike: return "ILIKE";
-    case Operator::Match: return "~";
-    case Operator::Imatch: return "~*";
-    case Operator::Cs: return "@>";
-    case Operator::Cd: return "<@";
-    case Operator::Ov: return "&&";
-    case Operator::Sl: return "<<";
-    case Operator::Sr: return ">>";
-    case Operator::Nxr: return "&<";
-    case Operator::Nxl: return "&>";
-    case Operator::Adj: return "-|-";
-    case Operator::Fts: return "to_tsquery";
-    case Operator::Plfts: return "plainto_tsquery";
-    case Operator::Phfts: return "phraseto_tsquery";
-    case Operator::Wfts: return "websearch_to_tsquery";
-    case Operator::Is: return "IS";
-    case Operator::IsDistinct: return "IS DISTINCT FROM";
-    case Operator::In: return "= ANY";
+    case Operator::Eq:
+        return "=";
+    case Operator::Neq:
+        return "<>";
+    case Operator::Gt:
+        return ">";
+    case Operator::Gte:
+        return ">=";
+    case Operator::Lt:
+        return "<";
+    case Operator::Lte:
+        return "<=";
+    case Operator::Like:
+        return "LIKE";
+    case Operator::Ilike:
+        return "ILIKE";
+    case Operator::Match:
+        return "~";
+    case Operator::Imatch:
+        return "~*";
+    case Operator::Cs:
+        return "@>";
+    case Operator::Cd:
+        return "<@";
+    case Operator::Ov:
+        return "&&";
+    case Operator::Sl:
+        return "<<";
+    case Operator::Sr:
+        return ">>";
+    case Operator::Nxr:
+        return "&<";
+    case Operator::Nxl:
+        return "&>";
+    case Operator::Adj:
+        return "-|-";
+    case Operator::Fts:
+        return "to_tsquery";
+    case Operator::Plfts:
+        return "plainto_tsquery";
+    case Operator::Phfts:
+        return "phraseto_tsquery";
+    case Operator::Wfts:
+        return "websearch_to_tsquery";
+    case Operator::Is:
+        return "IS";
+    case Operator::IsDistinct:
+        return "IS DISTINCT FROM";
+    case Operator::In:
+        return "= ANY";
     }
     return "=";
 }
@@ -64,7 +110,8 @@ QByteArray joinCondition(const Relationship &relationship, const QByteArray &ori
 {
     QByteArrayList parts;
     for (const auto &[originColumn, targetColumn] : relationship.joinColumns())
-        parts.append(targetAlias + '.' + quoteIdentifier(targetColumn) + " = " + originAlias + '.' + quoteIdentifier(originColumn));
+        parts.append(targetAlias + '.' + quoteIdentifier(targetColumn) + " = " + originAlias + '.' +
+                     quoteIdentifier(originColumn));
     return parts.join(" AND ");
 }
 
@@ -96,11 +143,7 @@ QByteArray LevelSql::whereClause() const
     return where.isEmpty() ? QByteArray() : " WHERE " + where.join(" AND ");
 }
 
-SqlBuilder::SqlBuilder(const SchemaCache &cache, const QueryParams &query)
-    : m_cache(cache)
-    , m_query(query)
-{
-}
+SqlBuilder::SqlBuilder(const SchemaCache &cache, const QueryParams &query) : m_cache(cache), m_query(query) {}
 
 QByteArray SqlBuilder::bind(const std::optional<QByteArray> &value)
 {
@@ -164,10 +207,11 @@ LevelSql SqlBuilder::level(const Table &table, const QByteArray &alias, const st
     const LevelParams params = paramsFor(path, otherPath);
     LevelSql sql;
 
-    struct Embed {
+    struct Embed
+    {
         const SelectItem *item;
         Relationship relationship;
-        QByteArray body;       // FROM … WHERE … of the embedded rows, correlated with this level
+        QByteArray body; // FROM … WHERE … of the embedded rows, correlated with this level
     };
     std::vector<Embed> embeds;
     QByteArrayList columns;
@@ -197,8 +241,8 @@ LevelSql SqlBuilder::level(const Table &table, const QByteArray &alias, const st
                 rows += " LIMIT 1";
             columns.append("(SELECT row_to_json(_e) FROM (" + rows + ") _e) AS " + quoteIdentifier(item.outputName()));
         } else {
-            columns.append("COALESCE((SELECT json_agg(_e) FROM (" + rows + ") _e), '[]') AS "
-                           + quoteIdentifier(item.outputName()));
+            columns.append("COALESCE((SELECT json_agg(_e) FROM (" + rows + ") _e), '[]') AS " +
+                           quoteIdentifier(item.outputName()));
         }
     }
     sql.select = columns.join(", ");
@@ -279,9 +323,12 @@ QByteArray SqlBuilder::leaf(const Table &table, const QByteArray &alias, const F
     case Operator::In:
         expression = lhs + " = ANY(" + bind(arrayLiteral(operation.list)) + ')';
         break;
-    case Operator::Fts: case Operator::Plfts: case Operator::Phfts: case Operator::Wfts: {
-        const QByteArray config = operation.ftsConfig.isEmpty() ? QByteArray()
-                                                                : bind(operation.ftsConfig.toUtf8()) + "::regconfig, ";
+    case Operator::Fts:
+    case Operator::Plfts:
+    case Operator::Phfts:
+    case Operator::Wfts: {
+        const QByteArray config =
+            operation.ftsConfig.isEmpty() ? QByteArray() : bind(operation.ftsConfig.toUtf8()) + "::regconfig, ";
         expression = lhs + " @@ " + sqlOperator(operation.op) + '(' + config + bind(operation.value.toUtf8()) + ')';
         break;
     }
@@ -290,8 +337,9 @@ QByteArray SqlBuilder::leaf(const Table &table, const QByteArray &alias, const F
             QStringList items = operation.list;
             if (like)
                 std::transform(items.begin(), items.end(), items.begin(), likePattern);
-            expression = lhs + ' ' + sqlOperator(operation.op)
-                         + (operation.quantifier == Quantifier::Any ? " ANY(" : " ALL(") + bind(arrayLiteral(items)) + ')';
+            expression = lhs + ' ' + sqlOperator(operation.op) +
+                         (operation.quantifier == Quantifier::Any ? " ANY(" : " ALL(") + bind(arrayLiteral(items)) +
+                         ')';
         } else {
             const QString value = like ? likePattern(operation.value) : operation.value;
             expression = lhs + ' ' + sqlOperator(operation.op) + ' ' + bind(value.toUtf8());
@@ -323,9 +371,9 @@ QByteArray SqlBuilder::orderTerm(const Table &table, const QByteArray &alias, co
             throw RestException(errors::toManyOrder(table.name, term.relation));
         const Table *target = m_cache.table(relationship.target);
         const QByteArray targetAlias = nextAlias();
-        expression = "(SELECT " + columnExpression(*target, targetAlias, term.field) + " FROM "
-                     + qualifiedName(target->name) + ' ' + targetAlias + " WHERE "
-                     + joinCondition(relationship, alias, targetAlias) + " LIMIT 1)";
+        expression = "(SELECT " + columnExpression(*target, targetAlias, term.field) + " FROM " +
+                     qualifiedName(target->name) + ' ' + targetAlias + " WHERE " +
+                     joinCondition(relationship, alias, targetAlias) + " LIMIT 1)";
     }
     expression += term.descending ? " DESC" : " ASC";
     if (term.nullsFirst)

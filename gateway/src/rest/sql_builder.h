@@ -18,7 +18,8 @@ namespace korvan::gateway::rest {
 [[nodiscard]] QByteArray arrayLiteral(const QStringList &items);
 
 // The pieces of one level of a read: the root or an embed, already bound to a table alias.
-struct LevelSql {
+struct LevelSql
+{
     QByteArray select;
     QByteArrayList where;
     QByteArray order;

@@ -15,7 +15,8 @@ std::optional<QByteArray> parameter(QByteArrayView headerValue, QByteArrayView n
     return std::nullopt;
 }
 
-struct PartHeaders {
+struct PartHeaders
+{
     QByteArray disposition;
     QByteArray contentType;
 };
@@ -51,7 +52,7 @@ std::vector<std::pair<QByteArray, QByteArray>> headerParameters(QByteArrayView h
     std::vector<std::pair<QByteArray, QByteArray>> out;
     qsizetype i = headerValue.indexOf(';');
     while (i >= 0 && i < headerValue.size()) {
-        ++i;  // past ';'
+        ++i; // past ';'
         while (i < headerValue.size() && (headerValue[i] == ' ' || headerValue[i] == '\t'))
             ++i;
         const qsizetype eq = headerValue.indexOf('=', i);
@@ -121,7 +122,8 @@ std::variant<std::vector<MultipartPart>, MultipartError> parseMultipart(QByteArr
         if (!noHeaders && (headersEnd < 0 || (firstDelimiter >= 0 && headersEnd > firstDelimiter)))
             return MultipartError{QStringLiteral("multipart part without the end of its headers")};
         const qsizetype contentStart = noHeaders ? position + kCrlf.size() : headersEnd + 4;
-        const auto headers = readPartHeaders(noHeaders ? QByteArrayView() : body.sliced(position, headersEnd - position));
+        const auto headers =
+            readPartHeaders(noHeaders ? QByteArrayView() : body.sliced(position, headersEnd - position));
         if (!headers)
             return MultipartError{QStringLiteral("malformed multipart part header")};
         const qsizetype contentEnd = body.indexOf(nextDelimiter, contentStart);

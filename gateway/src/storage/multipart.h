@@ -10,16 +10,18 @@
 namespace korvan::gateway::storage {
 
 // One part of a multipart/form-data body (RFC 7578).
-struct MultipartPart {
+struct MultipartPart
+{
     QString name;
-    std::optional<QString> fileName;  // present on file parts, even when empty
-    QByteArray contentType;           // the part's own Content-Type, empty when it has none
+    std::optional<QString> fileName; // present on file parts, even when empty
+    QByteArray contentType;          // the part's own Content-Type, empty when it has none
     QByteArray body;
 
     bool operator==(const MultipartPart &) const = default;
 };
 
-struct MultipartError {
+struct MultipartError
+{
     QString message;
 };
 
@@ -27,7 +29,7 @@ struct MultipartError {
 [[nodiscard]] std::optional<QByteArray> multipartBoundary(QByteArrayView contentType);
 
 [[nodiscard]] std::variant<std::vector<MultipartPart>, MultipartError> parseMultipart(QByteArrayView body,
-                                                                                     QByteArrayView boundary);
+                                                                                      QByteArrayView boundary);
 
 // Splits `type; a=1; b="x;y"` into its parameters (lower-case names, quotes and backslash escapes removed).
 [[nodiscard]] std::vector<std::pair<QByteArray, QByteArray>> headerParameters(QByteArrayView headerValue);

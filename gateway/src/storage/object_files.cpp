@@ -91,8 +91,8 @@ std::optional<ObjectFiles::Staged> ObjectFiles::stage(const QByteArray &bytes) c
         return std::nullopt;
     Staged staged(QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part")));
     QFile file(staged.m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kFilePermissions) || file.write(bytes) != bytes.size()
-        || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kFilePermissions) || file.write(bytes) != bytes.size() ||
+        !file.flush())
         return std::nullopt;
     // The rename that follows must never expose a file whose bytes are still only in the page cache.
     if (::fsync(file.handle()) != 0)

@@ -19,11 +19,19 @@ QByteArray isoTime(const QByteArray &column)
 QByteArray objectJson(const QByteArray &alias)
 {
     const QByteArray a = alias + '.';
-    return "json_build_object('name', " + a + "name, 'bucket_id', " + a + "bucket_id, 'owner', " + a + "owner, "
-           "'owner_id', " + a + "owner_id, 'id', " + a + "id, 'version', " + a + "version, "
-           "'created_at', " + isoTime(a + "created_at") + ", 'updated_at', " + isoTime(a + "updated_at") + ", "
-           "'last_accessed_at', " + isoTime(a + "last_accessed_at") + ", 'metadata', " + a + "metadata, "
-           "'user_metadata', " + a + "user_metadata)";
+    return "json_build_object('name', " + a + "name, 'bucket_id', " + a + "bucket_id, 'owner', " + a +
+           "owner, "
+           "'owner_id', " +
+           a + "owner_id, 'id', " + a + "id, 'version', " + a +
+           "version, "
+           "'created_at', " +
+           isoTime(a + "created_at") + ", 'updated_at', " + isoTime(a + "updated_at") +
+           ", "
+           "'last_accessed_at', " +
+           isoTime(a + "last_accessed_at") + ", 'metadata', " + a +
+           "metadata, "
+           "'user_metadata', " +
+           a + "user_metadata)";
 }
 
 QJsonObject jsonObject(const std::optional<QByteArray> &text)
@@ -36,10 +44,14 @@ QByteArray sortExpression(const ListQuery &query)
     const QByteArray direction = query.ascending ? " asc" : " desc";
     const QByteArray byName = "name collate \"C\"" + direction;
     switch (query.column) {
-    case ListSortColumn::UpdatedAt: return "updated_at" + direction + " nulls last, " + byName;
-    case ListSortColumn::CreatedAt: return "created_at" + direction + " nulls last, " + byName;
-    case ListSortColumn::LastAccessedAt: return "last_accessed_at" + direction + " nulls last, " + byName;
-    case ListSortColumn::Name: break;
+    case ListSortColumn::UpdatedAt:
+        return "updated_at" + direction + " nulls last, " + byName;
+    case ListSortColumn::CreatedAt:
+        return "created_at" + direction + " nulls last, " + byName;
+    case ListSortColumn::LastAccessedAt:
+        return "last_accessed_at" + direction + " nulls last, " + byName;
+    case ListSortColumn::Name:
+        break;
     }
     return byName;
 }
@@ -47,7 +59,9 @@ QByteArray sortExpression(const ListQuery &query)
 QString likePattern(const QString &literalPrefix)
 {
     QString escaped = literalPrefix;
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    escaped.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
     return escaped + u'%';
 }
 
@@ -81,9 +95,9 @@ std::optional<BucketRow> bucketFrom(const PgResult &result)
 
 PgStatement selectObject(const QString &bucket, const QString &name)
 {
-    return {"select o.id, o.bucket_id, o.name, o.version, o.metadata::text, o.user_metadata::text, "
-                + isoTime("o.created_at") + ", " + isoTime("o.updated_at") + ", " + isoTime("o.last_accessed_at")
-                + " from storage.objects o where o.bucket_id = $1 and o.name = $2",
+    return {"select o.id, o.bucket_id, o.name, o.version, o.metadata::text, o.user_metadata::text, " +
+                isoTime("o.created_at") + ", " + isoTime("o.updated_at") + ", " + isoTime("o.last_accessed_at") +
+                " from storage.objects o where o.bucket_id = $1 and o.name = $2",
             {bucket.toUtf8(), name.toUtf8()}};
 }
 
@@ -92,14 +106,22 @@ std::optional<ObjectRow> objectFrom(const PgResult &result)
     if (result.rowCount() == 0)
         return std::nullopt;
     const auto text = [&](int column) { return QString::fromUtf8(result.value(0, column)); };
-    return ObjectRow{text(0), text(1), text(2), text(3), jsonObject(result.nullableValue(0, 4)),
-                     jsonObject(result.nullableValue(0, 5)), text(6), text(7), text(8)};
+    return ObjectRow{text(0),
+                     text(1),
+                     text(2),
+                     text(3),
+                     jsonObject(result.nullableValue(0, 4)),
+                     jsonObject(result.nullableValue(0, 5)),
+                     text(6),
+                     text(7),
+                     text(8)};
 }
 
 PgStatement insertObject(const ObjectWrite &write)
 {
-    QByteArray sql = "insert into storage.objects as o (bucket_id, name, owner, owner_id, metadata, user_metadata, version) "
-                     "values ($1, $2, $3::uuid, $4, $5::jsonb, $6::jsonb, gen_random_uuid()::text)";
+    QByteArray sql =
+        "insert into storage.objects as o (bucket_id, name, owner, owner_id, metadata, user_metadata, version) "
+        "values ($1, $2, $3::uuid, $4, $5::jsonb, $6::jsonb, gen_random_uuid()::text)";
     if (write.upsert)
         sql += " on conflict (bucket_id, name) do update set owner = excluded.owner, owner_id = excluded.owner_id, "
                "metadata = excluded.metadata, user_metadata = excluded.user_metadata, version = excluded.version, "
@@ -107,23 +129,25 @@ PgStatement insertObject(const ObjectWrite &write)
     sql += " returning o.id, (o.xmax = 0) as inserted";
     const bool ownerIsUuid = !QUuid::fromString(write.ownerId).isNull();
     return {sql,
-            {write.bucket.toUtf8(), write.name.toUtf8(),
-             ownerIsUuid ? nullableText(write.ownerId) : std::nullopt, nullableText(write.ownerId),
-             QJsonDocument(write.metadata).toJson(QJsonDocument::Compact),
-             write.userMetadata ? std::optional<QByteArray>(QJsonDocument(*write.userMetadata).toJson(QJsonDocument::Compact))
-                                : std::nullopt}};
+            {write.bucket.toUtf8(), write.name.toUtf8(), ownerIsUuid ? nullableText(write.ownerId) : std::nullopt,
+             nullableText(write.ownerId), QJsonDocument(write.metadata).toJson(QJsonDocument::Compact),
+             write.userMetadata
+                 ? std::optional<QByteArray>(QJsonDocument(*write.userMetadata).toJson(QJsonDocument::Compact))
+                 : std::nullopt}};
 }
 
 PgStatement deleteObject(const QString &bucket, const QString &name)
 {
-    return {"delete from storage.objects where bucket_id = $1 and name = $2 returning id", {bucket.toUtf8(), name.toUtf8()}};
+    return {"delete from storage.objects where bucket_id = $1 and name = $2 returning id",
+            {bucket.toUtf8(), name.toUtf8()}};
 }
 
 PgStatement deleteObjects(const QString &bucket, const QStringList &names)
 {
     return {"with o as (delete from storage.objects where bucket_id = $1 "
             "and name in (select jsonb_array_elements_text($2::jsonb)) returning *) "
-            "select coalesce(json_agg(" + objectJson("o") + "), '[]')::text, coalesce(json_agg(o.id), '[]')::text from o",
+            "select coalesce(json_agg(" +
+                objectJson("o") + "), '[]')::text, coalesce(json_agg(o.id), '[]')::text from o",
             {bucket.toUtf8(), jsonArrayOf(names)}};
 }
 
@@ -148,8 +172,12 @@ PgStatement listObjects(const ListQuery &query)
     const QByteArray order = sortExpression(query);
     const QByteArray sql =
         "select coalesce(json_agg(json_build_object('name', i.name, 'id', i.id, "
-        "'updated_at', " + isoTime("i.updated_at") + ", 'created_at', " + isoTime("i.created_at") + ", "
-        "'last_accessed_at', " + isoTime("i.last_accessed_at") + ", 'metadata', i.metadata) order by " + order + "), '[]')::text "
+        "'updated_at', " +
+        isoTime("i.updated_at") + ", 'created_at', " + isoTime("i.created_at") +
+        ", "
+        "'last_accessed_at', " +
+        isoTime("i.last_accessed_at") + ", 'metadata', i.metadata) order by " + order +
+        "), '[]')::text "
         "from (select * from ("
         "  select distinct on (o.path_tokens[$3]) o.path_tokens[$3] as name, null::uuid as id, "
         "         null::timestamptz as updated_at, null::timestamptz as created_at, "
@@ -158,7 +186,8 @@ PgStatement listObjects(const ListQuery &query)
         "  union all "
         "  select o.path_tokens[$3], o.id, o.updated_at, o.created_at, o.last_accessed_at, o.metadata "
         "    from storage.objects o where o.bucket_id = $1 and o.level = $3 and o.name ilike $2 escape '\\' "
-        ") items order by " + order + " limit $4 offset $5) i";
+        ") items order by " +
+        order + " limit $4 offset $5) i";
     return {sql,
             {query.bucket.toUtf8(), likePattern(folder + query.search).toUtf8(), QByteArray::number(level),
              QByteArray::number(query.limit), QByteArray::number(query.offset)}};

@@ -15,7 +15,8 @@ namespace korvan::gateway::storage {
 // The SQL the storage service runs. Every value is a bound parameter; the only text spliced in comes from
 // the fixed choices below (sort column and direction).
 
-struct BucketRow {
+struct BucketRow
+{
     QString id;
     bool isPublic = false;
     std::optional<qint64> fileSizeLimit;
@@ -24,7 +25,8 @@ struct BucketRow {
     bool operator==(const BucketRow &) const = default;
 };
 
-struct ObjectRow {
+struct ObjectRow
+{
     QString id;
     QString bucket;
     QString name;
@@ -39,10 +41,11 @@ struct ObjectRow {
 };
 
 // What a write records about an object, with its owner taken from the caller's `sub`.
-struct ObjectWrite {
+struct ObjectWrite
+{
     QString bucket;
     QString name;
-    QString ownerId;  // empty for callers without a user
+    QString ownerId; // empty for callers without a user
     QJsonObject metadata;
     std::optional<QJsonObject> userMetadata;
     bool upsert = false;
@@ -50,9 +53,10 @@ struct ObjectWrite {
 
 enum class ListSortColumn { Name, UpdatedAt, CreatedAt, LastAccessedAt };
 
-struct ListQuery {
+struct ListQuery
+{
     QString bucket;
-    QString prefix;  // a folder, without leading or trailing '/'
+    QString prefix; // a folder, without leading or trailing '/'
     QString search;
     qint64 limit = 100;
     qint64 offset = 0;

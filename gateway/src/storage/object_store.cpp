@@ -8,7 +8,7 @@ namespace {
 
 // Why the bucket refuses the write (missing, too large, type not allowed), if it does.
 std::optional<StorageError> admissionError(const GatewayConfig &config, const PgResult &bucketResult,
-                                          const ObjectWrite &write, qint64 size)
+                                           const ObjectWrite &write, qint64 size)
 {
     if (!bucketResult.ok())
         return storageErrorFrom(bucketResult.error());

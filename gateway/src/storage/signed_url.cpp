@@ -18,8 +18,8 @@ QByteArray signToken(QJsonObject claims, const QString &bucket, const QString &k
 
 } // namespace
 
-QByteArray signDownloadToken(const QString &bucket, const QString &key, qint64 expiresInSeconds, const QByteArray &secret,
-                             const QDateTime &now)
+QByteArray signDownloadToken(const QString &bucket, const QString &key, qint64 expiresInSeconds,
+                             const QByteArray &secret, const QDateTime &now)
 {
     return signToken({}, bucket, key, expiresInSeconds, secret, now);
 }
@@ -32,12 +32,14 @@ QByteArray signUploadToken(const QString &bucket, const QString &key, const QStr
 
 QString signedUrlPath(LinkPurpose purpose, const QString &bucket, const QString &key, const QByteArray &token)
 {
-    const QString area = purpose == LinkPurpose::Upload ? QStringLiteral("/object/upload/sign/") : QStringLiteral("/object/sign/");
+    const QString area =
+        purpose == LinkPurpose::Upload ? QStringLiteral("/object/upload/sign/") : QStringLiteral("/object/sign/");
     return area + bucket + u'/' + key + QStringLiteral("?token=") + QString::fromLatin1(token);
 }
 
-std::variant<QJsonObject, StorageError> verifyObjectToken(QByteArrayView token, LinkPurpose purpose, const QString &bucket,
-                                                          const QString &key, const QByteArray &secret, const QDateTime &now)
+std::variant<QJsonObject, StorageError> verifyObjectToken(QByteArrayView token, LinkPurpose purpose,
+                                                          const QString &bucket, const QString &key,
+                                                          const QByteArray &secret, const QDateTime &now)
 {
     if (token.isEmpty())
         return StorageError::invalidRequest(QStringLiteral("querystring must have required property 'token'"));
@@ -46,7 +48,7 @@ std::variant<QJsonObject, StorageError> verifyObjectToken(QByteArrayView token, 
         if (error->failure == JwtFailure::Expired)
             return StorageError::invalidJwt(QStringLiteral("jwt expired"));
         return StorageError::invalidJwt(error->failure == JwtFailure::BadSignature ? QStringLiteral("invalid signature")
-                                                                                 : QStringLiteral("jwt malformed"));
+                                                                                   : QStringLiteral("jwt malformed"));
     }
     const QJsonObject &claims = std::get<QJsonObject>(verified);
     const QJsonValue expiry = claims.value(QStringLiteral("exp"));

@@ -13,8 +13,8 @@ namespace korvan::gateway::storage {
 
 // What a signed link lets its holder do with one object, without signing in.
 enum class LinkPurpose {
-    Download,  // claims {url, iat, exp}
-    Upload,    // claims {url, owner, upsert, iat, exp}
+    Download, // claims {url, iat, exp}
+    Upload,   // claims {url, owner, upsert, iat, exp}
 };
 
 inline constexpr qint64 kUploadLinkSeconds = 2 * 60 * 60;
@@ -35,8 +35,8 @@ inline constexpr qint64 kUploadLinkSeconds = 2 * 60 * 60;
 
 // The token's claims when it is genuine, unexpired, made for exactly this bucket and key and for this
 // purpose. Expiry is exact: unlike session tokens, a link gets no clock-skew grace.
-[[nodiscard]] std::variant<QJsonObject, StorageError> verifyObjectToken(
-    QByteArrayView token, LinkPurpose purpose, const QString &bucket, const QString &key, const QByteArray &secret,
-    const QDateTime &now = QDateTime::currentDateTimeUtc());
+[[nodiscard]] std::variant<QJsonObject, StorageError>
+verifyObjectToken(QByteArrayView token, LinkPurpose purpose, const QString &bucket, const QString &key,
+                  const QByteArray &secret, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 } // namespace korvan::gateway::storage

@@ -8,8 +8,8 @@ namespace korvan::gateway::storage {
 
 HttpResponse StorageError::toResponse() const
 {
-    const QJsonObject body{{"statusCode", QString::number(statusCode)}, {"code", code}, {"error", error},
-                           {"message", message}};
+    const QJsonObject body{
+        {"statusCode", QString::number(statusCode)}, {"code", code}, {"error", error}, {"message", message}};
     return HttpResponse::json(statusCode >= 500 ? 500 : 400, QJsonDocument(body));
 }
 
@@ -20,12 +20,14 @@ StorageError StorageError::objectNotFound()
 
 StorageError StorageError::bucketNotFound()
 {
-    return {404, QStringLiteral("NoSuchBucket"), QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found")};
+    return {404, QStringLiteral("NoSuchBucket"), QStringLiteral("Bucket not found"),
+            QStringLiteral("Bucket not found")};
 }
 
 StorageError StorageError::duplicate()
 {
-    return {409, QStringLiteral("Duplicate"), QStringLiteral("Duplicate"), QStringLiteral("The resource already exists")};
+    return {409, QStringLiteral("Duplicate"), QStringLiteral("Duplicate"),
+            QStringLiteral("The resource already exists")};
 }
 
 StorageError StorageError::accessDenied(const QString &message)
@@ -35,7 +37,8 @@ StorageError StorageError::accessDenied(const QString &message)
 
 StorageError StorageError::invalidKey(const QString &key)
 {
-    return {400, QStringLiteral("InvalidKey"), QStringLiteral("Invalid Input"), QStringLiteral("Invalid key: %1").arg(key)};
+    return {400, QStringLiteral("InvalidKey"), QStringLiteral("Invalid Input"),
+            QStringLiteral("Invalid key: %1").arg(key)};
 }
 
 StorageError StorageError::invalidBucketName(const QString &bucket)

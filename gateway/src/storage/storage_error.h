@@ -8,7 +8,8 @@ namespace korvan::gateway::storage {
 
 // One failure of the storage API. Clients read `statusCode` and `message` from the body: the HTTP status is
 // 400 for every 4xx-class error and 500 for the rest, as the hosted service answers for historical reasons.
-struct StorageError {
+struct StorageError
+{
     int statusCode = 400;
     QString code;
     QString error;
@@ -37,7 +38,8 @@ struct StorageError {
 };
 
 // Carries a StorageError up through the coroutines of one request; the service turns it into the answer.
-struct StorageFailure {
+struct StorageFailure
+{
     StorageError error;
 };
 

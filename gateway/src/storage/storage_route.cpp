@@ -24,7 +24,8 @@ bool hasForbiddenCharacter(const QString &text)
 
 enum class KeyNeed { None, Optional, Required };
 
-struct RouteShape {
+struct RouteShape
+{
     StorageOperation operation;
     KeyNeed key;
 };
@@ -114,8 +115,8 @@ std::optional<StorageError> validateObjectKey(const QString &key)
 
 std::optional<StorageError> validateBucketName(const QString &bucket)
 {
-    if (bucket.isEmpty() || bucket.size() > 100 || bucket.contains(u'/') || hasForbiddenCharacter(bucket)
-        || bucket == u"." || bucket == u"..")
+    if (bucket.isEmpty() || bucket.size() > 100 || bucket.contains(u'/') || hasForbiddenCharacter(bucket) ||
+        bucket == u"." || bucket == u"..")
         return StorageError::invalidBucketName(bucket);
     return std::nullopt;
 }

@@ -18,25 +18,26 @@ inline constexpr qsizetype kMaxObjectKeyBytes = 1024;
 [[nodiscard]] std::optional<StorageError> validateBucketName(const QString &bucket);
 
 enum class StorageOperation {
-    Upload,          // POST /object/<bucket>/<key>
-    Update,          // PUT /object/<bucket>/<key>
-    Download,        // GET|HEAD /object/<bucket>/<key>, /object/authenticated/<bucket>/<key>
-    DownloadPublic,  // GET|HEAD /object/public/<bucket>/<key>
-    DownloadSigned,  // GET|HEAD /object/sign/<bucket>/<key>?token=
-    Info,            // GET /object/info/<bucket>/<key>, /object/info/authenticated/<bucket>/<key>
-    InfoPublic,      // GET /object/info/public/<bucket>/<key>
-    Delete,          // DELETE /object/<bucket>/<key>
-    DeleteMany,      // DELETE /object/<bucket> {"prefixes":[...]}
-    Sign,            // POST /object/sign/<bucket>/<key>
-    SignMany,        // POST /object/sign/<bucket> {"expiresIn","paths"}
-    Move,            // POST /object/move
-    Copy,            // POST /object/copy
-    List,            // POST /object/list/<bucket>
-    SignUpload,      // POST /object/upload/sign/<bucket>/<key>
-    UploadSigned,    // PUT /object/upload/sign/<bucket>/<key>?token=
+    Upload,         // POST /object/<bucket>/<key>
+    Update,         // PUT /object/<bucket>/<key>
+    Download,       // GET|HEAD /object/<bucket>/<key>, /object/authenticated/<bucket>/<key>
+    DownloadPublic, // GET|HEAD /object/public/<bucket>/<key>
+    DownloadSigned, // GET|HEAD /object/sign/<bucket>/<key>?token=
+    Info,           // GET /object/info/<bucket>/<key>, /object/info/authenticated/<bucket>/<key>
+    InfoPublic,     // GET /object/info/public/<bucket>/<key>
+    Delete,         // DELETE /object/<bucket>/<key>
+    DeleteMany,     // DELETE /object/<bucket> {"prefixes":[...]}
+    Sign,           // POST /object/sign/<bucket>/<key>
+    SignMany,       // POST /object/sign/<bucket> {"expiresIn","paths"}
+    Move,           // POST /object/move
+    Copy,           // POST /object/copy
+    List,           // POST /object/list/<bucket>
+    SignUpload,     // POST /object/upload/sign/<bucket>/<key>
+    UploadSigned,   // PUT /object/upload/sign/<bucket>/<key>?token=
 };
 
-struct StorageRoute {
+struct StorageRoute
+{
     StorageOperation operation = StorageOperation::Download;
     QString bucket;
     QString key;

@@ -43,8 +43,8 @@ QStringList stringArrayOf(const QJsonObject &body, const QString &field)
         items.append(item.toString());
     }
     if (!value.isArray() || items.isEmpty() || items.size() > 1000)
-        throw StorageFailure{StorageError::invalidRequest(
-            QStringLiteral("body/%1 must be a list of 1 to 1000 texts").arg(field))};
+        throw StorageFailure{
+            StorageError::invalidRequest(QStringLiteral("body/%1 must be a list of 1 to 1000 texts").arg(field))};
     return items;
 }
 
@@ -68,7 +68,8 @@ ListQuery listQueryFrom(const QString &bucket, const QJsonObject &body)
         if (value.isUndefined() || value.isNull())
             return fallback;
         if (!value.isDouble() || value.toDouble() < 0 || value.toDouble() != std::floor(value.toDouble()))
-            throw StorageFailure{StorageError::invalidRequest(QStringLiteral("body/%1 must be a whole number >= 0").arg(QLatin1String(field)))};
+            throw StorageFailure{StorageError::invalidRequest(
+                QStringLiteral("body/%1 must be a whole number >= 0").arg(QLatin1String(field)))};
         return qint64(value.toDouble());
     };
     query.limit = count("limit", 100);
@@ -76,12 +77,14 @@ ListQuery listQueryFrom(const QString &bucket, const QJsonObject &body)
     const QJsonObject sortBy = body.value(QStringLiteral("sortBy")).toObject();
     const QString column = sortBy.value(QStringLiteral("column")).toString(QStringLiteral("name"));
     const QString order = sortBy.value(QStringLiteral("order")).toString(QStringLiteral("asc")).toLower();
-    static const QHash<QString, ListSortColumn> columns{{QStringLiteral("name"), ListSortColumn::Name},
-                                                        {QStringLiteral("updated_at"), ListSortColumn::UpdatedAt},
-                                                        {QStringLiteral("created_at"), ListSortColumn::CreatedAt},
-                                                        {QStringLiteral("last_accessed_at"), ListSortColumn::LastAccessedAt}};
+    static const QHash<QString, ListSortColumn> columns{
+        {QStringLiteral("name"), ListSortColumn::Name},
+        {QStringLiteral("updated_at"), ListSortColumn::UpdatedAt},
+        {QStringLiteral("created_at"), ListSortColumn::CreatedAt},
+        {QStringLiteral("last_accessed_at"), ListSortColumn::LastAccessedAt}};
     if (!columns.contains(column) || (order != u"asc" && order != u"desc"))
-        throw StorageFailure{StorageError::invalidRequest(QStringLiteral("body/sortBy must name a column and asc or desc"))};
+        throw StorageFailure{
+            StorageError::invalidRequest(QStringLiteral("body/sortBy must name a column and asc or desc"))};
     query.column = columns.value(column);
     query.ascending = order == u"asc";
     return query;
@@ -120,11 +123,7 @@ QJsonObject jsonBodyOf(const HttpRequest &request)
     return document.object();
 }
 
-StorageService::StorageService(GatewayContext &context)
-    : m_context(context)
-    , m_files(context.config.storageRoot)
-{
-}
+StorageService::StorageService(GatewayContext &context) : m_context(context), m_files(context.config.storageRoot) {}
 
 Caller StorageService::requireCaller(const HttpRequest &request) const
 {
@@ -162,21 +161,32 @@ QCoro::Task<HttpResponse> StorageService::dispatch(const HttpRequest &request, c
 {
     switch (route.operation) {
     case StorageOperation::Upload:
-    case StorageOperation::Update: co_return co_await upload(request, route);
+    case StorageOperation::Update:
+        co_return co_await upload(request, route);
     case StorageOperation::Download:
     case StorageOperation::DownloadPublic:
     case StorageOperation::DownloadSigned:
     case StorageOperation::Info:
-    case StorageOperation::InfoPublic: co_return co_await download(request, route);
-    case StorageOperation::Delete: co_return co_await remove(request, route);
-    case StorageOperation::DeleteMany: co_return co_await removeMany(request, route);
-    case StorageOperation::Sign: co_return co_await sign(request, route);
-    case StorageOperation::SignMany: co_return co_await signMany(request, route);
-    case StorageOperation::Move: co_return co_await move(request);
-    case StorageOperation::Copy: co_return co_await copy(request);
-    case StorageOperation::List: co_return co_await list(request, route);
-    case StorageOperation::SignUpload: co_return co_await signUpload(request, route);
-    case StorageOperation::UploadSigned: co_return co_await uploadSigned(request, route);
+    case StorageOperation::InfoPublic:
+        co_return co_await download(request, route);
+    case StorageOperation::Delete:
+        co_return co_await remove(request, route);
+    case StorageOperation::DeleteMany:
+        co_return co_await removeMany(request, route);
+    case StorageOperation::Sign:
+        co_return co_await sign(request, route);
+    case StorageOperation::SignMany:
+        co_return co_await signMany(request, route);
+    case StorageOperation::Move:
+        co_return co_await move(request);
+    case StorageOperation::Copy:
+        co_return co_await copy(request);
+    case StorageOperation::List:
+        co_return co_await list(request, route);
+    case StorageOperation::SignUpload:
+        co_return co_await signUpload(request, route);
+    case StorageOperation::UploadSigned:
+        co_return co_await uploadSigned(request, route);
     }
     co_return StorageError::routeNotFound(request.method, request.rawPath).toResponse();
 }
@@ -187,8 +197,8 @@ QCoro::Task<HttpResponse> StorageService::download(const HttpRequest &request, c
     const bool publicRead = operation == StorageOperation::DownloadPublic || operation == StorageOperation::InfoPublic;
     DbIdentity identity = platformIdentity();
     if (operation == StorageOperation::DownloadSigned) {
-        const auto claims = verifyObjectToken(request.queryValue(u"token").toUtf8(), LinkPurpose::Download, route.bucket,
-                                              route.key, m_context.config.jwtSecret);
+        const auto claims = verifyObjectToken(request.queryValue(u"token").toUtf8(), LinkPurpose::Download,
+                                              route.bucket, route.key, m_context.config.jwtSecret);
         if (const auto *error = std::get_if<StorageError>(&claims))
             throw StorageFailure{*error};
     } else if (!publicRead) {
@@ -245,13 +255,17 @@ QCoro::Task<PgResult> StorageService::runOne(const Caller &caller, PgStatement s
 HttpResponse StorageService::objectResponse(const ObjectRow &row, const HttpRequest &request) const
 {
     const QByteArray eTag = row.metadata.value(QStringLiteral("eTag")).toString().toUtf8();
-    const QByteArray mimeType = row.metadata.value(QStringLiteral("mimetype")).toString(QStringLiteral("application/octet-stream")).toUtf8();
+    const QByteArray mimeType =
+        row.metadata.value(QStringLiteral("mimetype")).toString(QStringLiteral("application/octet-stream")).toUtf8();
     HttpResponse response;
     response.setHeader("Content-Type", mimeType);
-    response.setHeader("Cache-Control", row.metadata.value(QStringLiteral("cacheControl")).toString(QStringLiteral("no-cache")).toUtf8());
+    response.setHeader(
+        "Cache-Control",
+        row.metadata.value(QStringLiteral("cacheControl")).toString(QStringLiteral("no-cache")).toUtf8());
     if (!eTag.isEmpty())
         response.setHeader("ETag", eTag);
-    if (const QByteArray modified = httpDate(row.metadata.value(QStringLiteral("lastModified")).toString()); !modified.isEmpty())
+    if (const QByteArray modified = httpDate(row.metadata.value(QStringLiteral("lastModified")).toString());
+        !modified.isEmpty())
         response.setHeader("Last-Modified", modified);
     response.setHeader("X-Content-Type-Options", "nosniff");
     // Objects share their origin with the public phone pages: a stored SVG or HTML opened by itself runs no
@@ -259,10 +273,12 @@ HttpResponse StorageService::objectResponse(const ObjectRow &row, const HttpRequ
     response.setHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox");
 
     const QList<QPair<QString, QString>> query = request.queryItems();
-    const auto download = std::find_if(query.begin(), query.end(), [](const auto &item) { return item.first == u"download"; });
+    const auto download =
+        std::find_if(query.begin(), query.end(), [](const auto &item) { return item.first == u"download"; });
     if (download != query.end())
-        response.setHeader("Content-Disposition",
-                           attachmentDisposition(download->second.isEmpty() ? row.name.section(u'/', -1) : download->second));
+        response.setHeader(
+            "Content-Disposition",
+            attachmentDisposition(download->second.isEmpty() ? row.name.section(u'/', -1) : download->second));
     else if (!isInlineImageType(mimeType))
         response.setHeader("Content-Disposition", "attachment");
 
@@ -286,7 +302,8 @@ QCoro::Task<HttpResponse> StorageService::sign(const HttpRequest &request, const
     co_await findObject(std::move(identity), route, false);
     const QByteArray token = signDownloadToken(route.bucket, route.key, expiresIn, m_context.config.jwtSecret);
     co_return HttpResponse::json(
-        200, QJsonDocument(QJsonObject{{"signedURL", signedUrlPath(LinkPurpose::Download, route.bucket, route.key, token)}}));
+        200, QJsonDocument(
+                 QJsonObject{{"signedURL", signedUrlPath(LinkPurpose::Download, route.bucket, route.key, token)}}));
 }
 
 QCoro::Task<HttpResponse> StorageService::signMany(const HttpRequest &request, const StorageRoute &route)
@@ -309,7 +326,8 @@ QCoro::Task<HttpResponse> StorageService::signMany(const HttpRequest &request, c
             const QByteArray token = signDownloadToken(route.bucket, path, expiresIn, m_context.config.jwtSecret);
             item.insert(QStringLiteral("signedURL"), signedUrlPath(LinkPurpose::Download, route.bucket, path, token));
         } else {
-            item.insert(QStringLiteral("error"), QStringLiteral("Either the object does not exist or you do not have access to it"));
+            item.insert(QStringLiteral("error"),
+                        QStringLiteral("Either the object does not exist or you do not have access to it"));
         }
         answer.append(item);
     }
@@ -329,7 +347,8 @@ QCoro::Task<HttpResponse> StorageService::list(const HttpRequest &request, const
 void installStorage(HttpServer &server, GatewayContext &context)
 {
     auto service = std::make_shared<StorageService>(context);
-    server.route(kStoragePrefix.toString(), [service](HttpRequest request) { return service->handle(std::move(request)); });
+    server.route(kStoragePrefix.toString(),
+                 [service](HttpRequest request) { return service->handle(std::move(request)); });
 }
 
 } // namespace korvan::gateway::storage

@@ -33,7 +33,8 @@ QString bucketIn(const QJsonObject &body, const QString &field, const QString &f
 }
 
 // The source and destination of a move or copy.
-struct Transfer {
+struct Transfer
+{
     QString bucket;
     QString sourceKey;
     QString destinationBucket;
@@ -51,8 +52,8 @@ Transfer transferIn(const QJsonObject &body)
 }
 
 // The copy keeps the source's recorded type and cache settings; its own metadata follows copyMetadata.
-ObjectWrite copyWrite(const ObjectRow &source, const QJsonObject &body, const Transfer &transfer, const QString &ownerId,
-                      bool upsert)
+ObjectWrite copyWrite(const ObjectRow &source, const QJsonObject &body, const Transfer &transfer,
+                      const QString &ownerId, bool upsert)
 {
     QJsonObject metadata = source.metadata;
     metadata.insert(QStringLiteral("lastModified"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
@@ -101,7 +102,8 @@ QCoro::Task<HttpResponse> StorageService::storeUpload(const HttpRequest &request
     if (const auto *error = std::get_if<StorageError>(&parsed))
         co_return error->toResponse();
     const UploadBody &body = std::get<UploadBody>(parsed);
-    const ObjectWrite write{route.bucket, route.key, ownerId, objectMetadata(body.bytes, body.mimeType, body.cacheControl),
+    const ObjectWrite write{route.bucket,      route.key,
+                            ownerId,           objectMetadata(body.bytes, body.mimeType, body.cacheControl),
                             body.userMetadata, upsert};
     Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
     const QString id = co_await storeObject(m_context.config, m_files, transaction, write, body.bytes);
@@ -118,7 +120,8 @@ QCoro::Task<HttpResponse> StorageService::signUpload(const HttpRequest &request,
     const PgResult tried = co_await runOne(caller, std::move(statement), true);
     if (!tried.ok())
         co_return storageErrorFrom(tried.error()).toResponse();
-    const QByteArray token = signUploadToken(route.bucket, route.key, caller.userId(), upsert, m_context.config.jwtSecret);
+    const QByteArray token =
+        signUploadToken(route.bucket, route.key, caller.userId(), upsert, m_context.config.jwtSecret);
     const QJsonObject answer{{"url", signedUrlPath(LinkPurpose::Upload, route.bucket, route.key, token)},
                              {"token", QString::fromLatin1(token)}};
     co_return HttpResponse::json(200, QJsonDocument(answer));
@@ -137,11 +140,13 @@ QCoro::Task<HttpResponse> StorageService::copy(const HttpRequest &request)
     const auto bytes = source ? m_files.read(source->id) : std::nullopt;
     if (!bytes) {
         co_await transaction.rollback();
-        throw StorageFailure{sourceResult.ok() ? StorageError::objectNotFound() : storageErrorFrom(sourceResult.error())};
+        throw StorageFailure{sourceResult.ok() ? StorageError::objectNotFound()
+                                               : storageErrorFrom(sourceResult.error())};
     }
     const ObjectWrite write = copyWrite(*source, body, transfer, caller.userId(), upsertRequested(request));
     const QString id = co_await storeObject(m_context.config, m_files, transaction, write, *bytes);
-    co_return HttpResponse::json(200, QJsonDocument(keyAnswer(transfer.destinationBucket, transfer.destinationKey, id)));
+    co_return HttpResponse::json(200,
+                                 QJsonDocument(keyAnswer(transfer.destinationBucket, transfer.destinationKey, id)));
 }
 
 QCoro::Task<HttpResponse> StorageService::move(const HttpRequest &request)
@@ -149,7 +154,8 @@ QCoro::Task<HttpResponse> StorageService::move(const HttpRequest &request)
     const Caller caller = requireCaller(request);
     const Transfer transfer = transferIn(jsonBodyOf(request));
     // The file is named after the object's id, which a move keeps: only the row changes.
-    PgStatement statement = moveObject(transfer.bucket, transfer.sourceKey, transfer.destinationBucket, transfer.destinationKey);
+    PgStatement statement =
+        moveObject(transfer.bucket, transfer.sourceKey, transfer.destinationBucket, transfer.destinationKey);
     const PgResult moved = co_await runOne(caller, std::move(statement), false);
     if (!moved.ok())
         co_return storageErrorFrom(moved.error()).toResponse();
@@ -180,7 +186,8 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest &request,
     for (const QJsonValue &name : prefixes.toArray())
         names.append(name.toString());
     if (!prefixes.isArray() || names.isEmpty() || names.size() > 1000)
-        co_return StorageError::invalidRequest(QStringLiteral("body/prefixes must be a list of 1 to 1000 names")).toResponse();
+        co_return StorageError::invalidRequest(QStringLiteral("body/prefixes must be a list of 1 to 1000 names"))
+            .toResponse();
     PgStatement statement = deleteObjects(route.bucket, names);
     const PgResult deleted = co_await runOne(caller, std::move(statement), false);
     if (!deleted.ok())

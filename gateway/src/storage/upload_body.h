@@ -12,7 +12,8 @@
 namespace korvan::gateway::storage {
 
 // The object an upload carries, whichever of the two body forms it came in.
-struct UploadBody {
+struct UploadBody
+{
     QByteArray bytes;
     QByteArray mimeType;
     QByteArray cacheControl;

@@ -35,15 +35,16 @@ Reply authCall(const QString &baseUrl, const QByteArray &apiKey, const QByteArra
                 method == "GET" || method == "DELETE" ? QByteArray() : json(body));
 }
 
-Reply authCall(const StackFacts &env, const QByteArray &method, const QString &pathAndQuery, const QJsonObject &body = {},
-               const QByteArray &token = {}, const Headers &extra = {})
+Reply authCall(const StackFacts &env, const QByteArray &method, const QString &pathAndQuery,
+               const QJsonObject &body = {}, const QByteArray &token = {}, const Headers &extra = {})
 {
     return authCall(env.url, env.publishableKey, method, pathAndQuery, body, token, extra);
 }
 
 QString uniqueEmail(const char *prefix)
 {
-    return QString::fromUtf8(prefix) + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral("@example.test");
+    return QString::fromUtf8(prefix) + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12) +
+           QStringLiteral("@example.test");
 }
 
 QString errorCode(const Reply &reply)
@@ -77,14 +78,16 @@ TEST(Auth, BadPasswordIsInvalidCredentialsInBothBodyFormats)
 
     const Reply legacy = authCall(env, "POST", QStringLiteral("/token?grant_type=password"), credentials);
     EXPECT_EQ(legacy.status, 400);
-    EXPECT_EQ(legacy.object(), (QJsonObject{{"code", 400}, {"error_code", "invalid_credentials"},
-                                            {"msg", "Invalid login credentials"}}));
+    EXPECT_EQ(
+        legacy.object(),
+        (QJsonObject{{"code", 400}, {"error_code", "invalid_credentials"}, {"msg", "Invalid login credentials"}}));
     EXPECT_EQ(legacy.header("x-sb-error-code"), "invalid_credentials");
 
     const Reply current = authCall(env, "POST", QStringLiteral("/token?grant_type=password"), credentials, {},
                                    {{"X-Supabase-Api-Version", "2024-01-01"}});
     EXPECT_EQ(current.status, 400);
-    EXPECT_EQ(current.object(), (QJsonObject{{"code", "invalid_credentials"}, {"message", "Invalid login credentials"}}));
+    EXPECT_EQ(current.object(),
+              (QJsonObject{{"code", "invalid_credentials"}, {"message", "Invalid login credentials"}}));
 
     // An unknown address is refused with the very same answer.
     const Reply unknown = authCall(env, "POST", QStringLiteral("/token?grant_type=password"),
@@ -161,15 +164,17 @@ TEST(Auth, SignupWithAutoConfirmSignsInAndRefusesATakenAddress)
 {
     KORVAN_USE_STACK(env);
     const QString email = uniqueEmail("signup");
-    const Reply created = authCall(env, "POST", QStringLiteral("/signup"),
-                                   QJsonObject{{"email", email.toUpper()}, {"password", "secret-1"}, {"data", QJsonObject{{"name", "Ada"}}}});
+    const Reply created = authCall(
+        env, "POST", QStringLiteral("/signup"),
+        QJsonObject{{"email", email.toUpper()}, {"password", "secret-1"}, {"data", QJsonObject{{"name", "Ada"}}}});
     ASSERT_EQ(created.status, 200);
     EXPECT_FALSE(created.object().value("access_token").toString().isEmpty());
     const QJsonObject user = created.object().value("user").toObject();
     EXPECT_EQ(user.value("email").toString(), email);
     EXPECT_EQ(user.value("user_metadata").toObject().value("name").toString(), QStringLiteral("Ada"));
 
-    struct Case {
+    struct Case
+    {
         QJsonObject body;
         int status;
         const char *code;
@@ -186,7 +191,8 @@ TEST(Auth, SignupWithAutoConfirmSignsInAndRefusesATakenAddress)
     }
     const Reply weak = authCall(env, "POST", QStringLiteral("/signup"),
                                 QJsonObject{{"email", uniqueEmail("weak")}, {"password", "12345"}});
-    EXPECT_EQ(weak.object().value("weak_password").toObject().value("reasons").toArray(), QJsonArray{QStringLiteral("length")});
+    EXPECT_EQ(weak.object().value("weak_password").toObject().value("reasons").toArray(),
+              QJsonArray{QStringLiteral("length")});
 }
 
 TEST(Auth, SignupWithoutAutoConfirmWaitsForTheMailedLink)
@@ -197,13 +203,15 @@ TEST(Auth, SignupWithoutAutoConfirmWaitsForTheMailedLink)
     const QString email = uniqueEmail("confirm");
     const QJsonObject credentials{{"email", email}, {"password", "secret-1"}};
 
-    const Reply created = authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/signup"), credentials);
+    const Reply created =
+        authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/signup"), credentials);
     ASSERT_EQ(created.status, 200);
     EXPECT_FALSE(created.object().contains("access_token"));
     EXPECT_TRUE(created.object().contains("confirmation_sent_at"));
     EXPECT_EQ(created.object().value("identities").toArray().size(), 1);
 
-    const Reply early = authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/token?grant_type=password"), credentials);
+    const Reply early = authCall(confirming.url(), env.publishableKey, "POST",
+                                 QStringLiteral("/token?grant_type=password"), credentials);
     EXPECT_EQ(early.status, 400);
     EXPECT_EQ(errorCode(early), QStringLiteral("email_not_confirmed"));
 
@@ -212,7 +220,10 @@ TEST(Auth, SignupWithoutAutoConfirmWaitsForTheMailedLink)
     const Reply followed = send("GET", mail->actionLink);
     ASSERT_EQ(followed.status, 303);
     EXPECT_EQ(fragmentOf(followed.header("location")).queryItemValue("type"), QStringLiteral("signup"));
-    EXPECT_EQ(authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/token?grant_type=password"), credentials).status, 200);
+    EXPECT_EQ(authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/token?grant_type=password"),
+                       credentials)
+                  .status,
+              200);
 
     // A confirmed address signed up again: an answer that looks like a new user and reveals nothing.
     const Reply again = authCall(confirming.url(), env.publishableKey, "POST", QStringLiteral("/signup"), credentials);
@@ -224,7 +235,8 @@ TEST(Auth, SignupWithoutAutoConfirmWaitsForTheMailedLink)
 TEST(Auth, LogoutScopesEndTheRightSessions)
 {
     KORVAN_USE_STACK(env);
-    struct Case {
+    struct Case
+    {
         const char *scope;
         int callerAfter;
         int otherAfter;
@@ -232,7 +244,8 @@ TEST(Auth, LogoutScopesEndTheRightSessions)
     for (const Case c : {Case{"local", 403, 200}, Case{"others", 200, 403}, Case{"global", 403, 403}}) {
         const TestUser user = StackClient(env).createUser(QStringLiteral("logout"));
         const QByteArray other = signedIn(env, user.email, user.password);
-        const Reply out = authCall(env, "POST", QStringLiteral("/logout?scope=") + QString::fromUtf8(c.scope), {}, user.accessToken);
+        const Reply out =
+            authCall(env, "POST", QStringLiteral("/logout?scope=") + QString::fromUtf8(c.scope), {}, user.accessToken);
         EXPECT_EQ(out.status, 204) << c.scope;
         const Reply callerAfter = authCall(env, "GET", QStringLiteral("/user"), {}, user.accessToken);
         EXPECT_EQ(callerAfter.status, c.callerAfter) << c.scope;
@@ -253,7 +266,8 @@ TEST(Auth, ExpiredOrForgedTokensAreRefused)
     QJsonObject otherUser = claims;
     otherUser.insert("sub", QUuid::createUuid().toString(QUuid::WithoutBraces));
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray token;
         int status;
@@ -305,7 +319,10 @@ TEST(Auth, RecoveryLinkFromTheOutboxSignsInThroughTheFragment)
     const Reply same = authCall(env, "PUT", QStringLiteral("/user"), QJsonObject{{"password", user.password}}, token);
     EXPECT_EQ(same.status, 422);
     EXPECT_EQ(errorCode(same), QStringLiteral("same_password"));
-    EXPECT_EQ(authCall(env, "PUT", QStringLiteral("/user"), QJsonObject{{"password", QString::fromUtf8(newPassword)}}, token).status, 200);
+    EXPECT_EQ(
+        authCall(env, "PUT", QStringLiteral("/user"), QJsonObject{{"password", QString::fromUtf8(newPassword)}}, token)
+            .status,
+        200);
     EXPECT_FALSE(signedIn(env, user.email, QString::fromUtf8(newPassword)).isEmpty());
 
     // A link works once; the second visit lands with an error fragment instead.
@@ -314,7 +331,8 @@ TEST(Auth, RecoveryLinkFromTheOutboxSignsInThroughTheFragment)
     const QUrlQuery failure = fragmentOf(again.header("location"));
     EXPECT_EQ(failure.queryItemValue("error"), QStringLiteral("access_denied"));
     EXPECT_EQ(failure.queryItemValue("error_code"), QStringLiteral("otp_expired"));
-    EXPECT_EQ(failure.queryItemValue("error_description", QUrl::FullyDecoded), QStringLiteral("Email link is invalid or has expired"));
+    EXPECT_EQ(failure.queryItemValue("error_description", QUrl::FullyDecoded),
+              QStringLiteral("Email link is invalid or has expired"));
 }
 
 TEST(Auth, ExpiredLinkLandsWithTheErrorFragment)
@@ -327,8 +345,9 @@ TEST(Auth, ExpiredLinkLandsWithTheErrorFragment)
     ASSERT_TRUE(expireLinksTo(env, user.email));
     const Reply followed = send("GET", mail->actionLink);
     ASSERT_EQ(followed.status, 303);
-    EXPECT_EQ(followed.header("location"), env.url.toUtf8() + "#error=access_denied&error_code=otp_expired"
-                                                              "&error_description=Email+link+is+invalid+or+has+expired");
+    EXPECT_EQ(followed.header("location"), env.url.toUtf8() +
+                                               "#error=access_denied&error_code=otp_expired"
+                                               "&error_description=Email+link+is+invalid+or+has+expired");
 }
 
 TEST(Auth, LinksNeverRedirectOutsideTheAllowedList)
@@ -369,8 +388,8 @@ TEST(Auth, AdminCallsAreForTheServiceRoleOnly)
     EXPECT_EQ(listed.object().value("users").toArray().size(), 1);
     EXPECT_GE(listed.header("x-total-count").toInt(), 1);
 
-    const Reply banned = authCall(env, "PUT", QStringLiteral("/admin/users/") + user.id, QJsonObject{{"ban_duration", "24h"}},
-                                  env.serviceKey);
+    const Reply banned = authCall(env, "PUT", QStringLiteral("/admin/users/") + user.id,
+                                  QJsonObject{{"ban_duration", "24h"}}, env.serviceKey);
     EXPECT_FALSE(banned.object().value("banned_until").toString().isEmpty());
     EXPECT_EQ(errorCode(authCall(env, "POST", QStringLiteral("/token?grant_type=password"),
                                  QJsonObject{{"email", user.email}, {"password", user.password}})),
@@ -384,15 +403,17 @@ TEST(Auth, InvitationLinkAndGeneratedLinksSignIn)
 {
     KORVAN_USE_STACK(env);
     const QString invited = uniqueEmail("invited");
-    const Reply invitation = authCall(env, "POST", QStringLiteral("/invite"), QJsonObject{{"email", invited}}, env.serviceKey);
+    const Reply invitation =
+        authCall(env, "POST", QStringLiteral("/invite"), QJsonObject{{"email", invited}}, env.serviceKey);
     ASSERT_EQ(invitation.status, 200);
     EXPECT_TRUE(invitation.object().contains("invited_at"));
     const std::optional<OutboxMessage> mail = lastMessageTo(env, invited);
     ASSERT_TRUE(mail.has_value());
     const Reply followed = send("GET", mail->actionLink);
     EXPECT_EQ(fragmentOf(followed.header("location")).queryItemValue("type"), QStringLiteral("invite"));
-    EXPECT_EQ(errorCode(authCall(env, "POST", QStringLiteral("/invite"), QJsonObject{{"email", invited}}, env.serviceKey)),
-              QStringLiteral("email_exists"));
+    EXPECT_EQ(
+        errorCode(authCall(env, "POST", QStringLiteral("/invite"), QJsonObject{{"email", invited}}, env.serviceKey)),
+        QStringLiteral("email_exists"));
 
     // generate_link hands the link out without mail; its token and its code both redeem through POST /verify.
     const TestUser user = StackClient(env).createUser(QStringLiteral("genlink"));
@@ -400,19 +421,22 @@ TEST(Auth, InvitationLinkAndGeneratedLinksSignIn)
                                      QJsonObject{{"type", "magiclink"}, {"email", user.email}}, env.serviceKey);
     ASSERT_EQ(generated.status, 200);
     EXPECT_TRUE(generated.object().value("action_link").toString().contains("type=magiclink"));
-    const Reply byHash = authCall(env, "POST", QStringLiteral("/verify"),
-                                  QJsonObject{{"type", "magiclink"}, {"token_hash", generated.object().value("hashed_token")}});
+    const Reply byHash =
+        authCall(env, "POST", QStringLiteral("/verify"),
+                 QJsonObject{{"type", "magiclink"}, {"token_hash", generated.object().value("hashed_token")}});
     EXPECT_EQ(byHash.status, 200);
     EXPECT_EQ(byHash.object().value("user").toObject().value("id").toString(), user.id);
-    const Reply spent = authCall(env, "POST", QStringLiteral("/verify"),
-                                 QJsonObject{{"type", "magiclink"}, {"token_hash", generated.object().value("hashed_token")}});
+    const Reply spent =
+        authCall(env, "POST", QStringLiteral("/verify"),
+                 QJsonObject{{"type", "magiclink"}, {"token_hash", generated.object().value("hashed_token")}});
     EXPECT_EQ(spent.status, 403);
     EXPECT_EQ(errorCode(spent), QStringLiteral("otp_expired"));
 
     const Reply recovery = authCall(env, "POST", QStringLiteral("/admin/generate_link"),
                                     QJsonObject{{"type", "recovery"}, {"email", user.email}}, env.serviceKey);
-    const Reply byCode = authCall(env, "POST", QStringLiteral("/verify"),
-                                  QJsonObject{{"type", "recovery"}, {"email", user.email}, {"token", recovery.object().value("email_otp")}});
+    const Reply byCode = authCall(
+        env, "POST", QStringLiteral("/verify"),
+        QJsonObject{{"type", "recovery"}, {"email", user.email}, {"token", recovery.object().value("email_otp")}});
     EXPECT_EQ(byCode.status, 200);
 }
 
@@ -428,8 +452,7 @@ TEST(Auth, TypedCodesHaveALimitedNumberOfAttempts)
     for (int attempt = 0; attempt < 10; ++attempt) {
         refused += authCall(env, "POST", QStringLiteral("/verify"),
                             QJsonObject{{"type", "recovery"}, {"email", user.email}, {"token", wrong}})
-                           .status
-                       == 403;
+                       .status == 403;
     }
     EXPECT_EQ(refused, 10);
     const Reply blocked = authCall(env, "POST", QStringLiteral("/verify"),
@@ -443,8 +466,9 @@ TEST(Auth, EmailChangeTakesEffectWhenTheNewAddressConfirms)
     KORVAN_USE_STACK(env);
     const TestUser user = StackClient(env).createUser(QStringLiteral("mover"));
     const QString newEmail = uniqueEmail("moved");
-    const Reply pending = authCall(env, "PUT", QStringLiteral("/user"),
-                                   QJsonObject{{"email", newEmail}, {"data", QJsonObject{{"name", "Mario"}}}}, user.accessToken);
+    const Reply pending =
+        authCall(env, "PUT", QStringLiteral("/user"),
+                 QJsonObject{{"email", newEmail}, {"data", QJsonObject{{"name", "Mario"}}}}, user.accessToken);
     ASSERT_EQ(pending.status, 200);
     EXPECT_EQ(pending.object().value("email").toString(), user.email);
     EXPECT_EQ(pending.object().value("new_email").toString(), newEmail);
@@ -463,7 +487,8 @@ TEST(Auth, EmailChangeTakesEffectWhenTheNewAddressConfirms)
 namespace {
 
 // Whether each service accepts a token: a harmless call to every one of them.
-struct ServiceProbe {
+struct ServiceProbe
+{
     const char *service;
     std::function<Reply(const StackFacts &, const QByteArray &)> call;
     std::function<bool(const Reply &)> accepted;
@@ -481,7 +506,9 @@ const QList<ServiceProbe> &serviceProbes()
         {"storage",
          [](const StackFacts &env, const QByteArray &token) {
              return send("POST", env.url + QStringLiteral("/storage/v1/object/list/documents"),
-                         {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
+                         {{"apikey", env.publishableKey},
+                          {"Authorization", "Bearer " + token},
+                          {"Content-Type", "application/json"}},
                          json(QJsonObject{{"prefix", ""}}));
          },
          [](const Reply &reply) { return reply.status == 200; }},
@@ -489,11 +516,16 @@ const QList<ServiceProbe> &serviceProbes()
          [](const StackFacts &env, const QByteArray &token) {
              // Without an address the function refuses the body, which it reads only after the token passed.
              return send("POST", env.url + QStringLiteral("/functions/v1/reset_password"),
-                         {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
+                         {{"apikey", env.publishableKey},
+                          {"Authorization", "Bearer " + token},
+                          {"Content-Type", "application/json"}},
                          json(QJsonObject{}));
          },
          [](const Reply &reply) { return reply.status == 400; }},
-        {"auth", [](const StackFacts &env, const QByteArray &token) { return authCall(env, "GET", QStringLiteral("/user"), {}, token); },
+        {"auth",
+         [](const StackFacts &env, const QByteArray &token) {
+             return authCall(env, "GET", QStringLiteral("/user"), {}, token);
+         },
          [](const Reply &reply) { return reply.status == 200; }},
     };
     return probes;
@@ -534,8 +566,8 @@ TEST(Auth, ASignedOutSessionsTokenIsRefusedByEveryServiceWhileAnotherSessionGoes
     for (const ServiceProbe &probe : serviceProbes()) {
         const Reply ended = probe.call(env, user.accessToken);
         EXPECT_FALSE(probe.accepted(ended)) << probe.service << ": " << ended.status << ' ' << ended.body.constData();
-        EXPECT_TRUE(ended.body.contains("Session from session_id claim in JWT does not exist")
-                    || ended.object().value("message") == "Invalid JWT")
+        EXPECT_TRUE(ended.body.contains("Session from session_id claim in JWT does not exist") ||
+                    ended.object().value("message") == "Invalid JWT")
             << probe.service << ": " << ended.body.constData();
         EXPECT_TRUE(probe.accepted(probe.call(env, other))) << probe.service;
     }
@@ -566,19 +598,23 @@ TEST(Auth, UserMetadataIsCappedAtSignUpAndAfterMerges)
 {
     KORVAN_USE_STACK(env);
     const QString big(9000, u'x');
-    const Reply signup = authCall(env, "POST", QStringLiteral("/signup"),
-                                  {{"email", uniqueEmail("bigmeta")}, {"password", "a-good-password"}, {"data", QJsonObject{{"notes", big}}}});
+    const Reply signup = authCall(
+        env, "POST", QStringLiteral("/signup"),
+        {{"email", uniqueEmail("bigmeta")}, {"password", "a-good-password"}, {"data", QJsonObject{{"notes", big}}}});
     EXPECT_EQ(signup.status, 400);
     EXPECT_EQ(errorCode(signup), QStringLiteral("validation_failed"));
 
     const TestUser user = StackClient(env).createUser(QStringLiteral("meta"));
     const QString half(5000, u'y');
-    const Reply first = authCall(env, "PUT", QStringLiteral("/user"), {{"data", QJsonObject{{"a", half}}}}, user.accessToken);
+    const Reply first =
+        authCall(env, "PUT", QStringLiteral("/user"), {{"data", QJsonObject{{"a", half}}}}, user.accessToken);
     ASSERT_EQ(first.status, 200) << first.body.constData();
-    const Reply second = authCall(env, "PUT", QStringLiteral("/user"), {{"data", QJsonObject{{"b", half}}}}, user.accessToken);
+    const Reply second =
+        authCall(env, "PUT", QStringLiteral("/user"), {{"data", QJsonObject{{"b", half}}}}, user.accessToken);
     EXPECT_EQ(second.status, 400);
     EXPECT_EQ(errorCode(second), QStringLiteral("validation_failed"));
-    const QJsonObject kept = authCall(env, "GET", QStringLiteral("/user"), {}, user.accessToken).object().value("user_metadata").toObject();
+    const QJsonObject kept =
+        authCall(env, "GET", QStringLiteral("/user"), {}, user.accessToken).object().value("user_metadata").toObject();
     EXPECT_EQ(kept.value("a").toString(), half);
     EXPECT_FALSE(kept.contains("b"));
 }
@@ -608,7 +644,8 @@ TEST(Auth, SignInSignUpAndRecoveryAreLimitedPerAddressAndPerClient)
               QStringLiteral("over_request_rate_limit"));
 
     // Sign-ups and recoveries have budgets of their own, one attempt per fresh address.
-    struct Case {
+    struct Case
+    {
         const char *kind;
         QString path;
         QJsonObject extra;
@@ -616,7 +653,11 @@ TEST(Auth, SignInSignUpAndRecoveryAreLimitedPerAddressAndPerClient)
         QString refusal;
     };
     const Case cases[] = {
-        {"sign-up", QStringLiteral("/signup"), {{"password", "a-good-password"}}, 200, QStringLiteral("over_request_rate_limit")},
+        {"sign-up",
+         QStringLiteral("/signup"),
+         {{"password", "a-good-password"}},
+         200,
+         QStringLiteral("over_request_rate_limit")},
         {"recovery", QStringLiteral("/recover"), {}, 200, QStringLiteral("over_email_send_rate_limit")},
     };
     for (const Case &c : cases) {

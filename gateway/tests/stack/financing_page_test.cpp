@@ -49,7 +49,8 @@ TEST_F(FinancingPageTest, DeeperAddressesAndOtherMethodsAreRefused)
     if (noStack())
         return;
     const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const struct {
+    const struct
+    {
         QByteArray method;
         QString path;
         int status;

@@ -17,7 +17,8 @@ namespace {
 
 QString uniqueEmail(const char *prefix)
 {
-    return QString::fromUtf8(prefix) + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral("@example.test");
+    return QString::fromUtf8(prefix) + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12) +
+           QStringLiteral("@example.test");
 }
 
 } // namespace
@@ -30,14 +31,16 @@ TEST(Functions, PlatformAnswersUnknownNamesMissingAndBadTokensAndPreflight)
     EXPECT_EQ(unknown.object(), (QJsonObject{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}}));
     EXPECT_EQ(unknown.header("sb-error-code"), "NOT_FOUND");
 
-    const Reply missing = callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", "a@example.test"}}, {});
+    const Reply missing =
+        callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", "a@example.test"}}, {});
     EXPECT_EQ(missing.status, 401);
     EXPECT_EQ(missing.object(), (QJsonObject{{"code", 401}, {"message", "Missing authorization header"}}));
 
     QJsonObject expired{{"role", "anon"}, {"exp", double(QDateTime::currentSecsSinceEpoch() - 120)}};
-    for (const QByteArray &token : {signJwt(QJsonObject{{"role", "anon"}}, "wrong secret"), signJwt(expired, env.jwtSecret),
-                                    QByteArray("not-a-jwt")}) {
-        const Reply invalid = callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", "a@example.test"}}, token);
+    for (const QByteArray &token : {signJwt(QJsonObject{{"role", "anon"}}, "wrong secret"),
+                                    signJwt(expired, env.jwtSecret), QByteArray("not-a-jwt")}) {
+        const Reply invalid =
+            callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", "a@example.test"}}, token);
         EXPECT_EQ(invalid.status, 401);
         EXPECT_EQ(invalid.object(), (QJsonObject{{"code", 401}, {"message", "Invalid JWT"}}));
     }
@@ -56,8 +59,10 @@ TEST(Functions, ResetPasswordAnswersAlikeAndMailsOnlyRealUsers)
     const TestUser member = StackClient(env).createUser(QStringLiteral("resetmember"));
     const QString ghost = uniqueEmail("ghost");
 
-    const Reply known = callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", member.email}}, caller.accessToken);
-    const Reply unknown = callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", ghost}}, caller.accessToken);
+    const Reply known =
+        callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", member.email}}, caller.accessToken);
+    const Reply unknown =
+        callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", ghost}}, caller.accessToken);
     EXPECT_EQ(known.status, 200);
     EXPECT_EQ(unknown.status, known.status);
     EXPECT_EQ(unknown.body, known.body);
@@ -70,7 +75,8 @@ TEST(Functions, ResetPasswordAnswersAlikeAndMailsOnlyRealUsers)
     ASSERT_EQ(followed.status, 303);
     EXPECT_TRUE(followed.header("location").startsWith("korvanapp://reset-password#access_token="));
 
-    const Reply bad = callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", "not an address"}}, caller.accessToken);
+    const Reply bad = callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", "not an address"}},
+                                   caller.accessToken);
     EXPECT_EQ(bad.status, 400);
     EXPECT_FALSE(bad.object().value("error").toString().isEmpty());
 }
@@ -80,8 +86,12 @@ TEST(Functions, ResetPasswordIsRateLimitedPerAddressAndPerCaller)
     KORVAN_USE_STACK(env);
     const TestUser caller = StackClient(env).createUser(QStringLiteral("resetlimit"));
     const TestUser member = StackClient(env).createUser(QStringLiteral("resetlimited"));
-    EXPECT_EQ(callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", member.email}}, caller.accessToken).status, 200);
-    const Reply again = callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", member.email}}, caller.accessToken);
+    EXPECT_EQ(
+        callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", member.email}}, caller.accessToken)
+            .status,
+        200);
+    const Reply again =
+        callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", member.email}}, caller.accessToken);
     EXPECT_EQ(again.status, 429);
     EXPECT_FALSE(again.object().value("error").toString().isEmpty());
     EXPECT_EQ(messageCountTo(env, member.email), 1);
@@ -89,8 +99,8 @@ TEST(Functions, ResetPasswordIsRateLimitedPerAddressAndPerCaller)
     // One caller cannot spray links over many addresses either: the budget runs out whatever the address.
     int refused = 0;
     for (int i = 0; i < 12; ++i) {
-        const Reply reply = callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", uniqueEmail("spray")}},
-                                         caller.accessToken);
+        const Reply reply = callFunction(env, QStringLiteral("reset_password"),
+                                         QJsonObject{{"email", uniqueEmail("spray")}}, caller.accessToken);
         refused += reply.status == 429 ? 1 : 0;
     }
     EXPECT_GT(refused, 0);
@@ -102,20 +112,23 @@ namespace {
 QString createCompany(const StackClient &client, const TestUser &owner)
 {
     const QJsonObject company{{"user_id", owner.id}, {"name", "Negozio di prova"}};
-    const Reply created = client.rest("POST", QStringLiteral("companies"), owner.accessToken,
-                                      QJsonDocument(company).toJson(QJsonDocument::Compact),
-                                      {{"Prefer", "return=representation"}});
+    const Reply created =
+        client.rest("POST", QStringLiteral("companies"), owner.accessToken,
+                    QJsonDocument(company).toJson(QJsonDocument::Compact), {{"Prefer", "return=representation"}});
     return created.json().array().first().toObject().value("id").toString();
 }
 
 // A staff row made the way the platform's own tools would (service key): the account is linked as is.
 QString addStaffMember(const StackClient &client, const QString &companyId, const TestUser &user, const char *role)
 {
-    const QJsonObject row{{"company_id", companyId}, {"user_id", user.id}, {"name", user.email}, {"email", user.email},
+    const QJsonObject row{{"company_id", companyId},
+                          {"user_id", user.id},
+                          {"name", user.email},
+                          {"email", user.email},
                           {"system_role", role}};
-    const Reply created = client.rest("POST", QStringLiteral("staff_members"), client.env().serviceKey,
-                                      QJsonDocument(row).toJson(QJsonDocument::Compact),
-                                      {{"Prefer", "return=representation"}});
+    const Reply created =
+        client.rest("POST", QStringLiteral("staff_members"), client.env().serviceKey,
+                    QJsonDocument(row).toJson(QJsonDocument::Compact), {{"Prefer", "return=representation"}});
     return created.json().array().first().toObject().value("id").toString();
 }
 
@@ -135,17 +148,17 @@ QByteArray tokenOfRedirect(const QByteArray &location)
 // The user id (`sub`) of that session.
 QString accountOfRedirect(const QByteArray &location)
 {
-    const QByteArray payload = QByteArray::fromBase64(tokenOfRedirect(location).split('.').value(1),
-                                                      QByteArray::Base64UrlEncoding);
+    const QByteArray payload =
+        QByteArray::fromBase64(tokenOfRedirect(location).split('.').value(1), QByteArray::Base64UrlEncoding);
     return QJsonDocument::fromJson(payload).object().value("sub").toString();
 }
 
 QString createStore(const StackClient &client, const TestUser &owner, const QString &companyId, const QString &name)
 {
     const QJsonObject store{{"company_id", companyId}, {"name", name}, {"address", "Via Roma 1"}};
-    const Reply created = client.rest("POST", QStringLiteral("stores"), owner.accessToken,
-                                      QJsonDocument(store).toJson(QJsonDocument::Compact),
-                                      {{"Prefer", "return=representation"}});
+    const Reply created =
+        client.rest("POST", QStringLiteral("stores"), owner.accessToken,
+                    QJsonDocument(store).toJson(QJsonDocument::Compact), {{"Prefer", "return=representation"}});
     return created.json().array().first().toObject().value("id").toString();
 }
 
@@ -170,9 +183,9 @@ TEST(Functions, InviteStaffStoresTheMemberAndMailsAnInvitation)
     ASSERT_FALSE(companyId.isEmpty());
     const QString email = uniqueEmail("colleague");
     // The staff register sends the inviter's own user id for a new member; the function links the invitee.
-    const QJsonObject member{{"company_id", companyId}, {"user_id", owner.id}, {"name", "Giulia Bianchi"},
+    const QJsonObject member{{"company_id", companyId},  {"user_id", owner.id},     {"name", "Giulia Bianchi"},
                              {"email", email.toUpper()}, {"job_title", "Commessa"}, {"system_role", "user"},
-                             {"is_active", true}, {"has_joined", false}};
+                             {"is_active", true},        {"has_joined", false}};
 
     const Reply invited = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
     ASSERT_EQ(invited.status, 200) << invited.body.constData();
@@ -218,13 +231,14 @@ TEST(Functions, InviteeChoosesAPasswordSignsInAndWorksInTheStoresGiven)
                              createStore(client, owner, companyId, QStringLiteral("Nord")),
                              createStore(client, owner, companyId, QStringLiteral("Sud"))};
     const TestUser stranger = client.createUser(QStringLiteral("storesstranger"));
-    const QString foreignStore = createStore(client, stranger, createCompany(client, stranger), QStringLiteral("Altrove"));
+    const QString foreignStore =
+        createStore(client, stranger, createCompany(client, stranger), QStringLiteral("Altrove"));
     ASSERT_FALSE(stores.contains(QString()) || foreignStore.isEmpty());
 
     // A store of another company (or no store id at all) refuses the invitation before anything is written or sent.
     const QString email = uniqueEmail("storesinvitee");
     QJsonObject member{{"company_id", companyId}, {"user_id", owner.id}, {"name", "Paolo Verdi"}, {"email", email},
-                       {"system_role", "user"}, {"is_active", true}, {"has_joined", false}};
+                       {"system_role", "user"},   {"is_active", true},   {"has_joined", false}};
     for (const QJsonArray &bad : {QJsonArray{stores[0], foreignStore}, QJsonArray{stores[0], "not-a-store"}}) {
         member.insert("store_ids", bad);
         const Reply refused = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
@@ -245,8 +259,10 @@ TEST(Functions, InviteeChoosesAPasswordSignsInAndWorksInTheStoresGiven)
     ASSERT_EQ(followed.status, 303);
     const QByteArray location = followed.header("location");
     const QString password = QStringLiteral("una-password-nuova-42");
-    ASSERT_EQ(authCall(env, "PUT", QStringLiteral("/user"), QJsonObject{{"password", password}}, tokenOfRedirect(location)).status,
-              200);
+    ASSERT_EQ(
+        authCall(env, "PUT", QStringLiteral("/user"), QJsonObject{{"password", password}}, tokenOfRedirect(location))
+            .status,
+        200);
     const Reply signIn = authCall(env, "POST", QStringLiteral("/token?grant_type=password"),
                                   QJsonObject{{"email", email}, {"password", password}});
     ASSERT_EQ(signIn.status, 200) << signIn.body.constData();
@@ -254,8 +270,12 @@ TEST(Functions, InviteeChoosesAPasswordSignsInAndWorksInTheStoresGiven)
     const QString account = signIn.object().value("user").toObject().value("id").toString();
     EXPECT_EQ(account, accountOfRedirect(location));
 
-    const QJsonArray own = client.rest("GET", QStringLiteral("staff_members?select=id,user_id,assigned_store_ids&user_id=eq.") + account,
-                                       token).json().array();
+    const QJsonArray own =
+        client
+            .rest("GET", QStringLiteral("staff_members?select=id,user_id,assigned_store_ids&user_id=eq.") + account,
+                  token)
+            .json()
+            .array();
     ASSERT_EQ(own.size(), 1);
     EXPECT_EQ(own[0].toObject().value("id").toString(), memberId);
     QStringList assigned = own[0].toObject().value("assigned_store_ids").toVariant().toStringList();
@@ -263,8 +283,13 @@ TEST(Functions, InviteeChoosesAPasswordSignsInAndWorksInTheStoresGiven)
     QStringList expected{stores[2], stores[0]};
     expected.sort();
     EXPECT_EQ(assigned, expected);
-    const QJsonArray given = client.rest("GET", QStringLiteral("staff_in_stores?select=stores(name)&order=store_id&staff_member_id=eq.")
-                                                    + memberId, token).json().array();
+    const QJsonArray given =
+        client
+            .rest("GET",
+                  QStringLiteral("staff_in_stores?select=stores(name)&order=store_id&staff_member_id=eq.") + memberId,
+                  token)
+            .json()
+            .array();
     QStringList names;
     for (const QJsonValue &link : given)
         names.append(link.toObject().value("stores").toObject().value("name").toString());
@@ -291,7 +316,8 @@ TEST(Functions, InviteStaffWorksOnlyInTheCallersOwnCompany)
     ASSERT_FALSE(companyA.isEmpty());
     ASSERT_FALSE(companyB.isEmpty());
 
-    struct Case {
+    struct Case
+    {
         const char *what;
         const TestUser *caller;
         QString email;
@@ -306,8 +332,8 @@ TEST(Functions, InviteStaffWorksOnlyInTheCallersOwnCompany)
         {"the owner of another company is refused", &ownerB, ownerA.email, 409, {}},
     };
     for (const Case &c : cases) {
-        const QJsonObject member{{"company_id", companyA}, {"name", "Nuovo"}, {"email", c.email},
-                                 {"system_role", "user"}, {"is_active", true}, {"has_joined", false}};
+        const QJsonObject member{{"company_id", companyA}, {"name", "Nuovo"},   {"email", c.email},
+                                 {"system_role", "user"},  {"is_active", true}, {"has_joined", false}};
         const Reply reply = callFunction(env, QStringLiteral("invite_staff"), member, c.caller->accessToken);
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.constData();
         if (c.status != 200) {
@@ -338,8 +364,8 @@ TEST(Functions, InvitingTheSameMemberAgainReusesIt)
     const StackClient client(env);
     const TestUser owner = client.createUser(QStringLiteral("reinviter"));
     const QString companyId = createCompany(client, owner);
-    const QJsonObject member{{"company_id", companyId}, {"name", "Luca"}, {"email", uniqueEmail("again")},
-                             {"system_role", "user"}, {"is_active", true}, {"has_joined", false}};
+    const QJsonObject member{{"company_id", companyId}, {"name", "Luca"},    {"email", uniqueEmail("again")},
+                             {"system_role", "user"},   {"is_active", true}, {"has_joined", false}};
     const Reply first = callFunction(env, QStringLiteral("invite_staff"), member, owner.accessToken);
     ASSERT_EQ(first.status, 200);
     QJsonObject again = member;
@@ -350,7 +376,8 @@ TEST(Functions, InvitingTheSameMemberAgainReusesIt)
     if (second.status == 200) {
         EXPECT_EQ(second.object().value("user_id"), first.object().value("user_id"));
     }
-    const Reply members = client.rest("GET", QStringLiteral("staff_members?company_id=eq.") + companyId, owner.accessToken);
+    const Reply members =
+        client.rest("GET", QStringLiteral("staff_members?company_id=eq.") + companyId, owner.accessToken);
     EXPECT_EQ(members.json().array().size(), 1);
 }
 
@@ -360,8 +387,8 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
     const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("sender"));
     const QByteArray &token = shop.user.accessToken;
     const QString to = uniqueEmail("customer");
-    const QJsonObject mail{{"to", to}, {"subject", "Il tuo ordine è arrivato"}, {"text", "Passa a ritirarlo."},
-                           {"account", "ordini"}};
+    const QJsonObject mail{
+        {"to", to}, {"subject", "Il tuo ordine è arrivato"}, {"text", "Passa a ritirarlo."}, {"account", "ordini"}};
     const Reply sent = callFunction(env, QStringLiteral("send-email"), mail, token);
     ASSERT_EQ(sent.status, 200);
     EXPECT_TRUE(sent.object().value("success").toBool());
@@ -371,7 +398,8 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->subject, QStringLiteral("Il tuo ordine è arrivato"));
 
-    struct Case {
+    struct Case
+    {
         const char *function;
         QJsonObject body;
         QByteArray token;
@@ -391,9 +419,9 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
         EXPECT_FALSE(reply.object().value("error").toString().isEmpty()) << c.function;
     }
 
-    const Reply whatsapp = callFunction(env, QStringLiteral("send-whatsapp"),
-                                        QJsonObject{{"phone", "333 123 4567"}, {"message", "Ordine pronto"}, {"linkPreview", false}},
-                                        token);
+    const Reply whatsapp = callFunction(
+        env, QStringLiteral("send-whatsapp"),
+        QJsonObject{{"phone", "333 123 4567"}, {"message", "Ordine pronto"}, {"linkPreview", false}}, token);
     ASSERT_EQ(whatsapp.status, 200);
     EXPECT_TRUE(whatsapp.object().value("exists").toBool());
     EXPECT_EQ(whatsapp.object().value("phone").toString(), QStringLiteral("393331234567"));
@@ -426,8 +454,10 @@ TEST(Functions, MessagesAreSentOnlyByWorkingMembersOfACompany)
     const TestTenant shop = admin.createTenant(QStringLiteral("leaver"));
     // A deactivated staff member who owns no company no longer works for anyone.
     const TestUser leaver = admin.createSignedInUser(QStringLiteral("deactivated"));
-    admin.insert(QStringLiteral("staff_members"), QJsonObject{{"company_id", shop.companyId}, {"user_id", leaver.id},
-                                                              {"name", "Ex collega"}, {"is_active", false}});
+    admin.insert(QStringLiteral("staff_members"), QJsonObject{{"company_id", shop.companyId},
+                                                              {"user_id", leaver.id},
+                                                              {"name", "Ex collega"},
+                                                              {"is_active", false}});
     for (const TestUser *caller : {&stranger, &leaver}) {
         const QString to = uniqueEmail("relay");
         const Reply mail = callFunction(env, QStringLiteral("send-email"),
@@ -435,8 +465,9 @@ TEST(Functions, MessagesAreSentOnlyByWorkingMembersOfACompany)
         EXPECT_EQ(mail.status, 403) << caller->email.toStdString();
         EXPECT_FALSE(mail.object().value("error").toString().isEmpty());
         EXPECT_EQ(messageCountTo(env, to), 0);
-        const Reply whatsapp = callFunction(env, QStringLiteral("send-whatsapp"),
-                                            QJsonObject{{"phone", "333 765 4321"}, {"message", "ciao"}}, caller->accessToken);
+        const Reply whatsapp =
+            callFunction(env, QStringLiteral("send-whatsapp"),
+                         QJsonObject{{"phone", "333 765 4321"}, {"message", "ciao"}}, caller->accessToken);
         EXPECT_EQ(whatsapp.status, 403);
         EXPECT_FALSE(whatsapp.object().value("success").toBool(true));
     }
@@ -453,7 +484,8 @@ TEST(Functions, MessagesPastTheCallersBudgetAnswer429AndStayOutOfTheOutbox)
     const QJsonObject mail{{"to", to}, {"subject", "Promemoria"}, {"text", "Ciao"}};
     EXPECT_EQ(callFunction(*gateway.env(), QStringLiteral("send-email"), mail, shop.user.accessToken).status, 200);
     EXPECT_EQ(callFunction(*gateway.env(), QStringLiteral("send-whatsapp"),
-                           QJsonObject{{"phone", "333 111 2222"}, {"message", "Ciao"}}, shop.user.accessToken).status,
+                           QJsonObject{{"phone", "333 111 2222"}, {"message", "Ciao"}}, shop.user.accessToken)
+                  .status,
               200);
     const Reply refused = callFunction(*gateway.env(), QStringLiteral("send-email"), mail, shop.user.accessToken);
     EXPECT_EQ(refused.status, 429);

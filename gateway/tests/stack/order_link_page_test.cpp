@@ -64,7 +64,8 @@ TEST_F(OrderLinkPageTest, AnyOrderIdGetsTheSameItalianPageWithoutTheOrdersData)
 TEST_F(OrderLinkPageTest, OtherAddressesAndMethodsUnderOrdersAreRefused)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const struct {
+    const struct
+    {
         QByteArray method;
         QString path;
         int status;
@@ -87,8 +88,8 @@ TEST_F(OrderLinkPageTest, APhoneIsToldWhereToOpenTheOrderAndAComputerIsHandedThe
     const QString driver = cloneSourceFile(QStringLiteral("tests/phone/order_link_page.mjs"));
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString chromium = qEnvironmentVariable("KORVAN_CHROMIUM", QStringLiteral("/usr/bin/chromium"));
-    if (node.isEmpty() || !QFile::exists(chromium)
-        || !QFile::exists(QFileInfo(driver).dir().filePath(QStringLiteral("node_modules/puppeteer-core/package.json")))) {
+    if (node.isEmpty() || !QFile::exists(chromium) ||
+        !QFile::exists(QFileInfo(driver).dir().filePath(QStringLiteral("node_modules/puppeteer-core/package.json")))) {
         const std::string why = "the page test needs node, chromium and tests/phone/install.sh";
         if (stackRequired())
             FAIL() << why;

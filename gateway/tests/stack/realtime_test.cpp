@@ -11,7 +11,9 @@ using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, RealtimeTest, ::testing::Values(kVsn1, kVsn2),
-                         [](const ::testing::TestParamInfo<QString> &info) { return "vsn" + info.param.left(1).toStdString(); });
+                         [](const ::testing::TestParamInfo<QString> &info) {
+                             return "vsn" + info.param.left(1).toStdString();
+                         });
 
 TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
 {
@@ -25,26 +27,29 @@ TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
     }
     // A version this gateway does not speak is refused at the upgrade with an HTTP error, no handshake; the ones
     // it speaks, or none named, are upgraded.
-    const struct {
+    const struct
+    {
         QByteArray query;
         int status;
         QString refusedVersion;
     } upgrades[] = {
-        {"vsn=3.0.0", 400, "3.0.0"},       {"vsn=2.0", 400, "2.0"},   {"vsn=1.0.0.1", 400, "1.0.0.1"},
-        {"vsn=2.0.0%20", 400, "2.0.0 "},   {"vsn=", 101, {}},         {"", 101, {}},
-        {"vsn=1.0.0", 101, {}},            {"vsn=2.0.0", 101, {}},
+        {"vsn=3.0.0", 400, "3.0.0"},     {"vsn=2.0", 400, "2.0"}, {"vsn=1.0.0.1", 400, "1.0.0.1"},
+        {"vsn=2.0.0%20", 400, "2.0.0 "}, {"vsn=", 101, {}},       {"", 101, {}},
+        {"vsn=1.0.0", 101, {}},          {"vsn=2.0.0", 101, {}},
     };
     for (const auto &upgrade : upgrades) {
         RawConnection raw(quint16(QUrl(m_env->url).port()));
-        raw.send("GET /realtime/v1/websocket?" + upgrade.query + "&apikey=" + m_env->publishableKey
-                 + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        raw.send("GET /realtime/v1/websocket?" + upgrade.query + "&apikey=" + m_env->publishableKey +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
         const QByteArray answer = raw.readAnswer();
-        EXPECT_EQ(RawConnection::statusOf(answer), upgrade.status) << upgrade.query.constData() << ": " << answer.constData();
+        EXPECT_EQ(RawConnection::statusOf(answer), upgrade.status)
+            << upgrade.query.constData() << ": " << answer.constData();
         if (upgrade.status != 400)
             continue;
         const QJsonObject body = QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
-        EXPECT_EQ(body.value("message"), "unsupported protocol version " + upgrade.refusedVersion) << upgrade.query.constData();
+        EXPECT_EQ(body.value("message"), "unsupported protocol version " + upgrade.refusedVersion)
+            << upgrade.query.constData();
         EXPECT_TRUE(answer.toLower().contains("content-type: application/json")) << answer.constData();
         EXPECT_TRUE(raw.waitClosed(kRealtimeWaitMs)) << upgrade.query.constData();
     }
@@ -61,7 +66,9 @@ TEST_P(RealtimeTest, HeartbeatIsAnsweredAndUnjoinedTopicsAreRefused)
 {
     auto client = connect();
     const QString heartbeat = client->send("phoenix", "heartbeat");
-    EXPECT_EQ(client->next(), QJsonObject({{"topic", "phoenix"}, {"event", "phx_reply"}, {"ref", heartbeat},
+    EXPECT_EQ(client->next(), QJsonObject({{"topic", "phoenix"},
+                                           {"event", "phx_reply"},
+                                           {"ref", heartbeat},
                                            {"payload", QJsonObject{{"status", "ok"}, {"response", QJsonObject()}}}}));
     const QString stray = client->send("realtime:nobody-joined", "broadcast", {{"type", "broadcast"}, {"event", "x"}});
     const QJsonObject reply = client->next();
@@ -88,12 +95,14 @@ TEST_P(RealtimeTest, JoinEchoesEveryBindingInOrderWithAnIdThenConfirmsTheSubscri
     }
     EXPECT_NE(echoed[0]["id"], echoed[1]["id"]);
     EXPECT_EQ(client->lastSystem().value("event"), "system");
-    EXPECT_EQ(client->lastSystem().value("payload").toObject(),
-              QJsonObject({{"extension", "postgres_changes"}, {"status", "ok"},
-                           {"message", "Subscribed to PostgreSQL"}, {"channel", topic.mid(9)}}));
+    EXPECT_EQ(client->lastSystem().value("payload").toObject(), QJsonObject({{"extension", "postgres_changes"},
+                                                                             {"status", "ok"},
+                                                                             {"message", "Subscribed to PostgreSQL"},
+                                                                             {"channel", topic.mid(9)}}));
 
     // A binding that can never deliver still joins; the system message says why.
-    struct Case {
+    struct Case
+    {
         QJsonObject binding;
         QString message;
     };
@@ -101,7 +110,8 @@ TEST_P(RealtimeTest, JoinEchoesEveryBindingInOrderWithAnIdThenConfirmsTheSubscri
         {itemsBinding("*", "amount=eq.many"), "Error parsing `filter` params"},
         {itemsBinding("*", "missing_column=eq.1"), "Error parsing `filter` params"},
         {itemsBinding("*", "amount=like.5"), "Error parsing `filter` params"},
-        {QJsonObject{{"event", "*"}, {"schema", "korvan_test"}, {"table", "missing_table"}}, "Unable to subscribe to changes"},
+        {QJsonObject{{"event", "*"}, {"schema", "korvan_test"}, {"table", "missing_table"}},
+         "Unable to subscribe to changes"},
     };
     for (const Case &c : cases) {
         const QJsonObject joined = client->join(uniqueTopic("join-"), changesConfig({c.binding}), user.token);
@@ -136,8 +146,11 @@ TEST_P(RealtimeTest, ChangesArriveWithTheirShapeRoutedByBindingIds)
     EXPECT_TRUE(data.value("errors").isNull());
     EXPECT_TRUE(QDateTime::fromString(data.value("commit_timestamp").toString(), Qt::ISODateWithMs).isValid());
     EXPECT_EQ(data.value("columns").toArray().first(), QJsonObject({{"name", "id"}, {"type", "int8"}}));
-    EXPECT_EQ(data.value("record").toObject(),
-              QJsonObject({{"id", id.toLongLong()}, {"owner_id", user.id}, {"label", "first"}, {"amount", 7}, {"tag", QJsonValue::Null}}));
+    EXPECT_EQ(data.value("record").toObject(), QJsonObject({{"id", id.toLongLong()},
+                                                            {"owner_id", user.id},
+                                                            {"label", "first"},
+                                                            {"amount", 7},
+                                                            {"tag", QJsonValue::Null}}));
     EXPECT_FALSE(data.contains("old_record"));
 
     m_db->run("authenticated", user.claims, "UPDATE korvan_test.realtime_items SET amount = 8 WHERE id = $1", {id});
@@ -163,14 +176,16 @@ TEST_P(RealtimeTest, FiltersSelectTheBindingsAChangeMatches)
 {
     const User user = createUser();
     auto client = connect();
-    const QJsonObject reply = client->join(uniqueTopic("filters-"),
-                                           changesConfig({itemsBinding("*", "amount=eq.5"), itemsBinding("*", "tag=in.(red,\"dark blue\")"),
-                                                          itemsBinding("*", "amount=gte.10"), itemsBinding("*", "tag=neq.red")}),
-                                           user.token);
+    const QJsonObject reply =
+        client->join(uniqueTopic("filters-"),
+                     changesConfig({itemsBinding("*", "amount=eq.5"), itemsBinding("*", "tag=in.(red,\"dark blue\")"),
+                                    itemsBinding("*", "amount=gte.10"), itemsBinding("*", "tag=neq.red")}),
+                     user.token);
     const QJsonArray echoed = reply.value("payload")["response"]["postgres_changes"].toArray();
     ASSERT_EQ(echoed.size(), 4);
     const auto id = [echoed](int binding) { return echoed[binding]["id"].toInt(); };
-    struct Case {
+    struct Case
+    {
         std::optional<QByteArray> amount;
         std::optional<QByteArray> tag;
         QList<int> bindings;
@@ -178,15 +193,16 @@ TEST_P(RealtimeTest, FiltersSelectTheBindingsAChangeMatches)
     const Case cases[] = {
         {"5", "red", {0, 1}},
         {"12", "dark blue", {1, 2, 3}},
-        {std::nullopt, "green", {3}},      // NULL amount matches neither eq nor gte
-        {"5", std::nullopt, {0}},          // NULL tag matches neither in nor neq
+        {std::nullopt, "green", {3}}, // NULL amount matches neither eq nor gte
+        {"5", std::nullopt, {0}},     // NULL tag matches neither in nor neq
     };
     for (const Case &c : cases) {
         insertItem(user, "filtered", c.amount, c.tag);
         QList<int> expected;
         for (const int binding : c.bindings)
             expected.append(id(binding));
-        EXPECT_EQ(idsOf(client->next()), expected) << c.amount.value_or("NULL").constData() << " " << c.tag.value_or("NULL").constData();
+        EXPECT_EQ(idsOf(client->next()), expected)
+            << c.amount.value_or("NULL").constData() << " " << c.tag.value_or("NULL").constData();
     }
     // A change no binding matches sends nothing: the next message is the one after it.
     insertItem(user, "unmatched", "1", std::nullopt);
@@ -208,7 +224,8 @@ TEST_P(RealtimeTest, ASubscriberNeverReceivesRowsItsPoliciesHide)
 
     const QByteArray id = insertItem(owner, "private", "1", std::nullopt);
     anonClient->expectDeleteOf(id);
-    m_db->run("authenticated", owner.claims, "UPDATE korvan_test.realtime_items SET label = 'still private' WHERE id = $1", {id});
+    m_db->run("authenticated", owner.claims,
+              "UPDATE korvan_test.realtime_items SET label = 'still private' WHERE id = $1", {id});
     EXPECT_EQ(ownerClient->next().value("payload")["data"]["type"], "INSERT");
     EXPECT_EQ(ownerClient->next().value("payload")["data"]["type"], "UPDATE");
 
@@ -241,9 +258,12 @@ TEST_P(RealtimeTest, BroadcastReachesTheOtherSocketsAndTheSenderOnlyWhenAsked)
 
     const QJsonObject message{{"type", "broadcast"}, {"event", "submit"}, {"payload", QJsonObject{{"status", "ok"}}}};
     const QString ref = sender->send(topic, "broadcast", message);
-    EXPECT_EQ(sender->next(), QJsonObject({{"topic", topic}, {"event", "phx_reply"}, {"ref", ref},
+    EXPECT_EQ(sender->next(), QJsonObject({{"topic", topic},
+                                           {"event", "phx_reply"},
+                                           {"ref", ref},
                                            {"payload", QJsonObject{{"status", "ok"}, {"response", QJsonObject()}}}}));
-    EXPECT_EQ(receiver->next(), QJsonObject({{"topic", topic}, {"event", "broadcast"}, {"ref", QJsonValue::Null}, {"payload", message}}));
+    EXPECT_EQ(receiver->next(),
+              QJsonObject({{"topic", topic}, {"event", "broadcast"}, {"ref", QJsonValue::Null}, {"payload", message}}));
 
     // With self the sender hears its own message; without ack it gets no reply.
     receiver->send(topic, "broadcast", message);
@@ -261,7 +281,8 @@ TEST_P(RealtimeTest, AnonymousBroadcastIsLimitedToOpenTopics)
         auto listener = connect();
         anon->join(topic, {{"broadcast", QJsonObject{{"ack", true}}}});
         listener->join(topic, {}, user.token);
-        const QJsonObject reply = anon->replyTo(anon->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "anon"}}));
+        const QJsonObject reply =
+            anon->replyTo(anon->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "anon"}}));
         EXPECT_EQ(reply.value("payload")["status"], open ? "ok" : "error") << topic.toStdString();
         // The listener's next message tells whether the anonymous one came through before it.
         auto signedIn = connect();
@@ -277,18 +298,22 @@ TEST_P(RealtimeTest, AnonymousBroadcastIsLimitedToOpenTopics)
 TEST_P(RealtimeTest, JoinRefusesForgedExpiredAndIncompleteTokens)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    struct Case {
+    struct Case
+    {
         QByteArray token;
         QString reason;
     };
     const Case cases[] = {
-        {signJwt(QJsonObject{{"role", "authenticated"}, {"exp", double(now + 3600)}}, "someone else's secret"), "Invalid JWT"},
+        {signJwt(QJsonObject{{"role", "authenticated"}, {"exp", double(now + 3600)}}, "someone else's secret"),
+         "Invalid JWT"},
         {token(QJsonObject{{"role", "authenticated"}, {"exp", double(now - 3600)}}), "Token has expired"},
         {token(QJsonObject{{"role", "authenticated"}}), "Fields `role` and `exp` are required in JWT"},
         {token(QJsonObject{{"exp", double(now + 3600)}}), "Fields `role` and `exp` are required in JWT"},
         // A session that was signed out (or never existed) no longer lends its token any rights.
-        {token(QJsonObject{{"sub", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"role", "authenticated"},
-                           {"session_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"exp", double(now + 3600)}}),
+        {token(QJsonObject{{"sub", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                           {"role", "authenticated"},
+                           {"session_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                           {"exp", double(now + 3600)}}),
          "Session from session_id claim in JWT does not exist"},
     };
     auto client = connect();
@@ -313,8 +338,8 @@ TEST_P(RealtimeTest, AccessTokenUpdatesTheChannelsIdentityAndAnExpiredOneClosesI
     insertItem(user, "after sign-in", "1", std::nullopt);
     EXPECT_EQ(client->next().value("payload")["data"]["record"]["label"], "after sign-in");
 
-    const QByteArray expired = token(QJsonObject{{"sub", user.id}, {"role", "authenticated"},
-                                                 {"exp", double(QDateTime::currentSecsSinceEpoch() - 3600)}});
+    const QByteArray expired = token(QJsonObject{
+        {"sub", user.id}, {"role", "authenticated"}, {"exp", double(QDateTime::currentSecsSinceEpoch() - 3600)}});
     client->send(topic, "access_token", {{"access_token", QString::fromUtf8(expired)}});
     const QJsonObject system = client->next();
     EXPECT_EQ(system.value("event"), "system");
@@ -339,7 +364,9 @@ TEST_P(RealtimeTest, ChannelsOfASignedOutSessionAreClosedWithinTheSessionCheckIn
     for (const TestUser *user : {&leaving, &leaving, &staying}) {
         auto client = std::make_unique<PhoenixClient>(GetParam());
         ASSERT_TRUE(client->open(socketUrl(m_env->publishableKey, {}, gateway.url())));
-        ASSERT_EQ(client->join(topic, changesConfig({itemsBinding("INSERT")}), user->accessToken).value("payload")["status"], "ok");
+        ASSERT_EQ(
+            client->join(topic, changesConfig({itemsBinding("INSERT")}), user->accessToken).value("payload")["status"],
+            "ok");
         EXPECT_EQ(client->lastSystem().value("payload")["status"], "ok");
         subscribers.emplace_back(user, std::move(client));
     }
@@ -386,17 +413,23 @@ TEST_P(RealtimeTest, PresenceStateThenDiffsForTrackUntrackAndLeave)
 {
     const User user = createUser();
     const QString topic = uniqueTopic("presence-");
-    const auto presenceConfig = [](const QString &key) { return QJsonObject{{"presence", QJsonObject{{"key", key}, {"enabled", true}}}}; };
+    const auto presenceConfig = [](const QString &key) {
+        return QJsonObject{{"presence", QJsonObject{{"key", key}, {"enabled", true}}}};
+    };
     auto alice = connect();
     auto bob = connect();
     for (PhoenixClient *client : {alice.get(), bob.get()})
         client->keepPresence();
     alice->join(topic, presenceConfig("alice"), user.token);
-    EXPECT_EQ(alice->next(), QJsonObject({{"topic", topic}, {"event", "presence_state"}, {"ref", QJsonValue::Null}, {"payload", QJsonObject()}}));
+    EXPECT_EQ(
+        alice->next(),
+        QJsonObject(
+            {{"topic", topic}, {"event", "presence_state"}, {"ref", QJsonValue::Null}, {"payload", QJsonObject()}}));
     bob->join(topic, presenceConfig("bob"), user.token);
     EXPECT_EQ(bob->next().value("payload").toObject(), QJsonObject());
 
-    const QString track = alice->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject{{"negozio", "Bari"}}}});
+    const QString track = alice->send(
+        topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject{{"negozio", "Bari"}}}});
     EXPECT_EQ(alice->next().value("ref"), track);
     for (PhoenixClient *client : {alice.get(), bob.get()}) {
         const QJsonObject diff = client->next();
@@ -413,7 +446,8 @@ TEST_P(RealtimeTest, PresenceStateThenDiffsForTrackUntrackAndLeave)
     EXPECT_EQ(carol->next().value("payload")["alice"]["metas"][0]["negozio"], "Bari");
 
     // Untrack and leave: the others are told what left.
-    bob->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject{{"stato", "in cassa"}}}});
+    bob->send(topic, "presence",
+              {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject{{"stato", "in cassa"}}}});
     EXPECT_EQ(carol->next().value("payload")["joins"]["bob"]["metas"][0]["stato"], "in cassa");
     bob->send(topic, "presence", {{"type", "presence"}, {"event", "untrack"}});
     EXPECT_EQ(carol->next().value("payload")["leaves"]["bob"]["metas"][0]["stato"], "in cassa");
@@ -424,7 +458,8 @@ TEST_P(RealtimeTest, PresenceStateThenDiffsForTrackUntrackAndLeave)
     auto anon = connect();
     anon->keepPresence();
     anon->join(topic, presenceConfig("anon"));
-    const QString refused = anon->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject()}});
+    const QString refused =
+        anon->send(topic, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", QJsonObject()}});
     const QJsonObject reply = anon->next();
     EXPECT_EQ(reply.value("ref"), refused) << "no presence_state comes before the reply";
     EXPECT_EQ(reply.value("payload")["status"], "error");
@@ -436,7 +471,8 @@ namespace {
 
 // A company owned by one signed-in user with a second one on its staff, written as the service role so that
 // the access rules of the company tables are not what this test depends on.
-struct Company {
+struct Company
+{
     QByteArray id;
     TestUser owner;
     TestUser staff;
@@ -445,17 +481,20 @@ struct Company {
 Company createCompany(Database &db, const StackClient &stack)
 {
     Company company{{}, stack.createUser("rt-owner"), stack.createUser("rt-staff")};
-    company.id = db.run("service_role", {}, "INSERT INTO public.companies (user_id, name) VALUES ($1, 'Realtime') RETURNING id",
-                        {company.owner.id.toUtf8()})
-                     .value_or(QByteArray());
-    db.run("service_role", {}, "INSERT INTO public.staff_members (company_id, user_id, name) VALUES ($1, $2, 'Staff') RETURNING id",
+    company.id =
+        db.run("service_role", {}, "INSERT INTO public.companies (user_id, name) VALUES ($1, 'Realtime') RETURNING id",
+               {company.owner.id.toUtf8()})
+            .value_or(QByteArray());
+    db.run("service_role", {},
+           "INSERT INTO public.staff_members (company_id, user_id, name) VALUES ($1, $2, 'Staff') RETURNING id",
            {company.id, company.staff.id.toUtf8()});
     return company;
 }
 
 QString refusal(const QString &topic)
 {
-    return "Unauthorized: You do not have permissions to read from this Channel topic: " + topic.mid(QStringLiteral("realtime:").size());
+    return "Unauthorized: You do not have permissions to read from this Channel topic: " +
+           topic.mid(QStringLiteral("realtime:").size());
 }
 
 const QJsonObject kPrivate{{"private", true}, {"broadcast", QJsonObject{{"ack", true}, {"self", false}}}};
@@ -469,9 +508,10 @@ TEST_P(RealtimeTest, ACompanyTopicIsOnlyForTheCompanysMembers)
     ASSERT_FALSE(company.id.isEmpty());
     const TestUser stranger = stack.createUser("rt-stranger");
     const QString topic = "realtime:company-" + QString::fromUtf8(company.id);
-    struct Case {
+    struct Case
+    {
         const char *who;
-        QByteArray token;   // empty: the socket's anonymous key
+        QByteArray token; // empty: the socket's anonymous key
         bool allowed;
     };
     const Case cases[] = {
@@ -496,11 +536,14 @@ TEST_P(RealtimeTest, ACompanyTopicIsOnlyForTheCompanysMembers)
 
     // The public channel of the same name is another room: a stranger there neither reaches nor hears the members.
     auto outsider = connect();
-    ASSERT_EQ(outsider->join(topic, {{"broadcast", QJsonObject{{"ack", true}}}}, stranger.accessToken).value("payload")["status"], "ok");
+    ASSERT_EQ(outsider->join(topic, {{"broadcast", QJsonObject{{"ack", true}}}}, stranger.accessToken)
+                  .value("payload")["status"],
+              "ok");
     const QString intrusion = outsider->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "intrusion"}});
     EXPECT_EQ(outsider->replyTo(intrusion).value("payload")["response"]["reason"],
               "Unauthorized: You do not have permissions to write to this Channel topic: " + topic.mid(9));
-    const QString shift = members[0]->send(topic, "broadcast", {{"type", "broadcast"}, {"event", "shift"}, {"payload", QJsonObject{{"n", 1}}}});
+    const QString shift = members[0]->send(
+        topic, "broadcast", {{"type", "broadcast"}, {"event", "shift"}, {"payload", QJsonObject{{"n", 1}}}});
     EXPECT_EQ(members[0]->replyTo(shift).value("payload")["status"], "ok");
     for (size_t i = 1; i < members.size(); ++i)
         EXPECT_EQ(members[i]->next().value("payload").toObject(),
@@ -525,10 +568,11 @@ TEST_P(RealtimeTest, FollowersOfOneTableHearOnlyTheirCompanysRowsAndARevokedMemb
     ASSERT_FALSE(second.id.isEmpty());
     // Few enough identities for the gateway to check them all in one transaction, switching identity between
     // them: a setting or role left over from one check would show a row to the next identity.
-    struct Follower {
+    struct Follower
+    {
         const char *who;
-        QByteArray token;     // empty: the socket's anonymous key
-        QByteArray company;   // whose rows it hears; empty: none
+        QByteArray token;   // empty: the socket's anonymous key
+        QByteArray company; // whose rows it hears; empty: none
         std::unique_ptr<PhoenixClient> client;
     };
     Follower followers[] = {
@@ -544,18 +588,22 @@ TEST_P(RealtimeTest, FollowersOfOneTableHearOnlyTheirCompanysRowsAndARevokedMemb
     const QJsonObject binding{{"event", "INSERT"}, {"schema", "korvan_test"}, {"table", "realtime_company_items"}};
     for (Follower &follower : followers) {
         follower.client = connect();
-        ASSERT_EQ(follower.client->join(uniqueTopic("tenants-"), changesConfig({binding}), follower.token).value("payload")["status"], "ok")
+        ASSERT_EQ(follower.client->join(uniqueTopic("tenants-"), changesConfig({binding}), follower.token)
+                      .value("payload")["status"],
+                  "ok")
             << follower.who;
     }
     const auto insert = [this](const QByteArray &company, const QByteArray &label) {
-        m_db->run("service_role", {}, "INSERT INTO korvan_test.realtime_company_items (company_id, label) VALUES ($1, $2) RETURNING id",
+        m_db->run("service_role", {},
+                  "INSERT INTO korvan_test.realtime_company_items (company_id, label) VALUES ($1, $2) RETURNING id",
                   {company, label});
     };
     // Whether the follower hears exactly these labels, in order, and then nothing more: once a later change has
     // reached another socket, every push of the earlier ones was sent, so the heartbeat's reply comes next.
     const auto hears = [](Follower &follower, const QList<QByteArray> &labels) {
         for (const QByteArray &label : labels)
-            EXPECT_EQ(follower.client->next().value("payload")["data"]["record"]["label"], QString::fromUtf8(label)) << follower.who;
+            EXPECT_EQ(follower.client->next().value("payload")["data"]["record"]["label"], QString::fromUtf8(label))
+                << follower.who;
         const QString heartbeat = follower.client->send("phoenix", "heartbeat");
         EXPECT_EQ(follower.client->next().value("ref"), heartbeat) << follower.who << " heard more";
     };
@@ -574,7 +622,8 @@ TEST_P(RealtimeTest, FollowersOfOneTableHearOnlyTheirCompanysRowsAndARevokedMemb
     }
 
     // The staff member loses the company: from the next change on, their socket hears none of its rows.
-    m_db->run("service_role", {}, "DELETE FROM public.staff_members WHERE company_id = $1 AND user_id = $2 RETURNING id",
+    m_db->run("service_role", {},
+              "DELETE FROM public.staff_members WHERE company_id = $1 AND user_id = $2 RETURNING id",
               {first.id, first.staff.id.toUtf8()});
     insert(first.id, "first 3");
     insert(second.id, "second 3");
@@ -587,7 +636,8 @@ TEST_P(RealtimeTest, FollowersOfOneTableHearOnlyTheirCompanysRowsAndARevokedMemb
 TEST_P(RealtimeTest, OtherPrivateTopicsOpenOnlyWhereAPatternAllows)
 {
     const User user = createUser();
-    struct Case {
+    struct Case
+    {
         QString prefix;
         bool signedIn;
         bool allowed;
@@ -597,14 +647,15 @@ TEST_P(RealtimeTest, OtherPrivateTopicsOpenOnlyWhereAPatternAllows)
         {"korvan-test-open-", true, true},
         {"korvan-test-closed-", false, false},
         {"korvan-test-closed-", true, false},
-        {"company-", true, false},                 // not a company id
+        {"company-", true, false}, // not a company id
         {"company-00000000-0000-0000-0000-", true, false},
     };
     auto client = connect();
     for (const Case &c : cases) {
         const QString topic = uniqueTopic(c.prefix);
         const QJsonObject reply = client->join(topic, kPrivate, c.signedIn ? user.token : QByteArray());
-        EXPECT_EQ(reply.value("payload")["status"], c.allowed ? "ok" : "error") << topic.toStdString() << " " << c.signedIn;
+        EXPECT_EQ(reply.value("payload")["status"], c.allowed ? "ok" : "error")
+            << topic.toStdString() << " " << c.signedIn;
         if (!c.allowed) {
             EXPECT_EQ(reply.value("payload")["response"]["reason"], refusal(topic)) << topic.toStdString();
         }
@@ -613,8 +664,7 @@ TEST_P(RealtimeTest, OtherPrivateTopicsOpenOnlyWhereAPatternAllows)
 
 // Only 2.0.0 carries raw bytes; a socket of each version listens beside a 2.0.0 sender.
 class RealtimeVersionsTest : public RealtimeTest
-{
-};
+{};
 INSTANTIATE_TEST_SUITE_P(Sender2, RealtimeVersionsTest, ::testing::Values(kVsn2));
 
 TEST_P(RealtimeVersionsTest, BinaryBroadcastsReachEachVersionAsItCanCarryThem)
@@ -628,13 +678,17 @@ TEST_P(RealtimeVersionsTest, BinaryBroadcastsReachEachVersionAsItCanCarryThem)
         ASSERT_EQ(client->join(topic, {}, user.token).value("payload")["status"], "ok");
 
     sender->sendBytes(topic, "blob", QByteArray("\x00\x01\xfe", 3));
-    EXPECT_EQ(listener2->next(), QJsonObject({{"topic", topic}, {"event", "broadcast"}, {"ref", QJsonValue::Null},
-                                              {"payload", QJsonObject{{"type", "broadcast"}, {"event", "blob"}, {"bytes", "0001fe"}}}}));
+    EXPECT_EQ(listener2->next(),
+              QJsonObject({{"topic", topic},
+                           {"event", "broadcast"},
+                           {"ref", QJsonValue::Null},
+                           {"payload", QJsonObject{{"type", "broadcast"}, {"event", "blob"}, {"bytes", "0001fe"}}}}));
     const QJsonObject json{{"type", "broadcast"}, {"event", "note"}, {"payload", QJsonObject{{"testo", "è arrivato"}}}};
     sender->send(topic, "broadcast", json);
     EXPECT_EQ(listener2->next().value("payload").toObject(), json);
     EXPECT_EQ(listener2->binaryFrames(), 2);
     // The 1.0.0 socket cannot be handed bytes: its first message is the JSON broadcast, as a text object.
-    EXPECT_EQ(listener1->next(), QJsonObject({{"topic", topic}, {"event", "broadcast"}, {"ref", QJsonValue::Null}, {"payload", json}}));
+    EXPECT_EQ(listener1->next(),
+              QJsonObject({{"topic", topic}, {"event", "broadcast"}, {"ref", QJsonValue::Null}, {"payload", json}}));
     EXPECT_EQ(listener1->binaryFrames(), 0);
 }

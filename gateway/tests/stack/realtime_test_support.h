@@ -35,12 +35,10 @@ inline const QString kVsn2 = QStringLiteral("2.0.0");
 class PhoenixClient final
 {
 public:
-    explicit PhoenixClient(QString vsn = kVsn1)
-        : m_vsn(std::move(vsn))
+    explicit PhoenixClient(QString vsn = kVsn1) : m_vsn(std::move(vsn))
     {
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [this](const QString &text) {
-            keep(fromText(text.toUtf8()));
-        });
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket,
+                         [this](const QString &text) { keep(fromText(text.toUtf8())); });
         QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, &m_socket, [this](const QByteArray &data) {
             ++m_binaryFrames;
             keep(fromBinary(data));
@@ -79,7 +77,8 @@ public:
     {
         const QString ref = QString::number(++m_ref);
         if (m_vsn == kVsn1) {
-            const QJsonObject frame{{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}, {"join_ref", ref}};
+            const QJsonObject frame{
+                {"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}, {"join_ref", ref}};
             m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
         } else if (event == u"broadcast" && payload.value("event").isString()) {
             const QByteArray json = QJsonDocument(QJsonArray{payload.value("payload")}).toJson(QJsonDocument::Compact);
@@ -142,14 +141,15 @@ public:
     void keepPresence() { m_keepPresence = true; }
 
 private:
-    void sendBroadcastPush(const QString &ref, const QString &topic, const QString &userEvent, const QByteArray &payload, int encoding)
+    void sendBroadcastPush(const QString &ref, const QString &topic, const QString &userEvent,
+                           const QByteArray &payload, int encoding)
     {
         const QByteArray refBytes = ref.toUtf8();
         const QByteArray topicBytes = topic.toUtf8();
         const QByteArray eventBytes = userEvent.toUtf8();
         QByteArray frame;
-        for (const qsizetype byte : {qsizetype(3), refBytes.size(), refBytes.size(), topicBytes.size(), eventBytes.size(), qsizetype(0),
-                                     qsizetype(encoding)})
+        for (const qsizetype byte : {qsizetype(3), refBytes.size(), refBytes.size(), topicBytes.size(),
+                                     eventBytes.size(), qsizetype(0), qsizetype(encoding)})
             frame.append(char(byte));
         m_socket.sendBinaryMessage(frame + refBytes + refBytes + topicBytes + eventBytes + payload);
     }
@@ -177,7 +177,8 @@ private:
             inner.insert("payload", QJsonDocument::fromJson('[' + payload + ']').array().first());
         else
             inner.insert("bytes", QString::fromLatin1(payload.toHex()));
-        return {{"topic", QString::fromUtf8(topic)}, {"event", "broadcast"}, {"payload", inner}, {"ref", QJsonValue::Null}};
+        return {
+            {"topic", QString::fromUtf8(topic)}, {"event", "broadcast"}, {"payload", inner}, {"ref", QJsonValue::Null}};
     }
 
     void keep(const QJsonObject &message)
@@ -208,8 +209,8 @@ private:
     [[nodiscard]] bool isForeignDelete(const QJsonObject &message) const
     {
         const QJsonObject data = message.value("payload")["data"].toObject();
-        return message.value("event") == "postgres_changes" && data.value("type") == "DELETE"
-               && !m_ownRows.contains(data.value("old_record")["id"].toInteger());
+        return message.value("event") == "postgres_changes" && data.value("type") == "DELETE" &&
+               !m_ownRows.contains(data.value("old_record")["id"].toInteger());
     }
 
     QString m_vsn;
@@ -228,8 +229,9 @@ class Database final
 public:
     explicit Database(const StackFacts &env)
     {
-        const QByteArray conninfo = "host=127.0.0.1 dbname=korvan user=authenticator port=" + QByteArray::number(env.pgPort)
-                                    + " password=" + env.dbPassword;
+        const QByteArray conninfo =
+            "host=127.0.0.1 dbname=korvan user=authenticator port=" + QByteArray::number(env.pgPort) +
+            " password=" + env.dbPassword;
         m_conn.reset(PQconnectdb(conninfo.constData()));
     }
 
@@ -265,13 +267,15 @@ private:
         return value;
     }
 
-    struct Finish {
+    struct Finish
+    {
         void operator()(PGconn *conn) const { PQfinish(conn); }
     };
     std::unique_ptr<PGconn, Finish> m_conn;
 };
 
-struct User {
+struct User
+{
     QString id;
     QByteArray token;
     QJsonObject claims;
@@ -290,11 +294,13 @@ protected:
     }
 
     // The socket of the shared stack's gateway, or of the one at gatewayUrl.
-    [[nodiscard]] QString socketUrl(const QByteArray &key, const QString &vsn = {}, const QString &gatewayUrl = {}) const
+    [[nodiscard]] QString socketUrl(const QByteArray &key, const QString &vsn = {},
+                                    const QString &gatewayUrl = {}) const
     {
         QString url = gatewayUrl.isEmpty() ? m_env->url : gatewayUrl;
         url.replace(QStringLiteral("http://"), QStringLiteral("ws://"));
-        return url + QStringLiteral("/realtime/v1/websocket?vsn=%1&apikey=").arg(vsn.isEmpty() ? GetParam() : vsn) + QString::fromUtf8(key);
+        return url + QStringLiteral("/realtime/v1/websocket?vsn=%1&apikey=").arg(vsn.isEmpty() ? GetParam() : vsn) +
+               QString::fromUtf8(key);
     }
 
     [[nodiscard]] QByteArray token(const QJsonObject &claims) const { return signJwt(claims, m_env->jwtSecret); }
@@ -303,8 +309,8 @@ protected:
     [[nodiscard]] User createUser() const
     {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QJsonObject claims{{"sub", id}, {"role", "authenticated"},
-                                 {"exp", double(QDateTime::currentSecsSinceEpoch() + 3600)}};
+        const QJsonObject claims{
+            {"sub", id}, {"role", "authenticated"}, {"exp", double(QDateTime::currentSecsSinceEpoch() + 3600)}};
         return {id, token(claims), claims};
     }
 
@@ -319,9 +325,10 @@ protected:
     QByteArray insertItem(const User &user, const QByteArray &label, const std::optional<QByteArray> &amount,
                           const std::optional<QByteArray> &tag)
     {
-        return m_db->run("authenticated", user.claims,
-                         "INSERT INTO korvan_test.realtime_items (label, amount, tag) VALUES ($1, $2::int, $3) RETURNING id",
-                         {label, amount, tag})
+        return m_db
+            ->run("authenticated", user.claims,
+                  "INSERT INTO korvan_test.realtime_items (label, amount, tag) VALUES ($1, $2::int, $3) RETURNING id",
+                  {label, amount, tag})
             .value_or(QByteArray());
     }
 

@@ -19,11 +19,13 @@ TEST_F(RestAccess, KeysAndTokensAreCheckedLikeTheHostedEdge)
     EXPECT_EQ(send("GET", url + QStringLiteral("?apikey=") + QString::fromUtf8(m_env->publishableKey)).status, 200);
 
     const double past = double(QDateTime::currentSecsSinceEpoch() - 3600);
-    const QByteArray expired = signedToken(*m_env, QJsonObject{{"sub", m_user.id}, {"role", "authenticated"}, {"exp", past}});
+    const QByteArray expired =
+        signedToken(*m_env, QJsonObject{{"sub", m_user.id}, {"role", "authenticated"}, {"exp", past}});
     QByteArray forged = m_user.token;
     forged.chop(3);
     forged += "AAA";
-    const QByteArray foreign = korvan::gateway::signJwt(QJsonObject{{"sub", m_user.id}, {"role", "service_role"}}, "another secret");
+    const QByteArray foreign =
+        korvan::gateway::signJwt(QJsonObject{{"sub", m_user.id}, {"role", "service_role"}}, "another secret");
     for (const QByteArray &token : {expired, forged, foreign}) {
         const Reply reply = call("GET", QStringLiteral("rest_test_parents"), {}, {}, token);
         EXPECT_EQ(reply.status, 401);
@@ -36,7 +38,8 @@ TEST_F(RestAccess, KeysAndTokensAreCheckedLikeTheHostedEdge)
     const Reply otherSchema = call("GET", QStringLiteral("rest_test_parents"), {}, {{"Accept-Profile", "auth"}});
     EXPECT_EQ(otherSchema.status, 406);
     EXPECT_EQ(otherSchema.object().value("code").toString(), QStringLiteral("PGRST106"));
-    const Reply writeOtherSchema = call("POST", QStringLiteral("rest_test_parents"), R"({"name":"x"})", {{"Content-Profile", "storage"}});
+    const Reply writeOtherSchema =
+        call("POST", QStringLiteral("rest_test_parents"), R"({"name":"x"})", {{"Content-Profile", "storage"}});
     EXPECT_EQ(writeOtherSchema.status, 406);
 }
 
@@ -46,8 +49,10 @@ TEST_F(RestAccess, PoliciesKeepUsersApart)
     const RestUser other = makeRestUser(*m_env);
     addParents(QJsonArray{QJsonObject{{"name", "theirs"}}}, other.token);
 
-    EXPECT_EQ(names(call("GET", QStringLiteral("rest_test_parents?order=name")).json().array()), joined({"mine", "public-mine"}));
-    EXPECT_EQ(names(call("GET", QStringLiteral("rest_test_parents"), {}, {}, other.token).json().array()), joined({"theirs"}));
+    EXPECT_EQ(names(call("GET", QStringLiteral("rest_test_parents?order=name")).json().array()),
+              joined({"mine", "public-mine"}));
+    EXPECT_EQ(names(call("GET", QStringLiteral("rest_test_parents"), {}, {}, other.token).json().array()),
+              joined({"theirs"}));
 
     // Anonymous callers see only what a policy opens to them, and cannot write.
     const Reply anonymous = m_client->rest("GET", QStringLiteral("rest_test_parents?name=like.*mine"));
@@ -59,7 +64,8 @@ TEST_F(RestAccess, PoliciesKeepUsersApart)
     EXPECT_EQ(anonymousInsert.object().value("code").toString(), QStringLiteral("42501"));
 
     // Another user's rows are out of reach of every write, and zero matches is not an error.
-    const Reply hostilePatch = call("PATCH", QStringLiteral("rest_test_parents?name=eq.theirs"), R"({"rank":1})", {{"Prefer", "return=representation"}});
+    const Reply hostilePatch = call("PATCH", QStringLiteral("rest_test_parents?name=eq.theirs"), R"({"rank":1})",
+                                    {{"Prefer", "return=representation"}});
     EXPECT_EQ(hostilePatch.status, 200);
     EXPECT_EQ(hostilePatch.json().array().size(), 0);
     EXPECT_EQ(call("DELETE", QStringLiteral("rest_test_parents?name=eq.theirs")).status, 204);
@@ -67,13 +73,15 @@ TEST_F(RestAccess, PoliciesKeepUsersApart)
                                    compact(QJsonObject{{"name", "planted"}, {"owner_id", other.id}}));
     EXPECT_EQ(forgedOwner.status, 403);
     EXPECT_EQ(forgedOwner.object().value("code").toString(), QStringLiteral("42501"));
-    EXPECT_EQ(names(call("GET", QStringLiteral("rest_test_parents"), {}, {}, other.token).json().array()), joined({"theirs"}));
+    EXPECT_EQ(names(call("GET", QStringLiteral("rest_test_parents"), {}, {}, other.token).json().array()),
+              joined({"theirs"}));
 }
 
 TEST_F(RestAccess, InjectionAttemptsChangeNothing)
 {
     addParents(QJsonArray{QJsonObject{{"name", "keep"}}});
-    struct Case {
+    struct Case
+    {
         QByteArray method;
         QString path;
         int status;

@@ -25,12 +25,16 @@ protected:
         storeA = add("stores", {{"company_id", companyA}, {"name", "Alfa Centro"}, {"address", "Via Uno 1"}});
         storeB = add("stores", {{"company_id", companyB}, {"name", "Beta Centro"}, {"address", "Via Due 2"}});
         providerB = add("providers", {{"company_id", companyB}, {"name", "Fornitore Beta"}});
-        add("staff_members", {{"company_id", companyA}, {"user_id", ownerA.id}, {"name", "Anna"}, {"system_role", "admin"}});
-        managerRow = add("staff_members",
-                         {{"company_id", companyA}, {"user_id", managerA.id}, {"name", "Marco"}, {"system_role", "manager"}});
+        add("staff_members",
+            {{"company_id", companyA}, {"user_id", ownerA.id}, {"name", "Anna"}, {"system_role", "admin"}});
+        managerRow =
+            add("staff_members",
+                {{"company_id", companyA}, {"user_id", managerA.id}, {"name", "Marco"}, {"system_role", "manager"}});
         clerkRow = add("staff_members",
                        {{"company_id", companyA}, {"user_id", clerkA.id}, {"name", "Chiara"}, {"system_role", "user"}});
-        ownerRowB = add("staff_members", {{"company_id", companyB}, {"user_id", ownerB.id}, {"name", "Bruno"}, {"system_role", "admin"}});
+        ownerRowB =
+            add("staff_members",
+                {{"company_id", companyB}, {"user_id", ownerB.id}, {"name", "Bruno"}, {"system_role", "admin"}});
         brandB = add("brands", {{"company_id", companyB}, {"name", "beta"}});
         modelB = add("models", {{"brand_id", brandB}, {"name", "segreto"}});
     }
@@ -43,7 +47,8 @@ protected:
         return reply.json().array().first().toObject().value("id").toString();
     }
 
-    Reply callAs(const TestUser &caller, const QByteArray &method, const QString &path, const QByteArray &body = {}) const
+    Reply callAs(const TestUser &caller, const QByteArray &method, const QString &path,
+                 const QByteArray &body = {}) const
     {
         return call(method, path, body, {{"Prefer", "return=representation"}}, caller.accessToken);
     }
@@ -54,7 +59,8 @@ protected:
 
 TEST_F(CompanyRoles, EachRoleMayDoExactlyItsShare)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         const TestUser *caller;
         QByteArray method;
@@ -71,18 +77,21 @@ TEST_F(CompanyRoles, EachRoleMayDoExactlyItsShare)
         {"a user changes the company", &clerkA, "PATCH", company, R"({"name":"Presa"})", 403, "42501"},
         {"a user deletes the company", &clerkA, "DELETE", company, {}, 403, "42501"},
         {"the owner deletes the company", &ownerA, "DELETE", company, {}, 403, "42501"},
-        {"the owner gives the company away", &ownerA, "PATCH", company, compact(QJsonObject{{"user_id", managerA.id}}), 403, "42501"},
+        {"the owner gives the company away", &ownerA, "PATCH", company, compact(QJsonObject{{"user_id", managerA.id}}),
+         403, "42501"},
         {"a user raises their own role", &clerkA, "PATCH", clerk, R"({"system_role":"admin"})", 403, "42501"},
         {"a user deactivates themselves", &clerkA, "PATCH", clerk, R"({"is_active":false})", 403, "42501"},
         {"a user deactivates a colleague", &clerkA, "PATCH", manager, R"({"is_active":false})", 403, "42501"},
         {"a user lowers a colleague's role", &clerkA, "PATCH", manager, R"({"system_role":"user"})", 403, "42501"},
-        {"a user moves to another company", &clerkA, "PATCH", clerk, compact(QJsonObject{{"company_id", companyB}}), 403, "42501"},
+        {"a user moves to another company", &clerkA, "PATCH", clerk, compact(QJsonObject{{"company_id", companyB}}),
+         403, "42501"},
         {"a manager raises their own role", &managerA, "PATCH", manager, R"({"system_role":"admin"})", 403, "42501"},
         {"a manager deactivates themselves", &managerA, "PATCH", manager, R"({"is_active":false})", 403, "42501"},
         {"a store's provider from another company", &ownerA, "PATCH", QStringLiteral("stores?id=eq.") + storeA,
          compact(QJsonObject{{"default_provider_id", providerB}}), 409, "23503"},
         {"a store's provider that does not exist", &ownerA, "PATCH", QStringLiteral("stores?id=eq.") + storeA,
-         compact(QJsonObject{{"default_provider_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}}), 409, "23503"},
+         compact(QJsonObject{{"default_provider_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}}), 409,
+         "23503"},
         {"another company's member linked to an own store", &ownerA, "POST", QStringLiteral("staff_in_stores"),
          compact(QJsonObject{{"staff_member_id", ownerRowB}, {"store_id", storeA}}), 409, "23503"},
         {"an own member linked to another company's store", &managerA, "POST", QStringLiteral("staff_in_stores"),
@@ -91,7 +100,8 @@ TEST_F(CompanyRoles, EachRoleMayDoExactlyItsShare)
          compact(QJsonObject{{"provider_id", providerB}, {"store_id", storeA}}), 409, "23503"},
         {"a second company for the owner", &ownerA, "POST", QStringLiteral("companies"),
          compact(QJsonObject{{"user_id", ownerA.id}, {"name", "Seconda"}}), 409, "23505"},
-        {"a user edits their own name", &clerkA, "PATCH", clerk, R"({"name":"Chiara Rossi","has_joined":true})", 403, "42501"},
+        {"a user edits their own name", &clerkA, "PATCH", clerk, R"({"name":"Chiara Rossi","has_joined":true})", 403,
+         "42501"},
         {"a user links themselves to an own store", &clerkA, "POST", QStringLiteral("staff_in_stores"),
          compact(QJsonObject{{"staff_member_id", clerkRow}, {"store_id", storeA}}), 403, "42501"},
         {"a user marks themselves as joined", &clerkA, "PATCH", clerk, R"({"has_joined":true})", 200, "1"},
@@ -119,7 +129,8 @@ TEST_F(CompanyRoles, EachRoleMayDoExactlyItsShare)
 
 TEST_F(CompanyRoles, TwoTenantsStayApart)
 {
-    struct Case {
+    struct Case
+    {
         const TestUser *caller;
         QString path;
         QStringList names;
@@ -151,21 +162,22 @@ TEST_F(CompanyRoles, CatalogueIsTheCompanysOwnAndSearchTextIsBound)
 {
     const Headers upsert{{"Prefer", "return=representation,resolution=merge-duplicates"}};
     const Reply brand = call("POST", QStringLiteral("brands?on_conflict=id&select=*"),
-                             compact(QJsonObject{{"company_id", companyA}, {"name", " APPLE "}, {"is_active", true}}), upsert,
-                             clerkA.accessToken);
+                             compact(QJsonObject{{"company_id", companyA}, {"name", " APPLE "}, {"is_active", true}}),
+                             upsert, clerkA.accessToken);
     ASSERT_EQ(brand.status, 201) << brand.body.constData();
     const QString brandId = brand.json().array().first().toObject().value("id").toString();
     EXPECT_EQ(brand.json().array().first().toObject().value("name").toString(), QStringLiteral("apple"));
     for (const char *name : {"iphone 15", "iphone 15 pro", "o'reilly 100%", "a_b,c)"}) {
         const Reply model = call("POST", QStringLiteral("models?on_conflict=id&select=*"),
-                                 compact(QJsonObject{{"brand_id", brandId}, {"name", name}, {"is_active", true}}), upsert,
-                                 clerkA.accessToken);
+                                 compact(QJsonObject{{"brand_id", brandId}, {"name", name}, {"is_active", true}}),
+                                 upsert, clerkA.accessToken);
         ASSERT_EQ(model.status, 201) << model.body.constData();
         EXPECT_EQ(model.json().array().first().toObject().value("name_with_brand").toString(),
                   QStringLiteral("apple ") + QString::fromUtf8(name));
     }
 
-    struct Case {
+    struct Case
+    {
         const TestUser *caller;
         QString search; // as the picker sends it, between two '%'
         QStringList names;
@@ -180,12 +192,14 @@ TEST_F(CompanyRoles, CatalogueIsTheCompanysOwnAndSearchTextIsBound)
         {&ownerB, QString(), {"beta segreto"}},
     };
     for (const Case &c : cases) {
-        const QString path = QStringLiteral("models?select=name_with_brand&is_active=eq.true&limit=10&order=name_with_brand"
-                                            "&name_with_brand=ilike.")
-                             + enc(u'%' + c.search + u'%');
+        const QString path =
+            QStringLiteral("models?select=name_with_brand&is_active=eq.true&limit=10&order=name_with_brand"
+                           "&name_with_brand=ilike.") +
+            enc(u'%' + c.search + u'%');
         const Reply reply = callAs(*c.caller, "GET", path);
         EXPECT_EQ(reply.status, 200) << reply.body.constData();
-        EXPECT_EQ(names(reply.json().array(), QStringLiteral("name_with_brand")), joined(c.names)) << c.search.toStdString();
+        EXPECT_EQ(names(reply.json().array(), QStringLiteral("name_with_brand")), joined(c.names))
+            << c.search.toStdString();
     }
     EXPECT_TRUE(callAs(clerkA, "GET", QStringLiteral("brands?select=name&id=eq.") + brandB).json().array().isEmpty());
     EXPECT_TRUE(callAs(ownerB, "GET", QStringLiteral("brands?select=name&id=eq.") + brandId).json().array().isEmpty());
@@ -193,17 +207,22 @@ TEST_F(CompanyRoles, CatalogueIsTheCompanysOwnAndSearchTextIsBound)
                                   compact(QJsonObject{{"brand_id", brandId}, {"name", "intruso"}}));
     EXPECT_EQ(intruder.status, 409) << intruder.body.constData();
     EXPECT_EQ(intruder.object().value("code").toString(), QStringLiteral("23503"));
-    EXPECT_TRUE(callAs(clerkA, "PATCH", QStringLiteral("models?id=eq.") + modelB, R"({"is_active":false})").json().array().isEmpty());
+    EXPECT_TRUE(callAs(clerkA, "PATCH", QStringLiteral("models?id=eq.") + modelB, R"({"is_active":false})")
+                    .json()
+                    .array()
+                    .isEmpty());
 }
 
 // The saves that replace links run as one call: refused whole when one link is wrong, the old links kept.
 TEST_F(CompanyRoles, LinkSavesAreAllOrNothing)
 {
     const QString storeA2 = add("stores", {{"company_id", companyA}, {"name", "Alfa Nord"}, {"address", "Via Tre 3"}});
-    const Reply provider = callAs(clerkA, "POST", QStringLiteral("rpc/save_provider"), compact(QJsonObject{
-        {"provider", QJsonObject{{"company_id", companyA}, {"name", "TIM"}, {"roles", QJsonArray{"mobile"}}}},
-        {"store_ids", QJsonArray{storeA}},
-        {"locations", QJsonArray{QJsonObject{{"name", "Sede"}, {"address", "Via Uno"}}}}}));
+    const Reply provider = callAs(
+        clerkA, "POST", QStringLiteral("rpc/save_provider"),
+        compact(QJsonObject{
+            {"provider", QJsonObject{{"company_id", companyA}, {"name", "TIM"}, {"roles", QJsonArray{"mobile"}}}},
+            {"store_ids", QJsonArray{storeA}},
+            {"locations", QJsonArray{QJsonObject{{"name", "Sede"}, {"address", "Via Uno"}}}}}));
     ASSERT_EQ(provider.status, 200) << provider.body.constData();
     const QJsonObject saved = provider.object();
     const QString providerA = saved.value("id").toString();
@@ -211,12 +230,14 @@ TEST_F(CompanyRoles, LinkSavesAreAllOrNothing)
 
     const auto linksOf = [&](const QString &table, const QString &column, const QString &id) {
         QStringList stores;
-        const Reply reply = callAs(ownerA, "GET", table + QStringLiteral("?select=store_id&order=store_id&") + column + "=eq." + id);
+        const Reply reply =
+            callAs(ownerA, "GET", table + QStringLiteral("?select=store_id&order=store_id&") + column + "=eq." + id);
         for (const QJsonValue row : reply.json().array())
             stores.append(row.toObject().value("store_id").toString());
         return stores;
     };
-    struct Case {
+    struct Case
+    {
         const char *what;
         const TestUser *caller;
         QString function;
@@ -225,33 +246,69 @@ TEST_F(CompanyRoles, LinkSavesAreAllOrNothing)
         QString code;
     };
     const Case cases[] = {
-        {"another company's provider among a store's", &ownerA, QStringLiteral("sync_store_providers"),
-         {{"store_id", storeA}, {"provider_ids", QJsonArray{providerA, providerB}}}, 409, "23503"},
-        {"a store of another company", &ownerB, QStringLiteral("sync_store_providers"),
-         {{"store_id", storeA}, {"provider_ids", QJsonArray{}}}, 409, "23503"},
-        {"a provider's stores with one of another company", &ownerA, QStringLiteral("save_provider"),
-         {{"provider", QJsonObject{{"id", providerA}, {"name", "Preso"}}}, {"store_ids", QJsonArray{storeA2, storeB}}}, 409, "23503"},
-        {"another company's provider", &ownerA, QStringLiteral("save_provider"),
-         {{"provider", QJsonObject{{"id", providerB}, {"name", "Preso"}}}}, 404, {}},
-        {"a member's stores with one of another company", &managerA, QStringLiteral("save_staff_with_stores"),
-         {{"member", QJsonObject{{"id", clerkRow}, {"name", "Persa"}}}, {"store_ids", QJsonArray{storeA2, storeB}}}, 409, "23503"},
-        {"a user raising their own role", &clerkA, QStringLiteral("save_staff_with_stores"),
-         {{"member", QJsonObject{{"id", clerkRow}, {"system_role", "admin"}}}, {"store_ids", QJsonArray{storeA2}}}, 403, "42501"},
-        {"signed out", nullptr, QStringLiteral("sync_store_providers"),
-         {{"store_id", storeA}, {"provider_ids", QJsonArray{}}}, 401, {}},
+        {"another company's provider among a store's",
+         &ownerA,
+         QStringLiteral("sync_store_providers"),
+         {{"store_id", storeA}, {"provider_ids", QJsonArray{providerA, providerB}}},
+         409,
+         "23503"},
+        {"a store of another company",
+         &ownerB,
+         QStringLiteral("sync_store_providers"),
+         {{"store_id", storeA}, {"provider_ids", QJsonArray{}}},
+         409,
+         "23503"},
+        {"a provider's stores with one of another company",
+         &ownerA,
+         QStringLiteral("save_provider"),
+         {{"provider", QJsonObject{{"id", providerA}, {"name", "Preso"}}}, {"store_ids", QJsonArray{storeA2, storeB}}},
+         409,
+         "23503"},
+        {"another company's provider",
+         &ownerA,
+         QStringLiteral("save_provider"),
+         {{"provider", QJsonObject{{"id", providerB}, {"name", "Preso"}}}},
+         404,
+         {}},
+        {"a member's stores with one of another company",
+         &managerA,
+         QStringLiteral("save_staff_with_stores"),
+         {{"member", QJsonObject{{"id", clerkRow}, {"name", "Persa"}}}, {"store_ids", QJsonArray{storeA2, storeB}}},
+         409,
+         "23503"},
+        {"a user raising their own role",
+         &clerkA,
+         QStringLiteral("save_staff_with_stores"),
+         {{"member", QJsonObject{{"id", clerkRow}, {"system_role", "admin"}}}, {"store_ids", QJsonArray{storeA2}}},
+         403,
+         "42501"},
+        {"signed out",
+         nullptr,
+         QStringLiteral("sync_store_providers"),
+         {{"store_id", storeA}, {"provider_ids", QJsonArray{}}},
+         401,
+         {}},
     };
     const QStringList before{storeA};
     for (const Case &c : cases) {
-        const Reply reply = c.caller ? callAs(*c.caller, "POST", QStringLiteral("rpc/") + c.function, compact(c.body))
-                                     : call("POST", QStringLiteral("rpc/") + c.function, compact(c.body), {}, m_env->publishableKey);
+        const Reply reply =
+            c.caller ? callAs(*c.caller, "POST", QStringLiteral("rpc/") + c.function, compact(c.body))
+                     : call("POST", QStringLiteral("rpc/") + c.function, compact(c.body), {}, m_env->publishableKey);
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.constData();
         if (!c.code.isEmpty())
             EXPECT_EQ(reply.object().value("code").toString(), c.code) << c.what;
-        EXPECT_EQ(linksOf(QStringLiteral("providers_in_stores"), QStringLiteral("provider_id"), providerA), before) << c.what;
+        EXPECT_EQ(linksOf(QStringLiteral("providers_in_stores"), QStringLiteral("provider_id"), providerA), before)
+            << c.what;
     }
     EXPECT_TRUE(linksOf(QStringLiteral("staff_in_stores"), QStringLiteral("staff_member_id"), clerkRow).isEmpty());
-    EXPECT_EQ(callAs(ownerA, "GET", QStringLiteral("providers?select=name&id=eq.") + providerA).json().array().first()
-                  .toObject().value("name").toString(), QStringLiteral("TIM"));
+    EXPECT_EQ(callAs(ownerA, "GET", QStringLiteral("providers?select=name&id=eq.") + providerA)
+                  .json()
+                  .array()
+                  .first()
+                  .toObject()
+                  .value("name")
+                  .toString(),
+              QStringLiteral("TIM"));
 
     const Reply member = callAs(managerA, "POST", QStringLiteral("rpc/save_staff_with_stores"),
                                 compact(QJsonObject{{"member", QJsonObject{{"id", clerkRow}, {"name", "Chiara"}}},
@@ -259,13 +316,16 @@ TEST_F(CompanyRoles, LinkSavesAreAllOrNothing)
     ASSERT_EQ(member.status, 200) << member.body.constData();
     EXPECT_EQ(member.object().value("store_assignments").toArray().size(), 2);
     EXPECT_EQ(callAs(ownerA, "POST", QStringLiteral("rpc/sync_store_providers"),
-                     compact(QJsonObject{{"store_id", storeA}, {"provider_ids", QJsonArray{}}})).status, 204);
+                     compact(QJsonObject{{"store_id", storeA}, {"provider_ids", QJsonArray{}}}))
+                  .status,
+              204);
     EXPECT_TRUE(linksOf(QStringLiteral("providers_in_stores"), QStringLiteral("provider_id"), providerA).isEmpty());
 
     // The register's upsert of one link names the pair as its conflict target and adds no second row.
     const Headers ignore{{"Prefer", "return=representation,resolution=ignore-duplicates"}};
-    const Reply again = call("POST", QStringLiteral("staff_in_stores?on_conflict=staff_member_id,store_id"),
-                             compact(QJsonObject{{"staff_member_id", clerkRow}, {"store_id", storeA}}), ignore, ownerA.accessToken);
+    const Reply again =
+        call("POST", QStringLiteral("staff_in_stores?on_conflict=staff_member_id,store_id"),
+             compact(QJsonObject{{"staff_member_id", clerkRow}, {"store_id", storeA}}), ignore, ownerA.accessToken);
     EXPECT_EQ(again.status, 201) << again.body.constData();
     EXPECT_EQ(linksOf(QStringLiteral("staff_in_stores"), QStringLiteral("staff_member_id"), clerkRow).size(), 2);
 }

@@ -42,12 +42,13 @@ TEST_F(RestEmbed, ToManyIsAnArrayAndToOneAnObjectOrNull)
         "rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)&order=name"
         "&kids.order=label"));
     ASSERT_EQ(parents.size(), 3);
-    EXPECT_EQ(parents[0].toObject().value("kids").toArray(), (QJsonArray{QJsonObject{{"label", "a1"}}, QJsonObject{{"label", "a2"}}}));
+    EXPECT_EQ(parents[0].toObject().value("kids").toArray(),
+              (QJsonArray{QJsonObject{{"label", "a1"}}, QJsonObject{{"label", "a2"}}}));
     EXPECT_EQ(parents[1].toObject().value("kids").toArray(), QJsonArray{});
 
-    const QJsonArray children = rows(QStringLiteral(
-        "rest_test_children?select=label,parent:rest_test_parents!rest_test_children_parent_fkey(name),"
-        " backup_id ( name ) &order=label"));
+    const QJsonArray children = rows(
+        QStringLiteral("rest_test_children?select=label,parent:rest_test_parents!rest_test_children_parent_fkey(name),"
+                       " backup_id ( name ) &order=label"));
     ASSERT_EQ(children.size(), 4);
     EXPECT_EQ(children[0].toObject().value("parent").toObject(), (QJsonObject{{"name", "alpha"}}));
     EXPECT_TRUE(children[0].toObject().value("backup_id").isNull());
@@ -74,7 +75,8 @@ TEST_F(RestEmbed, TwoForeignKeysNeedAHint)
 TEST_F(RestEmbed, EmbeddedFiltersTrimTheEmbedUnlessInner)
 {
     const QString embed = QStringLiteral("kids:rest_test_children!rest_test_children_parent_fkey");
-    struct Case {
+    struct Case
+    {
         QString query;
         QStringList parents;
         int kidsOfFirst;
@@ -102,35 +104,39 @@ TEST_F(RestEmbed, EmbeddedFiltersTrimTheEmbedUnlessInner)
 
     const Reply notSelected = call("GET", QStringLiteral("rest_test_parents?select=name&kids.label=eq.a1"));
     EXPECT_EQ(notSelected.object().value("code").toString(), QStringLiteral("PGRST108"));
-    const Reply badEmbedFilter = call("GET", QStringLiteral("rest_test_parents?select=name,") + embed + "(label)&kids=eq.1");
+    const Reply badEmbedFilter =
+        call("GET", QStringLiteral("rest_test_parents?select=name,") + embed + "(label)&kids=eq.1");
     EXPECT_EQ(badEmbedFilter.object().value("code").toString(), QStringLiteral("PGRST120"));
 }
 
 TEST_F(RestEmbed, EmbedOrderAndLimitLeaveTheParentsAlone)
 {
-    const QJsonArray parents = rows(QStringLiteral(
-        "rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)"
-        "&order=rank.desc&kids.order=position.desc&kids.limit=1"));
+    const QJsonArray parents = rows(
+        QStringLiteral("rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)"
+                       "&order=rank.desc&kids.order=position.desc&kids.limit=1"));
     EXPECT_EQ(names(parents), joined({"gamma", "alpha", "beta"}));
     EXPECT_EQ(parents[1].toObject().value("kids").toArray(), (QJsonArray{QJsonObject{{"label", "a2"}}}));
 
     // The official client names an aliased embed by its table in `referencedTable` options.
-    const QJsonArray byTable = rows(QStringLiteral(
-        "rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)"
-        "&name=eq.alpha&rest_test_children.order=label.desc"));
+    const QJsonArray byTable = rows(
+        QStringLiteral("rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)"
+                       "&name=eq.alpha&rest_test_children.order=label.desc"));
     EXPECT_EQ(names(byTable[0].toObject().value("kids").toArray(), QStringLiteral("label")), joined({"a2", "a1"}));
 }
 
 TEST_F(RestEmbed, ParentsOrderByAToOneColumnAndNestingWorks)
 {
-    const QJsonArray children = rows(QStringLiteral(
-        "rest_test_children?select=label,parent:rest_test_parents!rest_test_children_parent_fkey(name,"
-        "kids:rest_test_children!rest_test_children_parent_fkey(label))&parent_id=not.is.null"
-        "&order=parent(rank).desc,label"));
+    const QJsonArray children = rows(
+        QStringLiteral("rest_test_children?select=label,parent:rest_test_parents!rest_test_children_parent_fkey(name,"
+                       "kids:rest_test_children!rest_test_children_parent_fkey(label))&parent_id=not.is.null"
+                       "&order=parent(rank).desc,label"));
     EXPECT_EQ(names(children, QStringLiteral("label")), joined({"g1", "a1", "a2"}));
     EXPECT_EQ(children[1].toObject().value("parent").toObject().value("kids").toArray().size(), 2);
 
-    const Reply toMany = call("GET", QStringLiteral("rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)&order=kids(label)"));
+    const Reply toMany = call(
+        "GET",
+        QStringLiteral(
+            "rest_test_parents?select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)&order=kids(label)"));
     EXPECT_EQ(toMany.object().value("code").toString(), QStringLiteral("PGRST118"));
 }
 

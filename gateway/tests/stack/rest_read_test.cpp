@@ -16,7 +16,10 @@ protected:
         addParents(QJsonArray{
             QJsonObject{{"name", "alpha"}, {"rank", 1}},
             QJsonObject{{"name", "beta"}, {"rank", QJsonValue::Null}},
-            QJsonObject{{"name", "gamma"}, {"rank", 3}, {"tags", QJsonArray{"x", "y"}}, {"info", QJsonObject{{"k", "v"}, {"n", 2}}}},
+            QJsonObject{{"name", "gamma"},
+                        {"rank", 3},
+                        {"tags", QJsonArray{"x", "y"}},
+                        {"info", QJsonObject{{"k", "v"}, {"n", 2}}}},
             QJsonObject{{"name", "d,e.f"}, {"rank", 2}},
             QJsonObject{{"name", "quote\"d"}, {"rank", 5}},
         });
@@ -32,7 +35,8 @@ protected:
 
 TEST_F(RestRead, FiltersSelectTheRowsOfEveryOperator)
 {
-    struct Case {
+    struct Case
+    {
         QString query;
         QStringList expected;
     };
@@ -72,7 +76,8 @@ TEST_F(RestRead, FiltersSelectTheRowsOfEveryOperator)
 
 TEST_F(RestRead, OrderHonoursDirectionAndNullPlacement)
 {
-    struct Case {
+    struct Case
+    {
         QString order;
         QStringList expected;
     };
@@ -90,15 +95,16 @@ TEST_F(RestRead, OrderHonoursDirectionAndNullPlacement)
 
 TEST_F(RestRead, SelectShapesColumnsWithAliasesCastsAndJsonPaths)
 {
-    const Reply reply = call("GET", QStringLiteral("rest_test_parents?select= label:name , rank::text,info->>k,n:info->n&name=eq.gamma"));
+    const Reply reply = call(
+        "GET", QStringLiteral("rest_test_parents?select= label:name , rank::text,info->>k,n:info->n&name=eq.gamma"));
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    EXPECT_EQ(reply.json().array(),
-              (QJsonArray{QJsonObject{{"label", "gamma"}, {"rank", "3"}, {"k", "v"}, {"n", 2}}}));
+    EXPECT_EQ(reply.json().array(), (QJsonArray{QJsonObject{{"label", "gamma"}, {"rank", "3"}, {"k", "v"}, {"n", 2}}}));
 }
 
 TEST_F(RestRead, PagingCountingAndContentRange)
 {
-    struct Case {
+    struct Case
+    {
         QString query;
         Headers headers;
         int status;
@@ -155,12 +161,8 @@ TEST_F(RestRead, SingleObjectNeedsExactlyOneRow)
 TEST_F(RestRead, QueryGrammarFaultsAreParseErrors)
 {
     const QString cases[] = {
-        "rest_test_parents?name=eqq.alpha",
-        "rest_test_parents?name=alpha",
-        "rest_test_parents?order=rank.sideways",
-        "rest_test_parents?select=name,(",
-        "rest_test_parents?or=(name.eq.a",
-        "rest_test_parents?rank=is.maybe",
+        "rest_test_parents?name=eqq.alpha", "rest_test_parents?name=alpha",    "rest_test_parents?order=rank.sideways",
+        "rest_test_parents?select=name,(",  "rest_test_parents?or=(name.eq.a", "rest_test_parents?rank=is.maybe",
     };
     for (const QString &path : cases) {
         const Reply reply = call("GET", path);

@@ -9,7 +9,8 @@ using RestRpc = RestStackTest;
 
 TEST_F(RestRpc, ResultKindsHaveTheirShapes)
 {
-    const QJsonArray parents = addParents(QJsonArray{QJsonObject{{"name", "a"}, {"rank", 1}}, QJsonObject{{"name", "b"}, {"rank", 5}}});
+    const QJsonArray parents =
+        addParents(QJsonArray{QJsonObject{{"name", "a"}, {"rank", 1}}, QJsonObject{{"name", "b"}, {"rank", 5}}});
     const qint64 firstId = parents[0].toObject().value("id").toInteger();
 
     const Reply scalar = call("POST", QStringLiteral("rpc/rest_test_add"), R"({"a":2,"b":3})");
@@ -24,13 +25,16 @@ TEST_F(RestRpc, ResultKindsHaveTheirShapes)
     EXPECT_EQ(composite.status, 200) << composite.body.toStdString();
     EXPECT_EQ(composite.object(), (QJsonObject{{"name", "renamed"}, {"rank", 1}}));
 
-    const Reply rows = call("POST", QStringLiteral("rpc/rest_test_ranked?select=name&order=name.desc"), R"({"min_rank":0})",
-                            {{"Prefer", "count=exact"}});
+    const Reply rows = call("POST", QStringLiteral("rpc/rest_test_ranked?select=name&order=name.desc"),
+                            R"({"min_rank":0})", {{"Prefer", "count=exact"}});
     EXPECT_EQ(rows.status, 200);
     EXPECT_EQ(names(rows.json().array()), joined({"renamed", "b"}));
     EXPECT_EQ(rows.header("Content-Range"), QByteArray("0-1/2"));
 
-    const Reply filtered = call("GET", QStringLiteral("rpc/rest_test_ranked?min_rank=2&select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)"));
+    const Reply filtered = call(
+        "GET",
+        QStringLiteral(
+            "rpc/rest_test_ranked?min_rank=2&select=name,kids:rest_test_children!rest_test_children_parent_fkey(label)"));
     EXPECT_EQ(filtered.status, 200) << filtered.body.toStdString();
     EXPECT_EQ(filtered.json().array(), (QJsonArray{QJsonObject{{"name", "b"}, {"kids", QJsonArray{}}}}));
 

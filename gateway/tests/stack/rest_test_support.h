@@ -15,7 +15,8 @@ namespace korvan::gateway::testing {
 
 // A signed-in user of the REST tests: a fresh id per test, so the rows a test writes are its own and the
 // policies keep every other test's rows out of sight.
-struct RestUser {
+struct RestUser
+{
     QString id;
     QByteArray token;
 };
@@ -30,7 +31,8 @@ inline RestUser makeRestUser(const StackFacts &env)
     RestUser user;
     user.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const double exp = double(QDateTime::currentSecsSinceEpoch() + 3600);
-    user.token = signedToken(env, QJsonObject{{"sub", user.id}, {"role", "authenticated"}, {"aud", "authenticated"}, {"exp", exp}});
+    user.token = signedToken(
+        env, QJsonObject{{"sub", user.id}, {"role", "authenticated"}, {"aud", "authenticated"}, {"exp", exp}});
     return user;
 }
 
@@ -48,7 +50,8 @@ inline QString enc(const QString &value)
 }
 
 // A request that must fail: its status, its code and, when given, its message.
-struct ErrorCase {
+struct ErrorCase
+{
     QByteArray method;
     QString path;
     QByteArray body;
@@ -98,8 +101,9 @@ protected:
 
     QJsonArray addChildren(const QJsonArray &rows) const
     {
-        const Reply reply = call("POST", QStringLiteral("rest_test_children?columns=parent_id,backup_id,label,amount,position"),
-                                 compact(rows), {{"Prefer", "return=representation"}});
+        const Reply reply =
+            call("POST", QStringLiteral("rest_test_children?columns=parent_id,backup_id,label,amount,position"),
+                 compact(rows), {{"Prefer", "return=representation"}});
         EXPECT_EQ(reply.status, 201) << reply.body.toStdString();
         return reply.json().array();
     }

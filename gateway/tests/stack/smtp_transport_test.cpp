@@ -29,10 +29,7 @@ constexpr char kPassword[] = "fake-mail-password";
 class TlsCapableServer final : public QTcpServer
 {
 public:
-    TlsCapableServer(QSslConfiguration tls, bool tlsFromStart)
-        : tls(std::move(tls)), tlsFromStart(tlsFromStart)
-    {
-    }
+    TlsCapableServer(QSslConfiguration tls, bool tlsFromStart) : tls(std::move(tls)), tlsFromStart(tlsFromStart) {}
 
     const QSslConfiguration tls;
     const bool tlsFromStart;
@@ -55,16 +52,17 @@ private:
 class FakeMailServer final
 {
 public:
-    struct Delivery {
+    struct Delivery
+    {
         QByteArray from;
         QByteArray to;
         QByteArray data;
     };
 
     explicit FakeMailServer(bool tlsFromStart)
-        : m_tls(selfSignedLoopbackTls())
-        , m_server(m_tls, tlsFromStart)
-        , m_running(m_server, [this](QTcpSocket *socket) { greet(static_cast<QSslSocket *>(socket)); })
+        : m_tls(selfSignedLoopbackTls()),
+          m_server(m_tls, tlsFromStart),
+          m_running(m_server, [this](QTcpSocket *socket) { greet(static_cast<QSslSocket *>(socket)); })
     {
         QFile authority(m_dir.filePath(QStringLiteral("authority.pem")));
         if (authority.open(QIODevice::WriteOnly))
@@ -231,9 +229,9 @@ TEST(SmtpTransport, TlsFromTheFirstByteSendsTheSameWay)
     SecondGateway gateway(env, server.settings("tls"));
     ASSERT_TRUE(gateway.running());
     const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("smtp-tls"));
-    const Reply reply = sendEmail(*gateway.env(), shop.user.accessToken,
-                                  QJsonObject{{"to", uniqueEmail(QStringLiteral("smtp-tls"))}, {"subject", "Ordine"},
-                                              {"html", "<p>Pronto</p>"}});
+    const Reply reply = sendEmail(
+        *gateway.env(), shop.user.accessToken,
+        QJsonObject{{"to", uniqueEmail(QStringLiteral("smtp-tls"))}, {"subject", "Ordine"}, {"html", "<p>Pronto</p>"}});
     EXPECT_EQ(reply.status, 200) << reply.body.constData();
     EXPECT_EQ(server.commands().value(0), "EHLO encrypted");
     ASSERT_EQ(server.deliveries().size(), 1);
@@ -253,15 +251,16 @@ TEST(SmtpTransport, ARefusedLoginOrAnInjectedHeaderIsTheFunctionsErrorWithoutThe
     const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("smtp-refused"));
     const QString to = uniqueEmail(QStringLiteral("smtp-refused"));
 
-    struct Case {
+    struct Case
+    {
         QJsonObject mail;
         int status;
     };
     const Case cases[] = {
         {QJsonObject{{"to", to}, {"subject", "Ordine"}, {"text", "Pronto"}}, 502},
         {QJsonObject{{"to", to}, {"subject", "Ordine\r\nBcc: tutti@example.it"}, {"text", "Pronto"}}, 400},
-        {QJsonObject{{"to", to + QStringLiteral(">\r\nRCPT TO:<altro@example.it")}, {"subject", "Ordine"},
-                     {"text", "Pronto"}},
+        {QJsonObject{
+             {"to", to + QStringLiteral(">\r\nRCPT TO:<altro@example.it")}, {"subject", "Ordine"}, {"text", "Pronto"}},
          400},
     };
     for (const Case &c : cases) {
@@ -290,9 +289,9 @@ TEST(SmtpTransport, AServerWithAnUntrustedCertificateGetsNeitherThePasswordNorTh
     SecondGateway gateway(env, untrusted);
     ASSERT_TRUE(gateway.running());
     const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("smtp-untrusted"));
-    const Reply reply = sendEmail(*gateway.env(), shop.user.accessToken,
-                                  QJsonObject{{"to", uniqueEmail(QStringLiteral("smtp-untrusted"))},
-                                              {"subject", "Ordine"}, {"text", "Pronto"}});
+    const Reply reply = sendEmail(
+        *gateway.env(), shop.user.accessToken,
+        QJsonObject{{"to", uniqueEmail(QStringLiteral("smtp-untrusted"))}, {"subject", "Ordine"}, {"text", "Pronto"}});
     EXPECT_EQ(reply.status, 502);
     EXPECT_FALSE(reply.object().value("error").toString().isEmpty());
     EXPECT_EQ(server.commands(), (QList<QByteArray>{"EHLO plain", "STARTTLS plain"}));
@@ -312,9 +311,9 @@ TEST(SmtpTransport, AServerThatNeverAnswersEndsInTheErrorAfterTheTimeOut)
     const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("smtp-silent"));
     QElapsedTimer clock;
     clock.start();
-    const Reply reply = sendEmail(*gateway.env(), shop.user.accessToken,
-                                  QJsonObject{{"to", uniqueEmail(QStringLiteral("smtp-silent"))}, {"subject", "Ordine"},
-                                              {"text", "Pronto"}});
+    const Reply reply = sendEmail(
+        *gateway.env(), shop.user.accessToken,
+        QJsonObject{{"to", uniqueEmail(QStringLiteral("smtp-silent"))}, {"subject", "Ordine"}, {"text", "Pronto"}});
     EXPECT_EQ(reply.status, 502);
     EXPECT_FALSE(reply.object().value("error").toString().isEmpty());
     EXPECT_LT(clock.elapsed(), 5000);

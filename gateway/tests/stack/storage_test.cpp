@@ -22,7 +22,8 @@ using namespace korvan::gateway::testing;
 
 namespace {
 
-struct Tenant {
+struct Tenant
+{
     QString userId;
     QString companyId;
     QByteArray token;
@@ -35,9 +36,8 @@ class Fixtures
 public:
     explicit Fixtures(const StackFacts &env)
     {
-        const QByteArray conninfo = "host=127.0.0.1 port=" + QByteArray::number(env.pgPort)
-                                    + " dbname=korvan user=authenticator password="
-                                    + env.dbPassword;
+        const QByteArray conninfo = "host=127.0.0.1 port=" + QByteArray::number(env.pgPort) +
+                                    " dbname=korvan user=authenticator password=" + env.dbPassword;
         m_connection.reset(PQconnectdb(conninfo.constData()));
     }
 
@@ -45,7 +45,8 @@ public:
 
     Tenant createTenant(const StackFacts &env)
     {
-        Tenant tenant{QUuid::createUuid().toString(QUuid::WithoutBraces), QUuid::createUuid().toString(QUuid::WithoutBraces), {}};
+        Tenant tenant{
+            QUuid::createUuid().toString(QUuid::WithoutBraces), QUuid::createUuid().toString(QUuid::WithoutBraces), {}};
         run("set role supabase_auth_admin", {});
         run("insert into auth.users (id, aud, role, email) values ($1, 'authenticated', 'authenticated', $2)",
             {tenant.userId, QStringLiteral("storage-%1@test.invalid").arg(tenant.userId)});
@@ -54,8 +55,11 @@ public:
             {tenant.companyId, tenant.userId});
         run("reset role", {});
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        tenant.token = signJwt(QJsonObject{{"sub", tenant.userId}, {"role", "authenticated"}, {"aud", "authenticated"},
-                                           {"iat", double(now)}, {"exp", double(now + 3600)}},
+        tenant.token = signJwt(QJsonObject{{"sub", tenant.userId},
+                                           {"role", "authenticated"},
+                                           {"aud", "authenticated"},
+                                           {"iat", double(now)},
+                                           {"exp", double(now + 3600)}},
                                env.jwtSecret);
         return tenant;
     }
@@ -107,10 +111,11 @@ private:
             values.push_back(param.toUtf8());
         for (const QByteArray &value : values)
             pointers.push_back(value.constData());
-        PGresult *result = PQexecParams(m_connection.get(), sql, int(pointers.size()), nullptr, pointers.data(),
-                                        nullptr, nullptr, 0);
+        PGresult *result =
+            PQexecParams(m_connection.get(), sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(result);
-        EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(m_connection.get());
+        EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            << sql << ": " << PQerrorMessage(m_connection.get());
         const int rows = PQntuples(result);
         PQclear(result);
         return rows;
@@ -126,8 +131,8 @@ Reply sendRaw(const StackFacts &env, const QByteArray &method, const QByteArray 
     socket.connectToHost(QUrl(env.url).host(), quint16(QUrl(env.url).port()));
     if (!socket.waitForConnected(5000))
         return {};
-    socket.write(method + ' ' + target + " HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + token
-                 + "\r\nContent-Type: text/plain\r\nContent-Length: 4\r\nConnection: close\r\n\r\nevil");
+    socket.write(method + ' ' + target + " HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + token +
+                 "\r\nContent-Type: text/plain\r\nContent-Length: 4\r\nConnection: close\r\n\r\nevil");
     QByteArray raw;
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
         raw += socket.readAll();
@@ -144,9 +149,9 @@ Reply sendRaw(const StackFacts &env, const QByteArray &method, const QByteArray 
 // empty field name.
 QByteArray officialMultipart(const QByteArray &boundary, const QByteArray &bytes, const QByteArray &type)
 {
-    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n3600\r\n" + "--" + boundary
-           + "\r\nContent-Disposition: form-data; name=\"\"; filename=\"blob\"\r\nContent-Type: " + type + "\r\n\r\n"
-           + bytes + "\r\n--" + boundary + "--\r\n";
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n3600\r\n" + "--" +
+           boundary + "\r\nContent-Disposition: form-data; name=\"\"; filename=\"blob\"\r\nContent-Type: " + type +
+           "\r\n\r\n" + bytes + "\r\n--" + boundary + "--\r\n";
 }
 
 QString statusCodeOf(const Reply &reply)
@@ -200,8 +205,9 @@ protected:
 
     static void removeEverything(const char *bucket, const QString &folder)
     {
-        const Reply listing = call("POST", QStringLiteral("/object/list/%1").arg(QLatin1String(bucket)), s_env->serviceKey,
-                                   QJsonDocument(QJsonObject{{"prefix", folder}, {"limit", 1000}}).toJson());
+        const Reply listing =
+            call("POST", QStringLiteral("/object/list/%1").arg(QLatin1String(bucket)), s_env->serviceKey,
+                 QJsonDocument(QJsonObject{{"prefix", folder}, {"limit", 1000}}).toJson());
         QJsonArray files;
         for (const QJsonValue &item : listing.json().array()) {
             const QString name = item.toObject().value(QStringLiteral("name")).toString();
@@ -216,12 +222,13 @@ protected:
                  QJsonDocument(QJsonObject{{"prefixes", files}}).toJson());
     }
 
-    static Reply call(const QByteArray &method, const QString &path, const QByteArray &token, const QByteArray &body = {},
-                      Headers headers = {})
+    static Reply call(const QByteArray &method, const QString &path, const QByteArray &token,
+                      const QByteArray &body = {}, Headers headers = {})
     {
         if (!token.isNull())
             headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token));
-        if (!body.isEmpty() && std::none_of(headers.begin(), headers.end(), [](const auto &h) { return h.first == "Content-Type"; }))
+        if (!body.isEmpty() &&
+            std::none_of(headers.begin(), headers.end(), [](const auto &h) { return h.first == "Content-Type"; }))
             headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         return send(method, s_env->url + QStringLiteral("/storage/v1") + path, headers, body);
     }
@@ -231,9 +238,9 @@ protected:
                         const QByteArray &type = "application/pdf", bool upsert = false)
     {
         const QByteArray boundary = "----formdata-undici-0" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
-        return call("POST", QStringLiteral("/object/") + bucketAndKey, token, officialMultipart(boundary, bytes, type),
-                    {{"Content-Type", "multipart/form-data; boundary=" + boundary},
-                     {"x-upsert", upsert ? "true" : "false"}});
+        return call(
+            "POST", QStringLiteral("/object/") + bucketAndKey, token, officialMultipart(boundary, bytes, type),
+            {{"Content-Type", "multipart/form-data; boundary=" + boundary}, {"x-upsert", upsert ? "true" : "false"}});
     }
 
     static QString key(const Tenant &tenant, const QString &rest) { return tenant.companyId + u'/' + rest; }
@@ -246,7 +253,8 @@ protected:
 
 TEST_F(StorageStack, UploadDownloadUpsertAndDuplicate)
 {
-    const QString path = QStringLiteral("documents/") + key(s_companyA, QStringLiteral("ticket/t1/1700000000000_scan.pdf"));
+    const QString path =
+        QStringLiteral("documents/") + key(s_companyA, QStringLiteral("ticket/t1/1700000000000_scan.pdf"));
     const Reply created = upload(s_companyA.token, path, "%PDF-1 first");
     ASSERT_EQ(created.status, 200) << created.body.constData();
     EXPECT_EQ(created.object().value(QStringLiteral("Key")).toString(), path);
@@ -282,14 +290,15 @@ TEST_F(StorageStack, UploadDownloadUpsertAndDuplicate)
 TEST_F(StorageStack, RawBodyKeepsItsHeadersAndImagesShowInline)
 {
     const QString path = QStringLiteral("documents/") + key(s_companyA, QStringLiteral("customer/c1/photo.png"));
-    const Reply created = call("POST", QStringLiteral("/object/") + path, s_companyA.token, "\x89PNG",
-                               {{"Content-Type", "image/png"}});
+    const Reply created =
+        call("POST", QStringLiteral("/object/") + path, s_companyA.token, "\x89PNG", {{"Content-Type", "image/png"}});
     ASSERT_EQ(created.status, 200) << created.body.constData();
     const Reply downloaded = call("GET", QStringLiteral("/object/") + path, s_companyA.token);
     EXPECT_EQ(downloaded.header("Content-Type"), "image/png");
     EXPECT_EQ(downloaded.header("Cache-Control"), "no-cache");
     EXPECT_TRUE(downloaded.header("Content-Disposition").isEmpty());
-    const Reply asFile = call("GET", QStringLiteral("/object/") + path + QStringLiteral("?download=foto.png"), s_companyA.token);
+    const Reply asFile =
+        call("GET", QStringLiteral("/object/") + path + QStringLiteral("?download=foto.png"), s_companyA.token);
     EXPECT_TRUE(asFile.header("Content-Disposition").startsWith("attachment; filename=\"foto.png\""));
 }
 
@@ -297,11 +306,12 @@ TEST_F(StorageStack, BucketLimitsRefuseLargeFilesAndOtherTypes)
 {
     const QString bucket = s_fixtures->createLimitedBucket(10, QStringLiteral("{image/*}"));
     const QByteArray service = s_env->serviceKey;
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray bytes;
         QByteArray type;
-        QString statusCode;  // empty: stored
+        QString statusCode; // empty: stored
     };
     const Case cases[] = {
         {"within the limit", "0123456789", "image/png", {}},
@@ -311,8 +321,8 @@ TEST_F(StorageStack, BucketLimitsRefuseLargeFilesAndOtherTypes)
     };
     int index = 0;
     for (const Case &c : cases) {
-        const QString target = (c.statusCode == u"404" ? QStringLiteral("no-such-bucket") : bucket)
-                               + QStringLiteral("/file-%1").arg(index++);
+        const QString target = (c.statusCode == u"404" ? QStringLiteral("no-such-bucket") : bucket) +
+                               QStringLiteral("/file-%1").arg(index++);
         const Reply reply = upload(service, target, c.bytes, c.type);
         if (c.statusCode.isEmpty()) {
             EXPECT_EQ(reply.status, 200) << c.name << ": " << reply.body.constData();
@@ -332,11 +342,12 @@ TEST_F(StorageStack, SignedLinksServeOnlyTheirPathUntilTheyExpire)
     ASSERT_EQ(upload(s_companyA.token, QStringLiteral("documents/") + objectPath, "signed bytes").status, 200);
     ASSERT_EQ(upload(s_companyA.token, QStringLiteral("documents/") + other, "other bytes").status, 200);
 
-    const Reply signedReply = call("POST", QStringLiteral("/object/sign/documents/") + objectPath, s_companyA.token,
-                                   R"({"expiresIn":60})");
+    const Reply signedReply =
+        call("POST", QStringLiteral("/object/sign/documents/") + objectPath, s_companyA.token, R"({"expiresIn":60})");
     ASSERT_EQ(signedReply.status, 200) << signedReply.body.constData();
     const QString signedUrl = signedReply.object().value(QStringLiteral("signedURL")).toString();
-    ASSERT_TRUE(signedUrl.startsWith(QStringLiteral("/object/sign/documents/") + objectPath + QStringLiteral("?token=")));
+    ASSERT_TRUE(
+        signedUrl.startsWith(QStringLiteral("/object/sign/documents/") + objectPath + QStringLiteral("?token=")));
     const Reply fetched = send("GET", s_env->url + QStringLiteral("/storage/v1") + signedUrl);
     EXPECT_EQ(fetched.status, 200);
     EXPECT_EQ(fetched.body, "signed bytes");
@@ -344,12 +355,15 @@ TEST_F(StorageStack, SignedLinksServeOnlyTheirPathUntilTheyExpire)
     const QByteArray token = signedUrl.section(QStringLiteral("?token="), 1).toUtf8();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QByteArray expired = signJwt(QJsonObject{{"url", QStringLiteral("documents/") + objectPath},
-                                                   {"iat", double(now - 120)}, {"exp", double(now - 60)}},
+                                                   {"iat", double(now - 120)},
+                                                   {"exp", double(now - 60)}},
                                        s_env->jwtSecret);
     const QByteArray forged = signJwt(QJsonObject{{"url", QStringLiteral("documents/") + objectPath},
-                                                  {"iat", double(now)}, {"exp", double(now + 60)}},
+                                                  {"iat", double(now)},
+                                                  {"exp", double(now + 60)}},
                                       "not the project secret");
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString path;
         QByteArray token;
@@ -362,15 +376,17 @@ TEST_F(StorageStack, SignedLinksServeOnlyTheirPathUntilTheyExpire)
         {"a user's session token", objectPath, s_companyA.token, QStringLiteral("InvalidSignature")},
     };
     for (const Case &c : cases) {
-        const Reply refused = send("GET", s_env->url + QStringLiteral("/storage/v1/object/sign/documents/") + c.path
-                                              + QStringLiteral("?token=") + QString::fromUtf8(c.token));
+        const Reply refused = send("GET", s_env->url + QStringLiteral("/storage/v1/object/sign/documents/") + c.path +
+                                              QStringLiteral("?token=") + QString::fromUtf8(c.token));
         EXPECT_EQ(refused.status, 400) << c.name;
         EXPECT_EQ(refused.object().value(QStringLiteral("code")).toString(), c.code) << c.name;
         EXPECT_NE(refused.body, "signed bytes") << c.name;
     }
 
-    const Reply many = call("POST", QStringLiteral("/object/sign/documents"), s_companyA.token,
-                            QJsonDocument(QJsonObject{{"expiresIn", 60}, {"paths", QJsonArray{objectPath, key(s_companyA, "missing.pdf")}}}).toJson());
+    const Reply many = call(
+        "POST", QStringLiteral("/object/sign/documents"), s_companyA.token,
+        QJsonDocument(QJsonObject{{"expiresIn", 60}, {"paths", QJsonArray{objectPath, key(s_companyA, "missing.pdf")}}})
+            .toJson());
     ASSERT_EQ(many.json().array().size(), 2);
     EXPECT_TRUE(many.json().array()[0].toObject().value(QStringLiteral("error")).isNull());
     EXPECT_TRUE(many.json().array()[1].toObject().value(QStringLiteral("signedURL")).isNull());
@@ -380,10 +396,12 @@ TEST_F(StorageStack, SignedLinksServeOnlyTheirPathUntilTheyExpire)
 TEST_F(StorageStack, SignedUploadLinksLetTheirHolderWriteOneObject)
 {
     const QString objectKey = key(s_companyA, QStringLiteral("ticket/t3/from-phone.jpg"));
-    const Reply signedReply = call("POST", QStringLiteral("/object/upload/sign/documents/") + objectKey, s_companyA.token);
+    const Reply signedReply =
+        call("POST", QStringLiteral("/object/upload/sign/documents/") + objectKey, s_companyA.token);
     ASSERT_EQ(signedReply.status, 200) << signedReply.body.constData();
     const QString url = signedReply.object().value(QStringLiteral("url")).toString();
-    ASSERT_TRUE(url.startsWith(QStringLiteral("/object/upload/sign/documents/") + objectKey + QStringLiteral("?token=")));
+    ASSERT_TRUE(
+        url.startsWith(QStringLiteral("/object/upload/sign/documents/") + objectKey + QStringLiteral("?token=")));
 
     const QByteArray boundary = "----formdata-undici-0upload";
     const Headers form{{"Content-Type", "multipart/form-data; boundary=" + boundary}};
@@ -396,11 +414,12 @@ TEST_F(StorageStack, SignedUploadLinksLetTheirHolderWriteOneObject)
               QStringLiteral("409"));
 
     const QString token = url.section(QStringLiteral("?token="), 1);
-    const Reply readWithUploadLink = send("GET", s_env->url + QStringLiteral("/storage/v1/object/sign/documents/") + objectKey
-                                                     + QStringLiteral("?token=") + token);
+    const Reply readWithUploadLink = send("GET", s_env->url + QStringLiteral("/storage/v1/object/sign/documents/") +
+                                                     objectKey + QStringLiteral("?token=") + token);
     EXPECT_EQ(readWithUploadLink.object().value(QStringLiteral("code")).toString(), QStringLiteral("InvalidSignature"));
-    const Reply elsewhere = send("PUT", s_env->url + QStringLiteral("/storage/v1/object/upload/sign/documents/")
-                                            + key(s_companyA, QStringLiteral("other.jpg")) + QStringLiteral("?token=") + token,
+    const Reply elsewhere = send("PUT",
+                                 s_env->url + QStringLiteral("/storage/v1/object/upload/sign/documents/") +
+                                     key(s_companyA, QStringLiteral("other.jpg")) + QStringLiteral("?token=") + token,
                                  form, officialMultipart(boundary, "x", "image/jpeg"));
     EXPECT_EQ(elsewhere.object().value(QStringLiteral("code")).toString(), QStringLiteral("InvalidSignature"));
 
@@ -419,7 +438,8 @@ TEST_F(StorageStack, PublicLinksWorkOnlyForPublicBuckets)
     ASSERT_EQ(upload(s_companyA.token, QStringLiteral("company_logos/") + logo, "logo", "image/png", true).status, 200);
     ASSERT_EQ(upload(s_companyA.token, QStringLiteral("documents/") + logo, "private", "image/png", true).status, 200);
 
-    const Reply publicLogo = send("GET", s_env->url + QStringLiteral("/storage/v1/object/public/company_logos/") + logo);
+    const Reply publicLogo =
+        send("GET", s_env->url + QStringLiteral("/storage/v1/object/public/company_logos/") + logo);
     EXPECT_EQ(publicLogo.status, 200);
     EXPECT_EQ(publicLogo.body, "logo");
     const Reply privateFile = send("GET", s_env->url + QStringLiteral("/storage/v1/object/public/documents/") + logo);
@@ -436,7 +456,8 @@ TEST_F(StorageStack, PublicLogosAreReadByPathButListedOnlyByTheirCompany)
         return namesIn(call("POST", QStringLiteral("/object/list/company_logos"), token,
                             QJsonDocument(QJsonObject{{"prefix", prefix}, {"limit", 100}}).toJson()));
     };
-    struct Case {
+    struct Case
+    {
         const char *who;
         QByteArray token;
         QString prefix;
@@ -468,8 +489,8 @@ TEST_F(StorageStack, ObjectFilesAreReadableOnlyByTheGatewayUser)
     const QString file = QDir(root).filePath(QStringLiteral("objects/") + id.left(2) + u'/' + id);
     ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const auto otherBits = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                           | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto otherBits = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(file).permissions() & (ownerOnly | otherBits), ownerOnly);
     for (const QString &folder : {root, QDir(root).filePath(QStringLiteral("objects")), QFileInfo(file).path(),
                                   QDir(root).filePath(QStringLiteral("tmp"))}) {
@@ -483,28 +504,35 @@ TEST_F(StorageStack, RemoveManyReturnsOnlyWhatExisted)
     const QString second = key(s_companyA, QStringLiteral("remove/b.txt"));
     ASSERT_EQ(upload(s_companyA.token, QStringLiteral("documents/") + first, "a", "text/plain").status, 200);
     ASSERT_EQ(upload(s_companyA.token, QStringLiteral("documents/") + second, "b", "text/plain").status, 200);
-    const QByteArray body = QJsonDocument(QJsonObject{{"prefixes", QJsonArray{first, second, key(s_companyA, "remove/none.txt")}}}).toJson();
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"prefixes", QJsonArray{first, second, key(s_companyA, "remove/none.txt")}}})
+            .toJson();
 
     const Reply removed = call("DELETE", QStringLiteral("/object/documents"), s_companyA.token, body);
     ASSERT_EQ(removed.status, 200) << removed.body.constData();
     QStringList names = namesIn(removed);
     names.sort();
     EXPECT_EQ(names, QStringList({first, second}));
-    EXPECT_EQ(statusCodeOf(call("GET", QStringLiteral("/object/documents/") + first, s_companyA.token)), QStringLiteral("404"));
+    EXPECT_EQ(statusCodeOf(call("GET", QStringLiteral("/object/documents/") + first, s_companyA.token)),
+              QStringLiteral("404"));
     EXPECT_TRUE(call("DELETE", QStringLiteral("/object/documents"), s_companyA.token, body).json().array().isEmpty());
 
     const QString single = key(s_companyA, QStringLiteral("remove/c.txt"));
     ASSERT_EQ(upload(s_companyA.token, QStringLiteral("documents/") + single, "c", "text/plain").status, 200);
     EXPECT_EQ(call("DELETE", QStringLiteral("/object/documents/") + single, s_companyA.token).status, 200);
-    EXPECT_EQ(statusCodeOf(call("DELETE", QStringLiteral("/object/documents/") + single, s_companyA.token)), QStringLiteral("404"));
+    EXPECT_EQ(statusCodeOf(call("DELETE", QStringLiteral("/object/documents/") + single, s_companyA.token)),
+              QStringLiteral("404"));
 }
 
 TEST_F(StorageStack, ListShowsOneLevelWithFolders)
 {
     const QString folder = key(s_companyA, QStringLiteral("listing"));
-    for (const QString &name : {QStringLiteral("one.txt"), QStringLiteral("sub/two.txt"), QStringLiteral("sub/deeper/x.txt"),
-                                QStringLiteral("sub2/three.txt"), QStringLiteral("zeta.txt")})
-        ASSERT_EQ(upload(s_companyA.token, QStringLiteral("documents/") + folder + u'/' + name, "x", "text/plain").status, 200);
+    for (const QString &name :
+         {QStringLiteral("one.txt"), QStringLiteral("sub/two.txt"), QStringLiteral("sub/deeper/x.txt"),
+          QStringLiteral("sub2/three.txt"), QStringLiteral("zeta.txt")})
+        ASSERT_EQ(
+            upload(s_companyA.token, QStringLiteral("documents/") + folder + u'/' + name, "x", "text/plain").status,
+            200);
 
     const auto list = [&](QJsonObject body) {
         body.insert(QStringLiteral("prefix"), folder);
@@ -518,14 +546,16 @@ TEST_F(StorageStack, ListShowsOneLevelWithFolders)
     EXPECT_TRUE(items[1].toObject().value(QStringLiteral("id")).isNull());
     EXPECT_TRUE(items[1].toObject().value(QStringLiteral("metadata")).isNull());
 
-    struct Case {
+    struct Case
+    {
         QJsonObject body;
         QStringList names;
     };
     const Case cases[] = {
         {QJsonObject{{"limit", 2}, {"offset", 1}}, {"sub", "sub2"}},
         {QJsonObject{{"search", "sub"}}, {"sub", "sub2"}},
-        {QJsonObject{{"sortBy", QJsonObject{{"column", "name"}, {"order", "desc"}}}}, {"zeta.txt", "sub2", "sub", "one.txt"}},
+        {QJsonObject{{"sortBy", QJsonObject{{"column", "name"}, {"order", "desc"}}}},
+         {"zeta.txt", "sub2", "sub", "one.txt"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(namesIn(list(c.body)), c.names) << QJsonDocument(c.body).toJson().constData();
@@ -541,11 +571,13 @@ TEST_F(StorageStack, MoveAndCopy)
     const QString moved = key(s_companyA, QStringLiteral("transfer/moved.txt"));
     ASSERT_EQ(upload(s_companyA.token, QStringLiteral("documents/") + source, "payload", "text/plain").status, 200);
 
-    const auto transfer = [&](const char *operation, const QString &from, const QString &to, const QString &toBucket = {}) {
+    const auto transfer = [&](const char *operation, const QString &from, const QString &to,
+                              const QString &toBucket = {}) {
         QJsonObject body{{"bucketId", "documents"}, {"sourceKey", from}, {"destinationKey", to}};
         if (!toBucket.isEmpty())
             body.insert(QStringLiteral("destinationBucket"), toBucket);
-        return call("POST", QStringLiteral("/object/") + QLatin1String(operation), s_companyA.token, QJsonDocument(body).toJson());
+        return call("POST", QStringLiteral("/object/") + QLatin1String(operation), s_companyA.token,
+                    QJsonDocument(body).toJson());
     };
     const Reply copyReply = transfer("copy", source, copied);
     ASSERT_EQ(copyReply.status, 200) << copyReply.body.constData();
@@ -556,7 +588,8 @@ TEST_F(StorageStack, MoveAndCopy)
     EXPECT_EQ(statusCodeOf(transfer("move", copied, source)), QStringLiteral("409"));
     const Reply moveReply = transfer("move", copied, moved);
     ASSERT_EQ(moveReply.status, 200) << moveReply.body.constData();
-    EXPECT_EQ(statusCodeOf(call("GET", QStringLiteral("/object/documents/") + copied, s_companyA.token)), QStringLiteral("404"));
+    EXPECT_EQ(statusCodeOf(call("GET", QStringLiteral("/object/documents/") + copied, s_companyA.token)),
+              QStringLiteral("404"));
     EXPECT_EQ(call("GET", QStringLiteral("/object/documents/") + moved, s_companyA.token).body, "payload");
 
     const Reply acrossBuckets = transfer("copy", source, source, QStringLiteral("company_documents"));
@@ -564,8 +597,10 @@ TEST_F(StorageStack, MoveAndCopy)
     EXPECT_EQ(call("GET", QStringLiteral("/object/company_documents/") + source, s_companyA.token).body, "payload");
 
     // Into a folder of a company the caller does not belong to.
-    EXPECT_EQ(statusCodeOf(transfer("move", moved, key(s_companyB, QStringLiteral("stolen.txt")))), QStringLiteral("403"));
-    EXPECT_EQ(statusCodeOf(transfer("copy", moved, key(s_companyB, QStringLiteral("stolen.txt")))), QStringLiteral("403"));
+    EXPECT_EQ(statusCodeOf(transfer("move", moved, key(s_companyB, QStringLiteral("stolen.txt")))),
+              QStringLiteral("403"));
+    EXPECT_EQ(statusCodeOf(transfer("copy", moved, key(s_companyB, QStringLiteral("stolen.txt")))),
+              QStringLiteral("403"));
 }
 
 TEST_F(StorageStack, AnotherCompanyReachesNothing)
@@ -574,16 +609,21 @@ TEST_F(StorageStack, AnotherCompanyReachesNothing)
     const QString path = QStringLiteral("documents/") + objectKey;
     ASSERT_EQ(upload(s_companyA.token, path, "secret of A").status, 200);
     const QByteArray prefixes = QJsonDocument(QJsonObject{{"prefixes", QJsonArray{objectKey}}}).toJson();
-    const QByteArray transferBody = QJsonDocument(QJsonObject{{"bucketId", "documents"}, {"sourceKey", objectKey},
-                                                              {"destinationKey", key(s_companyB, "taken.pdf")}}).toJson();
+    const QByteArray transferBody = QJsonDocument(QJsonObject{{"bucketId", "documents"},
+                                                              {"sourceKey", objectKey},
+                                                              {"destinationKey", key(s_companyB, "taken.pdf")}})
+                                        .toJson();
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray token;
         std::function<Reply(const QByteArray &)> attempt;
-        QString expected;  // the statusCode in the body, or "[]" for an empty list
+        QString expected; // the statusCode in the body, or "[]" for an empty list
     };
-    const auto get = [&](const QString &route) { return [route](const QByteArray &t) { return call("GET", route, t); }; };
+    const auto get = [&](const QString &route) {
+        return [route](const QByteArray &t) { return call("GET", route, t); };
+    };
     const auto post = [&](const QString &route, const QByteArray &body) {
         return [route, body](const QByteArray &t) { return call("POST", route, t, body); };
     };
@@ -595,17 +635,21 @@ TEST_F(StorageStack, AnotherCompanyReachesNothing)
         {"B downloads (authenticated)", b, get(QStringLiteral("/object/authenticated/") + path), "404"},
         {"B reads info", b, get(QStringLiteral("/object/info/") + path), "404"},
         {"B lists A's folder", b, post(QStringLiteral("/object/list/documents"), list), "[]"},
-        {"B overwrites", b, [&](const QByteArray &t) { return upload(t, path, "by B", "application/pdf", true); }, "403"},
+        {"B overwrites", b, [&](const QByteArray &t) { return upload(t, path, "by B", "application/pdf", true); },
+         "403"},
         {"B uploads into A's folder", b, [&](const QByteArray &t) { return upload(t, path + ".new", "by B"); }, "403"},
-        {"B deletes", b, [&](const QByteArray &t) { return call("DELETE", QStringLiteral("/object/") + path, t); }, "404"},
-        {"B deletes by list", b, [&](const QByteArray &t) { return call("DELETE", QStringLiteral("/object/documents"), t, prefixes); }, "[]"},
+        {"B deletes", b, [&](const QByteArray &t) { return call("DELETE", QStringLiteral("/object/") + path, t); },
+         "404"},
+        {"B deletes by list", b,
+         [&](const QByteArray &t) { return call("DELETE", QStringLiteral("/object/documents"), t, prefixes); }, "[]"},
         {"B signs", b, post(QStringLiteral("/object/sign/") + path, R"({"expiresIn":60})"), "404"},
         {"B moves", b, post(QStringLiteral("/object/move"), transferBody), "404"},
         {"B copies", b, post(QStringLiteral("/object/copy"), transferBody), "404"},
         {"anon downloads", anon, get(QStringLiteral("/object/") + path), "404"},
         {"anon lists", anon, post(QStringLiteral("/object/list/documents"), list), "[]"},
         {"anon uploads", anon, [&](const QByteArray &t) { return upload(t, path + ".anon", "by anon"); }, "403"},
-        {"anon deletes", anon, [&](const QByteArray &t) { return call("DELETE", QStringLiteral("/object/") + path, t); }, "404"},
+        {"anon deletes", anon,
+         [&](const QByteArray &t) { return call("DELETE", QStringLiteral("/object/") + path, t); }, "404"},
         {"no credentials at all", QByteArray(), get(QStringLiteral("/object/") + path), "403"},
         {"a forged token", signJwt(QJsonObject{{"sub", s_companyA.userId}, {"role", "authenticated"}}, "guess"),
          get(QStringLiteral("/object/") + path), "403"},
@@ -614,14 +658,16 @@ TEST_F(StorageStack, AnotherCompanyReachesNothing)
         const Reply reply = c.attempt(c.token);
         if (c.expected == u"[]") {
             EXPECT_EQ(reply.status, 200) << c.name;
-            EXPECT_TRUE(reply.json().isArray() && reply.json().array().isEmpty()) << c.name << ": " << reply.body.constData();
+            EXPECT_TRUE(reply.json().isArray() && reply.json().array().isEmpty())
+                << c.name << ": " << reply.body.constData();
         } else {
             EXPECT_EQ(reply.status, 400) << c.name;
             EXPECT_EQ(statusCodeOf(reply), c.expected) << c.name << ": " << reply.body.constData();
         }
     }
     EXPECT_EQ(call("GET", QStringLiteral("/object/") + path, s_companyA.token).body, "secret of A");
-    EXPECT_EQ(statusCodeOf(call("GET", QStringLiteral("/object/documents/") + key(s_companyB, "taken.pdf"), s_companyB.token)),
+    EXPECT_EQ(statusCodeOf(
+                  call("GET", QStringLiteral("/object/documents/") + key(s_companyB, "taken.pdf"), s_companyB.token)),
               QStringLiteral("404"));
 }
 
@@ -643,12 +689,13 @@ TEST_F(StorageStack, PathTraversalIsRefusedAndWritesNothing)
         for (const QByteArray method : {"POST", "GET"}) {
             const Reply reply = sendRaw(*s_env, method, target, s_companyA.token);
             EXPECT_EQ(reply.status, 400) << method.constData() << ' ' << target.constData();
-            EXPECT_EQ(statusCodeOf(reply), QStringLiteral("400")) << method.constData() << ' ' << target.constData() << ": "
-                                                                  << reply.body.constData();
+            EXPECT_EQ(statusCodeOf(reply), QStringLiteral("400"))
+                << method.constData() << ' ' << target.constData() << ": " << reply.body.constData();
         }
     }
     const QDir stack(s_env->dir);
-    for (const QString &candidate : {stack.filePath(QString::fromUtf8(marker)), stack.filePath(QStringLiteral("storage/") + QString::fromUtf8(marker)),
+    for (const QString &candidate : {stack.filePath(QString::fromUtf8(marker)),
+                                     stack.filePath(QStringLiteral("storage/") + QString::fromUtf8(marker)),
                                      QDir(QDir::rootPath()).filePath(QString::fromUtf8(marker))})
         EXPECT_FALSE(QFileInfo::exists(candidate)) << candidate.toStdString();
     EXPECT_EQ(s_fixtures->countObjectsNamedLike(QString::fromUtf8(marker)), 0);

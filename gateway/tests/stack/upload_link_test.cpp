@@ -26,8 +26,10 @@ QString newRow(const StackFacts &env, const TestTenant &tenant, const QString &t
 {
     row.insert(QStringLiteral("company_id"), tenant.companyId);
     const Reply answer = send("POST", env.url + QStringLiteral("/rest/v1/") + table,
-                              {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + tenant.user.accessToken},
-                               {"Content-Type", "application/json"}, {"Prefer", "return=representation"}},
+                              {{"apikey", env.publishableKey},
+                               {"Authorization", "Bearer " + tenant.user.accessToken},
+                               {"Content-Type", "application/json"},
+                               {"Prefer", "return=representation"}},
                               QJsonDocument(row).toJson(QJsonDocument::Compact));
     if (answer.status != 201)
         throw std::runtime_error(table.toStdString() + " answered " + std::to_string(answer.status) + ": " +
@@ -44,10 +46,12 @@ QString newTicket(const StackFacts &env, const TestTenant &tenant)
 QString newShippingDocument(const StackFacts &env, const TestTenant &tenant)
 {
     const QString provider = newRow(env, tenant, QStringLiteral("providers"), {{"name", "lab"}});
-    const QString location =
-        newRow(env, tenant, QStringLiteral("provider_locations"), {{"provider_id", provider}, {"name", "sede"}, {"address", "via 1"}});
+    const QString location = newRow(env, tenant, QStringLiteral("provider_locations"),
+                                    {{"provider_id", provider}, {"name", "sede"}, {"address", "via 1"}});
     return newRow(env, tenant, QStringLiteral("shipping_documents"),
-                  {{"provider_id", provider}, {"destination_location_id", location}, {"doc_number", newId()},
+                  {{"provider_id", provider},
+                   {"destination_location_id", location},
+                   {"doc_number", newId()},
                    {"doc_date", "2026-03-05T09:07:00"}});
 }
 
@@ -65,7 +69,9 @@ QString newParent(const StackFacts &env, const TestTenant &tenant, const QString
 Reply askLink(const StackFacts &env, const QByteArray &accessToken, const QJsonObject &body)
 {
     return send("POST", env.url + QStringLiteral("/functions/v1/upload_link"),
-                {{"apikey", env.publishableKey}, {"Authorization", "Bearer " + accessToken}, {"Content-Type", "application/json"}},
+                {{"apikey", env.publishableKey},
+                 {"Authorization", "Bearer " + accessToken},
+                 {"Content-Type", "application/json"}},
                 QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
@@ -75,7 +81,8 @@ Reply uploadWith(const StackFacts &env, const QString &token, const QString &fil
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("token"), token);
     query.addQueryItem(QStringLiteral("name"), fileName);
-    return send("POST", env.url + QStringLiteral("/functions/v1/upload_attachment?") + query.toString(QUrl::FullyEncoded),
+    return send("POST",
+                env.url + QStringLiteral("/functions/v1/upload_attachment?") + query.toString(QUrl::FullyEncoded),
                 {{"Content-Type", "application/octet-stream"}}, bytes);
 }
 
@@ -86,24 +93,28 @@ Reply openPage(const StackFacts &env, const QString &pathAndQuery)
 
 QJsonArray attachmentsOf(const StackFacts &env, const QByteArray &accessToken, const QString &column, const QString &id)
 {
-    const Reply reply = StackClient(env).rest("GET", QStringLiteral("/attachments?select=*&") + column
-                                                           + QStringLiteral("=eq.") + id, accessToken);
+    const Reply reply = StackClient(env).rest(
+        "GET", QStringLiteral("/attachments?select=*&") + column + QStringLiteral("=eq.") + id, accessToken);
     EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
     return reply.json().array();
 }
 
-struct IssuedLink {
+struct IssuedLink
+{
     QString token;
     QString path;
 };
 
 IssuedLink issue(const StackFacts &env, const TestTenant &tenant, const QString &parentType, const QString &parentId)
 {
-    const Reply answer = askLink(env, tenant.user.accessToken,
-                                 QJsonObject{{"company_id", tenant.companyId}, {"parent_type", parentType}, {"parent_id", parentId}});
+    const Reply answer =
+        askLink(env, tenant.user.accessToken,
+                QJsonObject{{"company_id", tenant.companyId}, {"parent_type", parentType}, {"parent_id", parentId}});
     if (answer.status != 200)
-        throw std::runtime_error("upload_link answered " + std::to_string(answer.status) + ": " + answer.body.toStdString());
-    return {answer.object().value(QStringLiteral("token")).toString(), answer.object().value(QStringLiteral("path")).toString()};
+        throw std::runtime_error("upload_link answered " + std::to_string(answer.status) + ": " +
+                                 answer.body.toStdString());
+    return {answer.object().value(QStringLiteral("token")).toString(),
+            answer.object().value(QStringLiteral("path")).toString()};
 }
 
 QString pathWithToken(const QString &path, const QString &token)
@@ -141,25 +152,28 @@ protected:
 
 TEST_F(UploadLinkTest, PhoneFileLandsInTheRecordsBucketAndRowWithNothingListed)
 {
-    struct Case {
+    struct Case
+    {
         QString parentType;
         QString keyColumn;
         QString bucket;
     };
-    for (const Case &c : {Case{"ticket", "ticket_id", "documents"}, Case{"shippingDocument", "shipping_document_id", "company_documents"},
+    for (const Case &c : {Case{"ticket", "ticket_id", "documents"},
+                          Case{"shippingDocument", "shipping_document_id", "company_documents"},
                           Case{"customerOrder", "customer_order_id", "documents"}}) {
         SCOPED_TRACE(c.parentType.toStdString());
         const QString parentId = newParent(env, mine, c.parentType);
         const IssuedLink link = issue(env, mine, c.parentType, parentId);
-        EXPECT_TRUE(link.path.startsWith(QStringLiteral("/upload/") + c.parentType + u'/' + parentId + QStringLiteral("?companyId=")
-                                         + mine.companyId + QStringLiteral("&token=")));
+        EXPECT_TRUE(link.path.startsWith(QStringLiteral("/upload/") + c.parentType + u'/' + parentId +
+                                         QStringLiteral("?companyId=") + mine.companyId + QStringLiteral("&token=")));
 
         const Reply page = openPage(env, link.path);
         EXPECT_EQ(page.status, 200);
         EXPECT_TRUE(page.body.contains("Caricamento Rapido"));
         EXPECT_TRUE(page.header("content-security-policy").contains("default-src 'none'"));
 
-        const Reply stored = uploadWith(env, link.token, QStringLiteral("Fattura n°3 è.pdf"), QByteArray("%PDF-1.4 phone"));
+        const Reply stored =
+            uploadWith(env, link.token, QStringLiteral("Fattura n°3 è.pdf"), QByteArray("%PDF-1.4 phone"));
         ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
         // Only what was just stored comes back: the record's other files are not the phone's to see.
         EXPECT_EQ(stored.object().keys(), (QStringList{"extension", "id", "name"}));
@@ -195,39 +209,49 @@ TEST_F(UploadLinkTest, LinkIsGivenOnlyToMembersForTheirOwnCompanysRecords)
     const QString parentId = newTicket(env, mine);
     const QString theirTicket = newTicket(env, theirs);
     // Another company's record, under either company, answers exactly like a record that does not exist.
-    struct Refused {
+    struct Refused
+    {
         const char *why;
         const TestTenant *caller;
         QString companyId;
         QString parentType;
         QString parentId;
     };
-    for (const Refused &refused : {Refused{"another company", &theirs, mine.companyId, "ticket", parentId},
-                                   Refused{"their ticket under my company", &mine, mine.companyId, "ticket", theirTicket},
-                                   Refused{"their ticket under theirs", &mine, theirs.companyId, "ticket", theirTicket},
-                                   Refused{"no such ticket", &mine, mine.companyId, "ticket", newId()},
-                                   Refused{"a ticket's id as a note", &mine, mine.companyId, "note", parentId}}) {
+    for (const Refused &refused :
+         {Refused{"another company", &theirs, mine.companyId, "ticket", parentId},
+          Refused{"their ticket under my company", &mine, mine.companyId, "ticket", theirTicket},
+          Refused{"their ticket under theirs", &mine, theirs.companyId, "ticket", theirTicket},
+          Refused{"no such ticket", &mine, mine.companyId, "ticket", newId()},
+          Refused{"a ticket's id as a note", &mine, mine.companyId, "note", parentId}}) {
         SCOPED_TRACE(refused.why);
         const Reply answer = askLink(env, refused.caller->user.accessToken,
-                                     QJsonObject{{"company_id", refused.companyId}, {"parent_type", refused.parentType},
+                                     QJsonObject{{"company_id", refused.companyId},
+                                                 {"parent_type", refused.parentType},
                                                  {"parent_id", refused.parentId}});
         EXPECT_EQ(answer.status, 403);
-        EXPECT_EQ(answer.object(), (QJsonObject{{"error", "Puoi caricare file solo nelle pratiche della tua azienda."}}));
+        EXPECT_EQ(answer.object(),
+                  (QJsonObject{{"error", "Puoi caricare file solo nelle pratiche della tua azienda."}}));
     }
 
-    struct Bad {
+    struct Bad
+    {
         const char *why;
         QJsonObject body;
     };
-    for (const Bad &bad : {Bad{"unknown kind", QJsonObject{{"company_id", mine.companyId}, {"parent_type", "invoice"}, {"parent_id", parentId}}},
-                           Bad{"path in the id", QJsonObject{{"company_id", mine.companyId}, {"parent_type", "ticket"}, {"parent_id", "../x"}}},
-                           Bad{"no company", QJsonObject{{"parent_type", "ticket"}, {"parent_id", parentId}}}}) {
+    for (const Bad &bad :
+         {Bad{"unknown kind",
+              QJsonObject{{"company_id", mine.companyId}, {"parent_type", "invoice"}, {"parent_id", parentId}}},
+          Bad{"path in the id",
+              QJsonObject{{"company_id", mine.companyId}, {"parent_type", "ticket"}, {"parent_id", "../x"}}},
+          Bad{"no company", QJsonObject{{"parent_type", "ticket"}, {"parent_id", parentId}}}}) {
         SCOPED_TRACE(bad.why);
         EXPECT_EQ(askLink(env, mine.user.accessToken, bad.body).status, 400);
     }
     // The publishable key is no member of anything.
-    EXPECT_EQ(askLink(env, env.publishableKey, QJsonObject{{"company_id", mine.companyId}, {"parent_type", "ticket"},
-                                                           {"parent_id", parentId}}).status, 401);
+    EXPECT_EQ(askLink(env, env.publishableKey,
+                      QJsonObject{{"company_id", mine.companyId}, {"parent_type", "ticket"}, {"parent_id", parentId}})
+                  .status,
+              401);
 }
 
 TEST_F(UploadLinkTest, ForgedExpiredOrMismatchedLinksShowTheErrorPageAndStoreNothing)
@@ -236,22 +260,27 @@ TEST_F(UploadLinkTest, ForgedExpiredOrMismatchedLinksShowTheErrorPageAndStoreNot
     const IssuedLink link = issue(env, mine, QStringLiteral("ticket"), parentId);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const UploadGrant expired{mine.companyId, QStringLiteral("ticket"), parentId, mine.user.id, now.addSecs(-120)};
-    const UploadGrant otherCompany{theirs.companyId, QStringLiteral("ticket"), parentId, mine.user.id, now.addSecs(600)};
+    const UploadGrant otherCompany{theirs.companyId, QStringLiteral("ticket"), parentId, mine.user.id,
+                                   now.addSecs(600)};
     QString tampered = link.token;
     tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == u'A' ? u'B' : u'A';
     // A grant signed with the project secret itself, as a session token is, is no link.
-    const QJsonObject sessionSigned{{"purpose", "attachment-upload"}, {"company_id", mine.companyId}, {"parent_type", "ticket"},
-                                    {"parent_id", parentId}, {"exp", double(now.addSecs(600).toSecsSinceEpoch())}};
+    const QJsonObject sessionSigned{{"purpose", "attachment-upload"},
+                                    {"company_id", mine.companyId},
+                                    {"parent_type", "ticket"},
+                                    {"parent_id", parentId},
+                                    {"exp", double(now.addSecs(600).toSecsSinceEpoch())}};
 
-    struct Refused {
+    struct Refused
+    {
         const char *why;
         QString token;
     };
-    for (const Refused &refused : {Refused{"tampered signature", tampered},
-                                   Refused{"expired", QString::fromLatin1(functions::signUploadGrant(expired, env.jwtSecret))},
-                                   Refused{"wrong key", QString::fromLatin1(signJwt(sessionSigned, env.jwtSecret))},
-                                   Refused{"session token", QString::fromLatin1(mine.user.accessToken)},
-                                   Refused{"none", QString()}}) {
+    for (const Refused &refused :
+         {Refused{"tampered signature", tampered},
+          Refused{"expired", QString::fromLatin1(functions::signUploadGrant(expired, env.jwtSecret))},
+          Refused{"wrong key", QString::fromLatin1(signJwt(sessionSigned, env.jwtSecret))},
+          Refused{"session token", QString::fromLatin1(mine.user.accessToken)}, Refused{"none", QString()}}) {
         SCOPED_TRACE(refused.why);
         const Reply page = openPage(env, pathWithToken(link.path, refused.token));
         EXPECT_EQ(page.status, 403);
@@ -262,13 +291,19 @@ TEST_F(UploadLinkTest, ForgedExpiredOrMismatchedLinksShowTheErrorPageAndStoreNot
     }
     // A genuine token shown at another record's or company's address is refused too: the ids of the link
     // are checked against the token, never believed on their own.
-    const QString otherRecord = QStringLiteral("/upload/ticket/") + newId() + QStringLiteral("?companyId=") + mine.companyId;
-    const QString otherTenant = QStringLiteral("/upload/ticket/") + parentId + QStringLiteral("?companyId=") + theirs.companyId;
+    const QString otherRecord =
+        QStringLiteral("/upload/ticket/") + newId() + QStringLiteral("?companyId=") + mine.companyId;
+    const QString otherTenant =
+        QStringLiteral("/upload/ticket/") + parentId + QStringLiteral("?companyId=") + theirs.companyId;
     for (const QString &path : {otherRecord, otherTenant})
         EXPECT_EQ(openPage(env, pathWithToken(path, link.token)).status, 403);
     // A grant for another company made without the secret opens nothing there.
-    EXPECT_EQ(openPage(env, pathWithToken(QStringLiteral("/upload/ticket/") + parentId + QStringLiteral("?companyId=") + theirs.companyId,
-                                          QString::fromLatin1(functions::signUploadGrant(otherCompany, "not the secret")))).status, 403);
+    EXPECT_EQ(
+        openPage(env, pathWithToken(QStringLiteral("/upload/ticket/") + parentId + QStringLiteral("?companyId=") +
+                                        theirs.companyId,
+                                    QString::fromLatin1(functions::signUploadGrant(otherCompany, "not the secret"))))
+            .status,
+        403);
     EXPECT_TRUE(attachmentsOf(env, mine.user.accessToken, QStringLiteral("ticket_id"), parentId).isEmpty());
 }
 
@@ -276,7 +311,8 @@ TEST_F(UploadLinkTest, UnknownLinkTypeMeansTicketAndBadFilesAreRefusedInItalian)
 {
     const QString parentId = newTicket(env, mine);
     const IssuedLink link = issue(env, mine, QStringLiteral("ticket"), parentId);
-    const QString foreignType = QStringLiteral("/upload/foo/") + parentId + QStringLiteral("?companyId=") + mine.companyId;
+    const QString foreignType =
+        QStringLiteral("/upload/foo/") + parentId + QStringLiteral("?companyId=") + mine.companyId;
     EXPECT_EQ(openPage(env, pathWithToken(foreignType, link.token)).status, 200);
 
     const Reply empty = uploadWith(env, link.token, QStringLiteral("vuoto.jpg"), {});
@@ -287,7 +323,8 @@ TEST_F(UploadLinkTest, UnknownLinkTypeMeansTicketAndBadFilesAreRefusedInItalian)
     EXPECT_EQ(nameless.object().value("error").toString(), QStringLiteral("Il file non ha un nome."));
 
     // A name that tries to climb out of the record's folder stays one plain file inside it.
-    const Reply climbing = uploadWith(env, link.token, QStringLiteral("../../altro/..\\evil.svg"), QByteArray("<svg/>"));
+    const Reply climbing =
+        uploadWith(env, link.token, QStringLiteral("../../altro/..\\evil.svg"), QByteArray("<svg/>"));
     ASSERT_EQ(climbing.status, 200);
     const QJsonArray rows = attachmentsOf(env, mine.user.accessToken, QStringLiteral("ticket_id"), parentId);
     ASSERT_EQ(rows.size(), 1);
@@ -311,9 +348,10 @@ TEST_F(UploadLinkTest, SignedOutCallersReachNoAttachmentRowsOrObjects)
     ASSERT_EQ(uploadWith(env, link.token, QStringLiteral("nota.png"), QByteArray("png")).status, 200);
     const Reply rows = StackClient(env).rest("GET", QStringLiteral("/attachments?select=id&note_id=eq.") + parentId);
     EXPECT_TRUE(rows.status != 200 || rows.json().array().isEmpty());
-    const Reply listing = send("POST", env.url + QStringLiteral("/storage/v1/object/list/documents"),
-                               StackClient(env).headers() + Headers{{"Content-Type", "application/json"}},
-                               QJsonDocument(QJsonObject{{"prefix", mine.companyId + QStringLiteral("/note/") + parentId}}).toJson());
+    const Reply listing =
+        send("POST", env.url + QStringLiteral("/storage/v1/object/list/documents"),
+             StackClient(env).headers() + Headers{{"Content-Type", "application/json"}},
+             QJsonDocument(QJsonObject{{"prefix", mine.companyId + QStringLiteral("/note/") + parentId}}).toJson());
     EXPECT_TRUE(listing.status != 200 || listing.json().array().isEmpty());
 }
 
@@ -322,10 +360,12 @@ TEST_F(UploadLinkTest, ALinkEndsWithItsIssuersPlaceInTheCompany)
     const TestUser clerk = StackAdmin(env).createSignedInUser(QStringLiteral("uploadclerk"));
     const QJsonObject member = StackAdmin(env).insert(
         QStringLiteral("staff_members"),
-        QJsonObject{{"company_id", mine.companyId}, {"user_id", clerk.id}, {"name", "Commesso"}, {"email", clerk.email}});
+        QJsonObject{
+            {"company_id", mine.companyId}, {"user_id", clerk.id}, {"name", "Commesso"}, {"email", clerk.email}});
     const QString parentId = newTicket(env, mine);
-    const Reply answer = askLink(env, clerk.accessToken,
-                                 QJsonObject{{"company_id", mine.companyId}, {"parent_type", "ticket"}, {"parent_id", parentId}});
+    const Reply answer =
+        askLink(env, clerk.accessToken,
+                QJsonObject{{"company_id", mine.companyId}, {"parent_type", "ticket"}, {"parent_id", parentId}});
     ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
     const QString token = answer.object().value("token").toString();
     ASSERT_EQ(uploadWith(env, token, QStringLiteral("prima.jpg"), QByteArray("jpeg")).status, 200);

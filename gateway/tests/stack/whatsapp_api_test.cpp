@@ -22,19 +22,23 @@ namespace {
 class FakeWhatsAppService final
 {
 public:
-    struct Request {
+    struct Request
+    {
         QByteArray authorization;
         QJsonObject body;
     };
 
     FakeWhatsAppService()
         : m_running(m_server, [this](QTcpSocket *socket) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-        })
+              QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+          })
     {
     }
 
-    [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/api/sendText").arg(m_running.port()); }
+    [[nodiscard]] QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/api/sendText").arg(m_running.port());
+    }
     [[nodiscard]] QList<Request> requests() const
     {
         QMutexLocker lock(&m_mutex);
@@ -69,8 +73,9 @@ private:
             status = "500 Internal Server Error";
             answer = R"({"error":"boom"})";
         }
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                      + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+        socket->write("HTTP/1.1 " + status +
+                      "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
         socket->disconnectFromHost();
     }
 
@@ -96,7 +101,8 @@ TEST(WhatsAppService, AConfiguredServiceSendsWithItsTokenFromTheSecretsFile)
     ASSERT_TRUE(gateway.running());
     const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("wa-api"));
 
-    struct Case {
+    struct Case
+    {
         const char *phone;
         int status;
         bool success;
@@ -123,8 +129,9 @@ TEST(WhatsAppService, AConfiguredServiceSendsWithItsTokenFromTheSecretsFile)
     const QList<FakeWhatsAppService::Request> got = service.requests();
     ASSERT_EQ(got.size(), 3);
     EXPECT_EQ(got.first().authorization, "Bearer fake-service-token");
-    EXPECT_EQ(got.first().body, QJsonObject({{"chatId", "393331234567@c.us"}, {"text", "Il tuo ordine è arrivato"},
-                                             {"linkPreview", false}}));
+    EXPECT_EQ(
+        got.first().body,
+        QJsonObject({{"chatId", "393331234567@c.us"}, {"text", "Il tuo ordine è arrivato"}, {"linkPreview", false}}));
     // The outbox keeps the record of every message, without the service's credential.
     const std::optional<OutboxMessage> stored = lastMessageTo(env, QStringLiteral("393331234567"));
     ASSERT_TRUE(stored.has_value());

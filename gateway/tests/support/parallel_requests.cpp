@@ -8,7 +8,8 @@ namespace korvan::gateway::testing {
 
 ParallelRequests::~ParallelRequests() = default;
 
-int ParallelRequests::start(const QByteArray &method, const QString &url, const Headers &headers, const QByteArray &body)
+int ParallelRequests::start(const QByteArray &method, const QString &url, const Headers &headers,
+                            const QByteArray &body)
 {
     const QUrl target(url);
     auto call = std::make_unique<Call>();
@@ -17,8 +18,8 @@ int ParallelRequests::start(const QByteArray &method, const QString &url, const 
     QByteArray request = method + ' ' + target.path(QUrl::FullyEncoded).toUtf8();
     if (target.hasQuery())
         request += '?' + target.query(QUrl::FullyEncoded).toUtf8();
-    request += " HTTP/1.1\r\nHost: " + target.host().toUtf8() + "\r\nConnection: close\r\nContent-Length: "
-               + QByteArray::number(body.size()) + "\r\n";
+    request += " HTTP/1.1\r\nHost: " + target.host().toUtf8() +
+               "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
     for (const auto &[name, value] : headers)
         request += name + ": " + value + "\r\n";
     request += "\r\n" + body;

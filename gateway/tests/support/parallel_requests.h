@@ -15,7 +15,8 @@ namespace korvan::gateway::testing {
 class ParallelRequests final
 {
 public:
-    struct Answer {
+    struct Answer
+    {
         int status = 0; // 0: no answer (hung up, or the gateway closed without one)
         QByteArray body;
         qint64 elapsedMs = -1;
@@ -32,7 +33,8 @@ public:
     [[nodiscard]] int size() const { return int(m_calls.size()); }
 
 private:
-    struct Call {
+    struct Call
+    {
         std::unique_ptr<QTcpSocket> socket;
         QByteArray received;
         QElapsedTimer clock;

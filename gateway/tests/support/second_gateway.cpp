@@ -96,8 +96,8 @@ bool SecondGateway::writeStackFolder(const StackFacts &stack, const QHash<QStrin
     }
     target.close();
     const QString secrets = m_dir.filePath(QStringLiteral("secrets.env"));
-    if (!QFile::copy(QDir(stack.dir).filePath(QStringLiteral("secrets.env")), secrets)
-        || !QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!QFile::copy(QDir(stack.dir).filePath(QStringLiteral("secrets.env")), secrets) ||
+        !QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     QFile secretsFile(secrets);
     if (!secretsFile.open(QIODevice::Append))

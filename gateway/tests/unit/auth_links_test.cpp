@@ -10,7 +10,8 @@ TEST(AuthRedirects, OnlyTheSiteAndAllowedEntriesAreReachable)
 {
     const RedirectPolicy policy(QStringLiteral("http://127.0.0.1:54321"),
                                 {QStringLiteral("korvanapp://"), QStringLiteral("https://app.example.com/korvan")});
-    struct Case {
+    struct Case
+    {
         const char *target;
         bool allowed;
     };
@@ -37,7 +38,8 @@ TEST(AuthRedirects, OnlyTheSiteAndAllowedEntriesAreReachable)
         EXPECT_EQ(policy.allows(QString::fromUtf8(c.target)), c.allowed) << c.target;
     EXPECT_EQ(policy.choose(QStringLiteral("https://evil.example/")), QStringLiteral("http://127.0.0.1:54321"));
     EXPECT_EQ(policy.choose(QString()), QStringLiteral("http://127.0.0.1:54321"));
-    EXPECT_EQ(policy.choose(QStringLiteral("korvanapp://reset-password")), QStringLiteral("korvanapp://reset-password"));
+    EXPECT_EQ(policy.choose(QStringLiteral("korvanapp://reset-password")),
+              QStringLiteral("korvanapp://reset-password"));
 }
 
 TEST(AuthFragments, SessionFragmentHasTheSixKeysSortedAndFormEncoded)
@@ -54,23 +56,26 @@ TEST(AuthFragments, SessionFragmentHasTheSixKeysSortedAndFormEncoded)
 
 TEST(AuthFragments, ErrorFragmentMapsTheStatusToAnOAuthError)
 {
-    struct Case {
+    struct Case
+    {
         int status;
         const char *error;
     };
     for (const Case c : {Case{400, "invalid_request"}, Case{401, "unauthorized_client"}, Case{403, "access_denied"},
                          Case{500, "server_error"}}) {
-        EXPECT_EQ(formEncode(errorFragment(c.status, QStringLiteral("otp_expired"),
-                                           QStringLiteral("Email link is invalid or has expired"))),
-                  QStringLiteral("error=%1&error_code=otp_expired&error_description=Email+link+is+invalid+or+has+expired")
-                      .arg(QLatin1String(c.error)));
+        EXPECT_EQ(
+            formEncode(errorFragment(c.status, QStringLiteral("otp_expired"),
+                                     QStringLiteral("Email link is invalid or has expired"))),
+            QStringLiteral("error=%1&error_code=otp_expired&error_description=Email+link+is+invalid+or+has+expired")
+                .arg(QLatin1String(c.error)));
     }
 }
 
 TEST(AuthFragments, VerifyLinkCarriesTokenTypeAndEncodedRedirect)
 {
-    EXPECT_EQ(verifyLink(QStringLiteral("http://127.0.0.1:54321/"), QStringLiteral("tok"), QStringLiteral("invite"),
-                         QStringLiteral("korvanapp://set-password")),
-              QStringLiteral("http://127.0.0.1:54321/auth/v1/verify?redirect_to=korvanapp%3A%2F%2Fset-password&token=tok"
-                             "&type=invite"));
+    EXPECT_EQ(
+        verifyLink(QStringLiteral("http://127.0.0.1:54321/"), QStringLiteral("tok"), QStringLiteral("invite"),
+                   QStringLiteral("korvanapp://set-password")),
+        QStringLiteral("http://127.0.0.1:54321/auth/v1/verify?redirect_to=korvanapp%3A%2F%2Fset-password&token=tok"
+                       "&type=invite"));
 }

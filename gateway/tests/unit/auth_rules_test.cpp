@@ -20,8 +20,9 @@ TEST(AuthErrors, BodyFollowsTheRequestedApiVersion)
 
     const HttpResponse legacy = renderAuthError(error, apiVersionOf(request));
     EXPECT_EQ(legacy.status, 400);
-    EXPECT_EQ(QJsonDocument::fromJson(legacy.body).object(),
-              (QJsonObject{{"code", 400}, {"error_code", "invalid_credentials"}, {"msg", "Invalid login credentials"}}));
+    EXPECT_EQ(
+        QJsonDocument::fromJson(legacy.body).object(),
+        (QJsonObject{{"code", 400}, {"error_code", "invalid_credentials"}, {"msg", "Invalid login credentials"}}));
     EXPECT_EQ(legacy.header("x-sb-error-code"), "invalid_credentials");
 
     request.headers.append(qMakePair(QByteArray("x-supabase-api-version"), QByteArray("2024-01-01")));
@@ -42,13 +43,15 @@ TEST(AuthErrors, WeakPasswordCarriesItsReasonsInBothFormats)
 {
     for (const QByteArray &version : {QByteArray(), QByteArray("2024-01-01")}) {
         const QJsonObject body = QJsonDocument::fromJson(renderAuthError(weakPassword(), version).body).object();
-        EXPECT_EQ(body.value("weak_password").toObject().value("reasons").toArray(), QJsonArray{QStringLiteral("length")});
+        EXPECT_EQ(body.value("weak_password").toObject().value("reasons").toArray(),
+                  QJsonArray{QStringLiteral("length")});
     }
 }
 
 TEST(AuthSignup, OutcomeDependsOnAutoConfirmAndTheExistingAccount)
 {
-    struct Case {
+    struct Case
+    {
         bool autoconfirm;
         std::optional<ExistingAccount> existing;
         SignupOutcome outcome;
@@ -80,7 +83,8 @@ TEST(AuthSettingsTest, DefaultsAndOverridesComeFromTheStackFile)
                                                   {"KORVAN_AUTH_MAIL_INTERVAL_SECONDS", "-5"}},
                                                  config);
     EXPECT_FALSE(custom.autoconfirm);
-    EXPECT_EQ(custom.redirectUrls, (QStringList{QStringLiteral("https://a.example/x"), QStringLiteral("korvanapp://")}));
+    EXPECT_EQ(custom.redirectUrls,
+              (QStringList{QStringLiteral("https://a.example/x"), QStringLiteral("korvanapp://")}));
     EXPECT_EQ(custom.mailIntervalSeconds, defaults.mailIntervalSeconds);
 }
 
@@ -90,9 +94,9 @@ TEST(AuthRateLimits, OneClientGetsAFewSignUpsAndRecoveriesAMinuteByDefault)
 {
     GatewayConfig config;
     const AuthSettings defaults = authSettingsFrom({}, config);
-    const AuthSettings testStack = authSettingsFrom({{"KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE", "1000"},
-                                                     {"KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE", "1000"}},
-                                                    config);
+    const AuthSettings testStack = authSettingsFrom(
+        {{"KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE", "1000"}, {"KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE", "1000"}},
+        config);
     const QHostAddress client(QStringLiteral("203.0.113.7"));
     const QHostAddress neighbour(QStringLiteral("203.0.113.8"));
     // How many of `count` attempts, each for another address, pass.
@@ -131,11 +135,13 @@ TEST(AuthTokens, AccessTokenCarriesTheSessionClaims)
                                          {"app_metadata", QJsonObject{{"provider", "email"}}},
                                          {"user_metadata", QJsonObject{{"name", "A"}}},
                                          {"is_anonymous", false}},
-                             QStringLiteral("5b7e0d6a-0000-4000-8000-000000000001"), QStringLiteral("password"), 1700000000};
-    const IssuedSession session = issueSession(facts, QStringLiteral("refresh"), QStringLiteral("http://x/auth/v1"), "secret",
-                                               1700000100, 3600);
+                             QStringLiteral("5b7e0d6a-0000-4000-8000-000000000001"), QStringLiteral("password"),
+                             1700000000};
+    const IssuedSession session =
+        issueSession(facts, QStringLiteral("refresh"), QStringLiteral("http://x/auth/v1"), "secret", 1700000100, 3600);
     EXPECT_EQ(session.expiresAt, 1700003700);
-    const auto verified = verifyJwt(session.accessToken.toLatin1(), "secret", QDateTime::fromSecsSinceEpoch(1700000200));
+    const auto verified =
+        verifyJwt(session.accessToken.toLatin1(), "secret", QDateTime::fromSecsSinceEpoch(1700000200));
     ASSERT_TRUE(std::holds_alternative<QJsonObject>(verified));
     const QJsonObject claims = std::get<QJsonObject>(verified);
     EXPECT_EQ(claims.value("sub").toString(), QStringLiteral("6a0c61b4-8f33-4d55-9d2b-0d1f7c2a0001"));

@@ -18,7 +18,8 @@ TEST(RateLimiter, CountsPerKeyWithinAWindowAndTellsTheWait)
 {
     RateLimiter limiter;
     const auto start = RateLimiter::Clock::time_point() + 1h;
-    struct Step {
+    struct Step
+    {
         const char *key;
         std::chrono::seconds at;
         std::optional<qint64> wait;
@@ -26,15 +27,16 @@ TEST(RateLimiter, CountsPerKeyWithinAWindowAndTellsTheWait)
     const Step steps[] = {
         {"a", 0s, std::nullopt},
         {"a", 10s, std::nullopt},
-        {"b", 10s, std::nullopt},   // another key has its own budget
-        {"a", 20s, 40},              // third in the window of 60 s opened at 0
-        {"a", 59s, 1},               // refused attempts count, the window does not move
-        {"a", 60s, std::nullopt},    // a new window
+        {"b", 10s, std::nullopt}, // another key has its own budget
+        {"a", 20s, 40},           // third in the window of 60 s opened at 0
+        {"a", 59s, 1},            // refused attempts count, the window does not move
+        {"a", 60s, std::nullopt}, // a new window
         {"a", 61s, std::nullopt},
         {"a", 62s, 58},
     };
     for (const Step &step : steps)
-        EXPECT_EQ(limiter.take(QString::fromLatin1(step.key), 2, 60s, start + step.at), step.wait) << step.key << " at " << step.at.count();
+        EXPECT_EQ(limiter.take(QString::fromLatin1(step.key), 2, 60s, start + step.at), step.wait)
+            << step.key << " at " << step.at.count();
 }
 
 TEST(RateLimiter, OneBudgetHoldsAcrossThreads)
@@ -58,7 +60,8 @@ TEST(RateLimiter, OneBudgetHoldsAcrossThreads)
 
 TEST(LogText, ClipsAndShowsControlCharacters)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray text;
         qsizetype max;
         QByteArray logged;
@@ -102,7 +105,8 @@ TEST(SessionCheck, AsksOnlyForTokensThatNameASessionAndBelievesTheAnswerForAWhil
     };
     const QString user = newId();
     const QString session = newId();
-    struct Case {
+    struct Case
+    {
         const char *name;
         Caller caller;
         bool admitted;
@@ -153,7 +157,8 @@ TEST(SessionCheck, ARecheckAsksAfreshOnceForEachDistinctSessionAndRemembersTheAn
     const QString open = newId();
     const QString ended = newId();
     QList<QList<SessionCheck::SessionRef>> asked;
-    const SessionCheck::BatchLookup lookup = [&](QList<SessionCheck::SessionRef> sessions) -> QCoro::Task<std::optional<QList<bool>>> {
+    const SessionCheck::BatchLookup lookup =
+        [&](QList<SessionCheck::SessionRef> sessions) -> QCoro::Task<std::optional<QList<bool>>> {
         asked.append(sessions);
         QList<bool> answers;
         for (const SessionCheck::SessionRef &session : sessions)
@@ -184,11 +189,13 @@ TEST(SessionCheck, ARecheckAsksAfreshOnceForEachDistinctSessionAndRemembersTheAn
     EXPECT_TRUE(QCoro::waitFor(check.admits(userWithSession(user, open), unexpected)));
 
     // Without an answer nobody is turned away, and nothing is asked when no caller names a session.
-    const SessionCheck::BatchLookup failing = [&](QList<SessionCheck::SessionRef>) -> QCoro::Task<std::optional<QList<bool>>> {
+    const SessionCheck::BatchLookup failing =
+        [&](QList<SessionCheck::SessionRef>) -> QCoro::Task<std::optional<QList<bool>>> {
         asked.append(QList<SessionCheck::SessionRef>{});
         co_return std::nullopt;
     };
     EXPECT_EQ(QCoro::waitFor(check.recheck({userWithSession(user, ended)}, failing)), QList<bool>{true});
-    EXPECT_EQ(QCoro::waitFor(check.recheck({Caller{"anon", QJsonObject{{"role", "anon"}}, {}}}, failing)), QList<bool>{true});
+    EXPECT_EQ(QCoro::waitFor(check.recheck({Caller{"anon", QJsonObject{{"role", "anon"}}, {}}}, failing)),
+              QList<bool>{true});
     EXPECT_EQ(asked.size(), 2);
 }

@@ -14,8 +14,8 @@ namespace {
 
 QByteArray stackEnvOf(quint16 port, const QByteArray &url)
 {
-    return "KORVAN_PG_PORT=54329\nKORVAN_GATEWAY_PORT=" + QByteArray::number(port) + "\nSUPABASE_URL=" + url
-           + "\nSUPABASE_PUBLISHABLE_KEY=key\n";
+    return "KORVAN_PG_PORT=54329\nKORVAN_GATEWAY_PORT=" + QByteArray::number(port) + "\nSUPABASE_URL=" + url +
+           "\nSUPABASE_PUBLISHABLE_KEY=key\n";
 }
 
 QByteArray loopback(quint16 port)
@@ -24,7 +24,8 @@ QByteArray loopback(quint16 port)
 }
 
 // A stack folder whose stack.env names `port`, and the gateway's settings read from it.
-struct StackFolder {
+struct StackFolder
+{
     QTemporaryDir dir;
     GatewayConfig config;
 
@@ -50,7 +51,8 @@ struct StackFolder {
 
 TEST(StackPort, AMovedGatewayChangesItsPortLineAndItsLoopbackAddressOnly)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray before;
         QByteArray after;

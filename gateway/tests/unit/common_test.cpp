@@ -43,8 +43,9 @@ TEST(Jwt, ExpiryHonoursThirtySecondsOfSkew)
 TEST(Jwt, ATokenWithoutANumericExpiryIsRefused)
 {
     const QByteArray secret = "s";
-    for (const QJsonObject &claims : {QJsonObject{{"role", "service_role"}}, QJsonObject{{"role", "anon"}, {"exp", "4102444800"}},
-                                      QJsonObject{{"role", "anon"}, {"exp", QJsonValue::Null}}}) {
+    for (const QJsonObject &claims :
+         {QJsonObject{{"role", "service_role"}}, QJsonObject{{"role", "anon"}, {"exp", "4102444800"}},
+          QJsonObject{{"role", "anon"}, {"exp", QJsonValue::Null}}}) {
         const auto verified = verifyJwt(signJwt(claims, secret), secret);
         ASSERT_TRUE(std::holds_alternative<JwtError>(verified)) << QJsonDocument(claims).toJson().constData();
         EXPECT_EQ(std::get<JwtError>(verified).failure, JwtFailure::MissingExpiry);
@@ -83,7 +84,8 @@ TEST(Jwt, OnlyTheUnpaddedUrlSafeAlphabetIsAccepted)
         signedClaims = R"({"exp":4102444800,"n":)" + QByteArray::number(nonce) + R"(,"role":"anon"})";
 
     ASSERT_TRUE(std::holds_alternative<QJsonObject>(verifyJwt(token(header, claims, url, url, url), secret)));
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray token;
     };
@@ -115,7 +117,8 @@ TEST(VerifiedTokens, AKnownTokenAnswersAsWhenFirstVerifiedUntilItExpires)
     const QByteArray otherSecret = signJwt(claims, "another secret");
 
     VerifiedTokens recent;
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray token;
         QDateTime at;
@@ -197,13 +200,19 @@ TEST(StaticFiles, PathsStayInsideTheRoot)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    struct Case {
+    struct Case
+    {
         QString path;
         bool served;
     };
     const Case cases[] = {
-        {"/", true},           {"/upload/app.js", true}, {"/upload/../index.html", false},
-        {"/./index.html", false}, {"/upload\\app.js", false}, {"//index.html", false}, {"/missing.js", false},
+        {"/", true},
+        {"/upload/app.js", true},
+        {"/upload/../index.html", false},
+        {"/./index.html", false},
+        {"/upload\\app.js", false},
+        {"//index.html", false},
+        {"/missing.js", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(staticFilePath(root.path(), c.path).has_value(), c.served) << c.path.toStdString();

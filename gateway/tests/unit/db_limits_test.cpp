@@ -20,16 +20,15 @@ using namespace korvan::gateway;
 TEST(PoolBudget, RequestsLeaveTheReserveToPriorityCallers)
 {
     const PoolLimits limits{.size = 4, .reserve = 1};
-    struct Case {
+    struct Case
+    {
         int leased;
         int leasedForRequests;
         bool request;
         bool priority;
     };
     const Case cases[] = {
-        {0, 0, true, true},
-        {2, 2, true, true},
-        {3, 3, false, true},  // the last one is kept for sign-in and health
+        {0, 0, true, true},   {2, 2, true, true}, {3, 3, false, true}, // the last one is kept for sign-in and health
         {3, 2, true, true},   // a priority caller holds one: requests still have their three
         {4, 3, false, false}, // all out
         {4, 0, false, false},
@@ -45,7 +44,8 @@ TEST(TransactionRetry, OnlyALostConnectionThatRanNothingOrCommitsNothingIsRetrie
 {
     const auto ok = PgResult();
     const auto failed = [](const char *sqlstate) { return PgResult::failure(PgError{sqlstate, "x", {}, {}}); };
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::vector<PgResult> results;
         Commits commits;
@@ -79,14 +79,17 @@ TEST(GatewayConfig, LimitsAreReadFromSettingsAndReachTheConnection)
     EXPECT_EQ(config.statementTimeoutMs, 1200);
     EXPECT_EQ(config.requestTimeoutMs, GatewayConfig().requestTimeoutMs); // unreadable: the default stays
     EXPECT_EQ(config.servingPoolLimits(),
-              (PoolLimits{.size = 12, .reserve = 3, .wait = std::chrono::milliseconds(250),
+              (PoolLimits{.size = 12,
+                          .reserve = 3,
+                          .wait = std::chrono::milliseconds(250),
                           .requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs)}));
     EXPECT_TRUE(config.conninfo().contains("options='-c statement_timeout=1200'"));
 }
 
 TEST(GatewayConfig, EachServingThreadGetsAShareOfThePoolWithRoomForRequests)
 {
-    struct Case {
+    struct Case
+    {
         int poolSize;
         int reserve;
         int threads;
@@ -95,16 +98,13 @@ TEST(GatewayConfig, EachServingThreadGetsAShareOfThePoolWithRoomForRequests)
         int realtimeSize;
     };
     const Case cases[] = {
-        {8, 2, 1, 8, 2, 8},
-        {8, 2, 2, 4, 1, 8},
-        {8, 2, 4, 2, 1, 8},
-        {8, 2, 16, 2, 1, 8},  // at least two each, and one of them still for requests
-        {8, 0, 4, 2, 0, 8},   // no reserve asked for: none kept
-        {9, 5, 2, 5, 3, 9},   // shares round up
-        {4, 4, 1, 4, 3, 4},   // a reserve as large as the pool leaves one connection to requests
-        {30, 6, 3, 10, 2, 30},
-        {0, 2, 1, 4, 2, 8},    // unset: four per thread
-        {0, 2, 8, 4, 1, 8},    // three of them for requests
+        {8, 2, 1, 8, 2, 8},    {8, 2, 2, 4, 1, 8},
+        {8, 2, 4, 2, 1, 8},    {8, 2, 16, 2, 1, 8}, // at least two each, and one of them still for requests
+        {8, 0, 4, 2, 0, 8},                         // no reserve asked for: none kept
+        {9, 5, 2, 5, 3, 9},                         // shares round up
+        {4, 4, 1, 4, 3, 4},                         // a reserve as large as the pool leaves one connection to requests
+        {30, 6, 3, 10, 2, 30}, {0, 2, 1, 4, 2, 8},  // unset: four per thread
+        {0, 2, 8, 4, 1, 8},                         // three of them for requests
         {0, 0, 16, 4, 0, 8},
     };
     for (const Case &c : cases) {
@@ -122,7 +122,8 @@ TEST(GatewayConfig, EachServingThreadGetsAShareOfThePoolWithRoomForRequests)
 
 TEST(RestErrors, AnUnreachableDatabaseAnswersLikePostgrestWithAGenericText)
 {
-    struct Case {
+    struct Case
+    {
         DbUnavailable::Reason reason;
         int status;
         const char *code;
@@ -140,7 +141,8 @@ TEST(RestErrors, AnUnreachableDatabaseAnswersLikePostgrestWithAGenericText)
 namespace {
 
 // A pipe whose read end becomes readable only when something is written to it.
-struct Pipe {
+struct Pipe
+{
     int fds[2] = {-1, -1};
     Pipe() { EXPECT_EQ(::pipe(fds), 0); }
     ~Pipe()

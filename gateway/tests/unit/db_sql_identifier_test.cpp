@@ -10,7 +10,8 @@
 namespace korvan::gateway {
 namespace {
 
-struct QuoteCase {
+struct QuoteCase
+{
     std::string label;
     const char *name;
     const char *quoted;
@@ -21,22 +22,21 @@ void PrintTo(const QuoteCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class QuoteIdentifier : public testing::TestWithParam<QuoteCase> {};
+class QuoteIdentifier : public testing::TestWithParam<QuoteCase>
+{};
 
 TEST_P(QuoteIdentifier, QuotesAndDoublesInnerQuotes)
 {
     EXPECT_EQ(quoteIdentifier(QString::fromUtf8(GetParam().name)), QByteArray(GetParam().quoted));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, QuoteIdentifier,
-                         testing::Values(QuoteCase{"Plain", "plain", "\"plain\""},
-                                         QuoteCase{"MixedCaseKept", "MixedCase", "\"MixedCase\""},
-                                         QuoteCase{"InnerQuote", "we\"ird", "\"we\"\"ird\""},
-                                         QuoteCase{"OnlyAQuote", "\"", "\"\"\"\""},
-                                         QuoteCase{"StatementInName", "a\"; DROP TABLE x; --", "\"a\"\"; DROP TABLE x; --\""},
-                                         QuoteCase{"NonAscii", "città", "\"citt\xc3\xa0\""},
-                                         QuoteCase{"Empty", "", "\"\""}),
-                         [](const testing::TestParamInfo<QuoteCase> &info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(
+    Names, QuoteIdentifier,
+    testing::Values(QuoteCase{"Plain", "plain", "\"plain\""}, QuoteCase{"MixedCaseKept", "MixedCase", "\"MixedCase\""},
+                    QuoteCase{"InnerQuote", "we\"ird", "\"we\"\"ird\""}, QuoteCase{"OnlyAQuote", "\"", "\"\"\"\""},
+                    QuoteCase{"StatementInName", "a\"; DROP TABLE x; --", "\"a\"\"; DROP TABLE x; --\""},
+                    QuoteCase{"NonAscii", "città", "\"citt\xc3\xa0\""}, QuoteCase{"Empty", "", "\"\""}),
+    [](const testing::TestParamInfo<QuoteCase> &info) { return info.param.label; });
 
 } // namespace
 } // namespace korvan::gateway

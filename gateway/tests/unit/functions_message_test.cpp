@@ -6,7 +6,8 @@ using namespace korvan::gateway::functions;
 
 TEST(WhatsAppNumber, DigitsWithTheCountryCode)
 {
-    struct Case {
+    struct Case
+    {
         const char *given;
         const char *number;
     };

@@ -2,7 +2,6 @@
 #include "functions/smtp_client.h"
 #include "functions/smtp_message.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace korvan::gateway;
@@ -41,7 +40,8 @@ TEST(SmtpMessage, HeadersStayAsciiAndNeverSplitACharacter)
 
 TEST(SmtpMessage, DataIsMadeTransparentWithItsEndLine)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray given;
         QByteArray sent;
     };
@@ -58,12 +58,15 @@ TEST(SmtpMessage, DataIsMadeTransparentWithItsEndLine)
 TEST(SmtpMessage, ALineBreakInAnAddressOrTheSubjectWritesNoMail)
 {
     const QDateTime date(QDate(2026, 3, 2), QTime(9, 30), Qt::UTC);
-    const MailContent good{QStringLiteral("negozio@example.it"), QStringLiteral("cliente@example.it"),
-                           QStringLiteral("Ordine"), QStringLiteral("Pronto"), {}};
+    const MailContent good{QStringLiteral("negozio@example.it"),
+                           QStringLiteral("cliente@example.it"),
+                           QStringLiteral("Ordine"),
+                           QStringLiteral("Pronto"),
+                           {}};
     const QByteArray mail = composeMail(good, date, "b");
     EXPECT_TRUE(mail.startsWith("From: <negozio@example.it>\r\nTo: <cliente@example.it>\r\nSubject: Ordine\r\n"));
-    EXPECT_TRUE(mail.contains("Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-                              + QByteArray("Pronto").toBase64() + "\r\n"));
+    EXPECT_TRUE(mail.contains("Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                              QByteArray("Pronto").toBase64() + "\r\n"));
 
     const QString injected[] = {QStringLiteral("x@example.it\r\nBcc: all@example.it"), QStringLiteral("x@example.it>"),
                                 QStringLiteral("a@example.it, b@example.it"), QStringLiteral("x\n@example.it")};
@@ -96,7 +99,8 @@ TEST(SmtpSettings, OnlyAnEncryptedLinkIsAccepted)
     EXPECT_FALSE(auth::authSettingsFrom({}, config).smtp.enabled());
     EXPECT_TRUE(auth::authSettingsFrom({}, config).smtp.problem().isEmpty());
 
-    struct Case {
+    struct Case
+    {
         const char *security;
         bool usable;
     };

@@ -46,7 +46,8 @@ TEST(UploadLinkRules, TokenCarriesItsGrantUntilItExpiresAndOnlyUnderItsOwnKey)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     const UploadGrant grant{QStringLiteral("0f8e6f4c-4a53-4f0e-9d55-2c0b3f5a7e11"), QStringLiteral("note"),
-                            QStringLiteral("6d1b2c3a-1111-4222-8333-944455556666"), QStringLiteral("u1"), now.addSecs(60)};
+                            QStringLiteral("6d1b2c3a-1111-4222-8333-944455556666"), QStringLiteral("u1"),
+                            now.addSecs(60)};
     const QByteArray token = signUploadGrant(grant, "secret");
     const std::optional<UploadGrant> read = verifyUploadGrant(token, "secret", now);
     ASSERT_TRUE(read.has_value());
@@ -60,6 +61,8 @@ TEST(UploadLinkRules, TokenCarriesItsGrantUntilItExpiresAndOnlyUnderItsOwnKey)
     UploadGrant climbing = grant;
     climbing.parentId = QStringLiteral("..");
     EXPECT_FALSE(verifyUploadGrant(signUploadGrant(climbing, "secret"), "secret", now).has_value());
-    EXPECT_EQ(uploadPagePath(grant, "t.k"),
-              QStringLiteral("/upload/note/6d1b2c3a-1111-4222-8333-944455556666?companyId=0f8e6f4c-4a53-4f0e-9d55-2c0b3f5a7e11&token=t.k"));
+    EXPECT_EQ(
+        uploadPagePath(grant, "t.k"),
+        QStringLiteral(
+            "/upload/note/6d1b2c3a-1111-4222-8333-944455556666?companyId=0f8e6f4c-4a53-4f0e-9d55-2c0b3f5a7e11&token=t.k"));
 }

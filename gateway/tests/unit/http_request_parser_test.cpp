@@ -17,7 +17,8 @@ HttpLimits smallLimits()
     return limits;
 }
 
-struct Outcome {
+struct Outcome
+{
     Status status = Status::NeedMore;
     HttpRequest request;
     HttpParseFailure failure;
@@ -58,7 +59,8 @@ QByteArray post(const QByteArray &headers, const QByteArray &body = {})
 
 TEST(HttpRequestParser, WellFormedRequestsAreRead)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray bytes;
         QByteArray body;
@@ -74,7 +76,10 @@ TEST(HttpRequestParser, WellFormedRequestsAreRead)
         {"leading blank lines", "\r\n\r\n" + get({}), {}, {}},
         {"utf-8 in a value", get("X-Name: caff\xc3\xa8\r\n"), {}, {}},
         // The request line and the header fields have caps of their own: a long query leaves room for headers.
-        {"long target, full headers", "GET /?" + QByteArray(110, 'q') + " HTTP/1.1\r\nHost: x\r\nX: " + QByteArray(230, 'v') + "\r\n\r\n", {}, {}},
+        {"long target, full headers",
+         "GET /?" + QByteArray(110, 'q') + " HTTP/1.1\r\nHost: x\r\nX: " + QByteArray(230, 'v') + "\r\n\r\n",
+         {},
+         {}},
     };
     for (const Case &c : cases) {
         for (const bool byteByByte : {false, true}) {
@@ -102,7 +107,8 @@ TEST(HttpRequestParser, TargetAndHeadersBecomeTheRequestValue)
 
 TEST(HttpRequestParser, ConnectionCloseFollowsVersionAndHeader)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         bool close;
     };
@@ -123,7 +129,8 @@ TEST(HttpRequestParser, ConnectionCloseFollowsVersionAndHeader)
 
 TEST(HttpRequestParser, AmbiguousOrOversizedRequestsAreRefused)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray bytes;
         int status;
@@ -201,7 +208,8 @@ TEST(HttpRequestParser, ContinueIsAskedOnlyForABodyThatFits)
 // hold the connection until the header time-out. Nothing here ends its head, yet each is refused already.
 TEST(HttpRequestParser, ALoneLineBreakIsRefusedAsSoonAsItArrives)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray bytes;
     };

@@ -127,8 +127,8 @@ TEST(HttpServerOrder, ALongPipelinedBurstIsAnsweredWholeAndInOrder)
     for (int i = 0; i < kRequests; ++i)
         burst += "GET /echo/" + QByteArray::number(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
     const QByteArray last = "/echo/" + QByteArray::number(kRequests - 1);
-    const QByteArray received =
-        connection.exchange(burst, [&last](const QByteArray &bytes) { return bytes.endsWith(last); }, 20s);
+    const QByteArray received = connection.exchange(
+        burst, [&last](const QByteArray &bytes) { return bytes.endsWith(last); }, 20s);
 
     EXPECT_EQ(received.count("HTTP/1.1 200 OK"), kRequests);
     qsizetype position = 0;
@@ -156,7 +156,8 @@ TEST(HttpServer, AClientLeavingBeforeItsAnswerRaisesTheRequestsHangUp)
     s_hungUpSeen = false;
     EchoConnection connection;
     ASSERT_TRUE(connection.connected());
-    connection.exchange("GET /until-hang-up HTTP/1.1\r\nHost: x\r\n\r\n", [](const QByteArray &) { return true; }, 200ms);
+    connection.exchange(
+        "GET /until-hang-up HTTP/1.1\r\nHost: x\r\n\r\n", [](const QByteArray &) { return true; }, 200ms);
     EXPECT_FALSE(s_hungUpSeen);
     connection.hangUp();
     QEventLoop loop;

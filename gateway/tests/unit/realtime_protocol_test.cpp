@@ -24,7 +24,8 @@ QJsonObject json(const char *text)
 
 TableInfo itemsTable()
 {
-    return {QStringLiteral("korvan_test"), QStringLiteral("realtime_items"),
+    return {QStringLiteral("korvan_test"),
+            QStringLiteral("realtime_items"),
             {{QStringLiteral("id"), QStringLiteral("int8")}, {QStringLiteral("label"), QStringLiteral("text")}},
             {QStringLiteral("id")}};
 }
@@ -33,14 +34,16 @@ TableInfo itemsTable()
 
 TEST(RealtimeFilters, ParseColumnOperatorAndValue)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         std::optional<ChangeFilter> expected;
     };
     const Case cases[] = {
         {"store_id=eq.42", ChangeFilter{"store_id", FilterOperator::Eq, "42"}},
         {"name=neq.a.b,c", ChangeFilter{"name", FilterOperator::Neq, "a.b,c"}},
-        {"created_at=gte.2024-05-01T10:00:00+00:00", ChangeFilter{"created_at", FilterOperator::Gte, "2024-05-01T10:00:00+00:00"}},
+        {"created_at=gte.2024-05-01T10:00:00+00:00",
+         ChangeFilter{"created_at", FilterOperator::Gte, "2024-05-01T10:00:00+00:00"}},
         {"amount=lt.0", ChangeFilter{"amount", FilterOperator::Lt, "0"}},
         {"amount=lte.1", ChangeFilter{"amount", FilterOperator::Lte, "1"}},
         {"amount=gt.2", ChangeFilter{"amount", FilterOperator::Gt, "2"}},
@@ -72,7 +75,8 @@ TEST(RealtimeJoin, BindingsKeepTheirOrderTheirRequestAndAStableId)
     EXPECT_EQ(config.accessToken, "token");
     ASSERT_EQ(config.changes.size(), 3);
     EXPECT_EQ(config.changes[1].schema, QStringLiteral("public"));
-    EXPECT_EQ(config.changes[1].echo(), QJsonObject({{"event", "*"}, {"table", "stores"}, {"id", config.changes[1].id}}));
+    EXPECT_EQ(config.changes[1].echo(),
+              QJsonObject({{"event", "*"}, {"table", "stores"}, {"id", config.changes[1].id}}));
     EXPECT_TRUE(config.changes[2].error.startsWith(QStringLiteral("Error parsing `filter` params")));
     EXPECT_EQ(config.changes[0].id, bindingId("INSERT", "public", "tickets", "store_id=eq.4"));
     EXPECT_NE(config.changes[0].id, bindingId("INSERT", "public", "tickets", "store_id=eq.5"));
@@ -80,7 +84,8 @@ TEST(RealtimeJoin, BindingsKeepTheirOrderTheirRequestAndAStableId)
 
 TEST(RealtimeJoin, PresenceIsOnUnlessTheJoinTurnsItOff)
 {
-    struct Case {
+    struct Case
+    {
         const char *payload;
         bool enabled;
         QString key;
@@ -108,7 +113,8 @@ TEST(RealtimePresence, MapsGroupMetasByKeyInOrderAndDiffsCarryBothHalves)
 
     EXPECT_EQ(presenceMap({}), QJsonObject());
     EXPECT_EQ(presenceMap({{"anna", first}, {"bruno", second}, {"anna", second}}),
-              QJsonObject({{"anna", QJsonObject{{"metas", QJsonArray{first, second}}}}, {"bruno", QJsonObject{{"metas", QJsonArray{second}}}}}));
+              QJsonObject({{"anna", QJsonObject{{"metas", QJsonArray{first, second}}}},
+                           {"bruno", QJsonObject{{"metas", QJsonArray{second}}}}}));
     EXPECT_EQ(presenceDiff({{"anna", second}}, {{"anna", first}}),
               QJsonObject({{"joins", QJsonObject{{"anna", QJsonObject{{"metas", QJsonArray{second}}}}}},
                            {"leaves", QJsonObject{{"anna", QJsonObject{{"metas", QJsonArray{first}}}}}}}));
@@ -117,11 +123,14 @@ TEST(RealtimePresence, MapsGroupMetasByKeyInOrderAndDiffsCarryBothHalves)
 TEST(RealtimeJoin, BindingsCoverChangesByEventSchemaAndTable)
 {
     const auto binding = [](const char *event, const char *schema, const char *table) {
-        return parseJoinPayload(QJsonObject{{"config", QJsonObject{{"postgres_changes",
-                                                                    QJsonArray{QJsonObject{{"event", event}, {"schema", schema}, {"table", table}}}}}}})
+        return parseJoinPayload(
+                   QJsonObject{{"config", QJsonObject{{"postgres_changes",
+                                                       QJsonArray{QJsonObject{
+                                                           {"event", event}, {"schema", schema}, {"table", table}}}}}}})
             .changes.first();
     };
-    struct Case {
+    struct Case
+    {
         ChangeBinding binding;
         QString type;
         bool covered;
@@ -149,7 +158,8 @@ TEST(RealtimeChanges, NotificationsParseAndPayloadsCarryWhatEachTypeAllows)
     EXPECT_FALSE(parseTableChange(R"({"schema":"s","table":"t","type":"TRUNCATE","pk":{"id":1}})"));
     EXPECT_FALSE(parseTableChange(R"({"schema":"s","table":"t","type":"INSERT"})"));
 
-    const auto payload = [](const TableInfo &table, const TableChange &change, const QJsonObject &record, const QList<int> &ids) {
+    const auto payload = [](const TableInfo &table, const TableChange &change, const QJsonObject &record,
+                            const QList<int> &ids) {
         const QByteArray data = QJsonDocument(changeData(table, change, record)).toJson(QJsonDocument::Compact);
         return QJsonDocument::fromJson(changePayloadText(data, ids)).object();
     };
@@ -175,14 +185,17 @@ TEST(RealtimeChanges, CheckStatementsQuoteIdentifiersAndBindEveryValue)
     const ChangeFilter filter{"label", FilterOperator::In, "{a,b}"};
 
     const PgStatement visible = changeCheckStatement(table, change, {filter});
-    EXPECT_EQ(visible.sql, "SELECT NULL::text, (r.\"label\" = ANY($2)) FROM jsonb_populate_record(NULL::\"korvan_test\".\"odd\"\"name\", "
-                           "$1::jsonb) r WHERE EXISTS (SELECT 1 FROM \"korvan_test\".\"odd\"\"name\" v WHERE v.\"id\" = r.\"id\")");
+    EXPECT_EQ(
+        visible.sql,
+        "SELECT NULL::text, (r.\"label\" = ANY($2)) FROM jsonb_populate_record(NULL::\"korvan_test\".\"odd\"\"name\", "
+        "$1::jsonb) r WHERE EXISTS (SELECT 1 FROM \"korvan_test\".\"odd\"\"name\" v WHERE v.\"id\" = r.\"id\")");
     ASSERT_EQ(visible.params.size(), 2);
     EXPECT_EQ(QJsonDocument::fromJson(*visible.params[0]).object(), change.record);
     EXPECT_EQ(*visible.params[1], "{a,b}");
 
     change.truncated = true;
-    EXPECT_TRUE(changeCheckStatement(table, change, {}).sql.startsWith("SELECT to_jsonb(r)::text FROM jsonb_populate_record("));
+    EXPECT_TRUE(
+        changeCheckStatement(table, change, {}).sql.startsWith("SELECT to_jsonb(r)::text FROM jsonb_populate_record("));
     EXPECT_EQ(QJsonDocument::fromJson(*changeCheckStatement(table, change, {}).params[0]).object(), change.key);
 }
 
@@ -194,7 +207,8 @@ TEST(RealtimeTokens, ChannelsNeedAVerifiedTokenWithRoleAndExpiry)
     config.serviceKey = signJwt(QJsonObject{{"role", "service_role"}, {"exp", 4102444800.0}}, config.jwtSecret);
     const double later = double(QDateTime::currentSecsSinceEpoch() + 3600);
     const double earlier = double(QDateTime::currentSecsSinceEpoch() - 3600);
-    struct Case {
+    struct Case
+    {
         QByteArray token;
         QString refusal; // empty: accepted
     };
@@ -202,7 +216,8 @@ TEST(RealtimeTokens, ChannelsNeedAVerifiedTokenWithRoleAndExpiry)
         {signJwt(QJsonObject{{"role", "authenticated"}, {"sub", "u"}, {"exp", later}}, config.jwtSecret), {}},
         {signJwt(QJsonObject{{"role", "authenticated"}, {"exp", earlier}}, config.jwtSecret), "Token has expired"},
         {signJwt(QJsonObject{{"role", "authenticated"}, {"exp", later}}, "another secret"), "Invalid JWT"},
-        {signJwt(QJsonObject{{"role", "authenticated"}}, config.jwtSecret), "Fields `role` and `exp` are required in JWT"},
+        {signJwt(QJsonObject{{"role", "authenticated"}}, config.jwtSecret),
+         "Fields `role` and `exp` are required in JWT"},
         {signJwt(QJsonObject{{"exp", later}}, config.jwtSecret), "Fields `role` and `exp` are required in JWT"},
         {"", "Invalid JWT"},
     };
@@ -216,8 +231,10 @@ TEST(RealtimeTokens, ChannelsNeedAVerifiedTokenWithRoleAndExpiry)
         }
     }
 
-    EXPECT_EQ(std::get<ChannelIdentity>(verifySocketKey("vsn=1.0.0&apikey=" + config.anonKey, {}, config)).caller.role, "anon");
-    EXPECT_EQ(std::get<ChannelIdentity>(verifySocketKey("vsn=1.0.0", config.serviceKey, config)).caller.role, "service_role");
+    EXPECT_EQ(std::get<ChannelIdentity>(verifySocketKey("vsn=1.0.0&apikey=" + config.anonKey, {}, config)).caller.role,
+              "anon");
+    EXPECT_EQ(std::get<ChannelIdentity>(verifySocketKey("vsn=1.0.0", config.serviceKey, config)).caller.role,
+              "service_role");
     const QByteArray userToken = signJwt(QJsonObject{{"role", "authenticated"}, {"exp", later}}, config.jwtSecret);
     EXPECT_TRUE(std::holds_alternative<QString>(verifySocketKey("apikey=" + userToken, {}, config)));
     EXPECT_TRUE(std::holds_alternative<QString>(verifySocketKey("vsn=1.0.0", {}, config)));

@@ -29,12 +29,14 @@ HttpRequest get(const QString &path, const QList<QPair<QString, QString>> &query
     http.method = "GET";
     http.path = QStringLiteral("/rest/v1/") + path;
     for (const auto &[key, value] : query)
-        http.rawQuery += (http.rawQuery.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        http.rawQuery +=
+            (http.rawQuery.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
     return http;
 }
 
 // The refusal of a read of `items`, or nothing when it passes.
-std::optional<RestError> refusalOf(const QList<QPair<QString, QString>> &query, const QString &path = QStringLiteral("items"))
+std::optional<RestError> refusalOf(const QList<QPair<QString, QString>> &query,
+                                   const QString &path = QStringLiteral("items"))
 {
     try {
         (void)parseApiRequest(get(path, query), path, smallLimits());
@@ -56,7 +58,8 @@ QString orOf(int leaves)
 
 TEST(RestRequestLimits, EachLimitHoldsAtItsValueAndRefusesOnePast)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QList<QPair<QString, QString>> atLimit;
         QList<QPair<QString, QString>> pastLimit;
@@ -70,15 +73,31 @@ TEST(RestRequestLimits, EachLimitHoldsAtItsValueAndRefusesOnePast)
          "filters"},
         {"in list", {{"id", "in.(1,2,3)"}}, {{"id", "in.(1,2,3,4)"}}, "items in one list"},
         {"any list", {{"id", "eq(any).{1,2,3}"}}, {{"id", "eq(any).{1,2,3,4}"}}, "items in one list"},
-        {"JSON path in select", {{"select", "data->a->>b"}}, {{"select", "data->a->b->>c"}}, "JSON path steps after one column"},
-        {"JSON path in a filter", {{"data->a->>b", "eq.1"}}, {{"data->a->b->>c", "eq.1"}}, "JSON path steps after one column"},
-        {"JSON path in order", {{"order", "data->a->>b"}}, {{"order", "data->a->b->>c.desc"}}, "JSON path steps after one column"},
+        {"JSON path in select",
+         {{"select", "data->a->>b"}},
+         {{"select", "data->a->b->>c"}},
+         "JSON path steps after one column"},
+        {"JSON path in a filter",
+         {{"data->a->>b", "eq.1"}},
+         {{"data->a->b->>c", "eq.1"}},
+         "JSON path steps after one column"},
+        {"JSON path in order",
+         {{"order", "data->a->>b"}},
+         {{"order", "data->a->b->>c.desc"}},
+         "JSON path steps after one column"},
         {"embed depth in select", {{"select", "a(b(*))"}}, {{"select", "a(b(c(*)))"}}, "levels of embedded resources"},
-        {"embed depth of a filter's level", {{"select", "a(b(*))"}, {"a.b.x", "eq.1"}},
-         {{"select", "a(b(*))"}, {"a.b.c.x", "eq.1"}}, "levels of embedded resources"},
-        {"select items, embedded ones counted", {{"select", "a,b,k(c,d)"}}, {{"select", "a,b,k(c,d,e)"}}, "select items"},
-        {"bind parameters", {{"select", "d->a->b,e->a->b"}, {"x->a", "eq.1"}, {"limit", "1"}},
-         {{"select", "d->a->b,e->a->b"}, {"x->a", "eq.1"}, {"limit", "1"}, {"offset", "1"}}, "query parameters"},
+        {"embed depth of a filter's level",
+         {{"select", "a(b(*))"}, {"a.b.x", "eq.1"}},
+         {{"select", "a(b(*))"}, {"a.b.c.x", "eq.1"}},
+         "levels of embedded resources"},
+        {"select items, embedded ones counted",
+         {{"select", "a,b,k(c,d)"}},
+         {{"select", "a,b,k(c,d,e)"}},
+         "select items"},
+        {"bind parameters",
+         {{"select", "d->a->b,e->a->b"}, {"x->a", "eq.1"}, {"limit", "1"}},
+         {{"select", "d->a->b,e->a->b"}, {"x->a", "eq.1"}, {"limit", "1"}, {"offset", "1"}},
+         "query parameters"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(refusalOf(c.atLimit), std::nullopt) << c.name;
@@ -86,7 +105,8 @@ TEST(RestRequestLimits, EachLimitHoldsAtItsValueAndRefusesOnePast)
         ASSERT_TRUE(refusal.has_value()) << c.name;
         EXPECT_EQ(refusal->status, 400) << c.name;
         EXPECT_EQ(refusal->code, QStringLiteral("PGRST100")) << c.name;
-        EXPECT_EQ(refusal->details.toString(), QStringLiteral("Too many %1 in the query string").arg(c.counted)) << c.name;
+        EXPECT_EQ(refusal->details.toString(), QStringLiteral("Too many %1 in the query string").arg(c.counted))
+            << c.name;
         EXPECT_FALSE(refusal->hint.toString().isEmpty()) << c.name;
     }
 }
@@ -94,12 +114,13 @@ TEST(RestRequestLimits, EachLimitHoldsAtItsValueAndRefusesOnePast)
 TEST(RestRequestLimits, TheDefaultsLetRealQueriesThroughAndStopTheKnownAttacks)
 {
     const RestLimits defaults;
-    const HttpRequest screen = get(QStringLiteral("tickets"),
-                                   {{"select", "*,customer:customers(id,name,phones),store:stores(name),items(*,product:products(*))"},
-                                    {"status", "in.(open,waiting,closed)"},
-                                    {"or", "(title.ilike.*schermo*,notes.ilike.*schermo*)"},
-                                    {"order", "created_at.desc"},
-                                    {"limit", "50"}});
+    const HttpRequest screen =
+        get(QStringLiteral("tickets"),
+            {{"select", "*,customer:customers(id,name,phones),store:stores(name),items(*,product:products(*))"},
+             {"status", "in.(open,waiting,closed)"},
+             {"or", "(title.ilike.*schermo*,notes.ilike.*schermo*)"},
+             {"order", "created_at.desc"},
+             {"limit", "50"}});
     EXPECT_NO_THROW((void)parseApiRequest(screen, QStringLiteral("tickets"), defaults));
 
     const auto codeOf = [&](const QList<QPair<QString, QString>> &query) -> QString {
@@ -111,5 +132,6 @@ TEST(RestRequestLimits, TheDefaultsLetRealQueriesThroughAndStopTheKnownAttacks)
         return {};
     };
     EXPECT_EQ(codeOf({{"or", orOf(65536)}}), QStringLiteral("PGRST100"));
-    EXPECT_EQ(codeOf({{"select", QStringLiteral("data") + QString(QStringLiteral("->k")).repeated(10000)}}), QStringLiteral("PGRST100"));
+    EXPECT_EQ(codeOf({{"select", QStringLiteral("data") + QString(QStringLiteral("->k")).repeated(10000)}}),
+              QStringLiteral("PGRST100"));
 }

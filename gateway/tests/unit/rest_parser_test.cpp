@@ -23,7 +23,8 @@ QString codeOf(const std::function<void()> &parse)
 
 TEST(RestQueryParser, FilterValuesAndLists)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         Operator op;
         bool negated;
@@ -81,7 +82,8 @@ TEST(RestQueryParser, GrammarFaultsArePgrst100)
 
 TEST(RestQueryParser, LogicTreesNestAndUnquoteValues)
 {
-    const Condition tree = parseLogicTree("or", "(name.eq.\"a,b\",and(x.gt.1,y.is.null),z.not.in.(1,\"2)\"))", false, false);
+    const Condition tree =
+        parseLogicTree("or", "(name.eq.\"a,b\",and(x.gt.1,y.is.null),z.not.in.(1,\"2)\"))", false, false);
     ASSERT_EQ(tree.kind, Condition::Kind::Or);
     ASSERT_EQ(tree.children.size(), 3u);
     EXPECT_EQ(tree.children[0].field.name, QStringLiteral("name"));
@@ -101,17 +103,15 @@ TEST(RestQueryParser, LogicTreesNestAndUnquoteValues)
 
 TEST(RestQueryParser, OrderTerms)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         bool descending;
         std::optional<bool> nullsFirst;
     };
     const Case cases[] = {
-        {"rank", false, std::nullopt},
-        {"rank.desc", true, std::nullopt},
-        {"rank.desc.nullslast", true, false},
-        {"rank.asc.nullsfirst", false, true},
-        {"rank.nullsfirst", false, true},
+        {"rank", false, std::nullopt},        {"rank.desc", true, std::nullopt}, {"rank.desc.nullslast", true, false},
+        {"rank.asc.nullsfirst", false, true}, {"rank.nullsfirst", false, true},
     };
     for (const Case &c : cases) {
         const std::vector<OrderTerm> terms = parseOrder(c.text);
@@ -129,8 +129,8 @@ TEST(RestQueryParser, OrderTerms)
 
 TEST(RestQueryParser, SelectItemsWithAliasesCastsPathsAndEmbeds)
 {
-    const std::vector<SelectItem> items =
-        parseSelect(QStringLiteral(" id , label:name::text, info->a->>b, kids:children!children_parent_fkey!inner( id, sub(*) ), parent()"));
+    const std::vector<SelectItem> items = parseSelect(QStringLiteral(
+        " id , label:name::text, info->a->>b, kids:children!children_parent_fkey!inner( id, sub(*) ), parent()"));
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].field.name, QStringLiteral("id"));
     EXPECT_EQ(items[1].alias, QStringLiteral("label"));
@@ -190,19 +190,25 @@ TEST(RestPreferences, FirstOfEachKindWinsAndUnknownsAreKept)
 
 TEST(RestErrors, SqlStatesMapToHttpStatuses)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray sqlstate;
         QByteArray message;
         bool anonymous;
         int status;
     };
     const Case cases[] = {
-        {"23505", "", false, 409}, {"23503", "", false, 409}, {"42501", "", true, 401}, {"42501", "", false, 403},
-        {"42P01", "", false, 404}, {"42883", "", false, 404}, {"P0001", "", false, 400}, {"P0002", "", false, 500},
-        {"PT409", "", false, 409}, {"21000", "UPDATE requires a WHERE clause", false, 400}, {"21000", "other", false, 500},
-        {"08006", "", false, 503}, {"53400", "", false, 500}, {"53300", "", false, 503}, {"25006", "", false, 405},
-        {"22P02", "", false, 400}, {"40001", "", false, 500}, {"28000", "", false, 403}, {"42P17", "", false, 500},
-        {"57014", "", false, 504}, {"57P01", "", false, 503},
+        {"23505", "", false, 409},      {"23503", "", false, 409},
+        {"42501", "", true, 401},       {"42501", "", false, 403},
+        {"42P01", "", false, 404},      {"42883", "", false, 404},
+        {"P0001", "", false, 400},      {"P0002", "", false, 500},
+        {"PT409", "", false, 409},      {"21000", "UPDATE requires a WHERE clause", false, 400},
+        {"21000", "other", false, 500}, {"08006", "", false, 503},
+        {"53400", "", false, 500},      {"53300", "", false, 503},
+        {"25006", "", false, 405},      {"22P02", "", false, 400},
+        {"40001", "", false, 500},      {"28000", "", false, 403},
+        {"42P17", "", false, 500},      {"57014", "", false, 504},
+        {"57P01", "", false, 503},
     };
     for (const Case &c : cases)
         EXPECT_EQ(statusForSqlState(c.sqlstate, c.message, c.anonymous), c.status) << c.sqlstate.toStdString();
@@ -210,7 +216,8 @@ TEST(RestErrors, SqlStatesMapToHttpStatuses)
 
 TEST(RestMediaType, WritesTakeJsonOnly)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray method;
         QByteArray contentType;
         QByteArray body;
@@ -220,9 +227,9 @@ TEST(RestMediaType, WritesTakeJsonOnly)
         {"POST", "application/json", "{}", false},
         {"POST", "Application/JSON; charset=utf-8", "{}", false},
         {"PATCH", "application/vnd.pgrst.object+json", "{}", false},
-        {"PUT", "", "{}", false},                     // no type: read as JSON
-        {"POST", "text/plain", "", false},            // nothing to read
-        {"GET", "text/plain", "x", false},            // not a write
+        {"PUT", "", "{}", false},          // no type: read as JSON
+        {"POST", "text/plain", "", false}, // nothing to read
+        {"GET", "text/plain", "x", false}, // not a write
         {"POST", "text/plain", "{}", true},
         {"PATCH", "application/xml", "<a/>", true},
         {"PUT", "multipart/form-data; boundary=x", "--x--", true},
@@ -250,7 +257,8 @@ TEST(RestMediaType, WritesTakeJsonOnly)
 // with replacement characters, or cut at the NUL.
 TEST(RestQueryText, AQueryStringThatIsNotUtf8TextIsRefused)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray rawQuery;
         bool refused;
     };
@@ -259,12 +267,12 @@ TEST(RestQueryText, AQueryStringThatIsNotUtf8TextIsRefused)
         {"name=eq.caff\xc3\xa8", false},
         {"name=eq.a+b&select=id,name", false},
         {"name=eq.%FF", true},
-        {"name=eq.caff%C3", true},          // a sequence cut short
-        {"name=eq.%C3%28", true},           // a lead byte without its continuation
-        {"name=eq.%C0%AF", true},           // an overlong slash
-        {"name=eq.%ED%A0%80", true},        // a UTF-16 surrogate
+        {"name=eq.caff%C3", true},   // a sequence cut short
+        {"name=eq.%C3%28", true},    // a lead byte without its continuation
+        {"name=eq.%C0%AF", true},    // an overlong slash
+        {"name=eq.%ED%A0%80", true}, // a UTF-16 surrogate
         {"name=eq.ab%00cd", true},
-        {"na%FFme=eq.x", true},             // keys too
+        {"na%FFme=eq.x", true}, // keys too
         {"select=id,n%E9me", true},
         {"or=(name.eq.a,name.eq.\xff)", true},
     };

@@ -15,7 +15,10 @@ SchemaCache sampleCache()
 {
     SchemaCache cache;
     Table parents{"parents", {{"id", "bigint"}, {"name", "text"}, {"info", "jsonb"}}, {"id"}, {}};
-    Table children{"children", {{"id", "bigint"}, {"parent_id", "bigint"}, {"backup_id", "bigint"}, {"label", "text"}}, {"id"}, {}};
+    Table children{"children",
+                   {{"id", "bigint"}, {"parent_id", "bigint"}, {"backup_id", "bigint"}, {"label", "text"}},
+                   {"id"},
+                   {}};
     cache.tables.insert("parents", parents);
     cache.tables.insert("children", children);
     cache.foreignKeys.push_back({"children_parent_fkey", "children", {"parent_id"}, "parents", {"id"}});
@@ -45,7 +48,8 @@ ApiRequest request(const QByteArray &method, const QString &path, const QList<QP
     http.method = method;
     http.body = body;
     for (const auto &[key, value] : query)
-        http.rawQuery += (http.rawQuery.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        http.rawQuery +=
+            (http.rawQuery.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
     return parseApiRequest(http, path);
 }
 
@@ -53,7 +57,8 @@ ApiRequest request(const QByteArray &method, const QString &path, const QList<QP
 void expectEveryParameterUsed(const Plan &plan)
 {
     for (qsizetype i = plan.statement.params.size(); i >= 1; --i)
-        EXPECT_TRUE(plan.statement.sql.contains('$' + QByteArray::number(i))) << "unused $" << i << " in " << plan.statement.sql.toStdString();
+        EXPECT_TRUE(plan.statement.sql.contains('$' + QByteArray::number(i)))
+            << "unused $" << i << " in " << plan.statement.sql.toStdString();
 }
 
 QString codeOf(const SchemaCache &cache, const QByteArray &method, const QString &path,
@@ -92,7 +97,8 @@ TEST(RestSqlBuilder, ValuesNeverReachTheSqlText)
                                            {"limit", "5"}}));
     };
     const Plan harmless = planFor(QStringLiteral("v"));
-    const QString hostile[] = {"x'; drop table parents; --", "$1", "\"name\"", "1) OR (1=1", "' || pg_sleep(10) || '", "\\"};
+    const QString hostile[] = {"x'; drop table parents; --", "$1", "\"name\"", "1) OR (1=1",
+                               "' || pg_sleep(10) || '",     "\\"};
     for (const QString &value : hostile) {
         const Plan plan = planFor(value);
         EXPECT_EQ(plan.statement.sql, harmless.statement.sql) << value.toStdString();
@@ -111,7 +117,8 @@ TEST(RestSqlBuilder, WritesBindTheWholePayload)
     EXPECT_FALSE(insert.statement.sql.contains("drop"));
     ASSERT_EQ(insert.statement.params.size(), 1);
 
-    ApiRequest update = request("PATCH", "parents", {{"id", "eq.1"}, {"order", "id"}, {"limit", "1"}}, R"({"name":"n"})");
+    ApiRequest update =
+        request("PATCH", "parents", {{"id", "eq.1"}, {"order", "id"}, {"limit", "1"}}, R"({"name":"n"})");
     update.prefer.returning = ReturnPreference::Representation;
     const Plan patch = planRequest(cache, update);
     EXPECT_EQ(patch.kind, Plan::Kind::Mutation);
@@ -136,7 +143,8 @@ TEST(RestSqlBuilder, WritesBindTheWholePayload)
 TEST(RestSqlBuilder, SchemaFaultsHaveTheirCodes)
 {
     const SchemaCache cache = sampleCache();
-    struct Case {
+    struct Case
+    {
         QByteArray method;
         QString path;
         QList<QPair<QString, QString>> query;
@@ -154,7 +162,11 @@ TEST(RestSqlBuilder, SchemaFaultsHaveTheirCodes)
         {"GET", "parents", {{"select", "strangers(*)"}}, {}, "PGRST200"},
         {"GET", "parents", {{"kids.id", "eq.1"}}, {}, "PGRST108"},
         {"GET", "children", {{"select", "id,p:parents!children_parent_fkey(id)"}, {"p", "eq.1"}}, {}, "PGRST120"},
-        {"GET", "parents", {{"select", "id,children!children_parent_fkey(id)"}, {"order", "children(id)"}}, {}, "PGRST118"},
+        {"GET",
+         "parents",
+         {{"select", "id,children!children_parent_fkey(id)"}, {"order", "children(id)"}},
+         {},
+         "PGRST118"},
         {"POST", "parents", {}, R"({"nope":1})", "PGRST204"},
         {"PATCH", "parents", {}, R"({"name":"x"})", "21000"},
         {"DELETE", "parents", {}, {}, "21000"},

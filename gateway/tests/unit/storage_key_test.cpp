@@ -8,7 +8,8 @@ using namespace korvan::gateway::storage;
 
 TEST(StorageKey, OnlyPlainRelativeNamesAreAccepted)
 {
-    struct Case {
+    struct Case
+    {
         QString key;
         bool valid;
     };
@@ -31,7 +32,7 @@ TEST(StorageKey, OnlyPlainRelativeNamesAreAccepted)
         {QStringLiteral("nul") + QChar(0) + QStringLiteral(".pdf"), false},
         {QString(kMaxObjectKeyBytes, u'a'), true},
         {QString(kMaxObjectKeyBytes + 1, u'a'), false},
-        {QString(kMaxObjectKeyBytes / 2 + 1, QChar(0xe8)), false},  // the limit counts UTF-8 bytes
+        {QString(kMaxObjectKeyBytes / 2 + 1, QChar(0xe8)), false}, // the limit counts UTF-8 bytes
     };
     for (const Case &c : cases)
         EXPECT_EQ(!validateObjectKey(c.key).has_value(), c.valid) << c.key.left(40).toStdString();
@@ -51,11 +52,12 @@ TEST(StorageKey, PercentDecodingRefusesBrokenEscapesAndInvalidUtf8)
 TEST(StorageRoute, MethodAndPathSelectTheOperation)
 {
     using Op = StorageOperation;
-    struct Case {
+    struct Case
+    {
         QByteArray method;
         QByteArray path;
-        std::optional<StorageRoute> route;  // nothing: refused
-        int statusCode = 0;                 // of the refusal
+        std::optional<StorageRoute> route; // nothing: refused
+        int statusCode = 0;                // of the refusal
     };
     const auto route = [](Op op, const char *bucket, const char *key) {
         return std::optional<StorageRoute>(StorageRoute{op, QString::fromUtf8(bucket), QString::fromUtf8(key)});
@@ -96,11 +98,14 @@ TEST(StorageRoute, MethodAndPathSelectTheOperation)
     for (const Case &c : cases) {
         const auto parsed = parseStorageRoute(c.method, c.path);
         if (c.route) {
-            ASSERT_TRUE(std::holds_alternative<StorageRoute>(parsed)) << c.method.constData() << ' ' << c.path.constData();
+            ASSERT_TRUE(std::holds_alternative<StorageRoute>(parsed))
+                << c.method.constData() << ' ' << c.path.constData();
             EXPECT_EQ(std::get<StorageRoute>(parsed), *c.route) << c.method.constData() << ' ' << c.path.constData();
         } else {
-            ASSERT_TRUE(std::holds_alternative<StorageError>(parsed)) << c.method.constData() << ' ' << c.path.constData();
-            EXPECT_EQ(std::get<StorageError>(parsed).statusCode, c.statusCode) << c.method.constData() << ' ' << c.path.constData();
+            ASSERT_TRUE(std::holds_alternative<StorageError>(parsed))
+                << c.method.constData() << ' ' << c.path.constData();
+            EXPECT_EQ(std::get<StorageError>(parsed).statusCode, c.statusCode)
+                << c.method.constData() << ' ' << c.path.constData();
         }
     }
 }

@@ -23,14 +23,15 @@ TEST(SignedUrl, TokenOpensOnlyItsObjectForItsPurposeUntilItsExpiry)
               QStringLiteral("/object/upload/sign/documents/c1/a b.pdf?token=") + QString::fromLatin1(upload));
 
     using P = LinkPurpose;
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray token;
         P purpose;
         QString bucket;
         QString key;
         qint64 secondsLater;
-        QString code;  // empty: accepted
+        QString code; // empty: accepted
     };
     const QByteArray noExpiry = signJwt(QJsonObject{{"url", "documents/c1/a b.pdf"}}, secret);
     const Case cases[] = {
@@ -39,7 +40,8 @@ TEST(SignedUrl, TokenOpensOnlyItsObjectForItsPurposeUntilItsExpiry)
         {"expired to the second, no grace", download, P::Download, bucket, key, 60, "InvalidJWT"},
         {"other key", download, P::Download, bucket, "c1/other.pdf", 0, "InvalidSignature"},
         {"other bucket", download, P::Download, "company_documents", key, 0, "InvalidSignature"},
-        {"other secret", signDownloadToken(bucket, key, 60, "guess", issued), P::Download, bucket, key, 0, "InvalidJWT"},
+        {"other secret", signDownloadToken(bucket, key, 60, "guess", issued), P::Download, bucket, key, 0,
+         "InvalidJWT"},
         {"without expiry", noExpiry, P::Download, bucket, key, 0, "InvalidJWT"},
         {"missing", QByteArray(), P::Download, bucket, key, 0, "InvalidRequest"},
         {"upload link", upload, P::Upload, bucket, key, 0, {}},
@@ -48,7 +50,8 @@ TEST(SignedUrl, TokenOpensOnlyItsObjectForItsPurposeUntilItsExpiry)
         {"download link used to write", download, P::Upload, bucket, key, 0, "InvalidSignature"},
     };
     for (const Case &c : cases) {
-        const auto verified = verifyObjectToken(c.token, c.purpose, c.bucket, c.key, secret, issued.addSecs(c.secondsLater));
+        const auto verified =
+            verifyObjectToken(c.token, c.purpose, c.bucket, c.key, secret, issued.addSecs(c.secondsLater));
         const auto *error = std::get_if<StorageError>(&verified);
         EXPECT_EQ(error ? error->code : QString(), c.code) << c.name;
     }

@@ -53,11 +53,11 @@ QJsonObject joinedMark()
 SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, SessionRepositories repositories,
                            std::shared_ptr<PreferencesStore> preferences, std::chrono::milliseconds loadTimeout,
                            QObject *parent)
-    : Cubit<SessionState>(SessionState{}, parent)
-    , m_client(std::move(client))
-    , m_repositories(std::move(repositories))
-    , m_preferences(std::move(preferences))
-    , m_loadTimeout(loadTimeout)
+    : Cubit<SessionState>(SessionState{}, parent),
+      m_client(std::move(client)),
+      m_repositories(std::move(repositories)),
+      m_preferences(std::move(preferences)),
+      m_loadTimeout(loadTimeout)
 {
     initializeSession();
     connect(&m_client->auth(), &supabase::AuthClient::authStateChanged, this,
@@ -65,8 +65,7 @@ SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, SessionRepo
                 if (event == supabase::AuthChangeEvent::signedIn) {
                     m_issuedToken = session ? session->accessToken : QString();
                     initializeSession();
-                }
-                else if (event == supabase::AuthChangeEvent::signedOut)
+                } else if (event == supabase::AuthChangeEvent::signedOut)
                     endSession();
             });
 }
@@ -100,7 +99,8 @@ QCoro::Task<> SessionCubit::initializeSession()
         fail(outcome->error);
 }
 
-QCoro::Task<> SessionCubit::runLoad(supabase::User user, quint64 generation, std::shared_ptr<SessionLoadOutcome> outcome)
+QCoro::Task<> SessionCubit::runLoad(supabase::User user, quint64 generation,
+                                    std::shared_ptr<SessionLoadOutcome> outcome)
 {
     const HolderGuard alive = guard();
     std::exception_ptr failure;
@@ -187,8 +187,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     std::optional<CompanyModel> company;
     if (staff) {
         if (!staff->hasJoined) {
-            co_await m_repositories.staff->updateStaffMember(staff->id.value_or(QString()),
-                                                     joinedMark());
+            co_await m_repositories.staff->updateStaffMember(staff->id.value_or(QString()), joinedMark());
             if (!isCurrent(alive, generation))
                 co_return;
             staff = copyWith(*staff, &StaffMemberModel::hasJoined, true);
@@ -201,14 +200,14 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
         co_return;
 
     if (!company) {
-        emitState(state().copyWith({.status = SessionStatus::onboardingRequired,
-                                    .user = user,
-                                    .onboardingStep = OnboardingStep::company}));
+        emitState(state().copyWith(
+            {.status = SessionStatus::onboardingRequired, .user = user, .onboardingStep = OnboardingStep::company}));
         co_return;
     }
     emitState(state().copyWith({.company = company}));
 
-    const std::vector<StoreModel> stores = co_await m_repositories.stores->getStoresByCompanyId(company->id.value_or(QString()));
+    const std::vector<StoreModel> stores =
+        co_await m_repositories.stores->getStoresByCompanyId(company->id.value_or(QString()));
     if (!isCurrent(alive, generation))
         co_return;
     if (stores.empty()) {
@@ -230,8 +229,9 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     }
 
     const std::optional<QString> remembered = m_preferences->getString(kLastSelectedStoreKey);
-    const auto match = std::find_if(stores.begin(), stores.end(),
-                                    [&remembered](const StoreModel &store) { return remembered && store.id == remembered; });
+    const auto match = std::find_if(stores.begin(), stores.end(), [&remembered](const StoreModel &store) {
+        return remembered && store.id == remembered;
+    });
     const StoreModel chosen = match != stores.end() ? *match : stores.front();
     if (chosen.id && remembered != chosen.id)
         m_preferences->setString(kLastSelectedStoreKey, *chosen.id);

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <memory>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 

@@ -6,7 +6,9 @@
 
 #include <memory>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 

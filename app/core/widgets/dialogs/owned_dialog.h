@@ -16,7 +16,8 @@ class OwnedDialog final
 public:
     template<typename... Args>
     explicit OwnedDialog(Args &&...args) : m_dialog(new D(std::forward<Args>(args)...))
-    {}
+    {
+    }
     ~OwnedDialog() { delete m_dialog.data(); }
     OwnedDialog(const OwnedDialog &) = delete;
     OwnedDialog &operator=(const OwnedDialog &) = delete;

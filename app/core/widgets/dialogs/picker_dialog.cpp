@@ -31,10 +31,10 @@ bool matches(const PickerItem &item, const QString &query)
 } // namespace
 
 PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *parent)
-    : QDialog(parent)
-    , m_options(std::move(options))
-    , m_searchFunction(std::move(search))
-    , m_debouncer(m_options.debounce, m_options.clock)
+    : QDialog(parent),
+      m_options(std::move(options)),
+      m_searchFunction(std::move(search)),
+      m_debouncer(m_options.debounce, m_options.clock)
 {
     setObjectName(u"pickerDialog"_s);
     setMinimumSize(420, 480);

@@ -63,16 +63,16 @@ void ContactPreferenceSection::buildLayout()
         const QColor colour = QColor::fromRgba(info.colour);
         auto *chip = new QPushButton(info.shortLabel, chipBox);
         chip->setObjectName(u"contactChip_"_s + QString::fromLatin1(info.value));
-        chip->setIcon(QIcon(buildContactPreferenceIcon(member, 15, isSelected ? std::nullopt
-                                                                               : std::optional(QColor(Qt::gray)))));
-        chip->setStyleSheet(isSelected ? u"QPushButton { color: %1; font-weight: bold; font-size: 12.5px; background: %2;"
-                                         " border: 1px solid %3; border-radius: 8px; padding: 4px 10px; }"_s
-                                             .arg(readableOnAnySurface(colour).name(), rgba(colour, 15), rgba(colour, 60))
-                                       : u"QPushButton { color: palette(window-text); font-weight: 500; font-size: 12.5px;"
-                                         " background: transparent; border: 1px solid %1; border-radius: 8px;"
-                                         " padding: 4px 10px; } QPushButton:hover { color: palette(window-text);"
-                                         " background: transparent; }"_s
-                                             .arg(rgba(divider, 35)));
+        chip->setIcon(
+            QIcon(buildContactPreferenceIcon(member, 15, isSelected ? std::nullopt : std::optional(QColor(Qt::gray)))));
+        chip->setStyleSheet(isSelected
+                                ? u"QPushButton { color: %1; font-weight: bold; font-size: 12.5px; background: %2;"
+                                  " border: 1px solid %3; border-radius: 8px; padding: 4px 10px; }"_s.arg(
+                                      readableOnAnySurface(colour).name(), rgba(colour, 15), rgba(colour, 60))
+                                : u"QPushButton { color: palette(window-text); font-weight: 500; font-size: 12.5px;"
+                                  " background: transparent; border: 1px solid %1; border-radius: 8px;"
+                                  " padding: 4px 10px; } QPushButton:hover { color: palette(window-text);"
+                                  " background: transparent; }"_s.arg(rgba(divider, 35)));
         const auto onChanged = m_options.onChanged;
         connect(chip, &QPushButton::clicked, this, [onChanged, member] {
             if (onChanged)
@@ -83,7 +83,8 @@ void ContactPreferenceSection::buildLayout()
     column->addWidget(chipBox);
 
     if (m_options.customer) {
-        const QString destination = contactDestination(m_options.selected, m_options.customer, m_options.alternativeContact);
+        const QString destination =
+            contactDestination(m_options.selected, m_options.customer, m_options.alternativeContact);
         auto *line = new QHBoxLayout;
         auto *icon = new QLabel(this);
         m_status = new QLabel(this);

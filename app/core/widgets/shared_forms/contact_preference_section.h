@@ -24,7 +24,8 @@ struct ContactPreferenceCustomer
 
 // Where the notice would go for the channel: the trimmed e-mail, the alternative number (the typed
 // one, else the customer's) or the customer's phone; empty when there is none.
-[[nodiscard]] QString contactDestination(ContactPreference selected, const std::optional<ContactPreferenceCustomer> &customer,
+[[nodiscard]] QString contactDestination(ContactPreference selected,
+                                         const std::optional<ContactPreferenceCustomer> &customer,
                                          const QString &alternativeText);
 
 struct ContactPreferenceSectionOptions

@@ -58,7 +58,8 @@ std::vector<AttachmentModel> without(std::vector<AttachmentModel> files, const s
 AttachmentsBloc::AttachmentsBloc(std::shared_ptr<AttachmentsRepository> repository, CompanyIdSource companyId,
                                  std::optional<QString> parentId, AttachmentParentType parentType, QObject *parent)
     : Cubit<AttachmentsState>(AttachmentsState{.parentId = parentId, .parentType = parentType}, parent),
-      m_repository(std::move(repository)), m_companyId(std::move(companyId))
+      m_repository(std::move(repository)),
+      m_companyId(std::move(companyId))
 {
     if (parentId && hasText(m_companyId()))
         add(LoadAttachmentsEvent{parentId});
@@ -178,9 +179,8 @@ void AttachmentsBloc::subscribe(const QString &parentId)
     try {
         AttachmentsStream *stream = m_repository->getFilesStream(parentId, state().parentType, this);
         m_subscription = stream;
-        connect(stream, &AttachmentsStream::files, this, [this](const std::vector<AttachmentModel> &files) {
-            add(RemoteAttachmentsUpdatedEvent{files});
-        });
+        connect(stream, &AttachmentsStream::files, this,
+                [this](const std::vector<AttachmentModel> &files) { add(RemoteAttachmentsUpdatedEvent{files}); });
         connect(stream, &AttachmentsStream::error, this,
                 [](const QString &error) { logLine(u"Avviso stream Realtime AttachmentsBloc: "_s + error); });
     } catch (const std::exception &error) {

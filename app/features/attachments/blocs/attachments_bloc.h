@@ -59,8 +59,7 @@ private:
     QCoro::Task<> uploadAndList(std::vector<PickedFile> files, QString companyId, QString parentId,
                                 AttachmentsStatus done);
     // Uploads every file at once into the parent type's bucket and waits for all; the first failure's text.
-    QCoro::Task<std::optional<QString>> uploadAll(std::vector<PickedFile> files, QString companyId,
-                                                  QString parentId);
+    QCoro::Task<std::optional<QString>> uploadAll(std::vector<PickedFile> files, QString companyId, QString parentId);
     void subscribe(const QString &parentId);
     void cancelSubscription();
 

@@ -38,8 +38,7 @@ struct UploadAttachmentsEvent
 
 // Deletes (or detaches) the selection.
 struct DeleteAttachmentsEvent
-{
-};
+{};
 
 struct DeleteSpecificAttachmentEvent
 {
@@ -84,12 +83,10 @@ struct ToggleAttachmentSelectionEvent
 };
 
 struct SelectAllAttachmentsEvent
-{
-};
+{};
 
 struct ClearAttachmentSelectionEvent
-{
-};
+{};
 
 using AttachmentsEvent =
     std::variant<LoadAttachmentsEvent, ParentEntitySavedEvent, AddAttachmentsEvent, UploadAttachmentsEvent,

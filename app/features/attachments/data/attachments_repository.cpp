@@ -176,8 +176,11 @@ QCoro::Task<> AttachmentsRepository::uploadAndRegisterFile(Bucket bucket, QStrin
         const QString path = AttachmentPaths::uploadPath(companyId, type, parentId, nowMilliseconds(), fileName);
         co_await storeObject(bucket, path, content, extension);
 
-        AttachmentModel row{.name = storedName(fileName, extension), .extension = extension, .storagePath = path,
-                            .fileSize = size, .companyId = companyId};
+        AttachmentModel row{.name = storedName(fileName, extension),
+                            .extension = extension,
+                            .storagePath = path,
+                            .fileSize = size,
+                            .companyId = companyId};
         row.*parentKeyMember(type) = parentId;
         co_await m_rows.insert(row, QString());
     } catch (const std::exception &error) {

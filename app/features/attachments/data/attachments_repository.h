@@ -14,11 +14,12 @@
 #include <optional>
 #include <vector>
 
-namespace supabase { class Client; class TableStream; }
+namespace supabase {
+class Client;
+class TableStream;
+} // namespace supabase
 
 namespace korvan {
-
-
 
 // A file chosen on this computer (or sent from a phone): its bytes when loaded, else its path on disk.
 struct PickedFile

@@ -10,8 +10,7 @@
 namespace korvan {
 
 UploadLinkRepository::UploadLinkRepository(std::shared_ptr<supabase::Client> client, PublicAddress publicAddress)
-    : m_client(std::move(client))
-    , m_publicAddress(std::move(publicAddress))
+    : m_client(std::move(client)), m_publicAddress(std::move(publicAddress))
 {
 }
 
@@ -19,7 +18,8 @@ QCoro::Task<QUrl> UploadLinkRepository::uploadLink(QString companyId, Attachment
                                                    QString parentId) const
 {
     supabase::InvokeOptions options;
-    options.body = QJsonObject{{"company_id", companyId}, {"parent_type", parentTypeName(parentType)}, {"parent_id", parentId}};
+    options.body =
+        QJsonObject{{"company_id", companyId}, {"parent_type", parentTypeName(parentType)}, {"parent_id", parentId}};
     try {
         const supabase::FunctionResponse answer =
             co_await m_client->functions().invoke(QStringLiteral("upload_link"), options);

@@ -17,8 +17,8 @@ enum class Bucket { documents, companyDocuments };
 enum class AttachmentParentType { operation, ticket, customer, shippingDocument, note, customerOrder };
 
 inline constexpr std::array kAttachmentParentTypes{
-    AttachmentParentType::operation, AttachmentParentType::ticket,        AttachmentParentType::customer,
-    AttachmentParentType::shippingDocument, AttachmentParentType::note, AttachmentParentType::customerOrder};
+    AttachmentParentType::operation,        AttachmentParentType::ticket, AttachmentParentType::customer,
+    AttachmentParentType::shippingDocument, AttachmentParentType::note,   AttachmentParentType::customerOrder};
 
 [[nodiscard]] QString bucketName(Bucket bucket);
 

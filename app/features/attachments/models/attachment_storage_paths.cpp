@@ -13,8 +13,8 @@ namespace {
 
 bool isUnsafeSegment(const QString &segment)
 {
-    return segment.isEmpty() || segment == u"."_s || segment == u".."_s || segment.contains(u'/')
-           || segment.contains(u'\\');
+    return segment.isEmpty() || segment == u"."_s || segment == u".."_s || segment.contains(u'/') ||
+           segment.contains(u'\\');
 }
 
 QString checkedSegment(const QString &segment)
@@ -33,8 +33,8 @@ QString sanitizeFileName(const QString &fileName)
     kept.reserve(fileName.size());
     for (const QChar c : fileName) {
         const char16_t u = c.unicode();
-        const bool asciiWord = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-                               || u == u'_';
+        const bool asciiWord =
+            (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
         const bool asciiSpace = u == u' ' || (u >= u'\t' && u <= u'\r');
         if (asciiWord || asciiSpace || u == u'.' || u == u'-')
             kept.append(c);

@@ -29,7 +29,7 @@ QCoro::Task<> showUploadDialog(QWidget *parent, PhoneUploadRequest request, std:
     QUrl link;
     try {
         link = co_await sl().get<UploadLinkRepository>()->uploadLink(request.companyId, request.parentType,
-                                                                    request.parentId);
+                                                                     request.parentId);
     } catch (const std::exception &error) {
         logLine(u"Link di caricamento non ottenuto: "_s + errorText(error));
         if (owner)

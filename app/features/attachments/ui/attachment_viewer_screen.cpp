@@ -2,9 +2,9 @@
 
 #include "core/data/app_exception.h"
 #include "core/utils/image_utils.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/export/local_file_names.h"
 #include "features/attachments/export/pdf_pages.h"
@@ -70,8 +70,8 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     column->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
-    QToolButton *back = barButton(attachmentIcon(AttachmentIcon::previous, kBarText),
-                                  u"Chiudi"_s, u"viewerClose"_s, this);
+    QToolButton *back =
+        barButton(attachmentIcon(AttachmentIcon::previous, kBarText), u"Chiudi"_s, u"viewerClose"_s, this);
     connect(back, &QToolButton::clicked, this, &QDialog::close);
     bar->addWidget(back);
     auto *titles = new QVBoxLayout;
@@ -91,22 +91,22 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
 
     QToolButton *crop = barButton(attachmentIcon(AttachmentIcon::crop, kAmber), QString(), u"viewerCrop"_s, this);
     connect(crop, &QToolButton::clicked, this, &AttachmentViewerScreen::toggleCrop);
-    QToolButton *turn = barButton(attachmentIcon(AttachmentIcon::rotateRight, kBarText),
-                                  u"Ruota"_s, u"viewerRotate"_s, this);
+    QToolButton *turn =
+        barButton(attachmentIcon(AttachmentIcon::rotateRight, kBarText), u"Ruota"_s, u"viewerRotate"_s, this);
     connect(turn, &QToolButton::clicked, this, &AttachmentViewerScreen::rotate);
-    QToolButton *store = barButton(korvanIcon(KorvanIcon::save, QColor(0xFF43A047)),
-                                   u"Salva"_s, u"viewerSaveRotation"_s, this);
+    QToolButton *store =
+        barButton(korvanIcon(KorvanIcon::save, QColor(0xFF43A047)), u"Salva"_s, u"viewerSaveRotation"_s, this);
     store->setText(u"Salva"_s);
     store->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(store, &QToolButton::clicked, this, [this] { saveRotation(); });
-    QToolButton *download = barButton(attachmentIcon(AttachmentIcon::download, kBarText),
-                                      u"Scarica"_s, u"viewerDownload"_s, this);
+    QToolButton *download =
+        barButton(attachmentIcon(AttachmentIcon::download, kBarText), u"Scarica"_s, u"viewerDownload"_s, this);
     connect(download, &QToolButton::clicked, this, &AttachmentViewerScreen::downloadCurrentFile);
-    QToolButton *rename = barButton(attachmentIcon(AttachmentIcon::file, kBarText),
-                                    u"Rinomina"_s, u"viewerRename"_s, this);
+    QToolButton *rename =
+        barButton(attachmentIcon(AttachmentIcon::file, kBarText), u"Rinomina"_s, u"viewerRename"_s, this);
     connect(rename, &QToolButton::clicked, this, &AttachmentViewerScreen::showRenameDialog);
-    QToolButton *remove = barButton(attachmentIcon(AttachmentIcon::deleteForever, kPdfRed),
-                                    u"Elimina"_s, u"viewerDelete"_s, this);
+    QToolButton *remove =
+        barButton(attachmentIcon(AttachmentIcon::deleteForever, kPdfRed), u"Elimina"_s, u"viewerDelete"_s, this);
     connect(remove, &QToolButton::clicked, this, &AttachmentViewerScreen::confirmDelete);
     for (QToolButton *action : {crop, turn, store, download, rename, remove})
         bar->addWidget(action);

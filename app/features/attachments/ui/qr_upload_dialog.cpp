@@ -1,10 +1,10 @@
 #include "features/attachments/ui/qr_upload_dialog.h"
 
 #include "core/theme/korvan_theme_context.h"
-#include "features/attachments/blocs/attachments_bloc.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/qr_code_image.h"
 #include "core/widgets/snack_bar.h"
+#include "features/attachments/blocs/attachments_bloc.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -37,8 +37,8 @@ QString QrUploadDialog::alreadyPresentText(int initialCount)
 
 QString QrUploadDialog::newFileText(int received)
 {
-    return QStringLiteral("Nuovo file ricevuto via QR Code! 📄 (") + QString::number(received)
-           + QStringLiteral(" in questa sessione)");
+    return QStringLiteral("Nuovo file ricevuto via QR Code! 📄 (") + QString::number(received) +
+           QStringLiteral(" in questa sessione)");
 }
 
 QrUploadDialog::QrUploadDialog(QString data, const QString &title, std::shared_ptr<AttachmentsBloc> holder,
@@ -52,12 +52,12 @@ QrUploadDialog::QrUploadDialog(QString data, const QString &title, std::shared_p
 
 QrUploadDialog::QrUploadDialog(QString data, const QString &title, int initialCount, QWidget *parent,
                                std::shared_ptr<Clock> clock)
-    : QDialog(parent)
-    , m_data(std::move(data))
-    , m_initialCount(std::max(initialCount, 0))
-    , m_count(m_initialCount)
-    , m_clock(std::move(clock))
-    , m_qrImage(qrCodeImage(m_data, qRound(kQrSide * qApp->devicePixelRatio())))
+    : QDialog(parent),
+      m_data(std::move(data)),
+      m_initialCount(std::max(initialCount, 0)),
+      m_count(m_initialCount),
+      m_clock(std::move(clock)),
+      m_qrImage(qrCodeImage(m_data, qRound(kQrSide * qApp->devicePixelRatio())))
 {
     setObjectName(QStringLiteral("qrUploadDialog"));
     setWindowTitle(title);

@@ -3,8 +3,8 @@
 #include "core/data/preferences_store.h"
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/ui/attachment_grid.h"
 #include "features/attachments/ui/attachment_icons.h"
@@ -315,8 +315,7 @@ void SharedAttachmentsSection::openFile(int index)
     if (files.empty())
         return;
     const int start = std::clamp(index, 0, int(files.size()) - 1);
-    auto *viewer = new AttachmentViewerScreen(std::move(files), start, viewerCallbacksOf(m_bloc),
-                                              m_services, window());
+    auto *viewer = new AttachmentViewerScreen(std::move(files), start, viewerCallbacksOf(m_bloc), m_services, window());
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->showFullScreenPage();
     Q_EMIT viewerOpened(viewer);

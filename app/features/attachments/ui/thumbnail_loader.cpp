@@ -45,8 +45,8 @@ std::optional<QByteArray> thumbnailOfContent(const QByteArray &content, const QS
     QImageReader reader(&buffer);
     const QSize full = reader.size();
     if (full.isValid())
-        reader.setScaledSize(full.scaled(kThumbnailWidth, kThumbnailWidth * 5 / 4, Qt::KeepAspectRatio)
-                                 .boundedTo(full));
+        reader.setScaledSize(
+            full.scaled(kThumbnailWidth, kThumbnailWidth * 5 / 4, Qt::KeepAspectRatio).boundedTo(full));
     const QImage image = reader.read();
     return image.isNull() ? std::nullopt : std::optional(reduced(image));
 }

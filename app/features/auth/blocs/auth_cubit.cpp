@@ -43,10 +43,10 @@ QString authRefusalText(const supabase::AuthException &refusal)
 
 AuthCubit::AuthCubit(std::shared_ptr<supabase::Client> client, std::shared_ptr<StaffRepository> staffRepository,
                      StartSession startSession, QObject *parent)
-    : Cubit<AuthState>(AuthState{}, parent)
-    , m_client(std::move(client))
-    , m_staffRepository(std::move(staffRepository))
-    , m_startSession(std::move(startSession))
+    : Cubit<AuthState>(AuthState{}, parent),
+      m_client(std::move(client)),
+      m_staffRepository(std::move(staffRepository)),
+      m_startSession(std::move(startSession))
 {
 }
 
@@ -94,7 +94,8 @@ void AuthCubit::toggleMode()
 QCoro::Task<> AuthCubit::requestPasswordReset(QString email)
 {
     if (email.isEmpty()) {
-        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = u"Devi inserire l'indirizzo email"_s}));
+        emitState(
+            state().copyWith({.status = AuthStatus::failure, .errorMessage = u"Devi inserire l'indirizzo email"_s}));
         co_return;
     }
     const HolderGuard alive = guard();
@@ -102,8 +103,9 @@ QCoro::Task<> AuthCubit::requestPasswordReset(QString email)
         co_await m_staffRepository->resetPassword(email);
         if (!alive)
             co_return;
-        emitState(state().copyWith({.status = AuthStatus::pwResetSent,
-                                    .infoMessage = AppMessage(QString::fromLatin1(kResetPasswordEmailSentToKey), email)}));
+        emitState(
+            state().copyWith({.status = AuthStatus::pwResetSent,
+                              .infoMessage = AppMessage(QString::fromLatin1(kResetPasswordEmailSentToKey), email)}));
     } catch (const AppException &failure) {
         // The repository's own sentence, "Errore nell'invio del link: …", is the whole message.
         if (alive)

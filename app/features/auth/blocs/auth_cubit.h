@@ -8,7 +8,10 @@
 #include <functional>
 #include <memory>
 
-namespace supabase { class Client; class AuthException; }
+namespace supabase {
+class Client;
+class AuthException;
+} // namespace supabase
 
 namespace korvan {
 

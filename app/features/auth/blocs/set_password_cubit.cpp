@@ -20,9 +20,9 @@ const QString kUnexpectedFailure = u"Si è verificato un errore imprevisto. Ripr
 
 SetPasswordCubit::SetPasswordCubit(std::shared_ptr<supabase::Client> client, TakeLinkFragment takeFragment,
                                    QObject *parent)
-    : Cubit<SetPasswordState>(SetPasswordState{}, parent)
-    , m_client(std::move(client))
-    , m_takeFragment(std::move(takeFragment))
+    : Cubit<SetPasswordState>(SetPasswordState{}, parent),
+      m_client(std::move(client)),
+      m_takeFragment(std::move(takeFragment))
 {
 }
 

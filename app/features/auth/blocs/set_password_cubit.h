@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 
@@ -36,7 +38,8 @@ public:
     // Hands over the link's fragment once (none when no link is waiting).
     using TakeLinkFragment = std::function<std::optional<QString>()>;
 
-    SetPasswordCubit(std::shared_ptr<supabase::Client> client, TakeLinkFragment takeFragment, QObject *parent = nullptr);
+    SetPasswordCubit(std::shared_ptr<supabase::Client> client, TakeLinkFragment takeFragment,
+                     QObject *parent = nullptr);
 
     QCoro::Task<> restoreSession();
     // The password as it is sent: the screen validated this same text.

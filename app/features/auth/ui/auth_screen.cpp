@@ -1,10 +1,10 @@
 #include "features/auth/ui/auth_screen.h"
 
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_logo_auto.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "l10n/app_localizations.h"

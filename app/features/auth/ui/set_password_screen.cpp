@@ -1,9 +1,9 @@
 #include "features/auth/ui/set_password_screen.h"
 
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 
 #include <QLabel>
@@ -35,11 +35,11 @@ std::optional<QString> newPasswordError(const QString &password)
 
 SetPasswordScreen::SetPasswordScreen(std::shared_ptr<SetPasswordCubit> cubit, GoHome goHome, GoToSignIn goToSignIn,
                                      QWidget *parent)
-    : QWidget(parent)
-    , m_cubit(std::move(cubit))
-    , m_goHome(std::move(goHome))
-    , m_goToSignIn(std::move(goToSignIn))
-    , m_passwordsSet(m_cubit->state().passwordsSet)
+    : QWidget(parent),
+      m_cubit(std::move(cubit)),
+      m_goHome(std::move(goHome)),
+      m_goToSignIn(std::move(goToSignIn)),
+      m_passwordsSet(m_cubit->state().passwordsSet)
 {
     setObjectName(u"setPasswordScreen"_s);
     buildLayout();
@@ -73,11 +73,12 @@ void SetPasswordScreen::buildLayout()
     column->addWidget(m_errorBox);
 
     // The confirmation is compared with the new password as it will be sent.
-    m_password = new KorvanTextField({.label = u"Nuova Password"_s,
-                                      .prefixIcon = KorvanIcon::lock,
-                                      .password = true,
-                                      .validator = [](const QString &text) { return newPasswordError(text.trimmed()); }},
-                                     m_column);
+    m_password =
+        new KorvanTextField({.label = u"Nuova Password"_s,
+                             .prefixIcon = KorvanIcon::lock,
+                             .password = true,
+                             .validator = [](const QString &text) { return newPasswordError(text.trimmed()); }},
+                            m_column);
     m_password->setObjectName(u"newPasswordField"_s);
     m_confirm = new KorvanTextField({.label = u"Conferma Password"_s,
                                      .prefixIcon = KorvanIcon::lockReset,

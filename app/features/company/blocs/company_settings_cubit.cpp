@@ -14,9 +14,10 @@ CompanySettingsAccess CompanySettingsAccess::of(std::shared_ptr<SessionCubit> se
         .sessionCompany = [session] { return session->state().company; },
         .storeInSession = [session](const CompanyModel &company) { session->updateCurrentCompany(company); },
         .update = [repository](CompanyModel company) { return repository->updateCompany(std::move(company)); },
-        .uploadLogo = [repository](QString companyId, QByteArray bytes, QString fileName) {
-            return repository->uploadCompanyLogo(std::move(companyId), std::move(bytes), std::move(fileName));
-        },
+        .uploadLogo =
+            [repository](QString companyId, QByteArray bytes, QString fileName) {
+                return repository->uploadCompanyLogo(std::move(companyId), std::move(bytes), std::move(fileName));
+            },
         .downloadLogo = [repository](QString url) { return repository->downloadCompanyLogo(std::move(url)); },
     };
 }

@@ -57,8 +57,8 @@ void DocumentSequenceCubit::updateLocalSequence(const QString &docType, std::opt
     if (!matched) {
         const std::optional<DocumentType> type = documentTypeFromKey(docType);
         const QString shownPrefix = type ? documentTypeDefaultPrefix(*type) : QString();
-        next.sequences.append(
-            DocumentSequence{.docType = docType, .nextValue = nextValue.value_or(1), .prefix = prefix.value_or(shownPrefix)});
+        next.sequences.append(DocumentSequence{
+            .docType = docType, .nextValue = nextValue.value_or(1), .prefix = prefix.value_or(shownPrefix)});
     }
     emitState(std::move(next));
 }

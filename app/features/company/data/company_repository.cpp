@@ -75,7 +75,8 @@ QCoro::Task<QString> CompanyRepository::uploadCompanyLogo(QString companyId, QBy
             throw AppException(u"Azienda senza id"_s);
         const qsizetype dot = fileName.lastIndexOf(u'.');
         const QString extension = dot < 0 ? fileName : fileName.mid(dot + 1);
-        const QString path = companyId + u"/logo_"_s + QString::number(m_clock->now().toMSecsSinceEpoch()) + u'.' + extension;
+        const QString path =
+            companyId + u"/logo_"_s + QString::number(m_clock->now().toMSecsSinceEpoch()) + u'.' + extension;
         supabase::FileOptions options;
         options.cacheControl = u"3600"_s;
         options.upsert = true;

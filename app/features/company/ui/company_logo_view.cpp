@@ -1,8 +1,8 @@
 #include "features/company/ui/company_logo_view.h"
 
 #include "core/theme/korvan_theme.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,11 +2,11 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/validators.h"
 #include "features/company/blocs/document_sequence_cubit.h"
@@ -97,10 +97,13 @@ CompanySettingsScreen::CompanySettingsScreen(CompanySettingsScreenParts parts, Q
     outer->setContentsMargins(0, 0, 0, 0);
 
     outer->setSpacing(0);
-    outer->addWidget(new PageAppBar(u"Impostazioni Azienda"_s, [this] {
-        if (m_parts.goBack)
-            m_parts.goBack();
-    }, this));
+    outer->addWidget(new PageAppBar(
+        u"Impostazioni Azienda"_s,
+        [this] {
+            if (m_parts.goBack)
+                m_parts.goBack();
+        },
+        this));
 
     auto *body = new QWidget(this);
     outer->addWidget(body, 1);
@@ -151,8 +154,10 @@ QWidget *CompanySettingsScreen::buildForm()
     m_province = textField(u"Provincia (es. MI)"_s, u"provinceField"_s, form);
     m_zipCode = textField(u"CAP"_s, u"zipCodeField"_s, form, {.keyboardType = KeyboardType::number});
     column->addLayout(fieldRow({{m_city, 2}, {m_province, 1}, {m_zipCode, 1}}));
-    m_phone = textField(u"Telefono"_s, u"phoneField"_s, form, {.prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone});
-    m_email = textField(u"Email"_s, u"emailField"_s, form, {.prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress});
+    m_phone = textField(u"Telefono"_s, u"phoneField"_s, form,
+                        {.prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone});
+    m_email = textField(u"Email"_s, u"emailField"_s, form,
+                        {.prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress});
     column->addLayout(fieldRow({{m_phone, 1}, {m_email, 1}}));
 
     column->addSpacing(8);
@@ -160,15 +165,17 @@ QWidget *CompanySettingsScreen::buildForm()
     column->addWidget(m_sequenceSection);
 
     sectionHeading(u"Note Legali Ricevuta"_s, form, column);
-    m_disclaimer = textField(u""_s, u"disclaimerField"_s, form,
-                             {.keyboardType = KeyboardType::multiline,
-                              .minLines = 5,
-                              .maxLines = 5,
-                              .onChanged = [this](const QString &text) {
-                                  if (!m_rendering)
-                                      m_parts.cubit->updateFields({.ticketDisclaimer = text});
-                              },
-                              .hint = u"Inserisci qui la liberatoria legale che apparirà sulla ricevuta dei ticket..."_s});
+    m_disclaimer =
+        textField(u""_s, u"disclaimerField"_s, form,
+                  {.keyboardType = KeyboardType::multiline,
+                   .minLines = 5,
+                   .maxLines = 5,
+                   .onChanged =
+                       [this](const QString &text) {
+                           if (!m_rendering)
+                               m_parts.cubit->updateFields({.ticketDisclaimer = text});
+                       },
+                   .hint = u"Inserisci qui la liberatoria legale che apparirà sulla ricevuta dei ticket..."_s});
     column->addWidget(m_disclaimer);
 
     sectionHeading(u"Configurazione Etichette"_s, form, column);
@@ -224,9 +231,11 @@ void CompanySettingsScreen::render()
     if (!statusChanged)
         return;
     if (state.status == CompanySettingsStatus::success)
-        SnackBar::show(this, u"Impostazioni salvate con successo!"_s, kSnackGreen, std::chrono::seconds(4), m_parts.clock);
+        SnackBar::show(this, u"Impostazioni salvate con successo!"_s, kSnackGreen, std::chrono::seconds(4),
+                       m_parts.clock);
     else if (state.status == CompanySettingsStatus::failure)
-        SnackBar::show(this, state.errorMessage.value_or(u"Errore"_s), kSnackRed, std::chrono::seconds(4), m_parts.clock);
+        SnackBar::show(this, state.errorMessage.value_or(u"Errore"_s), kSnackRed, std::chrono::seconds(4),
+                       m_parts.clock);
 }
 
 void CompanySettingsScreen::fillFields(const CompanyModel &company)

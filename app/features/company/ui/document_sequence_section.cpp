@@ -2,10 +2,10 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/company/blocs/document_sequence_cubit.h"
 
@@ -97,26 +97,26 @@ QWidget *DocumentSequenceSection::buildCard(Card &card)
     column->addWidget(title);
 
     auto *fields = new QHBoxLayout();
-    card.prefix = new KorvanTextField(
-        {.label = u"Prefisso"_s,
-         .onChanged = [this, key](const QString &text) {
-             if (!m_filling)
-                 m_cubit->updateLocalSequence(key, std::nullopt, text);
-         },
-         .hint = u"es. TCK"_s},
-        frame);
+    card.prefix = new KorvanTextField({.label = u"Prefisso"_s,
+                                       .onChanged =
+                                           [this, key](const QString &text) {
+                                               if (!m_filling)
+                                                   m_cubit->updateLocalSequence(key, std::nullopt, text);
+                                           },
+                                       .hint = u"es. TCK"_s},
+                                      frame);
     card.prefix->setObjectName(u"prefixField_"_s + key);
-    card.number = new KorvanTextField(
-        {.label = u"Prossimo Numero"_s,
-         .keyboardType = KeyboardType::number,
-         .onChanged = [this, key](const QString &text) {
-             if (m_filling)
-                 return;
-             bool parsed = false;
-             const qint64 number = text.trimmed().toLongLong(&parsed);
-             m_cubit->updateLocalSequence(key, parsed ? number : 1);
-         }},
-        frame);
+    card.number = new KorvanTextField({.label = u"Prossimo Numero"_s,
+                                       .keyboardType = KeyboardType::number,
+                                       .onChanged =
+                                           [this, key](const QString &text) {
+                                               if (m_filling)
+                                                   return;
+                                               bool parsed = false;
+                                               const qint64 number = text.trimmed().toLongLong(&parsed);
+                                               m_cubit->updateLocalSequence(key, parsed ? number : 1);
+                                           }},
+                                      frame);
     card.number->setObjectName(u"numberField_"_s + key);
     fields->addWidget(card.prefix, 2);
     fields->addWidget(card.number, 3);
@@ -182,8 +182,17 @@ const DocumentSequenceSection::Card &DocumentSequenceSection::card(DocumentType 
     return m_cards.front();
 }
 
-KorvanTextField *DocumentSequenceSection::prefixField(DocumentType type) const { return card(type).prefix; }
-KorvanTextField *DocumentSequenceSection::numberField(DocumentType type) const { return card(type).number; }
-QLabel *DocumentSequenceSection::preview(DocumentType type) const { return card(type).preview; }
+KorvanTextField *DocumentSequenceSection::prefixField(DocumentType type) const
+{
+    return card(type).prefix;
+}
+KorvanTextField *DocumentSequenceSection::numberField(DocumentType type) const
+{
+    return card(type).number;
+}
+QLabel *DocumentSequenceSection::preview(DocumentType type) const
+{
+    return card(type).preview;
+}
 
 } // namespace korvan

@@ -180,8 +180,8 @@ void CustomerOrderFormCubit::removeTag(const QString &tag)
     emitWith(state().status, order);
 }
 
-QCoro::Task<std::optional<CustomerOrderModel>> CustomerOrderFormCubit::saveOrder(
-    std::optional<CustomerOrderStatus> overrideStatus, bool silentForAttachment)
+QCoro::Task<std::optional<CustomerOrderModel>>
+CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideStatus, bool silentForAttachment)
 {
     const HolderGuard alive = guard();
     const CustomerOrderStatus before = m_storedStatus;
@@ -236,7 +236,8 @@ QCoro::Task<std::optional<CustomerOrderModel>> CustomerOrderFormCubit::saveOrder
 // Never fails the save: the customer keeps the old number when the write is refused.
 QCoro::Task<> CustomerOrderFormCubit::writeAlternativeNumberBack(CustomerOrderModel order)
 {
-    const std::optional<CustomerModel> customer = customerWithAlternativeNumber(order.customer, order.alternativePhoneNumber);
+    const std::optional<CustomerModel> customer =
+        customerWithAlternativeNumber(order.customer, order.alternativePhoneNumber);
     if (!customer)
         co_return;
     try {

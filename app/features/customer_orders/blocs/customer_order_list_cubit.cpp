@@ -19,8 +19,7 @@ bool CustomerOrderListState::operator==(const CustomerOrderListState &other) con
 }
 
 CustomerOrderListCubit::CustomerOrderListCubit(std::shared_ptr<CustomerOrdersRepository> orders,
-                                               CompanyIdSource companyId, std::shared_ptr<Clock> clock,
-                                               QObject *parent)
+                                               CompanyIdSource companyId, std::shared_ptr<Clock> clock, QObject *parent)
     : Cubit(CustomerOrderListState{}, parent),
       m_orders(std::move(orders)),
       m_companyId(std::move(companyId)),

@@ -7,7 +7,8 @@ namespace korvan {
 
 CustomerOrderLabelPdfService::CustomerOrderLabelPdfService(std::function<OrderLabelStock()> stock)
     : m_stock(std::move(stock))
-{}
+{
+}
 
 QByteArray CustomerOrderLabelPdfService::generateOrderLabelPdf(const OrderLabelContent &label) const
 {

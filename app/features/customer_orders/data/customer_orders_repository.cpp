@@ -67,11 +67,9 @@ QStringList distinctSortedTags(const QJsonArray &rows)
 const QString CustomerOrdersRepository::kOrderSelect =
     u"*, customers(*), stores(*), staff_members(*), attachments(*)"_s;
 
-CustomerOrdersRepository::CustomerOrdersRepository(std::shared_ptr<supabase::Client> client,
-                                                   CompanyIdSource companyId, QObject *parent)
-    : QObject(parent),
-      m_client(client),
-      m_orders(client, ordersTable(std::move(companyId)))
+CustomerOrdersRepository::CustomerOrdersRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId,
+                                                   QObject *parent)
+    : QObject(parent), m_client(client), m_orders(client, ordersTable(std::move(companyId)))
 {
 }
 
@@ -116,12 +114,11 @@ QCoro::Task<QStringList> CustomerOrdersRepository::customerIdsMatching(QString c
     QStringList ids;
     const QString matches = containsAnyOf({u"name"_s, u"phone_number"_s, u"alternative_phone_number"_s}, text);
     try {
-        const supabase::QueryResult result =
-            co_await m_client->from(u"customers"_s)
-                .select(u"id"_s)
-                .eq(u"company_id"_s, companyId)
-                .orFilter(matches)
-                .execute();
+        const supabase::QueryResult result = co_await m_client->from(u"customers"_s)
+                                                 .select(u"id"_s)
+                                                 .eq(u"company_id"_s, companyId)
+                                                 .orFilter(matches)
+                                                 .execute();
         for (const QJsonValue row : result.rows())
             ids.append(row.toObject().value(u"id"_s).toString());
     } catch (const std::exception &error) {

@@ -14,7 +14,9 @@
 #include <optional>
 #include <vector>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 

@@ -1,7 +1,7 @@
 #include "features/customer_orders/data/order_label.h"
 
-#include "core/utils/italian_format.h"
 #include "core/config/public_address.h"
+#include "core/utils/italian_format.h"
 #include "features/company/models/company_model.h"
 #include "features/customer_orders/models/customer_order_model.h"
 

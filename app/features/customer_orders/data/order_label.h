@@ -18,12 +18,8 @@ struct OrderLabelStock : LabelStock
     static constexpr double kDefaultWidthMm = 40;
     static constexpr double kDefaultHeightMm = 30;
 
-    OrderLabelStock()
-        : LabelStock{kDefaultWidthMm, kDefaultHeightMm, false}
-    {}
-    explicit OrderLabelStock(const LabelStock &stock)
-        : LabelStock(stock)
-    {}
+    OrderLabelStock() : LabelStock{kDefaultWidthMm, kDefaultHeightMm, false} {}
+    explicit OrderLabelStock(const LabelStock &stock) : LabelStock(stock) {}
 
     // A company without a label size, or no company at all, prints on the 40 × 30 mm stock.
     [[nodiscard]] static OrderLabelStock of(const CompanyModel *company);

@@ -30,14 +30,15 @@ class InfoColumn
 {
 public:
     InfoColumn(PrintCanvas &canvas, const OrderLabelContent &label, double width)
-        : m_canvas(canvas)
-        , m_width(width)
-        , m_productFont(canvas.font(kProductSize, false))
-        , m_codeFont(canvas.font(kCodeSize, true))
-        , m_code(label.codeLine())
-        , m_price(label.priceLine())
-        // Measured on the label's own device: the screen's resolution would wrap at the wrong width.
-        , m_product(label.productLine(), m_productFont, canvas.painter().device())
+        : m_canvas(canvas),
+          m_width(width),
+          m_productFont(canvas.font(kProductSize, false)),
+          m_codeFont(canvas.font(kCodeSize, true)),
+          m_code(label.codeLine()),
+          m_price(label.priceLine())
+          // Measured on the label's own device: the screen's resolution would wrap at the wrong width.
+          ,
+          m_product(label.productLine(), m_productFont, canvas.painter().device())
     {
         layOutProduct();
         if (!m_price.isEmpty())
@@ -72,7 +73,8 @@ public:
         }
         if (!m_price.isEmpty()) {
             y += m_canvas.units(kPriceGap);
-            m_canvas.line(QRectF(area.left(), y, m_width, m_canvas.metrics(m_priceFont).height()), m_priceFont, m_price);
+            m_canvas.line(QRectF(area.left(), y, m_width, m_canvas.metrics(m_priceFont).height()), m_priceFont,
+                          m_price);
         }
         painter.restore();
     }
@@ -136,10 +138,12 @@ void paintOrderLabel(QPainter &painter, const OrderLabelStock &stock, const Orde
     QRectF qrBox;
     if (pageHeight > pageWidth) {
         qrBox = QRectF(rest.center().x() - qrSide / 2, rest.bottom() - qrSide, qrSide, qrSide);
-        infoArea = QRectF(rest.left(), rest.top(), rest.width(), std::max(0.0, rest.height() - canvas.units(kGap) - qrSide));
+        infoArea =
+            QRectF(rest.left(), rest.top(), rest.width(), std::max(0.0, rest.height() - canvas.units(kGap) - qrSide));
     } else {
         qrBox = QRectF(rest.right() - qrSide, rest.center().y() - qrSide / 2, qrSide, qrSide);
-        infoArea = QRectF(rest.left(), rest.top(), std::max(0.0, rest.width() - canvas.units(kQrGap) - qrSide), rest.height());
+        infoArea =
+            QRectF(rest.left(), rest.top(), std::max(0.0, rest.width() - canvas.units(kQrGap) - qrSide), rest.height());
     }
     InfoColumn(canvas, label, infoArea.width()).paint(infoArea);
 

@@ -94,18 +94,22 @@ const Columns<CustomerOrderModel> &CustomerOrderModel::columns()
 {
     static const Columns<O> list{
         column::id(&O::id),
-        readOnlyColumn(u"created_at"_s, [](O &o, const QJsonObject &r) { o.createdAt = localDateTime(r, u"created_at"_s); }),
-        readOnlyColumn(u"updated_at"_s, [](O &o, const QJsonObject &r) { o.updatedAt = localDateTime(r, u"updated_at"_s); }),
+        readOnlyColumn(u"created_at"_s,
+                       [](O &o, const QJsonObject &r) { o.createdAt = localDateTime(r, u"created_at"_s); }),
+        readOnlyColumn(u"updated_at"_s,
+                       [](O &o, const QJsonObject &r) { o.updatedAt = localDateTime(r, u"updated_at"_s); }),
         // Read after created_at, which stands in for a missing order date.
         dataColumn(
             u"order_date"_s,
             [](O &o, const QJsonObject &r) {
-                o.orderDate = localDateTime(r, u"order_date"_s).value_or(o.createdAt.value_or(QDateTime::currentDateTime()));
+                o.orderDate =
+                    localDateTime(r, u"order_date"_s).value_or(o.createdAt.value_or(QDateTime::currentDateTime()));
             },
             [](const O &o) { return std::optional<QJsonValue>(utcIsoText(o.orderDate)); }),
         column::text(u"company_id"_s, &O::companyId),
         column::optionalText(u"store_id"_s, &O::storeId),
-        readOnlyColumn(u"stores"_s, [](O &o, const QJsonObject &r) { o.storeDisplayName = embeddedName(r, u"stores"_s); }),
+        readOnlyColumn(u"stores"_s,
+                       [](O &o, const QJsonObject &r) { o.storeDisplayName = embeddedName(r, u"stores"_s); }),
         column::omittedWhenNull(column::optionalText(u"created_by_id"_s, &O::createdById)),
         readOnlyColumn(u"staff_members"_s,
                        [](O &o, const QJsonObject &r) { o.createdByName = embeddedName(r, u"staff_members"_s); }),
@@ -113,8 +117,9 @@ const Columns<CustomerOrderModel> &CustomerOrderModel::columns()
         readOnlyColumn(u"customers"_s,
                        [](O &o, const QJsonObject &r) {
                            const QJsonValue customer = r.value(u"customers"_s);
-                           o.customer = customer.isObject() ? std::optional(readRecord<CustomerModel>(customer.toObject()))
-                                                            : std::nullopt;
+                           o.customer = customer.isObject()
+                                            ? std::optional(readRecord<CustomerModel>(customer.toObject()))
+                                            : std::nullopt;
                        }),
         dataColumn(
             u"product_description"_s,
@@ -143,7 +148,9 @@ const Columns<CustomerOrderModel> &CustomerOrderModel::columns()
                             &contactPreferenceValue),
         dataColumn(
             u"alternative_phone_number"_s,
-            [](O &o, const QJsonObject &r) { o.alternativePhoneNumber = row::optionalText(r, u"alternative_phone_number"_s); },
+            [](O &o, const QJsonObject &r) {
+                o.alternativePhoneNumber = row::optionalText(r, u"alternative_phone_number"_s);
+            },
             [](const O &o) { return std::optional(trimmedOrNull(o.alternativePhoneNumber)); }),
         column::flag(u"customer_notified"_s, &O::customerNotified, false),
         dataColumn(

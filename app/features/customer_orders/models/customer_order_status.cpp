@@ -16,11 +16,16 @@ struct StatusNames
 StatusNames namesOf(CustomerOrderStatus status)
 {
     switch (status) {
-    case CustomerOrderStatus::toOrder: return {u"to_order"_s, u"toOrder"_s, u"Da ordinare"_s};
-    case CustomerOrderStatus::ordered: return {u"ordered"_s, u"ordered"_s, u"Ordinato"_s};
-    case CustomerOrderStatus::arrived: return {u"arrived"_s, u"arrived"_s, u"Arrivato"_s};
-    case CustomerOrderStatus::delivered: return {u"delivered"_s, u"delivered"_s, u"Consegnato"_s};
-    case CustomerOrderStatus::cancelled: return {u"cancelled"_s, u"cancelled"_s, u"Annullato"_s};
+    case CustomerOrderStatus::toOrder:
+        return {u"to_order"_s, u"toOrder"_s, u"Da ordinare"_s};
+    case CustomerOrderStatus::ordered:
+        return {u"ordered"_s, u"ordered"_s, u"Ordinato"_s};
+    case CustomerOrderStatus::arrived:
+        return {u"arrived"_s, u"arrived"_s, u"Arrivato"_s};
+    case CustomerOrderStatus::delivered:
+        return {u"delivered"_s, u"delivered"_s, u"Consegnato"_s};
+    case CustomerOrderStatus::cancelled:
+        return {u"cancelled"_s, u"cancelled"_s, u"Annullato"_s};
     }
     return {};
 }
@@ -53,12 +58,18 @@ CustomerOrderStatus customerOrderStatusFromString(const std::optional<QString> &
 QString customerOrderQuickFilterLabel(CustomerOrderQuickFilter filter)
 {
     switch (filter) {
-    case CustomerOrderQuickFilter::active: return u"Da ultimare"_s;
-    case CustomerOrderQuickFilter::toOrder: return u"Da ordinare"_s;
-    case CustomerOrderQuickFilter::ordered: return u"Ordinati"_s;
-    case CustomerOrderQuickFilter::arrived: return u"Arrivati"_s;
-    case CustomerOrderQuickFilter::delivered: return u"Consegnati"_s;
-    case CustomerOrderQuickFilter::all: return u"Tutti"_s;
+    case CustomerOrderQuickFilter::active:
+        return u"Da ultimare"_s;
+    case CustomerOrderQuickFilter::toOrder:
+        return u"Da ordinare"_s;
+    case CustomerOrderQuickFilter::ordered:
+        return u"Ordinati"_s;
+    case CustomerOrderQuickFilter::arrived:
+        return u"Arrivati"_s;
+    case CustomerOrderQuickFilter::delivered:
+        return u"Consegnati"_s;
+    case CustomerOrderQuickFilter::all:
+        return u"Tutti"_s;
     }
     return {};
 }
@@ -66,12 +77,18 @@ QString customerOrderQuickFilterLabel(CustomerOrderQuickFilter filter)
 QStringList dbStatuses(CustomerOrderQuickFilter filter)
 {
     switch (filter) {
-    case CustomerOrderQuickFilter::active: return {u"to_order"_s, u"ordered"_s, u"arrived"_s};
-    case CustomerOrderQuickFilter::toOrder: return {u"to_order"_s};
-    case CustomerOrderQuickFilter::ordered: return {u"ordered"_s};
-    case CustomerOrderQuickFilter::arrived: return {u"arrived"_s};
-    case CustomerOrderQuickFilter::delivered: return {u"delivered"_s};
-    case CustomerOrderQuickFilter::all: return {};
+    case CustomerOrderQuickFilter::active:
+        return {u"to_order"_s, u"ordered"_s, u"arrived"_s};
+    case CustomerOrderQuickFilter::toOrder:
+        return {u"to_order"_s};
+    case CustomerOrderQuickFilter::ordered:
+        return {u"ordered"_s};
+    case CustomerOrderQuickFilter::arrived:
+        return {u"arrived"_s};
+    case CustomerOrderQuickFilter::delivered:
+        return {u"delivered"_s};
+    case CustomerOrderQuickFilter::all:
+        return {};
     }
     return {};
 }

@@ -24,7 +24,7 @@ inline constexpr std::array<CustomerOrderStatus, 5> kCustomerOrderStatuses{
 enum class CustomerOrderQuickFilter { active, toOrder, ordered, arrived, delivered, all };
 
 inline constexpr std::array<CustomerOrderQuickFilter, 6> kCustomerOrderQuickFilters{
-    CustomerOrderQuickFilter::active, CustomerOrderQuickFilter::toOrder, CustomerOrderQuickFilter::ordered,
+    CustomerOrderQuickFilter::active,  CustomerOrderQuickFilter::toOrder,   CustomerOrderQuickFilter::ordered,
     CustomerOrderQuickFilter::arrived, CustomerOrderQuickFilter::delivered, CustomerOrderQuickFilter::all};
 
 [[nodiscard]] QString customerOrderQuickFilterLabel(CustomerOrderQuickFilter filter);

@@ -12,8 +12,8 @@ QString orderNotificationChannelLabel(OrderNotificationChannel channel)
 OrderNotificationResult OrderNotificationResult::fromWhatsApp(const WhatsAppResponse &response,
                                                               const QString &destination)
 {
-    return {OrderNotificationChannel::whatsapp, response.success, response.exists,
-            response.phone.value_or(destination), response.error};
+    return {OrderNotificationChannel::whatsapp, response.success, response.exists, response.phone.value_or(destination),
+            response.error};
 }
 
 OrderNotificationResult OrderNotificationResult::fromEmail(const EmailResponse &response, const QString &destination)

@@ -29,9 +29,8 @@ QString rowHtml(const OrderPriceRow &row, const QString &accent)
     const QString valueStyle = row.highlight ? u"color: "_s + accent + u"; font-weight: 700; font-size: 15px;"_s
                                              : u"color: #0f172a; font-weight: 600; font-size: 14px;"_s;
     return u"<tr><td style=\"padding: 8px 0; color: #64748b; font-size: 14px;"_s + kRowBorder + u"\">"_s +
-           CustomerOrderEmailHelper::escapeHtml(row.label) +
-           u"</td><td style=\"padding: 8px 0; text-align: right; "_s + valueStyle + kRowBorder + u"\">"_s +
-           CustomerOrderEmailHelper::escapeHtml(row.value) + u"</td></tr>"_s;
+           CustomerOrderEmailHelper::escapeHtml(row.label) + u"</td><td style=\"padding: 8px 0; text-align: right; "_s +
+           valueStyle + kRowBorder + u"\">"_s + CustomerOrderEmailHelper::escapeHtml(row.value) + u"</td></tr>"_s;
 }
 
 QString cardHtml(const Card &card)
@@ -43,9 +42,9 @@ QString cardHtml(const Card &card)
            "sans-serif; max-width: 560px; margin: 24px auto; padding: 28px; border: 1px solid #e2e8f0; "
            "border-radius: 16px; background-color: #ffffff;\">\n"_s +
            u"<h2 style=\"color: "_s + card.accent + u"; font-size: 21px; font-weight: 700; margin: 0 0 16px 0;\">"_s +
-           CustomerOrderEmailHelper::escapeHtml(card.title) + u"</h2>\n"_s +
-           u"<p style=\""_s + kParagraph + u"0 0 12px 0;\">"_s + card.greeting + u"</p>\n"_s +
-           u"<p style=\""_s + kParagraph + u"0 0 20px 0;\">"_s + card.intro + u"</p>\n"_s +
+           CustomerOrderEmailHelper::escapeHtml(card.title) + u"</h2>\n"_s + u"<p style=\""_s + kParagraph +
+           u"0 0 12px 0;\">"_s + card.greeting + u"</p>\n"_s + u"<p style=\""_s + kParagraph + u"0 0 20px 0;\">"_s +
+           card.intro + u"</p>\n"_s +
            u"<table style=\"width: 100%; border-collapse: collapse; margin-bottom: 20px; background-color: #f8fafc; "
            "border-radius: 10px; padding: 12px;\"><tbody>"_s +
            rows + u"</tbody></table>\n"_s + u"<p style=\""_s + kParagraph + u"0;\">"_s + card.closing + u"</p>\n"_s +
@@ -54,7 +53,8 @@ QString cardHtml(const Card &card)
 
 QString htmlGreeting(const QString &name)
 {
-    return name.isEmpty() ? u"Ciao,"_s : u"Ciao <strong>"_s + CustomerOrderEmailHelper::escapeHtml(name) + u"</strong>,"_s;
+    return name.isEmpty() ? u"Ciao,"_s
+                          : u"Ciao <strong>"_s + CustomerOrderEmailHelper::escapeHtml(name) + u"</strong>,"_s;
 }
 
 QString plainText(const QString &name, const QString &thanks, const QList<OrderPriceRow> &rows, const QString &closing)
@@ -91,11 +91,13 @@ OrderEmail CustomerOrderEmailHelper::buildOrderReceiptEmail(const CustomerOrderM
     const QString store = storeName(order);
     const QList<OrderPriceRow> rows = priceRows(order, false);
 
-    Card card{u"#0f766e"_s, u"Conferma del tuo ordine"_s, htmlGreeting(name),
+    Card card{u"#0f766e"_s,
+              u"Conferma del tuo ordine"_s,
+              htmlGreeting(name),
               u"Grazie per il tuo ordine di <strong>"_s + escapeHtml(product) + u"</strong>!"_s,
               QList<OrderPriceRow>{{false, u"Prodotto"_s, product}} + rows,
-              u"Ti avviseremo non appena il prodotto sarà arrivato"_s + (store.isEmpty() ? QString() : strongStore(store)) +
-                  u" e pronto per il ritiro."_s};
+              u"Ti avviseremo non appena il prodotto sarà arrivato"_s +
+                  (store.isEmpty() ? QString() : strongStore(store)) + u" e pronto per il ritiro."_s};
     const QString closing = u"Ti avviseremo non appena sarà arrivato"_s +
                             (store.isEmpty() ? QString() : u" presso il punto vendita "_s + store) +
                             u" e pronto per il ritiro."_s;
@@ -110,15 +112,19 @@ OrderEmail CustomerOrderEmailHelper::buildOrderArrivedEmail(const CustomerOrderM
     const QString store = storeName(order);
     const QList<OrderPriceRow> rows = priceRows(order, true);
 
-    Card card{u"#0d9488"_s, u"Il tuo ordine è arrivato!"_s, htmlGreeting(name),
+    Card card{u"#0d9488"_s,
+              u"Il tuo ordine è arrivato!"_s,
+              htmlGreeting(name),
               u"Ottime notizie: il prodotto che hai ordinato (<strong>"_s + escapeHtml(product) +
                   u"</strong>) è arrivato ed è pronto per il ritiro."_s,
               QList<OrderPriceRow>{{false, u"Prodotto"_s, product}} + rows,
               u"Ti aspettiamo"_s + (store.isEmpty() ? u" in negozio"_s : strongStore(store)) + u" per il ritiro!"_s};
-    const QString closing =
-        u"Ti aspettiamo"_s + (store.isEmpty() ? QString() : u" presso il punto vendita "_s + store) + u" per il ritiro!"_s;
+    const QString closing = u"Ti aspettiamo"_s +
+                            (store.isEmpty() ? QString() : u" presso il punto vendita "_s + store) +
+                            u" per il ritiro!"_s;
     return {cardHtml(card), u"Il tuo ordine è arrivato: "_s + product,
-            plainText(name, u"Il prodotto che hai ordinato ("_s + product + u") è arrivato ed è pronto per il ritiro!"_s,
+            plainText(name,
+                      u"Il prodotto che hai ordinato ("_s + product + u") è arrivato ed è pronto per il ritiro!"_s,
                       rows, closing)};
 }
 

@@ -55,8 +55,7 @@ QString CustomerOrderWhatsAppHelper::buildOrderArrivedMessage(const CustomerOrde
 {
     QStringList lines{greeting(order) + u", il prodotto che hai ordinato è arrivato!"_s, QString(),
                       bullet(u"Prodotto"_s, productText(order))};
-    lines << priceLines(order, true) << QString()
-          << u"Ti aspettiamo"_s + storeClause(order) + u" per il ritiro!"_s;
+    lines << priceLines(order, true) << QString() << u"Ti aspettiamo"_s + storeClause(order) + u" per il ritiro!"_s;
     return lines.join(u'\n');
 }
 

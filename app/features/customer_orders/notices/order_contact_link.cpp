@@ -9,10 +9,10 @@ using namespace Qt::Literals::StringLiterals;
 
 QString manualArrivalMessage(const CustomerOrderModel &order)
 {
-    const QString name = order.customer && !order.customer->name.trimmed().isEmpty() ? order.customer->name
-                                                                                      : u"Cliente"_s;
-    QString text = u"Gentile "_s + name + u", ti avvisiamo che il prodotto ordinato ("_s + order.productDescription
-                   + u") è arrivato"_s;
+    const QString name =
+        order.customer && !order.customer->name.trimmed().isEmpty() ? order.customer->name : u"Cliente"_s;
+    QString text = u"Gentile "_s + name + u", ti avvisiamo che il prodotto ordinato ("_s + order.productDescription +
+                   u") è arrivato"_s;
     const QString store = order.storeDisplayName.value_or(QString()).trimmed();
     if (!store.isEmpty())
         text += u" presso il punto vendita "_s + store;

@@ -43,8 +43,8 @@ QList<OrderPriceRow> priceRows(const CustomerOrderModel &order, bool arrival)
             else
                 rows.append({true, u"Stato pagamento"_s, u"Già saldato"_s});
         } else {
-            rows.append({true, arrival ? u"Importo al ritiro"_s : u"Importo da pagare al ritiro"_s,
-                         formatEuro(order.price)});
+            rows.append(
+                {true, arrival ? u"Importo al ritiro"_s : u"Importo da pagare al ritiro"_s, formatEuro(order.price)});
         }
         return rows;
     }

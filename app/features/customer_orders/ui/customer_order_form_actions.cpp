@@ -5,8 +5,8 @@
 #include "core/utils/amount_parser.h"
 #include "core/utils/url_launcher.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
-#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
 #include "core/widgets/snack_bar.h"
@@ -81,13 +81,13 @@ void CustomerOrderFormScreen::react(const CustomerOrderFormState &previous)
             m_leave();
         return;
     }
-    if (state.status == CustomerOrderFormStatus::failure && state.errorMessage
-        && (previous.status != CustomerOrderFormStatus::failure || previous.errorMessage != state.errorMessage))
+    if (state.status == CustomerOrderFormStatus::failure && state.errorMessage &&
+        (previous.status != CustomerOrderFormStatus::failure || previous.errorMessage != state.errorMessage))
         SnackBar::show(this, *state.errorMessage, kSnackRed);
     if (state.status == CustomerOrderFormStatus::saved && previous.status != CustomerOrderFormStatus::saved)
         // After this state's handlers: the prompt waits in its own loop.
-        QMetaObject::invokeMethod(this, [this, state] { afterSave(state); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, state] { afterSave(state); }, Qt::QueuedConnection);
 }
 
 void CustomerOrderFormScreen::afterSave(const CustomerOrderFormState &saved)
@@ -99,8 +99,9 @@ void CustomerOrderFormScreen::afterSave(const CustomerOrderFormState &saved)
             SnackBar::show(this, u"Ordine creato! Ricevuta "_s + channel + u" inviata al cliente."_s, kSnackGreen,
                            std::chrono::seconds(3));
         else
-            SnackBar::show(this, u"Ordine creato, ma ricevuta "_s + channel + u" non inviata: "_s
-                                     + receipt->error.value_or(u"errore sconosciuto"_s),
+            SnackBar::show(this,
+                           u"Ordine creato, ma ricevuta "_s + channel + u" non inviata: "_s +
+                               receipt->error.value_or(u"errore sconosciuto"_s),
                            kSnackOrange, std::chrono::seconds(5));
     }
     if (saved.justMarkedArrived) {
@@ -200,11 +201,11 @@ void CustomerOrderFormScreen::pickDate()
 
 void CustomerOrderFormScreen::confirmDelete()
 {
-    const bool yes = ConfirmDialog::ask(
-        this, {.title = u"Elimina Ordine"_s,
-               .text = u"Sei sicuro di voler eliminare definitivamente questo ordine cliente?"_s,
-               .confirmLabel = u"Elimina"_s,
-               .destructive = true});
+    const bool yes =
+        ConfirmDialog::ask(this, {.title = u"Elimina Ordine"_s,
+                                  .text = u"Sei sicuro di voler eliminare definitivamente questo ordine cliente?"_s,
+                                  .confirmLabel = u"Elimina"_s,
+                                  .destructive = true});
     if (yes)
         QCoro::connect(m_cubit->deleteOrder(), this, [] {});
 }

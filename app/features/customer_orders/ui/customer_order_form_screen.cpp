@@ -1,14 +1,14 @@
 #include "features/customer_orders/ui/customer_order_form_screen.h"
 
-#include "core/theme/colour_contrast.h"
 #include "core/enums_and_consts/contact_preference.h"
+#include "core/theme/colour_contrast.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/customer_orders/ui/order_checkout_banner.h"
@@ -50,7 +50,8 @@ QFrame *card(QWidget *parent, const QString &objectName, KorvanIcon icon, const 
     const QColor colour = readableOnAnySurface(swatch);
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(u"QFrame#%1 { border: 1px solid rgba(128, 128, 128, 70); border-radius: 12px; }"_s.arg(objectName));
+    frame->setStyleSheet(
+        u"QFrame#%1 { border: 1px solid rgba(128, 128, 128, 70); border-radius: 12px; }"_s.arg(objectName));
     // A card is as tall as its content; the taller column leaves room under the other.
     frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     content = new QVBoxLayout(frame);
@@ -114,7 +115,8 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    m_bar = new PageAppBar(u"Nuovo Ordine Cliente"_s, [this] { m_leave(); }, this);
+    m_bar = new PageAppBar(
+        u"Nuovo Ordine Cliente"_s, [this] { m_leave(); }, this);
     m_printAction = m_bar->addIconAction(u"orderPrintAction"_s, u"Stampa Etichetta QR"_s,
                                          korvanIcon(KorvanIcon::qrCodeScanner, kManagementColour));
     connect(m_printAction, &QToolButton::clicked, this, [this] { printLabel(); });
@@ -145,12 +147,11 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
     m_meta->setWordWrap(true);
     m_meta->setStyleSheet(u"font-size: 12px; color: gray;"_s);
     column->addWidget(m_meta);
-    m_banner = new OrderCheckoutBanner(
-        {.printLabel = [this] { printLabel(); },
-         .deliver = [this] { submitSave(true, CustomerOrderStatus::delivered); },
-         .contact = [this] { launchCustomerContact(); },
-         .cancelOrder = [this] { submitSave(true, CustomerOrderStatus::cancelled); }},
-        m_body);
+    m_banner = new OrderCheckoutBanner({.printLabel = [this] { printLabel(); },
+                                        .deliver = [this] { submitSave(true, CustomerOrderStatus::delivered); },
+                                        .contact = [this] { launchCustomerContact(); },
+                                        .cancelOrder = [this] { submitSave(true, CustomerOrderStatus::cancelled); }},
+                                       m_body);
     column->addWidget(m_banner);
     m_columns = new QHBoxLayout;
     m_columns->setSpacing(16);
@@ -202,21 +203,23 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     m_store = new QComboBox(frame);
     m_store->setObjectName(u"orderStoreChoice"_s);
     connect(m_store, &QComboBox::activated, this, [this](int index) {
-        m_cubit->updateFields({.storeId = m_store->itemData(index).toString(), .storeDisplayName = m_store->itemText(index)});
+        m_cubit->updateFields(
+            {.storeId = m_store->itemData(index).toString(), .storeDisplayName = m_store->itemText(index)});
     });
     content->addWidget(m_storeLabel);
     content->addWidget(m_store);
 
-    m_customer = new SharedCustomerSection(m_services.customers, m_cubit->state().order.customer,
-                                           [this](const CustomerModel &customer) {
-                                               const QString theirs = customer.alternativePhoneNumber.trimmed();
-                                               if (alternativeText().trimmed().isEmpty() && !theirs.isEmpty())
-                                                   m_alternativeText = theirs;
-                                               else
-                                                   m_alternativeText = alternativeText();
-                                               m_cubit->updateCustomer(customer);
-                                           },
-                                           frame);
+    m_customer = new SharedCustomerSection(
+        m_services.customers, m_cubit->state().order.customer,
+        [this](const CustomerModel &customer) {
+            const QString theirs = customer.alternativePhoneNumber.trimmed();
+            if (alternativeText().trimmed().isEmpty() && !theirs.isEmpty())
+                m_alternativeText = theirs;
+            else
+                m_alternativeText = alternativeText();
+            m_cubit->updateCustomer(customer);
+        },
+        frame);
     content->addWidget(m_customer);
 
     auto *productRow = new QHBoxLayout;
@@ -261,7 +264,9 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     m_deposit->setObjectName(u"orderDepositField"_s);
     content->addWidget(m_deposit);
     m_notes = new KorvanTextField({.label = u"Note / Dettagli aggiuntivi (colore, link, modello...)"_s,
-                                   .keyboardType = KeyboardType::multiline, .minLines = 3, .maxLines = 10},
+                                   .keyboardType = KeyboardType::multiline,
+                                   .minLines = 3,
+                                   .maxLines = 10},
                                   frame);
     m_notes->setObjectName(u"orderNotesField"_s);
     content->addWidget(m_notes);
@@ -357,12 +362,11 @@ QWidget *CustomerOrderFormScreen::buildFilesCard(QWidget *parent)
     if (!m_services.files)
         return frame;
     const CustomerOrderModel &order = m_cubit->state().order;
-    m_filesCard = new SharedAttachmentsSection(
-        {.parentId = order.id,
-         .label = order.customer ? order.customer->name : u"Nuovo Ordine"_s,
-         .onQuickSave = [this] { return saveForFiles(); },
-         .customerId = order.customerId},
-        m_services.files, m_services.attachments, frame);
+    m_filesCard = new SharedAttachmentsSection({.parentId = order.id,
+                                                .label = order.customer ? order.customer->name : u"Nuovo Ordine"_s,
+                                                .onQuickSave = [this] { return saveForFiles(); },
+                                                .customerId = order.customerId},
+                                               m_services.files, m_services.attachments, frame);
     content->addWidget(m_filesCard);
     return frame;
 }
@@ -442,9 +446,8 @@ void CustomerOrderFormScreen::rebuildContactSection()
     const CustomerOrderModel &order = m_cubit->state().order;
     m_contact = new ContactPreferenceSection(
         {.selected = order.contactPreference,
-         .onChanged = [this](ContactPreference preference) {
-             m_cubit->updateFields({.contactPreference = preference});
-         },
+         .onChanged =
+             [this](ContactPreference preference) { m_cubit->updateFields({.contactPreference = preference}); },
          .customer = sectionCustomer(order),
          .alternativeContact = m_alternativeText},
         m_requestCard ? m_requestCard : m_body);
@@ -456,8 +459,8 @@ void CustomerOrderFormScreen::rebuildChangedParts(const CustomerOrderFormState &
     const CustomerOrderFormState &state = m_cubit->state();
     if (state.order.customer != previous.order.customer)
         m_customer->setSelectedCustomer(state.order.customer);
-    if (state.order.customer != previous.order.customer
-        || state.order.contactPreference != previous.order.contactPreference)
+    if (state.order.customer != previous.order.customer ||
+        state.order.contactPreference != previous.order.contactPreference)
         rebuildContactSection();
     if (state.order.tags != previous.order.tags || state.availableTags != previous.availableTags)
         rebuildTagChips();
@@ -521,7 +524,7 @@ void CustomerOrderFormScreen::render()
     m_printAction->setVisible(stored);
     m_deleteAction->setVisible(stored);
     m_pages->setCurrentIndex(state.status == CustomerOrderFormStatus::loading && !m_controllersSynced ? kBusyPage
-                                                                                                        : kFormPage);
+                                                                                                      : kFormPage);
     QStringList meta;
     if (order.createdAt) {
         meta.append(u"Creato: "_s + formatDateTime(*order.createdAt));
@@ -541,7 +544,8 @@ void CustomerOrderFormScreen::render()
         m_banner->hide();
 
     m_dateChip->setText(formatDate(order.orderDate.date()));
-    const std::vector<StoreModel> stores = m_services.order.stores ? m_services.order.stores() : std::vector<StoreModel>{};
+    const std::vector<StoreModel> stores =
+        m_services.order.stores ? m_services.order.stores() : std::vector<StoreModel>{};
     const bool choosesStore = stores.size() > 1;
     m_storeLabel->setVisible(choosesStore);
     m_store->setVisible(choosesStore);
@@ -560,10 +564,11 @@ void CustomerOrderFormScreen::render()
         const bool selected = status == order.status;
         chip->setChecked(selected);
         const QColor colour = orderStatusColour(status);
-        chip->setStyleSheet(selected ? u"QPushButton { color: white; background: %1; border-radius: 14px; padding: 4px 10px;"
-                                       " font-weight: bold; }"_s.arg(colour.name())
-                                     : u"QPushButton { border: 1px solid rgba(128, 128, 128, 90); border-radius: 14px;"
-                                       " padding: 4px 10px; }"_s);
+        chip->setStyleSheet(selected
+                                ? u"QPushButton { color: white; background: %1; border-radius: 14px; padding: 4px 10px;"
+                                  " font-weight: bold; }"_s.arg(colour.name())
+                                : u"QPushButton { border: 1px solid rgba(128, 128, 128, 90); border-radius: 14px;"
+                                  " padding: 4px 10px; }"_s);
     }
 
     const ContactPreferenceInfo &channel = contactPreferenceInfo(order.contactPreference);
@@ -571,10 +576,10 @@ void CustomerOrderFormScreen::render()
         const QSignalBlocker quiet(m_notified);
         m_notified->setChecked(order.customerNotified);
     }
-    m_noticeBox->setStyleSheet(order.customerNotified
-                                   ? u"QFrame#orderNoticeBox { background: rgba(76, 175, 80, 30); border-radius: 10px; }"_s
-                                   : u"QFrame#orderNoticeBox { border: 1px solid rgba(128, 128, 128, 70);"
-                                     " border-radius: 10px; }"_s);
+    m_noticeBox->setStyleSheet(
+        order.customerNotified ? u"QFrame#orderNoticeBox { background: rgba(76, 175, 80, 30); border-radius: 10px; }"_s
+                               : u"QFrame#orderNoticeBox { border: 1px solid rgba(128, 128, 128, 70);"
+                                 " border-radius: 10px; }"_s);
     m_notifiedText->setText(order.customerNotified && order.customerNotifiedAt
                                 ? u"Avvisato il "_s + formatDateTime(*order.customerNotifiedAt)
                                 : u"Non ancora avvisato ("_s + channel.longLabel + u")"_s);
@@ -591,8 +596,8 @@ void CustomerOrderFormScreen::render()
     m_save->setEnabled(!busy);
     QPushButton *filled = stored ? m_saveClose : m_create;
     filled->setStyleSheet(u"QPushButton { background: %1; color: white; font-weight: bold; border-radius: 8px;"
-                          " padding: 10px; } QPushButton:disabled { background: rgba(128, 128, 128, 120); }"_s
-                              .arg(orderStatusColour(order.status).name()));
+                          " padding: 10px; } QPushButton:disabled { background: rgba(128, 128, 128, 120); }"_s.arg(
+                              orderStatusColour(order.status).name()));
     setButtonBusy(filled, filled == m_create ? u"Crea Ordine Cliente"_s : u"Salva e Chiudi"_s, busy);
 }
 

@@ -1,13 +1,13 @@
 #include "features/customer_orders/ui/customer_order_list_screen.h"
 
 #include "core/utils/italian_format.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/customer_orders/ui/order_card_delegate.h"
 #include "features/customer_orders/ui/order_card_layout.h"
 #include "features/customer_orders/ui/order_status_look.h"
@@ -226,8 +226,12 @@ QListView *CustomerOrderListScreen::buildList(QWidget *parent)
                 case OrderCardAction::changeStatus:
                     openStatusMenu(index, m_list->viewport()->mapToGlobal(button.bottomLeft()));
                     return;
-                case OrderCardAction::printLabel: printLabel(index); return;
-                case OrderCardAction::markArrived: markArrived(index); return;
+                case OrderCardAction::printLabel:
+                    printLabel(index);
+                    return;
+                case OrderCardAction::markArrived:
+                    markArrived(index);
+                    return;
                 }
             });
     connect(m_list, &QListView::customContextMenuRequested, this, [this](QPoint at) {
@@ -361,13 +365,14 @@ QMenu *CustomerOrderListScreen::openActionsMenu(const QModelIndex &index, QPoint
     const QPersistentModelIndex row(index);
     menu->addSeparator();
     if (offersArrival(order)) {
-        QAction *arrived = menu->addAction(korvanIcon(KorvanIcon::inventory, QColor(0xFF009688)), orderArrivalButtonText());
+        QAction *arrived =
+            menu->addAction(korvanIcon(KorvanIcon::inventory, QColor(0xFF009688)), orderArrivalButtonText());
         arrived->setObjectName(u"orderMenuArrived"_s);
         connect(arrived, &QAction::triggered, this, [this, row] { markArrived(row); });
     }
     if (order.id) {
-        QAction *print = menu->addAction(korvanIcon(KorvanIcon::qrCodeScanner, QColor(0xFF009688)),
-                                         u"Stampa etichetta QR"_s);
+        QAction *print =
+            menu->addAction(korvanIcon(KorvanIcon::qrCodeScanner, QColor(0xFF009688)), u"Stampa etichetta QR"_s);
         print->setObjectName(u"orderMenuPrint"_s);
         connect(print, &QAction::triggered, this, [this, row] { printLabel(row); });
     }

@@ -131,9 +131,8 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     const QString destination = order.effectiveContactDestination();
     m_noticeText = boxLabel(page, u"arrivalNoticeText"_s);
     if (MarkOrderArrivedCubit::sendsAutomatically(order)) {
-        m_switch = new QCheckBox(channel.isEmail ? u"Invia avviso Email al cliente"_s
-                                                 : u"Invia avviso WhatsApp al cliente"_s,
-                                 page);
+        m_switch = new QCheckBox(
+            channel.isEmail ? u"Invia avviso Email al cliente"_s : u"Invia avviso WhatsApp al cliente"_s, page);
         m_switch->setObjectName(u"arrivalNoticeSwitch"_s);
         m_switch->setIcon(QIcon(buildContactPreferenceIcon(order.contactPreference, 18)));
         connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { m_cubit->toggleSendAutoNotification(on); });
@@ -146,9 +145,9 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
             m_noticeText->setText(u"Destinatario: "_s + destination);
         }
     } else {
-        m_noticeText->setText(u"Preferenza cliente: "_s + channel.longLabel
-                              + (destination.isEmpty() ? QString() : u" ("_s + destination + u")"_s)
-                              + u". L'avviso andrà effettuato manualmente."_s);
+        m_noticeText->setText(u"Preferenza cliente: "_s + channel.longLabel +
+                              (destination.isEmpty() ? QString() : u" ("_s + destination + u")"_s) +
+                              u". L'avviso andrà effettuato manualmente."_s);
     }
     column->addWidget(m_noticeText);
 
@@ -197,7 +196,8 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
     m_retry = new QPushButton(u"Riprova invio"_s, outcome);
     m_retry->setObjectName(u"arrivalRetry"_s);
     m_retry->setIcon(korvanIcon(KorvanIcon::systemUpdate, QColor(0xFFD32F2F)));
-    connect(m_retry, &QPushButton::clicked, this, [this] { QCoro::connect(m_cubit->retryNotification(), this, [] {}); });
+    connect(m_retry, &QPushButton::clicked, this,
+            [this] { QCoro::connect(m_cubit->retryNotification(), this, [] {}); });
     panel->addWidget(m_retry, 0, Qt::AlignRight);
     column->addWidget(outcome);
 
@@ -232,8 +232,8 @@ void MarkOrderArrivedSheet::confirm()
 void MarkOrderArrivedSheet::render()
 {
     const MarkOrderArrivedState &state = m_cubit->state();
-    const bool completed = state.step == MarkOrderArrivedStep::completed
-                           || state.step == MarkOrderArrivedStep::retryingNotification;
+    const bool completed =
+        state.step == MarkOrderArrivedStep::completed || state.step == MarkOrderArrivedStep::retryingNotification;
     m_pages->setCurrentIndex(completed ? kCompletedPage : kEditingPage);
     setWindowTitle(completed ? u"Ordine segnato come Arrivato!"_s : u"Segna ordine come Arrivato"_s);
     const bool submitting = state.step == MarkOrderArrivedStep::submitting;
@@ -284,8 +284,8 @@ void MarkOrderArrivedSheet::renderOutcome()
     if (!result) {
         colour = QColor(0xFFFFA000);
         const QString destination = order.effectiveContactDestination();
-        m_outcomeTitle->setText(u"Ricordati di avvisare il cliente ("_s + channel.longLabel
-                                + (destination.isEmpty() ? QString() : u": "_s + destination) + u")."_s);
+        m_outcomeTitle->setText(u"Ricordati di avvisare il cliente ("_s + channel.longLabel +
+                                (destination.isEmpty() ? QString() : u": "_s + destination) + u")."_s);
         m_outcomeText->hide();
         m_retry->hide();
     } else if (result->success) {
@@ -299,9 +299,11 @@ void MarkOrderArrivedSheet::renderOutcome()
         colour = QColor(0xFFF44336);
         m_outcomeTitle->setText(result->isNumberNotOnWhatsApp()
                                     ? u"Numero non registrato su WhatsApp"_s
-                                    : u"Avviso "_s + orderNotificationChannelLabel(result->channel) + u" non riuscito"_s);
-        m_outcomeText->setText(result->error.value_or(u"Impossibile inviare l'avviso al cliente."_s)
-                               + u"\nL'ordine rimane segnato \"Da avvisare\" così puoi contattare il cliente manualmente."_s);
+                                    : u"Avviso "_s + orderNotificationChannelLabel(result->channel) +
+                                          u" non riuscito"_s);
+        m_outcomeText->setText(
+            result->error.value_or(u"Impossibile inviare l'avviso al cliente."_s) +
+            u"\nL'ordine rimane segnato \"Da avvisare\" così puoi contattare il cliente manualmente."_s);
         m_outcomeText->show();
         m_retry->show();
     }

@@ -117,7 +117,7 @@ void OrderCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     // wears the focus colour so that the arrows and Enter show where they act.
     const bool focused = option.state.testFlag(QStyle::State_HasFocus);
     const bool pointed = option.state.testFlag(QStyle::State_MouseOver);
-    const QColor border = focused ? option.palette.color(QPalette::Highlight)
+    const QColor border = focused          ? option.palette.color(QPalette::Highlight)
                           : layout.arrived ? QColor(kTeal)
                                            : QColor(128, 128, 128, 70);
     painter->setPen(QPen(border, focused || layout.arrived ? 2 : 1));

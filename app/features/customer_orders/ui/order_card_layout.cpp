@@ -105,12 +105,13 @@ public:
     {
         const QFontMetrics metrics(m_chipFont);
         const QString shown = metrics.elidedText(text, Qt::ElideRight, m_width - 2 * kChipPadding);
-        return OrderCardPiece{.rect = QRect(0, 0, metrics.horizontalAdvance(shown) + 2 * kChipPadding, metrics.height() + 2),
-                              .text = shown,
-                              .font = m_chipFont,
-                              .colour = readableOnAnySurface(swatch),
-                              .chip = true,
-                              .flags = Qt::AlignCenter};
+        return OrderCardPiece{
+            .rect = QRect(0, 0, metrics.horizontalAdvance(shown) + 2 * kChipPadding, metrics.height() + 2),
+            .text = shown,
+            .font = m_chipFont,
+            .colour = readableOnAnySurface(swatch),
+            .chip = true,
+            .flags = Qt::AlignCenter};
     }
 
     // Places the rectangles from the left on lines of the inner width, wrapping where one does not fit;
@@ -255,12 +256,14 @@ OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, cons
         const QRect wrapped = metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, texts.product);
         const int top = bottom + kLineGap;
         const int lineHeight = std::max(wrapped.height(), texts.price.isEmpty() ? 0 : price.rect.height());
-        pieces.push_back(OrderCardPiece{.rect = QRect(kPaddingX, top, room, std::max(wrapped.height(), metrics.height())),
-                                        .text = texts.product,
-                                        .font = card.productFont(),
-                                        .flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap});
+        pieces.push_back(
+            OrderCardPiece{.rect = QRect(kPaddingX, top, room, std::max(wrapped.height(), metrics.height())),
+                           .text = texts.product,
+                           .font = card.productFont(),
+                           .flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap});
         if (!texts.price.isEmpty()) {
-            price.rect.moveTo(kPaddingX + card.width() - price.rect.width(), top + (lineHeight - price.rect.height()) / 2);
+            price.rect.moveTo(kPaddingX + card.width() - price.rect.width(),
+                              top + (lineHeight - price.rect.height()) / 2);
             pieces.push_back(price);
         }
         bottom = top + std::max(lineHeight, metrics.height());
@@ -301,8 +304,9 @@ OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, cons
 QString orderCardText(const CustomerOrderModel &order)
 {
     const CardTexts texts = textsOf(order);
-    QStringList lines{texts.date, texts.store, texts.notice, customerOrderStatusLabel(order.status), texts.product,
-                      texts.price, texts.customer, texts.channel, texts.code, texts.deposit};
+    QStringList lines{texts.date,    texts.store,  texts.notice,   customerOrderStatusLabel(order.status),
+                      texts.product, texts.price,  texts.customer, texts.channel,
+                      texts.code,    texts.deposit};
     lines.append(texts.tags);
     if (offersArrival(order))
         lines.append(orderArrivalButtonText());

@@ -1,7 +1,7 @@
 #include "features/customer_orders/ui/order_checkout_banner.h"
 
-#include "core/theme/colour_contrast.h"
 #include "core/enums_and_consts/contact_preference.h"
+#include "core/theme/colour_contrast.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
@@ -125,7 +125,10 @@ void OrderCheckoutBanner::present(const CustomerOrderModel &order, const Checkou
     const bool delivered = order.status == CustomerOrderStatus::delivered;
     const QColor tint = delivered ? kGreen : kTeal;
     setStyleSheet(u"QFrame#orderCheckoutBanner { background: rgba(%1, %2, %3, 28); border: 1px solid %4;"
-                  " border-radius: 12px; }"_s.arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.name()));
+                  " border-radius: 12px; }"_s.arg(tint.red())
+                      .arg(tint.green())
+                      .arg(tint.blue())
+                      .arg(tint.name()));
     m_title->setText(delivered ? u"ORDINE GIÀ CONSEGNATO AL CLIENTE"_s : u"RIEPILOGO CASSA & CONSEGNA AL CLIENTE"_s);
     m_title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableOnAnySurface(tint).name()));
     m_customer->setText(order.customer ? order.customer->name : u"Cliente sconosciuto"_s);
@@ -140,8 +143,8 @@ void OrderCheckoutBanner::present(const CustomerOrderModel &order, const Checkou
     m_amountValue->setText(figures.price > 0 ? formatEuro(figures.remaining()) : u"Prezzo non impostato"_s);
     m_buttons->setVisible(!delivered);
     const ContactPreferenceInfo &channel = contactPreferenceInfo(order.contactPreference);
-    m_contact->setText((order.customerNotified ? u"Ricontatta ("_s : u"Avvisa Cliente ("_s) + channel.shortLabel
-                       + u")"_s);
+    m_contact->setText((order.customerNotified ? u"Ricontatta ("_s : u"Avvisa Cliente ("_s) + channel.shortLabel +
+                       u")"_s);
     m_contact->setIcon(QIcon(buildContactPreferenceIcon(order.contactPreference, 18)));
     setVisible(true);
 }

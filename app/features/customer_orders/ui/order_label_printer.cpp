@@ -17,7 +17,8 @@ bool OrderLabelPrinter::print(QWidget *parent, const OrderLabelContent &label)
     return printLabel(parent, label);
 }
 
-std::shared_ptr<OrderLabelPrinter> OrderLabelPrinter::forThisRun(std::shared_ptr<const CustomerOrderLabelPdfService> labels)
+std::shared_ptr<OrderLabelPrinter>
+OrderLabelPrinter::forThisRun(std::shared_ptr<const CustomerOrderLabelPdfService> labels)
 {
     const QString file = qEnvironmentVariable("KORVAN_LABEL_PRINT_FILE");
     if (!file.isEmpty())

@@ -15,16 +15,17 @@ class PrintTarget;
 class OrderLabelPrinter
 {
 public:
-    explicit OrderLabelPrinter(std::shared_ptr<const CustomerOrderLabelPdfService> labels)
-        : m_labels(std::move(labels))
-    {}
+    explicit OrderLabelPrinter(std::shared_ptr<const CustomerOrderLabelPdfService> labels) : m_labels(std::move(labels))
+    {
+    }
     virtual ~OrderLabelPrinter() = default;
 
     // True when the label went to the printer; false for an order without id, a cancelled dialog or a refusal.
     bool print(QWidget *parent, const OrderLabelContent &label);
 
     // The file printer when KORVAN_LABEL_PRINT_FILE is set, else the print dialog.
-    [[nodiscard]] static std::shared_ptr<OrderLabelPrinter> forThisRun(std::shared_ptr<const CustomerOrderLabelPdfService> labels);
+    [[nodiscard]] static std::shared_ptr<OrderLabelPrinter>
+    forThisRun(std::shared_ptr<const CustomerOrderLabelPdfService> labels);
 
 protected:
     virtual bool printLabel(QWidget *parent, const OrderLabelContent &label) = 0;
@@ -50,9 +51,9 @@ class FileOrderLabelPrinter final : public OrderLabelPrinter
 {
 public:
     FileOrderLabelPrinter(std::shared_ptr<const CustomerOrderLabelPdfService> labels, QString path)
-        : OrderLabelPrinter(std::move(labels))
-        , m_path(std::move(path))
-    {}
+        : OrderLabelPrinter(std::move(labels)), m_path(std::move(path))
+    {
+    }
 
 protected:
     bool printLabel(QWidget *parent, const OrderLabelContent &label) override;

@@ -13,8 +13,8 @@ OrderScreenServices orderScreenServicesFromRegistry()
     return {
         .printLabel =
             [](QWidget *parent, const CustomerOrderModel &order) {
-                (void)sl().get<OrderLabelPrinter>()->print(
-                    parent, OrderLabelContent::of(order, *sl().get<PublicAddress>()));
+                (void)sl().get<OrderLabelPrinter>()->print(parent,
+                                                           OrderLabelContent::of(order, *sl().get<PublicAddress>()));
             },
         .links = sl().get<UrlLauncher>(),
         .stores = [] { return sl().get<StoreCubit>()->state().stores; },

@@ -5,8 +5,8 @@
 #include "features/master_data/store/models/store_model.h"
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;

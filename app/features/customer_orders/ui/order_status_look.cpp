@@ -10,11 +10,16 @@ namespace {
 QColor swatchOf(CustomerOrderStatus status)
 {
     switch (status) {
-    case CustomerOrderStatus::toOrder: return QColor(0xFFFF5722);
-    case CustomerOrderStatus::ordered: return QColor(0xFF2196F3);
-    case CustomerOrderStatus::arrived: return QColor(0xFF009688);
-    case CustomerOrderStatus::delivered: return QColor(0xFF4CAF50);
-    case CustomerOrderStatus::cancelled: return QColor(0xFF9E9E9E);
+    case CustomerOrderStatus::toOrder:
+        return QColor(0xFFFF5722);
+    case CustomerOrderStatus::ordered:
+        return QColor(0xFF2196F3);
+    case CustomerOrderStatus::arrived:
+        return QColor(0xFF009688);
+    case CustomerOrderStatus::delivered:
+        return QColor(0xFF4CAF50);
+    case CustomerOrderStatus::cancelled:
+        return QColor(0xFF9E9E9E);
     }
     return QColor(0xFF9E9E9E);
 }
@@ -29,11 +34,16 @@ QColor orderStatusColour(CustomerOrderStatus status)
 KorvanIcon orderStatusIcon(CustomerOrderStatus status)
 {
     switch (status) {
-    case CustomerOrderStatus::toOrder: return KorvanIcon::addAlert;
-    case CustomerOrderStatus::ordered: return KorvanIcon::hourglass;
-    case CustomerOrderStatus::arrived: return KorvanIcon::inventory;
-    case CustomerOrderStatus::delivered: return KorvanIcon::check;
-    case CustomerOrderStatus::cancelled: return KorvanIcon::close;
+    case CustomerOrderStatus::toOrder:
+        return KorvanIcon::addAlert;
+    case CustomerOrderStatus::ordered:
+        return KorvanIcon::hourglass;
+    case CustomerOrderStatus::arrived:
+        return KorvanIcon::inventory;
+    case CustomerOrderStatus::delivered:
+        return KorvanIcon::check;
+    case CustomerOrderStatus::cancelled:
+        return KorvanIcon::close;
     }
     return KorvanIcon::info;
 }

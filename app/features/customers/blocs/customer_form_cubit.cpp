@@ -18,9 +18,8 @@ CustomerModel withFields(CustomerModel customer, const CustomerFields &fields)
 {
     return copyWith(std::move(customer), &CustomerModel::name, fields.name, &CustomerModel::phoneNumber,
                     fields.phoneNumber, &CustomerModel::alternativePhoneNumber, fields.alternativePhoneNumber,
-                    &CustomerModel::email, fields.email, &CustomerModel::note, fields.note,
-                    &CustomerModel::isBusiness, fields.isBusiness, &CustomerModel::fiscalCode,
-                    normalisedFiscalCode(fields.fiscalCode));
+                    &CustomerModel::email, fields.email, &CustomerModel::note, fields.note, &CustomerModel::isBusiness,
+                    fields.isBusiness, &CustomerModel::fiscalCode, normalisedFiscalCode(fields.fiscalCode));
 }
 
 } // namespace

@@ -46,8 +46,8 @@ QCoro::Task<std::vector<CustomerModel>> CustomerRepository::searchCustomers(QStr
     // Quoted by the encoder, so a comma, dot, bracket or double quote in the text is matched literally
     // instead of reshaping the filter.
     const QString pattern = u"*"_s + query + u"*"_s;
-    const QString either = supabase::postgrest::condition(u"name"_s, u"ilike"_s, pattern) + u","_s
-                           + supabase::postgrest::condition(u"phone_number"_s, u"ilike"_s, pattern);
+    const QString either = supabase::postgrest::condition(u"name"_s, u"ilike"_s, pattern) + u","_s +
+                           supabase::postgrest::condition(u"phone_number"_s, u"ilike"_s, pattern);
     const TableRepository<CustomerModel>::Query shape = [companyId, either](supabase::QueryBuilder builder) {
         return builder.eq(u"company_id"_s, companyId).orFilter(either).limit(kSearchLimit);
     };

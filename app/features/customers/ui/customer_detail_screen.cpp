@@ -114,9 +114,9 @@ QWidget *CustomerDetailScreen::buildDocuments()
     column->addWidget(m_qrError);
     connect(m_qr, &QPushButton::clicked, this, [this] { showQr(); });
 
-    m_filesCard = new SharedAttachmentsSection(
-        {.parentId = m_customer.id, .label = m_customer.name, .customerId = m_customer.id}, m_services.files,
-        m_services.attachments, box);
+    m_filesCard =
+        new SharedAttachmentsSection({.parentId = m_customer.id, .label = m_customer.name, .customerId = m_customer.id},
+                                     m_services.files, m_services.attachments, box);
     column->addWidget(m_filesCard, 1);
     // The page's own buttons drive the files card, so picking and deleting follow one road.
     connect(m_upload, &QPushButton::clicked, m_filesCard->addFilesButton(), &QPushButton::click);
@@ -136,18 +136,18 @@ void CustomerDetailScreen::showQr()
     m_qr->setEnabled(false);
     m_qrError->hide();
     QCoro::connect(linkOrFailure(m_services.uploadLink), this, [this](const std::pair<QUrl, QString> &answer) {
-            m_qr->setEnabled(true);
-            if (!answer.first.isValid()) {
-                m_qrError->setText(answer.second);
-                m_qrError->show();
-                return;
-            }
-            auto *dialog = new QrUploadDialog(answer.first.toString(), u"Scatta per "_s + m_customer.name,
-                                              m_services.files, this);
-            dialog->setObjectName(u"customerQrDialog"_s);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->open();
-        });
+        m_qr->setEnabled(true);
+        if (!answer.first.isValid()) {
+            m_qrError->setText(answer.second);
+            m_qrError->show();
+            return;
+        }
+        auto *dialog =
+            new QrUploadDialog(answer.first.toString(), u"Scatta per "_s + m_customer.name, m_services.files, this);
+        dialog->setObjectName(u"customerQrDialog"_s);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 }
 
 QrUploadDialog *CustomerDetailScreen::qrDialog() const

@@ -15,6 +15,7 @@ class CustomerFormCubit;
 // The customer form, with the customer's files, over the page that asked for it; onClosed receives the
 // stored customer, or none when the form was left without saving.
 void openCustomerFormDialog(QWidget *parent, std::shared_ptr<CustomerFormCubit> cubit, const CustomerModel &customer,
-                            CustomerFormScreen::Files files, std::function<void(std::optional<CustomerModel>)> onClosed);
+                            CustomerFormScreen::Files files,
+                            std::function<void(std::optional<CustomerModel>)> onClosed);
 
 } // namespace korvan

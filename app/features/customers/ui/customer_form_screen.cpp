@@ -10,9 +10,9 @@
 #include "features/customers/blocs/customer_form_cubit.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,7 +31,8 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
     const bool opened = customer.has_value();
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    m_bar = new PageAppBar(u"Nuovo Cliente"_s, [this] { m_close(std::nullopt); }, this);
+    m_bar = new PageAppBar(
+        u"Nuovo Cliente"_s, [this] { m_close(std::nullopt); }, this);
     page->addWidget(m_bar);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -53,11 +54,14 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
         column->addWidget(text);
         return text;
     };
-    m_name = field({.label = u"Nome Completo"_s, .prefixIcon = KorvanIcon::person, .autofocus = true,
+    m_name = field({.label = u"Nome Completo"_s,
+                    .prefixIcon = KorvanIcon::person,
+                    .autofocus = true,
                     .keyboardType = KeyboardType::name});
-    m_phone = field({.label = u"Telefono Principale"_s, .prefixIcon = KorvanIcon::phone,
-                     .keyboardType = KeyboardType::phone});
-    m_alternative = field({.label = u"Recapito Alternativo"_s, .prefixIcon = KorvanIcon::phoneForwarded,
+    m_phone = field(
+        {.label = u"Telefono Principale"_s, .prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone});
+    m_alternative = field({.label = u"Recapito Alternativo"_s,
+                           .prefixIcon = KorvanIcon::phoneForwarded,
                            .keyboardType = KeyboardType::phone});
     m_email = field({.label = u"Email"_s, .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress});
     m_fiscalCode = field(fiscalCodeFieldOptions(u"Partita IVA / Codice Fiscale"_s));
@@ -71,12 +75,12 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
         column->addWidget(divider);
         const std::optional<QString> id = customer ? customer->id : customerId;
         // A new customer is saved first when the phone or the computer's files need its id.
-        m_filesCard = new SharedAttachmentsSection(
-            {.parentId = id,
-             .label = u"Cliente_sconosciuto"_s,
-             .onQuickSave = id ? QuickSave() : QuickSave([this] { return quickSave(); }),
-             .customerId = id},
-            m_files.holder, m_files.services, body);
+        m_filesCard =
+            new SharedAttachmentsSection({.parentId = id,
+                                          .label = u"Cliente_sconosciuto"_s,
+                                          .onQuickSave = id ? QuickSave() : QuickSave([this] { return quickSave(); }),
+                                          .customerId = id},
+                                         m_files.holder, m_files.services, body);
         column->addWidget(m_filesCard);
     }
     m_save = new QPushButton(opened ? u"AGGIORNA"_s : u"SALVA"_s, body);

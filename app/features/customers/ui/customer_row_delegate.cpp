@@ -36,7 +36,8 @@ QStyleOptionToolButton CustomerRowDelegate::editButtonOption(const QRect &rowRec
 std::vector<PaintedButton> CustomerRowDelegate::buttons(const QRect &rowRect, const QModelIndex &,
                                                         const QWidget *view) const
 {
-    return {PaintedButton{.rect = editButtonRect(rowRect, view), .toolTip = u"Modifica"_s, .name = u"customerRowEdit"_s}};
+    return {
+        PaintedButton{.rect = editButtonRect(rowRect, view), .toolTip = u"Modifica"_s, .name = u"customerRowEdit"_s}};
 }
 
 QRect CustomerRowDelegate::editButtonRect(const QRect &rowRect, const QWidget *view)

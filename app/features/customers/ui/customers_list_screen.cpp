@@ -41,7 +41,8 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     body->setContentsMargins(16, 8, 16, 16);
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(u"Cerca cliente per nome o telefono..."_s);
-    m_search->addAction(korvanIcon(KorvanIcon::search, palette().color(QPalette::Text), 18), QLineEdit::LeadingPosition);
+    m_search->addAction(korvanIcon(KorvanIcon::search, palette().color(QPalette::Text), 18),
+                        QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_hasCompany)
             m_cubit->searchCustomers(text);
@@ -115,8 +116,8 @@ void CustomersListScreen::edit(CustomerModel customer)
 bool CustomersListScreen::eventFilter(QObject *watched, QEvent *event)
 {
     // F2, the usual key to edit the current item, edits the current row's customer.
-    if (watched == m_list && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
         if (const QModelIndex current = m_list->currentIndex(); current.isValid())
             edit(m_rows->row(current.row()));
         return true;

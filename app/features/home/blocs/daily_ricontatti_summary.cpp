@@ -11,14 +11,13 @@ using namespace Qt::Literals::StringLiterals;
 
 int ricontattoLineCount(const OperationModel &operation)
 {
-    return int(std::count_if(operation.details.begin(), operation.details.end(), [](const OperationDetailModel &line) {
-        return line.type == OperationType::ricontatto;
-    }));
+    return int(std::count_if(operation.details.begin(), operation.details.end(),
+                             [](const OperationDetailModel &line) { return line.type == OperationType::ricontatto; }));
 }
 
 std::vector<StaffDailyRicontattiSummary> summariseRicontatti(const std::vector<StaffMemberModel> &staff,
-                                                            const QHash<QString, int> &monthCounts,
-                                                            const QList<OperationModel> &todayOperations)
+                                                             const QHash<QString, int> &monthCounts,
+                                                             const QList<OperationModel> &todayOperations)
 {
     QList<OperationModel> withCallBacks;
     for (const OperationModel &operation : todayOperations) {
@@ -26,8 +25,10 @@ std::vector<StaffDailyRicontattiSummary> summariseRicontatti(const std::vector<S
             withCallBacks.append(operation);
     }
     const auto summaryOf = [&](const QString &id, QString name, std::optional<QString> jobTitle, SystemRole role) {
-        StaffDailyRicontattiSummary summary{.staffId = id, .staffName = std::move(name),
-                                            .jobTitle = std::move(jobTitle), .systemRole = role,
+        StaffDailyRicontattiSummary summary{.staffId = id,
+                                            .staffName = std::move(name),
+                                            .jobTitle = std::move(jobTitle),
+                                            .systemRole = role,
                                             .monthCount = monthCounts.value(id, 0)};
         for (const OperationModel &operation : withCallBacks) {
             if (operation.staffId.value_or(QString()) != id)

@@ -49,19 +49,21 @@ DashboardRicontattiSources DashboardRicontattiSources::over(std::shared_ptr<Oper
                                                             std::shared_ptr<StaffRepository> staff)
 {
     return {
-        .staff = [staff](QString companyId, QString storeId) {
-            return staff->getStaffMembers(std::move(companyId), std::move(storeId));
-        },
-        .monthCounts = [operations](QString companyId, QDate month, QString storeId) {
-            return operations->getMonthlyRicontattiCountsByStaff(std::move(companyId), month, std::move(storeId));
-        },
-        .todayOperations = [operations](QString companyId, QString storeId, DateTimeRange today) {
-            return readToday(operations, std::move(companyId), std::move(storeId), std::move(today));
-        },
-        .changeStream = [operations](QObject *receiver, std::function<void()> onChange) {
-            return QObject::connect(operations.get(), &OperationsRepository::onOperationsChanged, receiver,
-                                    std::move(onChange));
-        },
+        .staff = [staff](QString companyId,
+                         QString storeId) { return staff->getStaffMembers(std::move(companyId), std::move(storeId)); },
+        .monthCounts =
+            [operations](QString companyId, QDate month, QString storeId) {
+                return operations->getMonthlyRicontattiCountsByStaff(std::move(companyId), month, std::move(storeId));
+            },
+        .todayOperations =
+            [operations](QString companyId, QString storeId, DateTimeRange today) {
+                return readToday(operations, std::move(companyId), std::move(storeId), std::move(today));
+            },
+        .changeStream =
+            [operations](QObject *receiver, std::function<void()> onChange) {
+                return QObject::connect(operations.get(), &OperationsRepository::onOperationsChanged, receiver,
+                                        std::move(onChange));
+            },
     };
 }
 
@@ -69,8 +71,11 @@ DashboardDailyRicontattiCubit::DashboardDailyRicontattiCubit(DashboardRicontatti
                                                              std::shared_ptr<Clock> clock,
                                                              std::optional<QString> companyId,
                                                              std::optional<QString> storeId, QObject *parent)
-    : Cubit(DashboardDailyRicontattiState{.date = clock->now()}, parent), m_sources(std::move(sources)),
-      m_clock(std::move(clock)), m_companyId(std::move(companyId)), m_storeId(std::move(storeId))
+    : Cubit(DashboardDailyRicontattiState{.date = clock->now()}, parent),
+      m_sources(std::move(sources)),
+      m_clock(std::move(clock)),
+      m_companyId(std::move(companyId)),
+      m_storeId(std::move(storeId))
 {
 }
 

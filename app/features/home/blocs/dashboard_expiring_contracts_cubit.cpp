@@ -17,9 +17,9 @@ QCoro::Task<std::vector<OperationModel>> readExpiring(std::shared_ptr<Operations
 
 } // namespace
 
-DashboardExpiringContractsCubit::Sources DashboardExpiringContractsCubit::over(
-    std::shared_ptr<OperationsRepository> repository, std::optional<QString> companyId,
-    std::optional<QString> storeId)
+DashboardExpiringContractsCubit::Sources
+DashboardExpiringContractsCubit::over(std::shared_ptr<OperationsRepository> repository,
+                                      std::optional<QString> companyId, std::optional<QString> storeId)
 {
     Sources sources = operationCardSources(repository);
     if (presentId(companyId)) {

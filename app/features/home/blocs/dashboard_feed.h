@@ -7,7 +7,9 @@
 #include <functional>
 #include <optional>
 
-namespace supabase { class TableStream; }
+namespace supabase {
+class TableStream;
+}
 
 namespace korvan {
 

@@ -72,7 +72,9 @@ public:
     static constexpr std::chrono::seconds kRetryAfterFailure{30};
 
     DashboardListCubit(Sources sources, std::shared_ptr<Clock> clock, QObject *parent = nullptr)
-        : Cubit<State>(State{}, parent), m_sources(std::move(sources)), m_clock(std::move(clock)),
+        : Cubit<State>(State{}, parent),
+          m_sources(std::move(sources)),
+          m_clock(std::move(clock)),
           m_coalesce(m_clock->createTimer([this] { (void)loadSilently(); })),
           m_refresh(m_clock->createTimer([this] { refreshTick(); }))
     {

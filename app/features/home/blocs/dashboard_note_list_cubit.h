@@ -23,8 +23,8 @@ public:
     using DashboardListCubit::DashboardListCubit;
 
     // The feeds are followed only with both ids; the read itself uses the session's.
-    [[nodiscard]] static Sources over(std::shared_ptr<NotesRepository> repository,
-                                      std::optional<QString> companyId, std::optional<QString> staffId);
+    [[nodiscard]] static Sources over(std::shared_ptr<NotesRepository> repository, std::optional<QString> companyId,
+                                      std::optional<QString> staffId);
 };
 
 } // namespace korvan

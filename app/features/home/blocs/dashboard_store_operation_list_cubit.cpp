@@ -32,9 +32,9 @@ DashboardSources<OperationModel> operationCardSources(std::shared_ptr<Operations
     };
 }
 
-DashboardStoreOperationListCubit::Sources DashboardStoreOperationListCubit::over(
-    std::shared_ptr<OperationsRepository> repository, std::optional<QString> companyId,
-    std::optional<QString> storeId)
+DashboardStoreOperationListCubit::Sources
+DashboardStoreOperationListCubit::over(std::shared_ptr<OperationsRepository> repository,
+                                       std::optional<QString> companyId, std::optional<QString> storeId)
 {
     Sources sources = operationCardSources(repository);
     if (presentId(companyId) && presentId(storeId))

@@ -23,8 +23,8 @@ public:
 
     // Without a company nothing is read; without a store the company's tickets are read and no realtime
     // feed is opened.
-    [[nodiscard]] static Sources over(std::shared_ptr<TicketRepository> repository,
-                                      std::optional<QString> companyId, std::optional<QString> storeId);
+    [[nodiscard]] static Sources over(std::shared_ptr<TicketRepository> repository, std::optional<QString> companyId,
+                                      std::optional<QString> storeId);
 };
 
 } // namespace korvan

@@ -25,8 +25,8 @@ public:
 
     // Without a staff member there is nobody's tasks to show: nothing is asked and the list is empty,
     // never the whole company's.
-    [[nodiscard]] static Sources over(std::shared_ptr<TasksRepository> repository,
-                                      std::optional<QString> companyId, std::optional<QString> staffId);
+    [[nodiscard]] static Sources over(std::shared_ptr<TasksRepository> repository, std::optional<QString> companyId,
+                                      std::optional<QString> staffId);
 };
 
 } // namespace korvan

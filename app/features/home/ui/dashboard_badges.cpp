@@ -69,10 +69,9 @@ QStringList operationTypeBadges(const OperationModel &operation)
 QColor operationBadgeColour(const QString &text)
 {
     static const QHash<QString, QRgb> colours{
-        {u"FIN"_s, 0x673AB7},         {u"FINANZIAMENTO"_s, 0x673AB7}, {u"TELEPASS"_s, 0xFF8F00},
-        {u"ENERGY"_s, 0xEF6C00},      {u"ENERGIA"_s, 0xEF6C00},       {u"ENTERTAINMENT"_s, 0xC2185B},
-        {u"AL"_s, 0x3F51B5},          {u"MNP"_s, 0x3F51B5},           {u"NIP"_s, 0x0097A7},
-        {u"FWA"_s, 0x0097A7},         {u"FIBRA"_s, 0x1565C0},         {u"MOBILE"_s, 0x1565C0},
+        {u"FIN"_s, 0x673AB7},     {u"FINANZIAMENTO"_s, 0x673AB7}, {u"TELEPASS"_s, 0xFF8F00}, {u"ENERGY"_s, 0xEF6C00},
+        {u"ENERGIA"_s, 0xEF6C00}, {u"ENTERTAINMENT"_s, 0xC2185B}, {u"AL"_s, 0x3F51B5},       {u"MNP"_s, 0x3F51B5},
+        {u"NIP"_s, 0x0097A7},     {u"FWA"_s, 0x0097A7},           {u"FIBRA"_s, 0x1565C0},    {u"MOBILE"_s, 0x1565C0},
     };
     return QColor(colours.value(text.toUpper(), 0x607D8B));
 }

@@ -1,8 +1,8 @@
 #include "features/home/ui/dashboard_daily_ricontatti_card.h"
 
-#include "core/theme/colour_contrast.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/routes/app_router.h"
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/elided_label.h"
@@ -69,8 +69,8 @@ QString ricontattiZeroWarning(int staffAtZero)
 {
     if (staffAtZero <= 0)
         return {};
-    return u"%1 %2 ancora raccolto alcun ricontatto oggi."_s.arg(staffAtZero).arg(
-        staffAtZero == 1 ? u"addetto non ha"_s : u"addetti non hanno"_s);
+    return u"%1 %2 ancora raccolto alcun ricontatto oggi."_s.arg(staffAtZero)
+        .arg(staffAtZero == 1 ? u"addetto non ha"_s : u"addetti non hanno"_s);
 }
 
 DashboardDailyRicontattiCard::DashboardDailyRicontattiCard(AppRouter &router, std::shared_ptr<SessionCubit> session,
@@ -237,17 +237,17 @@ QWidget *DashboardDailyRicontattiCard::memberItem(const StaffDailyRicontattiSumm
     const QColor colour = readableHue(hue, this);
     QPushButton *item = cardRow(u"ricontattiMember"_s, parent);
     item->setFixedHeight(oneColumn ? 86 : 104);
-    item->setStyleSheet(u"QPushButton#ricontattiMember { border: 1px solid %1; border-radius: 10px; }"_s.arg(
-        hue.name()));
+    item->setStyleSheet(
+        u"QPushButton#ricontattiMember { border: 1px solid %1; border-radius: 10px; }"_s.arg(hue.name()));
     auto *line = new QHBoxLayout(item);
     QLabel *avatar = named(new QLabel(staffInitials(summary.staffName), item), u"ricontattiInitials"_s);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(u"border-radius: 20px; color: %1; font-weight: bold; background: rgba(%2,%3,%4,40);"_s
-                              .arg(colour.name())
-                              .arg(hue.red())
-                              .arg(hue.green())
-                              .arg(hue.blue()));
+    avatar->setStyleSheet(
+        u"border-radius: 20px; color: %1; font-weight: bold; background: rgba(%2,%3,%4,40);"_s.arg(colour.name())
+            .arg(hue.red())
+            .arg(hue.green())
+            .arg(hue.blue()));
     line->addWidget(avatar);
     auto *texts = new QVBoxLayout;
     auto *name = new ElidedLabel(summary.staffName, item);
@@ -263,10 +263,9 @@ QWidget *DashboardDailyRicontattiCard::memberItem(const StaffDailyRicontattiSumm
     texts->addWidget(status);
     line->addLayout(texts, 1);
     auto *figures = new QVBoxLayout;
-    QLabel *today = named(new QLabel(u"<span style='font-size:22px;font-weight:bold'>%1</span> oggi"_s.arg(
-                                         summary.todayCount),
-                                     item),
-                          u"ricontattiMemberToday"_s);
+    QLabel *today = named(
+        new QLabel(u"<span style='font-size:22px;font-weight:bold'>%1</span> oggi"_s.arg(summary.todayCount), item),
+        u"ricontattiMemberToday"_s);
     figures->addWidget(today, 0, Qt::AlignRight);
     figures->addWidget(named(new QLabel(u"(mese: %1)"_s.arg(summary.monthCount), item), u"ricontattiMemberMonth"_s), 0,
                        Qt::AlignRight);
@@ -279,13 +278,13 @@ void DashboardDailyRicontattiCard::memberTapped(const StaffDailyRicontattiSummar
 {
     if (summary.todayOperations.isEmpty()) {
         SnackBar::show(this,
-                       u"%1 non ha ancora registrato ricontatti oggi (%2 nel mese)."_s.arg(summary.staffName).arg(
-                           summary.monthCount),
+                       u"%1 non ha ancora registrato ricontatti oggi (%2 nel mese)."_s.arg(summary.staffName)
+                           .arg(summary.monthCount),
                        QColor(0x455A64), std::chrono::seconds(2));
         return;
     }
-    RicontattiMemberSheet sheet(summary, [this](const OperationModel &operation) { openOperation(m_router, operation); },
-                                this);
+    RicontattiMemberSheet sheet(
+        summary, [this](const OperationModel &operation) { openOperation(m_router, operation); }, this);
     sheet.exec();
 }
 

@@ -23,13 +23,16 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-DashboardExpiringContractsCard::DashboardExpiringContractsCard(
-    AppRouter &router, std::shared_ptr<DashboardExpiringContractsCubit> holder, std::shared_ptr<Clock> clock,
-    QWidget *parent)
-    : DashboardCardFrame(u"dashboardExpiringContractsCard"_s, u"Contratti in scadenza"_s,
-                         korvanIconPixmap(KorvanIcon::hourglass, 22, QColor(0xFF9800)),
-                         [&router] { router.pushNamed(u"operations"_s); }, parent),
-      m_router(router), m_holder(std::move(holder)), m_clock(std::move(clock))
+DashboardExpiringContractsCard::DashboardExpiringContractsCard(AppRouter &router,
+                                                               std::shared_ptr<DashboardExpiringContractsCubit> holder,
+                                                               std::shared_ptr<Clock> clock, QWidget *parent)
+    : DashboardCardFrame(
+          u"dashboardExpiringContractsCard"_s, u"Contratti in scadenza"_s,
+          korvanIconPixmap(KorvanIcon::hourglass, 22, QColor(0xFF9800)),
+          [&router] { router.pushNamed(u"operations"_s); }, parent),
+      m_router(router),
+      m_holder(std::move(holder)),
+      m_clock(std::move(clock))
 {
     connect(m_holder.get(), &StateHolder::changed, this, [this] { render(); });
     followKorvanTheme(*this, [this] { render(); });

@@ -15,8 +15,8 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-bool fillListCardStatus(QVBoxLayout &body, QWidget &card, DashboardListStatus status, bool empty,
-                        const QString &prefix, const QString &emptyText)
+bool fillListCardStatus(QVBoxLayout &body, QWidget &card, DashboardListStatus status, bool empty, const QString &prefix,
+                        const QString &emptyText)
 {
     switch (status) {
     case DashboardListStatus::initial:
@@ -83,12 +83,12 @@ QLabel *colourBadge(const QString &text, const QColor &hue, QWidget *parent)
     const QColor colour = readableHue(hue, parent);
     auto *badge = new QLabel(text, parent);
     badge->setObjectName(u"dashboardBadge"_s);
-    badge->setStyleSheet(u"QLabel { color: %1; background: rgba(%2,%3,%4,30); border: 1px solid %1; "
-                         "border-radius: 4px; padding: 1px 4px; font-weight: bold; font-size: 11px; }"_s
-                             .arg(colour.name())
-                             .arg(hue.red())
-                             .arg(hue.green())
-                             .arg(hue.blue()));
+    badge->setStyleSheet(
+        u"QLabel { color: %1; background: rgba(%2,%3,%4,30); border: 1px solid %1; "
+        "border-radius: 4px; padding: 1px 4px; font-weight: bold; font-size: 11px; }"_s.arg(colour.name())
+            .arg(hue.red())
+            .arg(hue.green())
+            .arg(hue.blue()));
     return badge;
 }
 

@@ -43,10 +43,12 @@ QCoro::Task<> createNoteAndOpen(AppRouter &router, QWidget *context, DashboardNo
 
 DashboardNoteListCard::DashboardNoteListCard(AppRouter &router, std::shared_ptr<DashboardNoteListCubit> holder,
                                              CreateNote createNote, QWidget *parent)
-    : DashboardCardFrame(u"dashboardNoteListCard"_s, u"Le mie Note"_s,
-                         korvanIconPixmap(KorvanIcon::edit, 22, QColor(0xFBC02D)),
-                         [&router] { router.pushNamed(u"notes"_s); }, parent),
-      m_router(router), m_holder(std::move(holder)), m_createNote(std::move(createNote))
+    : DashboardCardFrame(
+          u"dashboardNoteListCard"_s, u"Le mie Note"_s, korvanIconPixmap(KorvanIcon::edit, 22, QColor(0xFBC02D)),
+          [&router] { router.pushNamed(u"notes"_s); }, parent),
+      m_router(router),
+      m_holder(std::move(holder)),
+      m_createNote(std::move(createNote))
 {
     connect(m_holder.get(), &StateHolder::changed, this, [this] { render(); });
     followKorvanTheme(*this, [this] { render(); });
@@ -90,8 +92,9 @@ QWidget *DashboardNoteListCard::postIt(const NoteModel &note, QWidget *parent)
     box->setObjectName(u"notePostIt"_s);
     box->setFixedWidth(kPostItWidth);
     box->setMinimumHeight(120);
-    box->setStyleSheet(u"QPushButton#notePostIt { background: %1; border: none; border-radius: 8px; text-align: left; }"_s
-                           .arg(note.displayColor().name()));
+    box->setStyleSheet(
+        u"QPushButton#notePostIt { background: %1; border: none; border-radius: 8px; text-align: left; }"_s.arg(
+            note.displayColor().name()));
     auto *shadow = new QGraphicsDropShadowEffect(box);
     shadow->setBlurRadius(6);
     shadow->setOffset(0, 2);

@@ -23,10 +23,12 @@ using namespace Qt::Literals::StringLiterals;
 DashboardStoreTicketListCard::DashboardStoreTicketListCard(AppRouter &router,
                                                            std::shared_ptr<DashboardStoreTicketListCubit> holder,
                                                            QWidget *parent)
-    : DashboardCardFrame(u"dashboardTicketListCard"_s, u"Ticket recenti"_s,
-                         korvanIconPixmap(KorvanIcon::settings, 22, QColor(0x2196F3)),
-                         [&router] { router.pushNamed(u"tickets"_s); }, parent),
-      m_router(router), m_holder(std::move(holder))
+    : DashboardCardFrame(
+          u"dashboardTicketListCard"_s, u"Ticket recenti"_s,
+          korvanIconPixmap(KorvanIcon::settings, 22, QColor(0x2196F3)), [&router] { router.pushNamed(u"tickets"_s); },
+          parent),
+      m_router(router),
+      m_holder(std::move(holder))
 {
     connect(m_holder.get(), &StateHolder::changed, this, [this] { render(); });
     followKorvanTheme(*this, [this] { render(); });

@@ -28,10 +28,12 @@ QString shortDueDate(const QDateTime &due)
 
 DashboardTaskListCard::DashboardTaskListCard(AppRouter &router, std::shared_ptr<DashboardTaskListCubit> holder,
                                              std::shared_ptr<Clock> clock, QWidget *parent)
-    : DashboardCardFrame(u"dashboardTaskListCard"_s, u"I Miei Task"_s,
-                         korvanIconPixmap(KorvanIcon::check, 22, QColor(0xFF9800)),
-                         [&router] { router.pushNamed(u"tasks"_s); }, parent),
-      m_router(router), m_holder(std::move(holder)), m_clock(std::move(clock))
+    : DashboardCardFrame(
+          u"dashboardTaskListCard"_s, u"I Miei Task"_s, korvanIconPixmap(KorvanIcon::check, 22, QColor(0xFF9800)),
+          [&router] { router.pushNamed(u"tasks"_s); }, parent),
+      m_router(router),
+      m_holder(std::move(holder)),
+      m_clock(std::move(clock))
 {
     connect(m_holder.get(), &StateHolder::changed, this, [this] { render(); });
     followKorvanTheme(*this, [this] { render(); });

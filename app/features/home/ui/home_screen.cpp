@@ -1,10 +1,10 @@
 #include "features/home/ui/home_screen.h"
 
-#include "core/theme/colour_contrast.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/logging/log.h"
 #include "core/routes/app_router.h"
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/elided_label.h"
@@ -35,8 +35,7 @@ constexpr int kGridSpacing = 12;
 
 } // namespace
 
-HomeScreen::HomeScreen(AppRouter &router, Content content, Actions actions, AppLifecycle *lifecycle,
-                       QWidget *parent)
+HomeScreen::HomeScreen(AppRouter &router, Content content, Actions actions, AppLifecycle *lifecycle, QWidget *parent)
     : QWidget(parent), m_router(router), m_holders(std::move(content.holders)), m_actions(std::move(actions))
 {
     setObjectName(u"homePage"_s);
@@ -174,7 +173,9 @@ QWidget *HomeScreen::buildQuickActions()
                  m_actions.newNote();
          }},
         {KorvanIcon::check, u"Attività"_s, QColor(0xFB8C00),
-         [this] { m_router.pushNamed(u"task-form"_s, {{u"id"_s, u"new"_s}}); }},
+         [this] {
+             m_router.pushNamed(u"task-form"_s, {{u"id"_s, u"new"_s}});
+         }},
     };
     auto *strip = new QScrollArea(this);
     strip->setObjectName(u"homeQuickActions"_s);

@@ -60,8 +60,7 @@ public:
         std::function<void()> chooseStore;
     };
 
-    HomeScreen(AppRouter &router, Content content, Actions actions, AppLifecycle *lifecycle,
-               QWidget *parent = nullptr);
+    HomeScreen(AppRouter &router, Content content, Actions actions, AppLifecycle *lifecycle, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
     // The actions name the page as their context, so they are given once it exists.

@@ -24,8 +24,7 @@ void QuickActionButton::restyle()
     const QColor shade = readableHue(m_color, this);
     setIcon(QIcon(korvanIconPixmap(m_icon, 24, shade)));
     setStyleSheet(u"QPushButton#quickAction { color: %1; font-weight: bold; background: rgba(%2,%3,%4,28);"
-                  " border: 1px solid %1; border-radius: 12px; padding: 6px 12px; }"_s
-                      .arg(shade.name())
+                  " border: 1px solid %1; border-radius: 12px; padding: 6px 12px; }"_s.arg(shade.name())
                       .arg(m_color.red())
                       .arg(m_color.green())
                       .arg(m_color.blue()));

@@ -68,14 +68,12 @@ QWidget *RicontattiMemberSheet::operationRow(const OperationModel &operation, QW
     const QColor secondary = KorvanThemeContext::of(this).secondaryText();
     QPushButton *row = cardRow(u"ricontattiSheetRow"_s, parent);
     auto *line = new QHBoxLayout(row);
-    auto *time = new QLabel(operation.createdAt ? operation.createdAt->toLocalTime().toString(u"HH:mm"_s)
-                                                : u"--:--"_s,
-                            row);
+    auto *time =
+        new QLabel(operation.createdAt ? operation.createdAt->toLocalTime().toString(u"HH:mm"_s) : u"--:--"_s, row);
     time->setObjectName(u"ricontattiSheetTime"_s);
     line->addWidget(time);
     auto *texts = new QVBoxLayout;
-    auto *customer = new ElidedLabel(
-        operation.customer ? operation.customer->name : u"Cliente non specificato"_s, row);
+    auto *customer = new ElidedLabel(operation.customer ? operation.customer->name : u"Cliente non specificato"_s, row);
     customer->setObjectName(u"ricontattiSheetCustomer"_s);
     QFont bold = customer->font();
     bold.setBold(true);

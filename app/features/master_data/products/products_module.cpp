@@ -38,9 +38,8 @@ FeatureModule productsModule()
         .name = u"products"_s,
         .registerServices =
             [](ServiceLocator &registry) {
-                registry.registerLazySingleton<ProductRepository>([] {
-                    return std::make_shared<ProductRepository>(sl().get<supabase::Client>(), sessionCompanyId);
-                });
+                registry.registerLazySingleton<ProductRepository>(
+                    [] { return std::make_shared<ProductRepository>(sl().get<supabase::Client>(), sessionCompanyId); });
                 // One holder for the whole run, shared by the products page and every model picker; it
                 // empties itself when the session's company changes.
                 registry.registerLazySingleton<ProductsCubit>(
@@ -51,8 +50,11 @@ FeatureModule productsModule()
                 providers.provide<ProductsCubit>([] { return sl().get<ProductsCubit>(); });
             },
         .routes = {{u"/master-data/products"_s, u"products"_s, true, productsPage}},
-        .menuEntries = {{.label = u"Prodotti"_s, .routeName = u"products"_s, .path = u"/master-data/products"_s,
-                         .group = MenuGroup::masterData, .position = 30}},
+        .menuEntries = {{.label = u"Prodotti"_s,
+                         .routeName = u"products"_s,
+                         .path = u"/master-data/products"_s,
+                         .group = MenuGroup::masterData,
+                         .position = 30}},
     };
 }
 

@@ -4,8 +4,8 @@
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
-#include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/providers/blocs/provider_form_cubit.h"
+#include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/providers/data/provider_repository.h"
 #include "features/master_data/providers/ui/provider_form_screen.h"
 #include "features/master_data/providers/ui/provider_list_screen.h"
@@ -44,8 +44,8 @@ RoutePage providerFormPage(AppRouter &router, const RouteState &state, QWidget *
     const ProviderModel *given = std::any_cast<ProviderModel>(&state.extra);
     // The company of the session's current store, else the session's own.
     const auto &session = sl().get<SessionCubit>()->state();
-    const QString companyId = session.currentStore ? session.currentStore->companyId
-                                                   : sessionCompanyId().value_or(QString());
+    const QString companyId =
+        session.currentStore ? session.currentStore->companyId : sessionCompanyId().value_or(QString());
     auto cubit = std::make_shared<ProviderFormCubit>(sl().get<ProviderRepository>(), companyId);
     const QPointer<AppRouter> target = &router;
     auto *screen = new ProviderFormScreen(
@@ -85,8 +85,11 @@ FeatureModule providersModule()
             },
         .routes = {{kListPath, u"providers"_s, true, providerListPage},
                    {kFormPath, u"provider-form"_s, false, providerFormPage}},
-        .menuEntries = {{.label = u"Fornitori"_s, .routeName = u"providers"_s, .path = kListPath,
-                         .group = MenuGroup::masterData, .position = 20}},
+        .menuEntries = {{.label = u"Fornitori"_s,
+                         .routeName = u"providers"_s,
+                         .path = kListPath,
+                         .group = MenuGroup::masterData,
+                         .position = 20}},
     };
 }
 

@@ -21,12 +21,10 @@ FeatureModule staffModule()
         .name = u"staff"_s,
         .registerServices =
             [](ServiceLocator &registry) {
-                registry.registerLazySingleton<StaffRepository>([] {
-                    return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), sessionStoreId);
-                });
-                registry.registerLazySingleton<StaffCubit>([] {
-                    return std::make_shared<StaffCubit>(sl().get<StaffRepository>(), sl().get<SessionCubit>());
-                });
+                registry.registerLazySingleton<StaffRepository>(
+                    [] { return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), sessionStoreId); });
+                registry.registerLazySingleton<StaffCubit>(
+                    [] { return std::make_shared<StaffCubit>(sl().get<StaffRepository>(), sl().get<SessionCubit>()); });
             },
         .provideRootHolders =
             [](RootProviders &providers) {
@@ -48,13 +46,13 @@ FeatureModule staffModule()
         .routes = {{u"/master-data/staff"_s, u"staff"_s, true,
                     [](AppRouter &router, const RouteState &, QWidget *parent) {
                         AppRouter *back = &router;
-                        return RoutePage{.widget = new StaffScreen(sl().get<StaffCubit>(), sl().get<StoreCubit>(),
-                                                                   sl().get<SessionCubit>(),
-                                                                   [back] {
-                                                                       if (!back->pop())
-                                                                           back->go(u"/master-data"_s);
-                                                                   },
-                                                                   parent)};
+                        return RoutePage{.widget = new StaffScreen(
+                                             sl().get<StaffCubit>(), sl().get<StoreCubit>(), sl().get<SessionCubit>(),
+                                             [back] {
+                                                 if (!back->pop())
+                                                     back->go(u"/master-data"_s);
+                                             },
+                                             parent)};
                     }}},
     };
 }

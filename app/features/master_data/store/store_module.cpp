@@ -1,7 +1,7 @@
 #include "features/master_data/store/store_module.h"
 
-#include "core/blocs/session/session_ids.h"
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
@@ -22,14 +22,14 @@ FeatureModule storeModule()
         .name = u"stores"_s,
         .registerServices =
             [](ServiceLocator &registry) {
-                registry.registerLazySingleton<StoreRepository>([] {
-                    return std::make_shared<StoreRepository>(sl().get<supabase::Client>(), sessionCompanyId);
-                });
+                registry.registerLazySingleton<StoreRepository>(
+                    [] { return std::make_shared<StoreRepository>(sl().get<supabase::Client>(), sessionCompanyId); });
                 registry.registerLazySingleton<StoreCubit>([] {
                     const std::shared_ptr<SessionCubit> session = sl().get<SessionCubit>();
-                    auto stores = std::make_shared<StoreCubit>(
-                        sl().get<StoreRepository>(),
-                        [](const StoreModel &store) { sl().get<SessionCubit>()->updateCurrentStoreLocally(store); });
+                    auto stores =
+                        std::make_shared<StoreCubit>(sl().get<StoreRepository>(), [](const StoreModel &store) {
+                            sl().get<SessionCubit>()->updateCurrentStoreLocally(store);
+                        });
                     StoreCubit *holder = stores.get();
                     SessionCubit *signedIn = session.get();
                     QObject::connect(signedIn, &StateHolder::changed, holder, [holder, signedIn] {
@@ -40,9 +40,7 @@ FeatureModule storeModule()
                 });
             },
         .provideRootHolders =
-            [](RootProviders &providers) {
-                providers.provide<StoreCubit>([] { return sl().get<StoreCubit>(); });
-            },
+            [](RootProviders &providers) { providers.provide<StoreCubit>([] { return sl().get<StoreCubit>(); }); },
         .onSignedIn =
             [](RootProviders &providers) {
                 if (providers.provides<StoreCubit>())
@@ -54,8 +52,8 @@ FeatureModule storeModule()
                         const auto stores = sl().get<StoreCubit>();
                         providers->loadAllProviders();
                         stores->loadStores();
-                        return RoutePage{.widget = new StoresScreen(router, stores, providers,
-                                                                    sl().get<StaffCubit>(), parent)};
+                        return RoutePage{
+                            .widget = new StoresScreen(router, stores, providers, sl().get<StaffCubit>(), parent)};
                     }}},
     };
 }

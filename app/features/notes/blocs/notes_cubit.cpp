@@ -49,7 +49,8 @@ void NotesCubit::startListening()
     stopListening();
     (void)load();
     try {
-        for (supabase::TableStream *feed : m_backend.follow ? m_backend.follow(this) : QList<supabase::TableStream *>()) {
+        for (supabase::TableStream *feed :
+             m_backend.follow ? m_backend.follow(this) : QList<supabase::TableStream *>()) {
             m_feeds.append(feed);
             connect(feed, &supabase::TableStream::data, this, [this] { refresh(); });
             connect(feed, &supabase::TableStream::error, this,
@@ -87,7 +88,8 @@ void NotesCubit::fail(const QString &text)
 bool NotesCubit::isWriting(const QString &id) const
 {
     const auto found = m_writes.find(id);
-    return found != m_writes.end() && (found->second.running || found->second.saveWaiting || found->second.deleteWaiting);
+    return found != m_writes.end() &&
+           (found->second.running || found->second.saveWaiting || found->second.deleteWaiting);
 }
 
 void NotesCubit::saveNote(NoteModel note)

@@ -15,7 +15,9 @@
 #include <optional>
 #include <vector>
 
-namespace supabase { class TableStream; }
+namespace supabase {
+class TableStream;
+}
 
 namespace korvan {
 

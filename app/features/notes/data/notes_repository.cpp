@@ -94,7 +94,10 @@ supabase::TableStream *NotesRepository::notesStream(QObject *parent, const QStri
 
 supabase::TableStream *NotesRepository::boardChanges(QObject *parent, const QString &companyId) const
 {
-    return m_client->from(u"note_board_changes"_s).stream({u"company_id"_s}).eq(u"company_id"_s, companyId).listen(parent);
+    return m_client->from(u"note_board_changes"_s)
+        .stream({u"company_id"_s})
+        .eq(u"company_id"_s, companyId)
+        .listen(parent);
 }
 
 std::vector<NoteModel> NotesRepository::visibleTo(std::vector<NoteModel> notes, const QString &staffId)

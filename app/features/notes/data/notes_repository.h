@@ -14,7 +14,10 @@
 #include <optional>
 #include <vector>
 
-namespace supabase { class Client; class TableStream; }
+namespace supabase {
+class Client;
+class TableStream;
+} // namespace supabase
 
 namespace korvan {
 

@@ -62,7 +62,9 @@ protected:
 
 NoteFormScreen::NoteFormScreen(AppRouter &router, NoteModel note, QString sessionCompanyId, NoteEditor::Writes writes,
                                StaffSource storeStaff, const std::shared_ptr<Clock> &clock, QWidget *parent)
-    : QWidget(parent), m_router(router), m_editor(std::move(note), std::move(sessionCompanyId), std::move(writes), clock),
+    : QWidget(parent),
+      m_router(router),
+      m_editor(std::move(note), std::move(sessionCompanyId), std::move(writes), clock),
       m_storeStaff(std::move(storeStaff))
 {
     setObjectName(u"noteForm"_s);
@@ -111,7 +113,8 @@ NoteFormScreen::NoteFormScreen(AppRouter &router, NoteModel note, QString sessio
     m_title->setObjectName(u"noteTitle"_s);
     m_title->setPlaceholderText(u"Titolo..."_s);
     m_title->setFrame(false);
-    m_title->setStyleSheet(u"QLineEdit { background: transparent; color: #212121; font-size: 22px; font-weight: bold; }"_s);
+    m_title->setStyleSheet(
+        u"QLineEdit { background: transparent; color: #212121; font-size: 22px; font-weight: bold; }"_s);
     inside->addWidget(m_title);
     m_content = new QPlainTextEdit(m_editor.content(), m_postIt);
     m_content->setObjectName(u"noteContent"_s);
@@ -121,8 +124,7 @@ NoteFormScreen::NoteFormScreen(AppRouter &router, NoteModel note, QString sessio
     inside->addWidget(m_content, 1);
     // textChanged reports the text only, never a cursor move.
     connect(m_title, &QLineEdit::textChanged, this, [this](const QString &text) { m_editor.setTitle(text); });
-    connect(m_content, &QPlainTextEdit::textChanged, this,
-            [this] { m_editor.setContent(m_content->toPlainText()); });
+    connect(m_content, &QPlainTextEdit::textChanged, this, [this] { m_editor.setContent(m_content->toPlainText()); });
 
     auto *divider = new QFrame(m_postIt);
     divider->setFrameShape(QFrame::HLine);
@@ -207,7 +209,8 @@ void NoteFormScreen::buildToolbar()
     });
     QToolButton *share = actionButton(u"⤴"_s, u"Esporta"_s, m_actions);
     connect(share, &QToolButton::clicked, this, [this] {
-        SnackBar::show(window(), u"Funzione di esportazione/stampa in arrivo! 🚀"_s, kSnackGreen, std::chrono::seconds(4));
+        SnackBar::show(window(), u"Funzione di esportazione/stampa in arrivo! 🚀"_s, kSnackGreen,
+                       std::chrono::seconds(4));
     });
     for (QToolButton *button : {bin, m_pin, share})
         actions->addWidget(button);
@@ -240,8 +243,8 @@ void NoteFormScreen::placeToolbar()
 
 void NoteFormScreen::showColours()
 {
-    m_postIt->setStyleSheet(u"#postIt { background: %1; border-radius: 18px; }"_s
-                                .arg(NoteModel{.color = m_editor.color()}.displayColor().name()));
+    m_postIt->setStyleSheet(u"#postIt { background: %1; border-radius: 18px; }"_s.arg(
+        NoteModel{.color = m_editor.color()}.displayColor().name()));
     for (std::size_t i = 0; i < m_colourButtons.size(); ++i) {
         const QString colour = NoteEditor::kColors.at(qsizetype(i));
         const bool chosen = colour == m_editor.color();

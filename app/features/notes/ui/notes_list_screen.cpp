@@ -4,9 +4,9 @@
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/logging/log.h"
 #include "core/routes/app_router.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/notes/blocs/notes_cubit.h"
 #include "features/notes/data/notes_repository.h"
@@ -102,9 +102,12 @@ private:
 } // namespace
 
 NotesListScreen::NotesListScreen(AppRouter &router, std::shared_ptr<NotesCubit> notes,
-                                 std::shared_ptr<NotesRepository> repository, Session session,
-                                 AppLifecycle *lifecycle, QWidget *parent)
-    : QWidget(parent), m_router(router), m_notes(std::move(notes)), m_repository(std::move(repository)),
+                                 std::shared_ptr<NotesRepository> repository, Session session, AppLifecycle *lifecycle,
+                                 QWidget *parent)
+    : QWidget(parent),
+      m_router(router),
+      m_notes(std::move(notes)),
+      m_repository(std::move(repository)),
       m_session(std::move(session))
 {
     setObjectName(u"notesBoard"_s);
@@ -244,8 +247,8 @@ QCoro::Task<> NotesListScreen::createAndOpen()
 {
     const QPointer<NotesListScreen> self(this);
     try {
-        NoteModel note = NoteModel::empty(m_session.companyId().value_or(QString()),
-                                          m_session.staffId().value_or(QString()));
+        NoteModel note =
+            NoteModel::empty(m_session.companyId().value_or(QString()), m_session.staffId().value_or(QString()));
         SnackBar::show(window(), u"Creazione nota in corso..."_s, kSnackGreen, std::chrono::milliseconds(500));
         const std::shared_ptr<NotesRepository> repository = m_repository;
         const QString id = co_await repository->saveNote(note);

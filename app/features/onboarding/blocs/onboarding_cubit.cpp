@@ -10,9 +10,12 @@ using namespace Qt::Literals::StringLiterals;
 int onboardingPageOf(OnboardingStep step)
 {
     switch (step) {
-    case OnboardingStep::store: return 1;
-    case OnboardingStep::staff: return 2;
-    default: return 0;
+    case OnboardingStep::store:
+        return 1;
+    case OnboardingStep::staff:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -65,11 +68,11 @@ QCoro::Task<StaffMemberModel> createOrReuseStaff(std::shared_ptr<StaffRepository
 
 } // namespace
 
-OnboardingCubit::OnboardingCubit(std::shared_ptr<SessionCubit> sessionCubit,
-                                 SessionRepositories repositories, QObject *parent)
-    : Cubit<OnboardingState>(initialState(sessionCubit->state()), parent)
-    , m_session(std::move(sessionCubit))
-    , m_repositories(std::move(repositories))
+OnboardingCubit::OnboardingCubit(std::shared_ptr<SessionCubit> sessionCubit, SessionRepositories repositories,
+                                 QObject *parent)
+    : Cubit<OnboardingState>(initialState(sessionCubit->state()), parent),
+      m_session(std::move(sessionCubit)),
+      m_repositories(std::move(repositories))
 {
 }
 
@@ -85,7 +88,8 @@ QCoro::Task<> OnboardingCubit::saveCompany(QString name)
     try {
         const std::optional<supabase::User> &user = m_session->state().user;
         const QString ownerId = user ? user->id : QString();
-        const CompanyModel stored = co_await createOrReuseCompany(m_repositories.companies, onboardingCompany(name, ownerId));
+        const CompanyModel stored =
+            co_await createOrReuseCompany(m_repositories.companies, onboardingCompany(name, ownerId));
         if (!alive)
             co_return;
         emitState(state().copyWith({.step = OnboardingStep::store, .companyId = stored.id}));

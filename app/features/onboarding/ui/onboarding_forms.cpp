@@ -70,8 +70,9 @@ QPushButton *submitButton(QWidget *form, QVBoxLayout *column, const QString &lab
 CompanyOnboardingForm::CompanyOnboardingForm(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
     : QWidget(parent), m_cubit(std::move(cubit))
 {
-    QVBoxLayout *column = formColumn(this, u"Iniziamo! 🏢"_s,
-                                     u"Come si chiama la tua Azienda? \n(Potrai inserire i dati di fatturazione in seguito)."_s);
+    QVBoxLayout *column =
+        formColumn(this, u"Iniziamo! 🏢"_s,
+                   u"Come si chiama la tua Azienda? \n(Potrai inserire i dati di fatturazione in seguito)."_s);
     KorvanTextFieldOptions name = requiredName(u"Ragione Sociale / Nome Azienda"_s);
     name.onSubmitted = [this](const QString &) { submit(); };
     m_name = new KorvanTextField(std::move(name), this);
@@ -90,9 +91,11 @@ void CompanyOnboardingForm::submit()
 StoreOnboardingForm::StoreOnboardingForm(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
     : QWidget(parent), m_cubit(std::move(cubit))
 {
-    QVBoxLayout *column = formColumn(this, u"Il tuo Negozio 🏪"_s,
-                                     u"Dove si trova il tuo punto vendita principale? (Potrai aggiungerne altri in seguito)."_s);
-    m_name = new KorvanTextField({.label = u"Nome del Negozio"_s, .keyboardType = KeyboardType::name, .validator = present()}, this);
+    QVBoxLayout *column =
+        formColumn(this, u"Il tuo Negozio 🏪"_s,
+                   u"Dove si trova il tuo punto vendita principale? (Potrai aggiungerne altri in seguito)."_s);
+    m_name = new KorvanTextField(
+        {.label = u"Nome del Negozio"_s, .keyboardType = KeyboardType::name, .validator = present()}, this);
     m_name->setObjectName(u"storeNameField"_s);
     m_address = new KorvanTextField(
         {.label = u"Indirizzo"_s, .keyboardType = KeyboardType::streetAddress, .validator = present()}, this);
@@ -191,10 +194,9 @@ StaffOnboardingForm::StaffOnboardingForm(std::shared_ptr<OnboardingCubit> cubit,
                                      u"Ultimo step! Crea il tuo profilo operativo per iniziare a usare KORVAN."_s);
     m_name = new KorvanTextField(requiredName(u"Nome"_s), this);
     m_name->setObjectName(u"staffNameField"_s);
-    m_email = new KorvanTextField({.label = u"Email"_s,
-                                   .keyboardType = KeyboardType::emailAddress,
-                                   .capitalization = TextCapitalization::none},
-                                  this);
+    m_email = new KorvanTextField(
+        {.label = u"Email"_s, .keyboardType = KeyboardType::emailAddress, .capitalization = TextCapitalization::none},
+        this);
     m_email->setObjectName(u"staffEmailField"_s);
     const std::optional<supabase::User> &user = m_cubit->session()->state().user;
     m_email->setText(user ? user->email : QString());
@@ -207,7 +209,8 @@ StaffOnboardingForm::StaffOnboardingForm(std::shared_ptr<OnboardingCubit> cubit,
     column->addWidget(m_email);
     column->addWidget(m_jobTitle);
     QPushButton *button = submitButton(this, column, u"Entra in KORVAN"_s, u"saveStaffButton"_s);
-    button->setStyleSheet(u"QPushButton { background: black; color: white; font-weight: bold; border-radius: 12px; }"_s);
+    button->setStyleSheet(
+        u"QPushButton { background: black; color: white; font-weight: bold; border-radius: 12px; }"_s);
     connect(button, &QPushButton::clicked, this, [this] { submit(); });
 }
 

@@ -3,8 +3,8 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
 #include "features/onboarding/ui/onboarding_forms.h"
@@ -41,7 +41,9 @@ QWidget *scrollingPage(QWidget *form, QWidget *strip)
 } // namespace
 
 OnboardingScreen::OnboardingScreen(std::shared_ptr<OnboardingCubit> cubit, QWidget *parent)
-    : QWidget(parent), m_cubit(std::move(cubit)), m_shown(m_cubit->state()),
+    : QWidget(parent),
+      m_cubit(std::move(cubit)),
+      m_shown(m_cubit->state()),
       m_page(onboardingPageOf(m_cubit->state().step))
 {
     setObjectName(u"onboardingScreen"_s);
@@ -63,7 +65,8 @@ void OnboardingScreen::buildLayout()
     signOut->setObjectName(u"onboardingSignOut"_s);
     signOut->setIcon(korvanIcon(KorvanIcon::logout, theme.theme().scheme.onPrimary));
     signOut->setIconSize(QSize(22, 22));
-    signOut->setStyleSheet(u"QToolButton { background: %1; border-radius: 20px; padding: 9px; }"_s.arg(theme.primary().name()));
+    signOut->setStyleSheet(
+        u"QToolButton { background: %1; border-radius: 20px; padding: 9px; }"_s.arg(theme.primary().name()));
     signOut->setToolTip(u"Esci"_s);
     const std::shared_ptr<SessionCubit> session = m_cubit->session();
     connect(signOut, &QToolButton::clicked, this, [session] { session->signOut(); });

@@ -36,8 +36,7 @@ bool operationTypeCountsUnits(OperationType type)
 }
 
 OperationDetailsFormCubit::OperationDetailsFormCubit(const std::vector<ProviderModel> &providers,
-                                                     std::optional<QString> defaultProviderId,
-                                                     std::optional<int> index,
+                                                     std::optional<QString> defaultProviderId, std::optional<int> index,
                                                      std::optional<OperationDetailModel> existing, QObject *parent)
     : Cubit<OperationDetailsFormState>({.detail = existing.value_or(blankLine()), .index = index}, parent)
 {

@@ -28,7 +28,8 @@ std::optional<QString> customerPhone(const OperationModel &operation)
     return operation.customer->phoneNumber;
 }
 
-OperationFormState initialState(const std::optional<StaffMemberModel> &createdBy, std::optional<OperationModel> operation)
+OperationFormState initialState(const std::optional<StaffMemberModel> &createdBy,
+                                std::optional<OperationModel> operation)
 {
     OperationFormState initial;
     if (operation) {
@@ -91,13 +92,13 @@ OperationFormServices OperationFormServices::over(std::shared_ptr<OperationsRepo
                                                   std::shared_ptr<SessionCubit> session, std::shared_ptr<Clock> clock)
 {
     return OperationFormServices{
-        .createNewOperation = [repository](QString staffId, StoreModel store) {
-            return repository->createNewOperation(std::move(staffId), std::move(store));
-        },
+        .createNewOperation =
+            [repository](QString staffId, StoreModel store) {
+                return repository->createNewOperation(std::move(staffId), std::move(store));
+            },
         .getOperationById = [repository](QString id) { return repository->getOperationById(std::move(id)); },
-        .updateOperation = [repository](OperationModel operation) {
-            return repository->updateOperation(std::move(operation));
-        },
+        .updateOperation =
+            [repository](OperationModel operation) { return repository->updateOperation(std::move(operation)); },
         .deleteOperation = [repository](QString id) { return repository->deleteOperation(std::move(id)); },
         .currentStore = [session]() -> std::optional<StoreModel> {
             return session ? session->state().currentStore : std::nullopt;
@@ -109,7 +110,8 @@ OperationFormServices OperationFormServices::over(std::shared_ptr<OperationsRepo
 OperationFormCubit::OperationFormCubit(OperationFormServices services, std::optional<StaffMemberModel> createdBy,
                                        std::optional<OperationModel> operation, QObject *parent)
     : Cubit<OperationFormState>(initialState(createdBy, std::move(operation)), parent),
-      m_services(std::move(services)), m_createdBy(std::move(createdBy))
+      m_services(std::move(services)),
+      m_createdBy(std::move(createdBy))
 {
     if (!m_services.clock)
         m_services.clock = Clock::system();
@@ -234,8 +236,8 @@ void OperationFormCubit::updateOperationDetailsList(QList<OperationDetailModel> 
 bool OperationFormCubit::mayAutoSave() const
 {
     const OperationFormState &now = state();
-    const bool settled = now.status == OperationFormStatus::ready || now.status == OperationFormStatus::success
-                         || now.status == OperationFormStatus::failure;
+    const bool settled = now.status == OperationFormStatus::ready || now.status == OperationFormStatus::success ||
+                         now.status == OperationFormStatus::failure;
     return hasId(now.operation) && settled && now.hasUnsavedChanges && !now.isAutoSaving;
 }
 
@@ -396,8 +398,8 @@ QCoro::Task<> OperationFormCubit::deleteCurrentOperation()
 bool OperationFormCubit::isUntouchedDraft() const
 {
     const OperationModel &operation = state().operation;
-    return state().isNew && hasId(operation) && operation.note.trimmed().isEmpty()
-           && operation.reference.trimmed().isEmpty() && !operation.customerId && operation.details.isEmpty();
+    return state().isNew && hasId(operation) && operation.note.trimmed().isEmpty() &&
+           operation.reference.trimmed().isEmpty() && !operation.customerId && operation.details.isEmpty();
 }
 
 void OperationFormCubit::startPeriodic()

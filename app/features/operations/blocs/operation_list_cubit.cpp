@@ -80,8 +80,8 @@ QCoro::Task<> OperationListCubit::load(Page page)
         const std::optional<QString> company = m_backend.companyId ? m_backend.companyId() : std::nullopt;
         if (!company || company->isEmpty())
             throw AppException(u"Errore nel recupero della pagina %1: Azienda non trovata"_s.arg(page.number));
-        const PaginatedOperations reply = co_await m_backend.fetchPage(
-            *company, OperationListState::kPageSize, page.number, asked.storeId, pageFilters(asked));
+        const PaginatedOperations reply = co_await m_backend.fetchPage(*company, OperationListState::kPageSize,
+                                                                       page.number, asked.storeId, pageFilters(asked));
         if (!alive || request != m_requests)
             co_return;
         QList<OperationModel> rows = page.append ? state().operations + reply.operations : reply.operations;

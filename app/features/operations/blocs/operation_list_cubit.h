@@ -22,8 +22,7 @@ public:
     struct Backend
     {
         std::function<QCoro::Task<PaginatedOperations>(QString companyId, int pageSize, int page,
-                                                       std::optional<QString> storeId,
-                                                       OperationPageFilters filters)>
+                                                       std::optional<QString> storeId, OperationPageFilters filters)>
             fetchPage;
         // Asked at every load: the session's company at that moment.
         std::function<std::optional<QString>()> companyId;

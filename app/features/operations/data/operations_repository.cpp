@@ -106,8 +106,8 @@ const QString OperationsRepository::kCreatedSelect = u"*, staff_members(*)"_s;
 
 QString OperationsRepository::operationSelect(bool innerLines)
 {
-    return u"*, "_s + kRelations + u", "_s + kDetails + (innerLines ? u"!inner"_s : QString()) + u"("_s + kLineSelect
-           + u")"_s;
+    return u"*, "_s + kRelations + u", "_s + kDetails + (innerLines ? u"!inner"_s : QString()) + u"("_s + kLineSelect +
+           u")"_s;
 }
 
 OperationsRepository::OperationsRepository(std::shared_ptr<supabase::Client> client, QObject *parent)
@@ -116,8 +116,9 @@ OperationsRepository::OperationsRepository(std::shared_ptr<supabase::Client> cli
 }
 
 QCoro::Task<PaginatedOperations> OperationsRepository::fetchPaginatedOperations(QString companyId, int pageSize,
-                                                                               int page, std::optional<QString> storeId,
-                                                                               OperationPageFilters filters) const
+                                                                                int page,
+                                                                                std::optional<QString> storeId,
+                                                                                OperationPageFilters filters) const
 {
     try {
         co_return co_await readPage(companyId, pageSize, page, storeId, filters);
@@ -149,8 +150,7 @@ QCoro::Task<PaginatedOperations> OperationsRepository::readPage(QString companyI
         customerIds = co_await customerIdsMatching(companyId, search);
     }
 
-    supabase::QueryBuilder query =
-        m_client->from(kOperations).select(selection).eq(u"company_id"_s, companyId);
+    supabase::QueryBuilder query = m_client->from(kOperations).select(selection).eq(u"company_id"_s, companyId);
     if (filters.onlyShowInDashboard)
         query = query.eq(u"show_in_dashboard"_s, true);
     if (byCategory)
@@ -231,11 +231,8 @@ QCoro::Task<OperationModel> OperationsRepository::createNewOperation(QString sta
     draft.staffId = staffId;
     draft.companyId = store.companyId;
     try {
-        const supabase::QueryResult result = co_await m_client->from(kOperations)
-                                                 .insert(draft.toMap())
-                                                 .select(kCreatedSelect)
-                                                 .single()
-                                                 .execute();
+        const supabase::QueryResult result =
+            co_await m_client->from(kOperations).insert(draft.toMap()).select(kCreatedSelect).single().execute();
         OperationModel created = OperationModel::fromMap(result.row().value_or(QJsonObject()));
         announceChange();
         co_return created;
@@ -264,7 +261,8 @@ QCoro::Task<OperationModel> OperationsRepository::updateOperation(OperationModel
             operation.createdAt = storedCreation;
         operation.details = std::move(written);
     } catch (const std::exception &error) {
-        raiseFailureWithCause(u"Errore nel salvataggio dell'operazione: "_s, error, u"ERRORE SALVATAGGIO OPERAZIONE: "_s);
+        raiseFailureWithCause(u"Errore nel salvataggio dell'operazione: "_s, error,
+                              u"ERRORE SALVATAGGIO OPERAZIONE: "_s);
     }
     announceChange();
     co_return operation;
@@ -322,8 +320,7 @@ QCoro::Task<QList<OperationModel>> OperationsRepository::readExpiring(QString co
                                        .notFilter(kDetails + u".expiration_date"_s, u"is"_s, QVariant());
     if (store)
         query = query.orFilter(storeOrNone(*store));
-    const supabase::QueryResult result =
-        co_await query.order(u"created_at"_s).limit(kExpiringLimit).execute();
+    const supabase::QueryResult result = co_await query.order(u"created_at"_s).limit(kExpiringLimit).execute();
     QList<OperationModel> operations = operationsOf(result.rows(), true);
     // Operations with no expiry go last; of two expiries, the earlier first.
     std::stable_sort(operations.begin(), operations.end(), [](const OperationModel &a, const OperationModel &b) {
@@ -343,9 +340,8 @@ std::optional<QDateTime> OperationsRepository::getEarliestExpiration(const Opera
     return earliest;
 }
 
-QCoro::Task<QHash<QString, int>> OperationsRepository::getMonthlyRicontattiCountsByStaff(QString companyId,
-                                                                                        QDate month,
-                                                                                        QString storeId) const
+QCoro::Task<QHash<QString, int>> OperationsRepository::getMonthlyRicontattiCountsByStaff(QString companyId, QDate month,
+                                                                                         QString storeId) const
 {
     try {
         co_return co_await readMonthlyCallBacks(companyId, month, storeId);
@@ -367,14 +363,14 @@ QCoro::Task<QHash<QString, int>> OperationsRepository::readMonthlyCallBacks(QStr
     // Only operations with a staff member and a line that may be a call-back travel; each line's category
     // is still read by the one rule below, the text match only narrowing what comes back.
     const supabase::QueryBuilder inMonth = m_client->from(kOperations)
-                                             .select(u"staff_id, operation_details!inner(type)"_s)
-                                             .eq(u"company_id"_s, companyId)
-                                             .eq(u"store_id"_s, storeId)
-                                             .notFilter(u"staff_id"_s, u"is"_s, QVariant())
-                                             .ilike(kDetails + u".type"_s, u"*ricontatto*"_s)
-                                             .neq(u"status"_s, operationStatusValue(OperationStatus::failure))
-                                             .gte(u"created_at"_s, instantText(start))
-                                             .lte(u"created_at"_s, instantText(end));
+                                               .select(u"staff_id, operation_details!inner(type)"_s)
+                                               .eq(u"company_id"_s, companyId)
+                                               .eq(u"store_id"_s, storeId)
+                                               .notFilter(u"staff_id"_s, u"is"_s, QVariant())
+                                               .ilike(kDetails + u".type"_s, u"*ricontatto*"_s)
+                                               .neq(u"status"_s, operationStatusValue(OperationStatus::failure))
+                                               .gte(u"created_at"_s, instantText(start))
+                                               .lte(u"created_at"_s, instantText(end));
     supabase::OrderOptions byId;
     byId.ascending = true;
     QHash<QString, int> counts;

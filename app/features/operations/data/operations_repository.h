@@ -14,7 +14,10 @@
 #include <memory>
 #include <optional>
 
-namespace supabase { class Client; class QueryBuilder; }
+namespace supabase {
+class Client;
+class QueryBuilder;
+} // namespace supabase
 
 namespace korvan {
 
@@ -44,8 +47,8 @@ public:
     // Newest first, rows pageSize × (page − 1) onwards, with the exact number of matching operations. A
     // store id brings the store's operations and those of no store (with a category, the store's only);
     // it must be a UUID.
-    [[nodiscard]] QCoro::Task<PaginatedOperations> fetchPaginatedOperations(QString companyId, int pageSize,
-                                                                            int page, std::optional<QString> storeId,
+    [[nodiscard]] QCoro::Task<PaginatedOperations> fetchPaginatedOperations(QString companyId, int pageSize, int page,
+                                                                            std::optional<QString> storeId,
                                                                             OperationPageFilters filters = {}) const;
     // None when the operation cannot be read (missing, not reachable, a stamp that is no date).
     [[nodiscard]] QCoro::Task<std::optional<OperationModel>> getOperationById(QString id) const;

@@ -140,19 +140,20 @@ const QHash<QString, FinancingStrings> &translatedSets()
 
 const FinancingStrings &italianSet()
 {
-    static const FinancingStrings set{u"Dati per Finanziamento"_s,
-                                      u"Compila i seguenti dati necessari per la pratica di finanziamento."_s,
-                                      u"Stato Civile"_s,
-                                      italianMaritalTexts(),
-                                      u"Professione"_s,
-                                      u"Es. Impiegato, Operaio, Commerciante, Autonomo..."_s,
-                                      u"Reddito Mensile Netto"_s,
-                                      italianIncomeTexts(),
-                                      u"Invia Dati"_s,
-                                      u"Per favore compila tutti i campi prima di inviare."_s,
-                                      u"Dati inviati con successo!"_s,
-                                      u"Grazie! Le informazioni sono state ricevute dal nostro operatore. Puoi chiudere "
-                                      u"questa schermata."_s};
+    static const FinancingStrings set{
+        u"Dati per Finanziamento"_s,
+        u"Compila i seguenti dati necessari per la pratica di finanziamento."_s,
+        u"Stato Civile"_s,
+        italianMaritalTexts(),
+        u"Professione"_s,
+        u"Es. Impiegato, Operaio, Commerciante, Autonomo..."_s,
+        u"Reddito Mensile Netto"_s,
+        italianIncomeTexts(),
+        u"Invia Dati"_s,
+        u"Per favore compila tutti i campi prima di inviare."_s,
+        u"Dati inviati con successo!"_s,
+        u"Grazie! Le informazioni sono state ricevute dal nostro operatore. Puoi chiudere "
+        u"questa schermata."_s};
     return set;
 }
 
@@ -179,8 +180,8 @@ std::optional<int> wholeNumber(const QJsonValue &value)
 bool isUnwanted(QChar c)
 {
     const char16_t code = c.unicode();
-    return c.category() == QChar::Other_Control || (code >= 0x202A && code <= 0x202E)
-           || (code >= 0x2066 && code <= 0x2069);
+    return c.category() == QChar::Other_Control || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
 }
 
 QString cleanedOccupation(const QString &text)
@@ -205,10 +206,10 @@ QString FinancingAnswers::noteText() const
 const QList<FinancingLanguage> &FinancingTranslations::languages()
 {
     static const QList<FinancingLanguage> all{
-        {u"it"_s, u"Italiano"_s, u"🇮🇹"_s, false},   {u"en"_s, u"English"_s, u"🇬🇧"_s, false},
-        {u"fr"_s, u"Français"_s, u"🇫🇷"_s, false},   {u"es"_s, u"Español"_s, u"🇪🇸"_s, false},
-        {u"ar"_s, u"العربية"_s, u"🇸🇦"_s, true},      {u"uk"_s, u"Українська"_s, u"🇺🇦"_s, false},
-        {u"ru"_s, u"Русский"_s, u"🇷🇺"_s, false},    {u"mk"_s, u"Македонски"_s, u"🇲🇰"_s, false},
+        {u"it"_s, u"Italiano"_s, u"🇮🇹"_s, false}, {u"en"_s, u"English"_s, u"🇬🇧"_s, false},
+        {u"fr"_s, u"Français"_s, u"🇫🇷"_s, false}, {u"es"_s, u"Español"_s, u"🇪🇸"_s, false},
+        {u"ar"_s, u"العربية"_s, u"🇸🇦"_s, true},   {u"uk"_s, u"Українська"_s, u"🇺🇦"_s, false},
+        {u"ru"_s, u"Русский"_s, u"🇷🇺"_s, false},  {u"mk"_s, u"Македонски"_s, u"🇲🇰"_s, false},
         {u"sq"_s, u"Shqip"_s, u"🇦🇱"_s, false},
     };
     return all;
@@ -239,14 +240,15 @@ std::optional<QString> FinancingTranslations::incomeText(int index)
     return textAt(italianIncomeTexts(), index);
 }
 
-QString FinancingTranslations::formatNoteText(int maritalStatusIndex, const QString &occupation,
-                                              int incomeRangeIndex, const QString &languageName)
+QString FinancingTranslations::formatNoteText(int maritalStatusIndex, const QString &occupation, int incomeRangeIndex,
+                                              const QString &languageName)
 {
     const QString trimmedOccupation = occupation.trimmed();
-    return u"[DATI FINANZIAMENTO]\n• Stato civile: "_s + maritalStatusText(maritalStatusIndex).value_or(u"Non specificato"_s)
-           + u"\n• Professione: "_s + (trimmedOccupation.isEmpty() ? u"Non specificata"_s : trimmedOccupation)
-           + u"\n• Reddito mensile: "_s + incomeText(incomeRangeIndex).value_or(u"Non specificato"_s)
-           + u"\n(Compilato dal cliente via QR - Lingua: "_s + languageName + u")"_s;
+    return u"[DATI FINANZIAMENTO]\n• Stato civile: "_s +
+           maritalStatusText(maritalStatusIndex).value_or(u"Non specificato"_s) + u"\n• Professione: "_s +
+           (trimmedOccupation.isEmpty() ? u"Non specificata"_s : trimmedOccupation) + u"\n• Reddito mensile: "_s +
+           incomeText(incomeRangeIndex).value_or(u"Non specificato"_s) +
+           u"\n(Compilato dal cliente via QR - Lingua: "_s + languageName + u")"_s;
 }
 
 std::optional<FinancingAnswers> FinancingTranslations::answersOf(const QJsonObject &payload)
@@ -259,8 +261,8 @@ std::optional<FinancingAnswers> FinancingTranslations::answersOf(const QJsonObje
     const std::optional<int> income = index(u"incomeRangeIndex");
     const QJsonValue occupation = payload.value(u"occupation");
     const QJsonValue language = payload.value(u"languageCode");
-    if (!marital || !income || !(occupation.isUndefined() || occupation.isString())
-        || !(language.isUndefined() || language.isString()))
+    if (!marital || !income || !(occupation.isUndefined() || occupation.isString()) ||
+        !(language.isUndefined() || language.isString()))
         return std::nullopt;
     return FinancingAnswers{*marital, cleanedOccupation(occupation.toString()), *income,
                             languageName(language.toString()).value_or(languages().first().languageName)};

@@ -65,8 +65,8 @@ public:
     [[nodiscard]] static std::optional<QString> incomeText(int index);
 
     // The note the operation receives: Italian whatever the customer's language, which is named at its end.
-    [[nodiscard]] static QString formatNoteText(int maritalStatusIndex, const QString &occupation,
-                                                int incomeRangeIndex, const QString &languageName);
+    [[nodiscard]] static QString formatNoteText(int maritalStatusIndex, const QString &occupation, int incomeRangeIndex,
+                                                const QString &languageName);
 
     // A phone's "submit" payload read as the desktop trusts it: the indices must be whole numbers (0 when
     // missing), the occupation a text (empty when missing), trimmed, without control characters and cut to

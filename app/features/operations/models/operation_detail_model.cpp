@@ -24,8 +24,8 @@ const Columns<OperationDetailModel> &OperationDetailModel::columns()
         column::omittedWhenEmpty(column::id(&D::id)),
         column::dateTime(u"created_at"_s, &D::createdAt),
         column::omittedWhenEmpty(column::text(u"operation_id"_s, &D::operationId)),
-        column::omittedWhenEmpty(column::optionalEnumeration(u"type"_s, &D::type, &operationTypeFromValue,
-                                                             &operationTypeValue)),
+        column::omittedWhenEmpty(
+            column::optionalEnumeration(u"type"_s, &D::type, &operationTypeFromValue, &operationTypeValue)),
         column::omittedWhenEmpty(column::optionalText(u"provider_id"_s, &D::providerId)),
         column::omittedWhenEmpty(column::optionalText(u"model_id"_s, &D::modelId)),
         column::emptyWrittenAsNull(column::optionalText(u"description"_s, &D::description)),

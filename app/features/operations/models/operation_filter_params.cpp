@@ -82,14 +82,18 @@ CategoryFilter filterOfCategory(const QString &key)
 
 bool OperationFilterParams::isEmpty() const
 {
-    return !isNotBlank(searchTerm) && !dateRange && !detailType && !isNotBlank(subType) && !categoryKey && !staffId
-           && !storeId;
+    return !isNotBlank(searchTerm) && !dateRange && !detailType && !isNotBlank(subType) && !categoryKey && !staffId &&
+           !storeId;
 }
 
 int OperationFilterParams::activeFiltersCount() const
 {
-    const bool counted[] = {isNotBlank(searchTerm), dateRange.has_value(),     detailType.has_value(),
-                            categoryKey.has_value(), staffId.has_value(),      storeId.has_value(),
+    const bool counted[] = {isNotBlank(searchTerm),
+                            dateRange.has_value(),
+                            detailType.has_value(),
+                            categoryKey.has_value(),
+                            staffId.has_value(),
+                            storeId.has_value(),
                             isNotBlank(subType) && !categoryKey};
     return int(std::count(std::begin(counted), std::end(counted), true));
 }

@@ -57,12 +57,10 @@ struct OperationFilterParams
 
     // The operations behind one category of a target over its period and store; a key outside the
     // known categories narrows by nothing but the period, store and staff member.
-    [[nodiscard]] static OperationFilterParams fromTargetCategory(const QString &categoryKey,
-                                                                  const QString &categoryLabel,
-                                                                  const std::optional<QString> &staffId,
-                                                                  const DateTimeRange &targetPeriod,
-                                                                  const std::optional<QString> &targetStoreId,
-                                                                  const std::optional<QString> &staffDisplayName = {});
+    [[nodiscard]] static OperationFilterParams
+    fromTargetCategory(const QString &categoryKey, const QString &categoryLabel, const std::optional<QString> &staffId,
+                       const DateTimeRange &targetPeriod, const std::optional<QString> &targetStoreId,
+                       const std::optional<QString> &staffDisplayName = {});
 
     bool operator==(const OperationFilterParams &) const = default;
 };

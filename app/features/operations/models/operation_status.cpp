@@ -23,7 +23,8 @@ const std::array<StatusFacts, 5> &facts()
     static const std::array<StatusFacts, 5> all{{
         {OperationStatus::success, u"success"_s, u"success"_s, u"OK"_s},
         {OperationStatus::waitingForAction, u"waiting_for_action"_s, u"waitingForAction"_s, u"In attesa di azione"_s},
-        {OperationStatus::waitingForSupport, u"waiting_for_support"_s, u"waitingForSupport"_s, u"In attesa di supporto"_s},
+        {OperationStatus::waitingForSupport, u"waiting_for_support"_s, u"waitingForSupport"_s,
+         u"In attesa di supporto"_s},
         {OperationStatus::failure, u"failure"_s, u"failure"_s, u"KO"_s},
         {OperationStatus::draft, u"draft"_s, u"draft"_s, u"Bozza"_s},
     }};

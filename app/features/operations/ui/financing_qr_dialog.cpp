@@ -14,8 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QUuid>
@@ -46,13 +46,13 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent, const QString &style 
 
 FinancingQrDialog::FinancingQrDialog(supabase::Client &client, const PublicAddress &address,
                                      NoteCallback onDataReceived, QWidget *parent, std::shared_ptr<Clock> clock)
-    : QDialog(parent)
-    , m_client(client)
-    , m_onDataReceived(std::move(onDataReceived))
-    , m_clock(std::move(clock))
-    , m_sessionId(QUuid::createUuid().toString(QUuid::WithoutBraces))
-    , m_deepLinkUrl(address.page(u"/financing/"_s + m_sessionId))
-    , m_qrImage(qrCodeImage(m_deepLinkUrl.toString(QUrl::FullyEncoded), qRound(kQrSide * qApp->devicePixelRatio())))
+    : QDialog(parent),
+      m_client(client),
+      m_onDataReceived(std::move(onDataReceived)),
+      m_clock(std::move(clock)),
+      m_sessionId(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_deepLinkUrl(address.page(u"/financing/"_s + m_sessionId)),
+      m_qrImage(qrCodeImage(m_deepLinkUrl.toString(QUrl::FullyEncoded), qRound(kQrSide * qApp->devicePixelRatio())))
 {
     setObjectName(u"financingQrDialog"_s);
     setWindowTitle(kTitle);

@@ -39,8 +39,7 @@ QLabel *tag(const QString &text, const QColor &colour, const QString &name, QWid
 }
 
 // The icon and its text in one box, so that the tag wraps as one piece.
-QWidget *iconTag(const QString &text, const QColor &colour, const QPixmap &icon, const QString &name,
-                 QWidget *parent)
+QWidget *iconTag(const QString &text, const QColor &colour, const QPixmap &icon, const QString &name, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *row = new QHBoxLayout(box);
@@ -91,8 +90,7 @@ QString operationDetailTagText(const OperationDetailModel &detail)
 {
     const QString label = detail.type ? operationTypeShortLabel(*detail.type) : QString();
     const QString subType = detail.subType.value_or(QString());
-    QString text = !subType.isEmpty() ? label + u" ("_s + subType + u")"_s
-                                      : (detail.type ? label : u"Dettaglio"_s);
+    QString text = !subType.isEmpty() ? label + u" ("_s + subType + u")"_s : (detail.type ? label : u"Dettaglio"_s);
     if (detail.quantity > 1)
         text += u" ×"_s + QString::number(detail.quantity);
     return text;
@@ -100,7 +98,10 @@ QString operationDetailTagText(const OperationDetailModel &detail)
 
 OperationCard::OperationCard(const OperationModel &operation, bool selectionMode, bool selected, Handlers handlers,
                              QWidget *parent)
-    : QFrame(parent), m_status(operation.status), m_selectionMode(selectionMode), m_selected(selected),
+    : QFrame(parent),
+      m_status(operation.status),
+      m_selectionMode(selectionMode),
+      m_selected(selected),
       m_handlers(std::move(handlers))
 {
     setObjectName(u"operationCard"_s);
@@ -142,10 +143,10 @@ OperationCard::OperationCard(const OperationModel &operation, bool selectionMode
     customer->setStyleSheet(u"font-weight: bold;"_s);
     who->addWidget(customer, 1);
     const QColor kindColour = operation.isBusiness ? QColor(0x3F51B5) : QColor(0x009688);
-    QWidget *kind = iconTag(operation.isBusiness ? u"Business"_s : u"Privato"_s, kindColour,
-                            korvanIconPixmap(operation.isBusiness ? KorvanIcon::business : KorvanIcon::person, 14,
-                                             kindColour),
-                            u"operationCardKind"_s, this);
+    QWidget *kind =
+        iconTag(operation.isBusiness ? u"Business"_s : u"Privato"_s, kindColour,
+                korvanIconPixmap(operation.isBusiness ? KorvanIcon::business : KorvanIcon::person, 14, kindColour),
+                u"operationCardKind"_s, this);
     who->addWidget(kind);
     column->addLayout(who);
 
@@ -153,8 +154,8 @@ OperationCard::OperationCard(const OperationModel &operation, bool selectionMode
 
     auto *bottom = new QHBoxLayout;
     auto *agent = new QLabel(this);
-    agent->setPixmap(operationListPixmap(OperationListIcon::supportAgent, 16,
-                                         KorvanThemeContext::of(this).secondaryText()));
+    agent->setPixmap(
+        operationListPixmap(OperationListIcon::supportAgent, 16, KorvanThemeContext::of(this).secondaryText()));
     bottom->addWidget(agent);
     auto *staff = new ElidedLabel(operation.staffDisplayName.value_or(u"Assegnato"_s), this);
     staff->setObjectName(u"operationCardStaff"_s);
@@ -189,7 +190,8 @@ QWidget *OperationCard::buildDetails(const OperationModel &operation)
         flow->addWidget(
             iconTag(operationDetailTagText(detail), colour, detailIcon(detail, colour), u"operationCardDetail"_s, box));
         if (detail.provider && !detail.provider->name.isEmpty()) {
-            flow->addWidget(tag(detail.provider->name, detail.provider->displayColor(), u"operationCardProvider"_s, box));
+            flow->addWidget(
+                tag(detail.provider->name, detail.provider->displayColor(), u"operationCardProvider"_s, box));
         }
         if (detail.model && !detail.model->name.isEmpty()) {
             auto *model = new QLabel(u"• "_s + detail.model->name, box);
@@ -210,7 +212,7 @@ void OperationCard::restyle()
     QColor tint = theme.primary();
     tint.setAlphaF(0.15f);
     setStyleSheet(u"#operationCard { border: 2px solid %1; background: %2; }"_s.arg(theme.primary().name(),
-                                                                                   tint.name(QColor::HexArgb)));
+                                                                                    tint.name(QColor::HexArgb)));
 }
 
 void OperationCard::mousePressEvent(QMouseEvent *event)

@@ -3,8 +3,8 @@
 #include "core/theme/colour_contrast.h"
 #include "core/time/calendar_arithmetic.h"
 #include "core/widgets/dialogs/dialog_frame.h"
-#include "core/widgets/flow_layout.h"
 #include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/flow_layout.h"
 #include "features/master_data/products/ui/quick_product_dialog.h"
 #include "features/master_data/products/ui/shared_model_section.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
@@ -59,8 +59,8 @@ OperationType lineType(const OperationDetailModel &line)
 
 bool showsExpiry(OperationType type)
 {
-    return type == OperationType::energy || type == OperationType::fin || type == OperationType::entertainment
-           || type == OperationType::ricontatto || type == OperationType::altro;
+    return type == OperationType::energy || type == OperationType::fin || type == OperationType::entertainment ||
+           type == OperationType::ricontatto || type == OperationType::altro;
 }
 
 QString rolesText(const ProviderModel &provider)
@@ -432,7 +432,7 @@ void OperationDetailSheet::render()
     const bool named = line.provider && !line.provider->name.isEmpty();
     m_providerName->setText(named ? line.provider->name : kNoProvider);
     m_providerName->setStyleSheet(named ? u"font-weight: bold;"_s
-                                         : u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
+                                        : u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
 
     const QString subType = line.subType.value_or(QString());
     m_energyBlock->setVisible(type == OperationType::energy);
@@ -442,7 +442,8 @@ void OperationDetailSheet::render()
         // A sub-type typed elsewhere stays visible as it is rather than being shown as something else.
         if (!choices.contains(shown))
             choices.append(shown);
-        if (m_energySupply->count() != choices.size() || m_energySupply->itemText(choices.size() - 1) != choices.last()) {
+        if (m_energySupply->count() != choices.size() ||
+            m_energySupply->itemText(choices.size() - 1) != choices.last()) {
             m_energySupply->clear();
             m_energySupply->addItems(choices);
         }

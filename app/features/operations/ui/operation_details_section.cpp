@@ -10,8 +10,8 @@
 #include "features/operations/ui/operation_type_icon.h"
 #include "features/operations/ui/quantity_stepper.h"
 
-#include <QFrame>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -44,8 +44,9 @@ QPixmap lineIcon(const OperationDetailModel &line, const QColor &colour)
 QLabel *badge(const QString &text, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(u"background: %1; color: white; border-radius: 8px; padding: 1px 8px; font-weight: bold;"_s
-                             .arg(fillUnderWhite(colour).name()));
+    label->setStyleSheet(
+        u"background: %1; color: white; border-radius: 8px; padding: 1px 8px; font-weight: bold;"_s.arg(
+            fillUnderWhite(colour).name()));
     return label;
 }
 
@@ -147,7 +148,8 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
     icon->setPixmap(lineIcon(line, accent));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(QColor(accent.red(), accent.green(), accent.blue(), 30).name(QColor::HexArgb)));
+    icon->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(
+        QColor(accent.red(), accent.green(), accent.blue(), 30).name(QColor::HexArgb)));
     row->addWidget(icon, 0, Qt::AlignTop);
 
     auto *text = new QVBoxLayout;
@@ -171,8 +173,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
     if (line.description && !line.description->isEmpty()) {
         auto *description = new QLabel(*line.description, tile);
         description->setWordWrap(true);
-        description->setStyleSheet(
-            u"color: %1; font-size: 12px;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
+        description->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
         text->addWidget(description);
     }
     if (line.expirationDate) {
@@ -207,8 +208,9 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
     remove->setIcon(korvanIcon(KorvanIcon::trash, QColor(0xE53935)));
     remove->setToolTip(u"Elimina"_s);
     // Queued: the tile holding the button goes away with the change.
-    connect(remove, &QToolButton::clicked, this,
-            [this, index] { m_lines->deleteOperationDetail(index); }, Qt::QueuedConnection);
+    connect(
+        remove, &QToolButton::clicked, this, [this, index] { m_lines->deleteOperationDetail(index); },
+        Qt::QueuedConnection);
     row->addWidget(remove, 0, Qt::AlignTop);
     return tile;
 }

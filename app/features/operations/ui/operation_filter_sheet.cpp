@@ -61,8 +61,7 @@ QWidget *chipRow(QWidget *parent, const QString &name)
     return row;
 }
 
-ProviderRoleChip *addChip(QWidget &row, const QString &label, const QColor &colour, bool selected,
-                          const QString &name)
+ProviderRoleChip *addChip(QWidget &row, const QString &label, const QColor &colour, bool selected, const QString &name)
 {
     // A button reads "&" as the mark of a shortcut key; the chip shows it as written.
     auto *chip = new ProviderRoleChip(QString(label).replace(u'&', u"&&"_s), colour, &row);
@@ -116,8 +115,14 @@ OperationFilterSheet::Staff OperationFilterSheet::Staff::of(const std::shared_pt
 
 OperationFilterSheet::OperationFilterSheet(OperationFilterParams filters, Staff staff, std::shared_ptr<Clock> clock,
                                            Apply apply, Reset reset, QWidget *parent)
-    : QDialog(parent), m_start(std::move(filters)), m_staff(std::move(staff)), m_clock(std::move(clock)),
-      m_apply(std::move(apply)), m_reset(std::move(reset)), m_type(m_start.detailType), m_range(m_start.dateRange)
+    : QDialog(parent),
+      m_start(std::move(filters)),
+      m_staff(std::move(staff)),
+      m_clock(std::move(clock)),
+      m_apply(std::move(apply)),
+      m_reset(std::move(reset)),
+      m_type(m_start.detailType),
+      m_range(m_start.dateRange)
 {
     setObjectName(u"operationFilterSheet"_s);
     if (m_start.staffId) {
@@ -283,7 +288,8 @@ QWidget *OperationFilterSheet::buildPeriodSection()
 
     m_rangeLine = new QFrame(content);
     m_rangeLine->setObjectName(u"filterDateRangeLine"_s);
-    m_rangeLine->setStyleSheet(u"#filterDateRangeLine { border: 1px solid %1; border-radius: 8px; }"_s.arg(primary.name()));
+    m_rangeLine->setStyleSheet(
+        u"#filterDateRangeLine { border: 1px solid %1; border-radius: 8px; }"_s.arg(primary.name()));
     auto *line = new QHBoxLayout(m_rangeLine);
     auto *check = new QLabel(m_rangeLine);
     check->setPixmap(korvanIconPixmap(KorvanIcon::check, 18, primary));
@@ -375,7 +381,8 @@ void OperationFilterSheet::renderStaff()
 {
     emptyLayoutLater(*m_staffChips->layout());
     const QColor primary = KorvanThemeContext::of(this).primary();
-    ProviderRoleChip *all = addChip(*m_staffChips, u"Tutti gli addetti"_s, primary, !m_member, u"filterStaffChip_all"_s);
+    ProviderRoleChip *all =
+        addChip(*m_staffChips, u"Tutti gli addetti"_s, primary, !m_member, u"filterStaffChip_all"_s);
     connect(all, &QPushButton::clicked, this, [this] {
         m_member.reset();
         renderStaff();
@@ -398,8 +405,8 @@ void OperationFilterSheet::renderPeriod()
     m_always->setChecked(!m_range);
     m_rangeLine->setVisible(m_range.has_value());
     if (m_range)
-        m_rangeText->setText(u"Dal "_s + m_range->start.toString(kDayFormat) + u" al "_s
-                             + m_range->end.toString(kDayFormat));
+        m_rangeText->setText(u"Dal "_s + m_range->start.toString(kDayFormat) + u" al "_s +
+                             m_range->end.toString(kDayFormat));
 }
 
 std::optional<std::pair<QDate, QDate>> OperationFilterSheet::pickDays(QWidget *parent, QDate first, QDate last,

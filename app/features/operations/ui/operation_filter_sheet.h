@@ -50,8 +50,8 @@ public:
                          Reset reset, QWidget *parent = nullptr);
 
     // Opens the sheet over the context and returns once it is closed.
-    static void show(QWidget *context, const OperationFilterParams &filters, Staff staff,
-                     std::shared_ptr<Clock> clock, Apply apply, Reset reset);
+    static void show(QWidget *context, const OperationFilterParams &filters, Staff staff, std::shared_ptr<Clock> clock,
+                     Apply apply, Reset reset);
 
     void setRangePicker(RangePicker picker) { m_pickRange = std::move(picker); }
     [[nodiscard]] static std::optional<std::pair<QDate, QDate>> pickDays(QWidget *parent, QDate first, QDate last,

@@ -1,7 +1,7 @@
 #include "features/operations/ui/operation_form_screen.h"
 
-#include "core/theme/colour_contrast.h"
 #include "core/lifecycle/app_lifecycle.h"
+#include "core/theme/colour_contrast.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
@@ -19,8 +19,8 @@
 #include "features/operations/ui/operation_details_section.h"
 
 #include <QDialog>
-#include <QGridLayout>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -95,7 +95,9 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
 
 OperationFormScreen::OperationFormScreen(Services services, std::optional<QString> id,
                                          std::optional<OperationModel> operation, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_opensStored(id || operation),
+    : QWidget(parent),
+      m_services(std::move(services)),
+      m_opensStored(id || operation),
       m_leaveQuestion(askUnsavedChanges)
 {
     setObjectName(u"operationFormScreen"_s);
@@ -107,7 +109,8 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     m_pages->addWidget(m_editor);
     auto *page = new QVBoxLayout(m_editor);
     page->setContentsMargins(0, 0, 0, 0);
-    m_bar = new PageAppBar({}, [this] { requestLeave(); }, this);
+    m_bar = new PageAppBar(
+        {}, [this] { requestLeave(); }, this);
     page->addWidget(m_bar);
 
     m_indicator = new QWidget(m_bar);
@@ -199,10 +202,11 @@ void OperationFormScreen::buildCards(QWidget *body)
     }
     m_reference = new KorvanTextField({.label = u"Riferimenti"_s,
                                        .prefixIcon = KorvanIcon::badge,
-                                       .onChanged = [this](const QString &) {
-                                           if (m_synced)
-                                               flushControllers();
-                                       }},
+                                       .onChanged =
+                                           [this](const QString &) {
+                                               if (m_synced)
+                                                   flushControllers();
+                                           }},
                                       customerContent);
     m_reference->setObjectName(u"operationReference"_s);
     customerColumn->addWidget(m_reference);
@@ -229,12 +233,12 @@ void OperationFormScreen::buildCards(QWidget *body)
     if (m_services.files) {
         const OperationModel &operation = m_services.form->state().operation;
         m_filesParentId = operation.id;
-        m_filesCard = new SharedAttachmentsSection(
-            {.parentId = operation.id,
-             .label = operation.customer ? operation.customer->name : kNewOperationLabel,
-             .onQuickSave = [this] { return quickSave(); },
-             .customerId = operation.customerId},
-            m_services.files, m_services.attachments, body);
+        m_filesCard =
+            new SharedAttachmentsSection({.parentId = operation.id,
+                                          .label = operation.customer ? operation.customer->name : kNewOperationLabel,
+                                          .onQuickSave = [this] { return quickSave(); },
+                                          .customerId = operation.customerId},
+                                         m_services.files, m_services.attachments, body);
         files = m_filesCard;
     } else {
         files = new QLabel(u"Allegati non disponibili"_s, body);
@@ -242,8 +246,8 @@ void OperationFormScreen::buildCards(QWidget *body)
     m_filesCardFrame = buildCard(u"Allegati e Documenti"_s, KorvanIcon::folderSpecial, QColor(0x673AB7), files);
 }
 
-QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, const QColor &colour,
-                                        QWidget *content, QWidget *control)
+QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, const QColor &colour, QWidget *content,
+                                        QWidget *control)
 {
     auto *card = new QFrame(m_body);
     card->setObjectName(u"operationCard"_s);
@@ -255,8 +259,8 @@ QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, c
     square->setFixedSize(28, 28);
     square->setAlignment(Qt::AlignCenter);
     square->setPixmap(korvanIconPixmap(icon, 18, colour));
-    square->setStyleSheet(
-        u"background: %1; border-radius: 6px;"_s.arg(QColor(colour.red(), colour.green(), colour.blue(), 40).name(QColor::HexArgb)));
+    square->setStyleSheet(u"background: %1; border-radius: 6px;"_s.arg(
+        QColor(colour.red(), colour.green(), colour.blue(), 40).name(QColor::HexArgb)));
     header->addWidget(square);
     auto *label = new QLabel(title, card);
     m_cardTitles.append({label, colour});
@@ -374,8 +378,8 @@ void OperationFormScreen::reactToState()
     }
     if (m_closed)
         return;
-    if ((state.status == OperationFormStatus::success && m_closeAfterSave)
-        || state.status == OperationFormStatus::discarded) {
+    if ((state.status == OperationFormStatus::success && m_closeAfterSave) ||
+        state.status == OperationFormStatus::discarded) {
         m_closed = true;
         if (m_services.close)
             m_services.close();
@@ -409,13 +413,14 @@ void OperationFormScreen::render()
     const QColor colour = operationEditorStatusColour(operation.status);
     const QString colourStyle = u"background: %1; color: white; border-radius: 14px; padding: 4px 12px;"_s;
     m_statusChip->setText(operationStatusLabel(operation.status) + u" ▾"_s);
-    m_statusChip->setIcon(korvanIcon(operation.status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error,
-                                     Qt::white));
+    m_statusChip->setIcon(
+        korvanIcon(operation.status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error, Qt::white));
     m_statusChip->setStyleSheet(colourStyle.arg(fillUnderWhite(colour).name()));
     const bool saving = state.status == OperationFormStatus::saving;
     m_saveAndClose->setText(saving ? QString() : u"Salva e chiudi"_s);
     m_saveAndCloseSpinner->setVisible(saving);
-    m_saveAndClose->setStyleSheet(u"background: %1; color: white; font-weight: bold;"_s.arg(fillUnderWhite(colour).name()));
+    m_saveAndClose->setStyleSheet(
+        u"background: %1; color: white; font-weight: bold;"_s.arg(fillUnderWhite(colour).name()));
     m_timestamps->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
     for (const auto &[title, hue] : m_cardTitles)
         title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableHue(hue, this).name()));
@@ -470,8 +475,9 @@ void OperationFormScreen::renderIndicator(const OperationFormState &state)
 void OperationFormScreen::renderTimestamps(const OperationFormState &state)
 {
     const std::optional<QDateTime> created = state.operation.createdAt;
-    const std::optional<QDateTime> modified =
-        state.lastSavedAt ? state.lastSavedAt : state.operation.updatedAt ? state.operation.updatedAt : created;
+    const std::optional<QDateTime> modified = state.lastSavedAt           ? state.lastSavedAt
+                                              : state.operation.updatedAt ? state.operation.updatedAt
+                                                                          : created;
     if (!created && !modified) {
         m_timestamps->clear();
         m_timestamps->setToolTip({});
@@ -570,9 +576,11 @@ QDialog *OperationFormScreen::openStatusSheet()
             korvanIcon(status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error, colour),
             operationStatusLabel(status) + (chosen ? u"  ✓"_s : QString()), sheet);
         row->setAutoDefault(false);
-        row->setStyleSheet(chosen ? u"text-align: left; padding: 8px; font-weight: bold; color: %1; background: %2;"_s
-                                        .arg(readableHue(colour, sheet).name(), QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb))
-                                  : u"text-align: left; padding: 8px;"_s);
+        row->setStyleSheet(chosen
+                               ? u"text-align: left; padding: 8px; font-weight: bold; color: %1; background: %2;"_s.arg(
+                                     readableHue(colour, sheet).name(),
+                                     QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb))
+                               : u"text-align: left; padding: 8px;"_s);
         const QPointer<OperationFormScreen> self = this;
         connect(row, &QPushButton::clicked, sheet, [self, sheet, status] {
             if (self)

@@ -59,8 +59,7 @@ public:
         AttachmentServices attachments;
         AppLifecycle *lifecycle = nullptr;
         // Runs the financing questionnaire over the page, handing on the note text of each answer as it arrives.
-        std::function<void(QWidget *parent, std::function<void(const QString &noteText)> onDataReceived)>
-            askFinancing;
+        std::function<void(QWidget *parent, std::function<void(const QString &noteText)> onDataReceived)> askFinancing;
         // Leaves the page.
         std::function<void()> close;
     };

@@ -3,11 +3,11 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/max_extent_grid.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/ui/operation_active_filters_bar.h"
 #include "features/operations/ui/operation_card.h"
@@ -80,8 +80,11 @@ void replaceContent(QScrollArea &area, QWidget *content)
 OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cubit,
                                          std::optional<OperationFilterParams> initialFilters,
                                          std::shared_ptr<Clock> clock, Actions actions, QWidget *parent)
-    : QWidget(parent), m_cubit(std::move(cubit)), m_initialFilters(std::move(initialFilters)),
-      m_clock(std::move(clock)), m_actions(std::move(actions))
+    : QWidget(parent),
+      m_cubit(std::move(cubit)),
+      m_initialFilters(std::move(initialFilters)),
+      m_clock(std::move(clock)),
+      m_actions(std::move(actions))
 {
     setObjectName(u"operationListScreen"_s);
     setProperty(kKorvanRoleProperty, kRolePage);
@@ -95,8 +98,10 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
     column->addWidget(m_bars);
     m_filterBar = new OperationActiveFiltersBar(
         {.clearAll = [this] { clearAll(); },
-         .clearType = [this] { (void)m_cubit->updateFilters({.clearCategory = true, .clearDetailType = true,
-                                                              .clearSubType = true}); },
+         .clearType =
+             [this] {
+                 (void)m_cubit->updateFilters({.clearCategory = true, .clearDetailType = true, .clearSubType = true});
+             },
          .clearStaff = [this] { (void)m_cubit->updateFilters({.clearStaff = true}); },
          .clearRange = [this] { (void)m_cubit->updateFilters({.clearRange = true}); },
          .clearSearch =
@@ -160,11 +165,12 @@ QWidget *OperationListScreen::buildAppBar()
     m_search->hide();
     connect(m_search, &QLineEdit::textEdited, this, [this] { m_searchTimer->start(kSearchDelay); });
     m_appBar->addAction(m_search);
-    m_searchToggle = barButton(u"operationSearchToggle"_s, u"Cerca"_s,
-                               [this](const QColor &ink) {
-                                   return korvanIcon(m_search->isHidden() ? KorvanIcon::search : KorvanIcon::close, ink);
-                               },
-                               m_appBar);
+    m_searchToggle = barButton(
+        u"operationSearchToggle"_s, u"Cerca"_s,
+        [this](const QColor &ink) {
+            return korvanIcon(m_search->isHidden() ? KorvanIcon::search : KorvanIcon::close, ink);
+        },
+        m_appBar);
     connect(m_searchToggle, &QToolButton::clicked, this, [this] {
         if (!m_search->isVisible())
             return setSearchVisible(true);
@@ -174,8 +180,8 @@ QWidget *OperationListScreen::buildAppBar()
         (void)m_cubit->updateFilters({.clearText = true});
     });
     m_appBar->addAction(m_searchToggle);
-    m_filterButton = barButton(u"operationFilterButton"_s, u"Filtri avanzati"_s,
-                               inked(OperationListIcon::filter), m_appBar);
+    m_filterButton =
+        barButton(u"operationFilterButton"_s, u"Filtri avanzati"_s, inked(OperationListIcon::filter), m_appBar);
     m_badge = new QLabel(m_filterButton);
     m_badge->setObjectName(u"operationFilterBadge"_s);
     m_badge->setAlignment(Qt::AlignCenter);
@@ -185,12 +191,12 @@ QWidget *OperationListScreen::buildAppBar()
                            " font-weight: bold;"_s);
     connect(m_filterButton, &QToolButton::clicked, this, [this] { openFilters(); });
     m_appBar->addAction(m_filterButton);
-    m_clearButton = barButton(u"operationClearFiltersButton"_s, u"Azzera filtri"_s,
-                              inked(OperationListIcon::filterOff), m_appBar);
+    m_clearButton =
+        barButton(u"operationClearFiltersButton"_s, u"Azzera filtri"_s, inked(OperationListIcon::filterOff), m_appBar);
     connect(m_clearButton, &QToolButton::clicked, this, [this] { clearAll(); });
     m_appBar->addAction(m_clearButton);
-    QToolButton *refresh = barButton(u"operationRefreshButton"_s, u"Ricarica"_s,
-                                     inked(OperationListIcon::refresh), m_appBar);
+    QToolButton *refresh =
+        barButton(u"operationRefreshButton"_s, u"Ricarica"_s, inked(OperationListIcon::refresh), m_appBar);
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->refreshCurrentPage(); });
     m_appBar->addAction(refresh);
     return m_appBar;
@@ -210,8 +216,7 @@ QWidget *OperationListScreen::buildSelectionBar()
     tintBar();
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 12, 4);
-    QToolButton *close =
-        barButton(u"operationSelectionClose"_s, u"Chiudi selezione"_s, inked(KorvanIcon::close), bar);
+    QToolButton *close = barButton(u"operationSelectionClose"_s, u"Chiudi selezione"_s, inked(KorvanIcon::close), bar);
     connect(close, &QToolButton::clicked, this, [this] {
         m_selected.clear();
         render();
@@ -294,8 +299,8 @@ QWidget *OperationListScreen::buildFooter()
     m_nextPage = pageButton(u"operationNextPage"_s, u"Pagina successiva"_s, KorvanIcon::chevronRight,
                             [this] { return m_cubit->state().currentPage + 1; });
     m_lastPage = pageButton(u"operationLastPage"_s, u"Ultima pagina"_s, KorvanIcon::doubleArrowRight, pages);
-    for (QWidget *item : std::initializer_list<QWidget *>{m_firstPage, m_previousPage, m_footerPage, m_nextPage,
-                                                          m_lastPage})
+    for (QWidget *item :
+         std::initializer_list<QWidget *>{m_firstPage, m_previousPage, m_footerPage, m_nextPage, m_lastPage})
         row->addWidget(item);
     return m_footer;
 }
@@ -422,8 +427,8 @@ void OperationListScreen::renderContent()
                                       : u"Nessuna pratica trovata."_s);
         m_emptyButton->setText(filtered ? u"Azzera filtri"_s : u"Ricarica"_s);
         // The button is filled with the theme's accent in either theme: its icon is white like its text.
-        m_emptyButton->setIcon(operationListIcon(filtered ? OperationListIcon::filterOff : OperationListIcon::refresh,
-                                                 Qt::white));
+        m_emptyButton->setIcon(
+            operationListIcon(filtered ? OperationListIcon::filterOff : OperationListIcon::refresh, Qt::white));
         return m_content->setCurrentIndex(kEmptyPage);
     }
     fillCards();
@@ -439,10 +444,11 @@ void OperationListScreen::fillCards()
     const auto card = [&](const OperationModel &operation, QWidget *parent) {
         const QString id = operation.id.value_or(QString());
         return new OperationCard(operation, selecting, m_selected.contains(id),
-                                 {.open = [this, operation] {
-                                      if (m_actions.openOperation)
-                                          m_actions.openOperation(operation);
-                                  },
+                                 {.open =
+                                      [this, operation] {
+                                          if (m_actions.openOperation)
+                                              m_actions.openOperation(operation);
+                                      },
                                   .toggle = [this, id] { toggle(id); }},
                                  parent);
     };

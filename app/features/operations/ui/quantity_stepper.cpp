@@ -28,8 +28,9 @@ QuantityStepper::QuantityStepper(int value, const QColor &colour, std::function<
         step->setText(sign);
         step->setFixedSize(button, button);
         step->setAutoRaise(true);
-        step->setStyleSheet(u"QToolButton { color: %1; font-weight: bold; } QToolButton:disabled { color: palette(mid); }"_s
-                                .arg(readableHue(colour, this).name()));
+        step->setStyleSheet(
+            u"QToolButton { color: %1; font-weight: bold; } QToolButton:disabled { color: palette(mid); }"_s.arg(
+                readableHue(colour, this).name()));
         return step;
     };
     m_minus = stepButton(u"−"_s);

@@ -10,9 +10,7 @@
 namespace korvan {
 
 BrowserHandoffPage::BrowserHandoffPage(QUrl address, Actions actions, QWidget *parent)
-    : QWidget(parent)
-    , m_address(std::move(address))
-    , m_actions(std::move(actions))
+    : QWidget(parent), m_address(std::move(address)), m_actions(std::move(actions))
 {
     QVBoxLayout *column = startMessagePage(*this, QStringLiteral("browserHandoffPage"), kTitle);
     m_status = new QLabel(this);

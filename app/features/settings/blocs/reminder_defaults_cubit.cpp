@@ -44,9 +44,10 @@ ReminderDefaultsAccess ReminderDefaultsAccess::of(std::shared_ptr<SessionCubit> 
                                                   std::shared_ptr<SettingsRepository> repository)
 {
     return {
-        .load = [repository](QString companyId, QString staffId) {
-            return repository->getMyReminderDefaults(std::move(companyId), std::move(staffId));
-        },
+        .load =
+            [repository](QString companyId, QString staffId) {
+                return repository->getMyReminderDefaults(std::move(companyId), std::move(staffId));
+            },
         .add = [repository](ReminderDefaultModel rule) { return repository->addReminderDefault(std::move(rule)); },
         .remove = [repository](QString id) { return repository->deleteReminderDefault(std::move(id)); },
         .companyId = [session]() -> std::optional<QString> {

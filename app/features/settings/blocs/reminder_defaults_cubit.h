@@ -39,10 +39,9 @@ struct ReminderDefaultsState
     std::optional<QString> errorMessage;
 
     // The message given, else the current one kept by a failure and dropped by any other status.
-    [[nodiscard]] ReminderDefaultsState copyWith(ReminderDefaultsStatus nextStatus,
-                                                 std::optional<QString> nextError = std::nullopt,
-                                                 std::optional<QList<ReminderDefaultModel>> nextReminders =
-                                                     std::nullopt) const;
+    [[nodiscard]] ReminderDefaultsState
+    copyWith(ReminderDefaultsStatus nextStatus, std::optional<QString> nextError = std::nullopt,
+             std::optional<QList<ReminderDefaultModel>> nextReminders = std::nullopt) const;
     bool operator==(const ReminderDefaultsState &) const = default;
 };
 

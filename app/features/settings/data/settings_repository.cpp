@@ -28,7 +28,7 @@ SettingsRepository::SettingsRepository(std::shared_ptr<supabase::Client> client)
 }
 
 QCoro::Task<std::vector<ReminderDefaultModel>> SettingsRepository::getMyReminderDefaults(QString companyId,
-                                                                                        QString staffId) const
+                                                                                         QString staffId) const
 {
     const auto shape = [companyId, staffId](supabase::QueryBuilder query) {
         return query.eq(u"company_id"_s, companyId)

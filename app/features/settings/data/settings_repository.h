@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 
@@ -25,7 +27,7 @@ public:
 
     // Shortest warning first.
     [[nodiscard]] QCoro::Task<std::vector<ReminderDefaultModel>> getMyReminderDefaults(QString companyId,
-                                                                                     QString staffId) const;
+                                                                                       QString staffId) const;
     // The stored rule with its id; an identical rule already stored fails with kDuplicateReminderText.
     [[nodiscard]] QCoro::Task<ReminderDefaultModel> addReminderDefault(ReminderDefaultModel rule) const;
     [[nodiscard]] QCoro::Task<> deleteReminderDefault(QString id) const;

@@ -2,8 +2,8 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/floating_button.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/blocs/reminder_defaults_cubit.h"
 #include "features/settings/ui/new_reminder_dialog.h"
@@ -49,8 +49,7 @@ QWidget *emptyPage(QWidget *parent)
     auto *hint = new QLabel(
         u"Aggiungi una regola per ricevere in automatico le notifiche quando ti viene assegnato un task."_s, page);
     const auto paintHint = [hint] {
-        hint->setStyleSheet(
-            u"color: %1;"_s.arg(KorvanThemeContext::of(hint).secondaryText().name(QColor::HexArgb)));
+        hint->setStyleSheet(u"color: %1;"_s.arg(KorvanThemeContext::of(hint).secondaryText().name(QColor::HexArgb)));
     };
     followKorvanTheme(*hint, paintHint);
     paintHint();

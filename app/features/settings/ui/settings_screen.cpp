@@ -190,8 +190,8 @@ QWidget *SettingsScreen::buildSection(const QString &title, QWidget *parent)
     return card;
 }
 
-SettingsEntry *SettingsScreen::addEntry(QWidget *card, const QString &title, const QString &subtitle,
-                                        KorvanIcon icon, const QString &routeName)
+SettingsEntry *SettingsScreen::addEntry(QWidget *card, const QString &title, const QString &subtitle, KorvanIcon icon,
+                                        const QString &routeName)
 {
     auto *entries = static_cast<QVBoxLayout *>(card->layout());
     if (entries->count() > 0)

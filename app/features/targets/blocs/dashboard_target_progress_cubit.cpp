@@ -11,12 +11,14 @@ DashboardTargetSources DashboardTargetSources::over(std::shared_ptr<TargetsRepos
                                                     std::shared_ptr<TargetProgressService> progress)
 {
     return {
-        .targetForMonth = [targets](QDateTime month, QString storeId) {
-            return targets->getStoreTargetForMonth(std::move(month), std::move(storeId));
-        },
-        .progressOf = [progress](TargetModel target, QDateTime now) {
-            return progress->calculateTargetProgress(std::move(target), std::move(now));
-        },
+        .targetForMonth =
+            [targets](QDateTime month, QString storeId) {
+                return targets->getStoreTargetForMonth(std::move(month), std::move(storeId));
+            },
+        .progressOf =
+            [progress](TargetModel target, QDateTime now) {
+                return progress->calculateTargetProgress(std::move(target), std::move(now));
+            },
         .changeStreams = targetProgressChangeStreams(targets, operations),
     };
 }

@@ -14,8 +14,9 @@ std::optional<TargetProgressModel> DashboardTargetProgressState::getStaffProgres
     return entry ? std::optional(*entry) : std::nullopt;
 }
 
-TargetProgressModel DashboardTargetProgressState::getEffectiveStaffProgress(const std::optional<QString> &staffId,
-                                                                            const std::optional<QString> &staffName) const
+TargetProgressModel
+DashboardTargetProgressState::getEffectiveStaffProgress(const std::optional<QString> &staffId,
+                                                        const std::optional<QString> &staffName) const
 {
     if (std::optional<TargetProgressModel> own = getStaffProgress(staffId))
         return std::move(*own);
@@ -32,10 +33,9 @@ TargetProgressModel DashboardTargetProgressState::getEffectiveStaffProgress(cons
                                 .elapsedWorkingDays = progress->elapsedWorkingDays,
                                 .remainingWorkingDays = progress->remainingWorkingDays};
     for (const CategoryProgress &store : progress->categories)
-        derived.categories.append(CategoryProgress::calculate(store.key, store.label, 0, share(store.targetS1),
-                                                              share(store.targetS2), progress->elapsedWorkingDays,
-                                                              progress->remainingWorkingDays,
-                                                              progress->totalWorkingDays));
+        derived.categories.append(CategoryProgress::calculate(
+            store.key, store.label, 0, share(store.targetS1), share(store.targetS2), progress->elapsedWorkingDays,
+            progress->remainingWorkingDays, progress->totalWorkingDays));
     return derived;
 }
 

@@ -20,9 +20,8 @@ using ChangeStream = std::function<QMetaObject::Connection(QObject *receiver, st
                                                                     std::shared_ptr<OperationsRepository> operations);
 
 // Subscribes the receiver to each stream; the connections are the receiver's to cut.
-[[nodiscard]] std::vector<QMetaObject::Connection> subscribeAll(const std::vector<ChangeStream> &streams,
-                                                                QObject *receiver,
-                                                                const std::function<void()> &onChange);
+[[nodiscard]] std::vector<QMetaObject::Connection>
+subscribeAll(const std::vector<ChangeStream> &streams, QObject *receiver, const std::function<void()> &onChange);
 void disconnectAll(std::vector<QMetaObject::Connection> &connections);
 
 } // namespace korvan

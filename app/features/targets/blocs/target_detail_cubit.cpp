@@ -14,9 +14,10 @@ TargetDetailSources TargetDetailSources::over(std::shared_ptr<TargetsRepository>
 {
     return {
         .targetById = [targets](QString id) { return targets->getStoreTargetById(std::move(id)); },
-        .progressOf = [progress](TargetModel target, QDateTime now) {
-            return progress->calculateTargetProgress(std::move(target), std::move(now));
-        },
+        .progressOf =
+            [progress](TargetModel target, QDateTime now) {
+                return progress->calculateTargetProgress(std::move(target), std::move(now));
+            },
         .changeStreams = targetProgressChangeStreams(targets, operations),
     };
 }

@@ -73,10 +73,8 @@ QCoro::Task<std::vector<StaffMemberModel>> activeStoreStaff(std::shared_ptr<Staf
 
 IndividualTargetModel blankShare(const StaffMemberModel &member, const TargetModel &target, const QString &companyId)
 {
-    return IndividualTargetModel{.targetId = target.id.value_or(QString()),
-                                 .companyId = companyId,
-                                 .staffId = *member.id,
-                                 .staff = member};
+    return IndividualTargetModel{
+        .targetId = target.id.value_or(QString()), .companyId = companyId, .staffId = *member.id, .staff = member};
 }
 
 } // namespace
@@ -86,16 +84,17 @@ TargetFormSources TargetFormSources::over(std::shared_ptr<TargetsRepository> tar
                                           std::shared_ptr<StaffCubit> staff)
 {
     return {
-        .loadStoreStaff = [staff, staffRepository](QString companyId, QString storeId) {
-            return activeStoreStaff(staff, staffRepository, std::move(companyId), std::move(storeId));
-        },
+        .loadStoreStaff =
+            [staff, staffRepository](QString companyId, QString storeId) {
+                return activeStoreStaff(staff, staffRepository, std::move(companyId), std::move(storeId));
+            },
         .saveStoreTarget = [targets](TargetModel target) { return targets->saveStoreTarget(std::move(target)); },
-        .saveIndividualTargets = [targets](std::vector<IndividualTargetModel> shares) {
-            return targets->saveIndividualTargets(std::move(shares));
-        },
-        .removeIndividualTargets = [targets](QString targetId) {
-            return targets->removeIndividualTargets(std::move(targetId));
-        },
+        .saveIndividualTargets =
+            [targets](std::vector<IndividualTargetModel> shares) {
+                return targets->saveIndividualTargets(std::move(shares));
+            },
+        .removeIndividualTargets =
+            [targets](QString targetId) { return targets->removeIndividualTargets(std::move(targetId)); },
     };
 }
 
@@ -113,10 +112,9 @@ std::vector<IndividualTargetModel> TargetFormCubit::sharesFor(const std::vector<
     for (const StaffMemberModel &member : staff) {
         if (!member.id || !member.isActive)
             continue;
-        const auto stored = std::find_if(target.individualTargets.begin(), target.individualTargets.end(),
-                                         [&member](const IndividualTargetModel &share) {
-                                             return share.staffId == *member.id;
-                                         });
+        const auto stored =
+            std::find_if(target.individualTargets.begin(), target.individualTargets.end(),
+                         [&member](const IndividualTargetModel &share) { return share.staffId == *member.id; });
         IndividualTargetModel share =
             stored != target.individualTargets.end() ? *stored : blankShare(member, target, companyId);
         share.companyId = companyId;

@@ -57,9 +57,8 @@ public:
     QCoro::Task<bool> save();
 
 private:
-    [[nodiscard]] static std::vector<IndividualTargetModel> sharesFor(const std::vector<StaffMemberModel> &staff,
-                                                                      const TargetModel &target,
-                                                                      const QString &companyId);
+    [[nodiscard]] static std::vector<IndividualTargetModel>
+    sharesFor(const std::vector<StaffMemberModel> &staff, const TargetModel &target, const QString &companyId);
 
     TargetFormSources m_sources;
     std::shared_ptr<Clock> m_clock;

@@ -16,18 +16,17 @@ TargetListSources TargetListSources::over(std::function<std::optional<QString>()
     return {
         .companyId = std::move(companyId),
         .targetsOf = [targets](std::optional<QString> storeId) { return targets->getStoreTargets(std::move(storeId)); },
-        .progressOf = [progress](TargetModel target, QDateTime now) {
-            return progress->calculateTargetProgress(std::move(target), std::move(now));
-        },
+        .progressOf =
+            [progress](TargetModel target, QDateTime now) {
+                return progress->calculateTargetProgress(std::move(target), std::move(now));
+            },
         .deleteTarget = [targets](QString id) { return targets->deleteStoreTarget(std::move(id)); },
         .changeStreams = targetProgressChangeStreams(targets, operations),
     };
 }
 
 TargetListCubit::TargetListCubit(TargetListSources sources, std::shared_ptr<Clock> clock, QObject *parent)
-    : Cubit(TargetListState{}, parent),
-      m_sources(std::move(sources)),
-      m_clock(std::move(clock))
+    : Cubit(TargetListState{}, parent), m_sources(std::move(sources)), m_clock(std::move(clock))
 {
     m_coalesce = m_clock->createTimer([this] { (void)loadTargets(); });
     m_subscriptions = subscribeAll(m_sources.changeStreams, this, [this] {

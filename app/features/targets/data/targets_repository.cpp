@@ -40,8 +40,8 @@ TargetsRepository::TargetsRepository(std::shared_ptr<supabase::Client> client, C
                                      QObject *parent)
     : QObject(parent),
       m_targets(client, {.table = u"targets"_s, .select = kTargetSelect, .companyId = companyId}),
-      m_shares(std::move(client), {.table = u"individual_targets"_s, .select = kShareSelect,
-                                   .companyId = std::move(companyId)})
+      m_shares(std::move(client),
+               {.table = u"individual_targets"_s, .select = kShareSelect, .companyId = std::move(companyId)})
 {
 }
 
@@ -96,8 +96,8 @@ QCoro::Task<TargetModel> TargetsRepository::saveStoreTarget(TargetModel target)
     }
 }
 
-QCoro::Task<std::vector<IndividualTargetModel>> TargetsRepository::saveIndividualTargets(
-    std::vector<IndividualTargetModel> shares)
+QCoro::Task<std::vector<IndividualTargetModel>>
+TargetsRepository::saveIndividualTargets(std::vector<IndividualTargetModel> shares)
 {
     if (shares.empty())
         co_return std::vector<IndividualTargetModel>();

@@ -13,7 +13,9 @@
 #include <optional>
 #include <vector>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 
@@ -40,8 +42,8 @@ public:
     // Stores the shares of one target: one row per listed member (a member's stored share is updated,
     // whatever id the share carries), and removes that target's shares of members no longer listed. An
     // empty list sends nothing.
-    [[nodiscard]] QCoro::Task<std::vector<IndividualTargetModel>> saveIndividualTargets(
-        std::vector<IndividualTargetModel> shares);
+    [[nodiscard]] QCoro::Task<std::vector<IndividualTargetModel>>
+    saveIndividualTargets(std::vector<IndividualTargetModel> shares);
     // Removes every staff share of the target, as when its store has nobody left to share it.
     [[nodiscard]] QCoro::Task<> removeIndividualTargets(QString targetId);
     // The target's staff shares go with it.

@@ -95,8 +95,8 @@ bool CategoryProgress::isBehind() const
 
 const CategoryProgress *TargetProgressModel::category(const QString &key) const
 {
-    const auto found = std::find_if(categories.begin(), categories.end(),
-                                    [&key](const CategoryProgress &c) { return c.key == key; });
+    const auto found =
+        std::find_if(categories.begin(), categories.end(), [&key](const CategoryProgress &c) { return c.key == key; });
     return found == categories.end() ? nullptr : &*found;
 }
 
@@ -167,7 +167,8 @@ int TargetProgressModel::countInLineOnly() const
 
 int TargetProgressModel::countRecoverable() const
 {
-    return countWhere(categories, [](const CategoryProgress &c) { return c.status == TargetPacingStatus::recoverable; });
+    return countWhere(categories,
+                      [](const CategoryProgress &c) { return c.status == TargetPacingStatus::recoverable; });
 }
 
 int TargetProgressModel::countCritical() const

@@ -21,7 +21,19 @@ const QString TargetProgressService::kOperationsSelect =
 namespace {
 
 enum Category : std::size_t {
-    mnp, unica, nip, business, contenuti, calcio, fin, upselling, cb, al, telepass, energiaNerox, energiaAltri,
+    mnp,
+    unica,
+    nip,
+    business,
+    contenuti,
+    calcio,
+    fin,
+    upselling,
+    cb,
+    al,
+    telepass,
+    energiaNerox,
+    energiaAltri,
     ricontatti,
 };
 
@@ -34,24 +46,34 @@ QList<Category> categoriesOfLine(std::optional<OperationType> type, bool busines
     if (*type == OperationType::business || businessOperation)
         return {business};
     switch (*type) {
-    case OperationType::al: return {al};
-    case OperationType::mnp: return {mnp};
-    case OperationType::nip: return {nip};
-    case OperationType::unica: return {unica};
-    case OperationType::telepass: return {telepass};
-    case OperationType::fin: return {fin};
-    case OperationType::cb: return {cb};
-    case OperationType::upselling: return {upselling};
+    case OperationType::al:
+        return {al};
+    case OperationType::mnp:
+        return {mnp};
+    case OperationType::nip:
+        return {nip};
+    case OperationType::unica:
+        return {unica};
+    case OperationType::telepass:
+        return {telepass};
+    case OperationType::fin:
+        return {fin};
+    case OperationType::cb:
+        return {cb};
+    case OperationType::upselling:
+        return {upselling};
     case OperationType::energy:
         return {providerName.trimmed().toLower().contains(u"nerox"_s) ? energiaNerox : energiaAltri};
     case OperationType::entertainment:
         if (subType.contains(u"calcio"_s))
             return {calcio, contenuti};
         return {contenuti};
-    case OperationType::ricontatto: return {ricontatti};
+    case OperationType::ricontatto:
+        return {ricontatti};
     case OperationType::business:
     case OperationType::fwa:
-    case OperationType::altro: return {};
+    case OperationType::altro:
+        return {};
     }
     return {};
 }
@@ -161,8 +183,7 @@ OperationCounts TargetProgressService::aggregateOperationCounts(const QJsonArray
         for (const QJsonValue lineValue : operation.value(u"operation_details"_s).toArray()) {
             const QJsonObject line = lineValue.toObject();
             const QString subType = line.value(u"sub_type"_s).toString().trimmed().toLower();
-            const QString providerName =
-                line.value(u"providers"_s).toObject().value(u"name"_s).toString().toLower();
+            const QString providerName = line.value(u"providers"_s).toObject().value(u"name"_s).toString().toLower();
             const qint64 pieces = piecesOf(line.value(u"quantity"_s));
             const auto type = operationTypeFromValue(textOrNone(line.value(u"type"_s)));
             for (const Category category : categoriesOfLine(type, businessOperation, subType, providerName)) {
@@ -204,7 +225,7 @@ TargetProgressModel TargetProgressService::progressOf(const TargetModel &target,
     }
     const bool ownQuotas =
         std::any_of(active.begin(), active.end(), [](const IndividualTargetModel *s) { return hasQuota(s->metrics); });
-    const int divisor = !active.empty() ? static_cast<int>(active.size())
+    const int divisor = !active.empty()                ? static_cast<int>(active.size())
                         : !counts.staffOrder.isEmpty() ? static_cast<int>(counts.staffOrder.size())
                                                        : 1;
     const TargetMetrics shared = dividedBy(target.metrics, divisor);

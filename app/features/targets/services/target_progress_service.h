@@ -16,7 +16,9 @@
 #include <memory>
 #include <optional>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 

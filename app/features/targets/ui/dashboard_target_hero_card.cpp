@@ -3,10 +3,10 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/time/clock.h"
 #include "core/utils/italian_format.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/max_extent_grid.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
 #include "features/targets/ui/pacing_theme.h"
 #include "features/targets/ui/pacing_tile.h"
@@ -84,8 +84,8 @@ void DashboardTargetHeroCard::resizeEvent(QResizeEvent *event)
     // The card changes shape at a few widths only: the tiles' widest size, the banner's toggle, the
     // no-target button and the compact type.
     const int width = event->size().width();
-    const int band = int(width < 310) + int(width < 460) + int(width < 520) + int(width < kCompactBelow)
-                     + int(width <= 700);
+    const int band =
+        int(width < 310) + int(width < 460) + int(width < 520) + int(width < kCompactBelow) + int(width <= 700);
     if (band != m_widthBand) {
         m_widthBand = band;
         m_compact = width < kCompactBelow;
@@ -98,7 +98,8 @@ void DashboardTargetHeroCard::rebuild()
     emptyLayoutLater(*m_column);
     const DashboardTargetProgressState &state = m_cubit->state();
     QWidget *content = nullptr;
-    if (state.status == DashboardTargetProgressStatus::initial || state.status == DashboardTargetProgressStatus::loading)
+    if (state.status == DashboardTargetProgressStatus::initial ||
+        state.status == DashboardTargetProgressStatus::loading)
         content = loadingCard();
     else if (state.target && state.progress && state.status != DashboardTargetProgressStatus::noTarget)
         content = heroContent();
@@ -154,11 +155,11 @@ QWidget *DashboardTargetHeroCard::heroContent()
 {
     const DashboardTargetProgressState &state = m_cubit->state();
     const std::optional<StaffMemberModel> &member = m_member;
-    const bool storeView = member && (member->systemRole == SystemRole::manager || member->systemRole == SystemRole::admin);
+    const bool storeView =
+        member && (member->systemRole == SystemRole::manager || member->systemRole == SystemRole::admin);
     const QString name = member && !member->name.isEmpty() ? member->name : u"Ospite"_s;
     const TargetProgressModel shown =
-        storeView ? *state.progress
-                  : state.getEffectiveStaffProgress(member ? member->id : std::nullopt, name);
+        storeView ? *state.progress : state.getEffectiveStaffProgress(member ? member->id : std::nullopt, name);
     QList<CategoryProgress> active;
     QList<CategoryProgress> inLine;
     QList<CategoryProgress> behind;
@@ -181,7 +182,7 @@ QWidget *DashboardTargetHeroCard::heroContent()
     icon->setStyleSheet(u"background: palette(highlight); border-radius: 10px;"_s);
     auto *titles = new QVBoxLayout;
     const int remaining = state.progress->remainingWorkingDays;
-    const QString pill = remaining > 1 ? u"Mancano %1 gg"_s.arg(remaining)
+    const QString pill = remaining > 1    ? u"Mancano %1 gg"_s.arg(remaining)
                          : remaining == 1 ? u"Ultimo giorno!"_s
                                           : u"Mese concluso"_s;
     auto *caption = new QLabel(u"<span style='font-size:11px'><b>%1</b></span>  "
@@ -195,8 +196,8 @@ QWidget *DashboardTargetHeroCard::heroContent()
         title = u"Obiettivi di %1 per oggi"_s.arg(store && !store->name.isEmpty() ? store->name : u"Negozio"_s);
     else
         title = member ? u"Cosa portare a casa oggi, "_s + name : u"Obiettivi personali per oggi"_s;
-    auto *titleLabel = new QLabel(u"<b style='font-size:%1px'>%2</b>"_s.arg(m_compact ? 15 : 18).arg(title.toHtmlEscaped()),
-                                  box);
+    auto *titleLabel =
+        new QLabel(u"<b style='font-size:%1px'>%2</b>"_s.arg(m_compact ? 15 : 18).arg(title.toHtmlEscaped()), box);
     titleLabel->setObjectName(u"targetCardTitle"_s);
     titleLabel->setWordWrap(true);
     titles->addWidget(caption);
@@ -233,8 +234,9 @@ QWidget *DashboardTargetHeroCard::heroContent()
             auto *grid = new MaxExtentGrid(maxTileWidth(width()), m_compact ? 176 : 168, spacing, box);
             grid->setObjectName(u"pacingTiles"_s);
             for (const CategoryProgress &category : tiles) {
-                grid->addItem(pacingTile(category, state.progress->category(category.key), storeView,
-                                         [this, category, storeView] { openOperations(category, storeView); }, grid));
+                grid->addItem(pacingTile(
+                    category, state.progress->category(category.key), storeView,
+                    [this, category, storeView] { openOperations(category, storeView); }, grid));
             }
             column->addWidget(grid);
         } else if (behind.isEmpty()) {
@@ -253,10 +255,10 @@ QWidget *DashboardTargetHeroCard::inLineBanner(const QList<CategoryProgress> &in
 {
     const qsizetype count = inLine.size();
     const QString head = storeView ? u"Il negozio è in linea"_s : u"Sei in linea"_s;
-    const QString first = behind > 0 ? u"%1 con %2 %3 su %4"_s.arg(head).arg(count).arg(count == 1 ? u"obiettivo"_s
-                                                                                               : u"obiettivi"_s)
-                                           .arg(active)
-                                     : u"%1 con tutti i %2 obiettivi! 🎉"_s.arg(head).arg(count);
+    const QString first =
+        behind > 0
+            ? u"%1 con %2 %3 su %4"_s.arg(head).arg(count).arg(count == 1 ? u"obiettivo"_s : u"obiettivi"_s).arg(active)
+            : u"%1 con tutti i %2 obiettivi! 🎉"_s.arg(head).arg(count);
     QStringList labels;
     for (const CategoryProgress &category : inLine)
         labels.append(category.label);
@@ -298,8 +300,8 @@ QWidget *DashboardTargetHeroCard::footer(const TargetProgressModel &store)
     row->addWidget(new QLabel(u"Negozio:"_s, band));
     row->addWidget(badge(u"%1/%2 Presi"_s.arg(store.countAchieved()).arg(store.countTotalActive()),
                          TargetPacingStatus::inLineS2, band, u"footerTaken"_s));
-    row->addWidget(badge(u"%1 In linea"_s.arg(store.countInLineOnly()), TargetPacingStatus::inLineS1, band,
-                         u"footerInLine"_s));
+    row->addWidget(
+        badge(u"%1 In linea"_s.arg(store.countInLineOnly()), TargetPacingStatus::inLineS1, band, u"footerInLine"_s));
     const int behind = store.countRecoverable() + store.countCritical();
     if (behind > 0)
         row->addWidget(badge(u"%1 Sotto ritmo"_s.arg(behind), TargetPacingStatus::critical, band, u"footerBehind"_s));

@@ -23,9 +23,12 @@ QString chipText(const CategoryProgress &category)
         return u"Preso! 🎉"_s;
     switch (category.status) {
     case TargetPacingStatus::inLineS1:
-    case TargetPacingStatus::inLineS2: return u"In linea ✅"_s;
-    case TargetPacingStatus::recoverable: return u"Da spingere ⚡"_s;
-    default: return u"In ritardo 🔴"_s;
+    case TargetPacingStatus::inLineS2:
+        return u"In linea ✅"_s;
+    case TargetPacingStatus::recoverable:
+        return u"Da spingere ⚡"_s;
+    default:
+        return u"In ritardo 🔴"_s;
     }
 }
 
@@ -35,7 +38,9 @@ class Tile final : public ClickableFrame
 public:
     Tile(CategoryProgress shown, std::optional<CategoryProgress> store, bool storeView, std::function<void()> onTap,
          QWidget *parent)
-        : ClickableFrame(std::move(onTap), parent), m_shown(std::move(shown)), m_store(std::move(store)),
+        : ClickableFrame(std::move(onTap), parent),
+          m_shown(std::move(shown)),
+          m_store(std::move(store)),
           m_storeView(storeView)
     {
         setObjectName(u"pacingTile_"_s + m_shown.key);
@@ -77,10 +82,9 @@ public:
         column->addWidget(under);
         column->addStretch(1);
         auto *bottom = new QHBoxLayout;
-        m_count = new QLabel(u"%1%2/%3"_s.arg(m_storeView ? u"Negozio: "_s : u"I tuoi: "_s)
-                                 .arg(m_shown.actual)
-                                 .arg(m_shown.targetS1),
-                             this);
+        m_count = new QLabel(
+            u"%1%2/%3"_s.arg(m_storeView ? u"Negozio: "_s : u"I tuoi: "_s).arg(m_shown.actual).arg(m_shown.targetS1),
+            this);
         m_count->setObjectName(u"tileCount"_s);
         m_rate = new QLabel(this);
         bottom->addWidget(m_count, 1);
@@ -93,8 +97,9 @@ public:
                           : 0);
         bar->setTextVisible(false);
         bar->setFixedHeight(4);
-        bar->setStyleSheet(u"QProgressBar { border: none; background: %1; } QProgressBar::chunk { background: %2; }"_s.arg(
-            theme.background.darker(110).name(), theme.accent.name()));
+        bar->setStyleSheet(
+            u"QProgressBar { border: none; background: %1; } QProgressBar::chunk { background: %2; }"_s.arg(
+                theme.background.darker(110).name(), theme.accent.name()));
         column->addWidget(bar);
         if (!m_storeView && m_store && m_store->targetS1 > 0) {
             auto *storeRow = new QHBoxLayout;

@@ -65,8 +65,9 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     auto *listColumn = new QVBoxLayout(list);
     listColumn->setSpacing(10);
     // Those with quotas already take part; when nobody has any, everybody does.
-    const bool someHaveQuotas = std::any_of(state.individualTargets.begin(), state.individualTargets.end(),
-                                            [](const IndividualTargetModel &share) { return hasQuotas(share.metrics); });
+    const bool someHaveQuotas =
+        std::any_of(state.individualTargets.begin(), state.individualTargets.end(),
+                    [](const IndividualTargetModel &share) { return hasQuotas(share.metrics); });
     for (const IndividualTargetModel &share : state.individualTargets) {
         addMember(share, list);
         m_rows.back().selected = !someHaveQuotas || hasQuotas(share.metrics);
@@ -168,7 +169,8 @@ double QuotaDistributionDialog::shareOf(const QString &staffId) const
         if (row.selected)
             total += row.weight;
     }
-    const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const MemberRow &r) { return r.staffId == staffId; });
+    const auto row =
+        std::find_if(m_rows.begin(), m_rows.end(), [&](const MemberRow &r) { return r.staffId == staffId; });
     if (row == m_rows.end() || !row->selected || total <= 0)
         return 0;
     return row->weight / total;
@@ -190,8 +192,11 @@ void QuotaDistributionDialog::refresh()
         const QSignalBlocker quietSlider(row.slider);
         row.check->setChecked(row.selected);
         row.details->setVisible(row.selected);
-        row.box->setStyleSheet(row.selected ? u"QFrame#%1 { border: 2px solid palette(highlight); border-radius: 10px; }"_s.arg(row.box->objectName())
-                                            : u"QFrame#%1 { border: 1px solid #BDBDBD; border-radius: 10px; }"_s.arg(row.box->objectName()));
+        row.box->setStyleSheet(
+            row.selected
+                ? u"QFrame#%1 { border: 2px solid palette(highlight); border-radius: 10px; }"_s.arg(
+                      row.box->objectName())
+                : u"QFrame#%1 { border: 1px solid #BDBDBD; border-radius: 10px; }"_s.arg(row.box->objectName()));
         if (!row.selected) {
             row.tag->setText(u"Escluso (0)"_s);
             continue;
@@ -210,14 +215,15 @@ void QuotaDistributionDialog::refresh()
         row.slider->setValue(sliderStop(row.weight));
         row.slider->setToolTip(u"%1%"_s.arg(std::lround(row.weight * 100)));
         row.preview->setVisible(m_storeS1 > 0 || m_storeS2 > 0);
-        row.preview->setText(u"Previsto: ~%1 (Soglia 1)  •  ~%2 (Soglia 2)"_s
-                                 .arg(qint64(std::floor(double(m_storeS1) * share)))
-                                 .arg(qint64(std::floor(double(m_storeS2) * share))));
+        row.preview->setText(
+            u"Previsto: ~%1 (Soglia 1)  •  ~%2 (Soglia 2)"_s.arg(qint64(std::floor(double(m_storeS1) * share)))
+                .arg(qint64(std::floor(double(m_storeS2) * share))));
     }
     m_badge->setText(u"%1 su %2 attivi"_s.arg(selected).arg(m_rows.size()));
-    m_badge->setStyleSheet(selected == 0 ? u"color: #757575; background: #EEEEEE; border-radius: 8px; padding: 2px 8px;"_s
-                                         : u"color: palette(highlighted-text); background: palette(highlight);"
-                                           u" border-radius: 8px; padding: 2px 8px;"_s);
+    m_badge->setStyleSheet(selected == 0
+                               ? u"color: #757575; background: #EEEEEE; border-radius: 8px; padding: 2px 8px;"_s
+                               : u"color: palette(highlighted-text); background: palette(highlight);"
+                                 u" border-radius: 8px; padding: 2px 8px;"_s);
     m_apply->setEnabled(selected > 0);
 }
 

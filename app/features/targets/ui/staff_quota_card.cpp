@@ -61,8 +61,9 @@ void StaffQuotaCard::display(const IndividualTargetModel &share)
                                           u" font-weight: bold;"_s);
     m_name->setText(u"<b>%1</b>"_s.arg(name.toHtmlEscaped()));
     m_noQuota->setVisible(!withQuotas);
-    m_summary->setText(withQuotas ? u"Soglia 1: %1  •  Soglia 2: %2"_s.arg(sumS1(share.metrics)).arg(sumS2(share.metrics))
-                                  : u"Tutte le quote a 0"_s);
+    m_summary->setText(withQuotas
+                           ? u"Soglia 1: %1  •  Soglia 2: %2"_s.arg(sumS1(share.metrics)).arg(sumS2(share.metrics))
+                           : u"Tutte le quote a 0"_s);
     if (!m_body)
         return;
     for (size_t i = 0; i < kQuotaRows.size(); ++i) {
@@ -94,11 +95,14 @@ void StaffQuotaCard::buildBody()
         grid->addWidget(new QLabel(QString::fromUtf8(row.staffLabel), m_body), int(i), 0);
         for (int level = 0; level < 2; ++level) {
             qint64 TargetMetrics::*field = level == 0 ? row.s1 : row.s2;
-            auto *input = new QuotaInput(level == 0 ? u"S1"_s : u"S2"_s, true, [this, field](qint64 value) {
-                TargetMetrics edited = m_metrics;
-                edited.*field = value;
-                m_onChange(edited);
-            }, m_body);
+            auto *input = new QuotaInput(
+                level == 0 ? u"S1"_s : u"S2"_s, true,
+                [this, field](qint64 value) {
+                    TargetMetrics edited = m_metrics;
+                    edited.*field = value;
+                    m_onChange(edited);
+                },
+                m_body);
             input->setObjectName(u"staffQuota_%1_%2"_s.arg(i).arg(level + 1));
             input->setValue(m_metrics.*field);
             grid->addWidget(input, int(i), 1 + level);

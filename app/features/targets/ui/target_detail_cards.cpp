@@ -92,11 +92,14 @@ QWidget *targetSummaryCard(const TargetProgressModel &progress, QWidget *parent)
         if (count > 0)
             pillFlow->addWidget(styled(text, PacingTheme::of(look).chipStyle(), pills, u"summaryPill"_s));
     };
-    pill(progress.countInLineS2(), u"🚀 %1 Sfidante (Verde)"_s.arg(progress.countInLineS2()), TargetPacingStatus::inLineS2);
-    pill(progress.countInLineS1(), u"✅ %1 Minimo (Verdino)"_s.arg(progress.countInLineS1()), TargetPacingStatus::inLineS1);
+    pill(progress.countInLineS2(), u"🚀 %1 Sfidante (Verde)"_s.arg(progress.countInLineS2()),
+         TargetPacingStatus::inLineS2);
+    pill(progress.countInLineS1(), u"✅ %1 Minimo (Verdino)"_s.arg(progress.countInLineS1()),
+         TargetPacingStatus::inLineS1);
     pill(progress.countRecoverable(), u"⚡ %1 Da spingere (Rosa)"_s.arg(progress.countRecoverable()),
          TargetPacingStatus::recoverable);
-    pill(progress.countCritical(), u"🔴 %1 In ritardo (Rosso)"_s.arg(progress.countCritical()), TargetPacingStatus::critical);
+    pill(progress.countCritical(), u"🔴 %1 In ritardo (Rosso)"_s.arg(progress.countCritical()),
+         TargetPacingStatus::critical);
     pill(progress.countRecoverable() + progress.countCritical() == 0 && progress.countTotalActive() > 0 ? 1 : 0,
          u"🌟 Tutti a ritmo!"_s, TargetPacingStatus::inLineS2);
     left->addWidget(pills);
@@ -107,8 +110,9 @@ QWidget *targetSummaryCard(const TargetProgressModel &progress, QWidget *parent)
     rightBox->setMinimumWidth(220);
     auto *right = new QVBoxLayout(rightBox);
     right->addWidget(new QLabel(u"<b>OBIETTIVI PRESI</b>"_s, rightBox));
-    QString taken = u"<span style='font-size:26px; font-weight:900'>%1</span> / %2 totali"_s.arg(progress.countAchieved())
-                        .arg(progress.countTotalActive());
+    QString taken =
+        u"<span style='font-size:26px; font-weight:900'>%1</span> / %2 totali"_s.arg(progress.countAchieved())
+            .arg(progress.countTotalActive());
     if (progress.countAchievedS2() > 0)
         taken += u" <span style='color:#7B1FA2'>• %1 in Sfida (S2)</span>"_s.arg(progress.countAchievedS2());
     right->addWidget(styled(taken, {}, rightBox, u"summaryTaken"_s));
@@ -121,10 +125,10 @@ QWidget *targetSummaryCard(const TargetProgressModel &progress, QWidget *parent)
     auto *line = new QFrame(card);
     line->setFrameShape(QFrame::HLine);
     column->addWidget(line);
-    QLabel *days = styled(u"📅 %1 gg lav. trascorsi  •  %2 gg rimanenti (escluse domeniche e festivi)"_s
-                                 .arg(progress.elapsedWorkingDays)
-                                 .arg(progress.remainingWorkingDays),
-                             {}, card, u"summaryDays"_s);
+    QLabel *days = styled(
+        u"📅 %1 gg lav. trascorsi  •  %2 gg rimanenti (escluse domeniche e festivi)"_s.arg(progress.elapsedWorkingDays)
+            .arg(progress.remainingWorkingDays),
+        {}, card, u"summaryDays"_s);
     days->setWordWrap(true);
     column->addWidget(days);
     auto *badges = new QWidget(card);
@@ -163,8 +167,9 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
                           .arg(category.actual)
                           .arg(category.targetS1);
     if (category.targetS2 > 0)
-        figures += u" <span style='color:%1'>(Sfida: %2)</span>"_s.arg(
-            s2Reached ? kReachedGreen.name() : kChallengePurple.name()).arg(category.targetS2);
+        figures += u" <span style='color:%1'>(Sfida: %2)</span>"_s
+                       .arg(s2Reached ? kReachedGreen.name() : kChallengePurple.name())
+                       .arg(category.targetS2);
     top->addWidget(styled(figures, {}, card, u"categoryFigures"_s));
     auto *operations = new QToolButton(card);
     operations->setText(u"☰ ›"_s);
@@ -180,16 +185,16 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
     flow->addWidget(styled(rateBadgeText(u"MEDIA ATTUALE"_s, oneDecimal(category.actualDailyRate) + u" / gg"_s),
                            u"border: 1px solid palette(highlight); border-radius: 8px; padding: 2px 8px;"_s, badges,
                            u"averageBadge"_s));
-    const QString reachedStyle = u"color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 2px 8px;"_s
-                                     .arg(kReachedGreen.name(),
-                                          PacingTheme::of(TargetPacingStatus::inLineS2).background.name(),
-                                          PacingTheme::of(TargetPacingStatus::inLineS2).border.name());
+    const QString reachedStyle =
+        u"color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 2px 8px;"_s.arg(
+            kReachedGreen.name(), PacingTheme::of(TargetPacingStatus::inLineS2).background.name(),
+            PacingTheme::of(TargetPacingStatus::inLineS2).border.name());
     if (active) {
         const QString value = s1Reached ? u"RAGGIUNTO! 🎉"_s : oneDecimal(category.requiredDailyRateS1) + u" / gg"_s;
-        const QString style = s1Reached ? reachedStyle
-                                        : PacingTheme::of(neededRateLook(category.requiredDailyRateS1,
-                                                                         category.actualDailyRate))
-                                              .chipStyle();
+        const QString style =
+            s1Reached
+                ? reachedStyle
+                : PacingTheme::of(neededRateLook(category.requiredDailyRateS1, category.actualDailyRate)).chipStyle();
         flow->addWidget(styled(rateBadgeText(u"SERVE PER S1 (MIN)"_s, value), style, badges, u"neededS1Badge"_s));
     }
     if (category.targetS2 > 0) {
@@ -233,11 +238,11 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     header->setMinimumHeight(64);
     auto *headRow = new QHBoxLayout(header);
-    auto *initial = styled(shareInitial(name),
-                           u"border-radius: 18px; background: %1; color: %2; font-weight: bold;"_s.arg(
-                               withQuota ? theme.background.name() : u"#EEEEEE"_s,
-                               withQuota ? theme.text.name() : u"#616161"_s),
-                           header);
+    auto *initial =
+        styled(shareInitial(name),
+               u"border-radius: 18px; background: %1; color: %2; font-weight: bold;"_s.arg(
+                   withQuota ? theme.background.name() : u"#EEEEEE"_s, withQuota ? theme.text.name() : u"#616161"_s),
+               header);
     initial->setFixedSize(36, 36);
     initial->setAlignment(Qt::AlignCenter);
     auto *texts = new QVBoxLayout;
@@ -258,8 +263,8 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
     QString subtitle = u"Tutte le quote impostate a 0"_s;
     if (withQuota && progress) {
         const int behind = progress->countRecoverable() + progress->countCritical();
-        subtitle = u"%1 in linea ✅  "_s.arg(progress->countInLineOnly())
-                   + (behind == 0 ? u"Tutti a ritmo! 🚀"_s : u"%1 sotto ritmo"_s.arg(behind));
+        subtitle = u"%1 in linea ✅  "_s.arg(progress->countInLineOnly()) +
+                   (behind == 0 ? u"Tutti a ritmo! 🚀"_s : u"%1 sotto ritmo"_s.arg(behind));
     }
     texts->addWidget(styled(subtitle, {}, header, u"staffSubtitle"_s));
     headRow->addWidget(initial);
@@ -284,8 +289,8 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
         row->setStyleSheet(u"QFrame#%1 { border-left: 4px solid %2; background: %3; }"_s.arg(
             row->objectName(), look.accent.name(), look.background.name()));
         auto *line = new QHBoxLayout(row);
-        line->addWidget(new QLabel(u"<b>%1</b><br><span style='color:%2'>%3</span>"_s.arg(category.label,
-                                                                                        look.accent.name(), look.label),
+        line->addWidget(new QLabel(u"<b>%1</b><br><span style='color:%2'>%3</span>"_s.arg(
+                                       category.label, look.accent.name(), look.label),
                                    row),
                         1);
         QString counts = u"%1 / %2"_s.arg(category.actual).arg(category.targetS1);

@@ -22,9 +22,9 @@ namespace korvan {
 
 // One member's share with its progress; it unfolds into a row per active category, each leading to the
 // member's operations of that category.
-[[nodiscard]] QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgressModel *progress,
-                                       std::function<void(const CategoryProgress &, const QString &name)> openOperations,
-                                       QWidget *parent);
+[[nodiscard]] QWidget *
+targetStaffCard(const IndividualTargetModel &share, const TargetProgressModel *progress,
+                std::function<void(const CategoryProgress &, const QString &name)> openOperations, QWidget *parent);
 
 // The colours of the badge of a needed rate against the rate so far: in line, to push, or late.
 [[nodiscard]] TargetPacingStatus neededRateLook(double required, double actual);

@@ -1,11 +1,11 @@
 #include "features/targets/ui/target_detail_screen.h"
 
 #include "core/utils/italian_format.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/targets/blocs/target_detail_cubit.h"
 #include "features/targets/ui/centred_notice.h"
 #include "features/targets/ui/target_detail_cards.h"
@@ -105,8 +105,8 @@ void TargetDetailScreen::render()
 {
     const auto &state = m_cubit->state();
     const TargetModel &target = state.target;
-    m_bar->setTitle(formatMonthYear(target.startDay.date()) + u"  ·  "_s
-                    + (target.store ? target.store->name : u"Negozio"_s));
+    m_bar->setTitle(formatMonthYear(target.startDay.date()) + u"  ·  "_s +
+                    (target.store ? target.store->name : u"Negozio"_s));
     m_range->setText(formatTargetRange(target.startDay, target.endDay));
     if (!state.progress) {
         m_pages->setCurrentIndex(state.status == TargetDetailStatus::loading ? kBusyPage : kNoProgressPage);
@@ -130,9 +130,12 @@ void TargetDetailScreen::fillStoreTab(const TargetProgressModel &progress)
     m_storeColumn->addWidget(headingRow(u"Dettaglio per Categoria di Prodotto"_s,
                                         u"%1 categorie attive"_s.arg(progress.countTotalActive()), parent));
     for (const CategoryProgress &category : progress.categories) {
-        m_storeColumn->addWidget(targetCategoryCard(category, [this, category] {
-            m_actions.openOperations(m_cubit->state().target, category, std::nullopt, std::nullopt);
-        }, parent));
+        m_storeColumn->addWidget(targetCategoryCard(
+            category,
+            [this, category] {
+                m_actions.openOperations(m_cubit->state().target, category, std::nullopt, std::nullopt);
+            },
+            parent));
     }
     m_storeColumn->addStretch(1);
 }
@@ -158,12 +161,12 @@ void TargetDetailScreen::fillStaffTab(const TargetModel &target, const TargetPro
         headingRow(u"Avanzamento e Quote Collaboratori"_s, u"%1 collaboratori"_s.arg(shown.size()), parent));
     for (const IndividualTargetModel *share : shown) {
         const QString staffId = share->staffId;
-        m_staffColumn->addWidget(targetStaffCard(*share, progress.staff(staffId),
-                                                 [this, staffId](const CategoryProgress &category, const QString &name) {
-                                                     m_actions.openOperations(m_cubit->state().target, category,
-                                                                              staffId, name);
-                                                 },
-                                                 parent));
+        m_staffColumn->addWidget(targetStaffCard(
+            *share, progress.staff(staffId),
+            [this, staffId](const CategoryProgress &category, const QString &name) {
+                m_actions.openOperations(m_cubit->state().target, category, staffId, name);
+            },
+            parent));
     }
     m_staffColumn->addStretch(1);
 }

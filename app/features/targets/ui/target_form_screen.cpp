@@ -3,11 +3,11 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/targets/blocs/target_form_cubit.h"
@@ -159,7 +159,8 @@ QWidget *TargetFormScreen::buildStoreTab()
     m_description = new QLineEdit(period);
     m_description->setObjectName(u"targetDescription"_s);
     m_description->setPlaceholderText(u"Es. Focus su Calcio e Fibra per promozioni"_s);
-    connect(m_description, &QLineEdit::textEdited, this, [this](const QString &text) { m_cubit->setDescription(text); });
+    connect(m_description, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_cubit->setDescription(text); });
     periodColumn->addWidget(m_description);
     rows->addWidget(period);
 
@@ -183,8 +184,8 @@ QWidget *TargetFormScreen::buildStoreTab()
         const QuotaRow &row = kQuotaRows[i];
         auto *icon = new QLabel(quotas);
         icon->setFixedSize(28, 28);
-        icon->setStyleSheet(u"background: %1; border-radius: 6px; border: 2px solid %2;"_s
-                                .arg(QColor::fromRgba(row.accent).lighter(170).name(), QColor::fromRgba(row.accent).name()));
+        icon->setStyleSheet(u"background: %1; border-radius: 6px; border: 2px solid %2;"_s.arg(
+            QColor::fromRgba(row.accent).lighter(170).name(), QColor::fromRgba(row.accent).name()));
         auto *label = new QLabel(QString::fromUtf8(row.storeLabel), quotas);
         label->setWordWrap(true);
         if (row.isSubtype)
@@ -195,11 +196,14 @@ QWidget *TargetFormScreen::buildStoreTab()
         grid->addWidget(label, int(i), 1);
         for (int level = 0; level < 2; ++level) {
             qint64 TargetMetrics::*field = level == 0 ? row.s1 : row.s2;
-            auto *input = new QuotaInput(level == 0 ? u"S1 (Base)"_s : u"S2 (Sfida)"_s, false, [this, field](qint64 value) {
-                TargetMetrics edited = m_shown.target.metrics;
-                edited.*field = value;
-                m_cubit->updateStoreMetrics(edited);
-            }, quotas);
+            auto *input = new QuotaInput(
+                level == 0 ? u"S1 (Base)"_s : u"S2 (Sfida)"_s, false,
+                [this, field](qint64 value) {
+                    TargetMetrics edited = m_shown.target.metrics;
+                    edited.*field = value;
+                    m_cubit->updateStoreMetrics(edited);
+                },
+                quotas);
             input->setObjectName(u"storeQuota_%1_%2"_s.arg(i).arg(level + 1));
             grid->addWidget(input, int(i), 2 + level);
             m_storeInputs[i][size_t(level)] = input;
@@ -265,10 +269,10 @@ void TargetFormScreen::render()
 
     const std::vector<StoreModel> stores = m_stores ? m_stores->state().stores : std::vector<StoreModel>();
     m_store->setVisible(!stores.empty());
-    if (m_store->count() != int(stores.size())
-        || std::any_of(stores.begin(), stores.end(), [this, i = 0](const StoreModel &store) mutable {
-               return m_store->itemData(i++).toString() != store.id.value_or(QString());
-           })) {
+    if (m_store->count() != int(stores.size()) ||
+        std::any_of(stores.begin(), stores.end(), [this, i = 0](const StoreModel &store) mutable {
+            return m_store->itemData(i++).toString() != store.id.value_or(QString());
+        })) {
         m_store->clear();
         for (const StoreModel &store : stores)
             m_store->addItem(store.name, store.id.value_or(QString()));
@@ -305,9 +309,9 @@ void TargetFormScreen::renderStaff(const TargetFormState &state)
             card->deleteLater();
         m_staffCards.clear();
         for (const QString &staffId : ids) {
-            auto *card = new StaffQuotaCard([this, staffId](const TargetMetrics &metrics) {
-                m_cubit->updateIndividualMetrics(staffId, metrics);
-            }, m_staffColumn->parentWidget());
+            auto *card = new StaffQuotaCard(
+                [this, staffId](const TargetMetrics &metrics) { m_cubit->updateIndividualMetrics(staffId, metrics); },
+                m_staffColumn->parentWidget());
             m_staffColumn->insertWidget(m_staffColumn->count() - 1, card);
             m_staffCards.push_back(card);
         }
@@ -324,7 +328,8 @@ void TargetFormScreen::showMessages(const TargetFormState &previous, const Targe
             return;
         SnackBar::show(window(), u"Obiettivo salvato con successo!"_s, kSnackGreen);
         // Left after this state has been handled: closing takes the page and its holder away.
-        QMetaObject::invokeMethod(this, [this] { m_close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_close(); }, Qt::QueuedConnection);
         return;
     }
     const bool justFailed = state.status == TargetFormStatus::failure && previous.status != TargetFormStatus::failure;

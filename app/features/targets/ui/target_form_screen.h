@@ -40,14 +40,17 @@ public:
     using MonthPicker = std::function<std::optional<QDate>(QWidget *parent, QDate initial)>;
     void setMonthPicker(MonthPicker picker) { m_pickMonth = std::move(picker); }
     // The split's dialog: runs it and answers the weights, none when dismissed.
-    using DistributionAsker = std::function<std::optional<QHash<QString, double>>(QWidget *parent,
-                                                                                const TargetFormState &state)>;
+    using DistributionAsker =
+        std::function<std::optional<QHash<QString, double>>(QWidget *parent, const TargetFormState &state)>;
     void setDistributionAsker(DistributionAsker asker) { m_askDistribution = std::move(asker); }
 
     [[nodiscard]] QTabWidget *tabs() const { return m_tabs; }
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
     [[nodiscard]] QComboBox *storeSelector() const { return m_store; }
-    [[nodiscard]] QuotaInput *storeInput(size_t row, int level) const { return m_storeInputs.at(row).at(size_t(level)); }
+    [[nodiscard]] QuotaInput *storeInput(size_t row, int level) const
+    {
+        return m_storeInputs.at(row).at(size_t(level));
+    }
     [[nodiscard]] const std::vector<StaffQuotaCard *> &staffCards() const { return m_staffCards; }
 
 private:

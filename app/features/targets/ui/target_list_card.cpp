@@ -26,11 +26,12 @@ QWidget *pacingCard(QWidget *parent, const QString &caption, int value, const QS
     box->setObjectName(objectName);
     box->setMinimumWidth(180);
     box->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }"
-                       " QFrame#%1 QLabel { color: %4; background: transparent; border: none; }"_s
-                           .arg(objectName, theme.background.name(), theme.border.name(), theme.text.name()));
+                       " QFrame#%1 QLabel { color: %4; background: transparent; border: none; }"_s.arg(
+                           objectName, theme.background.name(), theme.border.name(), theme.text.name()));
     auto *column = new QVBoxLayout(box);
     column->addWidget(new QLabel(u"<b>%1</b>"_s.arg(caption), box));
-    auto *figure = new QLabel(u"<span style='font-size:22px; font-weight:900'>%1</span> %2"_s.arg(value).arg(suffix), box);
+    auto *figure =
+        new QLabel(u"<span style='font-size:22px; font-weight:900'>%1</span> %2"_s.arg(value).arg(suffix), box);
     figure->setObjectName(objectName + u"Value"_s);
     column->addWidget(figure);
     auto *foot = new QLabel(footer, box);
@@ -61,9 +62,8 @@ QLabel *smartChip(QWidget *parent, const CategoryProgress &category)
 
 QLabel *metricBadge(QWidget *parent, const QString &label, const QString &value, const QColor &colour)
 {
-    auto *badge = new QLabel(u"<b style='color:%1'>%2</b> <span style='color:#424242'>%3</span>"_s.arg(
-                                 colour.name(), value, label),
-                             parent);
+    auto *badge = new QLabel(
+        u"<b style='color:%1'>%2</b> <span style='color:#424242'>%3</span>"_s.arg(colour.name(), value, label), parent);
     badge->setObjectName(u"metricBadge"_s);
     QColor tint = colour;
     tint.setAlpha(30);
@@ -146,18 +146,18 @@ void TargetListCard::addQuotaBadges(const TargetModel &target)
     auto *flow = new FlowLayout(row);
     flow->addWidget(metricBadge(row, u"Obiettivi Attivi"_s,
                                 u"🚩 %1 categorie"_s.arg(target.metrics.activeMetricsCount()), QColor(0xFF1E88E5)));
-    flow->addWidget(metricBadge(row, u"Addetti Coinvolti"_s,
-                                u"👥 %1 assegnati"_s.arg(target.individualTargets.size()), QColor(0xFF00897B)));
+    flow->addWidget(metricBadge(row, u"Addetti Coinvolti"_s, u"👥 %1 assegnati"_s.arg(target.individualTargets.size()),
+                                QColor(0xFF00897B)));
     layout()->addWidget(row);
 }
 
 void TargetListCard::addProgress(const TargetModel &target, const TargetProgressModel &progress)
 {
-    auto *info = new QLabel(u"🕒 %1 gg trascorsi  •  %2 gg rimasti (escl. dom. e festivi)  •  %3 addetti"_s
-                                .arg(progress.elapsedWorkingDays)
-                                .arg(progress.remainingWorkingDays)
-                                .arg(target.individualTargets.size()),
-                            this);
+    auto *info = new QLabel(
+        u"🕒 %1 gg trascorsi  •  %2 gg rimasti (escl. dom. e festivi)  •  %3 addetti"_s.arg(progress.elapsedWorkingDays)
+            .arg(progress.remainingWorkingDays)
+            .arg(target.individualTargets.size()),
+        this);
     info->setObjectName(u"targetDaysLine"_s);
     info->setWordWrap(true);
     layout()->addWidget(info);
@@ -181,10 +181,10 @@ void TargetListCard::addProgress(const TargetModel &target, const TargetProgress
                                           : critical >= 1 ? TargetPacingStatus::critical
                                                           : TargetPacingStatus::recoverable;
     const QString behindIcon = behind == 0 ? u"✔"_s : critical >= 1 ? u"⚠"_s : u"⚡"_s;
-    cardFlow->addWidget(pacingCard(cards, behindIcon + u" SOTTO RITMO"_s, behind, u"da spingere"_s,
-                                   behind != 0 ? u"%1 recuperabili • %2 critici"_s.arg(recoverable).arg(critical)
-                                               : u"Tutto a ritmo!"_s,
-                                   PacingTheme::of(behindLook), u"behindCard"_s));
+    cardFlow->addWidget(
+        pacingCard(cards, behindIcon + u" SOTTO RITMO"_s, behind, u"da spingere"_s,
+                   behind != 0 ? u"%1 recuperabili • %2 critici"_s.arg(recoverable).arg(critical) : u"Tutto a ritmo!"_s,
+                   PacingTheme::of(behindLook), u"behindCard"_s));
     layout()->addWidget(cards);
 
     auto *chips = new QWidget(this);

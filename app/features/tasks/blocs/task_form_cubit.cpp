@@ -12,11 +12,10 @@ namespace korvan {
 using namespace Qt::Literals::StringLiterals;
 
 TaskFormAccess TaskFormAccess::of(std::shared_ptr<SessionCubit> session, std::shared_ptr<TasksRepository> tasks,
-                                  std::shared_ptr<SettingsRepository> settings,
-                                  std::shared_ptr<StaffRepository> staff)
+                                  std::shared_ptr<SettingsRepository> settings, std::shared_ptr<StaffRepository> staff)
 {
-    using Save = QCoro::Task<TaskModel> (TasksRepository::*)(TaskModel, QStringList, QList<TaskReminderConfig>,
-                                                               QString) const;
+    using Save =
+        QCoro::Task<TaskModel> (TasksRepository::*)(TaskModel, QStringList, QList<TaskReminderConfig>, QString) const;
     const auto saving = [tasks](Save save) {
         return [tasks, save](TaskModel task, QStringList ids, QList<TaskReminderConfig> rules, QString me) {
             return (*tasks.*save)(std::move(task), std::move(ids), std::move(rules), std::move(me));
@@ -45,8 +44,8 @@ TaskFormAccess TaskFormAccess::of(std::shared_ptr<SessionCubit> session, std::sh
     };
 }
 
-TaskFormCubit::TaskFormCubit(TaskFormAccess access, std::vector<StaffMemberModel> staff,
-                             std::optional<TaskModel> task, std::optional<QString> taskId, QObject *parent)
+TaskFormCubit::TaskFormCubit(TaskFormAccess access, std::vector<StaffMemberModel> staff, std::optional<TaskModel> task,
+                             std::optional<QString> taskId, QObject *parent)
     : Cubit(TaskFormState{}, parent), m_access(std::move(access)), m_staff(std::move(staff))
 {
     (void)initForm(std::move(task), std::move(taskId));

@@ -21,8 +21,7 @@ constexpr std::array kListStatus{TaskListStatus::initial, TaskListStatus::loadin
 
 TaskListCubit::TaskListCubit(std::shared_ptr<TasksRepository> repository, QString companyId,
                              std::optional<QString> storeId, QObject *parent)
-    : Cubit(TaskListState{}, parent),
-      m_tasks([repository, companyId, storeId] {
+    : Cubit(TaskListState{}, parent), m_tasks([repository, companyId, storeId] {
           return repository->getTasks(companyId, TaskFilter{.storeId = storeId});
       })
 {
@@ -51,10 +50,10 @@ void TaskListCubit::close()
 void TaskListCubit::follow()
 {
     const ListState<TaskModel> &list = m_tasks.state();
-    emitState(TaskListState{.status = kListStatus.at(static_cast<std::size_t>(list.status)),
-                            .tasks = list.rows,
-                            .errorMessage = list.status == ListStatus::error ? std::optional(list.error)
-                                                                             : std::nullopt});
+    emitState(
+        TaskListState{.status = kListStatus.at(static_cast<std::size_t>(list.status)),
+                      .tasks = list.rows,
+                      .errorMessage = list.status == ListStatus::error ? std::optional(list.error) : std::nullopt});
 }
 
 } // namespace korvan

@@ -50,8 +50,8 @@ QCoro::Task<std::vector<TaskModel>> TasksRepository::getTasks(QString companyId,
     const auto shape = [companyId, filter](supabase::QueryBuilder query) {
         query = query.eq(u"company_id"_s, companyId);
         if (filter.storeId)
-            query = query.orFilter(supabase::postgrest::condition(u"store_id"_s, u"eq"_s, *filter.storeId)
-                                   + u",store_id.is.null"_s);
+            query = query.orFilter(supabase::postgrest::condition(u"store_id"_s, u"eq"_s, *filter.storeId) +
+                                   u",store_id.is.null"_s);
         if (filter.staffId)
             query = query.contains(u"assigned_to_ids"_s, QStringList{*filter.staffId});
         if (!filter.statuses.isEmpty()) {
@@ -83,7 +83,7 @@ QCoro::Task<TaskModel> TasksRepository::fetchTaskById(QString id) const
 }
 
 QCoro::Task<std::vector<TaskReminderConfig>> TasksRepository::fetchPersonalReminders(QString staffId,
-                                                                                    QString taskId) const
+                                                                                     QString taskId) const
 {
     const auto shape = [staffId, taskId](supabase::QueryBuilder query) {
         return query.eq(u"task_id"_s, taskId).eq(u"staff_id"_s, staffId).eq(u"is_forced"_s, false);
@@ -128,9 +128,8 @@ QCoro::Task<TaskModel> TasksRepository::save(QString function, TaskModel task, Q
 
 QCoro::Task<> TasksRepository::updateTaskStatus(TaskStatus status, QString taskId, QString staffId) const
 {
-    const QJsonObject values{{u"status"_s, taskStatusText(status)},
-                             {u"updated_by_id"_s, staffId},
-                             {u"updated_at"_s, nowUtcText()}};
+    const QJsonObject values{
+        {u"status"_s, taskStatusText(status)}, {u"updated_by_id"_s, staffId}, {u"updated_at"_s, nowUtcText()}};
     try {
         co_await m_tasks.update(taskId, values, QString());
     } catch (const std::exception &error) {
@@ -140,9 +139,8 @@ QCoro::Task<> TasksRepository::updateTaskStatus(TaskStatus status, QString taskI
 
 supabase::TableStream *TasksRepository::watchCompanyTasks(const QString &companyId, QObject *parent) const
 {
-    return m_tasks.watch(parent, [companyId](supabase::StreamBuilder stream) {
-        return stream.eq(u"company_id"_s, companyId);
-    });
+    return m_tasks.watch(parent,
+                         [companyId](supabase::StreamBuilder stream) { return stream.eq(u"company_id"_s, companyId); });
 }
 
 } // namespace korvan

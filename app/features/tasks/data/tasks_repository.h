@@ -15,7 +15,10 @@
 #include <optional>
 #include <vector>
 
-namespace supabase { class Client; class TableStream; }
+namespace supabase {
+class Client;
+class TableStream;
+} // namespace supabase
 
 namespace korvan {
 
@@ -43,7 +46,7 @@ public:
     [[nodiscard]] QCoro::Task<TaskModel> fetchTaskById(QString id) const;
     // The staff member's own rules for the task (forced reminders are not theirs to change).
     [[nodiscard]] QCoro::Task<std::vector<TaskReminderConfig>> fetchPersonalReminders(QString staffId,
-                                                                                     QString taskId) const;
+                                                                                      QString taskId) const;
     // The colleagues among the assignees get reminders from their own default rules, made by the
     // backend; myReminders apply only when myStaffId is assigned. The backend signs the task and its
     // assignments with the signed-in caller's own staff row, whatever myStaffId says. Answers the

@@ -2,11 +2,11 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/ui/new_reminder_dialog.h"
 #include "features/tasks/blocs/task_form_cubit.h"
@@ -65,7 +65,8 @@ TaskFormScreen::TaskFormScreen(std::shared_ptr<TaskFormCubit> cubit, std::functi
     m_complete->setIcon(korvanIcon(KorvanIcon::check, QColor(0xFF2E7D32)));
     m_complete->setStyleSheet(u"color: #2E7D32; font-weight: bold;"_s);
     m_complete->setFlat(true);
-    connect(m_complete, &QPushButton::clicked, this, [this] { (void)m_cubit->updateTaskStatus(TaskStatus::completed); });
+    connect(m_complete, &QPushButton::clicked, this,
+            [this] { (void)m_cubit->updateTaskStatus(TaskStatus::completed); });
     m_save = new QPushButton(u"Salva"_s, m_bar);
     m_save->setObjectName(u"saveTaskButton"_s);
     m_save->setIcon(korvanIcon(KorvanIcon::save, KorvanThemeContext::of(this).theme().scheme.primary));

@@ -3,10 +3,10 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/tasks/blocs/task_list_cubit.h"
 #include "features/tasks/ui/task_card.h"
 
@@ -41,9 +41,10 @@ struct TabLook
 
 const std::array<TabLook, 3> &tabLooks()
 {
-    static const std::array<TabLook, 3> looks{{{TaskStatus::open, u"Da Fare"_s, u"Nessun task da fare. 🎉"_s},
-                                               {TaskStatus::inProgress, u"In Corso"_s, u"Nessun task in lavorazione."_s},
-                                               {TaskStatus::completed, u"Completati"_s, u"Nessun task completato."_s}}};
+    static const std::array<TabLook, 3> looks{
+        {{TaskStatus::open, u"Da Fare"_s, u"Nessun task da fare. 🎉"_s},
+         {TaskStatus::inProgress, u"In Corso"_s, u"Nessun task in lavorazione."_s},
+         {TaskStatus::completed, u"Completati"_s, u"Nessun task completato."_s}}};
     return looks;
 }
 
@@ -161,10 +162,13 @@ void TaskListScreen::fillTab(int tab, const std::vector<const TaskModel *> &task
         column->setSpacing(12);
         const QDateTime now = m_clock->now();
         for (const TaskModel *task : tasks)
-            column->addWidget(new TaskCard(*task, now, [this, copy = *task] {
-                if (m_actions.openTask)
-                    m_actions.openTask(copy);
-            }, content));
+            column->addWidget(new TaskCard(
+                *task, now,
+                [this, copy = *task] {
+                    if (m_actions.openTask)
+                        m_actions.openTask(copy);
+                },
+                content));
         column->addStretch(1);
         scroll->setWidget(content);
         page = scroll;

@@ -28,9 +28,8 @@ QWidget *groupHeader(const StaffGroup &group, const QStringList &selected, TaskF
     name->setObjectName(u"staffGroupName"_s);
     name->setStyleSheet(u"font-weight: bold;"_s);
     row->addWidget(name, 1);
-    const bool all = std::all_of(group.members.begin(), group.members.end(), [&](const StaffMemberModel &m) {
-        return m.id && selected.contains(*m.id);
-    });
+    const bool all = std::all_of(group.members.begin(), group.members.end(),
+                                 [&](const StaffMemberModel &m) { return m.id && selected.contains(*m.id); });
     auto *toggle = new QPushButton(all ? u"Deseleziona"_s : u"Seleziona Tutti"_s, header);
     toggle->setObjectName(u"staffGroupToggle"_s);
     toggle->setFlat(true);

@@ -28,7 +28,10 @@ TicketModel startingTicket(const std::optional<StaffMemberModel> &createdBy, std
     return fresh;
 }
 
-bool isStored(const TicketModel &ticket) { return ticket.id && !ticket.id->isEmpty(); }
+bool isStored(const TicketModel &ticket)
+{
+    return ticket.id && !ticket.id->isEmpty();
+}
 
 // The step's timeline names the assignee, or nobody (null, never an empty id) when there is none.
 std::optional<QString> assignee(const TicketModel &ticket)
@@ -245,8 +248,8 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed
     } catch (const std::exception &error) {
         QString failure = failurePrefix + errorText(error);
         if (alive)
-            emitState(state().copyWith(stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure,
-                                       failure));
+            emitState(
+                state().copyWith(stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure, failure));
         co_return std::optional(std::move(failure));
     }
     if (alive)

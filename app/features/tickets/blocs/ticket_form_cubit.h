@@ -34,8 +34,8 @@ struct TicketFormAccess
 
     [[nodiscard]] static TicketFormAccess of(std::shared_ptr<TicketRepository> tickets,
                                              std::shared_ptr<CustomerRepository> customers,
-                                             std::shared_ptr<TrackingRepository> timeline,
-                                             CompanyIdSource companyId, std::function<std::optional<QString>()> storeId);
+                                             std::shared_ptr<TrackingRepository> timeline, CompanyIdSource companyId,
+                                             std::function<std::optional<QString>()> storeId);
 };
 
 // One open ticket: the form edits it and the workbench works on the same holder. It prepares or loads the

@@ -109,7 +109,8 @@ const TicketModel *TicketListCubit::findTicket(const QString &id) const
     if (const TicketModel *listed = state().findListed(id))
         return listed;
     const std::vector<TicketModel> &selected = state().selectedTickets;
-    const auto found = std::find_if(selected.begin(), selected.end(), [&id](const TicketModel &t) { return t.id == id; });
+    const auto found =
+        std::find_if(selected.begin(), selected.end(), [&id](const TicketModel &t) { return t.id == id; });
     return found == selected.end() ? nullptr : &*found;
 }
 

@@ -75,9 +75,8 @@ QCoro::Task<> TicketShippingCubit::loadRepairCenters()
 void TicketShippingCubit::selectProvider(const QString &providerId)
 {
     TicketShippingState next = state();
-    const auto provider = std::ranges::find_if(next.availableProviders, [&](const ProviderModel &candidate) {
-        return candidate.id == providerId;
-    });
+    const auto provider = std::ranges::find_if(
+        next.availableProviders, [&](const ProviderModel &candidate) { return candidate.id == providerId; });
     next.availableLocations = provider == next.availableProviders.end()
                                   ? QList<ProviderLocationModel>()
                                   : provider->locations.value_or(QList<ProviderLocationModel>());
@@ -194,8 +193,11 @@ QCoro::Task<> TicketShippingCubit::confirmShipment()
         ShippingDocumentModel document = now.document;
         document.id = m_documentId;
         document.companyId = *company->id;
-        const DdtContent ddt{.company = *company, .document = document, .location = *location,
-                             .repairCenter = *provider, .tickets = now.tickets};
+        const DdtContent ddt{.company = *company,
+                             .document = document,
+                             .location = *location,
+                             .repairCenter = *provider,
+                             .tickets = now.tickets};
         const QByteArray pdf = services.pdf->generateDdt(ddt);
         co_await services.shipping->createShipmentWithPdf(document, pdf);
         stored = true;

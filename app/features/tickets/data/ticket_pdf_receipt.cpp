@@ -50,11 +50,9 @@ class ReceiptHalf
 {
 public:
     ReceiptHalf(PrintCanvas &canvas, const CompanyModel &company, const TicketModel &ticket, Copy copy)
-        : m_canvas(canvas)
-        , m_company(company)
-        , m_ticket(ticket)
-        , m_copy(copy)
-    {}
+        : m_canvas(canvas), m_company(company), m_ticket(ticket), m_copy(copy)
+    {
+    }
 
     void paint(const QRectF &area)
     {
@@ -104,9 +102,9 @@ private:
         const QFont detailFont = m_canvas.font(10, false);
         std::vector<std::pair<QFont, QString>> left{{nameFont, m_company.name}};
         if (m_copy == Copy::customer) {
-            left.emplace_back(detailFont, m_company.address + QStringLiteral(", ") + m_company.city + QStringLiteral(" - ")
-                                              + m_company.email.value_or(QString()) + QStringLiteral(" - ")
-                                              + m_company.phone.value_or(QString()));
+            left.emplace_back(detailFont, m_company.address + QStringLiteral(", ") + m_company.city +
+                                              QStringLiteral(" - ") + m_company.email.value_or(QString()) +
+                                              QStringLiteral(" - ") + m_company.phone.value_or(QString()));
             left.emplace_back(detailFont, QStringLiteral("P.IVA: ") + m_company.vatId);
         }
         double leftHeight = 0;
@@ -125,9 +123,11 @@ private:
         }
         const double rightLeft = row.right() - qrSide - qrGap - rightWidth;
         y = row.top() + (height - rightHeight) / 2;
-        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(titleFont)), titleFont, title, Qt::AlignRight, kGrey700);
+        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(titleFont)), titleFont, title, Qt::AlignRight,
+                      kGrey700);
         y += lineHeight(titleFont);
-        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(referenceFont)), referenceFont, reference, Qt::AlignRight);
+        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(referenceFont)), referenceFont, reference,
+                      Qt::AlignRight);
         y += lineHeight(referenceFont);
         m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(dateFont)), dateFont, date, Qt::AlignRight);
         m_canvas.qrCode(ticket_pdf::qrText(m_ticket),
@@ -151,9 +151,10 @@ private:
 
     [[nodiscard]] std::vector<InfoBlock> deviceBlocks() const
     {
-        return {{QStringLiteral("ACCESSORI CONSEGNATI"), m_ticket.includedAccessories.value_or(QStringLiteral("Nessuno"))},
-                {QStringLiteral("GARANZIA"),
-                 m_ticket.warrantyType ? warrantyTypeLabel(*m_ticket.warrantyType) : QStringLiteral("Standard")}};
+        return {
+            {QStringLiteral("ACCESSORI CONSEGNATI"), m_ticket.includedAccessories.value_or(QStringLiteral("Nessuno"))},
+            {QStringLiteral("GARANZIA"),
+             m_ticket.warrantyType ? warrantyTypeLabel(*m_ticket.warrantyType) : QStringLiteral("Standard")}};
     }
 
     [[nodiscard]] InfoBlock notesBlock() const
@@ -173,8 +174,8 @@ private:
         for (std::size_t index = 0; index < blocks.size(); ++index) {
             const InfoBlock &block = blocks[index];
             const double x = left + blockWidth * static_cast<double>(index);
-            m_canvas.elidedLine(QRectF(x, top, blockWidth, lineHeight(labelFont)), labelFont, block.label, Qt::AlignLeft,
-                                kGrey600);
+            m_canvas.elidedLine(QRectF(x, top, blockWidth, lineHeight(labelFont)), labelFont, block.label,
+                                Qt::AlignLeft, kGrey600);
             const double valueTop = top + lineHeight(labelFont);
             const double valueHeight = m_canvas.paragraphHeight(valueFont, block.value, blockWidth);
             const double shown = std::clamp(m_bodyBottom - valueTop, 0.0, valueHeight);
@@ -193,9 +194,10 @@ private:
     {
         if (m_copy == Copy::customer)
             return lineHeight(thanksFont());
-        return lineHeight(conditionsTitleFont())
-            + m_canvas.paragraphHeight(conditionsFont(), ticket_pdf::disclaimer(m_company), width)
-            + m_canvas.units(kBeforeSignature) + std::max(m_canvas.units(kSignatureBorder), lineHeight(signatureFont()));
+        return lineHeight(conditionsTitleFont()) +
+               m_canvas.paragraphHeight(conditionsFont(), ticket_pdf::disclaimer(m_company), width) +
+               m_canvas.units(kBeforeSignature) +
+               std::max(m_canvas.units(kSignatureBorder), lineHeight(signatureFont()));
     }
 
     void paintFooter(const QRectF &box)
@@ -248,7 +250,8 @@ void paintTicketReceipt(QPainter &painter, const CompanyModel &company, const Ti
     const double gap = canvas.units(kHalfGap);
     const double half = (content.height() - 2 * gap - cutHeight) / 2;
 
-    ReceiptHalf(canvas, company, ticket, Copy::customer).paint(QRectF(content.left(), content.top(), content.width(), half));
+    ReceiptHalf(canvas, company, ticket, Copy::customer)
+        .paint(QRectF(content.left(), content.top(), content.width(), half));
     const double cutTop = content.top() + half + gap + canvas.units(kCutSpace);
     canvas.elidedLine(QRectF(content.left(), cutTop, content.width(), canvas.metrics(cutFont).height()), cutFont,
                       QString(kCutHyphens, u'-'), Qt::AlignHCenter, kGrey400);

@@ -9,9 +9,7 @@
 
 namespace korvan {
 
-TicketPdfService::TicketPdfService(std::function<CompanyModel()> company)
-    : m_company(std::move(company))
-{}
+TicketPdfService::TicketPdfService(std::function<CompanyModel()> company) : m_company(std::move(company)) {}
 
 QByteArray TicketPdfService::generateTicketReceipt(const TicketModel &ticket) const
 {

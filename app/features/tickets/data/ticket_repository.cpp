@@ -57,11 +57,11 @@ TableOptions ticketsTable(QString select)
 } // namespace
 
 const QString TicketRepository::kListSelect =
-    QStringList{u"*"_s, kCustomer, kShippingDocument, kCreatedBy, kAssignedTo, kTargetModel, kSourceModel}
-        .join(u", "_s);
+    QStringList{u"*"_s, kCustomer, kShippingDocument, kCreatedBy, kAssignedTo, kTargetModel, kSourceModel}.join(
+        u", "_s);
 const QString TicketRepository::kDetailSelect =
-    QStringList{u"*"_s, kCustomer, kTargetModel, kSourceModel, kCreatedBy, kAssignedTo, kShippingDocument}
-        .join(u", "_s);
+    QStringList{u"*"_s, kCustomer, kTargetModel, kSourceModel, kCreatedBy, kAssignedTo, kShippingDocument}.join(
+        u", "_s);
 
 TicketRepository::TicketRepository(std::shared_ptr<supabase::Client> client,
                                    std::shared_ptr<DocumentSequenceRepository> sequences, CompanyIdSource companyId,

@@ -47,8 +47,8 @@ public:
 
     // One page of the current store's tickets, newest first; offset is how many the caller holds. A search
     // matches the ticket's texts and serials and, when customers match by name or phone, their tickets.
-    [[nodiscard]] QCoro::Task<std::vector<TicketModel>> fetchStoreTickets(int offset, std::optional<QString> search = {},
-                                                                          std::optional<TicketStatus> status = {}) const;
+    [[nodiscard]] QCoro::Task<std::vector<TicketModel>>
+    fetchStoreTickets(int offset, std::optional<QString> search = {}, std::optional<TicketStatus> status = {}) const;
     // The company's ten newest tickets; with a store, only that store's and those of no store.
     [[nodiscard]] QCoro::Task<std::vector<TicketModel>> fetchTickets(QString companyId,
                                                                      std::optional<QString> storeId = {}) const;

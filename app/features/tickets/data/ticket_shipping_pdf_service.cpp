@@ -91,8 +91,7 @@ struct Run
 class DdtLayout
 {
 public:
-    DdtLayout(const DdtContent &content, QPaintDevice *device)
-        : m_content(content), m_device(device)
+    DdtLayout(const DdtContent &content, QPaintDevice *device) : m_content(content), m_device(device)
     {
         const QRectF page = QRectF(0, 0, device->width(), device->height());
         m_width = page.width();
@@ -258,8 +257,7 @@ private:
             painter->drawLine(QPointF(0, y), QPointF(m_width, y));
         }
         y += 1 + 4;
-        const QString weight =
-            document.weight ? TicketShippingPdfService::weightText(*document.weight) : u"-"_s;
+        const QString weight = document.weight ? TicketShippingPdfService::weightText(*document.weight) : u"-"_s;
         y += spreadEvenly(painter, y,
                           {{u"Colli: "_s + QString::number(document.packageCount)},
                            {u"Peso: "_s + weight + u" Kg"_s},
@@ -275,7 +273,8 @@ private:
                 textBlock(painter, x, y, kSignatureLine, {signatures[i], textFont(kSmallSize)}, Qt::AlignHCenter);
             if (painter) {
                 painter->setPen(QPen(Qt::black, 1));
-                painter->drawLine(QPointF(x, y + label + kSignatureGap), QPointF(x + kSignatureLine, y + label + kSignatureGap));
+                painter->drawLine(QPointF(x, y + label + kSignatureGap),
+                                  QPointF(x + kSignatureLine, y + label + kSignatureGap));
             }
             blockHeight = label + kSignatureGap + 1;
         }
@@ -310,9 +309,9 @@ private:
             painter->setFont(font);
             painter->setPen(header ? Qt::white : Qt::black);
             const Qt::Alignment horizontal = column == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-            painter->drawText(QRectF(x + kCellPadding, y + kCellPadding, width - 2 * kCellPadding,
-                                     height - 2 * kCellPadding),
-                              int(horizontal | Qt::AlignVCenter) | Qt::TextWordWrap, cells[column]);
+            painter->drawText(
+                QRectF(x + kCellPadding, y + kCellPadding, width - 2 * kCellPadding, height - 2 * kCellPadding),
+                int(horizontal | Qt::AlignVCenter) | Qt::TextWordWrap, cells[column]);
             x += width;
         }
         return height;

@@ -45,9 +45,9 @@ TicketsShippingRepository::TicketsShippingRepository(std::shared_ptr<supabase::C
     : m_client(client),
       m_attachments(std::move(attachments)),
       m_providers(client, TableOptions{.table = u"providers"_s, .select = kRepairCentreSelect, .companyId = companyId}),
-      m_documents(std::move(client), TableOptions{.table = u"shipping_documents"_s,
-                                                  .select = kDocumentSelect,
-                                                  .companyId = std::move(companyId)})
+      m_documents(
+          std::move(client),
+          TableOptions{.table = u"shipping_documents"_s, .select = kDocumentSelect, .companyId = std::move(companyId)})
 {
 }
 
@@ -68,12 +68,9 @@ QCoro::Task<ProviderModel> TicketsShippingRepository::createQuickRepairCenter(QS
                                                                               QuickRepairCenter centre)
 {
     try {
-        const QJsonObject params{{u"centre_key"_s, centreKey},
-                                 {u"company_id"_s, m_providers.currentCompanyId()},
-                                 {u"name"_s, centre.name},
-                                 {u"address"_s, centre.address},
-                                 {u"city"_s, centre.city},
-                                 {u"zip_code"_s, centre.zipCode},
+        const QJsonObject params{{u"centre_key"_s, centreKey},    {u"company_id"_s, m_providers.currentCompanyId()},
+                                 {u"name"_s, centre.name},        {u"address"_s, centre.address},
+                                 {u"city"_s, centre.city},        {u"zip_code"_s, centre.zipCode},
                                  {u"province"_s, centre.province}};
         const QString function = u"create_repair_center"_s;
         std::vector<ProviderModel> stored = co_await m_providers.rpc(function, params, QString());

@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 
@@ -46,7 +48,8 @@ public:
 
     // The centre and its site "Sede Principale" stored together or not at all. The caller makes the centre's
     // key: the same key sent again answers the centre already stored, never a second one.
-    [[nodiscard]] virtual QCoro::Task<ProviderModel> createQuickRepairCenter(QString centreKey, QuickRepairCenter centre);
+    [[nodiscard]] virtual QCoro::Task<ProviderModel> createQuickRepairCenter(QString centreKey,
+                                                                             QuickRepairCenter centre);
 
     // Stores the document under its id (made by the caller), its PDF and the tickets' new status, going
     // on from the first step a previous call did not finish: a stored document is reused and its PDF is

@@ -47,7 +47,8 @@ const Columns<ShippingDocumentModel> &ShippingDocumentModel::columns()
         {u"doc_date"_s, Column<D>::Kind::data,
          [](D &d, const QJsonObject &r) { d.docDate = wallClock(r, u"doc_date"_s); },
          [](const D &d) {
-             return std::optional<QJsonValue>(QDateTime(d.docDate.date(), d.docDate.time()).toString(Qt::ISODateWithMs));
+             return std::optional<QJsonValue>(
+                 QDateTime(d.docDate.date(), d.docDate.time()).toString(Qt::ISODateWithMs));
          }},
         {u"package_count"_s, Column<D>::Kind::data,
          [](D &d, const QJsonObject &r) {

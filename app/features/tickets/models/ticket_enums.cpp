@@ -75,14 +75,26 @@ std::optional<Enum> exactMatch(const std::array<Enum, N> &members, const std::op
 
 } // namespace
 
-QString ticketStatusValue(TicketStatus status) { return statusNames(status).value; }
-QString ticketStatusLabel(TicketStatus status) { return statusNames(status).label; }
+QString ticketStatusValue(TicketStatus status)
+{
+    return statusNames(status).value;
+}
+QString ticketStatusLabel(TicketStatus status)
+{
+    return statusNames(status).label;
+}
 
 QString ticketStatusName(TicketStatus status)
 {
-    static const std::array<QString, 9> names{u"open"_s, u"inProgress"_s, u"waitingForParts"_s,
-                                              u"ready"_s, u"closed"_s, u"waitingForShipping"_s,
-                                              u"waitingForReturn"_s, u"waitingForQuote"_s, u"waitingForCustomer"_s};
+    static const std::array<QString, 9> names{u"open"_s,
+                                              u"inProgress"_s,
+                                              u"waitingForParts"_s,
+                                              u"ready"_s,
+                                              u"closed"_s,
+                                              u"waitingForShipping"_s,
+                                              u"waitingForReturn"_s,
+                                              u"waitingForQuote"_s,
+                                              u"waitingForCustomer"_s};
     return names[static_cast<std::size_t>(status)];
 }
 
@@ -91,16 +103,28 @@ TicketStatus ticketStatusFromString(const std::optional<QString> &text)
     return exactMatch(kTicketStatuses, text, &statusNames).value_or(TicketStatus::open);
 }
 
-QString ticketTypeValue(TicketType type) { return typeNames(type).value; }
-QString ticketTypeLabel(TicketType type) { return typeNames(type).label; }
+QString ticketTypeValue(TicketType type)
+{
+    return typeNames(type).value;
+}
+QString ticketTypeLabel(TicketType type)
+{
+    return typeNames(type).label;
+}
 
 TicketType ticketTypeFromString(const std::optional<QString> &text)
 {
     return exactMatch(kTicketTypes, text, &typeNames).value_or(TicketType::other);
 }
 
-QString warrantyTypeValue(WarrantyType type) { return warrantyNames(type).value; }
-QString warrantyTypeLabel(WarrantyType type) { return warrantyNames(type).label; }
+QString warrantyTypeValue(WarrantyType type)
+{
+    return warrantyNames(type).value;
+}
+QString warrantyTypeLabel(WarrantyType type)
+{
+    return warrantyNames(type).label;
+}
 
 WarrantyType warrantyTypeFromString(const std::optional<QString> &text)
 {
@@ -112,8 +136,14 @@ std::optional<WarrantyType> optionalWarrantyTypeFromString(const std::optional<Q
     return warrantyTypeFromString(text);
 }
 
-QString ticketResultValue(TicketResult result) { return resultNames(result).value; }
-QString ticketResultLabel(TicketResult result) { return resultNames(result).label; }
+QString ticketResultValue(TicketResult result)
+{
+    return resultNames(result).value;
+}
+QString ticketResultLabel(TicketResult result)
+{
+    return resultNames(result).label;
+}
 
 std::optional<TicketResult> ticketResultFromString(const std::optional<QString> &text)
 {

@@ -12,14 +12,26 @@ namespace korvan {
 // fails a read.
 
 enum class TicketStatus {
-    open, inProgress, waitingForParts, ready, closed, waitingForShipping, waitingForReturn, waitingForQuote,
+    open,
+    inProgress,
+    waitingForParts,
+    ready,
+    closed,
+    waitingForShipping,
+    waitingForReturn,
+    waitingForQuote,
     waitingForCustomer
 };
 
-inline constexpr std::array<TicketStatus, 9> kTicketStatuses{
-    TicketStatus::open, TicketStatus::inProgress, TicketStatus::waitingForParts,
-    TicketStatus::ready, TicketStatus::closed, TicketStatus::waitingForShipping,
-    TicketStatus::waitingForReturn, TicketStatus::waitingForQuote, TicketStatus::waitingForCustomer};
+inline constexpr std::array<TicketStatus, 9> kTicketStatuses{TicketStatus::open,
+                                                             TicketStatus::inProgress,
+                                                             TicketStatus::waitingForParts,
+                                                             TicketStatus::ready,
+                                                             TicketStatus::closed,
+                                                             TicketStatus::waitingForShipping,
+                                                             TicketStatus::waitingForReturn,
+                                                             TicketStatus::waitingForQuote,
+                                                             TicketStatus::waitingForCustomer};
 
 [[nodiscard]] QString ticketStatusValue(TicketStatus status);
 [[nodiscard]] QString ticketStatusLabel(TicketStatus status);

@@ -46,8 +46,8 @@ Column<T> embeddedName(QString key, QString field, std::optional<QString> T::*me
         const QJsonValue embedded = r.value(key);
         if (!embedded.isUndefined() && !embedded.isNull() && !embedded.isObject())
             throw RecordFormatError((key + u": oggetto atteso"_s).toStdString());
-        t.*member = embedded.isObject() ? std::optional(myFormat(embedded.toObject().value(field).toString()))
-                                        : std::nullopt;
+        t.*member =
+            embedded.isObject() ? std::optional(myFormat(embedded.toObject().value(field).toString())) : std::nullopt;
     });
 }
 
@@ -92,7 +92,9 @@ const Columns<TicketModel> &TicketModel::columns()
         column::optionalText(u"created_by_id"_s, &T::createdById),
         column::optionalText(u"assigned_to_id"_s, &T::assignedToId),
         {u"warranty_type"_s, Column<T>::Kind::data,
-         [](T &t, const QJsonObject &r) { t.warrantyType = optionalWarrantyTypeFromString(row::optionalText(r, u"warranty_type"_s)); },
+         [](T &t, const QJsonObject &r) {
+             t.warrantyType = optionalWarrantyTypeFromString(row::optionalText(r, u"warranty_type"_s));
+         },
          [](const T &t) {
              return std::optional<QJsonValue>(warrantyTypeValue(t.warrantyType.value_or(WarrantyType::noWarranty)));
          }},
@@ -104,7 +106,9 @@ const Columns<TicketModel> &TicketModel::columns()
                             &contactPreferenceValue),
         column::flag(u"has_courtesy_device"_s, &T::hasCourtesyDevice, false),
         {u"ticket_type"_s, Column<T>::Kind::data,
-         [](T &t, const QJsonObject &r) { t.ticketType = ticketTypeFromString(row::requiredText(r, u"ticket_type"_s)); },
+         [](T &t, const QJsonObject &r) {
+             t.ticketType = ticketTypeFromString(row::requiredText(r, u"ticket_type"_s));
+         },
          [](const T &t) { return std::optional<QJsonValue>(ticketTypeValue(t.ticketType)); }},
         {u"ticket_status"_s, Column<T>::Kind::data,
          [](T &t, const QJsonObject &r) {

@@ -8,7 +8,15 @@
 namespace korvan {
 
 // The Material icons the statuses are drawn with.
-enum class TicketStatusIcon { inbox, build, hourglassEmpty, checkCircleOutline, lockOutline, localShippingOutlined, undo };
+enum class TicketStatusIcon {
+    inbox,
+    build,
+    hourglassEmpty,
+    checkCircleOutline,
+    lockOutline,
+    localShippingOutlined,
+    undo
+};
 
 // The colour and icon of a status, the same on the ticket list, the ticket form's chip and the dashboard.
 // The three states that stop the work share amber and the hourglass.

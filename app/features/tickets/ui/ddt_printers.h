@@ -17,7 +17,8 @@ public:
 
     void print(const DdtContent &content, const QString &documentName) override;
 
-    [[nodiscard]] static std::shared_ptr<DdtPrinter> forThisRun(std::shared_ptr<const TicketShippingPdfService> documents);
+    [[nodiscard]] static std::shared_ptr<DdtPrinter>
+    forThisRun(std::shared_ptr<const TicketShippingPdfService> documents);
 
 private:
     std::shared_ptr<const TicketShippingPdfService> m_documents;

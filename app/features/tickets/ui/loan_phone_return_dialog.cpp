@@ -16,8 +16,7 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-LoanPhoneReturnDialog::LoanPhoneReturnDialog(const std::vector<TicketModel> &tickets, QWidget *parent)
-    : QDialog(parent)
+LoanPhoneReturnDialog::LoanPhoneReturnDialog(const std::vector<TicketModel> &tickets, QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"loanPhoneReturnDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Telefoni di cortesia"_s);

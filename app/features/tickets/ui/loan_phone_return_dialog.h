@@ -30,6 +30,6 @@ private:
 
 // None when the user cancels.
 [[nodiscard]] std::optional<QHash<QString, bool>> askLoanPhonesReturned(QWidget *parent,
-                                                                       const std::vector<TicketModel> &tickets);
+                                                                        const std::vector<TicketModel> &tickets);
 
 } // namespace korvan

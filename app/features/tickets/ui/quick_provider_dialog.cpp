@@ -25,28 +25,32 @@ KorvanTextField *addField(QWidget *parent, const QString &objectName, KorvanText
 
 } // namespace
 
-QuickProviderDialog::QuickProviderDialog(QWidget *parent)
-    : QDialog(parent)
+QuickProviderDialog::QuickProviderDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"quickProviderDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Nuovo Centro Riparazioni"_s);
     m_name = addField(this, u"centreName"_s,
-                      {.label = u"Nome Laboratorio *"_s, .prefixIcon = KorvanIcon::storefront, .autofocus = true,
+                      {.label = u"Nome Laboratorio *"_s,
+                       .prefixIcon = KorvanIcon::storefront,
+                       .autofocus = true,
                        .validator = requiredValidator(),
                        .hint = u"Es: riparazionismartphone.it / Laboratorio Centrale"_s});
     m_address = addField(this, u"centreAddress"_s,
-                         {.label = u"Indirizzo Spedizione *"_s, .prefixIcon = KorvanIcon::business,
-                          .keyboardType = KeyboardType::streetAddress, .validator = requiredValidator(),
+                         {.label = u"Indirizzo Spedizione *"_s,
+                          .prefixIcon = KorvanIcon::business,
+                          .keyboardType = KeyboardType::streetAddress,
+                          .validator = requiredValidator(),
                           .hint = u"Es: Via Roma 15"_s});
     m_city = addField(this, u"centreCity"_s, {.label = u"Città"_s, .hint = u"Es: Milano"_s});
-    m_zipCode = addField(this, u"centreZip"_s,
-                         {.label = u"CAP"_s, .keyboardType = KeyboardType::number, .hint = u"20100"_s});
-    m_province = addField(this, u"centreProvince"_s,
-                          {.label = u"Prov."_s,
-                           // Cut by a formatter rather than a length limit, which would show a counter.
-                           .inputFormatters = {[](const QString &text) { return text.toUpper().left(kProvinceLength); }},
-                           .capitalization = TextCapitalization::characters,
-                           .hint = u"MI"_s});
+    m_zipCode =
+        addField(this, u"centreZip"_s, {.label = u"CAP"_s, .keyboardType = KeyboardType::number, .hint = u"20100"_s});
+    m_province =
+        addField(this, u"centreProvince"_s,
+                 {.label = u"Prov."_s,
+                  // Cut by a formatter rather than a length limit, which would show a counter.
+                  .inputFormatters = {[](const QString &text) { return text.toUpper().left(kProvinceLength); }},
+                  .capitalization = TextCapitalization::characters,
+                  .hint = u"MI"_s});
     column->addWidget(m_name);
     column->addWidget(m_address);
     auto *place = new QHBoxLayout;

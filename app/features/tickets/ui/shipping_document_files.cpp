@@ -33,9 +33,9 @@ ShippingDocumentFilesDialog::ShippingDocumentFilesDialog(const ShippingDocumentM
     const QColor text = palette().color(QPalette::Text);
     for (const AttachmentModel &file : document.attachments) {
         const bool pdf = file.extension.compare(u"pdf"_s, Qt::CaseInsensitive) == 0;
-        auto *row = new QListWidgetItem(ticketIcon(pdf ? TicketIcon::pdf : TicketIcon::image,
-                                                   pdf ? QColor(0xE5, 0x39, 0x35) : text),
-                                        file.name + u"\n"_s + fileSizeInKilobytes(file.fileSize), m_rows);
+        auto *row = new QListWidgetItem(
+            ticketIcon(pdf ? TicketIcon::pdf : TicketIcon::image, pdf ? QColor(0xE5, 0x39, 0x35) : text),
+            file.name + u"\n"_s + fileSizeInKilobytes(file.fileSize), m_rows);
         row->setSizeHint(QSize(0, 48));
     }
     connect(m_rows, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {

@@ -68,9 +68,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const bool pressedKey = event->type() == QEvent::KeyPress &&
-                                QList<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}.contains(
-                                    static_cast<QKeyEvent *>(event)->key());
+        const bool pressedKey =
+            event->type() == QEvent::KeyPress &&
+            QList<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}.contains(static_cast<QKeyEvent *>(event)->key());
         if (event->type() == QEvent::MouseButtonRelease || pressedKey) {
             m_clicked();
             return true;
@@ -201,15 +201,13 @@ QFrame *TicketFormScreen::buildDetailsCard()
     m_type = labelledBox(m_detailsCard, typeColumn, u"Tipo Lavorazione"_s);
     for (const TicketType type : kTicketTypes)
         m_type->addItem(ticketTypeLabel(type), int(type));
-    connect(m_type, &QComboBox::activated, this, [this] {
-        m_cubit->updateFields({.ticketType = TicketType(m_type->currentData().toInt())});
-    });
+    connect(m_type, &QComboBox::activated, this,
+            [this] { m_cubit->updateFields({.ticketType = TicketType(m_type->currentData().toInt())}); });
     m_status = labelledBox(m_detailsCard, statusColumn, u"Stato Attuale"_s);
     for (const TicketStatus status : kTicketStatuses)
         m_status->addItem(ticketStatusName(status), int(status));
-    connect(m_status, &QComboBox::activated, this, [this] {
-        m_cubit->updateFields({.status = TicketStatus(m_status->currentData().toInt())});
-    });
+    connect(m_status, &QComboBox::activated, this,
+            [this] { m_cubit->updateFields({.status = TicketStatus(m_status->currentData().toInt())}); });
 
     auto *deliveryCaption = new QLabel(u"Riconsegna prevista (Data e Ora)"_s, m_detailsCard);
     deliveryCaption->setStyleSheet(u"font-weight: 600;"_s);
@@ -236,9 +234,8 @@ QFrame *TicketFormScreen::buildDetailsCard()
     m_warranty = labelledBox(m_warrantyRow, warrantyColumn, u"Tipo Garanzia"_s);
     for (const WarrantyType warranty : kWarrantyTypes)
         m_warranty->addItem(warrantyTypeLabel(warranty), int(warranty));
-    connect(m_warranty, &QComboBox::activated, this, [this] {
-        m_cubit->updateFields({.warrantyType = WarrantyType(m_warranty->currentData().toInt())});
-    });
+    connect(m_warranty, &QComboBox::activated, this,
+            [this] { m_cubit->updateFields({.warrantyType = WarrantyType(m_warranty->currentData().toInt())}); });
     column->addWidget(m_warrantyRow);
 
     addField(column, u"Difetto dichiarato o Richiesta del cliente"_s, 4);
@@ -259,9 +256,9 @@ QFrame *TicketFormScreen::buildCostsCard()
     m_pairs.append(prices);
     column->addLayout(prices);
     for (const QString &label : {u"Preventivo Cliente (€)"_s, u"Nostro Costo (€)"_s}) {
-        auto *price = new KorvanTextField({.label = label, .keyboardType = KeyboardType::number,
-                                           .validator = amountProblem, .hint = u"0,00"_s},
-                                          m_costsCard);
+        auto *price = new KorvanTextField(
+            {.label = label, .keyboardType = KeyboardType::number, .validator = amountProblem, .hint = u"0,00"_s},
+            m_costsCard);
         price->setProperty("fieldLabel", label);
         prices->addWidget(price, 1);
         m_fields.push_back(price);

@@ -38,7 +38,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool hasId(const TicketModel &ticket) { return ticket.id && !ticket.id->isEmpty(); }
+bool hasId(const TicketModel &ticket)
+{
+    return ticket.id && !ticket.id->isEmpty();
+}
 
 // Unreadable or empty amounts count as none here: the form refuses unreadable ones before a save, and
 // an empty field is no price.
@@ -78,8 +81,7 @@ QString deliveryText(const std::optional<QDateTime> &at)
 }
 
 TicketFormScreen::TicketFormScreen(std::shared_ptr<TicketFormCubit> cubit, std::optional<TicketModel> ticket,
-                                   std::optional<QString> ticketId, Services services, Actions actions,
-                                   QWidget *parent)
+                                   std::optional<QString> ticketId, Services services, Actions actions, QWidget *parent)
     : QWidget(parent), m_cubit(std::move(cubit)), m_services(std::move(services)), m_actions(std::move(actions))
 {
     setObjectName(u"ticketFormScreen"_s);
@@ -132,7 +134,8 @@ TicketFormScreen::TicketFormScreen(std::shared_ptr<TicketFormCubit> cubit, std::
 
 void TicketFormScreen::buildAppBar()
 {
-    m_bar = new PageAppBar(QString(), [this] { m_actions.close(); }, this);
+    m_bar = new PageAppBar(
+        QString(), [this] { m_actions.close(); }, this);
     m_delete = new QPushButton(korvanIcon(KorvanIcon::trash, QColor(0xFFE53935)), u"Cancella Ticket"_s, m_bar);
     m_delete->setObjectName(u"deleteTicket"_s);
     m_delete->setToolTip(m_delete->text());

@@ -1,7 +1,7 @@
 #include "features/tickets/ui/ticket_list.h"
 
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/ui/loan_phone_return_dialog.h"
 #include "features/tickets/ui/ticket_icons.h"
@@ -99,12 +99,20 @@ void TicketList::render()
     const bool selectionMode = !state.selectedTickets.empty();
     int at = 0;
     for (const TicketModel &ticket : state.tickets) {
-        const TicketListCard::Look look{.selected = state.isSelected(ticket), .selectionMode = selectionMode,
-                                        .wide = m_wide};
+        const TicketListCard::Look look{
+            .selected = state.isSelected(ticket), .selectionMode = selectionMode, .wide = m_wide};
         const QPointer<TicketList> list = this;
         TicketListCard::Actions actions{
-            .toggle = [list, ticket] { if (list) list->m_cubit->toggleTicketSelection(ticket); },
-            .open = [list, ticket] { if (list && list->m_actions.openTicket) list->m_actions.openTicket(ticket); },
+            .toggle =
+                [list, ticket] {
+                    if (list)
+                        list->m_cubit->toggleTicketSelection(ticket);
+                },
+            .open =
+                [list, ticket] {
+                    if (list && list->m_actions.openTicket)
+                        list->m_actions.openTicket(ticket);
+                },
             .openDocument =
                 [list, ticket] {
                     if (list && list->m_actions.openDocument && ticket.shippingDocument)
@@ -148,8 +156,8 @@ void TicketList::buildSelectionBar()
     auto *remove = barAction(u"deleteTicketsButton"_s, u"Elimina"_s, korvanIcon(KorvanIcon::trash, Qt::white), m_bar);
     connect(remove, &QToolButton::clicked, this, &TicketList::deleteSelected);
     row->addWidget(remove);
-    auto *handBack = barAction(u"handBackTicketsButton"_s, u"Riconsegna"_s,
-                               ticketIcon(TicketIcon::approval, Qt::white), m_bar);
+    auto *handBack =
+        barAction(u"handBackTicketsButton"_s, u"Riconsegna"_s, ticketIcon(TicketIcon::approval, Qt::white), m_bar);
     connect(handBack, &QToolButton::clicked, this, &TicketList::handBackSelected);
     row->addWidget(handBack);
     if (m_actions.ship) {

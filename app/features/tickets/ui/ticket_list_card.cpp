@@ -34,8 +34,9 @@ QWidget *statusBadge(TicketStatus status, QWidget *parent)
     const QColor colour = TicketStatusVisuals::of(status).color;
     auto *badge = new QFrame(parent);
     badge->setObjectName(u"ticketStatusBadge"_s);
-    badge->setStyleSheet(u"QFrame#ticketStatusBadge { background: %1; border: 1px solid %2; border-radius: 8px; }"_s
-                             .arg(rgba(colour, 0.1), rgba(colour, 0.5)));
+    badge->setStyleSheet(
+        u"QFrame#ticketStatusBadge { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+            rgba(colour, 0.1), rgba(colour, 0.5)));
     auto *row = new QHBoxLayout(badge);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);
@@ -60,7 +61,8 @@ TicketListCard::TicketListCard(TicketModel ticket, Look look, Actions actions, Q
     setObjectName(u"ticketCard"_s);
     setCursor(Qt::PointingHandCursor);
     const QString tint = m_look.selected ? rgba(kSelectedBlue, 0.1) : u"palette(base)"_s;
-    setStyleSheet(u"QFrame#ticketCard { background: %1; border: 1px solid palette(mid); border-radius: 12px; }"_s.arg(tint));
+    setStyleSheet(
+        u"QFrame#ticketCard { background: %1; border: 1px solid palette(mid); border-radius: 12px; }"_s.arg(tint));
     m_hold.setSingleShot(true);
     m_hold.setInterval(kLongPressMs);
     connect(&m_hold, &QTimer::timeout, this, [this] {
@@ -74,8 +76,9 @@ TicketListCard::TicketListCard(TicketModel ticket, Look look, Actions actions, Q
     auto *strip = new QFrame(this);
     strip->setObjectName(u"ticketStatusStrip"_s);
     strip->setFixedWidth(6);
-    strip->setStyleSheet(u"background: %1; border: none; border-top-left-radius: 12px; border-bottom-left-radius: 12px;"_s
-                             .arg(TicketStatusVisuals::of(m_ticket.ticketStatus).color.name()));
+    strip->setStyleSheet(
+        u"background: %1; border: none; border-top-left-radius: 12px; border-bottom-left-radius: 12px;"_s.arg(
+            TicketStatusVisuals::of(m_ticket.ticketStatus).color.name()));
     row->addWidget(strip);
 
     if (m_look.wide) {
@@ -90,12 +93,13 @@ TicketListCard::TicketListCard(TicketModel ticket, Look look, Actions actions, Q
         avatar->setFixedSize(kAvatarSize, kAvatarSize);
         if (m_look.selected) {
             avatar->setIcon(korvanIcon(KorvanIcon::check, Qt::white));
-            avatar->setStyleSheet(u"QToolButton { background: %1; border-radius: 20px; border: none; }"_s
-                                      .arg(kSelectedBlue.name()));
+            avatar->setStyleSheet(
+                u"QToolButton { background: %1; border-radius: 20px; border: none; }"_s.arg(kSelectedBlue.name()));
         } else {
             avatar->setText(avatarText());
-            avatar->setStyleSheet(u"QToolButton { background: palette(midlight); color: palette(text); border-radius: 20px;"
-                                  u" border: none; font-weight: bold; font-size: 16px; }"_s);
+            avatar->setStyleSheet(
+                u"QToolButton { background: palette(midlight); color: palette(text); border-radius: 20px;"
+                u" border: none; font-weight: bold; font-size: 16px; }"_s);
         }
         connect(avatar, &QToolButton::clicked, this, [this] { toggle(); });
         m_avatar = avatar;

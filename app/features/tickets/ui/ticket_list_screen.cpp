@@ -3,9 +3,9 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/debouncer.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/ui/ticket_icons.h"
 #include "features/tickets/ui/ticket_status_chips.h"
@@ -69,7 +69,8 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
     m_chips = new TicketStatusChips(this);
     connect(m_chips, &TicketStatusChips::statusChosen, this,
             [this](TicketStatus status) { m_cubit->updateFilters({.statusFilter = status}); });
-    connect(m_chips, &TicketStatusChips::statusCleared, this, [this] { m_cubit->updateFilters({.clearStatus = true}); });
+    connect(m_chips, &TicketStatusChips::statusCleared, this,
+            [this] { m_cubit->updateFilters({.clearStatus = true}); });
     connect(m_chips, &TicketStatusChips::resetAsked, this, &TicketListScreen::resetAllFilters);
     outer->addWidget(m_chips);
     auto *divider = new QFrame(this);
@@ -159,7 +160,8 @@ QWidget *TicketListScreen::buildFailureView()
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
     m_errorText->setStyleSheet(u"color: %1;"_s.arg(red.name()));
-    auto *retry = new QPushButton(ticketIcon(TicketIcon::refresh, palette().color(QPalette::ButtonText)), u"Riprova"_s, view);
+    auto *retry =
+        new QPushButton(ticketIcon(TicketIcon::refresh, palette().color(QPalette::ButtonText)), u"Riprova"_s, view);
     retry->setObjectName(u"retryTicketsButton"_s);
     connect(retry, &QPushButton::clicked, this, [this] { (void)m_cubit->loadTickets(true); });
     column->addWidget(icon);
@@ -215,7 +217,8 @@ void TicketListScreen::render()
     } else {
         const QColor grey(0x9E, 0x9E, 0x9E);
         m_emptyIcon->setPixmap(ticketIconPixmap(active ? TicketIcon::filterOff : TicketIcon::inbox, 64, grey));
-        m_emptyText->setText(active ? u"Nessun ticket trovato con i filtri selezionati."_s : u"Nessun ticket trovato."_s);
+        m_emptyText->setText(active ? u"Nessun ticket trovato con i filtri selezionati."_s
+                                    : u"Nessun ticket trovato."_s);
         m_emptyReset->setVisible(active);
         m_body->setCurrentIndex(kEmptyPage);
     }

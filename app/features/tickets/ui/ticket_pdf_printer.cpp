@@ -7,10 +7,11 @@
 
 namespace korvan {
 
-TicketPdfPrinter::TicketPdfPrinter(std::shared_ptr<const TicketPdfService> documents, std::shared_ptr<PrintTarget> target)
-    : m_documents(std::move(documents))
-    , m_target(std::move(target))
-{}
+TicketPdfPrinter::TicketPdfPrinter(std::shared_ptr<const TicketPdfService> documents,
+                                   std::shared_ptr<PrintTarget> target)
+    : m_documents(std::move(documents)), m_target(std::move(target))
+{
+}
 
 bool TicketPdfPrinter::printReceipt(const TicketModel &ticket, QWidget *parent)
 {
@@ -30,7 +31,8 @@ bool TicketPdfPrinter::printLabel(const TicketModel &ticket, QWidget *parent)
 
 std::shared_ptr<TicketPdfPrinter> TicketPdfPrinter::forThisRun(std::shared_ptr<const TicketPdfService> documents)
 {
-    return std::make_shared<TicketPdfPrinter>(std::move(documents), PrintTarget::forThisRun("KORVAN_TICKET_PRINT_FILE"));
+    return std::make_shared<TicketPdfPrinter>(std::move(documents),
+                                              PrintTarget::forThisRun("KORVAN_TICKET_PRINT_FILE"));
 }
 
 } // namespace korvan

@@ -24,7 +24,8 @@ public:
     bool printLabel(const TicketModel &ticket, QWidget *parent = nullptr) override;
 
     // The file target when KORVAN_TICKET_PRINT_FILE is set, else the print dialog.
-    [[nodiscard]] static std::shared_ptr<TicketPdfPrinter> forThisRun(std::shared_ptr<const TicketPdfService> documents);
+    [[nodiscard]] static std::shared_ptr<TicketPdfPrinter>
+    forThisRun(std::shared_ptr<const TicketPdfService> documents);
 
 private:
     std::shared_ptr<const TicketPdfService> m_documents;

@@ -1,10 +1,10 @@
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
 #include "core/utils/amount_parser.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
@@ -172,10 +172,11 @@ void TicketShippingModal::buildForm(QWidget *form)
     auto *numberRow = new QHBoxLayout;
     m_autoNumberText = new QLabel(u"Numero auto-generato alla conferma"_s, form);
     numberRow->addWidget(m_autoNumberText, 1);
-    m_number = new KorvanTextField({.label = u"Numero DDT"_s,
-                                    .onChanged = [this](const QString &text) { m_cubit->updateDocument({.docNumber = text}); },
-                                    .hint = u"Inserimento manuale"_s},
-                                   form);
+    m_number =
+        new KorvanTextField({.label = u"Numero DDT"_s,
+                             .onChanged = [this](const QString &text) { m_cubit->updateDocument({.docNumber = text}); },
+                             .hint = u"Inserimento manuale"_s},
+                            form);
     m_number->setObjectName(u"docNumber"_s);
     m_number->setText(document.docNumber);
     numberRow->addWidget(m_number, 1);
@@ -202,20 +203,21 @@ void TicketShippingModal::buildForm(QWidget *form)
     m_date->setDate(document.docDate.date());
     dateRow->addWidget(m_date, 1);
     column->addLayout(dateRow);
-    connect(m_date, &QDateEdit::userDateChanged, this, [this](QDate day) {
-        m_cubit->updateDocument({.docDate = QDateTime(day, QTime(0, 0))});
-    });
+    connect(m_date, &QDateEdit::userDateChanged, this,
+            [this](QDate day) { m_cubit->updateDocument({.docDate = QDateTime(day, QTime(0, 0))}); });
 
     column->addSpacing(kSectionGap);
     column->addWidget(sectionTitle(u"Dettagli Trasporto"_s, form));
     auto *transportRow = new QHBoxLayout;
-    m_packages = new KorvanTextField(
-        {.label = u"N. Colli"_s, .keyboardType = KeyboardType::number, .onChanged = [this](const QString &text) {
-             bool ok = false;
-             const qint64 count = text.trimmed().toLongLong(&ok);
-             m_cubit->updateDocument({.packageCount = ok ? count : 1});
-         }},
-        form);
+    m_packages = new KorvanTextField({.label = u"N. Colli"_s,
+                                      .keyboardType = KeyboardType::number,
+                                      .onChanged =
+                                          [this](const QString &text) {
+                                              bool ok = false;
+                                              const qint64 count = text.trimmed().toLongLong(&ok);
+                                              m_cubit->updateDocument({.packageCount = ok ? count : 1});
+                                          }},
+                                     form);
     m_packages->setObjectName(u"packageCount"_s);
     m_packages->setText(QString::number(document.packageCount));
     m_weight = new KorvanTextField({.label = u"Peso (Kg)"_s,
@@ -227,16 +229,17 @@ void TicketShippingModal::buildForm(QWidget *form)
     transportRow->addWidget(m_packages, 1);
     transportRow->addWidget(m_weight, 1);
     column->addLayout(transportRow);
-    m_reason = new KorvanTextField({.label = u"Causale Trasporto"_s, .onChanged = [this](const QString &text) {
-                                        m_cubit->updateDocument({.shippingReason = text});
-                                    }},
-                                   form);
+    m_reason = new KorvanTextField(
+        {.label = u"Causale Trasporto"_s,
+         .onChanged = [this](const QString &text) { m_cubit->updateDocument({.shippingReason = text}); }},
+        form);
     m_reason->setObjectName(u"shippingReason"_s);
     m_reason->setText(document.shippingReason);
     column->addWidget(m_reason);
-    m_notes = new KorvanTextField({.label = u"Aspetto Beni (es. Scatola, Busta)"_s,
-                                   .onChanged = [this](const QString &text) { m_cubit->updateDocument({.notes = text}); }},
-                                  form);
+    m_notes =
+        new KorvanTextField({.label = u"Aspetto Beni (es. Scatola, Busta)"_s,
+                             .onChanged = [this](const QString &text) { m_cubit->updateDocument({.notes = text}); }},
+                            form);
     m_notes->setObjectName(u"notes"_s);
     m_notes->setText(document.notes.value_or(QString()));
     column->addWidget(m_notes);
@@ -283,7 +286,8 @@ void TicketShippingModal::render(const TicketShippingState &previous)
     if (m_providers->currentIndex() != providerIndex)
         m_providers->setCurrentIndex(providerIndex);
     m_locationBlock->setVisible(!state.document.providerId.isEmpty());
-    if (previous.availableLocations != state.availableLocations || m_locations->count() != state.availableLocations.size())
+    if (previous.availableLocations != state.availableLocations ||
+        m_locations->count() != state.availableLocations.size())
         fillChoices(m_locations, state.availableLocations);
     const int locationIndex = m_locations->findData(state.document.destinationLocationId);
     if (m_locations->currentIndex() != locationIndex)

@@ -1,8 +1,8 @@
 #include "features/tickets/ui/ticket_status_chips.h"
 
-#include "features/tickets/models/ticket_status_visuals.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "features/tickets/models/ticket_status_visuals.h"
 #include "features/tickets/ui/ticket_icons.h"
 
 #include <QHBoxLayout>
@@ -24,9 +24,9 @@ QString chipStyle(const QColor &fill)
     return u"QPushButton { background: transparent; color: palette(text); border: 1px solid palette(mid);"
            u" border-radius: 14px; padding: 5px 12px; }"
            u"QPushButton:checked { background: rgba(%1, %2, %3, 0.2); border-color: rgba(%1, %2, %3, 0.6); }"_s
-        .arg(fill.red())
-        .arg(fill.green())
-        .arg(fill.blue());
+               .arg(fill.red())
+               .arg(fill.green())
+               .arg(fill.blue());
 }
 
 } // namespace
@@ -113,8 +113,8 @@ void TicketStatusChips::restyle()
     for (const auto &[status, button] : m_statuses) {
         const bool chosen = m_filter == status;
         button->setChecked(chosen);
-        button->setIcon(QIcon(chosen ? TicketStatusVisuals::pixmap(status, 18)
-                                     : TicketStatusVisuals::pixmap(status, 18, neutral)));
+        button->setIcon(
+            QIcon(chosen ? TicketStatusVisuals::pixmap(status, 18) : TicketStatusVisuals::pixmap(status, 18, neutral)));
     }
 }
 

@@ -32,8 +32,9 @@ QFrame *framedBox(const QString &objectName, QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(objectName);
-    box->setStyleSheet(u"QFrame#%1 { border: 1px solid palette(mid); border-radius: 10px; background: palette(base); }"_s
-                           .arg(objectName));
+    box->setStyleSheet(
+        u"QFrame#%1 { border: 1px solid palette(mid); border-radius: 10px; background: palette(base); }"_s.arg(
+            objectName));
     return box;
 }
 
@@ -45,7 +46,8 @@ QWidget *codeBox(const QString &caption, const QString &code, QWidget *parent)
     title->setObjectName(u"unlockCodeCaption"_s);
     title->setStyleSheet(u"font-size: 10px; color: gray; border: none; background: transparent;"_s);
     auto *value = new QLabel(code, box);
-    value->setStyleSheet(u"font-size: 22px; font-weight: bold; letter-spacing: 3px; border: none; background: transparent;"_s);
+    value->setStyleSheet(
+        u"font-size: 22px; font-weight: bold; letter-spacing: 3px; border: none; background: transparent;"_s);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(title);
     column->addWidget(value);
@@ -62,10 +64,13 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *bar = new PageAppBar(u"Banco di Lavoro"_s, [this] {
-        if (m_actions.paused && !m_waiting)
-            m_actions.paused();
-    }, this);
+    auto *bar = new PageAppBar(
+        u"Banco di Lavoro"_s,
+        [this] {
+            if (m_actions.paused && !m_waiting)
+                m_actions.paused();
+        },
+        this);
     outer->addWidget(bar);
 
     auto *scroll = new QScrollArea(this);
@@ -121,7 +126,8 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     partsCaption->setWordWrap(true);
     partsTitle->addWidget(partsCaption, 1);
     // Parts and labour are not recorded yet: the button keeps its place and does nothing.
-    auto *addLine = new QPushButton(korvanIcon(KorvanIcon::add, theme.theme().scheme.primary), u"Aggiungi Voce"_s, content);
+    auto *addLine =
+        new QPushButton(korvanIcon(KorvanIcon::add, theme.theme().scheme.primary), u"Aggiungi Voce"_s, content);
     addLine->setObjectName(u"addPartButton"_s);
     addLine->setFlat(true);
     partsTitle->addWidget(addLine);
@@ -141,15 +147,17 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     auto *bottom = new QWidget(this);
     auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight, bottom);
     buttons->setContentsMargins(20, 10, 20, 16);
-    m_pause = new QPushButton(ticketIcon(TicketIcon::pause, palette().color(QPalette::ButtonText)), u"Metti in Pausa"_s, bottom);
+    m_pause = new QPushButton(ticketIcon(TicketIcon::pause, palette().color(QPalette::ButtonText)), u"Metti in Pausa"_s,
+                              bottom);
     m_pause->setObjectName(u"pauseWorkButton"_s);
     m_pause->setMinimumHeight(48);
     m_complete = new QPushButton(korvanIcon(KorvanIcon::check, Qt::white), u"COMPLETA RIPARAZIONE"_s, bottom);
     m_complete->setObjectName(u"completeWorkButton"_s);
     m_complete->setMinimumHeight(48);
-    m_complete->setStyleSheet(u"QPushButton { background: %1; color: white; font-weight: bold; letter-spacing: 1px;"
-                              u" border: none; border-radius: 8px; } QPushButton:disabled { background: #9E9E9E; }"_s
-                                  .arg(kCompleteGreen.name()));
+    m_complete->setStyleSheet(
+        u"QPushButton { background: %1; color: white; font-weight: bold; letter-spacing: 1px;"
+        u" border: none; border-radius: 8px; } QPushButton:disabled { background: #9E9E9E; }"_s.arg(
+            kCompleteGreen.name()));
     buttons->addWidget(m_pause, 1);
     buttons->addWidget(m_complete, 2);
     outer->addWidget(bottom);

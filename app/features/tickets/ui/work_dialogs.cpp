@@ -32,12 +32,13 @@ QPushButton *choiceChip(const QString &label, const QString &objectName, const Q
     chip->setCheckable(true);
     chip->setAutoDefault(false);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(u"QPushButton { background: transparent; color: palette(text); border: 1px solid palette(mid);"
-                        u" border-radius: 14px; padding: 6px 14px; }"
-                        u"QPushButton:checked { background: rgba(%1, %2, %3, 0.2); border-color: rgba(%1, %2, %3, 0.7); }"_s
-                            .arg(fill.red())
-                            .arg(fill.green())
-                            .arg(fill.blue()));
+    chip->setStyleSheet(
+        u"QPushButton { background: transparent; color: palette(text); border: 1px solid palette(mid);"
+        u" border-radius: 14px; padding: 6px 14px; }"
+        u"QPushButton:checked { background: rgba(%1, %2, %3, 0.2); border-color: rgba(%1, %2, %3, 0.7); }"_s
+            .arg(fill.red())
+            .arg(fill.green())
+            .arg(fill.blue()));
     return chip;
 }
 

@@ -11,7 +11,9 @@
 #include <optional>
 #include <vector>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 

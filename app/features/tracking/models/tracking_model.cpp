@@ -36,14 +36,20 @@ Enum byName(const std::array<QString, N> &names, const std::optional<QString> &t
 
 } // namespace
 
-QString trackingTypeName(TrackingType type) { return typeNames()[static_cast<std::size_t>(type)]; }
+QString trackingTypeName(TrackingType type)
+{
+    return typeNames()[static_cast<std::size_t>(type)];
+}
 
 TrackingType trackingTypeFromString(const std::optional<QString> &text)
 {
     return byName(typeNames(), text, TrackingType::manualNote);
 }
 
-QString trackingParentTypeName(TrackingParentType type) { return parentTypeNames()[static_cast<std::size_t>(type)]; }
+QString trackingParentTypeName(TrackingParentType type)
+{
+    return parentTypeNames()[static_cast<std::size_t>(type)];
+}
 
 TrackingParentType trackingParentTypeFromString(const std::optional<QString> &text)
 {
@@ -74,10 +80,14 @@ const Columns<TrackingModel> &TrackingModel::columns()
          [](const M &) { return std::optional<QJsonValue>(); }},
         column::requiredText(u"parent_id"_s, &M::parentId),
         {u"parent_type"_s, Column<M>::Kind::data,
-         [](M &m, const QJsonObject &r) { m.parentType = trackingParentTypeFromString(row::requiredText(r, u"parent_type"_s)); },
+         [](M &m, const QJsonObject &r) {
+             m.parentType = trackingParentTypeFromString(row::requiredText(r, u"parent_type"_s));
+         },
          [](const M &m) { return std::optional<QJsonValue>(trackingParentTypeName(m.parentType)); }},
         {u"event_type"_s, Column<M>::Kind::data,
-         [](M &m, const QJsonObject &r) { m.eventType = trackingTypeFromString(row::requiredText(r, u"event_type"_s)); },
+         [](M &m, const QJsonObject &r) {
+             m.eventType = trackingTypeFromString(row::requiredText(r, u"event_type"_s));
+         },
          [](const M &m) { return std::optional<QJsonValue>(trackingTypeName(m.eventType)); }},
         column::flag(u"is_internal"_s, &M::isInternal, true),
         column::requiredText(u"message"_s, &M::message),
@@ -85,8 +95,8 @@ const Columns<TrackingModel> &TrackingModel::columns()
     return list;
 }
 
-TrackingModel ticketEvent(QString companyId, QString message, QString parentId, TrackingType eventType,
-                          bool isInternal, std::optional<QString> staffId)
+TrackingModel ticketEvent(QString companyId, QString message, QString parentId, TrackingType eventType, bool isInternal,
+                          std::optional<QString> staffId)
 {
     TrackingModel entry;
     entry.createdAt = QDateTime::currentDateTime();

@@ -3,8 +3,8 @@
 #include "core/blocs/cubit.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/tracking/blocs/tracking_cubit.h"
 
 #include <QCheckBox>
@@ -56,7 +56,8 @@ constexpr int kGutter = 28;
 class TimelineEntry final : public QWidget
 {
 public:
-    TimelineEntry(const TrackingModel &entry, bool last, QWidget *parent) : QWidget(parent), m_colour(typeColour(entry.eventType)), m_last(last)
+    TimelineEntry(const TrackingModel &entry, bool last, QWidget *parent)
+        : QWidget(parent), m_colour(typeColour(entry.eventType)), m_last(last)
     {
         setObjectName(u"timelineEntry"_s);
         setProperty("hasLine", !last);
@@ -234,8 +235,8 @@ void TicketTimelineSection::showEntries()
     m_empty->setVisible(!state.isLoading && state.trackings.isEmpty());
     m_scroll->setVisible(!state.isLoading && !state.trackings.isEmpty());
     for (qsizetype index = 0; index < state.trackings.size(); ++index)
-        m_entries->addWidget(new TimelineEntry(state.trackings[index], index + 1 == state.trackings.size(),
-                                               m_scroll->widget()));
+        m_entries->addWidget(
+            new TimelineEntry(state.trackings[index], index + 1 == state.trackings.size(), m_scroll->widget()));
     m_entries->addStretch(1);
 }
 

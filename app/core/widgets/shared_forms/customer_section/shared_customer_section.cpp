@@ -2,11 +2,11 @@
 
 #include "core/utils/contact_links.h"
 #include "core/utils/url_launcher.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
-#include "core/widgets/snack_bar.h"
 #include "core/widgets/shared_forms/customer_section/quick_customer_dialog.h"
+#include "core/widgets/snack_bar.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 
@@ -144,9 +144,9 @@ void SharedCustomerSection::rebuildContacts()
         delete item->widget();
         delete item;
     }
-    const bool anyContact = hasSelection() && (!m_selected->phoneNumber.isEmpty() ||
-                                               !m_selected->alternativePhoneNumber.isEmpty() ||
-                                               !m_selected->email.isEmpty());
+    const bool anyContact =
+        hasSelection() && (!m_selected->phoneNumber.isEmpty() || !m_selected->alternativePhoneNumber.isEmpty() ||
+                           !m_selected->email.isEmpty());
     m_contacts->setVisible(anyContact);
     if (!anyContact)
         return;
@@ -164,9 +164,8 @@ void SharedCustomerSection::rebuildContacts()
     }
     if (!customer.alternativePhoneNumber.isEmpty()) {
         separate();
-        addContactRow(customer.alternativePhoneNumber, u"Recapito alternativo"_s,
-                      u"WhatsApp su recapito alternativo"_s, whatsAppChatUrl(customer.alternativePhoneNumber),
-                      u"Recapito alternativo copiato!"_s);
+        addContactRow(customer.alternativePhoneNumber, u"Recapito alternativo"_s, u"WhatsApp su recapito alternativo"_s,
+                      whatsAppChatUrl(customer.alternativePhoneNumber), u"Recapito alternativo copiato!"_s);
     }
     if (!customer.email.isEmpty()) {
         separate();
@@ -188,9 +187,9 @@ void SharedCustomerSection::addContactRow(const QString &value, const QString &c
     auto *action = new QToolButton(row);
     action->setObjectName(u"contactAction"_s);
     action->setToolTip(actionTip);
-    const KorvanIcon icon = !link                                       ? KorvanIcon::person
-                            : link->scheme() == u"mailto"_s            ? KorvanIcon::email
-                                                                        : KorvanIcon::whatsapp;
+    const KorvanIcon icon = !link                           ? KorvanIcon::person
+                            : link->scheme() == u"mailto"_s ? KorvanIcon::email
+                                                            : KorvanIcon::whatsapp;
     action->setIcon(korvanIcon(icon, palette().color(QPalette::Text), 20));
     if (link) {
         // An address that would reshape the link gives an invalid one, which opens nothing.
@@ -225,10 +224,10 @@ bool SharedCustomerSection::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_box) {
         const bool click = event->type() == QEvent::MouseButtonRelease &&
                            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        const bool key = event->type() == QEvent::KeyPress &&
-                         (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
-                          static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
-                          static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+        const bool key =
+            event->type() == QEvent::KeyPress && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
+                                                  static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
+                                                  static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
         if (click || key) {
             openPicker();
             return true;

@@ -62,8 +62,8 @@ protected:
 
 private:
     void rebuildContacts();
-    void addContactRow(const QString &value, const QString &caption, const QString &actionTip,
-                       std::optional<QUrl> link, const QString &copied);
+    void addContactRow(const QString &value, const QString &caption, const QString &actionTip, std::optional<QUrl> link,
+                       const QString &copied);
     void choose(const CustomerModel &customer);
 
     CustomerSectionServices m_services;

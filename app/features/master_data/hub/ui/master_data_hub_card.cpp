@@ -38,7 +38,8 @@ QPixmap badgePixmap(const QColor &colour, KorvanIcon icon, qreal pixelRatio)
 
 } // namespace
 
-MasterDataHubCard::MasterDataHubCard(const HubCardEntry &entry, QWidget *parent) : QAbstractButton(parent), m_entry(entry)
+MasterDataHubCard::MasterDataHubCard(const HubCardEntry &entry, QWidget *parent)
+    : QAbstractButton(parent), m_entry(entry)
 {
     setObjectName(u"hubCard_"_s + entry.key);
     setAccessibleName(entry.title);

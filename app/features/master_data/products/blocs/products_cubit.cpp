@@ -9,8 +9,7 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-ProductsCubit::ProductsCubit(std::shared_ptr<ProductRepository> repository, CompanyIdSource companyId,
-                             QObject *parent)
+ProductsCubit::ProductsCubit(std::shared_ptr<ProductRepository> repository, CompanyIdSource companyId, QObject *parent)
     : Cubit(ProductState{}, parent), m_repository(std::move(repository)), m_companyId(std::move(companyId))
 {
 }
@@ -133,8 +132,11 @@ QCoro::Task<> ProductsCubit::saveModel(QString name, std::optional<QString> id)
     if (!state().selectedBrand)
         co_return;
     const BrandModel brand = *state().selectedBrand;
-    const ModelModel model{.id = std::move(id), .name = std::move(name), .nameWithBrand = QString(),
-                           .brandId = brand.id.value_or(QString()), .isActive = true};
+    const ModelModel model{.id = std::move(id),
+                           .name = std::move(name),
+                           .nameWithBrand = QString(),
+                           .brandId = brand.id.value_or(QString()),
+                           .isActive = true};
     try {
         co_await m_repository->upsertModel(model);
         if (alive)

@@ -27,8 +27,7 @@ class ProductsCubit final : public Cubit<ProductState>
 {
     Q_OBJECT
 public:
-    ProductsCubit(std::shared_ptr<ProductRepository> repository, CompanyIdSource companyId,
-                  QObject *parent = nullptr);
+    ProductsCubit(std::shared_ptr<ProductRepository> repository, CompanyIdSource companyId, QObject *parent = nullptr);
 
     QCoro::Task<> loadBrands();
     QCoro::Task<> loadModels();

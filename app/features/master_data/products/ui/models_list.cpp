@@ -2,8 +2,8 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/ui/catalogue_name_dialog.h"
 

@@ -26,10 +26,13 @@ ProductsScreen::ProductsScreen(std::shared_ptr<ProductsCubit> cubit, std::functi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_appBar = new PageAppBar(u"Anagrafica Prodotti"_s, [goBack = std::move(goBack)] {
-        if (goBack)
-            goBack();
-    }, this);
+    m_appBar = new PageAppBar(
+        u"Anagrafica Prodotti"_s,
+        [goBack = std::move(goBack)] {
+            if (goBack)
+                goBack();
+        },
+        this);
     column->addWidget(m_appBar);
 
     auto *body = new QVBoxLayout;

@@ -1,8 +1,8 @@
 #include "features/master_data/products/ui/quick_product_dialog.h"
 
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 
 #include <QCompleter>

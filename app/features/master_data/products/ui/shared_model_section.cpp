@@ -51,8 +51,8 @@ struct SheetSearch
 // Until something is typed the picker shows what the holder holds (a load started by the host's page
 // may still be on its way); every text is then a search through the holder, whose list it shows (a
 // failed search leaves that list as it was, and a cleared text an empty one).
-QCoro::Task<std::vector<PickerItem>> modelsFor(std::shared_ptr<ProductsCubit> cubit,
-                                               std::shared_ptr<SheetSearch> sheet, QString query)
+QCoro::Task<std::vector<PickerItem>> modelsFor(std::shared_ptr<ProductsCubit> cubit, std::shared_ptr<SheetSearch> sheet,
+                                               QString query)
 {
     sheet->typed = sheet->typed || !query.isEmpty();
     if (sheet->typed)
@@ -89,7 +89,7 @@ SharedModelSection::SharedModelSection(SharedModelSectionOptions options, std::s
 
     const QString id = m_options.selectedModelId.value_or(QString());
     const QString name = m_options.selectedModelName.value_or(QString());
-    m_subtitle->setText(!name.isEmpty()  ? name
+    m_subtitle->setText(!name.isEmpty() ? name
                         : !id.isEmpty() ? u"Modello selezionato"_s
                                         : u"Nessun modello selezionato"_s);
     followKorvanTheme(*this, [this] { restyle(); });

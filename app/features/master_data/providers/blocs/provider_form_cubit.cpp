@@ -34,9 +34,9 @@ void clearMainMarks(QList<ProviderLocationModel> &locations)
 
 } // namespace
 
-ProviderFormCubit::ProviderFormCubit(std::shared_ptr<ProviderRepository> repository, QString companyId,
-                                     QObject *parent)
-    : Cubit(ProviderFormState{.provider = newProvider(companyId)}, parent), m_repository(repository),
+ProviderFormCubit::ProviderFormCubit(std::shared_ptr<ProviderRepository> repository, QString companyId, QObject *parent)
+    : Cubit(ProviderFormState{.provider = newProvider(companyId)}, parent),
+      m_repository(repository),
       m_form(saverOf(repository), ProviderDraft{.provider = newProvider(std::move(companyId))})
 {
 }

@@ -24,7 +24,8 @@ ProviderListStatus statusOf(ListStatus status)
 } // namespace
 
 ProviderListCubit::ProviderListCubit(std::shared_ptr<ProviderRepository> repository, QObject *parent)
-    : Cubit(ProviderListState{}, parent), m_repository(repository),
+    : Cubit(ProviderListState{}, parent),
+      m_repository(repository),
       m_storeProviders([this, repository] { return repository->getProvidersByStore(m_storeId); }),
       m_allProviders([repository] { return repository->getAllCompanyProviders(); })
 {
@@ -55,11 +56,11 @@ void ProviderListCubit::followCompany(const std::optional<QString> &companyId)
 void ProviderListCubit::follow(const ListCubit<ProviderModel> &changed)
 {
     const ListState<ProviderModel> &list = changed.state();
-    emitState(ProviderListState{.status = statusOf(list.status),
-                                .providers = m_storeProviders.state().rows,
-                                .allProviders = m_allProviders.state().rows,
-                                .errorMessage = list.status == ListStatus::error ? std::optional(list.error)
-                                                                                 : std::nullopt});
+    emitState(
+        ProviderListState{.status = statusOf(list.status),
+                          .providers = m_storeProviders.state().rows,
+                          .allProviders = m_allProviders.state().rows,
+                          .errorMessage = list.status == ListStatus::error ? std::optional(list.error) : std::nullopt});
 }
 
 } // namespace korvan

@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
-namespace supabase { class Client; }
+namespace supabase {
+class Client;
+}
 
 namespace korvan {
 
@@ -36,7 +38,7 @@ public:
     // and its locations exactly the given ones (a stored location left out is deleted), all or
     // nothing. Answers the stored provider with its stored locations in the given order.
     [[nodiscard]] virtual QCoro::Task<ProviderModel> saveProvider(ProviderModel provider, QStringList storeIds,
-                                                          QList<ProviderLocationModel> locations);
+                                                                  QList<ProviderLocationModel> locations);
 
     // The stores of the session's company a provider can be offered in.
     [[nodiscard]] virtual QCoro::Task<std::vector<StoreChoice>> getCompanyStores();

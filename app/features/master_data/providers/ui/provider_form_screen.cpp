@@ -2,12 +2,12 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/validators.h"
 #include "features/master_data/providers/ui/color_swatch.h"
@@ -17,9 +17,9 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -77,7 +77,10 @@ QToolButton *iconButton(KorvanIcon icon, const QColor &colour, const QString &to
 
 ProviderFormScreen::ProviderFormScreen(std::shared_ptr<ProviderFormCubit> cubit, std::optional<ProviderModel> provider,
                                        QString companyId, Close close, QWidget *parent)
-    : QWidget(parent), m_cubit(std::move(cubit)), m_given(std::move(provider)), m_companyId(std::move(companyId)),
+    : QWidget(parent),
+      m_cubit(std::move(cubit)),
+      m_given(std::move(provider)),
+      m_companyId(std::move(companyId)),
       m_close(std::move(close))
 {
     setObjectName(u"providerFormScreen"_s);
@@ -139,7 +142,8 @@ QWidget *ProviderFormScreen::buildForm()
 
     addBlockTitle(column, u"Dati Generali"_s);
     m_name = field("providerNameField",
-                   {.label = u"Nome Fornitore (Display Name) *"_s, .prefixIcon = KorvanIcon::store,
+                   {.label = u"Nome Fornitore (Display Name) *"_s,
+                    .prefixIcon = KorvanIcon::store,
                     .validator = presentValidator()},
                    shown.name);
     column->addWidget(m_name);
@@ -156,8 +160,7 @@ QWidget *ProviderFormScreen::buildForm()
     }
     column->addWidget(swatches);
 
-    addBlockTitle(column, u"Ruoli e Servizi"_s,
-                  u"Seleziona cosa fa questo fornitore (puoi sceglierne più di uno):"_s);
+    addBlockTitle(column, u"Ruoli e Servizi"_s, u"Seleziona cosa fa questo fornitore (puoi sceglierne più di uno):"_s);
     auto *roles = new QWidget(form);
     auto *roleRow = new FlowLayout(roles);
     for (const ProviderRole role : allProviderRoles()) {
@@ -170,8 +173,8 @@ QWidget *ProviderFormScreen::buildForm()
     column->addWidget(roles);
 
     addBlockTitle(column, u"Dati Fiscali (Per DDT e Fatturazione)"_s);
-    m_businessName = field("providerBusinessNameField", {.label = u"Ragione Sociale (es. Tech SpA)"_s},
-                           shown.businessName);
+    m_businessName =
+        field("providerBusinessNameField", {.label = u"Ragione Sociale (es. Tech SpA)"_s}, shown.businessName);
     m_vatNumber = field("providerVatField", {.label = u"Partita IVA"_s}, shown.vatNumber);
     m_fiscalCode = field("providerFiscalCodeField", {.label = u"Codice Fiscale"_s}, shown.fiscalCode);
     m_sdiCode = field("providerSdiField", {.label = u"Codice SDI"_s}, shown.sdiCode);
@@ -366,9 +369,9 @@ QWidget *ProviderFormScreen::locationRow(int index, const ProviderLocationModel 
     row->setObjectName(u"providerLocationRow_%1"_s.arg(index));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(8, 6, 8, 6);
-    QToolButton *star =
-        location.isMain ? iconButton(KorvanIcon::star, kAmber, u"Sede predefinita"_s, row)
-                        : iconButton(KorvanIcon::starBorder, QColor(Qt::gray), u"Imposta come predefinita"_s, row);
+    QToolButton *star = location.isMain
+                            ? iconButton(KorvanIcon::star, kAmber, u"Sede predefinita"_s, row)
+                            : iconButton(KorvanIcon::starBorder, QColor(Qt::gray), u"Imposta come predefinita"_s, row);
     star->setObjectName(u"providerLocationStar"_s);
     connect(star, &QToolButton::clicked, this, [this, index] { m_cubit->setMainLocationLocal(index); });
     line->addWidget(star);
@@ -384,8 +387,9 @@ QWidget *ProviderFormScreen::locationRow(int index, const ProviderLocationModel 
     if (location.isMain) {
         auto *badge = new QLabel(u"Predefinita"_s, row);
         badge->setObjectName(u"providerLocationMainBadge"_s);
-        badge->setStyleSheet(u"background: %1; color: black; border-radius: 6px; padding: 1px 6px; font-size: 11px;"_s
-                                 .arg(kAmber.name()));
+        badge->setStyleSheet(
+            u"background: %1; color: black; border-radius: 6px; padding: 1px 6px; font-size: 11px;"_s.arg(
+                kAmber.name()));
         head->addWidget(badge);
     }
     head->addStretch(1);

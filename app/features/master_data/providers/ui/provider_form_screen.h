@@ -32,10 +32,9 @@ class ProviderFormScreen final : public QWidget
 public:
     using Close = std::function<void()>;
 
-    static inline const QStringList kSwatches{QStringLiteral("#E60000"), QStringLiteral("#0047BB"),
-                                              QStringLiteral("#F4811F"), QStringLiteral("#FFCC00"),
-                                              QStringLiteral("#00A859"), QStringLiteral("#8E44AD"),
-                                              QStringLiteral("#2C3E50"), QStringLiteral("#607D8B")};
+    static inline const QStringList kSwatches{
+        QStringLiteral("#E60000"), QStringLiteral("#0047BB"), QStringLiteral("#F4811F"), QStringLiteral("#FFCC00"),
+        QStringLiteral("#00A859"), QStringLiteral("#8E44AD"), QStringLiteral("#2C3E50"), QStringLiteral("#607D8B")};
 
     // companyId is the company of the session's current store; close goes back to where the form was
     // opened.

@@ -2,10 +2,10 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/providers/ui/provider_role_chip.h"
 #include "features/master_data/providers/ui/provider_row_delegate.h"
@@ -34,7 +34,9 @@ constexpr int kNarrowChipRowHeight = 60;
 
 ProviderListScreen::ProviderListScreen(std::shared_ptr<ProviderListCubit> cubit, CurrentStoreId currentStoreId,
                                        OpenForm openForm, QWidget *parent)
-    : QWidget(parent), m_cubit(std::move(cubit)), m_currentStoreId(std::move(currentStoreId)),
+    : QWidget(parent),
+      m_cubit(std::move(cubit)),
+      m_currentStoreId(std::move(currentStoreId)),
       m_openForm(std::move(openForm))
 {
     setObjectName(u"providerListScreen"_s);
@@ -59,8 +61,8 @@ void ProviderListScreen::buildLayout()
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground);
     followKorvanTheme(*divider, [divider] {
-        divider->setStyleSheet(u"background: %1;"_s.arg(
-            KorvanThemeContext::of(divider).theme().divider.name(QColor::HexArgb)));
+        divider->setStyleSheet(
+            u"background: %1;"_s.arg(KorvanThemeContext::of(divider).theme().divider.name(QColor::HexArgb)));
     });
     column->addWidget(divider);
 
@@ -87,9 +89,7 @@ void ProviderListScreen::buildLayout()
     m_rows = new RecordTableModel<ProviderModel>(
         {{u"Fornitore"_s, [](const ProviderModel &p) { return QVariant::fromValue(p); }}}, m_list);
     m_list->setModel(m_rows);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        open(m_rows->record(index.row()));
-    });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { open(m_rows->record(index.row())); });
     m_body->addWidget(m_list);
     column->addWidget(m_body, 1);
 
@@ -118,9 +118,8 @@ QWidget *ProviderListScreen::buildRoleFilter()
     for (const ProviderRole role : allProviderRoles()) {
         auto *chip = new ProviderRoleChip(providerRoleLabel(role), providerRoleColor(role), holder);
         chip->setObjectName(u"providerRoleFilter_"_s + providerRoleName(role));
-        connect(chip, &QPushButton::clicked, this, [this, role] {
-            chooseRole(m_role == role ? std::nullopt : std::optional(role));
-        });
+        connect(chip, &QPushButton::clicked, this,
+                [this, role] { chooseRole(m_role == role ? std::nullopt : std::optional(role)); });
         m_roleChips.emplace_back(role, chip);
     }
     // Wide, the chips wrap over as many lines as they need; narrow, they scroll sideways in one row.

@@ -24,8 +24,7 @@ struct StaffState
     std::optional<QString> error;
 
     // Every new state drops the previous failure text unless it carries its own.
-    [[nodiscard]] StaffState next(std::optional<StaffStatus> nextStatus = {},
-                                  std::optional<QString> failure = {}) const
+    [[nodiscard]] StaffState next(std::optional<StaffStatus> nextStatus = {}, std::optional<QString> failure = {}) const
     {
         StaffState copy = *this;
         copy.status = nextStatus.value_or(status);

@@ -113,7 +113,8 @@ QString replyText(const QJsonValue &data)
 const QString StaffRepository::kRegisterSelect = u"*, store_assignments:staff_in_stores(*, stores(*))"_s;
 
 StaffRepository::StaffRepository(std::shared_ptr<supabase::Client> client, CurrentStoreId currentStoreId)
-    : m_client(client), m_staff(client, staffMembers(u"*"_s)),
+    : m_client(client),
+      m_staff(client, staffMembers(u"*"_s)),
       m_register(std::move(client), staffMembers(kRegisterSelect)),
       m_currentStoreId(std::move(currentStoreId))
 {
@@ -137,7 +138,8 @@ QCoro::Task<std::vector<StaffMemberModel>> StaffRepository::getStaffMembers(QStr
 
 QCoro::Task<std::vector<StaffMemberModel>> StaffRepository::getStaffMembersInStore(QString storeId)
 {
-    const supabase::QueryBuilder query = m_client->from(kLinks).select(u"*, staff_members(*)"_s).eq(u"store_id"_s, storeId);
+    const supabase::QueryBuilder query =
+        m_client->from(kLinks).select(u"*, staff_members(*)"_s).eq(u"store_id"_s, storeId);
     const supabase::QueryResult result = co_await query.execute();
     co_return linkedRecords<StaffMemberModel>(result.data, u"staff_members"_s);
 }
@@ -164,7 +166,8 @@ QCoro::Task<StaffMemberModel> StaffRepository::saveStaffMember(StaffMemberModel 
 QCoro::Task<StaffMemberModel> StaffRepository::saveStaffWithStores(StaffMemberModel member, QStringList storeIds)
 {
     const QJsonObject params = saveParams(member, storeIds);
-    const std::vector<StaffMemberModel> stored = co_await m_register.rpc(u"save_staff_with_stores"_s, params, QString());
+    const std::vector<StaffMemberModel> stored =
+        co_await m_register.rpc(u"save_staff_with_stores"_s, params, QString());
     if (stored.empty())
         throw AppException(u"Il collaboratore salvato non è tornato dal server."_s);
     co_return stored.front();
@@ -184,8 +187,7 @@ QCoro::Task<QString> StaffRepository::inviteStaffMember(StaffMemberModel member,
     const supabase::InvokeOptions request = jsonBody(invitation(member, storeIds));
     QString failure;
     try {
-        const supabase::FunctionResponse response =
-            co_await m_client->functions().invoke(u"invite_staff"_s, request);
+        const supabase::FunctionResponse response = co_await m_client->functions().invoke(u"invite_staff"_s, request);
         if (response.status != 200)
             failure = u"Exception: Errore dal server: "_s + replyText(response.data);
         else if (const QJsonValue id = response.data.toObject().value(u"user_id"_s); id.isString())

@@ -5,9 +5,12 @@ namespace korvan {
 QString systemRoleName(SystemRole role)
 {
     switch (role) {
-    case SystemRole::admin: return QStringLiteral("admin");
-    case SystemRole::manager: return QStringLiteral("manager");
-    case SystemRole::user: break;
+    case SystemRole::admin:
+        return QStringLiteral("admin");
+    case SystemRole::manager:
+        return QStringLiteral("manager");
+    case SystemRole::user:
+        break;
     }
     return QStringLiteral("user");
 }

@@ -61,8 +61,9 @@ StaffCard::StaffCard(const StaffMemberModel &member, bool canManage, QWidget *pa
     if (!member.isActive) {
         auto *badge = line(u"DISATTIVATO"_s, this, "staffInactiveBadge");
         badge->setWordWrap(false);
-        badge->setStyleSheet(u"background: %1; color: white; border-radius: 4px; padding: 1px 6px; font-size: 10px;"_s
-                                 .arg(kDeactivateRed.name()));
+        badge->setStyleSheet(
+            u"background: %1; color: white; border-radius: 4px; padding: 1px 6px; font-size: 10px;"_s.arg(
+                kDeactivateRed.name()));
         title->addWidget(badge, 0, Qt::AlignVCenter);
     }
     text->addLayout(title);
@@ -101,14 +102,14 @@ void StaffCard::buildMenu()
     const QColor iconColour = KorvanThemeContext::of(this).secondaryText();
     if (hasEmail(m_member)) {
         QAction *invite = m_member.hasJoined
-            ? menu->addAction(korvanIcon(KorvanIcon::lock, iconColour), u"Reset Password"_s)
-            : menu->addAction(korvanIcon(KorvanIcon::email, iconColour), u"Re-invia Invito"_s);
+                              ? menu->addAction(korvanIcon(KorvanIcon::lock, iconColour), u"Reset Password"_s)
+                              : menu->addAction(korvanIcon(KorvanIcon::email, iconColour), u"Re-invia Invito"_s);
         invite->setObjectName(u"invite_reset"_s);
         connect(invite, &QAction::triggered, this, &StaffCard::inviteOrResetRequested);
     }
     QAction *toggle = m_member.isActive
-        ? menu->addAction(korvanIcon(KorvanIcon::warning, kDeactivateRed), u"Disattiva Addetto"_s)
-        : menu->addAction(korvanIcon(KorvanIcon::check, kReactivateGreen), u"Riattiva Addetto"_s);
+                          ? menu->addAction(korvanIcon(KorvanIcon::warning, kDeactivateRed), u"Disattiva Addetto"_s)
+                          : menu->addAction(korvanIcon(KorvanIcon::check, kReactivateGreen), u"Riattiva Addetto"_s);
     toggle->setObjectName(u"toggle_active"_s);
     connect(toggle, &QAction::triggered, this, &StaffCard::toggleActiveRequested);
     m_menuButton->setMenu(menu);

@@ -43,7 +43,10 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
 StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_ptr<StoreCubit> stores,
                                  std::shared_ptr<SessionCubit> session, std::optional<StaffMemberModel> member,
                                  QWidget *parent)
-    : QDialog(parent), m_staff(std::move(staff)), m_stores(std::move(stores)), m_session(std::move(session)),
+    : QDialog(parent),
+      m_staff(std::move(staff)),
+      m_stores(std::move(stores)),
+      m_session(std::move(session)),
       m_edited(std::move(member))
 {
     setObjectName(u"staffFormDialog"_s);
@@ -71,21 +74,23 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     auto *fields = new QWidget(this);
     RecordFormBuilder<StaffMemberModel> builder(*m_form, *fields);
     builder.column()->setContentsMargins(0, 0, 0, 0);
-    m_name = builder.text(&StaffMemberModel::name,
-                          {.label = u"Nome e Cognome"_s, .prefixIcon = std::nullopt,
-                           .capitalization = TextCapitalization::words});
+    m_name = builder.text(
+        &StaffMemberModel::name,
+        {.label = u"Nome e Cognome"_s, .prefixIcon = std::nullopt, .capitalization = TextCapitalization::words});
     m_name->setObjectName(u"staffFormNameField"_s);
     // Only the address of an invitation is checked: an edited member's is shown as stored and cannot be
     // changed here, so it must never stand in the way of saving what can.
-    m_email = builder.text(&StaffMemberModel::email,
-                           {.label = isNew ? u"Email (Obbligatoria per invito)*"_s : u"Email"_s,
-                            .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress,
-                            .validator = isNew ? emailValidator(u"Inserisci un indirizzo email valido"_s)
-                                               : FieldValidator(),
-                            .enabled = isNew});
+    m_email =
+        builder.text(&StaffMemberModel::email,
+                     {.label = isNew ? u"Email (Obbligatoria per invito)*"_s : u"Email"_s,
+                      .prefixIcon = KorvanIcon::email,
+                      .keyboardType = KeyboardType::emailAddress,
+                      .validator = isNew ? emailValidator(u"Inserisci un indirizzo email valido"_s) : FieldValidator(),
+                      .enabled = isNew});
     m_email->setObjectName(u"staffFormEmailField"_s);
-    m_phone = builder.text(&StaffMemberModel::phoneNumber,
-                           {.label = u"Telefono"_s, .prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone});
+    m_phone =
+        builder.text(&StaffMemberModel::phoneNumber,
+                     {.label = u"Telefono"_s, .prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone});
     m_phone->setObjectName(u"staffFormPhoneField"_s);
 
     auto *roleRow = new QHBoxLayout;
@@ -97,7 +102,8 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     m_role->setMinimumHeight(40);
     for (const SystemRole role : kRoles)
         m_role->addItem(systemRoleName(role).toUpper(), systemRoleName(role));
-    m_role->setCurrentIndex(int(std::find(kRoles.begin(), kRoles.end(), m_form->state().value.systemRole) - kRoles.begin()));
+    m_role->setCurrentIndex(
+        int(std::find(kRoles.begin(), kRoles.end(), m_form->state().value.systemRole) - kRoles.begin()));
     roleColumn->addWidget(m_role);
     roleRow->addLayout(roleColumn, 1);
     m_jobTitle = builder.text(&StaffMemberModel::jobTitle, {.label = u"Qualifica (Es. Addetto)"_s});
@@ -139,8 +145,7 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
         showActiveSubtitle();
     });
     connect(m_stores.get(), &StateHolder::changed, this, [this] { buildStoreChips(); });
-    connect(m_form.get(), &StateHolder::changed, this,
-            [this] { m_submit->setEnabled(!m_form->saving()); });
+    connect(m_form.get(), &StateHolder::changed, this, [this] { m_submit->setEnabled(!m_form->saving()); });
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
     setMinimumWidth(420);
 }
@@ -149,8 +154,9 @@ StaffFormDialog::~StaffFormDialog() = default;
 
 void StaffFormDialog::showActiveSubtitle()
 {
-    m_activeSubtitle->setText(m_active->isChecked() ? u"Visibile per nuove operazioni, ticket e gare"_s
-                                                    : u"Disattivato (invisibile per nuove operazioni, ticket e gare)"_s);
+    m_activeSubtitle->setText(m_active->isChecked()
+                                  ? u"Visibile per nuove operazioni, ticket e gare"_s
+                                  : u"Disattivato (invisibile per nuove operazioni, ticket e gare)"_s);
 }
 
 // Rebuilt whenever the stores holder changes; the ticks survive the rebuild.

@@ -27,8 +27,8 @@ PickerOptions selectorOptions()
 
 PickerItem itemOf(const StaffMemberModel &member)
 {
-    return PickerItem{.id = member.id.value_or(QString()), .text = member.name,
-                      .subtitle = member.jobTitle.value_or(QString())};
+    return PickerItem{
+        .id = member.id.value_or(QString()), .text = member.name, .subtitle = member.jobTitle.value_or(QString())};
 }
 
 // Answers once the holder is not loading, so a list that finishes loading while the picker is open

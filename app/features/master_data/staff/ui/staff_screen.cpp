@@ -3,10 +3,10 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_card.h"
@@ -33,7 +33,10 @@ const QColor kDarkOrange(0xFFE65100);
 
 StaffScreen::StaffScreen(std::shared_ptr<StaffCubit> staff, std::shared_ptr<StoreCubit> stores,
                          std::shared_ptr<SessionCubit> session, GoBack goBack, QWidget *parent)
-    : QWidget(parent), m_staff(std::move(staff)), m_stores(std::move(stores)), m_session(std::move(session)),
+    : QWidget(parent),
+      m_staff(std::move(staff)),
+      m_stores(std::move(stores)),
+      m_session(std::move(session)),
       m_goBack(std::move(goBack))
 {
     setObjectName(u"staffScreen"_s);
@@ -55,10 +58,13 @@ void StaffScreen::buildLayout()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new PageAppBar(u"Anagrafica Personale"_s, [this] {
-        if (m_goBack)
-            m_goBack();
-    }, this));
+    outer->addWidget(new PageAppBar(
+        u"Anagrafica Personale"_s,
+        [this] {
+            if (m_goBack)
+                m_goBack();
+        },
+        this));
     auto *page = new QVBoxLayout;
     page->setContentsMargins(12, 12, 12, 12);
     page->setSpacing(10);
@@ -227,7 +233,8 @@ void StaffScreen::toggleActive(const StaffMemberModel &member)
                            this);
     // Deactivating wears the destructive red; bringing someone back, green.
     if (activate)
-        question.confirmButton()->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kReactivateGreen.name()));
+        question.confirmButton()->setStyleSheet(
+            u"QPushButton { background: %1; color: white; }"_s.arg(kReactivateGreen.name()));
     const bool confirmed = question.exec() == QDialog::Accepted;
     if (!confirmed || !alive)
         return;

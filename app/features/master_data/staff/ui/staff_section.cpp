@@ -2,9 +2,9 @@
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/forms/form_section_title.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
 
@@ -27,8 +27,11 @@ constexpr int kAvatarSize = 22;
 
 StaffSection::StaffSection(QString label, std::optional<QString> selectedStaffId, OnStaffSelected onStaffSelected,
                            std::shared_ptr<StaffCubit> staff, std::shared_ptr<SessionCubit> session, QWidget *parent)
-    : QWidget(parent), m_onStaffSelected(std::move(onStaffSelected)), m_staff(std::move(staff)),
-      m_session(std::move(session)), m_selectedStaffId(std::move(selectedStaffId))
+    : QWidget(parent),
+      m_onStaffSelected(std::move(onStaffSelected)),
+      m_staff(std::move(staff)),
+      m_session(std::move(session)),
+      m_selectedStaffId(std::move(selectedStaffId))
 {
     setObjectName(u"staffSection"_s);
     auto *column = new QVBoxLayout(this);

@@ -6,7 +6,8 @@ namespace korvan {
 
 const StoreModel *StoreState::find(const QString &id) const
 {
-    const auto found = std::find_if(stores.begin(), stores.end(), [&](const StoreModel &store) { return store.id == id; });
+    const auto found =
+        std::find_if(stores.begin(), stores.end(), [&](const StoreModel &store) { return store.id == id; });
     return found == stores.end() ? nullptr : &*found;
 }
 

@@ -80,8 +80,7 @@ QCoro::Task<> StoreRepository::syncStoreProviders(QString storeId, QStringList p
 QCoro::Task<> StoreRepository::syncStoreLinks(QString storeId, std::optional<QStringList> providerIds,
                                               std::optional<QStringList> staffMemberIds)
 {
-    co_await m_companyStores.rpc(u"sync_store_links"_s, linkParams(storeId, providerIds, staffMemberIds),
-                                 kSyncFailure);
+    co_await m_companyStores.rpc(u"sync_store_links"_s, linkParams(storeId, providerIds, staffMemberIds), kSyncFailure);
 }
 
 } // namespace korvan

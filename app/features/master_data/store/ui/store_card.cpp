@@ -12,8 +12,8 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -54,7 +54,8 @@ void tick(std::vector<Linked> &working, const std::vector<Linked> &offered, cons
     std::erase_if(working, [&](const Linked &record) { return record.id == id; });
     if (!ticked)
         return;
-    const auto found = std::find_if(offered.begin(), offered.end(), [&](const Linked &record) { return record.id == id; });
+    const auto found =
+        std::find_if(offered.begin(), offered.end(), [&](const Linked &record) { return record.id == id; });
     if (found != offered.end())
         working.push_back(*found);
 }
@@ -169,7 +170,8 @@ void StoreCard::paintEvent(QPaintEvent *event)
     painter.setBrush(Qt::NoBrush);
     // Along the edge of the card's background, which the theme sets in by its margin.
     const qreal inset = theme.card.margin + 0.75;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), theme.card.radius, theme.card.radius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), theme.card.radius,
+                            theme.card.radius);
 }
 
 void StoreCard::mouseReleaseEvent(QMouseEvent *event)

@@ -2,10 +2,10 @@
 
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/store/blocs/store_cubit.h"
@@ -84,23 +84,26 @@ void StoreForm::buildLayout(bool isNew)
     column->addWidget(fields);
     RecordFormBuilder<StoreModel> form(*m_form, *fields);
     form.column()->setContentsMargins(0, 0, 0, 0);
-    m_name = form.text(&StoreModel::name, {.label = u"Nome Negozio (es. Korvan Milano)"_s, .autofocus = true,
+    m_name = form.text(&StoreModel::name, {.label = u"Nome Negozio (es. Korvan Milano)"_s,
+                                           .autofocus = true,
                                            .keyboardType = KeyboardType::name,
                                            .capitalization = TextCapitalization::words});
-    m_address = form.text(&StoreModel::address,
-                          {.label = u"Indirizzo"_s, .keyboardType = KeyboardType::streetAddress});
+    m_address = form.text(&StoreModel::address, {.label = u"Indirizzo"_s, .keyboardType = KeyboardType::streetAddress});
     auto *place = new QHBoxLayout;
     form.column()->addLayout(place);
     m_zipCode = form.text(&StoreModel::zipCode,
                           {.label = u"CAP"_s, .keyboardType = KeyboardType::number, .maxLength = 5}, place);
     m_city = form.text(&StoreModel::city, {.label = u"Comune"_s, .keyboardType = KeyboardType::name}, place);
-    m_province = form.text(&StoreModel::province, {.label = u"Prov"_s, .keyboardType = KeyboardType::name,
-                                                   .maxLength = 2, .inputFormatters = {upperCase},
-                                                   .capitalization = TextCapitalization::characters},
+    m_province = form.text(&StoreModel::province,
+                           {.label = u"Prov"_s,
+                            .keyboardType = KeyboardType::name,
+                            .maxLength = 2,
+                            .inputFormatters = {upperCase},
+                            .capitalization = TextCapitalization::characters},
                            place);
     // The counters under postcode and province must not push the town's box out of line.
-    for (QWidget *field : {static_cast<QWidget *>(m_zipCode), static_cast<QWidget *>(m_city),
-                           static_cast<QWidget *>(m_province)})
+    for (QWidget *field :
+         {static_cast<QWidget *>(m_zipCode), static_cast<QWidget *>(m_city), static_cast<QWidget *>(m_province)})
         place->setAlignment(field, Qt::AlignTop);
     place->setStretch(0, 2);
     place->setStretch(1, 4);
@@ -124,7 +127,8 @@ void StoreForm::buildLayout(bool isNew)
     choiceColumn->addWidget(m_defaultProvider);
     m_providerArea->addWidget(choice);
 
-    m_noProvider = new KorvanTextField({.label = u"Gestore di Default"_s, .enabled = false,
+    m_noProvider = new KorvanTextField({.label = u"Gestore di Default"_s,
+                                        .enabled = false,
                                         .hint = u"Configura prima i gestori nell'hub anagrafiche"_s},
                                        m_providerArea);
     m_providerArea->addWidget(m_noProvider);

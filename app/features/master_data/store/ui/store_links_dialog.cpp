@@ -1,7 +1,7 @@
 #include "features/master_data/store/ui/store_links_dialog.h"
 
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/progress_spinner.h"
 
 #include <QCheckBox>
 #include <QPushButton>

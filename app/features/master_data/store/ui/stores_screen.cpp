@@ -3,9 +3,9 @@
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
-#include "core/widgets/progress_spinner.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/store/blocs/store_cubit.h"
@@ -28,7 +28,10 @@ using namespace Qt::Literals::StringLiterals;
 StoresScreen::StoresScreen(AppRouter &router, std::shared_ptr<StoreCubit> stores,
                            std::shared_ptr<ProviderListCubit> providers, std::shared_ptr<StaffCubit> staff,
                            QWidget *parent)
-    : QWidget(parent), m_router(router), m_stores(std::move(stores)), m_providers(std::move(providers)),
+    : QWidget(parent),
+      m_router(router),
+      m_stores(std::move(stores)),
+      m_providers(std::move(providers)),
       m_staff(std::move(staff))
 {
     setObjectName(u"storesScreen"_s);
@@ -49,7 +52,8 @@ void StoresScreen::buildLayout()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    m_appBar = new PageAppBar(kTitle, [this] { goBack(); }, this);
+    m_appBar = new PageAppBar(
+        kTitle, [this] { goBack(); }, this);
     outer->addWidget(m_appBar);
     auto *column = new QVBoxLayout;
     column->setContentsMargins(16, 12, 16, 16);
