@@ -183,6 +183,57 @@ QString outline(KorvanIcon icon)
         return u"<path d='M3 9l1.5-5h15L21 9a3 3 0 0 1-6 0 3 3 0 0 1-6 0 3 3 0 0 1-6 0z' fill='none' stroke='C' "
                "stroke-width='2' stroke-linejoin='round'/><path d='M5 12v8h14v-8M10 20v-5h4v5' fill='none' "
                "stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::calendar:
+        return u"<rect x='3' y='5' width='18' height='16' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 10h18M8 3v4M16 3v4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::calendarRange:
+        return outline(KorvanIcon::calendar) +
+               u"<rect x='6.5' y='13' width='3' height='3' fill='C'/><rect x='10.5' y='13' width='3' height='3' "
+               "fill='C'/><rect x='14.5' y='13' width='3' height='3' fill='C'/>"_s;
+    case KorvanIcon::print:
+        return u"<path d='M7 9V3h10v6M7 17H4a1 1 0 0 1-1-1v-6a1 1 0 0 1 1-1h16a1 1 0 0 1 1 1v6a1 1 0 0 1-1 1h-3' "
+               "fill='none' stroke='C' stroke-width='2'/><rect x='7' y='14' width='10' height='7' fill='none' "
+               "stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::shoppingCart:
+        return u"<path d='M2 3h3l2.5 11h11L21 7H6.2' fill='none' stroke='C' stroke-width='2' "
+               "stroke-linejoin='round'/><circle cx='9' cy='19' r='1.8' fill='C'/><circle cx='17' cy='19' r='1.8' "
+               "fill='C'/>"_s;
+    case KorvanIcon::addShoppingCart:
+        return outline(KorvanIcon::shoppingCart) + u"<path d='M13.5 8v4M11.5 10h4' stroke='C' stroke-width='1.8'/>"_s;
+    case KorvanIcon::label:
+        return u"<path d='M3 7a2 2 0 0 1 2-2h11l5 7-5 7H5a2 2 0 0 1-2-2z' fill='none' stroke='C' stroke-width='2' "
+               "stroke-linejoin='round'/>"_s;
+    case KorvanIcon::personAdd:
+        return u"<circle cx='9' cy='8' r='4' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M2 20c0-3.5 3-6 7-6s7 2.5 7 6M19 8v6M16 11h6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::send:
+        return u"<path d='M3 20l18-8L3 4l2 8zM5 12h8' fill='none' stroke='C' stroke-width='2' "
+               "stroke-linejoin='round'/>"_s;
+    case KorvanIcon::localShipping:
+        return u"<path d='M2 6h12v10H2zM14 9h4l3 4v3h-7' fill='none' stroke='C' stroke-width='2' "
+               "stroke-linejoin='round'/><circle cx='6' cy='18' r='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='17' cy='18' r='2' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::locationOn:
+        return u"<path d='M12 22s7-7.2 7-12.5A7 7 0 0 0 5 9.5C5 14.8 12 22 12 22z' fill='none' stroke='C' "
+               "stroke-width='2'/><circle cx='12' cy='9.5' r='2.5' fill='C'/>"_s;
+    case KorvanIcon::receipt:
+        return u"<path d='M5 2v20l2.3-1.5L9.7 22l2.3-1.5 2.3 1.5 2.4-1.5L19 22V2l-2.3 1.5L14.3 2 12 3.5 9.7 2 7.3 "
+               "3.5z' fill='none' stroke='C' stroke-width='1.8' stroke-linejoin='round'/><path d='M8.5 8h7M8.5 "
+               "12h7M8.5 16h4' stroke='C' stroke-width='1.8'/>"_s;
+    case KorvanIcon::pointOfSale:
+        return u"<rect x='6' y='2' width='12' height='6' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M4 12h16l1 8a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1zM12 8v4' fill='none' stroke='C' "
+               "stroke-width='2' stroke-linejoin='round'/><path d='M8 16h2M14 16h2' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::build:
+        return u"<path d='M14.7 6.3a4 4 0 0 1 5-5l-2.6 2.6.9 2.1 2.1.9 2.6-2.6a4 4 0 0 1-5 5L7.5 20.5a2 2 0 0 1-2.8 "
+               "0l-1.2-1.2a2 2 0 0 1 0-2.8z' fill='none' stroke='C' stroke-width='2' stroke-linejoin='round'/>"_s;
+    case KorvanIcon::noteAdd:
+        return u"<path d='M6 2h8l5 5v14a1 1 0 0 1-1 1H6a1 1 0 0 1-1-1V3a1 1 0 0 1 1-1zM14 2v5h5' fill='none' "
+               "stroke='C' stroke-width='2' stroke-linejoin='round'/><path d='M12 11v7M8.5 14.5h7' stroke='C' "
+               "stroke-width='2'/>"_s;
+    case KorvanIcon::taskAlt:
+        return u"<path d='M21 11.1V12a9 9 0 1 1-5.3-8.2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M21 4L12 13l-3-3' fill='none' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }

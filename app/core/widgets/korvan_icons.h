@@ -65,7 +65,22 @@ enum class KorvanIcon {
     inventory,
     badge,
     storefront,
-    photoCamera
+    photoCamera,
+    calendar,
+    calendarRange,
+    print,
+    shoppingCart,
+    addShoppingCart,
+    label,
+    personAdd,
+    send,
+    localShipping,
+    locationOn,
+    receipt,
+    pointOfSale,
+    build,
+    noteAdd,
+    taskAlt
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);
