@@ -11,6 +11,8 @@ export KORVAN_STACK_FIXTURES=1
 export KORVAN_REQUIRE_STACK=1
 
 bash "$repo/scripts/setup.sh"
+# Formatting first: it takes seconds and says at once what a long run would only say at its end.
+bash "$repo/scripts/format_check.sh"
 bash "$repo/scripts/build.sh"
 
 trap 'bash "$repo/scripts/stack.sh" stop || true' EXIT
