@@ -138,12 +138,24 @@ struct KorvanPalette
     } else {
         theme.uncheckedControlColor = p.secondaryText;
     }
+    theme.roles = {.warning = p.dark ? QColor::fromRgba(0xFFFFB74D) : QColor::fromRgba(0xFF9A5B00),
+                   .success = p.dark ? QColor::fromRgba(0xFF81C784) : QColor::fromRgba(0xFF2E7D32),
+                   .mutedText = p.secondaryText,
+                   .cardTitle = p.primaryText,
+                   .tintOpacity = p.dark ? 0.22 : 0.12};
     theme.palette = korvanPalette(theme);
     theme.styleSheet = korvanStyleSheet(theme);
     return theme;
 }
 
 } // namespace
+
+QColor KorvanRoleColours::tint(const QColor &status) const
+{
+    QColor tinted = status;
+    tinted.setAlphaF(float(tintOpacity));
+    return tinted;
+}
 
 const KorvanTheme &korvanLightTheme()
 {

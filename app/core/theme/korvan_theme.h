@@ -106,6 +106,19 @@ struct KorvanBottomNavigationTheme
     QColor selected, unselected;
 };
 
+// Colours that carry a meaning, chosen per theme so that text drawn in them reads on that theme's cards and pages.
+struct KorvanRoleColours
+{
+    QColor warning;   // amber: waiting, needs attention
+    QColor success;   // green: done, reached
+    QColor mutedText; // hints, secondary lines, empty states
+    QColor cardTitle; // the title line of a card
+    qreal tintOpacity = 0.12;
+
+    // A status colour laid faintly over a surface: the background of a chip, badge or banner in that status.
+    [[nodiscard]] QColor tint(const QColor &status) const;
+};
+
 // One of the two looks of the application. Settings left empty keep Qt's own look for the brightness.
 struct KorvanTheme
 {
@@ -125,6 +138,7 @@ struct KorvanTheme
     std::optional<KorvanBottomNavigationTheme> bottomNavigation;
     std::optional<QColor> iconColor;
     std::optional<QColor> uncheckedControlColor;
+    KorvanRoleColours roles;
     // What Qt draws with: the palette and the style sheet made from the settings above.
     QPalette palette;
     QString styleSheet;

@@ -27,6 +27,7 @@ public:
     [[nodiscard]] QColor primaryText() const;
     [[nodiscard]] QColor secondaryText() const;
     [[nodiscard]] const KorvanTextStyle &titleLarge() const;
+    [[nodiscard]] const KorvanRoleColours &roles() const { return m_theme->roles; }
     [[nodiscard]] const KorvanTheme &theme() const { return *m_theme; }
 
 private:

@@ -1,4 +1,5 @@
 #include "core/data/preferences_store.h"
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_fonts.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/theme/theme_bloc.h"
@@ -56,6 +57,27 @@ INSTANTIATE_TEST_SUITE_P(Modes, ThemeColoursTest,
                                            ContextCase{"dark", &korvanDarkTheme, 0xFF0A0E17, 0xFF161B22, 0xFF161B22,
                                                        0xFFFFFFFF, 0xFF8B949E, 0xFFCF6679}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Text in a role colour is drawn straight on the page or on a card, and on the role's own tint: all must read.
+TEST_P(ThemeColoursTest, RoleColoursReadOnPagesCardsAndTheirTints)
+{
+    const KorvanThemeContext context(GetParam().theme());
+    const KorvanRoleColours &roles = context.roles();
+    const QColor page = context.theme().pageBackground;
+    for (const auto &[name, colour] :
+         {std::pair{"warning", roles.warning}, std::pair{"success", roles.success},
+          std::pair{"mutedText", roles.mutedText}, std::pair{"cardTitle", roles.cardTitle}}) {
+        SCOPED_TRACE(name);
+        const double least = std::string_view(name) == "mutedText" ? 3.0 : 4.5;
+        EXPECT_GE(contrastRatio(colour, context.surface()), least);
+        EXPECT_GE(contrastRatio(colour, page), least);
+        QImage tinted(1, 1, QImage::Format_ARGB32);
+        tinted.fill(context.surface());
+        QPainter(&tinted).fillRect(tinted.rect(), roles.tint(colour));
+        EXPECT_GE(contrastRatio(colour, tinted.pixelColor(0, 0)), 3.0);
+        EXPECT_GE(contrastRatio(roles.cardTitle, tinted.pixelColor(0, 0)), 4.5);
+    }
+}
 
 TEST(ThemeTest, TextStylesAreSetInPoppins)
 {
