@@ -1,7 +1,7 @@
 -- The references that still reached into other companies: a ticket's devices, a task's store and
 -- assignees, a member's store list, a timeline's parent and a file's note. Each now answers for another
 -- company's row exactly as for a row that does not exist (23503, the foreign key's own wording), so a
--- refusal tells the caller nothing about other tenants; nor does a quick repair centre's key any more.
+-- refusal tells the caller nothing about other tenants.
 
 -- A model has no company of its own: it must be one the caller reaches, of a brand of the row's company.
 -- Arguments: the referencing column and the foreign key's name.
@@ -36,8 +36,7 @@ create trigger tickets_source_model_in_company before insert or update of source
 
 -- Arguments as for require_reference_in_company, for a column holding a list of ids: every id listed must
 -- be a row of the referenced table that the caller reaches in the row's company; the first one that is
--- not (a null entry included) answers like a missing row. One query for the whole list, under the caller's
--- own row rules.
+-- not (a null entry included) answers like a missing row.
 create function public.require_listed_references_in_company() returns trigger
 language plpgsql
 set search_path = pg_catalog, public
@@ -45,22 +44,20 @@ as $$
 declare
   row_data constant jsonb := to_jsonb(new);
   target constant regclass := tg_argv[1]::regclass;
-  listed constant uuid[] := array(select entry.id::uuid from jsonb_array_elements_text(
-                                    coalesce(nullif(row_data -> tg_argv[0], 'null'), '[]')) as entry(id));
-  refused boolean;
+  company constant uuid := (row_data ->> tg_argv[3])::uuid;
   stranger uuid;
 begin
   if current_user <> 'authenticated' then
     return new;
   end if;
-  execute format('select true, l.id from unnest($1) with ordinality as l(id, position)'
-                 ' where l.id is null or not exists (select 1 from %s t where t.id = l.id and t.company_id = $2)'
-                 ' order by l.position limit 1', target)
-    into refused, stranger using listed, (row_data ->> tg_argv[3])::uuid;
-  if refused then
-    perform public.refuse_missing_reference(tg_table_name, tg_argv[2], tg_argv[0], stranger,
-                                            (select c.relname from pg_class c where c.oid = target));
-  end if;
+  for stranger in select listed.id::uuid
+                    from jsonb_array_elements_text(coalesce(nullif(row_data -> tg_argv[0], 'null'), '[]')) as listed(id)
+  loop
+    if stranger is null or not public.is_reachable_row(target, stranger, company) then
+      perform public.refuse_missing_reference(tg_table_name, tg_argv[2], tg_argv[0], stranger,
+                                              (select c.relname from pg_class c where c.oid = target));
+    end if;
+  end loop;
   return new;
 end
 $$;
