@@ -84,7 +84,7 @@ TEST(PhotoPreview, PhotosBecomeSmallJpegsOfTheirShape)
         {"landscape JPEG", encoded(photo({1600, 1200}), "JPEG"), {400, 300}},
         {"portrait PNG", encoded(photo({600, 1200}), "PNG"), {200, 400}},
         {"transparent PNG", encoded(seeThrough, "PNG"), {200, 400}},
-        {"small GIF, never enlarged", encoded(photo({120, 80}), "GIF"), {120, 80}, false},
+        {"small BMP, never enlarged", encoded(photo({120, 80}), "BMP"), {120, 80}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,8 +93,9 @@ TEST(PhotoPreview, PhotosBecomeSmallJpegsOfTheirShape)
         QImage image;
         ASSERT_TRUE(image.loadFromData(*preview, "JPEG"));
         EXPECT_EQ(image.size(), c.expected);
-        if (c.lighter)
+        if (c.lighter) {
             EXPECT_LT(preview->size(), c.content.size() / 4);
+        }
     }
     QImage white;
     white.loadFromData(*photoPreview(encoded(seeThrough, "PNG")), "JPEG");

@@ -61,9 +61,8 @@ protected:
 
     Reply storeObject(const QString &key, const QByteArray &bytes, const QByteArray &type) const
     {
-        Headers headers = StackClient(env).headers(mine.user.accessToken);
-        headers.append({"Content-Type", type});
-        headers.append({"x-upsert", "true"});
+        const Headers headers =
+            StackClient(env).headers(mine.user.accessToken) + Headers{{"Content-Type", type}, {"x-upsert", "true"}};
         return send("POST", env.url + QStringLiteral("/storage/v1/object/documents/") + key, headers, bytes);
     }
 
