@@ -214,6 +214,16 @@ TEST_F(ViewerTest, AFileWithoutBytesOrPathSaysSo)
 
 // ---- One stored file --------------------------------------------------------------------------
 
+TEST_F(ViewerTest, APhotoWithAPreviewIsShownWhole)
+{
+    AttachmentModel photo = storedPhoto(u"foto"_s);
+    photo.croppedStoragePath.reset();
+    photo.thumbnailPath = *photo.storagePath + u".preview.jpg"_s;
+    AttachmentViewerScreen *screen = viewer({photo}, 0);
+    ASSERT_TRUE(settle([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(m_downloads, QStringList{*photo.storagePath}) << "the preview is for the tiles only";
+}
+
 TEST(SingleFileViewers, ShowTheStoredFileOrTheirItalianFailure)
 {
     const QByteArray photo = encodedImage({80, 40}, Qt::darkGreen);

@@ -566,5 +566,35 @@ TEST(ThumbnailLoading, FallsBackFromAFailingThumbnailToTheFileAndMakesEachKeyOnc
     EXPECT_EQ(load(gone), std::nullopt);
 }
 
+TEST(AttachmentTileTest, ATileShowsTheStoredPreviewAndFetchesNothingElse)
+{
+    QStringList asked;
+    AttachmentServices services{
+        .download = [&](QString path, Bucket) -> QCoro::Task<QByteArray> {
+            asked << path;
+            co_return encodedImage({320, 240}, path.endsWith(u".preview.jpg"_s) ? Qt::blue : Qt::red, "JPEG");
+        },
+        .thumbnails = std::make_shared<ThumbnailCache>(),
+    };
+    QWidget window;
+    applyKorvanTheme(window, korvanLightTheme());
+    auto *tile = new AttachmentTile(services, &window);
+    tile->setGeometry(0, 0, 150, 187);
+    tile->setAttachment({.id = u"a1"_s,
+                         .name = u"foto"_s,
+                         .extension = u"jpg"_s,
+                         .storagePath = u"c1/ticket/t1/1_foto.jpg"_s,
+                         .thumbnailPath = u"c1/ticket/t1/1_foto.jpg.preview.jpg"_s},
+                        false);
+    window.show();
+    ASSERT_TRUE(settle([&] { return !tile->isLoading(); }));
+    ASSERT_TRUE(tile->hasPicture());
+    const QImage shown = tile->grab().toImage();
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 3);
+    EXPECT_GT(middle.blue(), 200) << middle.name().toStdString();
+    EXPECT_LT(middle.red(), 60) << middle.name().toStdString();
+    EXPECT_EQ(asked, QStringList{u"c1/ticket/t1/1_foto.jpg.preview.jpg"_s}) << "the photo itself is not fetched";
+}
+
 } // namespace
 } // namespace korvan
