@@ -115,7 +115,6 @@ QCoro::Task<QUrl> refusedLink()
 
 TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCode)
 {
-    KORVAN_USE_STACK(m_stack);
     const CustomerModel customer{
         .id = newCustomer(), .name = u"Rossi & Figli"_s, .doNotDisturb = true, .companyId = m_mine.companyId};
     CustomerDetailScreen *page = detail(customer, &phoneLink);
@@ -159,7 +158,6 @@ TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCod
 
 TEST_F(CustomerPagesOnStack, ARefusedPhoneLinkIsToldAndOpensNothing)
 {
-    KORVAN_USE_STACK(m_stack);
     const CustomerModel customer{
         .id = newCustomer(), .name = u"Anna"_s, .email = u"a@b.it"_s, .companyId = m_mine.companyId};
     CustomerDetailScreen *page = detail(customer, &refusedLink);
@@ -175,7 +173,6 @@ TEST_F(CustomerPagesOnStack, ARefusedPhoneLinkIsToldAndOpensNothing)
 
 TEST_F(CustomerPagesOnStack, TheFilesCardSavesANewCustomerOnceAndTheFormStaysOpen)
 {
-    KORVAN_USE_STACK(m_stack);
     CustomerFormScreen *page = newCustomerForm();
     ASSERT_NE(page->filesCard(), nullptr);
     page->nameField()->setText(u"Giulia Verdi"_s);
@@ -198,7 +195,6 @@ TEST_F(CustomerPagesOnStack, TheFilesCardSavesANewCustomerOnceAndTheFormStaysOpe
 
 TEST_F(CustomerPagesOnStack, FilesHeldOnANewCustomerAreStoredUnderItsIdBeforeTheFormCloses)
 {
-    KORVAN_USE_STACK(m_stack);
     CustomerFormScreen *page = newCustomerForm();
     m_bloc->add(AddAttachmentsEvent{{picked(u"documento.pdf"_s, "%PDF-1.4 id", 11)}});
     ASSERT_TRUE(waitUntil([this] { return m_bloc->state().localFiles.size() == 1; }));

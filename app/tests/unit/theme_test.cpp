@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ThemeColoursTest,
                                                        0xFF1C1E21, 0xFF606770, 0xFFB00020},
                                            ContextCase{"dark", &korvanDarkTheme, 0xFF0A0E17, 0xFF161B22, 0xFF161B22,
                                                        0xFFFFFFFF, 0xFF8B949E, 0xFFCF6679}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testCase) { return std::string(testCase.param.name); });
 
 // Text in a role colour is drawn straight on the page or on a card, and on the role's own tint: all must read.
 TEST_P(ThemeColoursTest, RoleColoursReadOnPagesCardsAndTheirTints)

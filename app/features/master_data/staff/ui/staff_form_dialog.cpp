@@ -60,13 +60,13 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     const std::shared_ptr<StaffCubit> holder = m_staff;
     const QPointer<StaffFormDialog> self(this);
     m_form = std::make_unique<FormCubit<StaffMemberModel>>(
-        [holder, self, isNew](StaffMemberModel member) -> QCoro::Task<StaffMemberModel> {
+        [holder, self, isNew](StaffMemberModel submitted) -> QCoro::Task<StaffMemberModel> {
             const QStringList storeIds = self ? self->chosenStoreIds() : QStringList();
-            const bool stored = isNew ? co_await holder->inviteStaffMember(member, storeIds)
-                                      : co_await holder->saveStaffWithStores(member, storeIds);
+            const bool stored = isNew ? co_await holder->inviteStaffMember(submitted, storeIds)
+                                      : co_await holder->saveStaffWithStores(submitted, storeIds);
             if (!stored)
                 throw std::runtime_error(holder->state().error.value_or(kUnknownErrorText).toStdString());
-            co_return member;
+            co_return submitted;
         },
         m_edited.value_or(StaffMemberModel{}));
 
