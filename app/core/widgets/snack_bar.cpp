@@ -1,20 +1,37 @@
 #include "core/widgets/snack_bar.h"
 
+#include "core/theme/korvan_theme_context.h"
+
 #include <QEvent>
 
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &background) : QLabel(text, window)
+namespace {
+
+constexpr int kVerticalPadding = 14;
+constexpr int kHorizontalPadding = 16;
+constexpr int kSideMargin = 16;
+constexpr int kBottomMargin = 24;
+
+} // namespace
+
+SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &background, const QColor &foreground)
+    : QLabel(text, window)
 {
     setObjectName(u"snackBar"_s);
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"QLabel#snackBar { background: %1; color: white; border-radius: 6px; padding: 14px 16px;"
-                  " font-size: 14px; }"_s.arg(background.name()));
+    setStyleSheet(u"QLabel#snackBar { background: %1; color: %2; border-radius: 6px; padding: %3px %4px;"
+                  " font-size: 14px; }"_s.arg(background.name(), foreground.name())
+                      .arg(kVerticalPadding)
+                      .arg(kHorizontalPadding));
+    // The style sheet sets the font and the padding: measured before it applies, the bar came out a line
+    // tall and cut its text.
+    ensurePolished();
     window->installEventFilter(this);
 }
 
@@ -31,12 +48,21 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &ba
     QWidget *window = context->window();
     if (SnackBar *previous = current(context))
         previous->dismiss();
-    auto *bar = new SnackBar(window, text, background);
+    const KorvanColorScheme &scheme = KorvanThemeContext::of(context).theme().scheme;
+    const bool failed = background == kSnackRed && scheme.error.isValid();
+    auto *bar = new SnackBar(window, text, failed ? scheme.error : background,
+                             failed && scheme.onError.isValid() ? scheme.onError : QColor(Qt::white));
     bar->place();
     bar->QLabel::show();
     bar->raise();
     clock->after(duration, bar, [bar] { bar->dismiss(); });
     return bar;
+}
+
+SnackBar *SnackBar::failure(QWidget *context, const QString &text, std::chrono::milliseconds duration,
+                            const std::shared_ptr<Clock> &clock)
+{
+    return show(context, text, kSnackRed, duration, clock);
 }
 
 // Out of the window's lookup at once; deleted once the current event is over.
@@ -47,12 +73,19 @@ void SnackBar::dismiss()
     deleteLater();
 }
 
+int SnackBar::neededHeight(int width) const
+{
+    const int textWidth = std::max(1, width - 2 * kHorizontalPadding);
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, this->text());
+    return std::max({text.height() + 2 * kVerticalPadding, heightForWidth(width), minimumSizeHint().height()});
+}
+
 void SnackBar::place()
 {
     const QWidget *window = parentWidget();
-    const int width = std::min(window->width() - 32, 560);
-    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry((window->width() - width) / 2, window->height() - height - 24, width, height);
+    const int width = std::max(1, std::min(window->width() - 2 * kSideMargin, 560));
+    const int height = std::min(neededHeight(width), std::max(1, window->height() - kBottomMargin));
+    setGeometry((window->width() - width) / 2, std::max(0, window->height() - height - kBottomMargin), width, height);
 }
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event)
