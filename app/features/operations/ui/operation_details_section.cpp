@@ -50,6 +50,23 @@ QLabel *badge(const QString &text, const QColor &colour, QWidget *parent)
     return label;
 }
 
+// A line of the tile led by a small icon in the text's colour.
+QWidget *iconLine(KorvanIcon icon, const QString &text, const QColor &colour, const QString &name, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(name);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *mark = new QLabel(line);
+    mark->setPixmap(korvanIconPixmap(icon, 16, colour));
+    row->addWidget(mark);
+    auto *label = new QLabel(text, line);
+    label->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
+    row->addWidget(label, 1);
+    return line;
+}
+
 } // namespace
 
 OperationDetailsSection::OperationDetailsSection(std::shared_ptr<OperationDetailsListCubit> lines,
@@ -168,8 +185,9 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         titleRow->addWidget(badge(line.provider->name, line.provider->displayColor(), tile));
     titleRow->addStretch();
     text->addLayout(titleRow);
-    if (line.model && !line.model->nameWithBrand.isEmpty())
-        text->addWidget(new QLabel(u"📱 "_s + line.model->nameWithBrand, tile));
+    if (line.model && !line.model->name.isEmpty())
+        text->addWidget(iconLine(KorvanIcon::devices, line.model->name, palette().color(QPalette::WindowText),
+                                 u"detailModel"_s, tile));
     if (line.description && !line.description->isEmpty()) {
         auto *description = new QLabel(*line.description, tile);
         description->setWordWrap(true);
@@ -177,9 +195,8 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         text->addWidget(description);
     }
     if (line.expirationDate) {
-        auto *expiry = new QLabel(u"📅 Scadenza: "_s + shortItalianDate(line.expirationDate->date()), tile);
-        expiry->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(0x1E88E5), this).name()));
-        text->addWidget(expiry);
+        text->addWidget(iconLine(KorvanIcon::calendar, u"Scadenza: "_s + shortItalianDate(line.expirationDate->date()),
+                                 readableHue(QColor(0x1E88E5), this), u"detailExpiry"_s, tile));
     }
     if (line.type && operationTypeCountsUnits(*line.type)) {
         auto *units = new QHBoxLayout;
