@@ -15,18 +15,30 @@ constexpr int kHorizontalPadding = 16;
 constexpr int kSideMargin = 16;
 constexpr int kBottomMargin = 24;
 
+// The height the text needs at the bar's width, padding included.
+int neededHeight(const QLabel &bar, int width)
+{
+    const int textWidth = std::max(1, width - 2 * kHorizontalPadding);
+    const QRect text = bar.fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, bar.text());
+    return std::max({text.height() + 2 * kVerticalPadding, bar.heightForWidth(width), bar.minimumSizeHint().height()});
+}
+
 } // namespace
 
-SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &background, const QColor &foreground)
-    : QLabel(text, window)
+SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &background) : QLabel(text, window)
 {
+    // A bar on kSnackRed is a failure: drawn in the error colour of the theme in force, so that it reads in both.
+    const KorvanColorScheme &scheme = KorvanThemeContext::of(window).theme().scheme;
+    const bool failed = background == kSnackRed && scheme.error.isValid();
+    const QColor fill = failed ? scheme.error : background;
+    const QColor foreground = failed && scheme.onError.isValid() ? scheme.onError : QColor(Qt::white);
     setObjectName(u"snackBar"_s);
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(u"QLabel#snackBar { background: %1; color: %2; border-radius: 6px; padding: %3px %4px;"
-                  " font-size: 14px; }"_s.arg(background.name(), foreground.name())
+                  " font-size: 14px; }"_s.arg(fill.name(), foreground.name())
                       .arg(kVerticalPadding)
                       .arg(kHorizontalPadding));
     // The style sheet sets the font and the padding: measured before it applies, the bar came out a line
@@ -48,21 +60,12 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &ba
     QWidget *window = context->window();
     if (SnackBar *previous = current(context))
         previous->dismiss();
-    const KorvanColorScheme &scheme = KorvanThemeContext::of(context).theme().scheme;
-    const bool failed = background == kSnackRed && scheme.error.isValid();
-    auto *bar = new SnackBar(window, text, failed ? scheme.error : background,
-                             failed && scheme.onError.isValid() ? scheme.onError : QColor(Qt::white));
+    auto *bar = new SnackBar(window, text, background);
     bar->place();
     bar->QLabel::show();
     bar->raise();
     clock->after(duration, bar, [bar] { bar->dismiss(); });
     return bar;
-}
-
-SnackBar *SnackBar::failure(QWidget *context, const QString &text, std::chrono::milliseconds duration,
-                            const std::shared_ptr<Clock> &clock)
-{
-    return show(context, text, kSnackRed, duration, clock);
 }
 
 // Out of the window's lookup at once; deleted once the current event is over.
@@ -73,18 +76,11 @@ void SnackBar::dismiss()
     deleteLater();
 }
 
-int SnackBar::neededHeight(int width) const
-{
-    const int textWidth = std::max(1, width - 2 * kHorizontalPadding);
-    const QRect text = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, this->text());
-    return std::max({text.height() + 2 * kVerticalPadding, heightForWidth(width), minimumSizeHint().height()});
-}
-
 void SnackBar::place()
 {
     const QWidget *window = parentWidget();
     const int width = std::max(1, std::min(window->width() - 2 * kSideMargin, 560));
-    const int height = std::min(neededHeight(width), std::max(1, window->height() - kBottomMargin));
+    const int height = std::min(neededHeight(*this, width), std::max(1, window->height() - kBottomMargin));
     setGeometry((window->width() - width) / 2, std::max(0, window->height() - height - kBottomMargin), width, height);
 }
 

@@ -11,28 +11,20 @@
 namespace korvan {
 
 // A short message at the bottom of the window that goes away by itself; a new one replaces the
-// one shown. It is always as tall as its wrapped text needs.
+// one shown.
 class SnackBar final : public QLabel
 {
     Q_OBJECT
 public:
-    // A bar on kSnackRed is a failure, drawn in the error colour of the theme in force.
     static SnackBar *show(QWidget *context, const QString &text, const QColor &background,
                           std::chrono::milliseconds duration = std::chrono::seconds(4),
                           const std::shared_ptr<Clock> &clock = Clock::system());
-    // The red bar of a failure.
-    static SnackBar *failure(QWidget *context, const QString &text,
-                             std::chrono::milliseconds duration = std::chrono::seconds(4),
-                             const std::shared_ptr<Clock> &clock = Clock::system());
 
     // The bar shown in the window of the widget, if any.
     [[nodiscard]] static SnackBar *current(const QWidget *context);
 
-    // The height the text needs at the bar's width, padding included.
-    [[nodiscard]] int neededHeight(int width) const;
-
 private:
-    SnackBar(QWidget *window, const QString &text, const QColor &background, const QColor &foreground);
+    SnackBar(QWidget *window, const QString &text, const QColor &background);
     void place();
     void dismiss();
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -207,8 +207,11 @@ TEST_F(OperationLineSheetTest, TheProviderPickerFollowsTheProvidersAsTheyLoad)
     settle([&] { return providers->state().status != ProviderListStatus::loading; });
     EXPECT_FALSE(loadingShown());
     EXPECT_EQ(rows(), QStringList{u"Iliad"_s});
-    picker->findChildren<QPushButton *>().first()->click();
-    picker = nullptr;
+    for (QPushButton *row : picker->findChildren<QPushButton *>())
+        if (row->property("providerId").toString() == u"Iliad"_s) {
+            row->click();
+            break;
+        }
     EXPECT_EQ(sheet->cubit().state().detail.providerId, u"Iliad"_s);
     sheet->reject();
 }

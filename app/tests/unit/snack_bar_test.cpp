@@ -45,7 +45,7 @@ protected:
 // The text, wrapped at the bar's width in the bar's own font, fits inside it, and the bar inside the window.
 TEST_P(SnackBarTest, ShowsItsWholeTextInsideTheWindow)
 {
-    SnackBar *bar = SnackBar::failure(&window, kLongFailure);
+    SnackBar *bar = SnackBar::show(&window, kLongFailure, kSnackRed);
     QApplication::processEvents();
     ASSERT_EQ(SnackBar::current(&window), bar);
     const QFontMetrics metrics(bar->font());
@@ -69,7 +69,7 @@ TEST_P(SnackBarTest, ShowsItsWholeTextInsideTheWindow)
 TEST_P(SnackBarTest, AFailureIsInTheThemesErrorColourAndReads)
 {
     const KorvanColorScheme &scheme = GetParam().theme().scheme;
-    for (SnackBar *bar : {SnackBar::failure(&window, u"Errore"_s), SnackBar::show(&window, u"Errore"_s, kSnackRed)}) {
+    for (SnackBar *bar : {SnackBar::show(&window, u"Errore"_s, kSnackRed)}) {
         QApplication::processEvents();
         const QImage shot = bar->grab().toImage();
         const QColor fill = shot.pixelColor(shot.width() / 2, 3);
