@@ -431,6 +431,38 @@ TEST_F(TargetHeroCardTest, APersonalViewSharesTheStoreQuotas)
     EXPECT_TRUE(anyLabelContains(*m_card, u"4 Sotto ritmo"_s));
 }
 
+// On a phone-wide dashboard the card's pacing tiles stay inside it and none lies over another.
+TEST_F(TargetHeroCardTest, NarrowTilesNeitherOverflowNorOverlap)
+{
+    m_card->resize(328, 600);
+    StaffMemberModel manager = member("me", "Marta");
+    manager.systemRole = SystemRole::manager;
+    m_card->showFor(manager, StoreModel{.name = u"Centro"_s});
+    load({category("mnp", 1, 10), category("al", 0, 10), category("nip", 2, 10), category("fin", 0, 10)});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QList<QFrame *> tiles;
+    for (QFrame *tile : m_card->findChildren<QFrame *>(QRegularExpression(u"^pacingTile_"_s)))
+        if (tile->isVisible())
+            tiles.append(tile);
+    ASSERT_EQ(tiles.size(), 4);
+    for (int i = 0; i < tiles.size(); ++i) {
+        const QRect placed(tiles[i]->mapTo(m_card.get(), QPoint(0, 0)), tiles[i]->size());
+        SCOPED_TRACE(tiles[i]->objectName().toStdString());
+        EXPECT_LE(placed.right(), m_card->width() - 1);
+        EXPECT_GE(placed.left(), 0);
+        for (int j = i + 1; j < tiles.size(); ++j) {
+            const QRect other(tiles[j]->mapTo(m_card.get(), QPoint(0, 0)), tiles[j]->size());
+            EXPECT_FALSE(placed.intersects(other)) << tiles[j]->objectName().toStdString();
+        }
+    }
+    for (QWidget *widget : m_card->findChildren<QWidget *>()) {
+        if (widget->isVisible())
+            EXPECT_LE(widget->mapTo(m_card.get(), QPoint(widget->width(), 0)).x(), m_card->width())
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+}
+
 TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
 {
     auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));

@@ -1,10 +1,9 @@
 #include "features/targets/ui/dashboard_target_hero_card.h"
 
-#include "core/widgets/elided_label.h"
-
 #include "core/blocs/session/session_cubit.h"
 #include "core/time/clock.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/max_extent_grid.h"

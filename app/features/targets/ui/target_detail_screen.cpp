@@ -1,7 +1,5 @@
 #include "features/targets/ui/target_detail_screen.h"
 
-#include "features/targets/ui/pacing_icons.h"
-
 #include "core/utils/italian_format.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_icons.h"
@@ -10,6 +8,7 @@
 #include "core/widgets/progress_spinner.h"
 #include "features/targets/blocs/target_detail_cubit.h"
 #include "features/targets/ui/centred_notice.h"
+#include "features/targets/ui/pacing_icons.h"
 #include "features/targets/ui/target_detail_cards.h"
 #include "features/targets/ui/target_list_card.h"
 

@@ -160,8 +160,6 @@ QWidget *TargetFormScreen::buildStoreTab()
     auto *arrow = new QLabel(m_month);
     arrow->setPixmap(korvanIconPixmap(KorvanIcon::arrowDropDown, 20, palette().text().color()));
     monthRow->addWidget(arrow);
-    m_month->setMinimumHeight(monthRow->sizeHint().height());
-    m_month->setMinimumWidth(monthRow->sizeHint().width());
     for (QLabel *part : {calendar, caption, arrow})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_monthLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
