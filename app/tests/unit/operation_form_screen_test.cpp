@@ -302,8 +302,9 @@ TEST_F(OperationFormScreenTest, ANarrowWindowNeverScrollsSideways)
     lines->addOperationDetail(energy);
     QCoreApplication::processEvents();
     for (QScrollArea *area : screen->findChildren<QScrollArea *>()) {
-        if (area->isVisible())
+        if (area->isVisible()) {
             EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << area->objectName().toStdString();
+        }
     }
     QStringList past;
     for (QWidget *widget : screen->findChildren<QWidget *>()) {

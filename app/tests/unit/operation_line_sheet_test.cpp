@@ -203,7 +203,7 @@ TEST_F(OperationLineSheetTest, TheProviderPickerFollowsTheProvidersAsTheyLoad)
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(picker->findChild<QLabel *>(u"providerPickerEmpty"_s), nullptr);
 
-    repository->byStore.resolve(0, {provider(u"Iliad"_s, {ProviderRole::mobile})});
+    repository->byStore.resolve(1, {provider(u"Iliad"_s, {ProviderRole::mobile})});
     settle([&] { return providers->state().status != ProviderListStatus::loading; });
     EXPECT_FALSE(loadingShown());
     EXPECT_EQ(rows(), QStringList{u"Iliad"_s});

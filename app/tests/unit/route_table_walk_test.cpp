@@ -139,7 +139,7 @@ TEST_F(RouteTableWalk, FormRoutesDecideTheirRecordByTheIdRule)
     AppRouter router(session, moduleRoutes(featureModules()), u"/"_s, &host);
     for (const Route &route : routes) {
         for (const Case &c : cases) {
-            SCOPED_TRACE((route.name + u" " + c.pathId + u" " + c.recordId.value_or(u"-"_s)).toStdString());
+            SCOPED_TRACE((route.name + u" "_s + c.pathId + u" "_s + c.recordId.value_or(u"-"_s)).toStdString());
             router.go(router.locationNamed(route.name, {{u"id"_s, c.pathId}}),
                       c.recordId ? route.extraWith(*c.recordId) : RouteExtra());
             QApplication::processEvents();

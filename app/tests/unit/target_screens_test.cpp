@@ -457,9 +457,10 @@ TEST_F(TargetHeroCardTest, NarrowTilesNeitherOverflowNorOverlap)
         }
     }
     for (QWidget *widget : m_card->findChildren<QWidget *>()) {
-        if (widget->isVisible())
+        if (widget->isVisible()) {
             EXPECT_LE(widget->mapTo(m_card.get(), QPoint(widget->width(), 0)).x(), m_card->width())
                 << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/operations/ui/operation_details_section.h"
 
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/operations/blocs/operation_details_form_cubit.h"
@@ -192,7 +193,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         titleRow->addWidget(badge(line.provider->name, line.provider->displayColor(), tile));
     text->addWidget(titleBox);
     if (line.model && !line.model->name.isEmpty())
-        text->addWidget(iconLine(KorvanIcon::devices, line.model->name, palette().color(QPalette::WindowText),
+        text->addWidget(iconLine(KorvanIcon::devices, line.model->name, KorvanThemeContext::of(this).primaryText(),
                                  u"detailModel"_s, tile));
     if (line.description && !line.description->isEmpty()) {
         auto *description = new QLabel(*line.description, tile);
