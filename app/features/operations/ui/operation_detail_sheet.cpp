@@ -406,6 +406,8 @@ QDialog *OperationDetailSheet::openProviderPicker()
                     delete content.data();
                     content = self->providerPickerContent(*dialog);
                     column->insertWidget(contentAt, content);
+                    // Made after the picker was shown, it shows only when told.
+                    content->show();
                 });
     }
     dialog->open();
