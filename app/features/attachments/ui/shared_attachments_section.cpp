@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -179,7 +181,10 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
     auto *syncLine = new QLabel(kSyncing, m_placeholder);
     syncLine->setAlignment(Qt::AlignCenter);
     QFont smaller = syncLine->font();
-    smaller.setPointSizeF(smaller.pointSizeF() * 0.85);
+    if (smaller.pixelSize() > 0)
+        smaller.setPixelSize(std::max(9, smaller.pixelSize() * 85 / 100));
+    else
+        smaller.setPointSizeF(smaller.pointSizeF() * 0.85);
     syncLine->setFont(smaller);
     loadingColumn->addWidget(syncLine);
     loadingColumn->addStretch();
