@@ -42,6 +42,7 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 8, 16, 16);
     m_search = new QLineEdit(this);
+    m_search->setObjectName(u"customersSearch"_s);
     m_search->setPlaceholderText(u"Cerca cliente per nome o telefono..."_s);
     m_search->addAction(korvanIcon(KorvanIcon::search, palette().color(QPalette::Text), 18),
                         QLineEdit::LeadingPosition);
