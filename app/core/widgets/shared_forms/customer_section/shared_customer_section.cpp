@@ -239,8 +239,8 @@ PickerDialog *SharedCustomerSection::openPicker()
                           .emptyText = u"Nessun cliente trovato."_s,
                           .actionLabel = u"Crea Nuovo Cliente"_s,
                           .actionCloses = false,
+                          .actionAboveList = true,
                           .clock = m_services.clock};
-    options.actionAboveList = true;
     // The sheet draws the shared holder as it stands, after an earlier search its results, and loads
     // nothing itself: typing searches through the holder, which waits for the typing to pause.
     auto *sheet = new PickerDialog(std::move(options), {}, window());
