@@ -407,7 +407,8 @@ TEST_F(CustomerSectionTest, ThePickerFollowsTheSharedListAndKeepsEarlierResultsW
 
     // Opened again, the picker shows the earlier results at once and asks for nothing.
     picker->reject();
-    ASSERT_TRUE(testing::settle([host] { return host->picker() == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(host->picker(), nullptr);
     picker = host->openPicker();
     EXPECT_EQ(picker->list()->model()->rowCount(), 1);
     EXPECT_EQ(picker->list()->model()->index(0, 0).data().toString(), u"Bruno"_s);
