@@ -88,6 +88,7 @@ private:
     QPushButton *m_add = nullptr;
     QToolButton *m_phone = nullptr;
     QPushButton *m_selectAll = nullptr;
+    QWidget *m_statusSpinner = nullptr;
     QLabel *m_status = nullptr;
     QToolButton *m_delete = nullptr;
     QToolButton *m_copy = nullptr;
@@ -95,7 +96,7 @@ private:
     QPushButton *m_export = nullptr;
     QMenu *m_exportMenu = nullptr;
     QStackedWidget *m_body = nullptr;
-    QLabel *m_placeholder = nullptr;
+    QWidget *m_placeholder = nullptr;
     QLabel *m_errorText = nullptr;
     QLabel *m_empty = nullptr;
     AttachmentGrid *m_grid = nullptr;
