@@ -20,6 +20,8 @@ constexpr double kHalfGap = 10;
 constexpr double kCutSpace = 10;
 constexpr double kQrSide = 45;
 constexpr double kQrGap = 10;
+// Room beyond the measured width of the copy's lines, against a printer that draws them a little wider.
+constexpr double kRightSlack = 12;
 constexpr double kDividerWidth = 1;
 constexpr double kAfterDivider = 10;
 constexpr double kBeforeRequest = 15;
@@ -114,22 +116,30 @@ private:
         const double qrSide = m_canvas.units(kQrSide);
         const double qrGap = m_canvas.units(kQrGap);
         const double height = std::max({leftHeight, rightHeight, qrSide});
-        const double leftWidth = std::max(0.0, row.width() - rightWidth - qrGap - qrSide - qrGap);
+        // The company takes what it needs, cut short only where the copy's lines need the room; the copy's
+        // lines get all the rest up to the code, more than their measure, so none loses a letter at its start.
+        double leftNeed = 0;
+        for (const auto &[font, text] : left)
+            leftNeed = std::max(leftNeed, m_canvas.metrics(font).horizontalAdvance(text));
+        const double rightRoom = rightWidth + m_canvas.units(kRightSlack);
+        const double leftWidth =
+            std::clamp(leftNeed, 0.0, std::max(0.0, row.width() - rightRoom - qrGap - qrSide - qrGap));
 
         double y = row.top() + (height - leftHeight) / 2;
         for (const auto &[font, text] : left) {
             m_canvas.elidedLine(QRectF(row.left(), y, leftWidth, lineHeight(font)), font, text);
             y += lineHeight(font);
         }
-        const double rightLeft = row.right() - qrSide - qrGap - rightWidth;
+        const double rightLeft = row.left() + leftWidth + qrGap;
+        const double rightBox = std::max(0.0, row.right() - qrSide - qrGap - rightLeft);
         y = row.top() + (height - rightHeight) / 2;
-        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(titleFont)), titleFont, title, Qt::AlignRight,
+        m_canvas.line(QRectF(rightLeft, y, rightBox, lineHeight(titleFont)), titleFont, title, Qt::AlignRight,
                       kGrey700);
         y += lineHeight(titleFont);
-        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(referenceFont)), referenceFont, reference,
+        m_canvas.line(QRectF(rightLeft, y, rightBox, lineHeight(referenceFont)), referenceFont, reference,
                       Qt::AlignRight);
         y += lineHeight(referenceFont);
-        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(dateFont)), dateFont, date, Qt::AlignRight);
+        m_canvas.line(QRectF(rightLeft, y, rightBox, lineHeight(dateFont)), dateFont, date, Qt::AlignRight);
         m_canvas.qrCode(ticket_pdf::qrText(m_ticket),
                         QRectF(row.right() - qrSide, row.top() + (height - qrSide) / 2, qrSide, qrSide));
         return height;
