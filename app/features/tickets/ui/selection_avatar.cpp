@@ -9,7 +9,6 @@ namespace korvan {
 
 namespace {
 
-const QColor kSelectedBlue(0x21, 0x96, 0xF3);
 constexpr int kCheckSize = 24;
 constexpr int kLetterPixels = 16;
 
@@ -49,7 +48,7 @@ void SelectionAvatar::paintEvent(QPaintEvent *)
     painter.scale(m_grown, m_grown);
     painter.translate(-centre);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_selected ? kSelectedBlue : palette().color(QPalette::Midlight));
+    painter.setBrush(m_selected ? kTicketSelectedBlue : palette().color(QPalette::Midlight));
     painter.drawEllipse(QRectF(rect()));
     if (m_selected) {
         const QPointF corner = centre - QPointF(kCheckSize, kCheckSize) / 2;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 
 namespace korvan {
+
+// The blue of a selected ticket: its avatar and the tint of its card.
+inline const QColor kTicketSelectedBlue(0x21, 0x96, 0xF3);
 
 // The selection control of a ticket card on a narrow window: a circle with the customer's initial, or a blue
 // one with a white check mark while the ticket is selected. A card made for a changed selection grows its

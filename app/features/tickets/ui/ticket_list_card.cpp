@@ -21,8 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kSelectedBlue(0x21, 0x96, 0xF3);
-
 QString rgba(QColor colour, double alpha)
 {
     colour.setAlphaF(float(alpha));
@@ -60,7 +58,7 @@ TicketListCard::TicketListCard(TicketModel ticket, Look look, Actions actions, Q
 {
     setObjectName(u"ticketCard"_s);
     setCursor(Qt::PointingHandCursor);
-    const QString tint = m_look.selected ? rgba(kSelectedBlue, 0.1) : u"palette(base)"_s;
+    const QString tint = m_look.selected ? rgba(kTicketSelectedBlue, 0.1) : u"palette(base)"_s;
     setStyleSheet(
         u"QFrame#ticketCard { background: %1; border: 1px solid palette(mid); border-radius: 12px; }"_s.arg(tint));
     m_hold.setSingleShot(true);
