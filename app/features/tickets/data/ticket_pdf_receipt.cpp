@@ -20,8 +20,8 @@ constexpr double kHalfGap = 10;
 constexpr double kCutSpace = 10;
 constexpr double kQrSide = 45;
 constexpr double kQrGap = 10;
-// Room beyond the measured width of the copy's lines, against a printer that draws them a little wider.
-constexpr double kRightSlack = 12;
+// Room beyond the drawn width of the copy's lines, so their first letter never touches the column's edge.
+constexpr double kRightSlack = 4;
 constexpr double kDividerWidth = 1;
 constexpr double kAfterDivider = 10;
 constexpr double kBeforeRequest = 15;
@@ -84,6 +84,18 @@ public:
 private:
     [[nodiscard]] double lineHeight(const QFont &font) const { return m_canvas.metrics(font).height(); }
 
+    // The width the painter gives the line when it draws it, which on a printer is a little more than the
+    // font's measure of it: a column sized by the measure loses the first letters of a right-aligned line.
+    [[nodiscard]] double drawnWidth(const QFont &font, const QString &text) const
+    {
+        QPainter &painter = m_canvas.painter();
+        painter.save();
+        painter.setFont(font);
+        const double width = painter.boundingRect(QRectF(), Qt::TextSingleLine, text).width();
+        painter.restore();
+        return std::max(width, m_canvas.metrics(font).horizontalAdvance(text));
+    }
+
     // The company at the left, the copy's title, reference and date with the QR code at the right, each centred
     // on the row; the height it took.
     double header(const QRectF &row)
@@ -95,9 +107,8 @@ private:
             m_copy == Copy::customer ? QStringLiteral("RICEVUTA CLIENTE") : QStringLiteral("COPIA INTERNA NEGOZIO");
         const QString reference = QStringLiteral("Rif: ") + m_ticket.referenceId.value_or(QString());
         const QString date = QStringLiteral("Data: ") + ticket_pdf::creationDate(m_ticket);
-        const double rightWidth = std::max({m_canvas.metrics(titleFont).horizontalAdvance(title),
-                                            m_canvas.metrics(referenceFont).horizontalAdvance(reference),
-                                            m_canvas.metrics(dateFont).horizontalAdvance(date)});
+        const double rightWidth =
+            std::max({drawnWidth(titleFont, title), drawnWidth(referenceFont, reference), drawnWidth(dateFont, date)});
         const double rightHeight = lineHeight(titleFont) + lineHeight(referenceFont) + lineHeight(dateFont);
 
         const QFont nameFont = m_canvas.font(16, true);
