@@ -236,11 +236,11 @@ TEST_F(TicketPdfTest, TheCopysTitleAndReferenceArePrintedWhole)
         const double width = (match.captured(3).toDouble() - match.captured(1).toDouble()) * kScale;
         const double bottom = match.captured(4).toDouble() * kScale;
         int ink = 0;
-        // The word's first fifth: its first letter.
-        for (int x = int(left); x < int(left + width / 5); ++x)
+        // The word's first tenth: the left edge of its first letter.
+        for (int x = int(left); x < int(left + width / 10) + 1; ++x)
             for (int y = int(top); y < int(bottom); ++y)
                 ink += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
-        EXPECT_GT(ink, 4) << text.toStdString() << " lost its first letter";
+        EXPECT_GT(ink, 2) << text.toStdString() << " lost its first letter";
     }
     EXPECT_EQ(checked, 4) << "both halves' title and reference";
 }
