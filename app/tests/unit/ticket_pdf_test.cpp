@@ -240,7 +240,7 @@ TEST_F(TicketPdfTest, TheCopysTitleAndReferenceArePrintedWhole)
         for (int x = int(left); x < int(left + width / 10) + 1; ++x)
             for (int y = int(top); y < int(bottom); ++y)
                 ink += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
-        EXPECT_GT(ink, 2) << text.toStdString() << " lost its first letter";
+        EXPECT_GT(ink, 20) << text.toStdString() << " lost its first letter";
     }
     EXPECT_EQ(checked, 4) << "both halves' title and reference";
 }
