@@ -222,8 +222,12 @@ TEST_F(CompanySettingsScreenFixture, AtTheNarrowestWidthTheRowsKeepTheirFieldsAn
         const bool fits = line->fontMetrics().horizontalAdvance(line->text()) <= line->width();
         EXPECT_TRUE(fits || (line->isElided() && line->toolTip() == line->text()));
     }
-    EXPECT_EQ(field("vatIdField")->mapTo(screen, QPoint()).y(), field("sdiField")->mapTo(screen, QPoint()).y());
-    EXPECT_EQ(field("cityField")->mapTo(screen, QPoint()).y(), field("zipCodeField")->mapTo(screen, QPoint()).y());
+    // Side by side: the rows keep their fields on one line, boxes aligned at the bottom.
+    const auto bottom = [&](const char *name) {
+        return field(name)->mapTo(screen, QPoint(0, field(name)->height())).y();
+    };
+    EXPECT_EQ(bottom("vatIdField"), bottom("sdiField"));
+    EXPECT_EQ(bottom("cityField"), bottom("zipCodeField"));
     auto *fiscalCode = qobject_cast<ElidingLineEdit *>(field("fiscalCodeField")->editor());
     EXPECT_TRUE(fiscalCode->isElided());
     EXPECT_EQ(fiscalCode->toolTip(), u"RSSMRA80A01F205XQ"_s);

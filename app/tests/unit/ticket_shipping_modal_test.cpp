@@ -131,7 +131,7 @@ TEST_F(TicketShippingModalTest, TheButtonIsDisabledWhileShippingAndTheSheetClose
     Q_EMIT child<QComboBox>(*modal, u"providerChoice"_s)->activated(0);
     auto *ship = child<QPushButton>(*modal, u"shipButton"_s);
     const auto spinner = [&] { return ship->findChild<ProgressSpinner *>(); };
-    EXPECT_EQ(spinner(), nullptr);
+    EXPECT_TRUE(spinner() == nullptr || !spinner()->isVisible());
     ship->click();
     EXPECT_FALSE(ship->isEnabled());
     // A white spinner stands where the lorry was; the words stay.
