@@ -128,14 +128,16 @@ void StaffScreen::buildLayout()
     m_add = new QPushButton(u"Aggiungi"_s, this);
     m_add->setObjectName(u"staffAddButton"_s);
     m_add->setCursor(Qt::PointingHandCursor);
-    followKorvanTheme(*m_add, [this] {
+    const auto styleAdd = [this] {
         const KorvanTheme &theme = KorvanThemeContext::of(this).theme();
         m_add->setIcon(korvanIcon(KorvanIcon::personAdd, theme.scheme.onPrimary));
         m_add->setStyleSheet(u"QPushButton { background: %1; color: %2; font-weight: bold; border: none;"
                              " border-radius: 16px; padding: 12px 20px; }"_s.arg(theme.scheme.primary.name(),
                                                                                  theme.scheme.onPrimary.name()));
         m_add->adjustSize();
-    });
+    };
+    styleAdd();
+    followKorvanTheme(*m_add, styleAdd);
     connect(m_add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     m_addPlacement = new FloatingButtonPlacement(m_add, this, kButtonMargin);
 }
