@@ -5,6 +5,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/validators.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
@@ -167,13 +168,15 @@ void StaffFormDialog::buildStoreChips()
         chip->deleteLater();
     m_storeChips.clear();
     while (QLayoutItem *item = m_storeGrid->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide(); // gone from sight now, not only once deleted
             widget->deleteLater();
+        }
         delete item;
     }
     const StoreState &state = m_stores->state();
     if (state.status == StoreStatus::loading) {
-        auto *loading = new QLabel(u"Caricamento negozi..."_s, m_storeArea);
+        auto *loading = new ProgressSpinner(24, m_storeArea);
         loading->setObjectName(u"staffFormStoresLoading"_s);
         m_storeGrid->addWidget(loading, 0, 0);
         return;
