@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       return other;
                                   },
                                   2}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(SharedReadsFailure, AFailedReadFailsEveryoneWaitingOnItAndTheNextReadGoesOutAfresh)
 {
