@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, SnackBarTest,
                                            BarCase{"dark_narrow", &korvanDarkTheme, 360},
                                            BarCase{"light_wide", &korvanLightTheme, 1400},
                                            BarCase{"dark_wide", &korvanDarkTheme, 1400}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testCase) { return std::string(testCase.param.name); });
 
 } // namespace
 } // namespace korvan
