@@ -75,13 +75,6 @@ QString failureText(const HttpRequest &request, const QNetworkReply &reply, bool
     return QStringLiteral("Network error reaching %1: %2").arg(target, reply.errorString());
 }
 
-// QCoro takes a co_returned non-const lvalue by forwarding reference and moves from it: the shared answer
-// must go out as a copy, or the first reader would empty it for the others.
-[[nodiscard]] HttpResponse copyOf(const HttpResponse &response)
-{
-    return response;
-}
-
 [[nodiscard]] QByteArray readKey(const HttpRequest &request)
 {
     QByteArray key = request.method + ' ' + request.url.toEncoded();
@@ -114,7 +107,7 @@ QCoro::Task<HttpResponse> HttpTransport::shareRead(HttpRequest request, QByteArr
         co_await Settled{*out};
         if (out->failure)
             std::rethrow_exception(out->failure);
-        co_return copyOf(*out->response);
+        co_return *out->response;
     }
 
     const auto read = std::make_shared<SharedRead>();
@@ -131,7 +124,7 @@ QCoro::Task<HttpResponse> HttpTransport::shareRead(HttpRequest request, QByteArr
     read->wakeWaiting();
     if (read->failure)
         std::rethrow_exception(read->failure);
-    co_return copyOf(*read->response);
+    co_return *read->response;
 }
 
 QCoro::Task<HttpResponse> HttpTransport::exchange(HttpRequest request)

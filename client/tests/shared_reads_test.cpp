@@ -12,8 +12,8 @@ using namespace supabase;
 
 namespace {
 
-// Holds every request it receives until released, then answers each with the same body; while dropping, it
-// cuts each connection instead (the client's own retry of a cut read included).
+// Holds every request it receives until released, then answers each with the same body; a closed server
+// drops them instead.
 class HeldAnswers final : public QObject
 {
 public:
@@ -28,9 +28,7 @@ public:
                     return;
                 m_received.append(m_pending.take(socket).split(' ').value(0));
                 m_held.append(socket);
-                if (m_dropping)
-                    dropHeld();
-                else if (m_released)
+                if (m_released)
                     answerHeld();
             });
         });
@@ -44,26 +42,20 @@ public:
 
     void release()
     {
-        m_dropping = false;
         m_released = true;
         answerHeld();
     }
-    void dropAll()
-    {
-        m_dropping = true;
-        dropHeld();
-    }
-
-private:
     void dropHeld()
     {
         for (QTcpSocket *socket : std::exchange(m_held, {}))
             socket->abort();
     }
+
+private:
     void answerHeld()
     {
         for (QTcpSocket *socket : std::exchange(m_held, {})) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 9\r\n"
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 7\r\n"
                           "Connection: close\r\n\r\n[{\"a\":1}]");
             socket->disconnectFromHost();
         }
@@ -74,7 +66,6 @@ private:
     QList<QByteArray> m_received;
     QList<QTcpSocket *> m_held;
     bool m_released = false;
-    bool m_dropping = false;
 };
 
 HttpRequest request(const HeldAnswers &server, QByteArray method, QByteArray bearer = "Bearer one")
@@ -139,15 +130,14 @@ TEST(SharedReadsFailure, AFailedReadFailsEveryoneWaitingOnItAndTheNextReadGoesOu
     QCoro::Task<HttpResponse> first = transport.send(request(server, "GET"));
     ASSERT_TRUE(korvan::testing::waitUntil([&server] { return server.received() == 1; }));
     QCoro::Task<HttpResponse> second = transport.send(request(server, "GET"));
-    server.dropAll();
+    server.dropHeld();
 
     EXPECT_THROW((void)korvan::testing::runTask(std::move(first)), NetworkException);
     EXPECT_THROW((void)korvan::testing::runTask(std::move(second)), NetworkException);
 
-    const qsizetype cut = server.received();
     server.release();
     EXPECT_EQ(korvan::testing::runTask(transport.send(request(server, "GET"))).status, 200);
-    EXPECT_EQ(server.received(), cut + 1);
+    EXPECT_EQ(server.received(), 2);
 }
 
 } // namespace
