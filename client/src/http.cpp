@@ -5,14 +5,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 
-#include <coroutine>
 #include <memory>
-#include <vector>
 
 namespace supabase {
 
@@ -30,35 +26,7 @@ HttpTransport::HttpTransport(std::chrono::milliseconds timeout, QObject *parent)
 {
 }
 
-// The answer of a read that later identical reads wait for instead of sending their own.
-struct HttpTransport::SharedRead
-{
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
-    std::vector<std::coroutine_handle<>> waiting;
-
-    [[nodiscard]] bool settled() const { return response || failure; }
-
-    // Each waiter resumes from the event loop, on a stack of its own, even when the transport is gone by then:
-    // after resuming it touches only this answer.
-    void wakeWaiting()
-    {
-        for (const std::coroutine_handle<> handle : std::exchange(waiting, {}))
-            QTimer::singleShot(0, [handle] { handle.resume(); });
-    }
-};
-
-HttpTransport::~HttpTransport()
-{
-    // Reads still waiting on a shared answer would otherwise never resume.
-    const auto reads = m_readsOut.values();
-    m_readsOut.clear();
-    for (const std::shared_ptr<SharedRead> &read : reads) {
-        read->failure =
-            std::make_exception_ptr(NetworkException(QStringLiteral("The backend client was closed"), false));
-        read->wakeWaiting();
-    }
-}
+HttpTransport::~HttpTransport() = default;
 
 namespace {
 
@@ -75,59 +43,9 @@ QString failureText(const HttpRequest &request, const QNetworkReply &reply, bool
     return QStringLiteral("Network error reaching %1: %2").arg(target, reply.errorString());
 }
 
-[[nodiscard]] QByteArray readKey(const HttpRequest &request)
-{
-    QByteArray key = request.method + ' ' + request.url.toEncoded();
-    for (const auto &[name, value] : request.headers)
-        key += '\n' + name.toLower() + ':' + value;
-    return key;
-}
-
 } // namespace
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
-{
-    if ((request.method == "GET" || request.method == "HEAD") && request.body.isEmpty()) {
-        QByteArray key = readKey(request);
-        return shareRead(std::move(request), std::move(key));
-    }
-    return exchange(std::move(request));
-}
-
-QCoro::Task<HttpResponse> HttpTransport::shareRead(HttpRequest request, QByteArray key)
-{
-    if (const std::shared_ptr<SharedRead> out = m_readsOut.value(key)) {
-        struct Settled
-        {
-            SharedRead &read;
-            [[nodiscard]] bool await_ready() const noexcept { return read.settled(); }
-            void await_suspend(std::coroutine_handle<> waiting) const { read.waiting.push_back(waiting); }
-            void await_resume() const noexcept {}
-        };
-        co_await Settled{*out};
-        if (out->failure)
-            std::rethrow_exception(out->failure);
-        co_return *out->response;
-    }
-
-    const auto read = std::make_shared<SharedRead>();
-    m_readsOut.insert(key, read);
-    const QPointer<HttpTransport> self(this);
-    try {
-        read->response = co_await exchange(std::move(request));
-    } catch (...) {
-        read->failure = std::current_exception();
-    }
-    // Taken off before anyone resumes, so a read sent by a resumed waiter goes out afresh.
-    if (self && m_readsOut.value(key) == read)
-        m_readsOut.remove(key);
-    read->wakeWaiting();
-    if (read->failure)
-        std::rethrow_exception(read->failure);
-    co_return *read->response;
-}
-
-QCoro::Task<HttpResponse> HttpTransport::exchange(HttpRequest request)
 {
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -10,7 +9,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <memory>
 
 class QNetworkAccessManager;
 
@@ -48,9 +46,7 @@ struct HttpResponse
 
 // Sends one request and hands back whatever HTTP answer came (any status). Throws
 // NetworkException when the connection failed or the server stayed silent longer than the timeout
-// (silence, not total time: a long download that keeps moving is not cut). A read sent while the very same
-// read (method, address, headers) is still out is not sent again: it gets that one's answer or failure, so
-// screens that load the same rows at the same moment ask the backend once.
+// (silence, not total time: a long download that keeps moving is not cut).
 class HttpTransport final : public QObject
 {
     Q_OBJECT
@@ -64,14 +60,8 @@ public:
     [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request);
 
 private:
-    struct SharedRead;
-
-    [[nodiscard]] QCoro::Task<HttpResponse> exchange(HttpRequest request);
-    [[nodiscard]] QCoro::Task<HttpResponse> shareRead(HttpRequest request, QByteArray key);
-
     QNetworkAccessManager *m_network = nullptr;
     std::chrono::milliseconds m_timeout;
-    QHash<QByteArray, std::shared_ptr<SharedRead>> m_readsOut;
 };
 
 } // namespace supabase
