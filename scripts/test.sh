@@ -13,7 +13,8 @@ export KORVAN_REQUIRE_STACK=1
 bash "$repo/scripts/setup.sh"
 # Formatting first: it takes seconds and says at once what a long run would only say at its end.
 bash "$repo/scripts/format_check.sh"
-bash "$repo/scripts/build.sh"
+# Warnings fail the build here, so none reaches main; run.sh's build only shows them.
+KORVAN_CONFIGURE_ARGS="-DKORVAN_WERROR=ON ${KORVAN_CONFIGURE_ARGS:-}" bash "$repo/scripts/build.sh"
 
 trap 'bash "$repo/scripts/stack.sh" stop || true' EXIT
 bash "$repo/scripts/stack.sh" start

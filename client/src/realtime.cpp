@@ -487,9 +487,9 @@ QCoro::Task<QJsonObject> RealtimeClient::pushAndWait(QString topic, QString even
             answer.finish();
         };
         connect(this, &RealtimeClient::replyArrived, &waiting,
-                [settle, ref](const QString &arrived, const QJsonObject &payload) {
+                [settle, ref](const QString &arrived, const QJsonObject &replyPayload) {
                     if (arrived == ref)
-                        settle(payload);
+                        settle(replyPayload);
                 });
         connect(this, &QObject::destroyed, &waiting, [settle] { settle(std::nullopt); });
         QTimer::singleShot(m_options.pushTimeout, &waiting, [settle] { settle(std::nullopt); });

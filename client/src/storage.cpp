@@ -122,10 +122,10 @@ QCoro::Task<UploadResult> StorageBucket::upload(const QString &path, const QByte
     QCoro::Task<HttpResponse> sent = send(
         "POST", QStringLiteral("/object/%1/%2").arg(m_bucket, QString::fromUtf8(storage::encodePath(clean))),
         multipart.body, {{"Content-Type", multipart.contentType()}, {"x-upsert", options.upsert ? "true" : "false"}});
-    return [](QCoro::Task<HttpResponse> task, QString clean) -> QCoro::Task<UploadResult> {
+    return [](QCoro::Task<HttpResponse> task, QString storedPath) -> QCoro::Task<UploadResult> {
         const HttpResponse response = co_await task;
         const QJsonObject json = QJsonDocument::fromJson(response.body).object();
-        co_return UploadResult{clean, json.value(QLatin1String("Key")).toString(),
+        co_return UploadResult{storedPath, json.value(QLatin1String("Key")).toString(),
                                json.value(QLatin1String("Id")).toString()};
     }(std::move(sent), clean);
 }
@@ -158,13 +158,13 @@ QCoro::Task<QString> StorageBucket::createSignedUrl(const QString &path, int exp
         {{QStringLiteral("expiresIn"), expiresIn}});
     const QString base =
         m_client ? QString::fromUtf8(m_client->serviceUrl(QStringLiteral("storage")).toEncoded()) : QString();
-    return [](QCoro::Task<QJsonValue> task, QString base) -> QCoro::Task<QString> {
+    return [](QCoro::Task<QJsonValue> task, QString storageUrl) -> QCoro::Task<QString> {
         const QJsonValue json = co_await task;
         const QString signedUrl = json.toObject().value(QLatin1String("signedURL")).toString();
         if (signedUrl.isEmpty())
             throw StorageException(QStringLiteral("The storage answer holds no signed URL"), QStringLiteral("500"), {},
                                    200);
-        co_return base + signedUrl;
+        co_return storageUrl + signedUrl;
     }(std::move(sent), base);
 }
 

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return q.upsert(QJsonObject{{"a", 1}}, {.onConflict = QStringLiteral("run_id,name")});
                   },
                   "on_conflict=run_id,name"}),
-    [](const ::testing::TestParamInfo<QueryCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<QueryCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(QueryBuilderRequest, ReadsCarryTheProfileAndCountPreference)
 {

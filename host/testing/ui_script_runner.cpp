@@ -1,6 +1,7 @@
 #include "ui_script_runner.h"
 
 #include "desktop_theme_double.h"
+#include "layout_fit_check.h"
 #include "screen_theme_check.h"
 
 #include <QAbstractButton>
@@ -366,6 +367,16 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         return sizeWindow(step.value(u"window"_s).toString());
     if (step.contains(u"screenshot"_s))
         return takeScreenshot(step);
+    if (step.contains(u"fits"_s)) {
+        const QWidget *page = find(step.value(u"fits"_s).toString());
+        if (!page)
+            return false;
+        const QStringList faults = layoutFitFaults(*page);
+        if (faults.isEmpty())
+            return true;
+        fail(u"not readable at %1 px: %2"_s.arg(page->width()).arg(faults.join(u"; "_s)));
+        return false;
+    }
     if (step.contains(u"quit"_s)) {
         QCoreApplication::exit(0);
         return true;

@@ -39,6 +39,8 @@ namespace korvan::host {
 //   {"screenshot": "file.png"}          save the screen (the window with its frame and pop-ups)
 //   {"screenshot": "file.png", "theme": "dark"|"light"}   and fail unless the windows on it are in
 //                                       that theme with every text readable
+//   {"fits": "name"}                    fail unless every text on the page of that name reads whole
+//                                       and nothing passes its right edge
 //   {"quit": true}                      end the program
 // Widgets are looked for in the window and in the other windows shown (dialogs without a parent); a
 // name ending in "*" stands for every name that begins alike.

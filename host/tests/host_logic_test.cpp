@@ -30,8 +30,8 @@ TEST_P(DpiScaling, StartRectangleScalesWithTheMonitor)
 INSTANTIATE_TEST_SUITE_P(Monitors, DpiScaling,
                          testing::Values(DpiCase{96, {10, 10, 1280, 720}}, DpiCase{120, {12, 12, 1600, 900}},
                                          DpiCase{144, {15, 15, 1920, 1080}}, DpiCase{168, {17, 17, 2240, 1260}}),
-                         [](const testing::TestParamInfo<DpiCase> &info) {
-                             return "Dpi" + std::to_string(info.param.dpi);
+                         [](const testing::TestParamInfo<DpiCase> &testCase) {
+                             return "Dpi" + std::to_string(testCase.param.dpi);
                          });
 
 TEST(DpiScaling, TruncatesTowardZero)
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"SurrogatePair", u"\U0001F600", "\xf0\x9f\x98\x80"},
                     Utf8Case{"LoneHighSurrogate", std::u16string(1, char16_t(0xD800)), ""},
                     Utf8Case{"LoneLowSurrogate", std::u16string{u'a', char16_t(0xDC00), u'b'}, ""}),
-    [](const testing::TestParamInfo<Utf8Case> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<Utf8Case> &testCase) { return testCase.param.name; });
 
 TEST(WideToUtf8, NoInputGivesEmptyText)
 {

@@ -30,9 +30,9 @@ TEST(SecretsAtRest, TheDatabaseServerDoesNotInheritTheStacksSecrets)
     QFile pidFile(QDir(values.value(QStringLiteral("KORVAN_PG_DATA"))).filePath(QStringLiteral("postmaster.pid")));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << pidFile.fileName().toStdString();
     const QByteArray pid = pidFile.readLine().trimmed();
-    QFile environ(QStringLiteral("/proc/%1/environ").arg(QString::fromLatin1(pid)));
-    ASSERT_TRUE(environ.open(QIODevice::ReadOnly)) << environ.fileName().toStdString();
-    const QByteArray variables = environ.readAll();
+    QFile postmasterEnvironment(QStringLiteral("/proc/%1/environ").arg(QString::fromLatin1(pid)));
+    ASSERT_TRUE(postmasterEnvironment.open(QIODevice::ReadOnly)) << postmasterEnvironment.fileName().toStdString();
+    const QByteArray variables = postmasterEnvironment.readAll();
     ASSERT_FALSE(variables.isEmpty());
     for (const char *secret :
          {"KORVAN_JWT_SECRET", "KORVAN_DB_PASSWORD", "SUPABASE_SERVICE_KEY", "SUPABASE_ANON_KEY"}) {

@@ -2,10 +2,10 @@
 # End to end: runs the test build of the korvan program (build/host/korvan-test) under Xvfb with the
 # openbox window manager against the local stack, twice. The first run signs up and goes through
 # onboarding. The second, signed in already, switches the workstation to single-user mode, opens
-# "Ordini Clienti", registers a customer, takes a new order for them
+# "Ordini Clienti", registers a customer, finds it in the register and opens its page, takes a new order for them
 # (notice on WhatsApp), marks it arrived from the list with code and price (the arrival notice goes out), prints its
-# QR label to a file and opens the order's form. Screenshots of the list (before and after the arrival)
-# and the form, light and dark,
+# QR label to a file and opens the order's form. Screenshots of the register, the customer's page, the
+# customer picker, the list (before and after the arrival), the arrival sheet and the form, light and dark,
 # at the narrowest and the widest window, go to artifacts/e2e-customer-orders/. KORVAN_STACK_DIR and
 # KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder.
 set -euo pipefail
@@ -45,6 +45,16 @@ order = [
     {"set": "Telefono Principale", "text": phone},
     {"click": "customerSave"},
     {"waitFor": "customersListScreen"},
+    # The register keeps its list after a creation: a search finds the new customer, whose page opens on one click.
+    {"set": "customersSearch", "text": "Anna"},
+    {"waitFor": "customersList"},
+] + in_both_themes(shots, "customers") + [
+    {"tap": "customersList", "row": 0, "x": 60, "y": 20},
+    {"waitFor": "customerDetailScreen"},
+    {"waitFor": "customerDocumentsEmpty"},
+] + in_both_themes(shots, "customer_detail") + [
+    {"click": "pageBackButton"},
+    {"waitFor": "customersListScreen"},
     {"click": "menuGroup_Operatività"},
     {"click": "menu_customer-orders"},
     {"waitRoute": "/orders"},
@@ -54,6 +64,8 @@ order = [
     {"waitFor": "customerOrderFormScreen"},
     {"tap": "customerSelector"},
     {"waitFor": "pickerDialog"},
+    {"waitFor": "pickerList"},
+] + in_both_themes(shots, "picker") + [
     {"tap": "pickerList", "row": 0},
     {"waitGone": "pickerDialog"},
     {"set": "orderProductField", "text": "Cover MagSafe iPhone 15 Nera"},
@@ -68,9 +80,11 @@ order = [
     {"waitFor": "markOrderArrivedSheet"},
     {"set": "arrivalCode", "text": "COD-123"},
     {"set": "arrivalPrice", "text": "29,90"},
+] + in_both_themes(shots, "arrival") + [
     {"click": "arrivalConfirm"},
     {"waitFor": "arrivalDoneTitle"},
     {"waitProperty": "arrivalOutcomeTitle", "property": "text", "value": "Avviso WhatsApp inviato con successo"},
+] + in_both_themes(shots, "arrival_done") + [
     {"click": "arrivalPrint"},
     {"click": "arrivalClose"},
     {"waitGone": "markOrderArrivedSheet"},
@@ -116,7 +130,7 @@ if command -v pdfinfo >/dev/null; then
 fi
 cp "$work/label.pdf" "$shots/label.pdf"
 
-for theme_page in {light,dark}_form_new {light,dark}_list_awaited {light,dark}_list {light,dark}_form_arrived; do
+for theme_page in {light,dark}_{customers,customer_detail,picker,form_new,list_awaited,arrival,arrival_done,list,form_arrived}; do
   for width in narrowest widest; do
     [[ -s $shots/${theme_page}_$width.png ]] || { echo "customer_orders: screenshot ${theme_page}_$width was not saved" >&2; exit 1; }
   done

@@ -39,6 +39,10 @@ steps = sign_up_and_onboard(email, "Telefonia Rossi") + [
     {"waitRoute": "/"},
     {"waitFor": "notePostIt"},
 ] + in_both_themes("dashboard_with_note") + [
+    # At the narrowest window no text of the dashboard is cut and no card or tile passes the page's right edge.
+    {"window": "narrowest"},
+    {"fits": "homePage"},
+    {"window": "start"},
     {"click": "quickAction", "text": "Attività"},
     {"waitRoute": "/tasks/form/new"},
     {"waitFor": "taskFormScreen"},
@@ -122,6 +126,8 @@ steps += [
     {"screenshot": f"{shots}/dashboard_milano.png"},
     {"window": "narrowest"},
     {"screenshot": f"{shots}/dashboard_narrow.png"},
+    # With the target's pacing tiles and full cards: nothing passes the page's right edge, no text is cut.
+    {"fits": "homePage"},
     {"quit": True},
 ]
 print(json.dumps({"steps": steps}))

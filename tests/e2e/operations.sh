@@ -5,7 +5,8 @@
 # line and an energy line with a six-month expiry, waits until the editor says "Salvato HH:mm", leaves with
 # "Salva e chiudi" back to the dashboard, then finds the operation in the list filtered by energy lines and
 # opens it again from its card. Screenshots go to artifacts/e2e-operations/: the editor with its lines, light
-# and dark, at the narrowest and the widest window, the line sheet and the filtered list. KORVAN_STACK_DIR and
+# and dark, at the narrowest and the widest window, the line sheet and the filtered list; at the narrowest window
+# the editor shows every text whole within the page's width. KORVAN_STACK_DIR and
 # KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder (log, steps).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -36,6 +37,10 @@ steps = sign_up_and_onboard(email, "Telefonia Verdi") + e2e_steps.new_operation_
     {"waitGone": "operationDetailSheet"},
     {"waitProperty": "autoSaveIndicator", "property": "autoSaveState", "value": "saved"},
 ] + e2e_steps.in_both_themes(shots, "editor") + [
+    # At the narrowest window no text of the editor is cut and nothing passes the page's right edge.
+    {"window": "narrowest"},
+    {"fits": "operationFormScreen"},
+    {"window": "start"},
     {"click": "operationSaveAndClose"},
     {"waitRoute": "/"},
     {"waitFor": "homePage"},

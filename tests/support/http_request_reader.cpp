@@ -7,9 +7,9 @@ namespace korvan::testing {
 QByteArray ReceivedRequest::header(const QByteArray &name) const
 {
     const QByteArray wanted = name.toLower() + ':';
-    for (const QByteArray &line : headers.split('\n')) {
-        if (line.toLower().startsWith(wanted))
-            return line.mid(wanted.size()).trimmed();
+    for (const QByteArray &headerLine : headers.split('\n')) {
+        if (headerLine.toLower().startsWith(wanted))
+            return headerLine.mid(wanted.size()).trimmed();
     }
     return {};
 }

@@ -51,10 +51,10 @@ QList<QStringList> SuperuserSession::query(const QByteArray &sql, const QStringL
     }
     QList<QStringList> rows;
     for (int row = 0; row < PQntuples(result); ++row) {
-        QStringList values;
+        QStringList fields;
         for (int column = 0; column < PQnfields(result); ++column)
-            values.append(QString::fromUtf8(PQgetvalue(result, row, column)));
-        rows.append(values);
+            fields.append(QString::fromUtf8(PQgetvalue(result, row, column)));
+        rows.append(fields);
     }
     PQclear(result);
     return rows;

@@ -123,6 +123,7 @@ void AppRouter::open(RouteState asked, bool replace)
     RoutePage page = buildPage(entry);
     entry.page = page.widget;
     entry.holders = std::move(page.holders);
+    entry.recordId = std::move(page.recordId);
     m_entries.push_back(std::move(entry));
     showTop();
 }
@@ -192,6 +193,7 @@ void AppRouter::showTop()
         RoutePage page = buildPage(top);
         top.page = page.widget;
         top.holders = std::move(page.holders);
+        top.recordId = std::move(page.recordId);
     }
     const bool inShell = top.route && top.route->inShell;
     if (inShell) {
@@ -304,6 +306,11 @@ AppShell *AppRouter::shell() const
 QWidget *AppRouter::currentPage() const
 {
     return m_entries.empty() ? nullptr : m_entries.back().page.data();
+}
+
+std::optional<QString> AppRouter::currentRecordId() const
+{
+    return m_entries.empty() ? std::nullopt : m_entries.back().recordId;
 }
 
 bool AppRouter::isPageLocation(const QString &location) const

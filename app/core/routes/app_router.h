@@ -26,6 +26,9 @@ struct RoutePage
 {
     QWidget *widget = nullptr;
     std::vector<std::shared_ptr<StateHolder>> holders;
+    // The record a form page was opened on, as its route decided it from the path and the extra; none for a
+    // record to create and for pages of no one record.
+    std::optional<QString> recordId;
 };
 
 struct RouteDefinition
@@ -73,6 +76,7 @@ public:
     [[nodiscard]] QString location() const;
     [[nodiscard]] const RouteState *currentState() const;
     [[nodiscard]] QWidget *currentPage() const;
+    [[nodiscard]] std::optional<QString> currentRecordId() const;
     [[nodiscard]] AppShell *shell() const;
     [[nodiscard]] int depth() const { return int(m_entries.size()); }
     [[nodiscard]] std::shared_ptr<SessionCubit> session() const { return m_session; }
@@ -97,6 +101,7 @@ private:
         const RouteDefinition *route = nullptr;
         QPointer<QWidget> page;
         std::vector<std::shared_ptr<StateHolder>> holders;
+        std::optional<QString> recordId;
     };
 
     [[nodiscard]] RouteState resolve(const QString &location, RouteExtra extra) const;

@@ -1,6 +1,7 @@
 #include "core/widgets/korvan_text_field.h"
 
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/eliding_line_edit.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -108,7 +109,7 @@ void KorvanTextField::buildLayout()
         });
         editorWidget = m_multi;
     } else {
-        m_line = new QLineEdit(m_box);
+        m_line = new ElidingLineEdit(m_box);
         m_line->setFrame(false);
         m_line->setPlaceholderText(m_options.hint);
         m_line->setEchoMode(m_hidden ? QLineEdit::Password : QLineEdit::Normal);

@@ -102,7 +102,7 @@ RoutePage orderFormPage(AppRouter &router, const RouteState &state, QWidget *par
                 target->go(kListPath);
         },
         parent);
-    return RoutePage{.widget = screen, .holders = {cubit, files}};
+    return RoutePage{.widget = screen, .holders = {cubit, files}, .recordId = orderId};
 }
 
 } // namespace

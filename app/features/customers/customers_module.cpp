@@ -94,7 +94,7 @@ RoutePage customerFormPage(AppRouter &router, const RouteState &state, QWidget *
                 target->go(kListPath);
         },
         files, parent);
-    return RoutePage{.widget = screen, .holders = {cubit, files.holder}};
+    return RoutePage{.widget = screen, .holders = {cubit, files.holder}, .recordId = customerId};
 }
 
 RoutePage customerDetailsPage(AppRouter &router, const RouteState &state, QWidget *parent)

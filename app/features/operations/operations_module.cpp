@@ -138,7 +138,7 @@ RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget 
             },
     };
     auto *screen = new OperationFormScreen(std::move(services), id, operation, parent);
-    return RoutePage{.widget = screen, .holders = {form, lines, files}};
+    return RoutePage{.widget = screen, .holders = {form, lines, files}, .recordId = id};
 }
 
 } // namespace

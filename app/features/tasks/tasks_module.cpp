@@ -56,7 +56,7 @@ RoutePage taskFormPage(AppRouter &router, const RouteState &state, QWidget *pare
         if (!router.pop())
             router.go(u"/tasks"_s);
     };
-    return RoutePage{.widget = new TaskFormScreen(cubit, back, parent), .holders = {cubit}};
+    return RoutePage{.widget = new TaskFormScreen(cubit, back, parent), .holders = {cubit}, .recordId = taskId};
 }
 
 } // namespace

@@ -120,7 +120,7 @@ RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *pa
     auto *screen = new TicketFormScreen(cubit, given ? std::optional(*given) : std::nullopt, ticketId,
                                         std::move(services), std::move(actions), parent);
     *screenHolder = screen;
-    return RoutePage{.widget = screen, .holders = {cubit, files}};
+    return RoutePage{.widget = screen, .holders = {cubit, files}, .recordId = ticketId};
 }
 
 } // namespace korvan

@@ -165,6 +165,26 @@ TEST_F(AttachmentsRepositoryOnStack, RotationStoresATurnedCopyBesideTheOldObject
     EXPECT_EQ(stored.fileSize, turned.fileSize);
 }
 
+TEST_F(AttachmentsRepositoryOnStack, APhotosPreviewFollowsItsUploadRotationAndDeletion)
+{
+    const QString ticket = newTicket();
+    const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, pngOf(800, 400)));
+    ASSERT_TRUE(file.thumbnailPath);
+    EXPECT_EQ(*file.thumbnailPath, *file.storagePath + u".preview.jpg"_s);
+    EXPECT_EQ(sizeOf(object(Bucket::documents, *file.thumbnailPath)), QSize(400, 200));
+
+    m_clock->advance(std::chrono::seconds(1));
+    const AttachmentModel turned = runTask(m_files->rotateAttachment(file, 1));
+    const AttachmentModel stored = runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).front();
+    ASSERT_TRUE(stored.thumbnailPath);
+    EXPECT_EQ(*stored.thumbnailPath, *turned.storagePath + u".preview.jpg"_s);
+    EXPECT_EQ(sizeOf(object(Bucket::documents, *stored.thumbnailPath)), QSize(200, 400));
+
+    runTask(m_files->deleteFiles(Bucket::documents, AttachmentParentType::ticket, {stored}));
+    EXPECT_ANY_THROW((void)object(Bucket::documents, *stored.storagePath));
+    EXPECT_ANY_THROW((void)object(Bucket::documents, *stored.thumbnailPath));
+}
+
 TEST_F(AttachmentsRepositoryOnStack, RotationRefusesAFileWithoutPathAndUpdatesNoRowForAnUnsavedOne)
 {
     EXPECT_EQ(failureOf(m_files->rotateAttachment(AttachmentModel{.name = u"x"_s, .storagePath = u""_s}, 1)),

@@ -187,15 +187,21 @@ TEST_F(CompanySettingsOnStack, CompanyUpdateWritesTheRowAndRefusesPlainMembersIn
     try {
         (void)testing::runTask(clerk.updateCompany(edited));
         ADD_FAILURE() << "a plain member changed the company";
-    } catch (const AppException &error) {
-        EXPECT_EQ(error.message(), kCompanyChangeRefused);
+    } catch (const std::exception &error) {
+        // Shown as it is worded, without the prefix of the program's own failures.
+        EXPECT_EQ(errorText(error), kCompanyChangeRefused);
     }
     EXPECT_EQ(testing::runTask(owner.getCompanyById(m_mine.companyId))->name, stored.name);
 
     // An update never creates a row: another company's id is not found, and nothing is written.
     CompanyModel foreign = stored;
     foreign.id = m_theirs.companyId;
-    EXPECT_THROW((void)testing::runTask(owner.updateCompany(foreign)), AppException);
+    try {
+        (void)testing::runTask(owner.updateCompany(foreign));
+        ADD_FAILURE() << "another company's row was updated";
+    } catch (const std::exception &error) {
+        EXPECT_EQ(errorText(error), kCompanyNotFound);
+    }
     EXPECT_NE(m_admin->select(u"companies"_s, u"id"_s, m_theirs.companyId)[0].toObject()["name"].toString(),
               stored.name);
 }

@@ -317,8 +317,8 @@ TEST_P(CompanyTableIsolation, SignedOutCallersAreRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CompanyTableIsolation, ::testing::ValuesIn(companyTables()),
-                         [](const ::testing::TestParamInfo<CompanyTable> &info) {
-                             return info.param.table.toStdString();
+                         [](const ::testing::TestParamInfo<CompanyTable> &testCase) {
+                             return testCase.param.table.toStdString();
                          });
 
 // The cases above against the schema: every table of public with a company column is one, and every column

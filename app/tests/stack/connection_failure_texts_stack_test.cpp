@@ -6,6 +6,7 @@
 #include "core/data/preferences_store.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
+#include "features/master_data/store/data/store_repository.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
 
 #include "loopback_proxy.h"
@@ -36,6 +37,9 @@ enum class Operation {
     saveProfile,  // onboarding's last page
     askResetLink, // "Password dimenticata"
     signIn,
+    readStores,    // the stores register
+    syncProviders, // a store's providers saved
+    readStaff,     // the staff register
 };
 
 struct Case
@@ -62,11 +66,11 @@ protected:
         testing::StackAdmin admin(*m_facts);
         m_email = testing::uniqueEmail(u"failure"_s);
         const QString userId = admin.createUser(m_email, kPassword);
-        const QString companyId =
-            admin.insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta"}}).value("id").toString();
+        m_companyId = admin.insert(u"companies"_s, {{"user_id", userId}, {"name", "Ditta"}}).value("id").toString();
         const QJsonObject store =
-            admin.insert(u"stores"_s, {{"company_id", companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
-        ASSERT_FALSE(store.value("id").toString().isEmpty());
+            admin.insert(u"stores"_s, {{"company_id", m_companyId}, {"name", "Roma"}, {"address", "Via Roma 1"}});
+        m_storeId = store.value("id").toString();
+        ASSERT_FALSE(m_storeId.isEmpty());
 
         m_proxy = std::make_unique<LoopbackProxy>(m_facts->baseUrl());
         supabase::ClientOptions options;
@@ -117,6 +121,29 @@ protected:
             EXPECT_FALSE(testing::runTask(cubit.submitAuth(m_email, kPassword)));
             return cubit.state().errorMessage;
         }
+        case Operation::readStores:
+            return failureOf([this] {
+                (void)testing::runTask(
+                    StoreRepository(m_client, [this] { return std::optional(m_companyId); }).fetchAllCompanyStores());
+            });
+        case Operation::syncProviders:
+            return failureOf(
+                [this] { testing::runTask(StoreRepository(m_client).syncStoreProviders(m_storeId, QStringList{})); });
+        case Operation::readStaff:
+            return failureOf([this] {
+                (void)testing::runTask(StaffRepository(m_client).getStaffMembers(m_companyId, std::nullopt));
+            });
+        }
+        return std::nullopt;
+    }
+
+    // The text a holder shows for the repository's failure, none when it did not fail.
+    static std::optional<QString> failureOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const std::exception &error) {
+            return errorText(error);
         }
         return std::nullopt;
     }
@@ -124,6 +151,8 @@ protected:
     QTemporaryDir m_dir;
     std::optional<testing::StackFacts> m_facts;
     QString m_email;
+    QString m_companyId;
+    QString m_storeId;
     std::unique_ptr<LoopbackProxy> m_proxy;
     std::shared_ptr<supabase::Client> m_client;
     SessionRepositories m_repository;
@@ -146,6 +175,9 @@ TEST_P(ConnectionFailureTexts, AreItalianSentencesAfterTheirPrefix)
 const QString kProfile = u"Errore creazione profilo: Exception: "_s;
 const QString kLink = u"Errore nell'invio del link: "_s;
 const QString kSignIn = u"Errore imprevisto: "_s;
+const QString kStores = u"Exception: Errore nel recupero dei negozi: "_s;
+const QString kSync = u"Exception: Errore durante la sincronizzazione provider: "_s;
+const QString kStaff = u"Exception: Errore nel recupero della lista di staff: "_s;
 
 const std::vector<Case> kCases{
     {Operation::saveProfile, Failure::unreachable, kProfile + kServerUnreachableText},
@@ -157,11 +189,15 @@ const std::vector<Case> kCases{
     {Operation::signIn, Failure::unreachable, kSignIn + kServerUnreachableText},
     {Operation::signIn, Failure::timeOut, kSignIn + kServerTimeoutText},
     {Operation::signIn, Failure::serverFault, kSignIn + kServerFaultText},
+    {Operation::readStores, Failure::serverFault, kStores + kServerFaultText},
+    {Operation::readStores, Failure::unreachable, kStores + kServerUnreachableText},
+    {Operation::syncProviders, Failure::serverFault, kSync + kServerFaultText},
+    {Operation::readStaff, Failure::serverFault, kStaff + kServerFaultText},
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case> &info)
 {
-    const char *operations[] = {"Profile", "ResetLink", "SignIn"};
+    const char *operations[] = {"Profile", "ResetLink", "SignIn", "Stores", "ProviderSync", "Staff"};
     const char *failures[] = {"Unreachable", "TimeOut", "ServerFault"};
     return std::string(operations[int(info.param.operation)]) + failures[int(info.param.failure)];
 }

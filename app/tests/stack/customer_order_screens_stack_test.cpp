@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContactCase{
             "EmailAddingHeaders", ContactPreference::email, {}, u"anna@example.it?cc=x@y.it"_s, true, {}, false},
         ContactCase{"NoPhone", ContactPreference::whatsappPrimary, {}, {}, true, {}, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(OrderScreensOnStack, TheFilesQuickSaveHoldsTheSaveButtonsSoOneOrderIsStored)
 {

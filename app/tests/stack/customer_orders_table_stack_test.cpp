@@ -54,7 +54,6 @@ protected:
 
 TEST_F(CustomerOrdersTableOnStack, EmbedsCustomerStoreCreatorAndFilesAndKeepsItsOwnTimes)
 {
-    KORVAN_USE_STACK(m_stack);
     const QJsonObject stored =
         insert(m_client, u"customer_orders"_s, order({{u"created_at"_s, u"2000-01-01T00:00:00Z"_s}}));
     EXPECT_EQ(stored.value(u"status"_s), u"to_order"_s);
@@ -93,7 +92,6 @@ TEST_F(CustomerOrdersTableOnStack, EmbedsCustomerStoreCreatorAndFilesAndKeepsIts
 
 TEST_F(CustomerOrdersTableOnStack, RefusesUnknownStatusesPreferencesAndQuantitiesBelowOne)
 {
-    KORVAN_USE_STACK(m_stack);
     const QJsonObject bad[] = {
         order({{u"status"_s, u"lost"_s}}),
         order({{u"contact_preference"_s, u"pigeon"_s}}),
@@ -105,7 +103,6 @@ TEST_F(CustomerOrdersTableOnStack, RefusesUnknownStatusesPreferencesAndQuantitie
 
 TEST_F(CustomerOrdersTableOnStack, TagsOverlapAnyOfTheAskedTags)
 {
-    KORVAN_USE_STACK(m_stack);
     insert(m_client, u"customer_orders"_s, order({{u"tags"_s, QJsonArray{u"urgente"_s, u"vip"_s}}}));
     insert(m_client, u"customer_orders"_s, order({{u"tags"_s, QJsonArray{u"cover"_s}}}));
     insert(m_client, u"customer_orders"_s, order({{u"tags"_s, QJsonArray{u"altro"_s}}}));

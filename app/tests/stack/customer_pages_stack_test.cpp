@@ -4,21 +4,21 @@
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/ui/attachment_grid.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
-#include "features/attachments/ui/quick_rename_dialog.h"
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/attachments/ui/thumbnail_cache.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/ui/customer_detail_screen.h"
+#include "features/customers/ui/customer_documents_pane.h"
 #include "features/customers/ui/customer_form_screen.h"
 
 #include "attachments_on_stack.h"
-#include "modal_script.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -113,14 +113,13 @@ QCoro::Task<QUrl> refusedLink()
     co_return QUrl();
 }
 
-TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCode)
+TEST_F(CustomerPagesOnStack, DetailShowsContactsTheDocumentsPaneAndThePhoneUploadCode)
 {
-    KORVAN_USE_STACK(m_stack);
     const CustomerModel customer{
         .id = newCustomer(), .name = u"Rossi & Figli"_s, .doNotDisturb = true, .companyId = m_mine.companyId};
     CustomerDetailScreen *page = detail(customer, &phoneLink);
     EXPECT_FALSE(page->privacyBox()->isHidden());
-    EXPECT_EQ(page->privacyBox()->text(), u"PRIVACY: Non disturbare"_s);
+    EXPECT_EQ(page->privacyText()->text(), u"PRIVACY: Non disturbare"_s);
     const auto texts = [page] {
         QStringList all;
         for (QLabel *label : page->findChildren<QLabel *>())
@@ -129,16 +128,25 @@ TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCod
     };
     EXPECT_TRUE(texts().contains(u"Non fornita"_s));
     EXPECT_TRUE(texts().contains(u"Nessun appunto"_s));
+    EXPECT_EQ(page->findChild<SharedAttachmentsSection *>(), nullptr) << "one set of buttons, not a second card";
+    CustomerDocumentsPane *documents = page->documents();
+    page->resize(1000, 700);
+    m_host.show();
     ASSERT_TRUE(waitUntil([this] { return m_bloc->state().status == AttachmentsStatus::ready; }));
+    EXPECT_TRUE(documents->loadingIndicator()->isHidden());
+    EXPECT_FALSE(documents->emptyLabel()->isHidden());
+    EXPECT_EQ(documents->emptyLabel()->text(), u"Nessun documento presente"_s);
 
-    m_picked = {picked(u"scan.pdf"_s, "%PDF-1.4 scan", 13)};
-    ModalScript script({[](QDialog &dialog) { dynamic_cast<QuickRenameDialog &>(dialog).confirmButton()->click(); }});
+    // One picked file goes straight up, under its own name.
+    m_picked = {picked(u"scan.pdf"_s, "%PDF-1.4 scan", 13), picked(u"other.pdf"_s, "%PDF-1.4 other", 14)};
     EXPECT_FALSE(page->deleteButton()->isEnabled());
     page->uploadButton()->click();
     ASSERT_TRUE(waitUntil([this] { return m_bloc->state().remoteFiles.size() == 1; }));
     const auto stored = runTask(m_files->getFiles(*customer.id, AttachmentParentType::customer));
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored.front().name, u"Rossi & Figli"_s) << "the card proposes the customer's name";
+    EXPECT_EQ(stored.front().name, u"scan"_s);
+    ASSERT_EQ(documents->cards().size(), 1u);
+    EXPECT_TRUE(documents->emptyLabel()->isHidden());
 
     page->qrButton()->click();
     ASSERT_TRUE(waitUntil([page] { return page->qrDialog() != nullptr; }));
@@ -146,20 +154,22 @@ TEST_F(CustomerPagesOnStack, DetailShowsContactsTheFilesCardAndThePhoneUploadCod
     EXPECT_EQ(page->qrDialog()->initialCount(), 1);
     page->qrDialog()->close();
 
-    // "ELIMINA FILE" follows the selection and deletes what is selected.
-    runTask(m_bloc->add(ToggleAttachmentSelectionEvent{stored.front()}));
-    ASSERT_TRUE(page->deleteButton()->isEnabled());
-    runTask(m_bloc->add(ToggleAttachmentSelectionEvent{stored.front()}));
-    EXPECT_FALSE(page->deleteButton()->isEnabled());
-    runTask(m_bloc->add(ToggleAttachmentSelectionEvent{stored.front()}));
+    // "ELIMINA FILE" follows the selection a click on a card makes, and deletes what is selected.
+    QTest::mouseClick(documents->cards().front(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([page] { return page->deleteButton()->isEnabled(); }));
+    EXPECT_TRUE(documents->cards().front()->property("selected").toBool());
+    QTest::mouseClick(documents->cards().front(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([page] { return !page->deleteButton()->isEnabled(); }));
+    QTest::mouseClick(documents->cards().front(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([page] { return page->deleteButton()->isEnabled(); }));
     page->deleteButton()->click();
     ASSERT_TRUE(waitUntil([this] { return m_bloc->state().remoteFiles.empty(); }));
     EXPECT_TRUE(runTask(m_files->getFiles(*customer.id, AttachmentParentType::customer)).empty());
+    EXPECT_FALSE(documents->emptyLabel()->isHidden());
 }
 
 TEST_F(CustomerPagesOnStack, ARefusedPhoneLinkIsToldAndOpensNothing)
 {
-    KORVAN_USE_STACK(m_stack);
     const CustomerModel customer{
         .id = newCustomer(), .name = u"Anna"_s, .email = u"a@b.it"_s, .companyId = m_mine.companyId};
     CustomerDetailScreen *page = detail(customer, &refusedLink);
@@ -175,7 +185,6 @@ TEST_F(CustomerPagesOnStack, ARefusedPhoneLinkIsToldAndOpensNothing)
 
 TEST_F(CustomerPagesOnStack, TheFilesCardSavesANewCustomerOnceAndTheFormStaysOpen)
 {
-    KORVAN_USE_STACK(m_stack);
     CustomerFormScreen *page = newCustomerForm();
     ASSERT_NE(page->filesCard(), nullptr);
     page->nameField()->setText(u"Giulia Verdi"_s);
@@ -198,7 +207,6 @@ TEST_F(CustomerPagesOnStack, TheFilesCardSavesANewCustomerOnceAndTheFormStaysOpe
 
 TEST_F(CustomerPagesOnStack, FilesHeldOnANewCustomerAreStoredUnderItsIdBeforeTheFormCloses)
 {
-    KORVAN_USE_STACK(m_stack);
     CustomerFormScreen *page = newCustomerForm();
     m_bloc->add(AddAttachmentsEvent{{picked(u"documento.pdf"_s, "%PDF-1.4 id", 11)}});
     ASSERT_TRUE(waitUntil([this] { return m_bloc->state().localFiles.size() == 1; }));

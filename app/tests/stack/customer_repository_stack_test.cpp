@@ -60,7 +60,6 @@ protected:
 
 TEST_F(CustomerRepositoryOnStack, StoresTypedValuesNormalisedAndReadsThemBack)
 {
-    KORVAN_USE_STACK(m_stack);
     CustomerModel typed{.name = u"  Mario ROSSI "_s,
                         .phoneNumber = u" 333 1234567 "_s,
                         .email = u" Mario.Rossi@Example.IT "_s,
@@ -87,7 +86,6 @@ TEST_F(CustomerRepositoryOnStack, StoresTypedValuesNormalisedAndReadsThemBack)
 
 TEST_F(CustomerRepositoryOnStack, UpdateOverwritesTheRowAndRefusesACustomerWithoutId)
 {
-    KORVAN_USE_STACK(m_stack);
     const CustomerModel stored = add(u"anna bianchi"_s, u"3331"_s);
     const CustomerModel changed =
         copyWith(stored, &CustomerModel::alternativePhoneNumber, u" 3339 "_s, &CustomerModel::doNotDisturb, true);
@@ -103,7 +101,6 @@ TEST_F(CustomerRepositoryOnStack, UpdateOverwritesTheRowAndRefusesACustomerWitho
 
 TEST_F(CustomerRepositoryOnStack, ListsOnlyActiveCustomersFromAToZWithTheirFiles)
 {
-    KORVAN_USE_STACK(m_stack);
     const CustomerModel zeno = add(u"zeno"_s);
     add(u"bruno"_s);
     add(u"aldo"_s);
@@ -125,7 +122,6 @@ TEST_F(CustomerRepositoryOnStack, ListsOnlyActiveCustomersFromAToZWithTheirFiles
 
 TEST_F(CustomerRepositoryOnStack, SearchTakesReservedCharactersLiterallyAndFindsInactiveCustomers)
 {
-    KORVAN_USE_STACK(m_stack);
     add(u"rossi, mario"_s);
     add(u"s.r.l. verdi"_s);
     add(u"bar (centro)"_s);
@@ -155,7 +151,6 @@ TEST_F(CustomerRepositoryOnStack, SearchTakesReservedCharactersLiterallyAndFinds
 
 TEST_F(CustomerRepositoryOnStack, SearchAnswersAtMostTenAndNeverFails)
 {
-    KORVAN_USE_STACK(m_stack);
     for (int i = 0; i < 12; ++i)
         add(u"cliente %1"_s.arg(i));
     EXPECT_EQ(testing::runTask(m_customers->searchCustomers(m_mine.companyId, u"cliente"_s)).size(), 10u);
@@ -164,7 +159,6 @@ TEST_F(CustomerRepositoryOnStack, SearchAnswersAtMostTenAndNeverFails)
 
 TEST_F(CustomerRepositoryOnStack, AnotherCompanyNeitherSeesNorReachesMyCustomers)
 {
-    KORVAN_USE_STACK(m_stack);
     const CustomerModel mine = add(u"segreto"_s, u"3330000"_s);
     attachFile(mine, u"doc.pdf"_s);
 

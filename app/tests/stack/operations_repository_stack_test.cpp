@@ -104,7 +104,6 @@ protected:
 
 TEST_F(OperationsRepositoryOnStack, EachFilterNarrowsThePageAsItsRuleSays)
 {
-    KORVAN_USE_STACK(m_stack);
     saved(u"alfa"_s, {lineOf(OperationType::mnp), lineOf(OperationType::entertainment, u"Calcio Plus"_s)});
     saved(u"beta"_s, {lineOf(OperationType::al)}, false);
     saved(u"gamma"_s, {lineOf(OperationType::al)}, true, OperationStatus::success, true);
@@ -151,7 +150,6 @@ TEST_F(OperationsRepositoryOnStack, EachFilterNarrowsThePageAsItsRuleSays)
 
 TEST_F(OperationsRepositoryOnStack, AStoreIdThatIsNoUuidIsRefusedNotSent)
 {
-    KORVAN_USE_STACK(m_stack);
     saved(u"alfa"_s, {});
     for (const QString &crafted : {m_mine.storeId + u",id.not.is.null"_s, u"x"_s})
         EXPECT_TRUE(failureOf(m_repository->fetchPaginatedOperations(m_mine.companyId, 25, 1, crafted))
@@ -161,7 +159,6 @@ TEST_F(OperationsRepositoryOnStack, AStoreIdThatIsNoUuidIsRefusedNotSent)
 
 TEST_F(OperationsRepositoryOnStack, AnEndAtMidnightTakesTheWholeDayAndPagesCountExactly)
 {
-    KORVAN_USE_STACK(m_stack);
     const QString late = saved(u"tardi"_s, {}).id.value();
     createdAt(late, QDateTime(QDate(2026, 3, 10), QTime(18, 45)).toUTC().toString(Qt::ISODate));
     const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
@@ -185,7 +182,6 @@ TEST_F(OperationsRepositoryOnStack, AnEndAtMidnightTakesTheWholeDayAndPagesCount
 
 TEST_F(OperationsRepositoryOnStack, LinesAreUpsertedThenTheUnlistedOnesRemoved)
 {
-    KORVAN_USE_STACK(m_stack);
     QSignalSpy changes(m_repository.get(), &OperationsRepository::onOperationsChanged);
     OperationModel first = saved(u"righe"_s, {lineOf(OperationType::mnp, u"Telefonia"_s), lineOf(OperationType::al)});
     const QString id = first.id.value();
@@ -226,7 +222,6 @@ TEST_F(OperationsRepositoryOnStack, LinesAreUpsertedThenTheUnlistedOnesRemoved)
 
 TEST_F(OperationsRepositoryOnStack, AStoreLessOperationSavesWithANullStore)
 {
-    KORVAN_USE_STACK(m_stack);
     const OperationModel stored = saved(u"senza negozio"_s, {lineOf(OperationType::cb)}, false);
     EXPECT_EQ(stored.storeId, QString());
     const OperationModel reread = testing::runTask(m_repository->getOperationById(stored.id.value())).value();
@@ -236,7 +231,6 @@ TEST_F(OperationsRepositoryOnStack, AStoreLessOperationSavesWithANullStore)
 
 TEST_F(OperationsRepositoryOnStack, ExpiringOperationsComeSoonestFirstWithOnlyTheirExpiringLines)
 {
-    KORVAN_USE_STACK(m_stack);
     const QDateTime base(QDate(2027, 6, 1), QTime(0, 0));
     saved(u"tardi"_s, {lineOf(OperationType::energy, {}, base.addDays(60)), lineOf(OperationType::al)});
     saved(u"presto"_s, {lineOf(OperationType::fin, {}, base.addDays(90)), lineOf(OperationType::fin, {}, base)});
@@ -261,7 +255,6 @@ TEST_F(OperationsRepositoryOnStack, ExpiringOperationsComeSoonestFirstWithOnlyTh
 // bounds sent without their offset would count the wrong hour at each end of December.
 TEST_F(OperationsRepositoryOnStack, MonthlyCallBacksCountTheLocalMonthWhateverTheDatabaseZone)
 {
-    KORVAN_USE_STACK(m_stack);
     const QString databaseZone = testing::SuperuserSession(m_stack).query("show timezone").value(0).value(0);
     const QByteArray previousZone = qgetenv("TZ");
     qputenv("TZ", databaseZone == u"UTC"_s || databaseZone == u"Etc/UTC"_s ? "Europe/Rome" : "UTC");
@@ -297,7 +290,6 @@ TEST_F(OperationsRepositoryOnStack, MonthlyCallBacksCountTheLocalMonthWhateverTh
 
 TEST_F(OperationsRepositoryOnStack, AnotherShopNeitherReadsNorDeletesMyOperations)
 {
-    KORVAN_USE_STACK(m_stack);
     const QString id = saved(u"mia"_s, {lineOf(OperationType::mnp)}).id.value();
     OperationsRepository theirs(m_theirClient);
     EXPECT_FALSE(testing::runTask(theirs.getOperationById(id)));

@@ -54,7 +54,6 @@ protected:
 
 TEST_F(OperationsTablesOnStack, StoresDefaultsKeepsItsTimesAndEmbedsItsRelations)
 {
-    KORVAN_USE_STACK(m_stack);
     const QJsonObject stored =
         insert(m_client, u"operations"_s, operation({{u"created_at"_s, u"2000-01-01T00:00:00Z"_s}}));
     EXPECT_EQ(stored.value(u"status"_s), u"draft"_s);
@@ -99,7 +98,6 @@ TEST_F(OperationsTablesOnStack, StoresDefaultsKeepsItsTimesAndEmbedsItsRelations
 
 TEST_F(OperationsTablesOnStack, RefusesUnknownStatusesAndQuantitiesBelowOne)
 {
-    KORVAN_USE_STACK(m_stack);
     EXPECT_FALSE(failureOf([&] {
                      insert(m_client, u"operations"_s, operation({{u"status"_s, u"lost"_s}}));
                  }).isEmpty());
@@ -117,7 +115,6 @@ TEST_F(OperationsTablesOnStack, RefusesUnknownStatusesAndQuantitiesBelowOne)
 
 TEST_F(OperationsTablesOnStack, DeletingAnOperationTakesItsLinesAndKeepsItsFiles)
 {
-    KORVAN_USE_STACK(m_stack);
     const QString id = myOperation();
     insert(m_client, u"operation_details"_s, line(id));
     insert(m_client, u"operation_details"_s, line(id));
@@ -140,7 +137,6 @@ TEST_F(OperationsTablesOnStack, DeletingAnOperationTakesItsLinesAndKeepsItsFiles
 
 TEST_F(OperationsTablesOnStack, SignedOutCallersBroadcastOnlyOnFinancingSessionTopics)
 {
-    KORVAN_USE_STACK(m_stack);
     const QString session = newId();
     const std::pair<QString, bool> topics[] = {
         {u"financing_"_s + session, true},

@@ -185,7 +185,7 @@ TEST_F(ProvidersOnStack, ProviderReadsAreIsolatedByTheAccessRulesWithoutACompany
     EXPECT_EQ(namesOf(testing::runTask(m_repository->getProvidersByStore(first.storeId))), QStringList{});
     EXPECT_EQ(testing::runTask(m_repository->getProviderStoreIds(*mine.id)), QStringList{});
     // Asked with no company filter at all, the backend still hands out none of the first company's rows.
-    for (const QString table : {u"providers"_s, u"provider_locations"_s, u"providers_in_stores"_s}) {
+    for (const QString &table : {u"providers"_s, u"provider_locations"_s, u"providers_in_stores"_s}) {
         const supabase::QueryResult rows = testing::runTask(m_client->from(table).select().execute());
         EXPECT_EQ(rows.data.toArray().size(), 0) << table.toStdString();
     }

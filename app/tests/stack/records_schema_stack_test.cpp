@@ -237,8 +237,8 @@ TEST_P(RecordAgainstSchema, ReadsWhatEachSelectReturnsAndWritesColumnsThatTakeIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RecordAgainstSchema, ::testing::ValuesIn(recordCases()),
-                         [](const ::testing::TestParamInfo<RecordCase> &info) {
-                             return info.param.record.toStdString();
+                         [](const ::testing::TestParamInfo<RecordCase> &testCase) {
+                             return testCase.param.record.toStdString();
                          });
 
 } // namespace

@@ -277,7 +277,7 @@ TEST_P(ShellFlowTheme, PagesBuiltAfterSignInAndSignOutTakeTheThemesColours)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ShellFlowTheme, ::testing::Values(AppThemeMode::light, AppThemeMode::dark),
-                         [](const auto &info) { return info.param == AppThemeMode::dark ? "Dark" : "Light"; });
+                         [](const auto &testCase) { return testCase.param == AppThemeMode::dark ? "Dark" : "Light"; });
 
 TEST_F(ShellFlow, ALocationAskedBeforeSignInOpensOnceAfterIt)
 {
@@ -399,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"WrongPassword", false, u"<existing>"_s, u"sbagliata-1"_s, u"Email o password non corretti."_s},
         BadInput{"DuplicateSignUp", true, u"<existing>"_s, u"korvan-test-1"_s,
                  u"Esiste già un account con questa email."_s}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ShellFlow, TheRecoveryLinkOpensSetPasswordAndTheNewPasswordSignsIn)
 {
@@ -728,8 +728,8 @@ TEST_P(ShellFlowRefusedSession, SignsOutHereAndShowsSignInInsteadOfTheConnection
 INSTANTIATE_TEST_SUITE_P(Refusals, ShellFlowRefusedSession,
                          ::testing::Values(Refusal::signedWithAnotherKey, Refusal::unknownRefreshToken,
                                            Refusal::revokedSession, Refusal::userGone),
-                         [](const auto &info) {
-                             switch (info.param) {
+                         [](const auto &testCase) {
+                             switch (testCase.param) {
                              case Refusal::signedWithAnotherKey:
                                  return "SignedWithAnotherKey";
                              case Refusal::unknownRefreshToken:

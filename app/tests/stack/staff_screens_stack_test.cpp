@@ -4,6 +4,7 @@
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
@@ -151,6 +152,27 @@ TEST_F(StaffScreensOnStack, AnAdminSeesEveryMemberWithTheMenuAndTheAddButton)
     // The way back.
     named<QToolButton>(screen, u"pageBackButton"_s)->click();
     EXPECT_EQ(m_wentBack, 1);
+}
+
+TEST_F(StaffScreensOnStack, TheFormShowsASpinnerWhileTheStoresLoadAndTheirChipsAfter)
+{
+    StaffScreen &screen = openScreen();
+    EXPECT_EQ(screen.addButton()->text(), u"Aggiungi"_s);
+    EXPECT_FALSE(screen.addButton()->icon().isNull());
+
+    (void)m_stores->loadStores();
+    ASSERT_EQ(m_stores->state().status, StoreStatus::loading);
+    StaffFormDialog form(m_staff, m_stores, m_session, std::nullopt, &screen);
+    form.show();
+    const auto spinner = [&] { return form.findChild<ProgressSpinner *>(u"staffFormStoresLoading"_s); };
+    ASSERT_NE(spinner(), nullptr);
+    EXPECT_TRUE(spinner()->isVisible());
+    EXPECT_TRUE(form.storeChips().empty());
+
+    ASSERT_TRUE(testing::waitUntil([&] { return m_stores->state().status == StoreStatus::success; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return spinner() == nullptr || spinner()->isHidden(); }));
+    EXPECT_EQ(form.storeChips().size(), m_stores->state().stores.size());
+    EXPECT_FALSE(form.storeChips().empty());
 }
 
 TEST_F(StaffScreensOnStack, AUserOnlyReadsTheList)

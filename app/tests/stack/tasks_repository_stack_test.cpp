@@ -140,8 +140,9 @@ TEST_F(TasksOnStack, TaskCallsRefuseWithTheirOwnStatesAndTheirHelpersAreNotCalla
                                                    QJsonDocument(c.arguments).toJson(QJsonDocument::Compact));
         EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
         EXPECT_EQ(reply.object()["code"].toString(), c.code) << reply.body.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(reply.object()["message"].toString(), c.message);
+        }
     }
     EXPECT_EQ(count("tasks", m_mine.companyId), 0);
     EXPECT_EQ(count("tasks", m_theirs.companyId), 0);

@@ -1,5 +1,6 @@
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/ui/attachment_viewer_screen.h"
 #include "features/attachments/ui/quick_rename_dialog.h"
@@ -7,6 +8,7 @@
 #include "features/attachments/ui/thumbnail_cache.h"
 #include "holder_test_support.h"
 #include "modal_script.h"
+#include "pending_answer.h"
 
 #include "encoded_images.h"
 #include <QBuffer>
@@ -60,6 +62,8 @@ protected:
             },
             .rotate = [this](AttachmentModel file, int turns) -> QCoro::Task<AttachmentModel> {
                 m_turns.push_back(turns);
+                if (m_rotationHeld)
+                    co_await m_rotationHeld->next();
                 file.storagePath = u"c1/ticket/t1/2_ruotata.jpg"_s;
                 file.localBytes = encodedImage({30, 60}, Qt::darkGreen);
                 co_return file;
@@ -91,6 +95,8 @@ protected:
     bool m_cropsFail = false;
     QStringList m_downloads;
     std::vector<int> m_turns;
+    // When set, storing a rotation waits until the test answers.
+    testing::PendingAnswers<bool> *m_rotationHeld = nullptr;
     std::vector<std::pair<QString, QString>> m_renamed;
     QStringList m_deleted;
     std::vector<AttachmentViewMode> m_modes;
@@ -138,6 +144,30 @@ TEST_F(ViewerTest, RotatingShowsSaveUntilAFullTurnAndStoresTheTurnedCopy)
     EXPECT_FALSE(screen->isShowingCrop());
     EXPECT_FALSE(save->isVisible());
     EXPECT_EQ(SnackBar::current(screen)->text(), u"Rotazione salvata! Il server aggiornerà ritaglio e anteprima."_s);
+}
+
+TEST_F(ViewerTest, SaveTurnsIntoASpinnerWhileTheRotationIsStored)
+{
+    testing::PendingAnswers<bool> stored;
+    m_rotationHeld = &stored;
+    AttachmentViewerScreen *screen = viewer({storedPhoto(u"scontrino"_s)}, 0);
+    ASSERT_TRUE(settle([&] { return !screen->isLoading(); }));
+    QToolButton *save = screen->button(u"viewerSaveRotation"_s);
+    QTest::mouseClick(screen->button(u"viewerRotate"_s), Qt::LeftButton);
+    EXPECT_EQ(save->text(), u"Salva"_s);
+    EXPECT_EQ(save->findChild<ProgressSpinner *>(), nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(stored.asked(), 1);
+    auto *spinner = save->findChild<ProgressSpinner *>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(save->text().isEmpty());
+    EXPECT_FALSE(save->isEnabled());
+    stored.resolve(0, true);
+    ASSERT_TRUE(settle([&] { return !m_updated.isEmpty(); }));
+    EXPECT_FALSE(save->isVisible());
+    EXPECT_FALSE(spinner->isVisible());
+    m_rotationHeld = nullptr;
 }
 
 TEST_F(ViewerTest, RenameTakesTheTrimmedNameAndABlankOneChangesNothing)
@@ -213,6 +243,16 @@ TEST_F(ViewerTest, AFileWithoutBytesOrPathSaysSo)
 }
 
 // ---- One stored file --------------------------------------------------------------------------
+
+TEST_F(ViewerTest, APhotoWithAPreviewIsShownWhole)
+{
+    AttachmentModel photo = storedPhoto(u"foto"_s);
+    photo.croppedStoragePath.reset();
+    photo.thumbnailPath = *photo.storagePath + u".preview.jpg"_s;
+    AttachmentViewerScreen *screen = viewer({photo}, 0);
+    ASSERT_TRUE(settle([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(m_downloads, QStringList{*photo.storagePath}) << "the preview is for the tiles only";
+}
 
 TEST(SingleFileViewers, ShowTheStoredFileOrTheirItalianFailure)
 {

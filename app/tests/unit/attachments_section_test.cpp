@@ -1,6 +1,7 @@
 #include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/theme/korvan_theme.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/data/attachments_repository.h"
@@ -14,6 +15,7 @@
 #include "features/attachments/ui/thumbnail_loader.h"
 #include "holder_test_support.h"
 #include "modal_script.h"
+#include "pending_answer.h"
 
 #include "encoded_images.h"
 #include <supabase/client.h>
@@ -268,6 +270,48 @@ TEST_F(SectionTest, AFailedUploadOffersNoDeletionOfTheOriginals)
 }
 
 // ---- The card -----------------------------------------------------------------------------------
+
+TEST_F(SectionTest, TheLoadingBoxAndAWaitingThumbnailTurnASpinner)
+{
+    testing::PendingAnswers<QByteArray> thumbnails;
+    m_services.download = [&thumbnails](QString, Bucket) { return thumbnails.next(); };
+    const std::shared_ptr<AttachmentsBloc> bloc = holder(u"t1"_s);
+    SharedAttachmentsSection *section = card(bloc);
+    auto *box = section->findChild<QWidget *>(u"loadingBox"_s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    auto *boxSpinner = box->findChild<ProgressSpinner *>();
+    ASSERT_NE(boxSpinner, nullptr);
+    EXPECT_TRUE(boxSpinner->isSpinning());
+    const QList<QLabel *> lines = box->findChildren<QLabel *>();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0]->text(), u"Caricamento allegati in corso..."_s);
+    EXPECT_EQ(lines[1]->text(), u"Sincronizzazione documenti in archivio"_s);
+    EXPECT_LT(lines[1]->fontMetrics().height(), lines[0]->fontMetrics().height()) << "the second line is smaller";
+
+    const AttachmentModel stored{.id = u"a1"_s,
+                                 .name = u"scontrino"_s,
+                                 .extension = u"pdf"_s,
+                                 .storagePath = u"c1/ticket/t1/a1.pdf"_s,
+                                 .thumbnailPath = u"c1/ticket/t1/a1_thumb.jpg"_s};
+    bloc->add(RemoteAttachmentsUpdatedEvent{.files = {stored}});
+    ASSERT_EQ(section->grid()->tiles().size(), 1u);
+    AttachmentTile *tile = section->grid()->tiles()[0];
+    ASSERT_TRUE(settle([&thumbnails] { return thumbnails.asked() > 0; }));
+    EXPECT_FALSE(box->isVisible());
+    ASSERT_NE(tile->spinner(), nullptr);
+    EXPECT_TRUE(tile->spinner()->isVisible()) << "the tile turns a spinner while its picture loads";
+    // Every place the picture is looked for answers with nothing, until the tile settles on its icon.
+    for (int answer = 0; answer < 4 && tile->isLoading(); ++answer) {
+        if (!settle([&] { return thumbnails.asked() > answer || !tile->isLoading(); }))
+            break;
+        if (thumbnails.asked() > answer)
+            thumbnails.resolve(answer, QByteArray());
+        testing::letAnswersArrive();
+    }
+    ASSERT_FALSE(tile->isLoading());
+    EXPECT_FALSE(tile->spinner()->isVisible());
+}
 
 TEST_F(SectionTest, ShowsTheEmptyBoxThenTheGridAndOnlyTheControlsTheSelectionAllows)
 {
@@ -564,6 +608,36 @@ TEST(ThumbnailLoading, FallsBackFromAFailingThumbnailToTheFileAndMakesEachKeyOnc
     const AttachmentModel gone{
         .id = u"a3"_s, .name = u"perso"_s, .extension = u"jpg"_s, .storagePath = u"rotto/perso.jpg"_s};
     EXPECT_EQ(load(gone), std::nullopt);
+}
+
+TEST(AttachmentTileTest, ATileShowsTheStoredPreviewAndFetchesNothingElse)
+{
+    QStringList asked;
+    AttachmentServices services{
+        .download = [&](QString path, Bucket) -> QCoro::Task<QByteArray> {
+            asked << path;
+            co_return encodedImage({320, 240}, path.endsWith(u".preview.jpg"_s) ? Qt::blue : Qt::red, "JPEG");
+        },
+        .thumbnails = std::make_shared<ThumbnailCache>(),
+    };
+    QWidget window;
+    applyKorvanTheme(window, korvanLightTheme());
+    auto *tile = new AttachmentTile(services, &window);
+    tile->setGeometry(0, 0, 150, 187);
+    tile->setAttachment({.id = u"a1"_s,
+                         .name = u"foto"_s,
+                         .extension = u"jpg"_s,
+                         .storagePath = u"c1/ticket/t1/1_foto.jpg"_s,
+                         .thumbnailPath = u"c1/ticket/t1/1_foto.jpg.preview.jpg"_s},
+                        false);
+    window.show();
+    ASSERT_TRUE(settle([&] { return !tile->isLoading(); }));
+    ASSERT_TRUE(tile->hasPicture());
+    const QImage shown = tile->grab().toImage();
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 3);
+    EXPECT_GT(middle.blue(), 200) << middle.name().toStdString();
+    EXPECT_LT(middle.red(), 60) << middle.name().toStdString();
+    EXPECT_EQ(asked, QStringList{u"c1/ticket/t1/1_foto.jpg.preview.jpg"_s}) << "the photo itself is not fetched";
 }
 
 } // namespace

@@ -195,7 +195,7 @@ TEST(DocumentSequenceRow, ReadsAWholeNextNumberAndAMissingPrefixAsEmpty)
     EXPECT_EQ(readRecord<DocumentSequence>(stored), (DocumentSequence{u"ticket"_s, 41, QString()}));
     EXPECT_EQ(writeRecord(DocumentSequence{u"ticket"_s, 3000000000, u"TCK"_s}),
               (QJsonObject{{"doc_type", "ticket"}, {"next_value", 3000000000LL}, {"prefix", "TCK"}}));
-    for (const QJsonValue bad : {QJsonValue(1.5), QJsonValue(u"41"_s), QJsonValue()}) {
+    for (const QJsonValue &bad : {QJsonValue(1.5), QJsonValue(u"41"_s), QJsonValue()}) {
         QJsonObject row = stored;
         row["next_value"] = bad;
         EXPECT_THROW((void)readRecord<DocumentSequence>(row), RecordFormatError)

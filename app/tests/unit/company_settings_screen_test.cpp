@@ -1,5 +1,8 @@
 #include "core/data/app_exception.h"
+#include "core/data/repository_failure.h"
 #include "core/time/manual_clock.h"
+#include "core/widgets/eliding_line_edit.h"
+#include "core/widgets/korvan_drop_down_field.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/company/blocs/company_settings_cubit.h"
@@ -160,13 +163,14 @@ TEST_F(CompanySettingsScreenFixture, EmptyNameIsRefusedAndARefusedSaveIsShownKee
     EXPECT_EQ(field("nameField")->errorText(), u"Campo obbligatorio"_s);
     EXPECT_TRUE(sent.empty());
 
+    // The repository's refusal reads as its sentence alone.
     refusal = std::make_exception_ptr(
-        AppException(u"Solo il titolare, un amministratore o un manager dell'azienda può modificarne i dati."_s));
+        FailureSentence(u"Solo il titolare, un amministratore o un manager dell'azienda può modificarne i dati."_s));
     retype(field("nameField"), u"Rossi Srl"_s);
     screen->saveButton()->click();
     ASSERT_TRUE(settle([&] { return !snackText(screen).isEmpty(); }));
     EXPECT_EQ(snackText(screen),
-              u"Exception: Solo il titolare, un amministratore o un manager dell'azienda può modificarne i dati."_s);
+              u"Solo il titolare, un amministratore o un manager dell'azienda può modificarne i dati."_s);
     EXPECT_EQ(field("nameField")->text(), u"Rossi Srl"_s);
     EXPECT_EQ(session->name, u"Telefonia Rossi"_s);
     EXPECT_TRUE(screen->saveButton()->isEnabled());
@@ -186,6 +190,56 @@ TEST_F(CompanySettingsScreenFixture, FixedLabelFormatsSetTheirSizesAndTheOthersK
     EXPECT_EQ(company.labelFormat, LabelFormat::none);
     EXPECT_EQ(company.labelWidth, 62);
     EXPECT_EQ(company.labelHeight, 29);
+}
+
+TEST_F(CompanySettingsScreenFixture, TheLabelFormatIsALabelledDropDown)
+{
+    open();
+    auto *dropDown = screen->findChild<KorvanDropDownField *>(u"labelFormatField"_s);
+    ASSERT_NE(dropDown, nullptr);
+    EXPECT_EQ(dropDown->label(), u"Formato Stampa Etichetta"_s);
+    EXPECT_EQ(dropDown->box(), screen->labelFormatBox());
+}
+
+// In the narrowest window the rows keep their three fields side by side; a value wider than its field is
+// cut short with the whole value in its tooltip, one that fits is shown whole, and no field passes the page.
+TEST_F(CompanySettingsScreenFixture, AtTheNarrowestWidthTheRowsKeepTheirFieldsAndEveryValueReads)
+{
+    session->zipCode = u"20121"_s;
+    session->fiscalCode = u"RSSMRA80A01F205XQ"_s;
+    open();
+    window.resize(360, 700);
+    screen->resize(window.size());
+    QCoreApplication::processEvents();
+    for (const char *name :
+         {"vatIdField", "fiscalCodeField", "sdiField", "cityField", "provinceField", "zipCodeField"}) {
+        SCOPED_TRACE(name);
+        KorvanTextField *shown = field(name);
+        const QRect place(shown->mapTo(screen, QPoint(0, 0)), shown->size());
+        EXPECT_LE(place.right(), screen->width());
+        auto *line = qobject_cast<ElidingLineEdit *>(shown->editor());
+        ASSERT_NE(line, nullptr);
+        const bool fits = line->fontMetrics().horizontalAdvance(line->text()) <= line->width();
+        EXPECT_TRUE(fits || (line->isElided() && line->toolTip() == line->text()));
+    }
+    // Side by side: the rows keep their fields on one line, boxes aligned at the bottom.
+    const auto bottom = [&](const char *name) {
+        return field(name)->mapTo(screen, QPoint(0, field(name)->height())).y();
+    };
+    EXPECT_EQ(bottom("vatIdField"), bottom("sdiField"));
+    EXPECT_EQ(bottom("cityField"), bottom("zipCodeField"));
+    auto *fiscalCode = qobject_cast<ElidingLineEdit *>(field("fiscalCodeField")->editor());
+    EXPECT_TRUE(fiscalCode->isElided());
+    EXPECT_EQ(fiscalCode->toolTip(), u"RSSMRA80A01F205XQ"_s);
+
+    // Focused, the whole value is edited; wide again, nothing is cut.
+    fiscalCode->setFocus();
+    window.activateWindow();
+    window.resize(900, 700);
+    screen->resize(window.size());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fiscalCode->isElided());
+    EXPECT_TRUE(fiscalCode->toolTip().isEmpty());
 }
 
 TEST_F(CompanySettingsScreenFixture, PickedLogoIsUploadedAndShownFromItsPublicLink)

@@ -3,6 +3,7 @@
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
 #include "core/widgets/shared_forms/customer_section/quick_customer_dialog.h"
 #include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
@@ -15,6 +16,7 @@
 #include "features/customers/ui/customers_list_screen.h"
 
 #include "holder_test_support.h"
+#include "pending_answer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,11 +45,15 @@ public:
     QCoro::Task<std::vector<CustomerModel>> getCustomers(QString companyId) override
     {
         loads.append(companyId);
+        if (held)
+            co_await held->next();
         co_return std::vector<CustomerModel>(rows);
     }
     QCoro::Task<std::vector<CustomerModel>> searchCustomers(QString companyId, QString query) override
     {
         searches.append(query);
+        if (held)
+            co_await held->next();
         std::vector<CustomerModel> found;
         for (const CustomerModel &row : rows)
             if (row.companyId == companyId && row.name.contains(query, Qt::CaseInsensitive))
@@ -63,6 +69,8 @@ public:
     }
     QCoro::Task<CustomerModel> insertCustomer(CustomerModel customer) override
     {
+        if (held)
+            co_await held->next();
         if (!failure.isEmpty())
             throw AppException(failure);
         inserted.push_back(customer);
@@ -79,6 +87,8 @@ public:
     }
 
     std::vector<CustomerModel> rows;
+    // When set, every read and insert waits until the test gives its answer.
+    testing::PendingAnswers<bool> *held = nullptr;
     QStringList loads;
     QStringList searches;
     std::vector<CustomerModel> inserted;
@@ -350,8 +360,9 @@ TEST_F(CustomerSectionTest, ThePickerSearchesOncePerBurstAndATapChoosesTheCustom
     SharedCustomerSection *host = section();
     EXPECT_EQ(host->selectedLabel()->text(), u"Seleziona Cliente *"_s);
     EXPECT_TRUE(host->contactBox()->isHidden());
+    QCoro::waitFor(m_list->loadCustomers());
     PickerDialog *picker = host->openPicker();
-    ASSERT_TRUE(testing::settle([picker] { return picker->list()->model()->rowCount() == 2; }));
+    EXPECT_EQ(picker->list()->model()->rowCount(), 2) << "the picker shows the list as it stands";
     QTest::keyClicks(picker->searchField(), u"brun"_s);
     m_clock->advance(299ms);
     EXPECT_TRUE(m_repository->searches.isEmpty());
@@ -364,6 +375,62 @@ TEST_F(CustomerSectionTest, ThePickerSearchesOncePerBurstAndATapChoosesTheCustom
     QTest::keyClick(picker->searchField(), Qt::Key_Return);
     ASSERT_EQ(m_chosen.size(), 1u);
     EXPECT_EQ(m_chosen[0].id, u"2"_s);
+}
+
+TEST_F(CustomerSectionTest, ThePickerFollowsTheSharedListAndKeepsEarlierResultsWhileASearchRuns)
+{
+    testing::PendingAnswers<bool> answers;
+    m_repository->held = &answers;
+    SharedCustomerSection *host = section();
+    PickerDialog *picker = host->openPicker();
+    EXPECT_EQ(answers.asked(), 0) << "opening the picker loads nothing";
+    EXPECT_EQ(picker->actionButton()->text(), u"Crea Nuovo Cliente"_s);
+    EXPECT_LT(picker->actionButton()->y(), picker->list()->y()) << "the creation comes before the list";
+
+    QCoro::connect(m_list->loadCustomers(), picker, [] {});
+    EXPECT_FALSE(picker->spinner()->isHidden()) << "a load shows the spinner, not a line of text";
+    EXPECT_TRUE(picker->list()->isHidden());
+    EXPECT_TRUE(picker->statusLabel()->isHidden());
+    answers.resolve(0, true);
+    ASSERT_TRUE(testing::settle([picker] { return picker->list()->model()->rowCount() == 2; }));
+    EXPECT_TRUE(picker->spinner()->isHidden());
+    EXPECT_FALSE(picker->list()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull())
+        << "each row has its initial's avatar";
+
+    QTest::keyClicks(picker->searchField(), u"brun"_s);
+    m_clock->advance(300ms);
+    ASSERT_TRUE(testing::settle([&answers] { return answers.asked() == 2; }));
+    EXPECT_TRUE(picker->spinner()->isHidden()) << "a search runs without the spinner";
+    EXPECT_EQ(picker->list()->model()->rowCount(), 2) << "the earlier list stays while the search runs";
+    answers.resolve(1, true);
+    ASSERT_TRUE(testing::settle([picker] { return picker->list()->model()->rowCount() == 1; }));
+
+    // Opened again, the picker shows the earlier results at once and asks for nothing.
+    picker->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(host->picker(), nullptr);
+    picker = host->openPicker();
+    EXPECT_EQ(picker->list()->model()->rowCount(), 1);
+    EXPECT_EQ(picker->list()->model()->index(0, 0).data().toString(), u"Bruno"_s);
+    EXPECT_EQ(answers.asked(), 2);
+}
+
+TEST_F(CustomerSectionTest, SaveAndUseShowsASpinnerWhileTheCustomerIsStored)
+{
+    testing::PendingAnswers<bool> answers;
+    m_repository->held = &answers;
+    SharedCustomerSection *host = section();
+    QuickCustomerDialog *quick = host->openQuickDialog(u"Carla"_s);
+    QTest::mouseClick(quick->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(testing::settle([&answers] { return answers.asked() == 1; }));
+    auto *spinner = quick->saveButton()->findChild<ProgressSpinner *>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_TRUE(quick->saveButton()->text().isEmpty());
+    EXPECT_FALSE(quick->saveButton()->isEnabled());
+    answers.resolve(0, true);
+    ASSERT_TRUE(testing::settle([this] { return !m_chosen.empty(); }));
+    EXPECT_EQ(m_chosen[0].name, u"Carla"_s);
 }
 
 TEST_F(CustomerSectionTest, QuickCreationStartsFromTheSearchAndChoosesTheStoredCustomer)
@@ -548,7 +615,8 @@ TEST_F(CustomerScreensTest, TheRegisterListsSearchesAndTellsAnEmptyList)
     QTest::keyClicks(page.searchField(), u"zz"_s);
     clock->advance(300ms);
     ASSERT_TRUE(testing::settle([&page] { return page.list()->isHidden(); }));
-    EXPECT_FALSE(page.emptyLabel()->isHidden());
+    EXPECT_FALSE(page.emptyNotice()->isHidden());
+    EXPECT_TRUE(page.loadingIndicator()->isHidden());
     EXPECT_EQ(page.emptyLabel()->text(), u"Nessun cliente in lista"_s);
     EXPECT_EQ(m_repository->searches, QStringList{u"zz"_s});
 }
@@ -596,12 +664,9 @@ TEST_F(CustomerRegisterTest, ARowOpensTheCustomerAndItsEditButtonOrF2EditsIt)
     const QRect edit = CustomerRowDelegate::editButtonRect(second, list);
     EXPECT_TRUE(second.contains(edit)) << "the button sits inside its row";
     EXPECT_LE(second.right(), list->viewport()->width()) << "a long name is cut, the button stays in view";
-    // A double click as the system delivers it: the first click, then the second as a double click.
     const QPoint onName(second.left() + 20, second.center().y());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onName);
-    EXPECT_TRUE(m_opened.isEmpty()) << "one click only picks the row";
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onName);
-    EXPECT_EQ(m_opened, QStringList{m_repository->rows[1].name});
+    EXPECT_EQ(m_opened, QStringList{m_repository->rows[1].name}) << "one click opens the customer";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, edit.center());
     EXPECT_EQ(m_edited, QStringList{m_repository->rows[1].name});
     EXPECT_EQ(m_opened.size(), 1) << "the button's click does not open the row";
@@ -617,6 +682,33 @@ TEST_F(CustomerRegisterTest, ARowOpensTheCustomerAndItsEditButtonOrF2EditsIt)
     EXPECT_EQ(m_opened, (QStringList{m_repository->rows[1].name, u"Anna"_s}));
     QTest::keyClick(list, Qt::Key_F2);
     EXPECT_EQ(m_edited, (QStringList{m_repository->rows[1].name, u"Anna"_s}));
+}
+
+TEST_F(CustomerRegisterTest, AFirstLoadShowsTheSpinnerUntilTheRowsArrive)
+{
+    testing::PendingAnswers<bool> answers;
+    m_repository->held = &answers;
+    m_repository->rows = {customer("1", "Anna")};
+    auto holder = std::make_shared<CustomersListCubit>(
+        m_repository, [] { return std::optional(kCompany); }, std::make_shared<ManualClock>());
+    CustomersListScreen page(holder, true, {}, &m_host);
+    EXPECT_EQ(page.newButton()->text(), u"NUOVO"_s);
+    EXPECT_FALSE(page.newButton()->icon().isNull());
+    ASSERT_EQ(answers.asked(), 1);
+    EXPECT_FALSE(page.loadingIndicator()->isHidden());
+    EXPECT_TRUE(page.emptyNotice()->isHidden()) << "no \"empty\" notice while the first rows load";
+    EXPECT_TRUE(page.list()->isHidden());
+    answers.resolve(0, true);
+    ASSERT_TRUE(testing::settle([&page] { return page.list()->model()->rowCount() == 1; }));
+    EXPECT_TRUE(page.loadingIndicator()->isHidden());
+    EXPECT_FALSE(page.list()->isHidden());
+
+    // A reload keeps the rows on screen instead of the spinner.
+    QCoro::connect(holder->loadCustomers(), &page, [] {});
+    EXPECT_TRUE(page.loadingIndicator()->isHidden());
+    EXPECT_FALSE(page.list()->isHidden());
+    answers.resolve(1, true);
+    testing::letAnswersArrive();
 }
 
 TEST_F(CustomerRegisterTest, TenThousandCustomersAreListedWithoutAWidgetEach)

@@ -64,9 +64,9 @@ protected:
     {
         DashboardTargetSources sources{
             .targetForMonth =
-                [this](QDateTime month, QString storeId) {
+                [this](QDateTime month, QString askedStore) {
                     m_months.push_back(month);
-                    m_stores.push_back(storeId);
+                    m_stores.push_back(askedStore);
                     return m_targets.next();
                 },
             .progressOf = [this](TargetModel, QDateTime) { return m_progress.next(); },

@@ -52,8 +52,9 @@ TEST(DeepLinkInboxTest, HandsOnlyAnOrderFormLinkWithARecordIdToTheRouter)
         QSignalSpy pages(&inbox, &DeepLinkInbox::pageLinkArrived);
         inbox.receive(c.link);
         ASSERT_EQ(pages.size(), c.location ? 1 : 0) << c.link.toStdString();
-        if (c.location)
+        if (c.location) {
             EXPECT_EQ(pages.first().first().toString(), *c.location);
+        }
         EXPECT_FALSE(inbox.hasPasswordFragment());
     }
 }

@@ -79,11 +79,11 @@ protected:
                 customers.push_back(customer);
                 co_return;
             },
-            .logStep = [this](QString companyId, QString message, QString ticketId,
+            .logStep = [this](QString company, QString message, QString ticketId,
                               std::optional<QString> staffId) -> QCoro::Task<> {
                 if (timelineFailure)
                     throw std::runtime_error("timeline offline");
-                steps.push_back({companyId, message, ticketId, staffId});
+                steps.push_back({company, message, ticketId, staffId});
                 co_return;
             },
             .companyId = [this] { return companyId; },

@@ -75,8 +75,9 @@ TEST(FeatureModulesTest, RouteNamesAndPathsAreEachTakenOnceAndEntriesWithAPageUs
     for (const QString &name : {u"login"_s, u"set-password"_s, u"onboarding"_s, u"home"_s})
         EXPECT_TRUE(names.contains(name)) << name.toStdString();
     for (const MenuEntry &entry : moduleMenuEntries(featureModules())) {
-        if (pathOfName.contains(entry.routeName))
+        if (pathOfName.contains(entry.routeName)) {
             EXPECT_EQ(pathOfName.value(entry.routeName), entry.path) << entry.routeName.toStdString();
+        }
     }
 }
 

@@ -147,6 +147,13 @@ TEST_F(HomeScreenTest, QuickActionsComeInOrderAndEachAsksForItsEditor)
         labels << button->text();
     EXPECT_EQ(labels,
               (QStringList{u"Operazione"_s, u"Nuova assistenza"_s, u"Ordine Cliente"_s, u"Nota"_s, u"Attività"_s}));
+    // Repair tools, a cart with a plus, a note with a plus and a ticked task: each names what it starts.
+    const std::vector<KorvanIcon> glyphs{KorvanIcon::add, KorvanIcon::build, KorvanIcon::addShoppingCart,
+                                         KorvanIcon::noteAdd, KorvanIcon::taskAlt};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(buttons[i]->glyph(), glyphs[i]) << labels[i].toStdString();
+        EXPECT_FALSE(buttons[i]->icon().isNull()) << labels[i].toStdString();
+    }
     for (int i = 0; i < 4; ++i)
         buttons[i]->click();
     EXPECT_EQ(asked,

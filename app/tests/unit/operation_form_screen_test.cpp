@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -285,6 +287,34 @@ TEST_F(OperationFormScreenTest, CardsFollowTheWidth)
         screen->resize(c.width, 800);
         EXPECT_EQ(screen->cardOrder(), c.order) << c.width;
     }
+}
+
+// In a 360-pixel window the editor, with a line in its section, fits the width: nothing scrolls sideways and no
+// widget of the page passes its right edge.
+TEST_F(OperationFormScreenTest, ANarrowWindowNeverScrollsSideways)
+{
+    open(std::nullopt, 360);
+    OperationDetailModel energy;
+    energy.type = OperationType::energy;
+    energy.subType = u"Luce e Gas"_s;
+    energy.description = u"Offerta casa luce e gas a prezzo bloccato per ventiquattro mesi"_s;
+    energy.expirationDate = QDateTime(QDate(2026, 9, 3), QTime(0, 0));
+    lines->addOperationDetail(energy);
+    QCoreApplication::processEvents();
+    for (QScrollArea *area : screen->findChildren<QScrollArea *>()) {
+        if (area->isVisible()) {
+            EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << area->objectName().toStdString();
+        }
+    }
+    QStringList past;
+    for (QWidget *widget : screen->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || qobject_cast<QScrollArea *>(widget->parentWidget()))
+            continue;
+        const int right = widget->mapTo(screen.get(), QPoint(widget->width(), 0)).x();
+        if (right > screen->width())
+            past.append(QString::fromLatin1(widget->metaObject()->className()) + u" "_s + widget->objectName());
+    }
+    EXPECT_TRUE(past.isEmpty()) << past.join(u", "_s).toStdString();
 }
 
 TEST_F(OperationFormScreenTest, LinesAddedInTheSectionReachTheOperation)

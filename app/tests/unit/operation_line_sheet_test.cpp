@@ -181,6 +181,67 @@ TEST_F(OperationLineSheetTest, TheProviderPickerListsOnlyWhoServesTheType)
     sheet->reject();
 }
 
+// The picker opened while the store's providers are still loading shows a spinner, then the rows once they come.
+TEST_F(OperationLineSheetTest, TheProviderPickerFollowsTheProvidersAsTheyLoad)
+{
+    OperationDetailSheet *sheet = openSheet();
+    (void)providers->loadProviders(u"s2"_s);
+    ASSERT_EQ(providers->state().status, ProviderListStatus::loading);
+    QDialog *picker = sheet->openProviderPicker();
+    const auto rows = [&picker] {
+        QStringList ids;
+        for (QPushButton *row : picker->findChildren<QPushButton *>())
+            if (row->property("providerId").isValid() && row->isVisibleTo(picker))
+                ids.append(row->property("providerId").toString());
+        return ids;
+    };
+    const auto loadingShown = [&picker] {
+        QWidget *loading = picker->findChild<QWidget *>(u"providerPickerLoading"_s);
+        return loading && loading->isVisibleTo(picker);
+    };
+    EXPECT_TRUE(loadingShown());
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(picker->findChild<QLabel *>(u"providerPickerEmpty"_s), nullptr);
+
+    repository->byStore.resolve(1, {provider(u"Iliad"_s, {ProviderRole::mobile})});
+    settle([&] { return providers->state().status != ProviderListStatus::loading; });
+    EXPECT_FALSE(loadingShown());
+    EXPECT_EQ(rows(), QStringList{u"Iliad"_s});
+    for (QPushButton *row : picker->findChildren<QPushButton *>())
+        if (row->property("providerId").toString() == u"Iliad"_s) {
+            row->click();
+            break;
+        }
+    EXPECT_EQ(sheet->cubit().state().detail.providerId, u"Iliad"_s);
+    sheet->reject();
+}
+
+TEST_F(OperationLineSheetTest, ATileShowsTheModelAndTheExpiryWithTheirIcons)
+{
+    OperationDetailModel line;
+    line.type = OperationType::fin;
+    ModelModel model;
+    model.id = u"m1"_s;
+    model.name = u"Galaxy S24"_s;
+    model.nameWithBrand = u"Samsung Galaxy S24"_s;
+    line.model = model;
+    line.expirationDate = QDateTime(QDate(2026, 9, 3), QTime(0, 0));
+    lines->addOperationDetail(line);
+    section = std::make_unique<OperationDetailsSection>(lines, services());
+    section->show();
+    ASSERT_EQ(section->tiles().size(), 1);
+    for (const auto &[name, text] :
+         {std::pair{u"detailModel"_s, u"Galaxy S24"_s}, std::pair{u"detailExpiry"_s, u"Scadenza: 3/9/2026"_s}}) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget *row = section->tiles().first()->findChild<QWidget *>(name);
+        ASSERT_NE(row, nullptr);
+        const QList<QLabel *> labels = row->findChildren<QLabel *>();
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_FALSE(labels[0]->pixmap().isNull()) << "led by its icon";
+        EXPECT_EQ(labels[1]->text(), text);
+    }
+}
+
 TEST_F(OperationLineSheetTest, ConfirmedLinesShowAsTilesWithTheirStepper)
 {
     OperationDetailSheet *sheet = openSheet();

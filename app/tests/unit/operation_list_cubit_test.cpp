@@ -48,9 +48,9 @@ protected:
     {
         cubit = std::make_unique<OperationListCubit>(OperationListCubit::Backend{
             .fetchPage =
-                [this](QString company, int size, int number, std::optional<QString> store,
+                [this](QString askedCompany, int size, int number, std::optional<QString> store,
                        OperationPageFilters filters) {
-                    asked.push_back(Asked{company, size, number, store, filters});
+                    asked.push_back(Asked{askedCompany, size, number, store, filters});
                     return answers.next();
                 },
             .companyId = [this] { return company; },

@@ -6,6 +6,7 @@
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/ui/operation_card.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,6 +173,31 @@ TEST_F(OperationListScreenTest, NarrowLayoutAppendsNearTheEndOfTheList)
     screen->resize(1280, 800);
     QCoreApplication::processEvents();
     EXPECT_NE(visible(u"operationGridArea"_s), nullptr) << "widening the window switches to the grid";
+}
+
+// Wide or narrow goes by the window: in a 1000-pixel window the page beside the menu is narrower than 900 and still
+// shows the grid; a window below 900 shows the list.
+TEST_F(OperationListScreenTest, TheWindowsWidthChoosesTheGrid)
+{
+    build(1280);
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *menu = new QWidget(&window);
+    menu->setFixedWidth(260);
+    row->addWidget(menu);
+    row->addWidget(screen.get());
+    for (const auto &[windowWidth, grid] : {std::pair{1000, true}, std::pair{899, false}, std::pair{900, true}}) {
+        SCOPED_TRACE(windowWidth);
+        window.resize(windowWidth, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_LT(screen->width(), 900);
+        EXPECT_EQ(screen->isWide(), grid);
+        EXPECT_EQ(visible(u"operationGridArea"_s) != nullptr, grid);
+    }
+    row->removeWidget(screen.get());
+    screen->setParent(nullptr);
 }
 
 TEST_F(OperationListScreenTest, CardsTellTheOperationAtAGlance)

@@ -8,7 +8,12 @@
 #include "core/routes/not_found_page.h"
 #include "core/theme/theme_bloc.h"
 #include "core/utils/url_launcher.h"
+#include "features/customer_orders/ui/order_screen_services.h"
+#include "features/customers/models/customer_model.h"
+#include "features/operations/models/operation_model.h"
 #include "features/public_pages/ui/browser_handoff_page.h"
+#include "features/tasks/models/task_model.h"
+#include "features/tickets/models/ticket_model.h"
 #include "l10n/app_localizations.h"
 #include "program_services.h"
 #include "recording_launcher.h"
@@ -95,6 +100,53 @@ TEST_F(RouteTableWalk, EveryRouteOpensItsOwnPageAndThePublicOnesTheirAddress)
     EXPECT_GE(handedToTheBrowser, 3);
     router.go(u"/no-such-page"_s);
     EXPECT_NE(qobject_cast<NotFoundPage *>(router.currentPage()), nullptr);
+}
+
+// The forms decide which record they open from the path's id and the record handed over: "new" is always a
+// record to create, else the record's own id wins over the path's; the customer form reads the path alone.
+TEST_F(RouteTableWalk, FormRoutesDecideTheirRecordByTheIdRule)
+{
+    using Extra = RouteExtra (*)(const QString &recordId);
+    struct Route
+    {
+        QString name;
+        Extra extraWith;
+        bool pathOnly = false;
+    };
+    const std::vector<Route> routes{
+        {u"ticket-form"_s, [](const QString &id) { return RouteExtra(TicketModel{.id = id}); }},
+        {u"customer-form"_s, [](const QString &id) { return RouteExtra(CustomerModel{.id = id}); }, true},
+        {u"operation-form"_s, [](const QString &id) { return RouteExtra(OperationModel{.id = id}); }},
+        {u"customer-order-form"_s,
+         [](const QString &id) { return RouteExtra(CustomerOrderRouteExtra{.order = CustomerOrderModel{.id = id}}); }},
+        {u"task-form"_s, [](const QString &id) { return RouteExtra(TaskModel{.id = id}); }},
+    };
+    struct Case
+    {
+        QString pathId;
+        std::optional<QString> recordId;
+        std::optional<QString> expected;
+        std::optional<QString> expectedPathOnly;
+    };
+    const QString path = u"00000000-0000-4000-8000-000000000009"_s;
+    const QString record = u"00000000-0000-4000-8000-000000000001"_s;
+    const std::vector<Case> cases{
+        {u"new"_s, record, std::nullopt, std::nullopt},
+        {u"new"_s, std::nullopt, std::nullopt, std::nullopt},
+        {path, record, record, path},
+        {path, std::nullopt, path, path},
+    };
+    AppRouter router(session, moduleRoutes(featureModules()), u"/"_s, &host);
+    for (const Route &route : routes) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE((route.name + u" "_s + c.pathId + u" "_s + c.recordId.value_or(u"-"_s)).toStdString());
+            router.go(router.locationNamed(route.name, {{u"id"_s, c.pathId}}),
+                      c.recordId ? route.extraWith(*c.recordId) : RouteExtra());
+            QApplication::processEvents();
+            ASSERT_EQ(router.currentState()->name, route.name);
+            EXPECT_EQ(router.currentRecordId(), route.pathOnly ? c.expectedPathOnly : c.expected);
+        }
+    }
 }
 
 } // namespace

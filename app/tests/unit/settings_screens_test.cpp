@@ -129,6 +129,15 @@ TEST_F(SettingsScreenFixture, TheBoxSwitchesSessionAndPreferenceAndFollowsTheHol
     EXPECT_FALSE(screen->singleUserBox()->isChecked());
     EXPECT_EQ(preferences->getBool(u"isSingleUserMode"_s), false);
     EXPECT_EQ(sessionValues, (std::vector<bool>{false, true, false}));
+
+    // The whole entry is the switch: a click on its title or beside the icon turns it too.
+    auto *entry = screen->findChild<QWidget *>(u"singleUserEntry"_s);
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(entry->width() / 2, entry->height() / 2));
+    EXPECT_TRUE(screen->singleUserBox()->isChecked());
+    QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(screen->singleUserBox()->isChecked());
+    EXPECT_EQ(sessionValues, (std::vector<bool>{false, true, false, true, false}));
 }
 
 struct VersionCase

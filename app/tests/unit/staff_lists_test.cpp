@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectorCase{
                           "StoreOfInactiveOnlyDoesNotFallBack", {member("1", "Anna")}, {member("2", "Bea", false)}, {}},
                       SelectorCase{"NobodyAtAll", {}, {}, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(StaffInitial, IsTheFirstLetterInCapitalsOrAQuestionMarkWithoutAName)
 {
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"NoEmail", std::nullopt, false, true, {u"Disattiva Addetto"_s}},
         CardCase{"BlankEmail", u"  "_s, true, true, {u"Disattiva Addetto"_s}},
         CardCase{"Inactive", u"a@example.com"_s, true, false, {u"Reset Password"_s, u"Riattiva Addetto"_s}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(StaffCard, AUserWhoMayNotManageStaffGetsNoMenuAndCannotOpenIt)
 {

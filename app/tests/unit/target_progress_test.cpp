@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"ChallengeOnlyBelow", 9, 0, 10, 10, 1, 10, inLineS1, 9},
                       StatusCase{"ChallengeOnlyReached", 10, 0, 10, 10, 1, 10, inLineS2, 10},
                       StatusCase{"NoQuota", 4, 0, 0, 10, 11, 20, notSet, 8}),
-    [](const ::testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StatusCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(CategoryProgressTest, RatesUseRealDivisions)
 {
@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Splits, SharedQuotaTest,
                                            SplitCase{"TwelveAndAHalf", 25, 2, 13},
                                            SplitCase{"JustBelowTheHalf", 1249, 100, 12},
                                            SplitCase{"NegativeHalf", -5, 2, -3}),
-                         [](const ::testing::TestParamInfo<SplitCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SplitCase> &testCase) {
+                             return std::string(testCase.param.name);
+                         });
 
 TEST_F(TargetProgressTest, OwnQuotasOfOneShareTurnTheOthersToTheirOwn)
 {

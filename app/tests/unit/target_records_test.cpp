@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuotaCase{"AltriS2Capitalised", R"({"Energia_altri_2": 6})", &TargetMetrics::energiaAltri2, 6},
                       QuotaCase{"RicontattiOlder", R"({"ricontatti": 3})", &TargetMetrics::ricontatti1, 3},
                       QuotaCase{"RicontattiS2HasNoOlderKey", R"({"ricontatti": 3})", &TargetMetrics::ricontatti2, 0}),
-    [](const ::testing::TestParamInfo<QuotaCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<QuotaCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(TargetMetricsTest, AQuotaThatIsNotANumberIsATypeError)
 {

@@ -1,5 +1,6 @@
 #include "core/data/app_exception.h"
 #include "core/time/manual_clock.h"
+#include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
 #include "features/targets/blocs/target_detail_cubit.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -429,6 +431,39 @@ TEST_F(TargetHeroCardTest, APersonalViewSharesTheStoreQuotas)
     EXPECT_TRUE(anyLabelContains(*m_card, u"4 Sotto ritmo"_s));
 }
 
+// On a phone-wide dashboard the card's pacing tiles stay inside it and none lies over another.
+TEST_F(TargetHeroCardTest, NarrowTilesNeitherOverflowNorOverlap)
+{
+    m_card->resize(328, 600);
+    StaffMemberModel manager = member("me", "Marta");
+    manager.systemRole = SystemRole::manager;
+    m_card->showFor(manager, StoreModel{.name = u"Centro"_s});
+    load({category("mnp", 1, 10), category("al", 0, 10), category("nip", 2, 10), category("fin", 0, 10)});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QList<QFrame *> tiles;
+    for (QFrame *tile : m_card->findChildren<QFrame *>(QRegularExpression(u"^pacingTile_"_s)))
+        if (tile->isVisible())
+            tiles.append(tile);
+    ASSERT_EQ(tiles.size(), 4);
+    for (int i = 0; i < tiles.size(); ++i) {
+        const QRect placed(tiles[i]->mapTo(m_card.get(), QPoint(0, 0)), tiles[i]->size());
+        SCOPED_TRACE(tiles[i]->objectName().toStdString());
+        EXPECT_LE(placed.right(), m_card->width() - 1);
+        EXPECT_GE(placed.left(), 0);
+        for (int j = i + 1; j < tiles.size(); ++j) {
+            const QRect other(tiles[j]->mapTo(m_card.get(), QPoint(0, 0)), tiles[j]->size());
+            EXPECT_FALSE(placed.intersects(other)) << tiles[j]->objectName().toStdString();
+        }
+    }
+    for (QWidget *widget : m_card->findChildren<QWidget *>()) {
+        if (widget->isVisible()) {
+            EXPECT_LE(widget->mapTo(m_card.get(), QPoint(widget->width(), 0)).x(), m_card->width())
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
+    }
+}
+
 TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
 {
     auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
@@ -475,6 +510,23 @@ TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
     EXPECT_TRUE(anyLabelContains(screen, u"S1 Raggiunto! ✅"_s));
     EXPECT_TRUE(anyLabelContains(screen, u"RAGGIUNTO! 🎉"_s));
     EXPECT_TRUE(anyLabelContains(screen, u"Proiezione fine mese: ~24"_s));
+    // The month, then the store's chip; each category's badge led by its pacing icon.
+    EXPECT_EQ(screen.findChild<PageAppBar *>()->title(), u"Marzo 2025"_s);
+    ASSERT_NE(screen.findChild<QLabel *>(u"targetDetailStoreChip"_s), nullptr);
+    EXPECT_EQ(screen.findChild<QLabel *>(u"targetDetailStoreChip"_s)->text(), u"Negozio"_s);
+    ASSERT_NE(screen.findChild<QLabel *>(u"categoryBadgeIcon"_s), nullptr);
+    EXPECT_FALSE(screen.findChild<QLabel *>(u"categoryBadgeIcon"_s)->pixmap().isNull());
+    // The tabs' spacing goes by the window: 24 from 900 on, 16 below.
+    const auto spacing = [&screen] {
+        return screen.findChild<QWidget *>(u"category_mnp"_s)->parentWidget()->layout()->contentsMargins().left();
+    };
+    EXPECT_EQ(spacing(), 24);
+    screen.resize(899, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spacing(), 16);
+    screen.resize(900, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spacing(), 24);
     QTest::mouseClick(screen.findChild<QWidget *>(u"category_mnp"_s), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(opened, std::vector<QString>{u"mnp/store"_s});
 
@@ -485,6 +537,14 @@ TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
     EXPECT_EQ(screen.findChild<QWidget *>(u"staffProgress_x"_s), nullptr);
     EXPECT_TRUE(anyLabelContains(screen, u"<b>Addetto</b>"_s));
     EXPECT_TRUE(anyLabelContains(screen, u"Tutte le quote impostate a 0"_s));
+    // Anna took her one category: on pace, with a full achievement bar five pixels high.
+    QWidget *annaCard = screen.findChild<QWidget *>(u"staffProgress_a"_s);
+    ASSERT_NE(annaCard->findChild<QLabel *>(u"staffAllOnPace"_s), nullptr);
+    EXPECT_EQ(annaCard->findChild<QLabel *>(u"staffBehindChip"_s), nullptr);
+    auto *achievement = annaCard->findChild<QProgressBar *>(u"staffAchievementBar"_s);
+    ASSERT_NE(achievement, nullptr);
+    EXPECT_EQ(achievement->height(), 5);
+    EXPECT_EQ(achievement->value(), achievement->maximum());
 
     // A failed refresh after figures keeps them and the chosen tab.
     (void)cubit->refresh();

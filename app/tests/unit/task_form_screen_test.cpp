@@ -118,10 +118,11 @@ TEST_F(TaskFormScreenTest, NothingScrollsSidewaysAtTheNarrowestWidth)
             window.resize(width, 700);
             QApplication::processEvents();
             for (const QScrollArea *scroll : screen->findChildren<QScrollArea *>())
-                if (scroll->isVisibleTo(screen))
+                if (scroll->isVisibleTo(screen)) {
                     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
                         << width << ": " << scroll->widget()->minimumSizeHint().width() << " wide in "
                         << scroll->viewport()->width();
+                }
         }
     }
 }

@@ -121,7 +121,7 @@ TEST_P(ThemeRenderTest, PagesDrawInTheThemeColoursAndFace)
 INSTANTIATE_TEST_SUITE_P(Themes, ThemeRenderTest,
                          ::testing::Values(RenderCase{"light", &korvanLightTheme},
                                            RenderCase{"dark", &korvanDarkTheme}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testCase) { return std::string(testCase.param.name); });
 
 } // namespace
 } // namespace korvan

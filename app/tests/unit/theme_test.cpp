@@ -3,19 +3,26 @@
 #include "core/theme/korvan_fonts.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/theme/theme_bloc.h"
+#include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/ui/operation_details_section.h"
+#include "features/targets/ui/target_detail_cards.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace korvan {
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 struct ContextCase
 {
@@ -56,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ThemeColoursTest,
                                                        0xFF1C1E21, 0xFF606770, 0xFFB00020},
                                            ContextCase{"dark", &korvanDarkTheme, 0xFF0A0E17, 0xFF161B22, 0xFF161B22,
                                                        0xFFFFFFFF, 0xFF8B949E, 0xFFCF6679}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testCase) { return std::string(testCase.param.name); });
 
 // Text in a role colour is drawn straight on the page or on a card, and on the role's own tint: all must read.
 TEST_P(ThemeColoursTest, RoleColoursReadOnPagesCardsAndTheirTints)
@@ -76,6 +83,47 @@ TEST_P(ThemeColoursTest, RoleColoursReadOnPagesCardsAndTheirTints)
         QPainter(&tinted).fillRect(tinted.rect(), roles.tint(colour));
         EXPECT_GE(contrastRatio(colour, tinted.pixelColor(0, 0)), 3.0);
         EXPECT_GE(contrastRatio(roles.cardTitle, tinted.pixelColor(0, 0)), 4.5);
+    }
+}
+
+// The texts that take a hue of their own on the screens of operations and targets: an operation line's model and
+// expiry, a staff card's count in line. Each reads on the page and on a card in both themes.
+TEST_P(ThemeColoursTest, HuedTextsOfOperationLinesAndStaffCardsRead)
+{
+    QWidget host;
+    applyKorvanTheme(host, GetParam().theme());
+    auto *column = new QVBoxLayout(&host);
+    auto lines = std::make_shared<OperationDetailsListCubit>();
+    OperationDetailModel line;
+    line.type = OperationType::fin;
+    ModelModel model;
+    model.name = u"Galaxy S24"_s;
+    line.model = model;
+    line.expirationDate = QDateTime(QDate(2026, 9, 3), QTime(0, 0));
+    lines->addOperationDetail(line);
+    column->addWidget(new OperationDetailsSection(lines, OperationLineServices{}, &host));
+    IndividualTargetModel share;
+    share.staffId = u"a"_s;
+    share.metrics.mnp1 = 3;
+    TargetProgressModel progress;
+    progress.staffId = u"a"_s;
+    progress.categories = {CategoryProgress{
+        .key = u"mnp"_s, .label = u"MNP"_s, .actual = 1, .targetS1 = 3, .status = TargetPacingStatus::inLineS1}};
+    column->addWidget(targetStaffCard(share, &progress, {}, &host));
+    host.resize(800, 600);
+    host.show();
+    QApplication::processEvents();
+    const KorvanThemeContext context(GetParam().theme());
+    for (const QString &name : {u"detailModel"_s, u"detailExpiry"_s, u"staffInLine"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget *holder = host.findChild<QWidget *>(name);
+        ASSERT_NE(holder, nullptr);
+        auto *label = qobject_cast<QLabel *>(holder);
+        if (!label)
+            label = holder->findChildren<QLabel *>().last();
+        const QColor text = label->palette().color(label->foregroundRole());
+        EXPECT_GE(contrastRatio(text, context.surface()), 4.5) << text.name().toStdString();
+        EXPECT_GE(contrastRatio(text, context.theme().pageBackground), 4.5) << text.name().toStdString();
     }
 }
 

@@ -200,8 +200,9 @@ TEST_F(TicketFormCubitTest, TheAlternativeNumberGoesBackToTheCustomerWhenItIsNew
         (void)cubit->saveTicket();
         EXPECT_EQ(cubit->state().status, TicketFormStatus::success);
         ASSERT_EQ(customers.size(), c.written ? 1u : 0u) << c.customerNumber.toStdString();
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(customers[0].alternativePhoneNumber, u"333 1234567"_s);
+        }
         EXPECT_EQ(cubit->state().ticket.customer->alternativePhoneNumber, c.customerNumber);
     }
 }

@@ -151,16 +151,17 @@ TEST_F(TicketFormScreenTest, ANewTicketNamesItsOperatorAndOffersToTakeItInCharge
 TEST_F(TicketFormScreenTest, TheCardsFollowTheWidth)
 {
     const QString timeline = u"Timeline & Note"_s, customer = u"Anagrafica"_s, device = u"Dispositivo"_s,
-                  details = u"Dettagli Riparazione"_s, costs = u"Costi & Note"_s, files = u"Assegnazione e Allegati"_s;
+                  details = u"Dettagli Riparazione"_s, costs = u"Costi & Note"_s,
+                  assignment = u"Assegnazione e Allegati"_s;
     const struct
     {
         int width;
         QList<QStringList> columns;
     } cases[] = {
-        {1401, {{timeline, customer}, {details, costs}, {device, files}}},
-        {1400, {{customer, device, files}, {timeline, details, costs}}},
-        {901, {{customer, device, files}, {timeline, details, costs}}},
-        {900, {{timeline, customer, device, details, costs, files}}},
+        {1401, {{timeline, customer}, {details, costs}, {device, assignment}}},
+        {1400, {{customer, device, assignment}, {timeline, details, costs}}},
+        {901, {{customer, device, assignment}, {timeline, details, costs}}},
+        {900, {{timeline, customer, device, details, costs, assignment}}},
     };
     for (const auto &c : cases) {
         TicketFormScreen *screen = show(storedTicket(), c.width);

@@ -1,4 +1,5 @@
 #include "features/tickets/ui/loan_phone_return_dialog.h"
+#include "features/tickets/ui/selection_avatar.h"
 #include "features/tickets/ui/shipping_document_files.h"
 #include "features/tickets/ui/ticket_list_card.h"
 #include "features/tickets/ui/ticket_list_screen.h"
@@ -170,6 +171,22 @@ TEST(TicketListScreen, TapOpensLongPressSelectsAndInSelectionModeTapsToggle)
     list.screen->findChild<QToolButton *>(u"clearSelectionButton"_s)->click();
     EXPECT_TRUE(list.holder->state().selectedTickets.empty());
     EXPECT_EQ(list.screen->findChild<QToolButton *>(u"shipTicketsButton"_s), nullptr);
+}
+
+// Selecting a ticket grows its check mark from nothing where the initial was; the other cards stay still.
+TEST(TicketListScreen, ASelectedTicketsAvatarGrowsIntoTheCheckMark)
+{
+    ListOnScreen list(listedTickets(2), 700);
+    const auto avatarOf = [&](int index) {
+        return qobject_cast<SelectionAvatar *>(list.screen->list()->cards().at(index)->avatar());
+    };
+    ASSERT_NE(avatarOf(0), nullptr);
+    EXPECT_EQ(avatarOf(0)->grown(), 1.0) << "a list shown for the first time does not animate";
+    list.screen->list()->cards().at(0)->longPress();
+    ASSERT_TRUE(avatarOf(0)->isSelected());
+    EXPECT_LT(avatarOf(0)->grown(), 1.0);
+    EXPECT_EQ(avatarOf(1)->grown(), 1.0);
+    EXPECT_TRUE(settle([&] { return avatarOf(0)->grown() == 1.0; }));
 }
 
 TEST(TicketListScreen, HandingBackAsksAboutLoanPhonesAndClosesTheOthers)

@@ -12,7 +12,9 @@
 #include "rome_time.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -201,6 +203,46 @@ TEST_F(TicketPdfTest, TheReceiptHasBothHalvesBothCodesAndNoUnlockCode)
     const QString fonts = m_probe.fonts(pdf);
     EXPECT_TRUE(fonts.contains(u"Roboto-Bold"_s)) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(u"Roboto-Regular"_s)) << fonts.toStdString();
+}
+
+// The first word of each of the copy's lines in the header, printed: its first letters have ink, so none
+// was cut at the left of its column. Word places come from the text layer, ink from the page printed at 144 dpi.
+TEST_F(TicketPdfTest, TheCopysTitleAndReferenceArePrintedWhole)
+{
+    CompanyModel company = sampleCompany();
+    company.name = u"Telefonia Rossi di Mario Rossi e Figli Societa a Responsabilita Limitata"_s;
+    const QString pdf = m_probe.save(serviceFor(company).generateTicketReceipt(sampleTicket()), u"header.pdf"_s);
+    const QString boxes = m_probe.path(u"header.html"_s);
+    ASSERT_EQ(QProcess::execute(u"pdftotext"_s, {u"-bbox"_s, pdf, boxes}), 0);
+    const QString picture = m_probe.path(u"header"_s);
+    ASSERT_EQ(QProcess::execute(u"pdftoppm"_s, {u"-r"_s, u"144"_s, u"-png"_s, u"-singlefile"_s, pdf, picture}), 0);
+    const QImage page(picture + u".png"_s);
+    ASSERT_FALSE(page.isNull());
+    QFile file(boxes);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString layer = QString::fromUtf8(file.readAll());
+    const QRegularExpression word(
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
+    constexpr double kScale = 144.0 / 72.0;
+    int checked = 0;
+    for (auto found = word.globalMatch(layer); found.hasNext();) {
+        const QRegularExpressionMatch match = found.next();
+        const QString text = match.captured(5);
+        if (text != u"COPIA"_s && text != u"RICEVUTA"_s && text != u"Rif:"_s)
+            continue;
+        ++checked;
+        const double left = match.captured(1).toDouble() * kScale;
+        const double top = match.captured(2).toDouble() * kScale;
+        const double width = (match.captured(3).toDouble() - match.captured(1).toDouble()) * kScale;
+        const double bottom = match.captured(4).toDouble() * kScale;
+        int ink = 0;
+        // The word's first tenth: the left edge of its first letter.
+        for (int x = int(left); x < int(left + width / 10) + 1; ++x)
+            for (int y = int(top); y < int(bottom); ++y)
+                ink += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
+        EXPECT_GT(ink, 20) << text.toStdString() << " lost its first letter";
+    }
+    EXPECT_EQ(checked, 4) << "both halves' title and reference";
 }
 
 TEST_F(TicketPdfTest, MissingValuesPrintTheirStandInsAndTheCompanysConditionsReplaceTheStandardOnes)

@@ -81,8 +81,9 @@ TEST(TicketModelTest, ToMapWritesTheWholeRowAndTheStampsOnlyWhenSet)
     const QJsonObject fresh = ticket.toMap();
     // Every other written column goes in each time, null when the record holds none, so an update clears it.
     for (const Column<TicketModel> &column : TicketModel::columns())
-        if (column.kind != Column<TicketModel>::Kind::readOnly)
+        if (column.kind != Column<TicketModel>::Kind::readOnly) {
             EXPECT_EQ(fresh.contains(column.key), !onlyWhenSet.contains(column.key)) << column.key.toStdString();
+        }
     EXPECT_EQ(fresh.value(u"warranty_type"_s), u"no_warranty"_s);
     EXPECT_TRUE(fresh.value(u"customer_price"_s).isDouble());
     EXPECT_EQ(fresh.value(u"customer_price"_s).toDouble(), 0.0);

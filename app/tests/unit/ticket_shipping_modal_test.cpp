@@ -1,7 +1,9 @@
 #include "features/tickets/ui/quick_provider_dialog.h"
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
+#include "core/widgets/eliding_line_edit.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 
 #include "holder_test_support.h"
@@ -103,6 +105,10 @@ TEST_F(TicketShippingModalTest, AManualNumberLeftBlankShowsTheRedBarAndKeepsWhat
 TEST_F(TicketShippingModalTest, WeightReadsCommasClearsWhenEmptiedAndRefusesUnreadableText)
 {
     open({centre("Lab", {site("Sede", true)})});
+    auto *weight = qobject_cast<ElidingLineEdit *>(child<KorvanTextField>(*modal, u"weight"_s)->editor());
+    ASSERT_NE(weight, nullptr);
+    EXPECT_EQ(weight->accessibleName(), u"Peso"_s);
+    EXPECT_EQ(weight->suffix(), u"Kg"_s);
     type(*modal, u"weight"_s, u"2,5"_s);
     EXPECT_EQ(cubit->state().document.weight, 2.5);
     // Typed on after the number: the text no longer reads as a weight and the last one stays.
@@ -124,8 +130,14 @@ TEST_F(TicketShippingModalTest, TheButtonIsDisabledWhileShippingAndTheSheetClose
     open({centre("Lab", {site("Sede", true)})});
     Q_EMIT child<QComboBox>(*modal, u"providerChoice"_s)->activated(0);
     auto *ship = child<QPushButton>(*modal, u"shipButton"_s);
+    const auto spinner = [&] { return ship->findChild<ProgressSpinner *>(); };
+    EXPECT_TRUE(spinner() == nullptr || !spinner()->isVisible());
     ship->click();
     EXPECT_FALSE(ship->isEnabled());
+    // A white spinner stands where the lorry was; the words stay.
+    ASSERT_NE(spinner(), nullptr);
+    EXPECT_TRUE(spinner()->isVisible());
+    EXPECT_EQ(ship->text(), u"GENERA DDT E SPEDISCI"_s);
     ship->click();
     EXPECT_EQ(bench.drawn, 1);
     bench.numbers.resolve(0, u"DDT 7/2025"_s);

@@ -160,7 +160,7 @@ TEST_F(TimelineSectionTest, ShowsEntriesNewestFirstWithAuthorTimeBadgeAndConnect
     EXPECT_EQ(section.findChild<QScrollArea *>(u"timelineList"_s)->maximumHeight(), 400);
     // The quiet texts still read on the surface they stand on.
     const QColor surface = KorvanThemeContext::of(&section).surface();
-    for (const QString name : {u"timelineEmpty"_s, u"timelineTime"_s}) {
+    for (const QString &name : {u"timelineEmpty"_s, u"timelineTime"_s}) {
         const QLabel *label = section.findChild<QLabel *>(name);
         EXPECT_GE(contrastRatio(label->palette().color(label->foregroundRole()), surface), 4.5) << name.toStdString();
     }

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Periods, CountWorkingDaysTest,
                                            CountCase{QDate(2025, 10, 1), QDate(2025, 10, 31), 27},
                                            CountCase{QDate(2025, 4, 30), QDate(2025, 4, 1), 0},
                                            CountCase{QDate(2025, 4, 15), QDate(2025, 4, 15), 1}),
-                         [](const ::testing::TestParamInfo<CountCase> &info) {
-                             return "From" + dateName(info.param.start) + "To" + dateName(info.param.end);
+                         [](const ::testing::TestParamInfo<CountCase> &testCase) {
+                             return "From" + dateName(testCase.param.start) + "To" + dateName(testCase.param.end);
                          });
 
 struct PeriodCase
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{QDate(2025, 4, 6), QDate(2025, 4, 6), QDate(2025, 4, 6), {1, 1, 1}},
                       // Seen from outside, the same Sunday keeps its total of 0.
                       PeriodCase{QDate(2025, 4, 6), QDate(2025, 4, 6), QDate(2025, 4, 7), {0, 0, 0}}),
-    [](const ::testing::TestParamInfo<PeriodCase> &info) {
-        return "From" + dateName(info.param.start) + "To" + dateName(info.param.end) + "At" +
-               dateName(info.param.reference);
+    [](const ::testing::TestParamInfo<PeriodCase> &testCase) {
+        return "From" + dateName(testCase.param.start) + "To" + dateName(testCase.param.end) + "At" +
+               dateName(testCase.param.reference);
     });
 
 } // namespace

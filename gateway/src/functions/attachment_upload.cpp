@@ -137,9 +137,24 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
         uploadObjectKey(grant->companyId, kind, grant->parentId, QDateTime::currentMSecsSinceEpoch(), fileName);
     const QByteArray &bytes = call.request.body;
 
-    // The row and the object are written past the access rules, in one transaction: the token is the
-    // permission, and it names exactly one record of one company.
+    // The object and the row are written past the access rules, in one transaction: the token is the
+    // permission, and it names exactly one record of one company. The object comes first, so that the row finds a
+    // photo's preview beside it.
     Transaction transaction = co_await Transaction::begin(*call.context->pool, storage::platformIdentity());
+    const storage::ObjectWrite write{
+        kind.bucket,     key,
+        grant->issuedBy, storage::objectMetadata(bytes, contentTypeForExtension(extension), "max-age=3600"),
+        std::nullopt,    false};
+    const storage::ObjectFiles files(call.context->config.storageRoot);
+    storage::WrittenObject written;
+    try {
+        written = co_await storage::writeObject(call.context->config, files, transaction, write, bytes);
+    } catch (const storage::StorageFailure &refused) {
+        const bool tooLarge = refused.error == storage::StorageError::entityTooLarge();
+        co_return failure(tooLarge ? 413 : 422,
+                          tooLarge ? QStringLiteral("Il file «%1» è troppo grande.").arg(fileName)
+                                   : QStringLiteral("Il file «%1» non è stato salvato.").arg(fileName));
+    }
     PgStatement row{"insert into public.attachments (company_id, " + kind.keyColumn.toUtf8() +
                         ", name, extension, file_size, storage_path)"
                         " values ($1::uuid, $2, $3, $4, $5::bigint, $6) returning id",
@@ -148,21 +163,13 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
     const PgResult inserted = co_await transaction.exec(std::move(row));
     if (!inserted.ok()) {
         std::fprintf(stderr, "upload_attachment: row refused: %s\n", logText(inserted.error().message).constData());
-        co_await transaction.rollback();
+        co_await storage::abandonObject(files, transaction, written);
         co_return failure(422, QStringLiteral("La pratica di questo link non accetta file."));
     }
-    const storage::ObjectWrite write{
-        kind.bucket,     key,
-        grant->issuedBy, storage::objectMetadata(bytes, contentTypeForExtension(extension), "max-age=3600"),
-        std::nullopt,    false};
-    const storage::ObjectFiles files(call.context->config.storageRoot);
     try {
-        co_await storage::storeObject(call.context->config, files, transaction, write, bytes);
-    } catch (const storage::StorageFailure &refused) {
-        const bool tooLarge = refused.error == storage::StorageError::entityTooLarge();
-        co_return failure(tooLarge ? 413 : 422,
-                          tooLarge ? QStringLiteral("Il file «%1» è troppo grande.").arg(fileName)
-                                   : QStringLiteral("Il file «%1» non è stato salvato.").arg(fileName));
+        co_await storage::commitObject(files, transaction, written);
+    } catch (const storage::StorageFailure &) {
+        co_return failure(422, QStringLiteral("Il file «%1» non è stato salvato.").arg(fileName));
     }
     co_return functionJson(
         200, QJsonObject{{"id", QString::fromUtf8(inserted.value(0, 0))}, {"name", name}, {"extension", extension}});

@@ -4,6 +4,7 @@
 #include "auth/auth_mail.h"
 #include "auth/auth_store.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
 

@@ -111,10 +111,10 @@ void addFunction(SchemaCache &cache, const PgResult &rows, int row)
 
 } // namespace
 
-const Column *Table::column(const QString &name) const
+const Column *Table::column(const QString &columnName) const
 {
     for (const Column &candidate : columns) {
-        if (candidate.name == name)
+        if (candidate.name == columnName)
             return &candidate;
     }
     return nullptr;

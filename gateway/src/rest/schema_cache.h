@@ -41,7 +41,7 @@ struct Table
     QStringList primaryKey;
     QList<QStringList> uniqueKeys;
 
-    [[nodiscard]] const Column *column(const QString &name) const;
+    [[nodiscard]] const Column *column(const QString &columnName) const;
     bool operator==(const Table &) const = default;
 };
 

@@ -72,8 +72,11 @@ struct ListQuery
 
 // Returns (id, inserted): the row's id, and whether it is new rather than an overwritten one.
 [[nodiscard]] PgStatement insertObject(const ObjectWrite &write);
+// Deletes a photo's preview with it. Returns the ids of the deleted objects, the named one first; none when it was
+// not there.
 [[nodiscard]] PgStatement deleteObject(const QString &bucket, const QString &name);
-// Returns one row: the JSON array of the deleted objects and the JSON array of their ids.
+// Deletes photos' previews with them. Returns one row: the JSON array of the deleted objects that were named and
+// the JSON array of the ids of all deleted objects, previews included.
 [[nodiscard]] PgStatement deleteObjects(const QString &bucket, const QStringList &names);
 [[nodiscard]] PgStatement selectVisibleNames(const QString &bucket, const QStringList &names);
 [[nodiscard]] PgStatement moveObject(const QString &bucket, const QString &name, const QString &toBucket,

@@ -173,8 +173,9 @@ QCoro::Task<HttpResponse> StorageService::remove(const HttpRequest &request, con
         co_return storageErrorFrom(deleted.error()).toResponse();
     if (deleted.rowCount() == 0)
         co_return StorageError::objectNotFound().toResponse();
-    // Only once the row is gone for good: a failed commit must leave the object whole.
-    m_files.remove(QString::fromUtf8(deleted.value(0, 0)));
+    // Only once the rows are gone for good: a failed commit must leave the object whole.
+    for (int row = 0; row < deleted.rowCount(); ++row)
+        m_files.remove(QString::fromUtf8(deleted.value(row, 0)));
     co_return HttpResponse::json(200, QJsonDocument(QJsonObject{{"message", QStringLiteral("Successfully deleted")}}));
 }
 

@@ -11,8 +11,8 @@ using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, RealtimeTest, ::testing::Values(kVsn1, kVsn2),
-                         [](const ::testing::TestParamInfo<QString> &info) {
-                             return "vsn" + info.param.left(1).toStdString();
+                         [](const ::testing::TestParamInfo<QString> &version) {
+                             return "vsn" + version.param.left(1).toStdString();
                          });
 
 TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)

@@ -295,8 +295,9 @@ TEST_F(CompanyRoles, LinkSavesAreAllOrNothing)
             c.caller ? callAs(*c.caller, "POST", QStringLiteral("rpc/") + c.function, compact(c.body))
                      : call("POST", QStringLiteral("rpc/") + c.function, compact(c.body), {}, m_env->publishableKey);
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.constData();
-        if (!c.code.isEmpty())
+        if (!c.code.isEmpty()) {
             EXPECT_EQ(reply.object().value("code").toString(), c.code) << c.what;
+        }
         EXPECT_EQ(linksOf(QStringLiteral("providers_in_stores"), QStringLiteral("provider_id"), providerA), before)
             << c.what;
     }

@@ -29,7 +29,10 @@ constexpr char kPassword[] = "fake-mail-password";
 class TlsCapableServer final : public QTcpServer
 {
 public:
-    TlsCapableServer(QSslConfiguration tls, bool tlsFromStart) : tls(std::move(tls)), tlsFromStart(tlsFromStart) {}
+    TlsCapableServer(QSslConfiguration configuration, bool fromStart)
+        : tls(std::move(configuration)), tlsFromStart(fromStart)
+    {
+    }
 
     const QSslConfiguration tls;
     const bool tlsFromStart;

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QuoteCase{"InnerQuote", "we\"ird", "\"we\"\"ird\""}, QuoteCase{"OnlyAQuote", "\"", "\"\"\"\""},
                     QuoteCase{"StatementInName", "a\"; DROP TABLE x; --", "\"a\"\"; DROP TABLE x; --\""},
                     QuoteCase{"NonAscii", "città", "\"citt\xc3\xa0\""}, QuoteCase{"Empty", "", "\"\""}),
-    [](const testing::TestParamInfo<QuoteCase> &info) { return info.param.label; });
+    [](const testing::TestParamInfo<QuoteCase> &testCase) { return testCase.param.label; });
 
 } // namespace
 } // namespace korvan::gateway

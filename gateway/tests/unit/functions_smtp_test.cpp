@@ -113,8 +113,9 @@ TEST(SmtpSettings, OnlyAnEncryptedLinkIsAccepted)
                                     .smtp;
         EXPECT_TRUE(smtp.enabled());
         EXPECT_EQ(smtp.problem().isEmpty(), c.usable) << c.security;
-        if (!c.usable)
+        if (!c.usable) {
             EXPECT_TRUE(smtp.problem().contains(QStringLiteral("KORVAN_SMTP_SECURITY"))) << c.security;
+        }
     }
     const SmtpServer noSender = auth::authSettingsFrom({{"KORVAN_SMTP_HOST", "mail.example.it"}}, config).smtp;
     EXPECT_TRUE(noSender.problem().contains(QStringLiteral("KORVAN_SMTP_FROM")));

@@ -158,9 +158,9 @@ TEST(RealtimeChanges, NotificationsParseAndPayloadsCarryWhatEachTypeAllows)
     EXPECT_FALSE(parseTableChange(R"({"schema":"s","table":"t","type":"TRUNCATE","pk":{"id":1}})"));
     EXPECT_FALSE(parseTableChange(R"({"schema":"s","table":"t","type":"INSERT"})"));
 
-    const auto payload = [](const TableInfo &table, const TableChange &change, const QJsonObject &record,
+    const auto payload = [](const TableInfo &table, const TableChange &tableChange, const QJsonObject &record,
                             const QList<int> &ids) {
-        const QByteArray data = QJsonDocument(changeData(table, change, record)).toJson(QJsonDocument::Compact);
+        const QByteArray data = QJsonDocument(changeData(table, tableChange, record)).toJson(QJsonDocument::Compact);
         return QJsonDocument::fromJson(changePayloadText(data, ids)).object();
     };
     const QJsonObject deleted = payload(itemsTable(), *change, {}, {7, 9});

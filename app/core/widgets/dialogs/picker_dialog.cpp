@@ -5,8 +5,10 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_item_delegate.h"
 #include "core/widgets/dialogs/picker_item_model.h"
+#include "core/widgets/progress_spinner.h"
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +49,20 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
     m_search->installEventFilter(this);
     column->addWidget(m_search);
 
+    if (!m_options.actionLabel.isEmpty()) {
+        m_action = new QPushButton(m_options.actionLabel, this);
+        m_action->setObjectName(u"pickerAction"_s);
+        m_action->setAutoDefault(false);
+        connect(m_action, &QPushButton::clicked, this, [this] { chooseAction(); });
+    }
+    if (m_action && m_options.actionAboveList) {
+        column->addWidget(m_action);
+        auto *divider = new QFrame(this);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Sunken);
+        column->addWidget(divider);
+    }
+
     m_list = new QListView(this);
     m_list->setObjectName(u"pickerList"_s);
     m_list->setItemDelegate(new PickerItemDelegate(m_list));
@@ -56,6 +72,10 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
     m_list->setUniformItemSizes(false);
     m_list->setIconSize(QSize(24, 24));
     column->addWidget(m_list, 1);
+    m_spinner = centredProgressSpinner(32, this);
+    m_spinner->setObjectName(u"pickerSpinner"_s);
+    m_spinner->hide();
+    column->addWidget(m_spinner, 1);
 
     m_status = new QLabel(this);
     m_status->setObjectName(u"pickerStatus"_s);
@@ -65,20 +85,15 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
     applyTextStyle(*m_status, KorvanThemeContext::of(this).theme().text.bodyMedium);
     m_status->hide();
     column->addWidget(m_status);
-
-    if (!m_options.actionLabel.isEmpty()) {
-        m_action = new QPushButton(m_options.actionLabel, this);
-        m_action->setObjectName(u"pickerAction"_s);
-        m_action->setAutoDefault(false);
+    if (m_action && !m_options.actionAboveList)
         column->addWidget(m_action);
-        connect(m_action, &QPushButton::clicked, this, [this] { chooseAction(); });
-    }
 
     connect(m_search, &QLineEdit::textChanged, this, [this] { queryChanged(); });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { chooseRow(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { chooseRow(index.row()); });
     m_search->setFocus();
-    startSearch();
+    if (m_searchFunction)
+        startSearch();
 }
 
 PickerDialog::~PickerDialog() = default;
@@ -111,11 +126,26 @@ QString PickerDialog::query() const
 
 void PickerDialog::refresh()
 {
-    startSearch();
+    if (m_searchFunction)
+        startSearch();
+}
+
+void PickerDialog::showHeld(std::vector<PickerItem> items, bool loading)
+{
+    m_searching = loading;
+    m_spinner->setVisible(loading);
+    m_list->setVisible(!loading);
+    if (loading) {
+        m_status->hide();
+        return;
+    }
+    showItems(std::move(items), {});
 }
 
 void PickerDialog::queryChanged()
 {
+    if (!m_searchFunction)
+        return;
     if (m_options.debounce.count() > 0)
         m_debouncer.run([this] { startSearch(); });
     else
@@ -151,14 +181,20 @@ void PickerDialog::showAnswer(quint64 sequence, Answer answer)
     if (sequence != m_sequence)
         return;
     m_searching = false;
-    m_rows->setItems(std::move(answer.items), KorvanThemeContext::of(this).primary());
+    showItems(std::move(answer.items), answer.error);
+}
+
+void PickerDialog::showItems(std::vector<PickerItem> items, const QString &error)
+{
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    m_rows->setItems(std::move(items), theme.primary(), theme.theme().scheme.onPrimary);
     // Rows of one shape let the view measure one row instead of every row: with thousands of customers
     // the list then lays out and paints only what is in view.
     m_list->setUniformItemSizes(m_rows->rowsOfOneShape());
     const bool empty = m_rows->items().empty();
     if (!empty)
         m_list->setCurrentIndex(m_rows->index(0));
-    const QString status = !answer.error.isEmpty() ? answer.error : empty ? m_options.emptyText : QString();
+    const QString status = !error.isEmpty() ? error : empty ? m_options.emptyText : QString();
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
 }

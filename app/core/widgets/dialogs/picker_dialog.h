@@ -34,6 +34,9 @@ struct PickerOptions
     // False keeps the picker open on its action, for an action that opens a dialog of its own over the
     // picker; the host closes the picker when that dialog brings back a choice.
     bool actionCloses = true;
+    // The action as a full-width button between the search field and the list, with a divider under it,
+    // for an action the user reaches for before scrolling.
+    bool actionAboveList = false;
     // How long typing must pause before a search; zero searches at every change of the text.
     std::chrono::milliseconds debounce{0};
     std::shared_ptr<Clock> clock = Clock::system();
@@ -42,6 +45,8 @@ struct PickerOptions
 // The one searchable chooser of the program, a modal dialog: a search field, the matching items and
 // an optional action. The arrow keys move through the items while typing, Enter takes the current
 // one, Escape closes with nothing chosen. An answer to an older search never replaces a newer one.
+// Given no search, the picker shows a list held elsewhere: its host hands it each state of that list
+// with showHeld and searches through searchField() itself.
 class PickerDialog final : public QDialog
 {
     Q_OBJECT
@@ -59,6 +64,9 @@ public:
     [[nodiscard]] QString query() const;
     // Asks again for the current text, for a search over data that changed while the picker is open.
     void refresh();
+    // Without a search of its own: the held list's items, or a spinner in place of the list while that
+    // list loads.
+    void showHeld(std::vector<PickerItem> items, bool loading);
     [[nodiscard]] const std::vector<PickerItem> &shownItems() const;
     [[nodiscard]] bool isSearching() const { return m_searching || m_debouncer.isPending(); }
 
@@ -68,6 +76,7 @@ public:
     [[nodiscard]] int currentRow() const;
     [[nodiscard]] QLabel *statusLabel() const { return m_status; }
     [[nodiscard]] QPushButton *actionButton() const { return m_action; }
+    [[nodiscard]] QWidget *spinner() const { return m_spinner; }
 
 Q_SIGNALS:
     void itemChosen(const korvan::PickerItem &item);
@@ -87,6 +96,7 @@ private:
     void queryChanged();
     void startSearch();
     void showAnswer(quint64 sequence, Answer answer);
+    void showItems(std::vector<PickerItem> items, const QString &error);
     void chooseRow(int row);
     void chooseAction();
     [[nodiscard]] static QCoro::Task<Answer> answerOf(PickerSearch search, QString query);
@@ -103,6 +113,7 @@ private:
     QListView *m_list = nullptr;
     PickerItemModel *m_rows = nullptr;
     QLabel *m_status = nullptr;
+    QWidget *m_spinner = nullptr;
     QPushButton *m_action = nullptr;
 };
 

@@ -9,7 +9,8 @@
 
 namespace korvan {
 
-// One choice of a picker: the text, and optionally a second line, a colour swatch or an icon.
+// One choice of a picker: the text, and optionally a second line, a colour swatch, an icon or a round
+// avatar with a letter.
 struct PickerItem
 {
     QString id;
@@ -17,6 +18,8 @@ struct PickerItem
     QString subtitle;
     QColor colour;
     std::optional<KorvanIcon> icon;
+    // The letter of a person's avatar, drawn in place of an icon; none when empty.
+    QString avatar;
 
     bool operator==(const PickerItem &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "core/widgets/dialogs/picker_item_model.h"
 
 #include "core/widgets/dialogs/picker_item_delegate.h"
+#include "core/widgets/initial_avatar.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -14,6 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kSwatchSize = 16;
+constexpr int kAvatarSize = 48;
 
 QIcon swatch(const QColor &colour)
 {
@@ -29,13 +31,14 @@ QIcon swatch(const QColor &colour)
 
 } // namespace
 
-void PickerItemModel::setItems(std::vector<PickerItem> items, QColor iconColour)
+void PickerItemModel::setItems(std::vector<PickerItem> items, QColor iconColour, QColor onIconColour)
 {
     beginResetModel();
     m_items = std::move(items);
-    if (iconColour != m_iconColour)
+    if (iconColour != m_iconColour || onIconColour != m_onIconColour)
         m_icons.clear();
     m_iconColour = iconColour;
+    m_onIconColour = onIconColour;
     endResetModel();
 }
 
@@ -64,7 +67,7 @@ QVariant PickerItemModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return item.subtitle.isEmpty() ? item.text : item.text + u"\n"_s + item.subtitle;
     case Qt::DecorationRole:
-        return item.icon || item.colour.isValid() ? QVariant(iconOf(item)) : QVariant();
+        return item.icon || item.colour.isValid() || !item.avatar.isEmpty() ? QVariant(iconOf(item)) : QVariant();
     default:
         return {};
     }
@@ -73,6 +76,13 @@ QVariant PickerItemModel::data(const QModelIndex &index, int role) const
 QIcon PickerItemModel::iconOf(const PickerItem &item) const
 {
     const QColor colour = item.colour.isValid() ? item.colour : m_iconColour;
+    if (!item.avatar.isEmpty()) {
+        const QString key = u"avatar"_s + item.avatar + colour.name(QColor::HexArgb);
+        auto found = m_icons.find(key);
+        if (found == m_icons.end())
+            found = m_icons.insert(key, QIcon(initialAvatarPixmap(item.avatar, kAvatarSize, colour, m_onIconColour)));
+        return *found;
+    }
     const QString key = (item.icon ? QString::number(int(*item.icon)) : u"swatch"_s) + colour.name(QColor::HexArgb);
     auto found = m_icons.find(key);
     if (found == m_icons.end())

@@ -19,8 +19,9 @@ class PickerItemModel final : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // `iconColour` is the colour of an item's icon when the item names none.
-    void setItems(std::vector<PickerItem> items, QColor iconColour);
+    // `iconColour` is the colour of an item's icon when the item names none, and of avatars' discs;
+    // `onIconColour` that of an avatar's letter.
+    void setItems(std::vector<PickerItem> items, QColor iconColour, QColor onIconColour = Qt::white);
     [[nodiscard]] const std::vector<PickerItem> &items() const { return m_items; }
     // True when every row has a second line or none has: the rows are then all of one height.
     [[nodiscard]] bool rowsOfOneShape() const;
@@ -33,6 +34,7 @@ private:
 
     std::vector<PickerItem> m_items;
     QColor m_iconColour;
+    QColor m_onIconColour;
     mutable QHash<QString, QIcon> m_icons;
 };
 

@@ -90,10 +90,10 @@ qint64 PickedFile::effectiveSize(const std::optional<QByteArray> &content) const
 AttachmentsStream::AttachmentsStream(supabase::TableStream *rows, QObject *parent) : QObject(parent), m_rows(rows)
 {
     rows->setParent(this);
-    connect(rows, &supabase::TableStream::data, this, [this](const QJsonArray &rows) {
+    connect(rows, &supabase::TableStream::data, this, [this](const QJsonArray &batch) {
         std::vector<AttachmentModel> list;
         try {
-            for (const QJsonValue row : rows)
+            for (const QJsonValue row : batch)
                 list.push_back(AttachmentModel::fromMap(row.toObject()));
         } catch (const std::exception &failure) {
             Q_EMIT error(QString::fromUtf8(failure.what()));

@@ -1,6 +1,7 @@
 #include "features/attachments/ui/attachment_tile.h"
 
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/attachments/export/pdf_pages.h"
 #include "features/attachments/ui/attachment_icons.h"
 #include "features/attachments/ui/thumbnail_loader.h"
@@ -18,6 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kNameHeight = 36;
+constexpr int kSpinnerSize = 24;
 constexpr int kMarkSize = 22;
 
 // The name in at most two lines, the second cut with an ellipsis.
@@ -75,9 +77,34 @@ void AttachmentTile::setAttachment(const AttachmentModel &attachment, bool selec
         m_encoded.clear();
         m_loading = true;
         m_loadStarted = false;
+        startSpinner();
     }
     setToolTip(attachment.fileName());
     update();
+}
+
+// Red for a PDF, in the accent colour otherwise, at the middle of the picture while it loads.
+void AttachmentTile::startSpinner()
+{
+    delete m_spinner;
+    m_spinner = isPdfExtension(m_attachment.extension) ? new ProgressSpinner(kSpinnerSize, kPdfRed, this)
+                                                       : new ProgressSpinner(kSpinnerSize, this);
+    m_spinner->setObjectName(u"tileSpinner"_s);
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeSpinner();
+    m_spinner->show();
+}
+
+void AttachmentTile::placeSpinner()
+{
+    if (m_spinner)
+        m_spinner->move((width() - kSpinnerSize) / 2, (height() - kNameHeight - kSpinnerSize) / 2);
+}
+
+void AttachmentTile::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSpinner();
 }
 
 QRect AttachmentTile::markRect() const
@@ -95,6 +122,7 @@ QCoro::Task<> AttachmentTile::load()
     if (bytes)
         m_encoded = *bytes;
     m_loading = false;
+    m_spinner->hide();
     update();
     Q_EMIT loaded();
 }

@@ -30,6 +30,7 @@ public:
     [[nodiscard]] const AttachmentModel &attachment() const { return m_attachment; }
     [[nodiscard]] bool isSelected() const { return m_selected; }
     [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] QWidget *spinner() const { return m_spinner; }
     [[nodiscard]] bool hasPicture() const { return !m_encoded.isEmpty(); }
     [[nodiscard]] QRect markRect() const;
 
@@ -43,9 +44,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<> load();
+    void startSpinner();
+    void placeSpinner();
     [[nodiscard]] const QPixmap &coverFor(QSize size);
     [[nodiscard]] static bool sameContent(const AttachmentModel &a, const AttachmentModel &b);
 
@@ -60,6 +64,8 @@ private:
     QByteArray m_encoded;
     QPixmap m_picture;
     QElapsedTimer m_pressed;
+    // Turns while the picture loads; a child, so it dies with the tile.
+    QWidget *m_spinner = nullptr;
 };
 
 } // namespace korvan

@@ -31,6 +31,7 @@ namespace {
 
 const QColor kAmber(0xFFFFB300);
 const QColor kBarText(0xFFEEEEEE);
+const QColor kStoreGreen(0xFF43A047);
 
 bool filled(const std::optional<QString> &text)
 {
@@ -95,7 +96,7 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
         barButton(attachmentIcon(AttachmentIcon::rotateRight, kBarText), u"Ruota"_s, u"viewerRotate"_s, this);
     connect(turn, &QToolButton::clicked, this, &AttachmentViewerScreen::rotate);
     QToolButton *store =
-        barButton(korvanIcon(KorvanIcon::save, QColor(0xFF43A047)), u"Salva"_s, u"viewerSaveRotation"_s, this);
+        barButton(korvanIcon(KorvanIcon::check, kStoreGreen), u"Salva"_s, u"viewerSaveRotation"_s, this);
     store->setText(u"Salva"_s);
     store->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(store, &QToolButton::clicked, this, [this] { saveRotation(); });
@@ -277,8 +278,9 @@ void AttachmentViewerScreen::renderChrome()
     button(u"viewerRotate"_s)->setVisible(!pdf);
     QToolButton *store = button(u"viewerSaveRotation"_s);
     store->setVisible(!pdf && m_quarterTurns != 0);
-    store->setEnabled(!m_savingRotation);
-    store->setText(m_savingRotation ? u"…"_s : u"Salva"_s);
+    // While the rotation is stored the button is only its spinner.
+    store->setIcon(m_savingRotation ? QIcon() : korvanIcon(KorvanIcon::check, kStoreGreen));
+    setButtonBusy(store, u"Salva"_s, m_savingRotation);
     m_previous->setVisible(many && m_index > 0);
     m_next->setVisible(many && m_index < int(m_items.size()) - 1);
 }

@@ -41,19 +41,19 @@ QString QrUploadDialog::newFileText(int received)
            QStringLiteral(" in questa sessione)");
 }
 
-QrUploadDialog::QrUploadDialog(QString data, const QString &title, std::shared_ptr<AttachmentsBloc> holder,
+QrUploadDialog::QrUploadDialog(QString link, const QString &title, std::shared_ptr<AttachmentsBloc> holder,
                                QWidget *parent, std::shared_ptr<Clock> clock)
-    : QrUploadDialog(std::move(data), title, int(holder->state().allFiles().size()), parent, std::move(clock))
+    : QrUploadDialog(std::move(link), title, int(holder->state().allFiles().size()), parent, std::move(clock))
 {
     m_holder = std::move(holder);
     connect(m_holder.get(), &StateHolder::changed, this,
             [this] { showFileCount(int(m_holder->state().allFiles().size())); });
 }
 
-QrUploadDialog::QrUploadDialog(QString data, const QString &title, int initialCount, QWidget *parent,
+QrUploadDialog::QrUploadDialog(QString link, const QString &title, int initialCount, QWidget *parent,
                                std::shared_ptr<Clock> clock)
     : QDialog(parent),
-      m_data(std::move(data)),
+      m_data(std::move(link)),
       m_initialCount(std::max(initialCount, 0)),
       m_count(m_initialCount),
       m_clock(std::move(clock)),

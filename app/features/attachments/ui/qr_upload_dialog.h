@@ -26,11 +26,11 @@ public:
     static inline const QString kCloseLabel = QStringLiteral("Chiudi");
     static constexpr int kQrSide = 200;
 
-    // `data` is the link the code carries; `holder` the record's files, saved and pending.
-    QrUploadDialog(QString data, const QString &title, std::shared_ptr<AttachmentsBloc> holder,
+    // `link` is what the code carries; `holder` the record's files, saved and pending.
+    QrUploadDialog(QString link, const QString &title, std::shared_ptr<AttachmentsBloc> holder,
                    QWidget *parent = nullptr, std::shared_ptr<Clock> clock = Clock::system());
     // The same with the record's file count given when the dialog opens and told through showFileCount.
-    QrUploadDialog(QString data, const QString &title, int initialCount, QWidget *parent = nullptr,
+    QrUploadDialog(QString link, const QString &title, int initialCount, QWidget *parent = nullptr,
                    std::shared_ptr<Clock> clock = Clock::system());
 
     // The record's files now; a rise shows the news, a fall (files removed on the desktop) only lowers

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,6 +30,7 @@ namespace {
 
 const QString kNoFolder = u"Nessuna cartella selezionata. Clicca per impostare."_s;
 const QString kLoading = u"Caricamento allegati in corso..."_s;
+const QString kSyncing = u"Sincronizzazione documenti in archivio"_s;
 const QString kLoadFailed = u"Errore durante il recupero degli allegati"_s;
 const QString kEmpty = u"Nessun file allegato. Usa il pulsante per aggiungere documenti o foto."_s;
 
@@ -119,6 +122,10 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     });
     row->addWidget(m_selectAll);
 
+    m_statusSpinner = new ProgressSpinner(14, this);
+    m_statusSpinner->setObjectName(u"sectionStatusSpinner"_s);
+    m_statusSpinner->hide();
+    row->addWidget(m_statusSpinner);
     m_status = new QLabel(this);
     m_status->setObjectName(u"sectionStatus"_s);
     row->addWidget(m_status);
@@ -162,7 +169,25 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
 void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
 {
     m_body = new QStackedWidget(this);
-    m_placeholder = boxText(kLoading + u"\nSincronizzazione documenti in archivio"_s, m_body, u"loadingBox"_s);
+    m_placeholder = new QWidget(m_body);
+    m_placeholder->setObjectName(u"loadingBox"_s);
+    m_placeholder->setMinimumHeight(120);
+    auto *loadingColumn = new QVBoxLayout(m_placeholder);
+    loadingColumn->addStretch();
+    loadingColumn->addWidget(new ProgressSpinner(28, m_placeholder), 0, Qt::AlignHCenter);
+    auto *loadingLine = new QLabel(kLoading, m_placeholder);
+    loadingLine->setAlignment(Qt::AlignCenter);
+    loadingColumn->addWidget(loadingLine);
+    auto *syncLine = new QLabel(kSyncing, m_placeholder);
+    syncLine->setAlignment(Qt::AlignCenter);
+    QFont smaller = syncLine->font();
+    if (smaller.pixelSize() > 0)
+        smaller.setPixelSize(std::max(9, smaller.pixelSize() * 85 / 100));
+    else
+        smaller.setPointSizeF(smaller.pointSizeF() * 0.85);
+    syncLine->setFont(smaller);
+    loadingColumn->addWidget(syncLine);
+    loadingColumn->addStretch();
     m_body->addWidget(m_placeholder);
 
     auto *errorBox = new QWidget(m_body);
@@ -227,6 +252,7 @@ void SharedAttachmentsSection::render()
     else
         m_status->clear();
     m_status->setVisible(!m_status->text().isEmpty());
+    m_statusSpinner->setVisible(!m_status->text().isEmpty());
 
     const bool anySelected = selected > 0;
     m_delete->setVisible(anySelected);
@@ -262,6 +288,8 @@ QString SharedAttachmentsSection::bodyText() const
         return {};
     if (m_body->currentIndex() == 1)
         return m_errorText->text();
+    if (m_body->currentWidget() == m_placeholder)
+        return kLoading + u'\n' + kSyncing;
     return static_cast<QLabel *>(m_body->currentWidget())->text();
 }
 

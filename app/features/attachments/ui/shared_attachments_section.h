@@ -14,6 +14,7 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace korvan {
 
@@ -87,6 +88,7 @@ private:
     QPushButton *m_add = nullptr;
     QToolButton *m_phone = nullptr;
     QPushButton *m_selectAll = nullptr;
+    QWidget *m_statusSpinner = nullptr;
     QLabel *m_status = nullptr;
     QToolButton *m_delete = nullptr;
     QToolButton *m_copy = nullptr;
@@ -94,7 +96,7 @@ private:
     QPushButton *m_export = nullptr;
     QMenu *m_exportMenu = nullptr;
     QStackedWidget *m_body = nullptr;
-    QLabel *m_placeholder = nullptr;
+    QWidget *m_placeholder = nullptr;
     QLabel *m_errorText = nullptr;
     QLabel *m_empty = nullptr;
     AttachmentGrid *m_grid = nullptr;

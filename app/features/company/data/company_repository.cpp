@@ -59,12 +59,12 @@ QCoro::Task<CompanyModel> CompanyRepository::updateCompany(CompanyModel company)
         // No row updated: the company is gone or not the caller's. An update never recreates it.
         if (error.code() == u"PGRST116"_s) {
             logLine(u"Azienda da salvare non trovata: "_s + error.message());
-            throw AppException(kCompanyNotFound);
+            throw FailureSentence(kCompanyNotFound);
         }
         if (error.code() != u"42501"_s)
             throw;
         logLine(u"Salvataggio azienda rifiutato: "_s + error.message());
-        throw AppException(kCompanyChangeRefused);
+        throw FailureSentence(kCompanyChangeRefused);
     }
 }
 

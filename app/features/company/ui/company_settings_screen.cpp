@@ -2,7 +2,9 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/busy_icon_button.h"
 #include "core/widgets/forms/form_section_title.h"
+#include "core/widgets/korvan_drop_down_field.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
@@ -57,11 +59,15 @@ KorvanTextField *textField(const QString &label, const QString &objectName, QWid
     return field;
 }
 
+// The row's width is shared by the stretches alone, down to the narrowest window: the fields keep their
+// proportions and shrink, and a value wider than its field is shown cut short with the whole in its tooltip.
 QHBoxLayout *fieldRow(std::initializer_list<std::pair<QWidget *, int>> widgets)
 {
     auto *line = new QHBoxLayout();
-    for (const auto &[widget, stretch] : widgets)
+    for (const auto &[widget, stretch] : widgets) {
+        widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
         line->addWidget(widget, stretch, Qt::AlignBottom); // boxes in line when a label wraps
+    }
     return line;
 }
 
@@ -139,16 +145,17 @@ QWidget *CompanySettingsScreen::buildForm()
     connect(m_logo, &CompanyLogoView::changeRequested, this, [this] { changeLogo(); });
 
     sectionHeading(u"Dati Legali"_s, form, column);
-    m_name = textField(u"Ragione Sociale"_s, u"nameField"_s, form, {.validator = requiredValidator()});
+    m_name = textField(u"Ragione Sociale"_s, u"nameField"_s, form,
+                       {.prefixIcon = KorvanIcon::badge, .validator = requiredValidator()});
     column->addWidget(m_name);
-    m_vatId = textField(u"Partita IVA"_s, u"vatIdField"_s, form);
+    m_vatId = textField(u"Partita IVA"_s, u"vatIdField"_s, form, {.prefixIcon = KorvanIcon::receipt});
     m_fiscalCode = textField(u"Codice Fiscale"_s, u"fiscalCodeField"_s, form);
     m_sdi = textField(u"Codice SDI"_s, u"sdiField"_s, form);
     column->addLayout(fieldRow({{m_vatId, 1}, {m_fiscalCode, 1}, {m_sdi, 1}}));
 
     sectionHeading(u"Sede e Contatti"_s, form, column);
     m_address = textField(u"Indirizzo (Via e numero civico)"_s, u"addressField"_s, form,
-                          {.keyboardType = KeyboardType::streetAddress});
+                          {.prefixIcon = KorvanIcon::locationOn, .keyboardType = KeyboardType::streetAddress});
     column->addWidget(m_address);
     m_city = textField(u"Città"_s, u"cityField"_s, form);
     m_province = textField(u"Provincia (es. MI)"_s, u"provinceField"_s, form);
@@ -179,8 +186,9 @@ QWidget *CompanySettingsScreen::buildForm()
     column->addWidget(m_disclaimer);
 
     sectionHeading(u"Configurazione Etichette"_s, form, column);
-    column->addWidget(new QLabel(u"Formato Stampa Etichetta"_s, form));
-    m_labelFormat = new QComboBox(form);
+    auto *labelFormat = new KorvanDropDownField(u"Formato Stampa Etichetta"_s, KorvanIcon::label, form);
+    labelFormat->setObjectName(u"labelFormatField"_s);
+    m_labelFormat = labelFormat->box();
     m_labelFormat->setObjectName(u"labelFormatBox"_s);
     for (const LabelFormat format : kLabelFormats)
         m_labelFormat->addItem(labelFormatDisplayName(format), int(format));
@@ -193,7 +201,7 @@ QWidget *CompanySettingsScreen::buildForm()
         }
         m_parts.cubit->updateFields(changes);
     });
-    column->addWidget(m_labelFormat);
+    column->addWidget(labelFormat);
 
     column->addSpacing(12);
     m_save = new QPushButton(u"Salva Impostazioni"_s, form);
@@ -220,7 +228,7 @@ void CompanySettingsScreen::render()
     m_logo->setPicture(state.logoPicture);
     m_logo->setUploading(state.status == CompanySettingsStatus::uploadingLogo);
     m_labelFormat->setCurrentIndex(m_labelFormat->findData(int(company.labelFormat)));
-    setButtonBusy(m_save, u"Salva Impostazioni"_s, state.status == CompanySettingsStatus::saving);
+    setButtonIconBusy(m_save, state.status == CompanySettingsStatus::saving);
     if (!m_filled && state.status == CompanySettingsStatus::ready)
         fillFields(company);
     m_rendering = false;

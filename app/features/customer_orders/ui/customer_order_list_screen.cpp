@@ -120,7 +120,7 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
 
     m_new = new QPushButton(u"Nuovo Ordine"_s, this);
     m_new->setObjectName(u"newOrderButton"_s);
-    m_new->setIcon(korvanIcon(KorvanIcon::add, Qt::white));
+    m_new->setIcon(korvanIcon(KorvanIcon::shoppingCart, Qt::white));
     m_new->setCursor(Qt::PointingHandCursor);
     m_new->setStyleSheet(u"QPushButton { background: #009688; color: white; font-weight: bold; border: none;"
                          " border-radius: 16px; padding: 12px 20px; } QPushButton:hover { background: #00897B; }"_s);
@@ -252,10 +252,10 @@ void CustomerOrderListScreen::render()
     const CustomerOrderFilters &filters = state.filters;
     if (filters.dateRange) {
         m_date->setText(formatDate(filters.dateRange->first) + u" - "_s + formatDate(filters.dateRange->second));
-        m_date->setIcon(korvanIcon(KorvanIcon::hourglass, QColor(0xFF009688)));
+        m_date->setIcon(korvanIcon(KorvanIcon::calendarRange, QColor(0xFF009688)));
     } else {
         m_date->setText(u"Filtra Date"_s);
-        m_date->setIcon(korvanIcon(KorvanIcon::hourglass, QColor(Qt::gray)));
+        m_date->setIcon(korvanIcon(KorvanIcon::calendarRange, QColor(Qt::gray)));
     }
     m_clearDate->setVisible(filters.dateRange.has_value());
     const std::vector<StoreModel> stores = m_services.stores ? m_services.stores() : std::vector<StoreModel>{};

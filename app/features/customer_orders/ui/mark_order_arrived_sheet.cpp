@@ -46,6 +46,17 @@ QLabel *boxLabel(QWidget *parent, const QString &objectName)
     return label;
 }
 
+const QColor kTeal(0xFF009688);
+constexpr int kHeaderIcon = 26;
+
+QLabel *iconLabel(QWidget *parent, const QString &objectName, KorvanIcon icon, const QColor &colour)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setPixmap(korvanIconPixmap(icon, kHeaderIcon, colour));
+    return label;
+}
+
 QString panelStyle(const QColor &colour)
 {
     return u"QFrame#arrivalOutcome { background: rgba(%1, %2, %3, 30); border: 1px solid %4; border-radius: 10px; }"_s
@@ -93,10 +104,13 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     QString heading = customerNameOr(order, u"Cliente"_s) + u" • "_s + order.productDescription;
     if (order.quantity >= 2)
         heading += u" ×"_s + QString::number(order.quantity);
+    auto *header = new QHBoxLayout;
+    header->addWidget(iconLabel(page, u"arrivalHeaderIcon"_s, KorvanIcon::inventory, kTeal), 0, Qt::AlignTop);
     auto *subtitle = boxLabel(page, u"arrivalHeading"_s);
     subtitle->setText(heading);
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
-    column->addWidget(subtitle);
+    header->addWidget(subtitle, 1);
+    column->addLayout(header);
 
     column->addWidget(new QLabel(u"Codice Cassa / Articolo"_s, page));
     m_code = new QLineEdit(order.externalCode, page);
@@ -177,10 +191,13 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout;
+    header->addWidget(iconLabel(page, u"arrivalDoneIcon"_s, KorvanIcon::check, kTeal));
     auto *title = new QLabel(u"Ordine segnato come Arrivato!"_s, page);
     title->setObjectName(u"arrivalDoneTitle"_s);
     title->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
-    column->addWidget(title);
+    header->addWidget(title, 1);
+    column->addLayout(header);
     m_doneDetails = boxLabel(page, u"arrivalDoneDetails"_s);
     column->addWidget(m_doneDetails);
 
@@ -188,10 +205,15 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
     outcome->setObjectName(u"arrivalOutcome"_s);
     m_outcome = outcome;
     auto *panel = new QVBoxLayout(outcome);
+    auto *outcomeHeader = new QHBoxLayout;
+    m_outcomeIcon = new QLabel(outcome);
+    m_outcomeIcon->setObjectName(u"arrivalOutcomeIcon"_s);
+    outcomeHeader->addWidget(m_outcomeIcon, 0, Qt::AlignTop);
     m_outcomeTitle = boxLabel(outcome, u"arrivalOutcomeTitle"_s);
     m_outcomeTitle->setStyleSheet(u"font-weight: bold;"_s);
+    outcomeHeader->addWidget(m_outcomeTitle, 1);
     m_outcomeText = boxLabel(outcome, u"arrivalOutcomeText"_s);
-    panel->addWidget(m_outcomeTitle);
+    panel->addLayout(outcomeHeader);
     panel->addWidget(m_outcomeText);
     m_retry = new QPushButton(u"Riprova invio"_s, outcome);
     m_retry->setObjectName(u"arrivalRetry"_s);
@@ -203,7 +225,7 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
 
     m_print = new QPushButton(u"Stampa Etichetta QR"_s, page);
     m_print->setObjectName(u"arrivalPrint"_s);
-    m_print->setIcon(korvanIcon(KorvanIcon::qrCodeScanner, palette().color(QPalette::ButtonText)));
+    m_print->setIcon(korvanIcon(KorvanIcon::print, palette().color(QPalette::ButtonText)));
     connect(m_print, &QPushButton::clicked, this, [this] {
         if (m_printLabel)
             m_printLabel(this, m_cubit->state().order);
@@ -281,8 +303,10 @@ void MarkOrderArrivedSheet::renderOutcome()
     const bool retrying = state.step == MarkOrderArrivedStep::retryingNotification;
     const std::optional<OrderNotificationResult> &result = state.notificationResult;
     QColor colour;
+    KorvanIcon icon = KorvanIcon::error;
     if (!result) {
         colour = QColor(0xFFFFA000);
+        icon = KorvanIcon::notifications;
         const QString destination = order.effectiveContactDestination();
         m_outcomeTitle->setText(u"Ricordati di avvisare il cliente ("_s + channel.longLabel +
                                 (destination.isEmpty() ? QString() : u": "_s + destination) + u")."_s);
@@ -290,6 +314,7 @@ void MarkOrderArrivedSheet::renderOutcome()
         m_retry->hide();
     } else if (result->success) {
         colour = QColor(0xFF4CAF50);
+        icon = channel.isEmail ? KorvanIcon::email : KorvanIcon::whatsapp;
         const QString label = orderNotificationChannelLabel(result->channel);
         m_outcomeTitle->setText(u"Avviso "_s + label + u" inviato con successo"_s);
         m_outcomeText->setText(u"Cliente avvisato su "_s + result->destination + u"."_s);
@@ -308,6 +333,7 @@ void MarkOrderArrivedSheet::renderOutcome()
         m_retry->show();
     }
     m_outcome->setStyleSheet(panelStyle(colour));
+    m_outcomeIcon->setPixmap(korvanIconPixmap(icon, 22, colour));
     m_retry->setEnabled(!retrying);
     m_retry->setText(retrying ? u"Invio in corso..."_s : u"Riprova invio"_s);
     m_print->setEnabled(!retrying && order.id.has_value());

@@ -67,6 +67,7 @@ private:
     QPushButton *m_confirm = nullptr;
     QLabel *m_doneDetails = nullptr;
     QWidget *m_outcome = nullptr;
+    QLabel *m_outcomeIcon = nullptr;
     QLabel *m_outcomeTitle = nullptr;
     QLabel *m_outcomeText = nullptr;
     QPushButton *m_retry = nullptr;

@@ -58,6 +58,9 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     setObjectName(u"orderCheckoutBanner"_s);
     auto *column = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
+    m_titleIcon = new QLabel(this);
+    m_titleIcon->setObjectName(u"checkoutBannerIcon"_s);
+    top->addWidget(m_titleIcon);
     m_title = new QLabel(this);
     m_title->setObjectName(u"checkoutBannerTitle"_s);
     m_title->setWordWrap(true);
@@ -131,6 +134,8 @@ void OrderCheckoutBanner::present(const CustomerOrderModel &order, const Checkou
                       .arg(tint.name()));
     m_title->setText(delivered ? u"ORDINE GIÀ CONSEGNATO AL CLIENTE"_s : u"RIEPILOGO CASSA & CONSEGNA AL CLIENTE"_s);
     m_title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableOnAnySurface(tint).name()));
+    m_titleIcon->setPixmap(
+        korvanIconPixmap(delivered ? KorvanIcon::check : KorvanIcon::pointOfSale, 22, readableOnAnySurface(tint)));
     m_customer->setText(order.customer ? order.customer->name : u"Cliente sconosciuto"_s);
     const bool hasCode = !figures.code.isEmpty();
     m_codeValue->setText(hasCode ? figures.code : u"Non inserito"_s);

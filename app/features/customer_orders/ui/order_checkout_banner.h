@@ -44,6 +44,7 @@ public:
     void present(const CustomerOrderModel &order, const CheckoutFigures &figures);
 
     [[nodiscard]] QLabel *title() const { return m_title; }
+    [[nodiscard]] QLabel *titleIcon() const { return m_titleIcon; }
     [[nodiscard]] QLabel *amountHeading() const { return m_amountHeading; }
     [[nodiscard]] QLabel *amountValue() const { return m_amountValue; }
     [[nodiscard]] QLabel *codeValue() const { return m_codeValue; }
@@ -54,6 +55,7 @@ public:
 
 private:
     CheckoutBannerActions m_actions;
+    QLabel *m_titleIcon = nullptr;
     QLabel *m_title = nullptr;
     QPushButton *m_label = nullptr;
     QLabel *m_customer = nullptr;

@@ -29,12 +29,11 @@ public:
     // Replaces the waiting search; when it runs, a blank text lists everyone again and any other text,
     // as typed, is searched without a loading state.
     void searchCustomers(QString query);
-    // The same search at once, for a picker that waits for typing to pause by itself.
-    QCoro::Task<> searchNow(QString query);
 
     void close() override;
 
 private:
+    QCoro::Task<> searchNow(QString query);
     QCoro::Task<std::vector<CustomerModel>> fetchRows();
 
     std::shared_ptr<CustomerRepository> m_customers;

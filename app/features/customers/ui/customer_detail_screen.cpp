@@ -1,16 +1,17 @@
 #include "features/customers/ui/customer_detail_screen.h"
 
 #include "core/data/app_exception.h"
+#include "core/theme/korvan_theme_context.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
-#include "features/attachments/ui/shared_attachments_section.h"
+#include "features/customers/ui/customer_documents_pane.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -19,13 +20,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QLabel *valueLabel(const QString &caption, const QString &value, QWidget *parent, QVBoxLayout *column)
+// A contact's caption with its icon, and the value under it.
+QLabel *valueLabel(KorvanIcon icon, const QString &caption, const QString &value, QWidget *parent, QVBoxLayout *column)
 {
+    auto *captionRow = new QHBoxLayout;
+    auto *mark = new QLabel(parent);
+    mark->setPixmap(korvanIconPixmap(icon, 18, KorvanThemeContext::of(parent).roles().mutedText));
+    captionRow->addWidget(mark);
     auto *title = new QLabel(caption, parent);
+    title->setObjectName(u"customerContactCaption"_s);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    column->addWidget(title);
+    captionRow->addWidget(title, 1);
+    column->addLayout(captionRow);
     auto *text = new QLabel(value, parent);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
@@ -74,13 +82,24 @@ QWidget *CustomerDetailScreen::buildContacts()
 {
     auto *box = new QWidget(this);
     auto *column = new QVBoxLayout(box);
-    valueLabel(u"Telefono"_s, m_customer.phoneNumber, box, column);
-    valueLabel(u"Email"_s, m_customer.email.isEmpty() ? u"Non fornita"_s : m_customer.email, box, column);
-    valueLabel(u"Note"_s, m_customer.note.isEmpty() ? u"Nessun appunto"_s : m_customer.note, box, column);
-    m_privacy = new QLabel(u"PRIVACY: Non disturbare"_s, box);
+    valueLabel(KorvanIcon::phone, u"Telefono"_s, m_customer.phoneNumber, box, column);
+    valueLabel(KorvanIcon::email, u"Email"_s, m_customer.email.isEmpty() ? u"Non fornita"_s : m_customer.email, box,
+               column);
+    valueLabel(KorvanIcon::edit, u"Note"_s, m_customer.note.isEmpty() ? u"Nessun appunto"_s : m_customer.note, box,
+               column);
+    m_privacy = new QFrame(box);
     m_privacy->setObjectName(u"customerPrivacy"_s);
-    m_privacy->setStyleSheet(u"background:#ffebee;color:#c62828;border:1px solid #c62828;border-radius:6px;"
-                             u"padding:8px;font-weight:bold;"_s);
+    const QColor error = KorvanThemeContext::of(this).theme().scheme.error;
+    m_privacy->setStyleSheet(u"QFrame#customerPrivacy { background: %1; border: 1px solid %2; border-radius: 6px; }"
+                             u"QLabel { color: %2; font-weight: bold; }"_s.arg(
+                                 KorvanThemeContext::of(this).roles().tint(error).name(QColor::HexArgb), error.name()));
+    auto *privacyRow = new QHBoxLayout(m_privacy);
+    auto *lock = new QLabel(m_privacy);
+    lock->setPixmap(korvanIconPixmap(KorvanIcon::lock, 18, error));
+    privacyRow->addWidget(lock);
+    m_privacyText = new QLabel(u"PRIVACY: Non disturbare"_s, m_privacy);
+    m_privacyText->setWordWrap(true);
+    privacyRow->addWidget(m_privacyText, 1);
     m_privacy->setVisible(m_customer.doNotDisturb);
     column->addWidget(m_privacy);
     column->addStretch();
@@ -89,54 +108,24 @@ QWidget *CustomerDetailScreen::buildContacts()
 
 QWidget *CustomerDetailScreen::buildDocuments()
 {
-    auto *box = new QWidget(this);
-    auto *column = new QVBoxLayout(box);
-    auto *heading = new QLabel(u"DOCUMENTI"_s, box);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    column->addWidget(heading);
-    auto *buttons = new QHBoxLayout;
-    m_upload = new QPushButton(u"CARICA FILE"_s, box);
-    m_upload->setObjectName(u"customerUploadFile"_s);
-    m_delete = new QPushButton(u"ELIMINA FILE"_s, box);
-    m_delete->setObjectName(u"customerDeleteFiles"_s);
-    m_qr = new QPushButton(u"GENERA QR"_s, box);
-    buttons->addWidget(m_upload);
-    buttons->addWidget(m_delete);
-    buttons->addWidget(m_qr);
-    buttons->addStretch();
-    column->addLayout(buttons);
-    m_qrError = new QLabel(box);
-    m_qrError->setStyleSheet(u"color:#c62828"_s);
+    m_documents = new CustomerDocumentsPane(m_services.files, m_services.attachments, this);
+    m_qrError = new QLabel(m_documents);
+    m_qrError->setObjectName(u"customerQrError"_s);
+    m_qrError->setStyleSheet(u"color:%1"_s.arg(KorvanThemeContext::of(this).theme().scheme.error.name()));
     m_qrError->setWordWrap(true);
     m_qrError->hide();
-    column->addWidget(m_qrError);
-    connect(m_qr, &QPushButton::clicked, this, [this] { showQr(); });
-
-    m_filesCard =
-        new SharedAttachmentsSection({.parentId = m_customer.id, .label = m_customer.name, .customerId = m_customer.id},
-                                     m_services.files, m_services.attachments, box);
-    column->addWidget(m_filesCard, 1);
-    // The page's own buttons drive the files card, so picking and deleting follow one road.
-    connect(m_upload, &QPushButton::clicked, m_filesCard->addFilesButton(), &QPushButton::click);
-    connect(m_delete, &QPushButton::clicked, m_filesCard->deleteButton(), &QToolButton::click);
-    const auto follow = [this] {
-        const AttachmentsState &state = m_services.files->state();
-        m_delete->setEnabled(!state.selectedFiles.empty());
-        m_upload->setEnabled(m_filesCard->addFilesButton()->isEnabled());
-    };
-    connect(m_services.files.get(), &StateHolder::changed, this, follow);
-    follow();
-    return box;
+    // Under the buttons, where the refused "GENERA QR" was pressed.
+    static_cast<QVBoxLayout *>(m_documents->layout())->insertWidget(2, m_qrError);
+    connect(m_documents->qrButton(), &QPushButton::clicked, this, [this] { showQr(); });
+    return m_documents;
 }
 
 void CustomerDetailScreen::showQr()
 {
-    m_qr->setEnabled(false);
+    m_documents->qrButton()->setEnabled(false);
     m_qrError->hide();
     QCoro::connect(linkOrFailure(m_services.uploadLink), this, [this](const std::pair<QUrl, QString> &answer) {
-        m_qr->setEnabled(true);
+        m_documents->qrButton()->setEnabled(true);
         if (!answer.first.isValid()) {
             m_qrError->setText(answer.second);
             m_qrError->show();
@@ -148,6 +137,21 @@ void CustomerDetailScreen::showQr()
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });
+}
+
+QPushButton *CustomerDetailScreen::uploadButton() const
+{
+    return m_documents->uploadButton();
+}
+
+QPushButton *CustomerDetailScreen::deleteButton() const
+{
+    return m_documents->deleteButton();
+}
+
+QPushButton *CustomerDetailScreen::qrButton() const
+{
+    return m_documents->qrButton();
 }
 
 QrUploadDialog *CustomerDetailScreen::qrDialog() const

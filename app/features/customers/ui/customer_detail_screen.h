@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -18,11 +19,11 @@ namespace korvan {
 
 class AttachmentsBloc;
 class PageAppBar;
+class CustomerDocumentsPane;
 class QrUploadDialog;
-class SharedAttachmentsSection;
 
 // One customer as the register listed it: contacts and privacy flag beside the customer's documents,
-// in the files card, and the QR code of the customer's phone-upload page.
+// and the QR code of the customer's phone-upload page.
 class CustomerDetailScreen final : public QWidget
 {
     Q_OBJECT
@@ -39,11 +40,12 @@ public:
                          QWidget *parent = nullptr);
 
     [[nodiscard]] PageAppBar *appBar() const { return m_bar; }
-    [[nodiscard]] QPushButton *uploadButton() const { return m_upload; }
-    [[nodiscard]] QPushButton *deleteButton() const { return m_delete; }
-    [[nodiscard]] QPushButton *qrButton() const { return m_qr; }
-    [[nodiscard]] SharedAttachmentsSection *filesCard() const { return m_filesCard; }
-    [[nodiscard]] QLabel *privacyBox() const { return m_privacy; }
+    [[nodiscard]] CustomerDocumentsPane *documents() const { return m_documents; }
+    [[nodiscard]] QPushButton *uploadButton() const;
+    [[nodiscard]] QPushButton *deleteButton() const;
+    [[nodiscard]] QPushButton *qrButton() const;
+    [[nodiscard]] QFrame *privacyBox() const { return m_privacy; }
+    [[nodiscard]] QLabel *privacyText() const { return m_privacyText; }
     [[nodiscard]] QrUploadDialog *qrDialog() const;
 
 private:
@@ -54,11 +56,9 @@ private:
     CustomerModel m_customer;
     Services m_services;
     PageAppBar *m_bar = nullptr;
-    QLabel *m_privacy = nullptr;
-    QPushButton *m_upload = nullptr;
-    QPushButton *m_delete = nullptr;
-    QPushButton *m_qr = nullptr;
-    SharedAttachmentsSection *m_filesCard = nullptr;
+    QFrame *m_privacy = nullptr;
+    QLabel *m_privacyText = nullptr;
+    CustomerDocumentsPane *m_documents = nullptr;
     QLabel *m_qrError = nullptr;
 };
 

@@ -105,7 +105,7 @@ void CustomerFormScreen::render()
     const bool failedNow = m_cubit->loadStatus() == CustomerFormCubit::Load::failure && !m_toldLoadFailure;
     m_toldLoadFailure = m_cubit->loadStatus() == CustomerFormCubit::Load::failure;
     if (failedNow)
-        SnackBar::show(this, m_cubit->loadError(), palette().color(QPalette::Highlight));
+        SnackBar::show(this, m_cubit->loadError(), kSnackRed);
 }
 
 void CustomerFormScreen::fillOnce()
@@ -154,7 +154,7 @@ void CustomerFormScreen::tellSaveFailure()
 {
     const QString error = m_cubit->state().error;
     if (m_cubit->state().status == FormStatus::error)
-        SnackBar::show(this, error.isEmpty() ? u"Errore sconosciuto"_s : error, palette().color(QPalette::Highlight));
+        SnackBar::show(this, error.isEmpty() ? u"Errore sconosciuto"_s : error, kSnackRed);
 }
 
 } // namespace korvan

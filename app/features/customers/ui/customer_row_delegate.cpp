@@ -85,4 +85,9 @@ void CustomerRowDelegate::buttonClicked(const QModelIndex &index, const PaintedB
     Q_EMIT editRequested(index);
 }
 
+void CustomerRowDelegate::rowClicked(const QModelIndex &index, QPoint)
+{
+    Q_EMIT openRequested(index);
+}
+
 } // namespace korvan

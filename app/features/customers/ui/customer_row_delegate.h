@@ -8,7 +8,7 @@ namespace korvan {
 
 // Draws a register row as the style draws a list item (avatar letter, name and the line of contacts),
 // with the edit button painted at its right end. A click on that button asks to edit the row's
-// customer; anywhere else the row behaves as any list item.
+// customer; a click anywhere else asks to open it.
 class CustomerRowDelegate final : public PaintedButtonsDelegate
 {
     Q_OBJECT
@@ -25,9 +25,11 @@ public:
 
 Q_SIGNALS:
     void editRequested(const QModelIndex &index);
+    void openRequested(const QModelIndex &index);
 
 protected:
     void buttonClicked(const QModelIndex &index, const PaintedButton &button) override;
+    void rowClicked(const QModelIndex &index, QPoint at) override;
 
 private:
     [[nodiscard]] static QStyleOptionToolButton editButtonOption(const QRect &rowRect, const QWidget *view);

@@ -1,7 +1,9 @@
 #include "features/customers/ui/customers_list_screen.h"
 
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/ui/customer_row_delegate.h"
 
@@ -29,7 +31,7 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     auto *bar = new PageAppBar(u"Anagrafica Clienti"_s, m_actions.back, this);
     m_new = new QPushButton(u"NUOVO"_s, bar);
     m_new->setObjectName(u"customersNew"_s);
-    m_new->setIcon(korvanIcon(KorvanIcon::person, palette().color(QPalette::ButtonText), 18));
+    m_new->setIcon(korvanIcon(KorvanIcon::personAdd, palette().color(QPalette::ButtonText), 18));
     connect(m_new, &QPushButton::clicked, this, [this] {
         if (m_actions.create)
             m_actions.create();
@@ -40,6 +42,7 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 8, 16, 16);
     m_search = new QLineEdit(this);
+    m_search->setObjectName(u"customersSearch"_s);
     m_search->setPlaceholderText(u"Cerca cliente per nome o telefono..."_s);
     m_search->addAction(korvanIcon(KorvanIcon::search, palette().color(QPalette::Text), 18),
                         QLineEdit::LeadingPosition);
@@ -65,18 +68,26 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
         m_list);
     connect(m_cubit.get(), &StateHolder::changed, m_rows, [this] { m_rows->refresh(); });
     m_list->setModel(m_rows);
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
-        // A copy: the holder may change its list while the details are open.
-        const CustomerModel customer = m_rows->row(index.row());
-        if (m_actions.open)
-            m_actions.open(customer);
-    });
+    connect(rows, &CustomerRowDelegate::openRequested, this, [this](const QModelIndex &index) { open(index); });
     connect(rows, &CustomerRowDelegate::editRequested, this,
             [this](const QModelIndex &index) { edit(m_rows->row(index.row())); });
     m_list->installEventFilter(this);
     body->addWidget(m_list, 1);
-    m_empty = new QLabel(u"Nessun cliente in lista"_s, this);
-    m_empty->setAlignment(Qt::AlignCenter);
+    m_loading = centredProgressSpinner(32, this);
+    m_loading->setObjectName(u"customersLoading"_s);
+    body->addWidget(m_loading, 1);
+    m_empty = new QWidget(this);
+    m_empty->setObjectName(u"customersEmpty"_s);
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch();
+    auto *people = new QLabel(m_empty);
+    people->setPixmap(korvanIconPixmap(KorvanIcon::people, 48, KorvanThemeContext::of(this).roles().mutedText));
+    people->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(people);
+    m_emptyText = new QLabel(u"Nessun cliente in lista"_s, m_empty);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch();
     body->addWidget(m_empty, 1);
     page->addLayout(body, 1);
 
@@ -101,6 +112,15 @@ QString CustomersListScreen::subtitle(const CustomerModel &customer)
     return line;
 }
 
+// A copy: the holder may change its list while the details are open.
+void CustomersListScreen::open(const QModelIndex &index)
+{
+    if (!index.isValid() || !m_actions.open)
+        return;
+    const CustomerModel customer = m_rows->row(index.row());
+    m_actions.open(customer);
+}
+
 // A copy: the holder may change its list while the form is open.
 void CustomersListScreen::edit(CustomerModel customer)
 {
@@ -115,12 +135,19 @@ void CustomersListScreen::edit(CustomerModel customer)
 
 bool CustomersListScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    // F2, the usual key to edit the current item, edits the current row's customer.
-    if (watched == m_list && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
-        if (const QModelIndex current = m_list->currentIndex(); current.isValid())
-            edit(m_rows->row(current.row()));
-        return true;
+    // Enter opens the current row's customer as a click does; F2, the usual key to edit the current item,
+    // edits it.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            open(m_list->currentIndex());
+            return true;
+        }
+        if (key == Qt::Key_F2) {
+            if (const QModelIndex current = m_list->currentIndex(); current.isValid())
+                edit(m_rows->row(current.row()));
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -130,8 +157,10 @@ void CustomersListScreen::render()
 {
     const auto &state = m_cubit->state();
     const bool empty = state.rows.empty();
+    const bool loading = empty && state.status == ListStatus::loading;
     m_list->setVisible(!empty);
-    m_empty->setVisible(empty && state.status != ListStatus::loading);
+    m_loading->setVisible(loading);
+    m_empty->setVisible(empty && !loading);
 }
 
 } // namespace korvan

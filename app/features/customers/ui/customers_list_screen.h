@@ -19,8 +19,8 @@ namespace korvan {
 class CustomersListCubit;
 class PageAppBar;
 
-// "Anagrafica Clienti": the company's active customers, searched by name or phone; a row opens the
-// customer's details, its edit button (or F2 on the current row) the form, "NUOVO" a new customer.
+// "Anagrafica Clienti": the company's active customers, searched by name or phone; a click on a row opens
+// the customer's details, its edit button (or F2 on the current row) the form, "NUOVO" a new customer.
 // Rows are painted, not built: a register of 10,000 customers costs the rows in view.
 class CustomersListScreen final : public QWidget
 {
@@ -41,7 +41,11 @@ public:
 
     [[nodiscard]] QLineEdit *searchField() const { return m_search; }
     [[nodiscard]] QListView *list() const { return m_list; }
-    [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
+    // The notice of an empty list, with its people icon; the text within it.
+    [[nodiscard]] QWidget *emptyNotice() const { return m_empty; }
+    [[nodiscard]] QLabel *emptyLabel() const { return m_emptyText; }
+    // Shown in place of the list while the first rows load.
+    [[nodiscard]] QWidget *loadingIndicator() const { return m_loading; }
     [[nodiscard]] QPushButton *newButton() const { return m_new; }
 
     // The text of a row: avatar letter, name and the line of contacts and documents.
@@ -53,6 +57,7 @@ protected:
 
 private:
     void render();
+    void open(const QModelIndex &index);
     void edit(CustomerModel customer);
 
     std::shared_ptr<CustomersListCubit> m_cubit;
@@ -61,7 +66,9 @@ private:
     QLineEdit *m_search = nullptr;
     QListView *m_list = nullptr;
     HeldRowsModel<CustomerModel> *m_rows = nullptr;
-    QLabel *m_empty = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_empty = nullptr;
+    QLabel *m_emptyText = nullptr;
     QPushButton *m_new = nullptr;
 };
 

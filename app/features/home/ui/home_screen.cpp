@@ -165,14 +165,14 @@ QWidget *HomeScreen::buildQuickActions()
     };
     const std::vector<Action> actions{
         {KorvanIcon::add, u"Operazione"_s, QColor(0x1E88E5), editor(u"operation-form"_s)},
-        {KorvanIcon::settings, u"Nuova assistenza"_s, QColor(0xFF5252), editor(u"ticket-form"_s)},
-        {KorvanIcon::inventory, u"Ordine Cliente"_s, QColor(0x009688), editor(u"customer-order-form"_s)},
-        {KorvanIcon::edit, u"Nota"_s, QColor(0xFFA000),
+        {KorvanIcon::build, u"Nuova assistenza"_s, QColor(0xFF5252), editor(u"ticket-form"_s)},
+        {KorvanIcon::addShoppingCart, u"Ordine Cliente"_s, QColor(0x009688), editor(u"customer-order-form"_s)},
+        {KorvanIcon::noteAdd, u"Nota"_s, QColor(0xFFA000),
          [this] {
              if (m_actions.newNote)
                  m_actions.newNote();
          }},
-        {KorvanIcon::check, u"Attività"_s, QColor(0xFB8C00),
+        {KorvanIcon::taskAlt, u"Attività"_s, QColor(0xFB8C00),
          [this] {
              m_router.pushNamed(u"task-form"_s, {{u"id"_s, u"new"_s}});
          }},

@@ -19,6 +19,7 @@ public:
                       bool isCompact, QWidget *parent = nullptr);
 
     void setCompact(bool isCompact);
+    [[nodiscard]] KorvanIcon glyph() const { return m_icon; }
 
 private:
     // The shades are the theme's: drawn again whenever it changes.

@@ -3,6 +3,7 @@
 #include "core/config/public_address.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/qr_code_image.h"
 
 #include <supabase/client.h>
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -71,13 +71,18 @@ FinancingQrDialog::FinancingQrDialog(supabase::Client &client, const PublicAddre
     scroll->setFixedWidth(400);
     m_views = new QStackedWidget(scroll);
     m_views->setFixedWidth(380);
-    m_views->addWidget(buildWaitingView());
+    QWidget *waitingView = buildWaitingView();
+    m_views->addWidget(waitingView);
     m_views->addWidget(buildReceivedView());
     scroll->setWidget(m_views);
-    // As tall as the content where the screen allows, so that the code shows whole without scrolling.
+    // As tall as the content where the screen allows, so that the code and the waiting line below it show whole
+    // without scrolling. Measured with the texts wrapped at the view's width in their own fonts: the plain size
+    // hint counted each text as one line and left the waiting line under the buttons.
+    m_views->ensurePolished();
+    const int needed = waitingView->layout()->totalHeightForWidth(m_views->width());
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const int room = screen ? screen->availableGeometry().height() - 160 : 600;
-    scroll->setMinimumHeight(std::clamp(m_views->sizeHint().height(), 240, std::max(room, 240)));
+    scroll->setMinimumHeight(std::clamp(needed, 240, std::max(room, 240)));
     column->addWidget(scroll, 1, Qt::AlignHCenter);
 
     column->addLayout(buildActions());
@@ -168,13 +173,10 @@ QWidget *FinancingQrDialog::buildWaitingView()
     inner->addWidget(card, 0, Qt::AlignHCenter);
 
     auto *waitingRow = new QHBoxLayout;
-    auto *spinner = new QProgressBar(view);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(40, 6);
     waitingRow->addStretch();
-    waitingRow->addWidget(spinner);
+    waitingRow->addWidget(new ProgressSpinner(16, view));
     auto *waiting = new QLabel(kWaiting, view);
+    waiting->setObjectName(u"financingWaiting"_s);
     waiting->setStyleSheet(u"color: grey; font-size: 12px;"_s);
     waitingRow->addWidget(waiting);
     waitingRow->addStretch();

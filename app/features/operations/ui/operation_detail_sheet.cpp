@@ -5,6 +5,8 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/korvan_icons.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/master_data/products/ui/quick_product_dialog.h"
 #include "features/master_data/products/ui/shared_model_section.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
@@ -386,41 +388,71 @@ QDialog *OperationDetailSheet::openDatePicker()
 
 QDialog *OperationDetailSheet::openProviderPicker()
 {
-    const OperationType type = lineType(m_cubit->state().detail);
     auto *dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(u"providerPicker"_s);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Seleziona Gestore"_s);
-    const bool loading = m_services.providers && m_services.providers->state().status == ProviderListStatus::loading;
+    const int contentAt = column->count();
+    QPointer<QWidget> content = providerPickerContent(*dialog);
+    column->insertWidget(contentAt, content);
+    addDialogButtons(*dialog, *column, u"Chiudi"_s).action->setVisible(false);
+    // The store's providers may still be on their way when the picker opens: it follows their holder.
+    if (m_services.providers) {
+        const QPointer<OperationDetailSheet> self = this;
+        connect(m_services.providers.get(), &StateHolder::changed, dialog,
+                [self, dialog, column, contentAt, content]() mutable {
+                    if (!self)
+                        return;
+                    delete content.data();
+                    content = self->providerPickerContent(*dialog);
+                    column->insertWidget(contentAt, content);
+                    // Made after the picker was shown, it shows only when told.
+                    content->show();
+                });
+    }
+    dialog->open();
+    return dialog;
+}
+
+QWidget *OperationDetailSheet::providerPickerContent(QDialog &dialog)
+{
+    const OperationType type = lineType(m_cubit->state().detail);
+    if (m_services.providers && m_services.providers->state().status == ProviderListStatus::loading) {
+        QWidget *loading = centredProgressSpinner(28, &dialog);
+        loading->setObjectName(u"providerPickerLoading"_s);
+        return loading;
+    }
+    auto *content = new QWidget(&dialog);
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
     std::vector<ProviderModel> compatible;
     if (m_services.providers) {
         for (const ProviderModel &provider : m_services.providers->state().providers)
             if (provider.isActive && ProviderCompatibility::supportsOperationType(provider, type))
                 compatible.push_back(provider);
     }
-    if (loading) {
-        column->addWidget(new QLabel(u"Caricamento..."_s, dialog));
-    } else if (compatible.empty()) {
-        auto *none = new QLabel(kNoCompatibleProvider, dialog);
+    if (compatible.empty()) {
+        auto *none = new QLabel(kNoCompatibleProvider, content);
         none->setObjectName(u"providerPickerEmpty"_s);
-        column->addWidget(none);
+        rows->addWidget(none);
     }
     const QPointer<OperationDetailSheet> self = this;
+    const QPointer<QDialog> picker = &dialog;
     for (const ProviderModel &provider : compatible) {
-        auto *row = new QPushButton(provider.name + u"\n"_s + rolesText(provider), dialog);
+        auto *row = new QPushButton(provider.name + u"\n"_s + rolesText(provider), content);
         row->setProperty("providerId", provider.id.value_or(QString()));
         row->setAutoDefault(false);
+        row->setIcon(korvanIcon(KorvanIcon::business, palette().color(QPalette::ButtonText)));
         row->setStyleSheet(u"text-align: left; padding: 8px;"_s);
-        connect(row, &QPushButton::clicked, dialog, [self, dialog, provider] {
+        connect(row, &QPushButton::clicked, content, [self, picker, provider] {
             if (self)
                 self->m_cubit->setProvider(provider);
-            dialog->accept();
+            if (picker)
+                picker->accept();
         });
-        column->addWidget(row);
+        rows->addWidget(row);
     }
-    addDialogButtons(*dialog, *column, u"Chiudi"_s).action->setVisible(false);
-    dialog->open();
-    return dialog;
+    return content;
 }
 
 void OperationDetailSheet::render()

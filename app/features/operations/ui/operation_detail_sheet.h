@@ -69,6 +69,8 @@ private:
     void render();
     void chooseSubTypeChip(const QString &text);
     void confirm();
+    // What the provider picker lists for the holder's state: a spinner while the providers load.
+    [[nodiscard]] QWidget *providerPickerContent(QDialog &dialog);
 
     std::shared_ptr<OperationDetailsListCubit> m_lines;
     OperationLineServices m_services;

@@ -1,6 +1,8 @@
 #include "features/operations/ui/operation_details_section.h"
 
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/operations/blocs/operation_details_form_cubit.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
@@ -50,6 +52,23 @@ QLabel *badge(const QString &text, const QColor &colour, QWidget *parent)
     return label;
 }
 
+// A line of the tile led by a small icon in the text's colour.
+QWidget *iconLine(KorvanIcon icon, const QString &text, const QColor &colour, const QString &name, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(name);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *mark = new QLabel(line);
+    mark->setPixmap(korvanIconPixmap(icon, 16, colour));
+    row->addWidget(mark);
+    auto *label = new QLabel(text, line);
+    label->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
+    row->addWidget(label, 1);
+    return line;
+}
+
 } // namespace
 
 OperationDetailsSection::OperationDetailsSection(std::shared_ptr<OperationDetailsListCubit> lines,
@@ -59,18 +78,21 @@ OperationDetailsSection::OperationDetailsSection(std::shared_ptr<OperationDetail
     setObjectName(u"operationDetailsSection"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *header = new QHBoxLayout;
+    // The button goes under the title on a narrow window.
+    auto *headerBox = new QWidget(this);
+    auto *header = new FlowLayout(headerBox);
+    header->setContentsMargins(0, 0, 0, 0);
     m_title = new QLabel(this);
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
-    header->addWidget(m_title, 1);
+    header->addWidget(m_title);
     m_add = new QPushButton(korvanIcon(KorvanIcon::add, Qt::white), u"Aggiungi Dettaglio"_s, this);
     m_add->setObjectName(u"addDetailButton"_s);
     m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, [this] { openDetailSheet(); });
     header->addWidget(m_add);
-    column->addLayout(header);
+    column->addWidget(headerBox);
 
     m_placeholder = new QFrame(this);
     m_placeholder->setObjectName(u"detailsPlaceholder"_s);
@@ -153,7 +175,10 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
     row->addWidget(icon, 0, Qt::AlignTop);
 
     auto *text = new QVBoxLayout;
-    auto *titleRow = new QHBoxLayout;
+    // Title, quantity and provider wrap rather than widen the tile.
+    auto *titleBox = new QWidget(tile);
+    auto *titleRow = new FlowLayout(titleBox, 6);
+    titleRow->setContentsMargins(0, 0, 0, 0);
     const QString subType = line.subType.value_or(QString());
     QString title = line.type ? operationTypeLabel(*line.type) : u"Dettaglio"_s;
     if (!subType.isEmpty())
@@ -166,10 +191,10 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         titleRow->addWidget(badge(u"×"_s + QString::number(line.quantity), accent, tile));
     if (line.provider && !line.provider->name.isEmpty())
         titleRow->addWidget(badge(line.provider->name, line.provider->displayColor(), tile));
-    titleRow->addStretch();
-    text->addLayout(titleRow);
-    if (line.model && !line.model->nameWithBrand.isEmpty())
-        text->addWidget(new QLabel(u"📱 "_s + line.model->nameWithBrand, tile));
+    text->addWidget(titleBox);
+    if (line.model && !line.model->name.isEmpty())
+        text->addWidget(iconLine(KorvanIcon::devices, line.model->name, KorvanThemeContext::of(this).primaryText(),
+                                 u"detailModel"_s, tile));
     if (line.description && !line.description->isEmpty()) {
         auto *description = new QLabel(*line.description, tile);
         description->setWordWrap(true);
@@ -177,12 +202,13 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         text->addWidget(description);
     }
     if (line.expirationDate) {
-        auto *expiry = new QLabel(u"📅 Scadenza: "_s + shortItalianDate(line.expirationDate->date()), tile);
-        expiry->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(0x1E88E5), this).name()));
-        text->addWidget(expiry);
+        text->addWidget(iconLine(KorvanIcon::calendar, u"Scadenza: "_s + shortItalianDate(line.expirationDate->date()),
+                                 readableHue(QColor(0x1E88E5), this), u"detailExpiry"_s, tile));
     }
     if (line.type && operationTypeCountsUnits(*line.type)) {
-        auto *units = new QHBoxLayout;
+        auto *unitsBox = new QWidget(tile);
+        auto *units = new FlowLayout(unitsBox, 6);
+        units->setContentsMargins(0, 0, 0, 0);
         units->addWidget(new QLabel(u"Valore / Qtà:"_s, tile));
         const QPointer<OperationDetailsSection> self = this;
         units->addWidget(new QuantityStepper(
@@ -192,8 +218,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
                     self->m_lines->updateOperationDetailQuantity(index, value);
             },
             true, tile));
-        units->addStretch();
-        text->addLayout(units);
+        text->addWidget(unitsBox);
     }
     row->addLayout(text, 1);
 

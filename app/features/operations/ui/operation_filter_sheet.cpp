@@ -167,9 +167,9 @@ OperationFilterSheet::OperationFilterSheet(OperationFilterParams filters, Staff 
     buttons.action->setMinimumWidth(buttons.cancel->sizeHint().width() * 2);
     buttons.action->setIcon(korvanIcon(KorvanIcon::check, KorvanThemeContext::of(this).primary()));
     connect(buttons.action, &QPushButton::clicked, this, [this] {
-        const OperationFilterParams filters = result();
+        const OperationFilterParams chosen = result();
         if (m_apply)
-            m_apply(filters);
+            m_apply(chosen);
         accept();
     });
     if (m_staff.changes)

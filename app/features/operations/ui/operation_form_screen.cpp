@@ -4,6 +4,7 @@
 #include "core/theme/colour_contrast.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
@@ -153,6 +154,7 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     bodyColumn->setContentsMargins(16, 12, 16, 16);
     m_timestamps = new QLabel(m_body);
     m_timestamps->setObjectName(u"operationTimestamps"_s);
+    m_timestamps->setWordWrap(true);
     bodyColumn->addWidget(m_timestamps);
     m_grid = new QGridLayout;
     m_grid->setSpacing(16);
@@ -254,7 +256,10 @@ QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, c
     card->setProperty("cardTitle", title);
     card->setStyleSheet(u"#operationCard { border: 1px solid palette(mid); border-radius: 12px; }"_s);
     auto *column = new QVBoxLayout(card);
-    auto *header = new QHBoxLayout;
+    // On a narrow window the header's control goes under the title rather than past the card's edge.
+    auto *headerBox = new QWidget(card);
+    auto *header = new FlowLayout(headerBox);
+    header->setContentsMargins(0, 0, 0, 0);
     auto *square = new QLabel(card);
     square->setFixedSize(28, 28);
     square->setAlignment(Qt::AlignCenter);
@@ -264,10 +269,10 @@ QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, c
     header->addWidget(square);
     auto *label = new QLabel(title, card);
     m_cardTitles.append({label, colour});
-    header->addWidget(label, 1);
+    header->addWidget(label);
     if (control)
         header->addWidget(control);
-    column->addLayout(header);
+    column->addWidget(headerBox);
     auto *divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);

@@ -53,7 +53,8 @@ public:
                         std::shared_ptr<Clock> clock, Actions actions, QWidget *parent = nullptr);
     ~OperationListScreen() override;
 
-    [[nodiscard]] bool isWide() const { return width() >= kWideWidth; }
+    // By the window's width, as the ticket list: the menu beside the page does not make a wide window narrow.
+    [[nodiscard]] bool isWide() const { return window()->width() >= kWideWidth; }
     [[nodiscard]] const QSet<QString> &selectedIds() const { return m_selected; }
     [[nodiscard]] QScrollArea *listArea() const { return m_narrowArea; }
 

@@ -6,9 +6,11 @@
 #include "features/settings/ui/settings_page_parts.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -208,10 +210,37 @@ SettingsEntry *SettingsScreen::addEntry(QWidget *card, const QString &title, con
     return line;
 }
 
+namespace {
+
+// A click anywhere on the row is a click on its box, as on the other entries of the page.
+class ClickGoesToBox final : public QObject
+{
+public:
+    ClickGoesToBox(QWidget *row, QAbstractButton *box) : QObject(row), m_box(box) { row->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease ||
+            static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        if (static_cast<QWidget *>(watched)->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+            m_box->click();
+        return true;
+    }
+
+private:
+    QAbstractButton *m_box;
+};
+
+} // namespace
+
 QWidget *SettingsScreen::buildSingleUserEntry(QWidget *card)
 {
     // Laid out as the other entries: icon, title and subtitle, the box where their chevron is.
     auto *box = new QWidget(card);
+    box->setObjectName(u"singleUserEntry"_s);
+    box->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(16);
@@ -234,6 +263,10 @@ QWidget *SettingsScreen::buildSingleUserEntry(QWidget *card)
     // The holder hands the new mode to the session itself.
     connect(m_singleUser, &QCheckBox::clicked, this, [this] { m_parts.settings->toggleSingleUserMode(); });
     row->addWidget(m_singleUser);
+    new ClickGoesToBox(box, m_singleUser);
+    // The texts and the icon pass their clicks on to the row.
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return box;
 }
 

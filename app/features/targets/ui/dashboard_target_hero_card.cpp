@@ -3,6 +3,7 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/time/clock.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/max_extent_grid.h"
@@ -274,7 +275,9 @@ QWidget *DashboardTargetHeroCard::inLineBanner(const QList<CategoryProgress> &in
     auto *texts = new QVBoxLayout;
     auto *firstLine = new QLabel(u"✔ <b>%1</b>"_s.arg(first), banner);
     firstLine->setObjectName(u"inLineBannerText"_s);
-    auto *second = new QLabel(labels.join(u" • "_s), banner);
+    // Wide, one line that ends in "…" when the labels do not fit; narrow, they may wrap onto a second line.
+    QLabel *second =
+        narrow ? new QLabel(labels.join(u" • "_s), banner) : new ElidedLabel(labels.join(u" • "_s), banner);
     second->setObjectName(u"inLineBannerLabels"_s);
     second->setWordWrap(narrow);
     second->setMinimumWidth(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/targets/models/target_progress_model.h"
+#include "features/targets/ui/pacing_icons.h"
 
 #include <QColor>
 #include <QString>
@@ -15,6 +16,7 @@ struct PacingTheme
     QColor border;
     QColor text;
     QString label;
+    PacingIcon icon = PacingIcon::minus;
 
     [[nodiscard]] static const PacingTheme &of(TargetPacingStatus status);
     // "color: …; background: …; border: 1px solid …;" for a chip or a badge in this theme.

@@ -1,9 +1,12 @@
 #include "features/targets/ui/target_detail_cards.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/widgets/flow_layout.h"
+#include "features/targets/ui/pacing_icons.h"
 #include "features/targets/ui/pacing_theme.h"
 #include "features/targets/ui/quota_rows.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -29,6 +32,25 @@ QLabel *styled(const QString &text, const QString &style, QWidget *parent, const
     if (!objectName.isEmpty())
         label->setObjectName(objectName);
     return label;
+}
+
+// A badge led by the pacing theme's own icon, in the theme's colours.
+QWidget *themedBadge(const QString &text, const PacingTheme &theme, QWidget *parent, const QString &objectName)
+{
+    auto *badge = new QFrame(parent);
+    badge->setObjectName(objectName + u"Box"_s);
+    badge->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }"
+                         " QFrame#%1 QLabel { color: %4; background: transparent; border: none; }"_s.arg(
+                             badge->objectName(), theme.background.name(), theme.border.name(), theme.text.name()));
+    auto *row = new QHBoxLayout(badge);
+    row->setContentsMargins(6, 1, 8, 1);
+    row->setSpacing(4);
+    auto *mark = new QLabel(badge);
+    mark->setObjectName(objectName + u"Icon"_s);
+    mark->setPixmap(pacingPixmap(theme.icon, 14, theme.text));
+    row->addWidget(mark);
+    row->addWidget(styled(text, {}, badge, objectName));
+    return badge;
 }
 
 QProgressBar *bar(double value, const QColor &colour, int height, QWidget *parent)
@@ -160,7 +182,7 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(new QLabel(u"<b>%1</b>"_s.arg(category.label), card));
     const QString badgeText = s2Reached ? u"S2 Raggiunto! 🚀"_s : s1Reached ? u"S1 Raggiunto! ✅"_s : theme.label;
-    top->addWidget(styled(badgeText, theme.chipStyle(), card, u"categoryBadge"_s));
+    top->addWidget(themedBadge(badgeText, theme, card, u"categoryBadge"_s));
     // Only a reached count takes a colour of its own; otherwise the theme's text colour stands.
     const QString figureColour = s1Reached ? u"color:%1;"_s.arg(kReachedGreen.name()) : QString();
     QString figures = u"<span style='font-size:20px; font-weight:900; %1'>%2</span> / %3"_s.arg(figureColour)
@@ -260,19 +282,34 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
     QLabel *titleLabel = styled(title, {}, header, u"staffTitle"_s);
     titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
-    QString subtitle = u"Tutte le quote impostate a 0"_s;
     if (withQuota && progress) {
         const int behind = progress->countRecoverable() + progress->countCritical();
-        subtitle = u"%1 in linea ✅  "_s.arg(progress->countInLineOnly()) +
-                   (behind == 0 ? u"Tutti a ritmo! 🚀"_s : u"%1 sotto ritmo"_s.arg(behind));
+        auto *subtitle = new QWidget(header);
+        subtitle->setObjectName(u"staffSubtitle"_s);
+        auto *line = new QHBoxLayout(subtitle);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(
+            styled(u"%1 in linea ✅"_s.arg(progress->countInLineOnly()),
+                   u"color: %1;"_s.arg(readableHue(PacingTheme::of(TargetPacingStatus::inLineS1).text, parent).name()),
+                   subtitle, u"staffInLine"_s));
+        line->addWidget(
+            behind == 0 ? styled(u"Tutti a ritmo! 🚀"_s, {}, subtitle, u"staffAllOnPace"_s)
+                        : styled(u"%1 sotto ritmo"_s.arg(behind), theme.chipStyle(), subtitle, u"staffBehindChip"_s));
+        line->addStretch(1);
+        texts->addWidget(subtitle);
+        const int total = progress->countTotalActive();
+        QProgressBar *achievement = bar(total > 0 ? double(achieved) / total : 0.0,
+                                        achieved == total ? kReachedGreen : theme.accent, 5, header);
+        achievement->setObjectName(u"staffAchievementBar"_s);
+        texts->addWidget(achievement);
+    } else {
+        texts->addWidget(styled(u"Tutte le quote impostate a 0"_s, {}, header, u"staffSubtitle"_s));
     }
-    texts->addWidget(styled(subtitle, {}, header, u"staffSubtitle"_s));
     headRow->addWidget(initial);
     headRow->addLayout(texts, 1);
-    for (QObject *child : header->children()) {
-        if (auto *widget = qobject_cast<QWidget *>(child))
-            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    for (QWidget *part : header->findChildren<QWidget *>())
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    header->setMinimumHeight(std::max(64, headRow->sizeHint().height()));
     column->addWidget(header);
     if (!withQuota || !progress)
         return card;

@@ -8,6 +8,7 @@
 #include "core/widgets/progress_spinner.h"
 #include "features/targets/blocs/target_detail_cubit.h"
 #include "features/targets/ui/centred_notice.h"
+#include "features/targets/ui/pacing_icons.h"
 #include "features/targets/ui/target_detail_cards.h"
 #include "features/targets/ui/target_list_card.h"
 
@@ -74,6 +75,16 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     edit->setAutoRaise(true);
     edit->setIcon(korvanIcon(KorvanIcon::edit, palette().text().color()));
     connect(edit, &QToolButton::clicked, this, [this] { m_actions.edit(m_cubit->state().target); });
+    m_storeChip = new QLabel(m_bar);
+    m_storeChip->setObjectName(u"targetDetailStoreChip"_s);
+    m_storeChip->setStyleSheet(
+        u"border: 1px solid palette(mid); border-radius: 6px; padding: 1px 6px; font-size: 11px;"_s);
+    // Right after the month: the title gives up its stretch so that the chip follows it.
+    auto *barRow = static_cast<QBoxLayout *>(m_bar->layout());
+    const int titleAt = barRow->indexOf(m_bar->findChild<QWidget *>(u"pageTitle"_s));
+    barRow->setStretch(titleAt, 0);
+    barRow->insertWidget(titleAt + 1, m_storeChip);
+    barRow->insertStretch(titleAt + 2, 1);
     m_bar->addAction(refresh);
     m_bar->addAction(edit);
     outer->addWidget(m_bar);
@@ -99,14 +110,29 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     render();
+    placeSpacing();
+}
+
+// The tabs' outer spacing follows the window: 24 from 900 logical pixels on, 16 below.
+void TargetDetailScreen::placeSpacing()
+{
+    const int spacing = window()->width() >= 900 ? 24 : 16;
+    for (QVBoxLayout *column : {m_storeColumn, m_staffColumn})
+        column->setContentsMargins(spacing, spacing, spacing, spacing);
+}
+
+void TargetDetailScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSpacing();
 }
 
 void TargetDetailScreen::render()
 {
     const auto &state = m_cubit->state();
     const TargetModel &target = state.target;
-    m_bar->setTitle(formatMonthYear(target.startDay.date()) + u"  ·  "_s +
-                    (target.store ? target.store->name : u"Negozio"_s));
+    m_bar->setTitle(formatMonthYear(target.startDay.date()));
+    m_storeChip->setText(target.store ? target.store->name : u"Negozio"_s);
     m_range->setText(formatTargetRange(target.startDay, target.endDay));
     if (!state.progress) {
         m_pages->setCurrentIndex(state.status == TargetDetailStatus::loading ? kBusyPage : kNoProgressPage);
@@ -150,6 +176,11 @@ void TargetDetailScreen::fillStaffTab(const TargetModel &target, const TargetPro
             shown.push_back(&share);
     }
     if (shown.empty()) {
+        auto *icon = new QLabel(parent);
+        icon->setObjectName(u"targetDetailNoStaffIcon"_s);
+        icon->setPixmap(pacingPixmap(PacingIcon::groupOff, 48, QColor(0xFFBDBDBD)));
+        icon->setAlignment(Qt::AlignCenter);
+        m_staffColumn->addWidget(icon);
         auto *none = new QLabel(u"<b>Nessun addetto associato a questo target.</b>"_s, parent);
         none->setObjectName(u"targetDetailNoStaff"_s);
         none->setAlignment(Qt::AlignCenter);

@@ -39,14 +39,19 @@ public:
 
     [[nodiscard]] QTabWidget *tabs() const { return m_tabs; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void render();
+    void placeSpacing();
     void fillStoreTab(const TargetProgressModel &progress);
     void fillStaffTab(const TargetModel &target, const TargetProgressModel &progress);
 
     std::shared_ptr<TargetDetailCubit> m_cubit;
     Actions m_actions;
     PageAppBar *m_bar = nullptr;
+    QLabel *m_storeChip = nullptr;
     QLabel *m_range = nullptr;
     QStackedLayout *m_pages = nullptr;
     QTabWidget *m_tabs = nullptr;

@@ -138,10 +138,31 @@ QWidget *TargetFormScreen::buildStoreTab()
     auto *periodColumn = new QVBoxLayout(period);
     periodColumn->addWidget(new QLabel(u"<b>Periodo & Punto Vendita</b>"_s, period));
     auto *periodRow = new QHBoxLayout;
+    // The month control: a calendar icon, the caption over the month, and the drop-down arrow.
     m_month = new QPushButton(period);
     m_month->setObjectName(u"targetMonthButton"_s);
-    m_month->setIcon(korvanIcon(KorvanIcon::arrowDropDown, palette().text().color()));
-    m_month->setLayoutDirection(Qt::RightToLeft);
+    auto *monthRow = new QHBoxLayout(m_month);
+    monthRow->setContentsMargins(12, 6, 8, 6);
+    auto *calendar = new QLabel(m_month);
+    calendar->setObjectName(u"targetMonthIcon"_s);
+    calendar->setPixmap(korvanIconPixmap(KorvanIcon::calendar, 20, KorvanThemeContext::of(this).primary()));
+    monthRow->addWidget(calendar);
+    auto *monthTexts = new QVBoxLayout;
+    monthTexts->setSpacing(0);
+    auto *caption = new QLabel(u"Mese di competenza"_s, m_month);
+    caption->setStyleSheet(u"font-size: 11px;"_s);
+    monthTexts->addWidget(caption);
+    m_monthLabel = new QLabel(m_month);
+    m_monthLabel->setObjectName(u"targetMonthLabel"_s);
+    m_monthLabel->setStyleSheet(u"font-weight: bold;"_s);
+    monthTexts->addWidget(m_monthLabel);
+    monthRow->addLayout(monthTexts, 1);
+    auto *arrow = new QLabel(m_month);
+    arrow->setPixmap(korvanIconPixmap(KorvanIcon::arrowDropDown, 20, palette().text().color()));
+    monthRow->addWidget(arrow);
+    for (QLabel *part : {calendar, caption, arrow})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_monthLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_month, &QPushButton::clicked, this, [this] { pickMonth(); });
     m_store = new QComboBox(period);
     m_store->setObjectName(u"targetStoreSelector"_s);
@@ -265,7 +286,7 @@ void TargetFormScreen::render()
     m_save->setVisible(!saving);
     m_saving->setVisible(saving);
     m_tabs->setTabText(1, u"Quote Addetti (%1)"_s.arg(state.storeStaff.size()));
-    m_month->setText(u"Mese di competenza: "_s + formatMonthYear(state.target.startDay.date()));
+    m_monthLabel->setText(formatMonthYear(state.target.startDay.date()));
 
     const std::vector<StoreModel> stores = m_stores ? m_stores->state().stores : std::vector<StoreModel>();
     m_store->setVisible(!stores.empty());

@@ -74,6 +74,7 @@ private:
     QWidget *m_saving = nullptr;
     QTabWidget *m_tabs = nullptr;
     QPushButton *m_month = nullptr;
+    QLabel *m_monthLabel = nullptr;
     QComboBox *m_store = nullptr;
     QLineEdit *m_description = nullptr;
     QLabel *m_totalS1 = nullptr;

@@ -40,23 +40,41 @@ QWidget *pacingCard(QWidget *parent, const QString &caption, int value, const QS
     return box;
 }
 
-QLabel *smartChip(QWidget *parent, const CategoryProgress &category)
+// The chip's icon is its own, by the category's standing, and not the theme's.
+QWidget *smartChip(QWidget *parent, const CategoryProgress &category)
 {
     TargetPacingStatus look = TargetPacingStatus::critical;
+    PacingIcon icon = PacingIcon::warning;
     QString ending = u": In ritardo 🔴"_s;
     if (category.isAchieved()) {
         look = TargetPacingStatus::inLineS2;
+        icon = PacingIcon::trophy;
         ending = u": Preso! 🎉"_s;
     } else if (category.isInLineOnly()) {
         look = TargetPacingStatus::inLineS1;
+        icon = PacingIcon::checkCircleOutline;
         ending = u": In linea ✅"_s;
     } else if (category.status == TargetPacingStatus::recoverable) {
         look = TargetPacingStatus::recoverable;
+        icon = PacingIcon::bolt;
         ending = u": Da spingere ⚡"_s;
     }
-    auto *chip = new QLabel(category.label + ending, parent);
-    chip->setObjectName(u"smartChip"_s);
-    chip->setStyleSheet(PacingTheme::of(look).chipStyle());
+    const PacingTheme &theme = PacingTheme::of(look);
+    auto *chip = new QFrame(parent);
+    chip->setObjectName(u"smartChipBox"_s);
+    chip->setStyleSheet(u"QFrame#smartChipBox { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                        " QFrame#smartChipBox QLabel { color: %3; background: transparent; border: none; }"_s.arg(
+                            theme.background.name(), theme.border.name(), theme.text.name()));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 2, 8, 2);
+    row->setSpacing(4);
+    auto *mark = new QLabel(chip);
+    mark->setObjectName(u"smartChipIcon"_s);
+    mark->setPixmap(pacingPixmap(icon, 14, theme.text));
+    row->addWidget(mark);
+    auto *text = new QLabel(category.label + ending, chip);
+    text->setObjectName(u"smartChip"_s);
+    row->addWidget(text);
     return chip;
 }
 

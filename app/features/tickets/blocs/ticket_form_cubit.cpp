@@ -65,8 +65,8 @@ TicketFormAccess TicketFormAccess::of(std::shared_ptr<TicketRepository> tickets,
             (void)co_await customers->updateCustomer(std::move(customer));
         },
         .logStep =
-            [timeline](QString companyId, QString message, QString ticketId, std::optional<QString> staffId) {
-                return timeline->logQuickEvent(std::move(companyId), std::move(message), std::move(ticketId),
+            [timeline](QString company, QString message, QString ticketId, std::optional<QString> staffId) {
+                return timeline->logQuickEvent(std::move(company), std::move(message), std::move(ticketId),
                                                TrackingType::statusChange, false, std::move(staffId));
             },
         .companyId = std::move(companyId),

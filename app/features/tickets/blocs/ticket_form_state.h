@@ -18,12 +18,13 @@ struct TicketFormState
     std::optional<QString> errorMessage;
 
     // A ticket or status not given stays; the message is always the one given, so a copy without one has none.
-    [[nodiscard]] TicketFormState copyWith(std::optional<TicketModel> ticket, std::optional<TicketFormStatus> status,
-                                           std::optional<QString> errorMessage = std::nullopt) const
+    [[nodiscard]] TicketFormState copyWith(std::optional<TicketModel> newTicket,
+                                           std::optional<TicketFormStatus> newStatus,
+                                           std::optional<QString> newErrorMessage = std::nullopt) const
     {
-        return {.ticket = ticket ? std::move(*ticket) : this->ticket,
-                .status = status.value_or(this->status),
-                .errorMessage = std::move(errorMessage)};
+        return {.ticket = newTicket ? std::move(*newTicket) : ticket,
+                .status = newStatus.value_or(status),
+                .errorMessage = std::move(newErrorMessage)};
     }
 
     bool operator==(const TicketFormState &) const = default;

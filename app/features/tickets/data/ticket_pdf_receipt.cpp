@@ -20,6 +20,8 @@ constexpr double kHalfGap = 10;
 constexpr double kCutSpace = 10;
 constexpr double kQrSide = 45;
 constexpr double kQrGap = 10;
+// Room beyond the drawn width of the copy's lines, so their first letter never touches the column's edge.
+constexpr double kRightSlack = 4;
 constexpr double kDividerWidth = 1;
 constexpr double kAfterDivider = 10;
 constexpr double kBeforeRequest = 15;
@@ -82,6 +84,18 @@ public:
 private:
     [[nodiscard]] double lineHeight(const QFont &font) const { return m_canvas.metrics(font).height(); }
 
+    // The width the painter gives the line when it draws it, which on a printer is a little more than the
+    // font's measure of it: a column sized by the measure loses the first letters of a right-aligned line.
+    [[nodiscard]] double drawnWidth(const QFont &font, const QString &text) const
+    {
+        QPainter &painter = m_canvas.painter();
+        painter.save();
+        painter.setFont(font);
+        const double width = painter.boundingRect(QRectF(), Qt::TextSingleLine, text).width();
+        painter.restore();
+        return std::max(width, m_canvas.metrics(font).horizontalAdvance(text));
+    }
+
     // The company at the left, the copy's title, reference and date with the QR code at the right, each centred
     // on the row; the height it took.
     double header(const QRectF &row)
@@ -93,9 +107,8 @@ private:
             m_copy == Copy::customer ? QStringLiteral("RICEVUTA CLIENTE") : QStringLiteral("COPIA INTERNA NEGOZIO");
         const QString reference = QStringLiteral("Rif: ") + m_ticket.referenceId.value_or(QString());
         const QString date = QStringLiteral("Data: ") + ticket_pdf::creationDate(m_ticket);
-        const double rightWidth = std::max({m_canvas.metrics(titleFont).horizontalAdvance(title),
-                                            m_canvas.metrics(referenceFont).horizontalAdvance(reference),
-                                            m_canvas.metrics(dateFont).horizontalAdvance(date)});
+        const double rightWidth =
+            std::max({drawnWidth(titleFont, title), drawnWidth(referenceFont, reference), drawnWidth(dateFont, date)});
         const double rightHeight = lineHeight(titleFont) + lineHeight(referenceFont) + lineHeight(dateFont);
 
         const QFont nameFont = m_canvas.font(16, true);
@@ -114,22 +127,30 @@ private:
         const double qrSide = m_canvas.units(kQrSide);
         const double qrGap = m_canvas.units(kQrGap);
         const double height = std::max({leftHeight, rightHeight, qrSide});
-        const double leftWidth = std::max(0.0, row.width() - rightWidth - qrGap - qrSide - qrGap);
+        // The company takes what it needs, cut short only where the copy's lines need the room; the copy's
+        // lines get all the rest up to the code, more than their measure, so none loses a letter at its start.
+        double leftNeed = 0;
+        for (const auto &[font, text] : left)
+            leftNeed = std::max(leftNeed, m_canvas.metrics(font).horizontalAdvance(text));
+        const double rightRoom = rightWidth + m_canvas.units(kRightSlack);
+        const double leftWidth =
+            std::clamp(leftNeed, 0.0, std::max(0.0, row.width() - rightRoom - qrGap - qrSide - qrGap));
 
         double y = row.top() + (height - leftHeight) / 2;
         for (const auto &[font, text] : left) {
             m_canvas.elidedLine(QRectF(row.left(), y, leftWidth, lineHeight(font)), font, text);
             y += lineHeight(font);
         }
-        const double rightLeft = row.right() - qrSide - qrGap - rightWidth;
+        const double rightLeft = row.left() + leftWidth + qrGap;
+        const double rightBox = std::max(0.0, row.right() - qrSide - qrGap - rightLeft);
         y = row.top() + (height - rightHeight) / 2;
-        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(titleFont)), titleFont, title, Qt::AlignRight,
+        m_canvas.line(QRectF(rightLeft, y, rightBox, lineHeight(titleFont)), titleFont, title, Qt::AlignRight,
                       kGrey700);
         y += lineHeight(titleFont);
-        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(referenceFont)), referenceFont, reference,
+        m_canvas.line(QRectF(rightLeft, y, rightBox, lineHeight(referenceFont)), referenceFont, reference,
                       Qt::AlignRight);
         y += lineHeight(referenceFont);
-        m_canvas.line(QRectF(rightLeft, y, rightWidth, lineHeight(dateFont)), dateFont, date, Qt::AlignRight);
+        m_canvas.line(QRectF(rightLeft, y, rightBox, lineHeight(dateFont)), dateFont, date, Qt::AlignRight);
         m_canvas.qrCode(ticket_pdf::qrText(m_ticket),
                         QRectF(row.right() - qrSide, row.top() + (height - qrSide) / 2, qrSide, qrSide));
         return height;

@@ -8,6 +8,7 @@
 #include "features/tickets/blocs/ticket_form_state.h"
 
 #include <QDateTime>
+#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +20,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QFrame;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;

@@ -8,6 +8,7 @@
 #include "features/tickets/ui/ticket_list_card.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -86,6 +87,10 @@ QList<TicketListCard *> TicketList::cards() const
 void TicketList::render()
 {
     const TicketListState &state = m_cubit->state();
+    // What each ticket's card showed, so a card whose selection changed animates its avatar.
+    QHash<QString, bool> wasSelected;
+    for (const TicketListCard *card : cards())
+        wasSelected.insert(card->ticket().id.value_or(QString()), card->isSelected());
     // Cards go later, not at once: the tap that changed the state may still be running in one of them.
     while (m_column->count() > 1) {
         QLayoutItem *item = m_column->takeAt(0);
@@ -99,8 +104,12 @@ void TicketList::render()
     const bool selectionMode = !state.selectedTickets.empty();
     int at = 0;
     for (const TicketModel &ticket : state.tickets) {
-        const TicketListCard::Look look{
-            .selected = state.isSelected(ticket), .selectionMode = selectionMode, .wide = m_wide};
+        const bool selected = state.isSelected(ticket);
+        const auto before = wasSelected.constFind(ticket.id.value_or(QString()));
+        const TicketListCard::Look look{.selected = selected,
+                                        .selectionMode = selectionMode,
+                                        .wide = m_wide,
+                                        .selectionChanged = before != wasSelected.cend() && *before != selected};
         const QPointer<TicketList> list = this;
         TicketListCard::Actions actions{
             .toggle =

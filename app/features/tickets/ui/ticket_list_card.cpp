@@ -4,6 +4,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/tickets/models/ticket_status_visuals.h"
+#include "features/tickets/ui/selection_avatar.h"
 #include "features/tickets/ui/ticket_icons.h"
 
 #include <QCheckBox>
@@ -19,9 +20,6 @@ namespace korvan {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QColor kSelectedBlue(0x21, 0x96, 0xF3);
-constexpr int kAvatarSize = 40;
 
 QString rgba(QColor colour, double alpha)
 {
@@ -60,7 +58,7 @@ TicketListCard::TicketListCard(TicketModel ticket, Look look, Actions actions, Q
 {
     setObjectName(u"ticketCard"_s);
     setCursor(Qt::PointingHandCursor);
-    const QString tint = m_look.selected ? rgba(kSelectedBlue, 0.1) : u"palette(base)"_s;
+    const QString tint = m_look.selected ? rgba(kTicketSelectedBlue, 0.1) : u"palette(base)"_s;
     setStyleSheet(
         u"QFrame#ticketCard { background: %1; border: 1px solid palette(mid); border-radius: 12px; }"_s.arg(tint));
     m_hold.setSingleShot(true);
@@ -88,20 +86,8 @@ TicketListCard::TicketListCard(TicketModel ticket, Look look, Actions actions, Q
         connect(m_check, &QCheckBox::clicked, this, [this] { toggle(); });
         row->addWidget(m_check);
     } else {
-        auto *avatar = new QToolButton(this);
-        avatar->setObjectName(u"ticketAvatar"_s);
-        avatar->setFixedSize(kAvatarSize, kAvatarSize);
-        if (m_look.selected) {
-            avatar->setIcon(korvanIcon(KorvanIcon::check, Qt::white));
-            avatar->setStyleSheet(
-                u"QToolButton { background: %1; border-radius: 20px; border: none; }"_s.arg(kSelectedBlue.name()));
-        } else {
-            avatar->setText(avatarText());
-            avatar->setStyleSheet(
-                u"QToolButton { background: palette(midlight); color: palette(text); border-radius: 20px;"
-                u" border: none; font-weight: bold; font-size: 16px; }"_s);
-        }
-        connect(avatar, &QToolButton::clicked, this, [this] { toggle(); });
+        auto *avatar = new SelectionAvatar(avatarLetter(), m_look.selected, m_look.selectionChanged, this);
+        connect(avatar, &QAbstractButton::clicked, this, [this] { toggle(); });
         m_avatar = avatar;
         row->addWidget(avatar);
     }
@@ -163,6 +149,11 @@ QString TicketListCard::avatarText() const
 {
     if (m_look.wide || m_look.selected)
         return {};
+    return avatarLetter();
+}
+
+QString TicketListCard::avatarLetter() const
+{
     const QString name = m_ticket.customer ? m_ticket.customer->name : QString();
     return name.isEmpty() ? u"?"_s : name.left(1).toUpper();
 }

@@ -26,6 +26,8 @@ public:
         bool selected = false;
         bool selectionMode = false;
         bool wide = false;
+        // The ticket's selection differs from the card this one replaces: the avatar's change is animated.
+        bool selectionChanged = false;
     };
     struct Actions
     {
@@ -45,6 +47,7 @@ public:
     [[nodiscard]] QString createdText() const;
     // The avatar's letter; empty while it shows the check mark or on a wide window.
     [[nodiscard]] QString avatarText() const;
+    [[nodiscard]] bool isSelected() const { return m_look.selected; }
     [[nodiscard]] QCheckBox *checkBox() const { return m_check; }
     [[nodiscard]] QAbstractButton *avatar() const { return m_avatar; }
     [[nodiscard]] QToolButton *documentButton() const { return m_document; }
@@ -59,6 +62,7 @@ protected:
 
 private:
     void toggle();
+    [[nodiscard]] QString avatarLetter() const;
 
     TicketModel m_ticket;
     Look m_look;

@@ -1,21 +1,29 @@
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
+#include "core/widgets/busy_icon_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
+#include "core/widgets/eliding_line_edit.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
 #include "features/tickets/ticket_shipping_services.h"
+#include "features/tickets/ui/dialog_title_icon.h"
 #include "features/tickets/ui/quick_provider_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -37,15 +45,49 @@ constexpr int kDateRangeDays = 365;
 constexpr int kMinimumWidth = 420;
 constexpr QSize kStartSize(560, 760);
 constexpr int kSectionGap = 14;
+constexpr int kBadgeSide = 44;
+constexpr int kBadgeIcon = 24;
+constexpr int kSectionIcon = 16;
 const QString kRequired = u"Campo obbligatorio"_s;
 const QString kUnreadableWeight = u"Peso non valido: scrivi un numero, per esempio 2,5"_s;
 const QColor kSnackOrange = QColor(0xFFFF9800);
 
-QLabel *sectionTitle(const QString &text, QWidget *parent)
+// A section's title: a grey icon, then the title upper-cased, small, bold and letter-spaced.
+QWidget *sectionTitle(const QString &text, KorvanIcon icon, QWidget *parent)
 {
-    auto *title = new QLabel(text.toUpper(), parent);
-    title->setStyleSheet(u"color: #757575; font-weight: bold; font-size: 11px; letter-spacing: 1px;"_s);
-    return title;
+    auto *line = new QWidget(parent);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *mark = new QLabel(line);
+    auto *title = new QLabel(text.toUpper(), line);
+    title->setObjectName(u"sectionTitle"_s);
+    followKorvanTheme(*line, [line, mark, title, icon] {
+        const QColor grey = KorvanThemeContext::of(line).roles().mutedText;
+        mark->setPixmap(korvanIconPixmap(icon, kSectionIcon, grey));
+        title->setStyleSheet(
+            u"color: %1; font-weight: bold; font-size: 11px; letter-spacing: 1px;"_s.arg(grey.name(QColor::HexArgb)));
+    });
+    row->addWidget(mark);
+    row->addWidget(title, 1);
+    return line;
+}
+
+// The header's circular badge: the icon in the accent colour on a faint disc of it.
+QPixmap badge(KorvanIcon icon, const KorvanThemeContext &theme)
+{
+    const qreal ratio = 2;
+    QPixmap picture(QSize(kBadgeSide, kBadgeSide) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.roles().tint(theme.accent()));
+    painter.drawEllipse(QRectF(0, 0, kBadgeSide, kBadgeSide));
+    const qreal inset = (kBadgeSide - kBadgeIcon) / 2.0;
+    painter.drawPixmap(QPointF(inset, inset), korvanIconPixmap(icon, kBadgeIcon, theme.accent()));
+    return picture;
 }
 
 QLabel *errorLabel(QWidget *parent, const QString &objectName)
@@ -98,10 +140,18 @@ TicketShippingModal::TicketShippingModal(TicketShippingCubit *cubit, QStringList
 {
     setObjectName(u"ticketShippingModal"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Spedizione Multipla"_s);
+    putIconBeforeTitle(*this, *column, badge(KorvanIcon::locationOn, KorvanThemeContext::of(this)));
     auto *count = new QLabel(QString::number(m_ticketIds.size()) + u" ticket pronti per il laboratorio"_s, this);
     count->setObjectName(u"ticketCount"_s);
-    count->setStyleSheet(u"color: #757575;"_s);
+    followKorvanTheme(*count, [count] {
+        count->setStyleSheet(
+            u"color: %1;"_s.arg(KorvanThemeContext::of(count).roles().mutedText.name(QColor::HexArgb)));
+    });
     column->addWidget(count);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
 
     m_pages = new QStackedWidget(this);
     QWidget *busy = centredProgressSpinner(32, m_pages);
@@ -135,7 +185,7 @@ void TicketShippingModal::buildForm(QWidget *form)
     column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(8);
 
-    column->addWidget(sectionTitle(u"Destinatario"_s, form));
+    column->addWidget(sectionTitle(u"Destinatario"_s, KorvanIcon::business, form));
     auto *providerRow = new QHBoxLayout;
     m_providers = choiceBox(form, u"providerChoice"_s, u"Seleziona Centro Riparazioni"_s);
     providerRow->addWidget(m_providers, 1);
@@ -168,7 +218,7 @@ void TicketShippingModal::buildForm(QWidget *form)
     });
 
     column->addSpacing(kSectionGap);
-    column->addWidget(sectionTitle(u"Dati Documento"_s, form));
+    column->addWidget(sectionTitle(u"Dati Documento"_s, KorvanIcon::receipt, form));
     auto *numberRow = new QHBoxLayout;
     m_autoNumberText = new QLabel(u"Numero auto-generato alla conferma"_s, form);
     numberRow->addWidget(m_autoNumberText, 1);
@@ -207,7 +257,7 @@ void TicketShippingModal::buildForm(QWidget *form)
             [this](QDate day) { m_cubit->updateDocument({.docDate = QDateTime(day, QTime(0, 0))}); });
 
     column->addSpacing(kSectionGap);
-    column->addWidget(sectionTitle(u"Dettagli Trasporto"_s, form));
+    column->addWidget(sectionTitle(u"Dettagli Trasporto"_s, KorvanIcon::inventory, form));
     auto *transportRow = new QHBoxLayout;
     m_packages = new KorvanTextField({.label = u"N. Colli"_s,
                                       .keyboardType = KeyboardType::number,
@@ -220,11 +270,13 @@ void TicketShippingModal::buildForm(QWidget *form)
                                      form);
     m_packages->setObjectName(u"packageCount"_s);
     m_packages->setText(QString::number(document.packageCount));
-    m_weight = new KorvanTextField({.label = u"Peso (Kg)"_s,
+    m_weight = new KorvanTextField({.label = u"Peso"_s,
                                     .onChanged = [this](const QString &text) { weightEdited(text); },
                                     .validator = &weightProblem},
                                    form);
     m_weight->setObjectName(u"weight"_s);
+    if (auto *line = qobject_cast<ElidingLineEdit *>(m_weight->editor()))
+        line->setSuffix(u"Kg"_s);
     m_weight->setText(document.weight ? TicketShippingPdfService::weightText(*document.weight) : QString());
     transportRow->addWidget(m_packages, 1);
     transportRow->addWidget(m_weight, 1);
@@ -247,7 +299,16 @@ void TicketShippingModal::buildForm(QWidget *form)
     m_ship = new QPushButton(u"GENERA DDT E SPEDISCI"_s, form);
     m_ship->setObjectName(u"shipButton"_s);
     m_ship->setMinimumHeight(kButtonHeight);
-    m_ship->setStyleSheet(u"font-weight: bold;"_s);
+    m_ship->setIconSize(QSize(22, 22));
+    followKorvanTheme(*m_ship, [this] {
+        const KorvanColorScheme &scheme = KorvanThemeContext::of(m_ship).theme().scheme;
+        // The icon is set only while idle: a busy button keeps its spinner until it is idle again.
+        if (m_ship->isEnabled())
+            m_ship->setIcon(korvanIcon(KorvanIcon::localShipping, scheme.onPrimary));
+        m_ship->setStyleSheet(u"QPushButton { font-weight: bold; background: %1; color: %2; border: none;"
+                              " border-radius: 12px; } QPushButton:disabled { background: %3; }"_s.arg(
+                                  scheme.primary.name(), scheme.onPrimary.name(), scheme.primary.darker(120).name()));
+    });
     column->addSpacing(kSectionGap);
     column->addWidget(m_ship);
     connect(m_ship, &QPushButton::clicked, this, &TicketShippingModal::submit);
@@ -301,8 +362,7 @@ void TicketShippingModal::render(const TicketShippingState &previous)
     // A number drawn before a failure appears in the manual field, so the retry shows what it will use.
     if (!state.isAutoNumber && previous.isAutoNumber && m_number->text() != state.document.docNumber)
         m_number->setText(state.document.docNumber);
-    m_ship->setEnabled(!loading);
-    m_ship->setText(loading ? u"GENERAZIONE IN CORSO…"_s : u"GENERA DDT E SPEDISCI"_s);
+    setButtonIconBusy(m_ship, loading);
 
     if (state.status == TicketShippingStatus::failure && state.errorMessage &&
         (previous.status != TicketShippingStatus::failure || previous.errorMessage != state.errorMessage))

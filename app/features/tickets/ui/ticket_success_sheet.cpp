@@ -53,9 +53,9 @@ TicketSuccessSheet::TicketSuccessSheet(TicketModel ticket, LabelFormat labelForm
                 (void)(printer.get()->*job)(ticket, this);
         };
     };
-    addTile(u"Ricevuta A4"_s, korvanIcon(KorvanIcon::inventory, kDarkBlue), print(&TicketPrinter::printReceipt));
+    addTile(u"Ricevuta A4"_s, korvanIcon(KorvanIcon::print, kDarkBlue), print(&TicketPrinter::printReceipt));
     if (labelFormat != LabelFormat::none)
-        addTile(u"Etichetta"_s, korvanIcon(KorvanIcon::badge, kDarkBlue), print(&TicketPrinter::printLabel));
+        addTile(u"Etichetta"_s, korvanIcon(KorvanIcon::label, kDarkBlue), print(&TicketPrinter::printLabel));
     QPushButton *mail = addTile(u"Invia Email"_s, korvanIcon(KorvanIcon::email, kDarkBlue), {});
     mail->setEnabled(hasEmail(ticket));
     QPushButton *close = addTile(u"Chiudi"_s, korvanIcon(KorvanIcon::close, Qt::white), [this, closeForm] {

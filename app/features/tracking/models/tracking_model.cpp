@@ -63,7 +63,8 @@ const Columns<TrackingModel> &TrackingModel::columns()
         // Sent only for an entry that exists already; a new one takes the backend's time.
         {u"created_at"_s, Column<M>::Kind::data,
          [](M &m, const QJsonObject &r) {
-             row::requiredText(r, u"created_at"_s);
+             // Read only so that an entry without its time fails like any record missing a required column.
+             (void)row::requiredText(r, u"created_at"_s);
              const auto value = row::strictDateTime(r, u"created_at"_s);
              m.createdAt = value ? value->toLocalTime() : QDateTime();
          },

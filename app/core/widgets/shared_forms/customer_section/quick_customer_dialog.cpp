@@ -2,6 +2,7 @@
 
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/shared_forms/customer_section/customer_fields.h"
 #include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
 #include "features/customers/blocs/customer_form_cubit.h"
@@ -53,8 +54,7 @@ void QuickCustomerDialog::save()
     if (m_saving || m_name->text().isEmpty())
         return;
     m_saving = true;
-    m_save->setEnabled(false);
-    m_save->setText(u"…"_s);
+    setButtonBusy(m_save, kSave, true);
     const CustomerFields fields{.name = m_name->text().trimmed(),
                                 .phoneNumber = m_phone->text().trimmed(),
                                 .alternativePhoneNumber = m_alternative->text().trimmed(),
@@ -69,8 +69,7 @@ void QuickCustomerDialog::save()
 void QuickCustomerDialog::finish(std::optional<CustomerModel> stored)
 {
     m_saving = false;
-    m_save->setEnabled(true);
-    m_save->setText(kSave);
+    setButtonBusy(m_save, kSave, false);
     m_created = std::move(stored);
     if (!m_created) {
         reject();

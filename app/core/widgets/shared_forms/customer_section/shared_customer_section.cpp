@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr auto kCopiedFor = std::chrono::seconds(2);
+constexpr int kAvatarSize = 36;
 
 using SeenCustomers = QHash<QString, CustomerModel>;
 
@@ -42,18 +45,9 @@ std::vector<PickerItem> itemsOf(const std::vector<CustomerModel> &customers, See
         items.push_back(PickerItem{.id = id,
                                    .text = customer.name,
                                    .subtitle = customer.phoneNumber + u" • "_s + customer.email,
-                                   .icon = KorvanIcon::person});
+                                   .avatar = customer.name.isEmpty() ? u"?"_s : customer.name.left(1).toUpper()});
     }
     return items;
-}
-
-// Each text is searched through the shared holder, whose list the picker then shows; a blank text
-// lists every active customer.
-QCoro::Task<std::vector<PickerItem>> customersFor(std::shared_ptr<CustomersListCubit> customers,
-                                                  std::shared_ptr<SeenCustomers> seen, QString query)
-{
-    co_await customers->searchNow(query);
-    co_return itemsOf(customers->state().rows, *seen);
 }
 
 QFrame *divider(QWidget *parent)
@@ -245,14 +239,23 @@ PickerDialog *SharedCustomerSection::openPicker()
                           .emptyText = u"Nessun cliente trovato."_s,
                           .actionLabel = u"Crea Nuovo Cliente"_s,
                           .actionCloses = false,
-                          .debounce = CustomersListCubit::kSearchDelay,
+                          .actionAboveList = true,
                           .clock = m_services.clock};
+    // The sheet draws the shared holder as it stands, after an earlier search its results, and loads
+    // nothing itself: typing searches through the holder, which waits for the typing to pause.
+    auto *sheet = new PickerDialog(std::move(options), {}, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->list()->setIconSize(QSize(kAvatarSize, kAvatarSize));
     auto seen = std::make_shared<SeenCustomers>();
     const std::shared_ptr<CustomersListCubit> customers = m_services.customers;
-    auto *sheet = new PickerDialog(
-        std::move(options),
-        [customers, seen](QString query) { return customersFor(customers, seen, std::move(query)); }, window());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    const auto follow = [sheet, customers, seen] {
+        const auto &state = customers->state();
+        sheet->showHeld(itemsOf(state.rows, *seen), state.status == ListStatus::loading);
+    };
+    connect(customers.get(), &StateHolder::changed, sheet, follow);
+    follow();
+    connect(sheet->searchField(), &QLineEdit::textEdited, sheet,
+            [customers](const QString &text) { customers->searchCustomers(text); });
     connect(sheet, &PickerDialog::itemChosen, this, [this, seen](const PickerItem &item) {
         if (seen->contains(item.id))
             choose(seen->value(item.id));

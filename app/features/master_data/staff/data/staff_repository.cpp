@@ -123,11 +123,16 @@ StaffRepository::StaffRepository(std::shared_ptr<supabase::Client> client, Curre
 QCoro::Task<std::vector<StaffMemberModel>> StaffRepository::getStaffMembers(QString companyId,
                                                                             std::optional<QString> storeId)
 {
-    const QString failure = u"Errore nel recupero della lista di staff: "_s;
     const TableRepository<StaffMemberModel>::Query byName = [companyId](supabase::QueryBuilder query) {
         return query.eq(u"company_id"_s, companyId).order(u"name"_s, aToZ());
     };
-    std::vector<StaffMemberModel> members = co_await m_register.list(failure, byName);
+    std::vector<StaffMemberModel> members;
+    try {
+        members = co_await m_register.list(QString(), byName);
+    } catch (const std::exception &error) {
+        // A row that does not read passes as it is; the backend's refusal carries the list's sentence.
+        raiseFailureWithCause(u"Errore nel recupero della lista di staff: "_s, error);
+    }
     if (storeId) {
         std::erase_if(members, [&](const StaffMemberModel &member) {
             return !member.assignedStoreIds.isEmpty() && !member.assignedStoreIds.contains(*storeId);

@@ -103,7 +103,7 @@ void StaffCard::buildMenu()
     if (hasEmail(m_member)) {
         QAction *invite = m_member.hasJoined
                               ? menu->addAction(korvanIcon(KorvanIcon::lock, iconColour), u"Reset Password"_s)
-                              : menu->addAction(korvanIcon(KorvanIcon::email, iconColour), u"Re-invia Invito"_s);
+                              : menu->addAction(korvanIcon(KorvanIcon::send, iconColour), u"Re-invia Invito"_s);
         invite->setObjectName(u"invite_reset"_s);
         connect(invite, &QAction::triggered, this, &StaffCard::inviteOrResetRequested);
     }

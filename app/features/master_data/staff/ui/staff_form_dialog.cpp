@@ -5,6 +5,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/validators.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
@@ -60,13 +61,13 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     const std::shared_ptr<StaffCubit> holder = m_staff;
     const QPointer<StaffFormDialog> self(this);
     m_form = std::make_unique<FormCubit<StaffMemberModel>>(
-        [holder, self, isNew](StaffMemberModel member) -> QCoro::Task<StaffMemberModel> {
+        [holder, self, isNew](StaffMemberModel submitted) -> QCoro::Task<StaffMemberModel> {
             const QStringList storeIds = self ? self->chosenStoreIds() : QStringList();
-            const bool stored = isNew ? co_await holder->inviteStaffMember(member, storeIds)
-                                      : co_await holder->saveStaffWithStores(member, storeIds);
+            const bool stored = isNew ? co_await holder->inviteStaffMember(submitted, storeIds)
+                                      : co_await holder->saveStaffWithStores(submitted, storeIds);
             if (!stored)
                 throw std::runtime_error(holder->state().error.value_or(kUnknownErrorText).toStdString());
-            co_return member;
+            co_return submitted;
         },
         m_edited.value_or(StaffMemberModel{}));
 
@@ -167,13 +168,15 @@ void StaffFormDialog::buildStoreChips()
         chip->deleteLater();
     m_storeChips.clear();
     while (QLayoutItem *item = m_storeGrid->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide(); // gone from sight now, not only once deleted
             widget->deleteLater();
+        }
         delete item;
     }
     const StoreState &state = m_stores->state();
     if (state.status == StoreStatus::loading) {
-        auto *loading = new QLabel(u"Caricamento negozi..."_s, m_storeArea);
+        auto *loading = new ProgressSpinner(24, m_storeArea);
         loading->setObjectName(u"staffFormStoresLoading"_s);
         m_storeGrid->addWidget(loading, 0, 0);
         return;

@@ -5,6 +5,8 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/floating_button.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
@@ -17,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -28,6 +31,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QColor kDarkOrange(0xFFE65100);
+constexpr int kButtonMargin = 16;
+// Room under the list for the floating button, so the last card is never hidden under it.
+constexpr int kRoomForButton = 72;
+constexpr int kFilterSlide = 300; // ms
 
 } // namespace
 
@@ -76,13 +83,16 @@ void StaffScreen::buildLayout()
     m_wholeCompany->setChecked(true);
     styleAsChip(*m_wholeCompany);
     connect(m_wholeCompany, &QPushButton::toggled, this, [this](bool whole) {
-        m_filterRow->setVisible(!whole);
+        slideStoreFilter(!whole);
         render();
     });
 
-    // The chip starts the row the store filter slides into, so a narrow window keeps the title whole.
+    // The chip has a row below the title of its own, so a narrow window keeps the title whole; the store
+    // filter slides in under it.
     auto *filters = new QHBoxLayout;
     filters->addWidget(m_wholeCompany);
+    filters->addStretch();
+    page->addLayout(filters);
     m_filterRow = new QWidget(this);
     auto *filter = new QHBoxLayout(m_filterRow);
     filter->setContentsMargins(0, 0, 0, 0);
@@ -93,9 +103,7 @@ void StaffScreen::buildLayout()
     connect(m_storeFilter, &QComboBox::activated, this, [this](int index) { storeChosen(index); });
     filter->addWidget(m_storeFilter, 1);
     m_filterRow->setVisible(false);
-    filters->addWidget(m_filterRow, 1);
-    filters->addStretch();
-    page->addLayout(filters);
+    page->addWidget(m_filterRow);
 
     m_busy = new ProgressSpinner(32, KorvanThemeContext::of(this).primary(), this);
     page->addWidget(m_busy, 0, Qt::AlignHCenter);
@@ -111,17 +119,47 @@ void StaffScreen::buildLayout()
     auto *cards = new QWidget(m_scroll);
     cards->setObjectName(u"staffCards"_s);
     m_list = new QVBoxLayout(cards);
-    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setContentsMargins(0, 0, 0, kRoomForButton);
     m_list->setSpacing(6);
     m_list->addStretch();
     m_scroll->setWidget(cards);
     page->addWidget(m_scroll, 1);
 
-    m_add = new QPushButton(u"+ Aggiungi"_s, this);
+    m_add = new QPushButton(u"Aggiungi"_s, this);
     m_add->setObjectName(u"staffAddButton"_s);
-    m_add->setMinimumHeight(44);
+    m_add->setCursor(Qt::PointingHandCursor);
+    const auto styleAdd = [this] {
+        const KorvanTheme &theme = KorvanThemeContext::of(this).theme();
+        m_add->setIcon(korvanIcon(KorvanIcon::personAdd, theme.scheme.onPrimary));
+        m_add->setStyleSheet(u"QPushButton { background: %1; color: %2; font-weight: bold; border: none;"
+                             " border-radius: 16px; padding: 12px 20px; }"_s.arg(theme.scheme.primary.name(),
+                                                                                 theme.scheme.onPrimary.name()));
+        m_add->adjustSize();
+    };
+    styleAdd();
+    followKorvanTheme(*m_add, styleAdd);
     connect(m_add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
-    page->addWidget(m_add, 0, Qt::AlignRight);
+    m_addPlacement = new FloatingButtonPlacement(m_add, this, kButtonMargin);
+}
+
+void StaffScreen::slideStoreFilter(bool shown)
+{
+    // The drop-down slides in below the chip by growing from nothing to its own height, and out again; a
+    // change of mind halfway turns the slide around from where it is.
+    if (!m_filterSlide) {
+        m_filterSlide = new QPropertyAnimation(m_filterRow, "maximumHeight", this);
+        m_filterSlide->setDuration(kFilterSlide);
+        m_filterSlide->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_filterSlide, &QPropertyAnimation::finished, this, [this] {
+            if (m_filterRow->maximumHeight() == 0)
+                m_filterRow->setVisible(false);
+        });
+    }
+    m_filterSlide->stop();
+    m_filterSlide->setStartValue(m_filterRow->isVisible() ? m_filterRow->height() : 0);
+    m_filterSlide->setEndValue(shown ? m_filterRow->sizeHint().height() : 0);
+    m_filterRow->setVisible(true);
+    m_filterSlide->start();
 }
 
 bool StaffScreen::canManageStaff() const
@@ -146,6 +184,10 @@ void StaffScreen::render()
     const StaffState &state = m_staff->state();
     const bool manage = canManageStaff();
     m_add->setVisible(manage);
+    if (manage) {
+        m_add->raise();
+        m_addPlacement->place();
+    }
     std::vector<StaffMemberModel> members = shownMembers();
     const bool loading = state.status == StaffStatus::loading;
     m_busy->setVisible(loading && members.empty());

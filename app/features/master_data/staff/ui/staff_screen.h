@@ -11,12 +11,14 @@
 
 class QComboBox;
 class QLabel;
+class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace korvan {
 
+class FloatingButtonPlacement;
 class ProgressSpinner;
 class SessionCubit;
 class StaffCard;
@@ -53,6 +55,7 @@ private:
     void render();
     void renderStoreFilter();
     void storeChosen(int index);
+    void slideStoreFilter(bool shown);
     [[nodiscard]] std::vector<StaffMemberModel> shownMembers() const;
 
     std::shared_ptr<StaffCubit> m_staff;
@@ -72,6 +75,8 @@ private:
     ProgressSpinner *m_busy = nullptr;
     QLabel *m_empty = nullptr;
     QPushButton *m_add = nullptr;
+    FloatingButtonPlacement *m_addPlacement = nullptr;
+    QPropertyAnimation *m_filterSlide = nullptr;
     std::vector<StaffCard *> m_cards;
 };
 

@@ -1,5 +1,7 @@
 #include "features/master_data/store/data/store_repository.h"
 
+#include "core/data/repository_failure.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -62,8 +64,12 @@ QCoro::Task<StoreModel> StoreRepository::createStore(StoreModel store)
 
 QCoro::Task<std::vector<StoreModel>> StoreRepository::fetchAllCompanyStores()
 {
-    return m_companyStores.list(u"Errore nel recupero dei negozi: "_s,
-                                [](supabase::QueryBuilder query) { return query.order(u"name"_s); });
+    try {
+        co_return co_await m_companyStores.list(QString(),
+                                                [](supabase::QueryBuilder query) { return query.order(u"name"_s); });
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(u"Errore nel recupero dei negozi: "_s, error);
+    }
 }
 
 QCoro::Task<StoreModel> StoreRepository::saveStore(StoreModel store)
@@ -73,14 +79,22 @@ QCoro::Task<StoreModel> StoreRepository::saveStore(StoreModel store)
 
 QCoro::Task<> StoreRepository::syncStoreProviders(QString storeId, QStringList providerIds)
 {
-    co_await m_companyStores.rpc(u"sync_store_providers"_s, linkParams(storeId, providerIds, std::nullopt),
-                                 kSyncFailure);
+    co_await syncLinks(u"sync_store_providers"_s, linkParams(storeId, providerIds, std::nullopt));
 }
 
 QCoro::Task<> StoreRepository::syncStoreLinks(QString storeId, std::optional<QStringList> providerIds,
                                               std::optional<QStringList> staffMemberIds)
 {
-    co_await m_companyStores.rpc(u"sync_store_links"_s, linkParams(storeId, providerIds, staffMemberIds), kSyncFailure);
+    co_await syncLinks(u"sync_store_links"_s, linkParams(storeId, providerIds, staffMemberIds));
+}
+
+QCoro::Task<> StoreRepository::syncLinks(QString function, QJsonObject params)
+{
+    try {
+        co_await m_companyStores.rpc(function, params, QString());
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(kSyncFailure, error);
+    }
 }
 
 } // namespace korvan

@@ -3,6 +3,7 @@
 #include "core/data/table_repository.h"
 #include "features/master_data/store/models/store_model.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,9 @@ public:
     static const QString kCompanyStoreSelect;
 
 private:
+    // One of the link functions; its failure reads as the sync's sentence followed by the cause.
+    [[nodiscard]] QCoro::Task<> syncLinks(QString function, QJsonObject params);
+
     TableRepository<StoreModel> m_stores;
     TableRepository<StoreModel> m_companyStores;
 };

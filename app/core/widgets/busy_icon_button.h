@@ -1,0 +1,11 @@
+#pragma once
+
+class QAbstractButton;
+
+namespace korvan {
+
+// A button that, while busy, is disabled and shows a spinner, in the colour of its text, where its icon stands;
+// its text stays. The icon comes back when it is no longer busy.
+void setButtonIconBusy(QAbstractButton *button, bool busy);
+
+} // namespace korvan

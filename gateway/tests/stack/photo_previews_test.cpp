@@ -1,0 +1,233 @@
+// Previews of photos against the running stack: stored beside the photo as it is uploaded, named by its
+// attachment row, readable only by whoever reads the photo, renewed with a rotated copy and deleted with the
+// photo. Files that are no photos get none.
+
+#include "stack_client.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QJsonArray>
+#include <QTransform>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace korvan::gateway::testing;
+
+namespace {
+
+QByteArray jpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 92);
+    return bytes;
+}
+
+// A camera-sized picture with detail in it, so that its file weighs what a photo's does.
+QImage cameraPicture()
+{
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor((x * 7) % 256, (y * 13) % 256, (x ^ y) % 256));
+    return image;
+}
+
+class PhotoPreviewsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KORVAN_USE_STACK(stack);
+        env = stack;
+        mine = StackAdmin(env).createTenant(QStringLiteral("previewmine"));
+        theirs = StackAdmin(env).createTenant(QStringLiteral("previewtheirs"));
+        ticketId = StackAdmin(env)
+                       .insert(QStringLiteral("tickets"), {{"company_id", mine.companyId}})
+                       .value(QStringLiteral("id"))
+                       .toString();
+    }
+
+    // Where the program puts a ticket's file: "<company>/ticket/<ticket>/<milliseconds>_<name>".
+    [[nodiscard]] QString keyFor(const QString &fileName) const
+    {
+        static qint64 last = 0;
+        last = qMax(last + 1, QDateTime::currentMSecsSinceEpoch());
+        return mine.companyId + QStringLiteral("/ticket/") + ticketId + u'/' + QString::number(last) + u'_' + fileName;
+    }
+
+    Reply storeObject(const QString &key, const QByteArray &bytes, const QByteArray &type) const
+    {
+        const Headers headers =
+            StackClient(env).headers(mine.user.accessToken) + Headers{{"Content-Type", type}, {"x-upsert", "true"}};
+        return send("POST", env.url + QStringLiteral("/storage/v1/object/documents/") + key, headers, bytes);
+    }
+
+    Reply readObject(const QString &key, const QByteArray &token) const
+    {
+        return send("GET", env.url + QStringLiteral("/storage/v1/object/documents/") + key,
+                    StackClient(env).headers(token));
+    }
+
+    // The row the program writes once the object is stored; returned as stored.
+    QJsonObject registerFile(const QString &key, const QString &name, const QString &extension, qint64 size) const
+    {
+        const QJsonObject row{{"company_id", mine.companyId}, {"ticket_id", ticketId},     {"name", name},
+                              {"extension", extension},       {"file_size", double(size)}, {"storage_path", key}};
+        const Reply inserted = StackClient(env).rest("POST", QStringLiteral("/attachments"), mine.user.accessToken,
+                                                     QJsonDocument(row).toJson(QJsonDocument::Compact),
+                                                     {{"Prefer", "return=representation"}});
+        EXPECT_EQ(inserted.status, 201) << inserted.body.toStdString();
+        return inserted.json().array().at(0).toObject();
+    }
+
+    // Uploads a photo and registers it, as the program does; returns its row.
+    QJsonObject uploadPhoto(const QImage &picture, const QString &fileName)
+    {
+        const QByteArray bytes = jpeg(picture);
+        const QString key = keyFor(fileName);
+        const Reply stored = storeObject(key, bytes, "image/jpeg");
+        EXPECT_EQ(stored.status, 200) << stored.body.toStdString();
+        return registerFile(key, fileName.section(u'.', 0, 0), QStringLiteral("jpg"), bytes.size());
+    }
+
+    StackFacts env;
+    TestTenant mine;
+    TestTenant theirs;
+    QString ticketId;
+};
+
+QString text(const QJsonObject &row, const char *column)
+{
+    return row.value(QLatin1String(column)).toString();
+}
+
+QSize pictureSize(const QByteArray &bytes)
+{
+    return QImage::fromData(bytes).size();
+}
+
+TEST_F(PhotoPreviewsTest, AnUploadedPhotosRowNamesASmallPreviewOnlyItsCompanyReads)
+{
+    const QByteArray photo = jpeg(cameraPicture());
+    const QJsonObject row = uploadPhoto(cameraPicture(), QStringLiteral("foto.jpg"));
+    const QString preview = text(row, "thumbnail_path");
+    ASSERT_EQ(preview, text(row, "storage_path") + QStringLiteral(".preview.jpg"));
+    EXPECT_TRUE(row.value(QStringLiteral("cropped_storage_path")).isNull());
+
+    const Reply read = readObject(preview, mine.user.accessToken);
+    ASSERT_EQ(read.status, 200);
+    EXPECT_EQ(read.header("content-type"), "image/jpeg");
+    EXPECT_EQ(pictureSize(read.body), QSize(400, 300));
+    EXPECT_LT(read.body.size(), photo.size() / 10);
+
+    EXPECT_NE(readObject(preview, theirs.user.accessToken).status, 200);
+    EXPECT_NE(readObject(preview, env.publishableKey).status, 200);
+    const Reply signedForThem =
+        send("POST", env.url + QStringLiteral("/storage/v1/object/sign/documents/") + preview,
+             StackClient(env).headers(theirs.user.accessToken) + Headers{{"Content-Type", "application/json"}},
+             R"({"expiresIn":60})");
+    EXPECT_NE(signedForThem.status, 200);
+}
+
+TEST_F(PhotoPreviewsTest, AFileFromAPhoneGetsItsPreviewToo)
+{
+    const Reply link = callFunction(
+        env, QStringLiteral("upload_link"),
+        {{"company_id", mine.companyId}, {"parent_type", "ticket"}, {"parent_id", ticketId}}, mine.user.accessToken);
+    ASSERT_EQ(link.status, 200) << link.body.toStdString();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("token"), link.object().value(QStringLiteral("token")).toString());
+    query.addQueryItem(QStringLiteral("name"), QStringLiteral("dal telefono.jpg"));
+    const Reply sent =
+        send("POST", env.url + QStringLiteral("/functions/v1/upload_attachment?") + query.toString(QUrl::FullyEncoded),
+             {{"Content-Type", "application/octet-stream"}}, jpeg(cameraPicture()));
+    ASSERT_EQ(sent.status, 200) << sent.body.toStdString();
+
+    const QJsonArray rows = StackAdmin(env).select(QStringLiteral("attachments"), QStringLiteral("id"),
+                                                   sent.object().value(QStringLiteral("id")).toString());
+    ASSERT_EQ(rows.size(), 1);
+    const QString preview = text(rows.first().toObject(), "thumbnail_path");
+    EXPECT_EQ(preview, text(rows.first().toObject(), "storage_path") + QStringLiteral(".preview.jpg"));
+    EXPECT_EQ(pictureSize(readObject(preview, mine.user.accessToken).body), QSize(400, 300));
+}
+
+TEST_F(PhotoPreviewsTest, ARotatedCopyBringsItsOwnPreviewAndADeletedPhotoTakesItsPreviewAlong)
+{
+    const QJsonObject row = uploadPhoto(cameraPicture(), QStringLiteral("scan.jpg"));
+    const QString firstPhoto = text(row, "storage_path");
+    const QString firstPreview = text(row, "thumbnail_path");
+
+    // The program's rotation: a new object beside the old one, then the row pointed at it.
+    const QByteArray turned = jpeg(cameraPicture().transformed(QTransform().rotate(90)));
+    const QString rotatedKey = keyFor(QStringLiteral("scan.jpg"));
+    ASSERT_EQ(storeObject(rotatedKey, turned, "image/jpeg").status, 200);
+    const Reply patched = StackClient(env).rest(
+        "PATCH", QStringLiteral("/attachments?id=eq.") + text(row, "id"), mine.user.accessToken,
+        QJsonDocument(QJsonObject{{"storage_path", rotatedKey}, {"file_size", double(turned.size())}})
+            .toJson(QJsonDocument::Compact),
+        {{"Prefer", "return=representation"}});
+    ASSERT_EQ(patched.status, 200) << patched.body.toStdString();
+    const QString rotatedPreview = text(patched.json().array().at(0).toObject(), "thumbnail_path");
+    EXPECT_EQ(rotatedPreview, rotatedKey + QStringLiteral(".preview.jpg"));
+    EXPECT_EQ(pictureSize(readObject(rotatedPreview, mine.user.accessToken).body), QSize(300, 400));
+
+    // A rename leaves the preview alone.
+    const Reply renamed =
+        StackClient(env).rest("PATCH", QStringLiteral("/attachments?id=eq.") + text(row, "id"), mine.user.accessToken,
+                              R"({"name":"scansione"})", {{"Prefer", "return=representation"}});
+    EXPECT_EQ(text(renamed.json().array().at(0).toObject(), "thumbnail_path"), rotatedPreview);
+
+    // The photo left behind by the rotation, removed by itself, takes its preview with it.
+    const Reply removedOld = send("DELETE", env.url + QStringLiteral("/storage/v1/object/documents/") + firstPhoto,
+                                  StackClient(env).headers(mine.user.accessToken));
+    EXPECT_EQ(removedOld.status, 200) << removedOld.body.toStdString();
+    EXPECT_NE(readObject(firstPreview, mine.user.accessToken).status, 200);
+
+    // The program's deletion: the row, then its objects in one request. Another company removes nothing.
+    const QByteArray both = QJsonDocument(QJsonObject{{"prefixes", QJsonArray{rotatedKey}}}).toJson();
+    Headers json{{"Content-Type", "application/json"}};
+    const Reply refused = send("DELETE", env.url + QStringLiteral("/storage/v1/object/documents"),
+                               StackClient(env).headers(theirs.user.accessToken) + json, both);
+    EXPECT_EQ(refused.json().array().size(), 0) << refused.body.toStdString();
+    EXPECT_EQ(readObject(rotatedPreview, mine.user.accessToken).status, 200);
+
+    const Reply removed = send("DELETE", env.url + QStringLiteral("/storage/v1/object/documents"),
+                               StackClient(env).headers(mine.user.accessToken) + json, both);
+    ASSERT_EQ(removed.status, 200) << removed.body.toStdString();
+    EXPECT_EQ(removed.json().array().size(), 1) << "the answer lists what was asked for";
+    EXPECT_NE(readObject(rotatedKey, mine.user.accessToken).status, 200);
+    EXPECT_NE(readObject(rotatedPreview, mine.user.accessToken).status, 200);
+}
+
+TEST_F(PhotoPreviewsTest, FilesThatAreNoPhotosGetNoPreviewAndNoError)
+{
+    struct Case
+    {
+        QString fileName;
+        QByteArray type;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("fattura.pdf"), "application/pdf", QByteArray("%PDF-1.4\n%%EOF\n")},
+        {QStringLiteral("rotta.jpg"), "image/jpeg", QByteArray("\xff\xd8\xff\xe0") + QByteArray(4000, '\x17')},
+        {QStringLiteral("disegno.svg"), "image/svg+xml",
+         QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="900" height="900"/>)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        const QString key = keyFor(c.fileName);
+        const Reply stored = storeObject(key, c.bytes, c.type);
+        ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
+        const QJsonObject row =
+            registerFile(key, c.fileName.section(u'.', 0, 0), c.fileName.section(u'.', 1), c.bytes.size());
+        EXPECT_TRUE(row.value(QStringLiteral("thumbnail_path")).isNull()) << text(row, "thumbnail_path").toStdString();
+        EXPECT_NE(readObject(key + QStringLiteral(".preview.jpg"), mine.user.accessToken).status, 200);
+        EXPECT_EQ(readObject(key, mine.user.accessToken).body, c.bytes);
+    }
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the backend client, the application core and their unit and widget tests with the address and
+# undefined-behaviour sanitizers in a build folder of their own (KORVAN_SANITIZE_BUILD_DIR, default
+# <repo>/build-sanitize) and runs those tests; any report fails the run. They need no stack.
+# KORVAN_BUILD_JOBS compilations at a time (default: one per core).
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KORVAN_SANITIZE_BUILD_DIR:-$repo/build-sanitize}"
+tests=(korvan_client_tests app_unit_tests)
+
+started=$SECONDS
+generator=()
+if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
+# Unoptimised with line tables: the quickest to compile, and reports still name the line.
+cmake -S "$repo" -B "$build" "${generator[@]}" -DKORVAN_SANITIZE=address,undefined \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
+cmake --build "$build" -j"${KORVAN_BUILD_JOBS:-$(nproc)}" --target "${tests[@]}"
+echo "korvan: sanitizer build took $((SECONDS - started)) s" >&2
+
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export QT_QPA_PLATFORM=offscreen
+started=$SECONDS
+status=0
+# The stack tests are left out (they need a stack), and so are the test programs of the other folders,
+# which this build leaves unbuilt.
+for folder in client/tests app/tests; do
+  ctest --test-dir "$build/$folder" --output-on-failure -j"${KORVAN_BUILD_JOBS:-$(nproc)}" --timeout 300 \
+    -LE stack -E _NOT_BUILT || status=1
+done
+echo "korvan: sanitizer tests took $((SECONDS - started)) s" >&2
+exit $status
