@@ -21,8 +21,16 @@ constexpr int kLineInset = 2;
 QString named(const QWidget &widget)
 {
     const QString name = widget.objectName();
-    return u"%1%2"_s.arg(QString::fromLatin1(widget.metaObject()->className()),
-                         name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
+    const QString own = u"%1%2"_s.arg(QString::fromLatin1(widget.metaObject()->className()),
+                                      name.isEmpty() ? QString() : u" \"%1\""_s.arg(name));
+    // A widget without a name of its own is told by the nearest named one that holds it.
+    if (!name.isEmpty())
+        return own;
+    for (const QWidget *holder = widget.parentWidget(); holder; holder = holder->parentWidget()) {
+        if (!holder->objectName().isEmpty())
+            return u"%1 in %2"_s.arg(own, named(*holder));
+    }
+    return own;
 }
 
 int advance(const QWidget &widget, const QString &text)
@@ -66,6 +74,18 @@ std::optional<QString> cutText(const QWidget &widget)
     return std::nullopt;
 }
 
+// A row that scrolls sideways (a strip of tiles) is meant to run past the page: what it holds shows through
+// its viewport, which is measured with the area itself.
+bool insideSidewaysStrip(const QWidget &widget, const QWidget &page)
+{
+    for (const QWidget *inner = widget.parentWidget(); inner && inner != &page; inner = inner->parentWidget()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(inner->parentWidget());
+        if (area && inner == area->viewport() && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QStringList layoutFitFaults(const QWidget &page)
@@ -76,7 +96,8 @@ QStringList layoutFitFaults(const QWidget &page)
             continue;
         // The inner parts of a scrolling area move with it; the area itself is measured.
         const int right = widget->mapTo(&page, QPoint(widget->width(), 0)).x();
-        if (right > page.width() && !qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()))
+        if (right > page.width() && !qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()) &&
+            !insideSidewaysStrip(*widget, page))
             faults.append(
                 u"%1 ends at %2, past the page's right edge at %3"_s.arg(named(*widget)).arg(right).arg(page.width()));
         if (const std::optional<QString> text = cutText(*widget))

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegion>
 #include <QWidget>
 
 #include <algorithm>
@@ -118,6 +119,26 @@ QRect shownArea(const QWidget &widget, const QImage &screen)
     return pixels.intersected(screen.rect());
 }
 
+// Where the window's own pixels are hidden by the windows Qt keeps above it: its dialogs and sheets.
+QRegion coveredArea(const QWidget &window, const QImage &screen)
+{
+    QRegion covered;
+    const qreal ratio = screen.devicePixelRatio();
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == &window || !other->isVisible())
+            continue;
+        bool above = false;
+        for (const QWidget *holder = other->parentWidget(); holder && !above; holder = holder->parentWidget())
+            above = holder->window() == &window;
+        if (!above)
+            continue;
+        const QRect frame = other->frameGeometry();
+        covered += QRect(QPoint(qRound(frame.x() * ratio), qRound(frame.y() * ratio)),
+                         QSize(qRound(frame.width() * ratio), qRound(frame.height() * ratio)));
+    }
+    return covered;
+}
+
 void checkSurface(const QImage &screen, const QWidget &window, bool dark, QStringList &faults)
 {
     const QRect area = shownArea(window, screen);
@@ -132,6 +153,7 @@ void checkSurface(const QImage &screen, const QWidget &window, bool dark, QStrin
 
 void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults)
 {
+    const QRegion covered = coveredArea(window, screen);
     for (const QWidget *widget : window.findChildren<QWidget *>()) {
         // Text that cannot be used is meant to be faint.
         if (!widget->isVisible() || !widget->isEnabled())
@@ -140,7 +162,7 @@ void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults
         if (text.trimmed().isEmpty())
             continue;
         const QRect area = shownArea(*widget, screen);
-        if (area.width() < 4 || area.height() < 4)
+        if (area.width() < 4 || area.height() < 4 || covered.intersects(area))
             continue;
         const QRgb background = dominantColour(screen, area);
         const QRgb ink = strongestAgainst(screen, area, background);
