@@ -79,7 +79,13 @@ int FlowLayout::arrange(const QRect &rect, bool place) const
     for (QLayoutItem *item : m_items) {
         if (item->widget() && item->widget()->isHidden())
             continue;
-        const QSize size = item->sizeHint();
+        QSize size = item->sizeHint();
+        // An item wider than a whole line (a title that can wrap) takes the line, down to its own minimum.
+        if (size.width() > area.width()) {
+            size.setWidth(std::max(area.width(), item->minimumSize().width()));
+            if (item->hasHeightForWidth())
+                size.setHeight(item->heightForWidth(size.width()));
+        }
         if (x + size.width() > area.right() + 1 && lineHeight > 0) {
             x = area.x();
             y += lineHeight + m_gap;

@@ -2,6 +2,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/app_message.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_logo_auto.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/progress_spinner.h"
@@ -197,6 +198,27 @@ TEST(ProgressSpinnerTest, DrawsInTheAccentOrTheGivenColourAndTurnsOnlyWhileShown
     EXPECT_FALSE(themed->isSpinning());
     dark.hide();
     EXPECT_FALSE(white->isSpinning()) << "turns inside a hidden window";
+}
+
+TEST(FlowLayoutTest, AnItemWiderThanTheLineTakesTheLineAndWrapsItsText)
+{
+    QWidget box;
+    auto *flow = new FlowLayout(&box, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    auto *badge = new QLabel(u"×2"_s, &box);
+    auto *title = new QLabel(u"Intrattenimento (pacchetto sportivo completo con tutte le partite)"_s, &box);
+    title->setWordWrap(true);
+    flow->addWidget(badge);
+    flow->addWidget(title);
+    const int narrow = title->sizeHint().width() / 2;
+    ASSERT_GT(narrow, title->minimumSizeHint().width());
+    EXPECT_LE(flow->minimumSize().width(), narrow) << "a wrapping title must not hold the line open";
+    box.resize(narrow, flow->heightForWidth(narrow));
+    box.show();
+    EXPECT_EQ(title->geometry().left(), 0) << "the wide title starts a line of its own";
+    EXPECT_EQ(title->width(), narrow);
+    EXPECT_GT(title->height(), badge->height()) << "the title wraps onto more lines";
+    EXPECT_LE(title->geometry().bottom(), box.height() - 1) << "the layout's height counts the wrapped lines";
 }
 
 } // namespace

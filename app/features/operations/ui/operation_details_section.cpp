@@ -65,6 +65,8 @@ QWidget *iconLine(KorvanIcon icon, const QString &text, const QColor &colour, co
     row->addWidget(mark);
     auto *label = new QLabel(text, line);
     label->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
+    // A long model name or the expiry wraps on a narrow window rather than widen the tile past the page.
+    label->setWordWrap(true);
     row->addWidget(label, 1);
     return line;
 }
@@ -185,6 +187,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         title += u" ("_s + subType + u")"_s;
     auto *titleLabel = new QLabel(title, tile);
     titleLabel->setObjectName(u"detailTitle"_s);
+    titleLabel->setWordWrap(true);
     titleLabel->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableHue(accent, this).name()));
     titleRow->addWidget(titleLabel);
     if (line.quantity > 1)

@@ -146,6 +146,8 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     scroll->setFrameShape(QFrame::NoFrame);
     auto *centre = new QWidget(scroll);
     auto *centreRow = new QHBoxLayout(centre);
+    // The body's own margins are the page's: no second frame around them on a narrow window.
+    centreRow->setContentsMargins(0, 0, 0, 0);
     m_body = new QWidget(centre);
     centreRow->addWidget(m_body);
     scroll->setWidget(centre);
