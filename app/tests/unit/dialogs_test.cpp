@@ -177,6 +177,18 @@ TEST_F(PickerTest, ItemsCarryTheirSecondLineColourAndIconAndTheTitleTakesTheThem
     EXPECT_FALSE(picker.grab().isNull());
 }
 
+TEST_F(PickerTest, AnOpenDialogsTitleFollowsAChangeOfTheme)
+{
+    PickerDialog picker({.title = u"Seleziona Cliente"_s}, PickerDialog::searchIn(kStaff), &m_parent);
+    picker.show();
+    const auto *title = picker.findChild<QLabel *>(u"dialogTitle"_s);
+    for (const KorvanTheme *theme : {&korvanDarkTheme(), &korvanLightTheme()}) {
+        applyKorvanTheme(m_parent, *theme);
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), theme->text.titleLarge.color)
+            << (theme->scheme.dark ? "dark" : "light");
+    }
+}
+
 TEST_F(PickerTest, TenThousandItemsOfOneShapeAreMeasuredOnceAndMixedShapesRowByRow)
 {
     std::vector<PickerItem> many;

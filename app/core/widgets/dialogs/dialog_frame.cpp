@@ -22,7 +22,10 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title)
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
-    applyTextStyle(*heading, KorvanThemeContext::of(&dialog).titleLarge());
+    const auto restyle = [heading] { applyTextStyle(*heading, KorvanThemeContext::of(heading).titleLarge()); };
+    restyle();
+    // A dialog left open across a change of the desktop's theme keeps a readable title.
+    followKorvanTheme(*heading, restyle);
     column->addWidget(heading);
     return column;
 }
