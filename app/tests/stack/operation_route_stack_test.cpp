@@ -81,7 +81,10 @@ TEST_F(OperationRouteOnStack, ANewOperationFromTheQuickActionIsTheActingMembersA
     // The name read back with the row wins over the one the opener passed.
     const QString storedName =
         m_admin->select(u"staff_members"_s, u"id"_s, m_tenant.staffId).first().toObject().value(u"name"_s).toString();
-    EXPECT_EQ(editor()->appBar()->title(), u"Addetto selezionato: "_s + storedName);
+    // The row reaches the database before its answer reaches the editor.
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return editor()->appBar()->title() == u"Addetto selezionato: "_s + storedName;
+    })) << editor()->appBar()->title().toStdString();
 
     editor()->requestLeave();
     ASSERT_TRUE(testing::waitUntil([&] { return m_router->location() == u"/"_s; }));

@@ -10,6 +10,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 using testing::letAnswersArrive;
+using testing::PendingAnswers;
 using testing::settle;
 
 OperationDetailModel line(const QString &id, OperationType type = OperationType::al, int quantity = 1)
@@ -210,6 +211,27 @@ TEST_F(OperationEditorTest, DiscardRemovesOnlyTheRowThisEditorCreatedAfterTheRun
     EXPECT_EQ(opened->state().status, OperationFormStatus::discarded);
     EXPECT_EQ(deleted, QStringList{u"op1"_s});
     EXPECT_EQ(updates.asked(), 1);
+}
+
+TEST_F(OperationEditorTest, LeavingWhileTheNewRowIsOnItsWayRemovesItOnceItArrives)
+{
+    PendingAnswers<OperationModel> creations;
+    OperationFormServices slowCreation = services();
+    slowCreation.createNewOperation = [&creations](QString, StoreModel) { return creations.next(); };
+    auto cubit = std::make_shared<OperationFormCubit>(slowCreation, anna, std::nullopt);
+    (void)cubit->initForm(std::nullopt, std::nullopt);
+    ASSERT_EQ(creations.asked(), 1);
+    EXPECT_TRUE(cubit->isUntouchedDraft()) << "nothing was entered while the row is on its way";
+    (void)cubit->discardAndExit();
+    letAnswersArrive();
+    EXPECT_NE(cubit->state().status, OperationFormStatus::discarded) << "the editor waits for its row";
+
+    OperationModel created;
+    created.id = u"op1"_s;
+    creations.resolve(0, created);
+    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationFormStatus::discarded; }));
+    EXPECT_EQ(deleted, QStringList{u"op1"_s});
+    EXPECT_EQ(updates.asked(), 0) << "an empty operation is never written";
 }
 
 TEST_F(OperationEditorTest, DeletingAnOperationWithoutIdDoesNothing)

@@ -140,9 +140,15 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
             ready.isNew = false;
         } else if (!id || id->isEmpty()) {
             const OperationModel before = state().operation;
+            m_creatingDraft = true;
             OperationModel created = co_await createDraft();
             if (!alive)
                 co_return;
+            m_creatingDraft = false;
+            if (m_discardOnceCreated) {
+                co_await removeCreatedAndLeave(std::move(created));
+                co_return;
+            }
             ready = state();
             ready.status = OperationFormStatus::ready;
             // The editor shows at once: a line, a customer or a status chosen while the row was on its way
@@ -170,11 +176,21 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
+        m_creatingDraft = false;
         OperationFormState failed = state();
-        failed.status = OperationFormStatus::failure;
-        failed.errorMessage = kInitFailure + errorText(error);
+        failed.status = m_discardOnceCreated ? OperationFormStatus::discarded : OperationFormStatus::failure;
+        failed.errorMessage = m_discardOnceCreated ? QString() : kInitFailure + errorText(error);
         emitState(std::move(failed));
     }
+}
+
+QCoro::Task<> OperationFormCubit::removeCreatedAndLeave(OperationModel created)
+{
+    OperationFormState left = state();
+    left.operation.id = created.id;
+    left.isNew = true;
+    emitState(std::move(left));
+    co_await removeAndLeave(true);
 }
 
 QCoro::Task<OperationModel> OperationFormCubit::createDraft()
@@ -383,6 +399,15 @@ QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
 
 QCoro::Task<> OperationFormCubit::discardAndExit()
 {
+    // Leaving before the new row has arrived must not leave it behind once it does.
+    if (m_creatingDraft) {
+        m_discardOnceCreated = true;
+        stopTimers();
+        OperationFormState leaving = state();
+        leaving.status = OperationFormStatus::saving;
+        emitState(std::move(leaving));
+        co_return;
+    }
     // Arguments of awaited calls are plain values: the compiler destroys an awaited temporary twice.
     const bool removesRow = state().isNew && hasId(state().operation);
     co_await removeAndLeave(removesRow);
@@ -398,7 +423,7 @@ QCoro::Task<> OperationFormCubit::deleteCurrentOperation()
 bool OperationFormCubit::isUntouchedDraft() const
 {
     const OperationModel &operation = state().operation;
-    return state().isNew && hasId(operation) && operation.note.trimmed().isEmpty() &&
+    return ((state().isNew && hasId(operation)) || m_creatingDraft) && operation.note.trimmed().isEmpty() &&
            operation.reference.trimmed().isEmpty() && !operation.customerId && operation.details.isEmpty();
 }
 

@@ -80,6 +80,8 @@ private:
     [[nodiscard]] OperationModel withReference(OperationModel operation, bool explicitSave) const;
     // Removes the row (when asked) once the write before it has ended, then leaves.
     QCoro::Task<> removeAndLeave(bool removeRow);
+    // A discard asked while the new row was on its way: the row that arrived goes, then the editor leaves.
+    QCoro::Task<> removeCreatedAndLeave(OperationModel created);
     QCoro::Task<OperationModel> createDraft();
 
     OperationFormServices m_services;
@@ -87,6 +89,9 @@ private:
     std::unique_ptr<ClockTimer> m_oneShot;
     std::unique_ptr<ClockTimer> m_periodic;
     WriteSequence m_writes;
+    // The new row is on its way; a discard asked meanwhile removes it as soon as it arrives.
+    bool m_creatingDraft = false;
+    bool m_discardOnceCreated = false;
 };
 
 // The editor's lines after a save: each line that did not change while the save ran becomes the line as
