@@ -4,6 +4,7 @@
 #include "layout_fit_check.h"
 #include "screen_theme_check.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -32,6 +34,16 @@ void logLine(const QString &line)
 {
     std::fprintf(stderr, "%s\n", qPrintable(line));
     std::fflush(stderr);
+}
+
+// Whether something in the window is still on its way (a page sliding in): a busy program may draw the same
+// frame twice in a row in the middle of it. Endless animations (spinners) never end and are left out.
+bool animating(const QWidget &window)
+{
+    const QList<QAbstractAnimation *> animations = window.findChildren<QAbstractAnimation *>();
+    return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
+        return animation->state() == QAbstractAnimation::Running && animation->loopCount() >= 0;
+    });
 }
 
 QPixmap screenshotOf(QWidget &window)
@@ -223,7 +235,7 @@ bool UiScriptRunner::takeScreenshot(const QJsonObject &step)
         return false;
     }
     const QImage shot = screenshotOf(*m_window).toImage();
-    if (shot != m_lastShot && ++m_shotTries < kSettleTries) {
+    if ((shot != m_lastShot || animating(*m_window)) && ++m_shotTries < kSettleTries) {
         m_lastShot = shot;
         return false;
     }
