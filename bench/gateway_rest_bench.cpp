@@ -1,13 +1,17 @@
 // What the gateway costs on top of the database: typical requests of a signed-in tenant user (row-level
 // security on) through /rest/v1, against the same SQL sent straight over libpq under the same role and
-// claims, at 1 and 16 concurrent clients. Prints requests/s of both and their ratio (the aim is 0.7 or more).
-// The SQL of the direct side comes from the gateway's own planner, so both sides always run the same text.
+// claims, at 1 and 16 concurrent clients. The direct side prepares each statement once per connection, as the
+// gateway does, so neither side pays for parsing and planning that the other skips. Gateway and direct runs
+// alternate, three rounds of each pair; the median of the rounds' ratios is printed as a RATIO line (the aim
+// is 0.7 or more), so a script can check it.
 // Wall-clock rates vary with whatever else the machine runs, so each run also prints the CPU time (user and
 // system) the gateway process and the database server spent per request, which moves much less.
-// Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind.
+// Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind: the
+// rows it inserted go in batches small enough for the statement time-out, then its company.
 // Usage: gateway_rest_bench [seconds per run, default 3] [only the requests whose name starts so, for profiling]
 // (KORVAN_STACK_DIR selects the stack)
 #include "stack_cpu.h"
+#include "stack_http.h"
 
 #include "common/caller.h"
 #include "common/gateway_config.h"
@@ -24,12 +28,7 @@
 
 #include <libpq-fe.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -41,65 +40,6 @@
 using namespace korvan::gateway;
 
 namespace {
-
-// One keep-alive HTTP/1.1 connection to the gateway.
-class HttpClient final
-{
-public:
-    explicit HttpClient(quint16 port)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (::connect(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            ::close(m_socket);
-            m_socket = -1;
-        }
-    }
-    ~HttpClient()
-    {
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-    HttpClient(const HttpClient &) = delete;
-    HttpClient &operator=(const HttpClient &) = delete;
-
-    // Sends a whole request; returns the status, or 0 when the connection failed. The body is kept when asked.
-    int exchange(const QByteArray &request, QByteArray *body = nullptr)
-    {
-        if (m_socket < 0 ||
-            ::send(m_socket, request.data(), size_t(request.size()), MSG_NOSIGNAL) != ssize_t(request.size()))
-            return 0;
-        std::string buffer;
-        size_t headerEnd = std::string::npos;
-        size_t needed = 0;
-        char chunk[65536];
-        for (;;) {
-            if (headerEnd != std::string::npos && buffer.size() >= needed)
-                break;
-            const ssize_t got = ::recv(m_socket, chunk, sizeof chunk, 0);
-            if (got <= 0)
-                return 0;
-            buffer.append(chunk, size_t(got));
-            if (headerEnd == std::string::npos && (headerEnd = buffer.find("\r\n\r\n")) != std::string::npos) {
-                const size_t length = buffer.find("Content-Length: ");
-                const size_t bodyBytes =
-                    length < headerEnd ? std::strtoul(buffer.c_str() + length + 16, nullptr, 10) : 0;
-                needed = headerEnd + 4 + bodyBytes;
-            }
-        }
-        if (body)
-            *body = QByteArray::fromStdString(buffer.substr(headerEnd + 4));
-        return std::atoi(buffer.c_str() + 9);
-    }
-
-private:
-    int m_socket = -1;
-};
 
 HttpRequest restRequest(const QByteArray &method, const QByteArray &pathAndQuery, const HeaderList &headers,
                         const QByteArray &body = {})
@@ -118,11 +58,12 @@ HttpRequest restRequest(const QByteArray &method, const QByteArray &pathAndQuery
 
 QByteArray wireText(const HttpRequest &request)
 {
-    QByteArray text = request.method + ' ' + request.rawPath +
-                      (request.rawQuery.isEmpty() ? "" : '?' + request.rawQuery) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    StackHeaders headers;
     for (const auto &[name, value] : request.headers)
-        text += name + ": " + value + "\r\n";
-    return text + "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n\r\n" + request.body;
+        headers.append({name, value});
+    return stackRequestText(request.method,
+                            request.rawPath + (request.rawQuery.isEmpty() ? "" : '?' + request.rawQuery), headers,
+                            request.body);
 }
 
 // A direct connection as the gateway's login, acting for the caller for its whole life: the same settings the
@@ -188,7 +129,7 @@ std::optional<Tenant> createTenant(const GatewayConfig &config)
     const HeaderList admin{{"apikey", config.serviceKey},
                            {"Authorization", "Bearer " + config.serviceKey},
                            {"Content-Type", "application/json"}};
-    HttpClient client(config.port);
+    StackHttpClient client(config.port);
     Tenant tenant;
     QByteArray body;
     if (client.exchange(wireText(restRequest("POST", "/auth/v1/admin/users", admin, created)), &body) != 200)
@@ -216,15 +157,23 @@ std::optional<Tenant> createTenant(const GatewayConfig &config)
 
 void removeTenant(const GatewayConfig &config, const Tenant &tenant)
 {
+    // Hundreds of thousands of inserted providers in one statement outlast the statement time-out.
+    const QByteArray batch = "with gone as (delete from providers where id in (select id from providers "
+                             "where company_id = $1 limit 5000) returning 1) select count(*) from gone";
+    while (asService(config, batch, {tenant.companyId}).toInt() > 0) {
+    }
     asService(config, "delete from companies where id = $1", {tenant.companyId});
     const HeaderList admin{{"apikey", config.serviceKey}, {"Authorization", "Bearer " + config.serviceKey}};
-    HttpClient(config.port).exchange(wireText(restRequest("DELETE", "/auth/v1/admin/users/" + tenant.userId, admin)));
+    StackHttpClient(config.port)
+        .exchange(wireText(restRequest("DELETE", "/auth/v1/admin/users/" + tenant.userId, admin)));
 }
 
 // One kind of request, ready for both sides.
 struct Case
 {
     const char *name;
+    // The figure's name in the RATIO lines.
+    const char *figure;
     HttpRequest request;
     int expectedStatus;
     QByteArray wire;
@@ -266,7 +215,7 @@ Rate throughViaGateway(const GatewayConfig &config, const StackProcesses &server
                        double seconds)
 {
     return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
-        HttpClient client(config.port);
+        StackHttpClient client(config.port);
         while (std::chrono::steady_clock::now() < until) {
             if (client.exchange(c.wire) != c.expectedStatus) {
                 failed = true;
@@ -285,9 +234,17 @@ Rate throughDirect(const GatewayConfig &config, const StackProcesses &servers, c
         params.push_back(param ? param->constData() : nullptr);
     return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
         PGconn *conn = connectAs(config, c.identity);
+        if (conn) {
+            PGresult *prepared = PQprepare(conn, "bench", c.statement.sql.constData(), int(params.size()), nullptr);
+            if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+                std::fprintf(stderr, "gateway_rest_bench: %s", PQerrorMessage(conn));
+                PQfinish(conn);
+                conn = nullptr;
+            }
+            PQclear(prepared);
+        }
         while (conn && std::chrono::steady_clock::now() < until) {
-            PGresult *result = PQexecParams(conn, c.statement.sql.constData(), int(params.size()), nullptr,
-                                            params.data(), nullptr, nullptr, 0);
+            PGresult *result = PQexecPrepared(conn, "bench", int(params.size()), params.data(), nullptr, nullptr, 0);
             const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
             PQclear(result);
             if (!ok) {
@@ -308,15 +265,15 @@ std::vector<Case> cases(const GatewayConfig &config, const Tenant &tenant, const
     const HeaderList writer =
         user + HeaderList{{"Content-Type", "application/json"}, {"Prefer", "return=representation"}};
     std::vector<Case> all{
-        {"list, 2 embeds",
+        {"list, 2 embeds", "rest_list",
          restRequest("GET",
                      "/rest/v1/provider_locations?select=id,name,address,provider:providers(id,name),"
                      "company:companies(id,name)&order=name&limit=50",
                      user),
          200},
-        {"single row", restRequest("GET", "/rest/v1/stores?select=id,name,address,city&id=eq." + tenant.storeId, user),
-         200},
-        {"insert+return",
+        {"single row", "rest_single_row",
+         restRequest("GET", "/rest/v1/stores?select=id,name,address,city&id=eq." + tenant.storeId, user), 200},
+        {"insert+return", "rest_insert",
          restRequest("POST", "/rest/v1/providers?select=id,name,company_id", writer,
                      R"({"company_id":")" + tenant.companyId + R"(","name":"Bench insert"})"),
          201},
@@ -343,7 +300,7 @@ int main(int argc, char **argv)
     std::optional<Tenant> tenant;
     try {
         config = loadGatewayConfig(dir, {});
-        if (HttpClient(config.port).exchange("GET /health HTTP/1.1\r\nHost: x\r\n\r\n") == 200)
+        if (StackHttpClient(config.port).exchange("GET /health HTTP/1.1\r\nHost: x\r\n\r\n") == 200)
             tenant = createTenant(config);
     } catch (const std::exception &) {
     }
@@ -358,24 +315,42 @@ int main(int argc, char **argv)
     int status = 0;
     std::printf("%-16s %-8s %14s %14s %6s   %-22s %s\n", "request", "clients", "gateway req/s", "direct req/s", "ratio",
                 "CPU us/req: gateway", "database via gateway / direct");
+    constexpr int kRounds = 3;
     for (const Case &c : cases(config, *tenant, *cache)) {
         if (!QByteArray(c.name).startsWith(only))
             continue;
         for (const int clients : {1, 16}) {
-            const Rate gateway = throughViaGateway(config, servers, c, clients, seconds);
-            const Rate plain = throughDirect(config, servers, c, clients, seconds);
-            if (gateway.perSecond < 0 || plain.perSecond < 0) {
-                std::printf("gateway_rest_bench: %s failed at %d clients\n", c.name, clients);
-                status = 1;
-                continue;
+            std::vector<double> ratios;
+            for (int round = 0; round < kRounds; ++round) {
+                // Each round starts with the other side, so a drift of the machine's load favours neither.
+                Rate gateway;
+                Rate plain;
+                if (round % 2 == 0) {
+                    gateway = throughViaGateway(config, servers, c, clients, seconds);
+                    plain = throughDirect(config, servers, c, clients, seconds);
+                } else {
+                    plain = throughDirect(config, servers, c, clients, seconds);
+                    gateway = throughViaGateway(config, servers, c, clients, seconds);
+                }
+                if (gateway.perSecond < 0 || plain.perSecond < 0) {
+                    std::printf("gateway_rest_bench: %s failed at %d clients\n", c.name, clients);
+                    status = 1;
+                    break;
+                }
+                ratios.push_back(gateway.perSecond / plain.perSecond);
+                std::printf("%-16s %-8d %14.0f %14.0f %6.2f   %-22.0f %.0f / %.0f\n", c.name, clients,
+                            gateway.perSecond, plain.perSecond, ratios.back(), gateway.gatewayCpuUs,
+                            gateway.databaseCpuUs, plain.databaseCpuUs);
             }
-            std::printf("%-16s %-8d %14.0f %14.0f %6.2f   %-22.0f %.0f / %.0f\n", c.name, clients, gateway.perSecond,
-                        plain.perSecond, gateway.perSecond / plain.perSecond, gateway.gatewayCpuUs,
-                        gateway.databaseCpuUs, plain.databaseCpuUs);
+            if (ratios.size() != size_t(kRounds))
+                continue;
+            std::nth_element(ratios.begin(), ratios.begin() + kRounds / 2, ratios.end());
+            std::printf("RATIO %s_%d %.2f goal >=0.7\n", c.figure, clients, ratios[kRounds / 2]);
         }
     }
-    std::printf("ratio: gateway req/s over direct req/s, each direct request one statement on a connection already "
-                "acting for the caller (aim: 0.7 or more)\n");
+    std::printf("ratio: gateway req/s over direct req/s, each direct request one prepared statement on a connection "
+                "already acting for the caller; RATIO lines give the median of %d rounds (aim: 0.7 or more)\n",
+                kRounds);
     removeTenant(config, *tenant);
     return status;
 }

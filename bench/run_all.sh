@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the build against a stack of its own (KORVAN_STACK_DIR, default <repo>/.stack-bench,
+# with the test fixtures) and checks the figures they print as
+#   RATIO <name> <value> goal <op><number>        e.g. RATIO rest_single_row_1 0.74 goal >=0.7
+# Exits non-zero when a figure misses its goal or a benchmark fails. Build first (scripts/build.sh). The figures
+# move with the machine's load: run it on a quiet machine. Each benchmark's whole output goes to
+# <build>/bench/logs/<name>.log.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export KORVAN_STACK_DIR="${KORVAN_STACK_DIR:-$repo/.stack-bench}"
+export KORVAN_BUILD_DIR="${KORVAN_BUILD_DIR:-$repo/build}"
+export KORVAN_STACK_FIXTURES=1
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+benches="$KORVAN_BUILD_DIR/bench"
+[[ -d $benches ]] || { echo "run_all: no benchmarks in $benches (build first)" >&2; exit 1; }
+logs="$benches/logs"
+mkdir -p "$logs"
+
+trap 'bash "$repo/scripts/stack.sh" stop >/dev/null 2>&1 || true' EXIT
+bash "$repo/scripts/stack.sh" start
+
+status=0
+figures="$logs/ratios.txt"
+: >"$figures"
+for bench in "$benches"/*_bench; do
+  [[ -x $bench ]] || continue
+  name="$(basename "$bench")"
+  echo "run_all: $name" >&2
+  if ! "$bench" >"$logs/$name.log" 2>&1; then
+    echo "run_all: $name failed (see $logs/$name.log)" >&2
+    status=1
+  fi
+  grep '^RATIO ' "$logs/$name.log" >>"$figures" || true
+done
+
+# A figure misses when its value does not stand in the goal's relation to the goal's number.
+if ! awk '
+  { value = $3 + 0; goal = $5; op = goal; sub(/[0-9.]+$/, "", op); limit = substr(goal, length(op) + 1) + 0
+    met = (op == ">=" && value >= limit) || (op == "<=" && value <= limit) ||
+          (op == ">" && value > limit) || (op == "<" && value < limit)
+    printf "%-40s %10s   goal %-8s %s\n", $2, $3, goal, met ? "met" : "MISSED"
+    if (!met) missed = 1 }
+  END { exit missed }' "$figures"; then
+  status=1
+fi
+[[ -s $figures ]] || { echo "run_all: no benchmark printed a RATIO line" >&2; status=1; }
+exit $status
