@@ -5,6 +5,15 @@
 # needs no line of its own here.
 
 option(KORVAN_PCH "Precompile the Qt, QCoro and GoogleTest headers" ON)
+option(KORVAN_FULL_DEBUG_INFO "Optimised builds carry full debug information, not only line tables" OFF)
+
+# Full debug information at -O2 made up about half of every compilation here (variable locations tracked through
+# each optimisation, every type written into every object: a 900 MB application library). Line tables keep
+# backtraces, sanitizer reports and profiles naming file and line; a Debug build or -DKORVAN_FULL_DEBUG_INFO=ON
+# brings variables and types back for a debugger.
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT KORVAN_FULL_DEBUG_INFO)
+  add_compile_options(-g1)
+endif()
 
 # For qt_add_resources: the resource format without each file's modification time, which is the time of the
 # clone's checkout and made every clone's resource objects differ. zstd needs the newer format; zlib does.
@@ -49,19 +58,18 @@ if(KORVAN_BUILD_TESTS)
   set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${korvan_qttest_definitions}")
 endif()
 
-# Headers worth precompiling, per package a target compiles against: the ones most sources include.
+# Headers worth precompiling: the ones nearly every file of the kind includes anyway, and no more. Loading a
+# precompiled header costs in proportion to its size, whether a file uses it or not: the 200 MB headers that also
+# held QtNetwork, gmock and a dozen widget classes made every file pay more in system time (page faults on the
+# header) than the parsing they saved. Widgets bring QWidget alone (under half of the application's files use
+# widgets at all); network, socket and mock headers are left to the few files that include them.
 set(korvan_pch_Core
   <algorithm> <chrono> <functional> <memory> <optional> <stdexcept> <utility> <variant> <vector>
-  <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>
-  <QJsonValue> <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QVariant>)
+  <QByteArray> <QDateTime> <QHash> <QJsonArray> <QJsonObject> <QJsonValue> <QList> <QObject> <QPointer>
+  <QString> <QStringList> <QTimer> <QUrl> <QVariant>)
 set(korvan_pch_QCoroCore <qcoro/qcorotask.h>)
-set(korvan_pch_Network <QNetworkAccessManager> <QNetworkReply> <QTcpServer> <QTcpSocket>)
-set(korvan_pch_WebSockets <QWebSocket>)
-set(korvan_pch_Widgets
-  <QApplication> <QColor> <QEvent> <QHBoxLayout> <QLabel> <QPainter> <QPixmap> <QPushButton>
-  <QToolButton> <QVBoxLayout> <QWidget>)
-set(korvan_pch_Test <QSignalSpy>)
-set(korvan_pch_GTest <gtest/gtest.h> <gmock/gmock.h>)
+set(korvan_pch_Widgets <QWidget>)
+set(korvan_pch_GTest <gtest/gtest.h>)
 
 # Every buildable target below a folder.
 function(korvan_targets_below dir out)
