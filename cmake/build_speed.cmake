@@ -58,18 +58,19 @@ if(KORVAN_BUILD_TESTS)
   set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${korvan_qttest_definitions}")
 endif()
 
-# Headers worth precompiling: the ones nearly every file of the kind includes anyway, and no more. Loading a
-# precompiled header costs in proportion to its size, whether a file uses it or not: the 200 MB headers that also
-# held QtNetwork, gmock and a dozen widget classes made every file pay more in system time (page faults on the
-# header) than the parsing they saved. Widgets bring QWidget alone (under half of the application's files use
-# widgets at all); network, socket and mock headers are left to the few files that include them.
+# Headers worth precompiling, per package a target compiles against: the ones most sources include.
 set(korvan_pch_Core
   <algorithm> <chrono> <functional> <memory> <optional> <stdexcept> <utility> <variant> <vector>
-  <QByteArray> <QDateTime> <QHash> <QJsonArray> <QJsonObject> <QJsonValue> <QList> <QObject> <QPointer>
-  <QString> <QStringList> <QTimer> <QUrl> <QVariant>)
+  <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>
+  <QJsonValue> <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QVariant>)
 set(korvan_pch_QCoroCore <qcoro/qcorotask.h>)
-set(korvan_pch_Widgets <QWidget>)
-set(korvan_pch_GTest <gtest/gtest.h>)
+set(korvan_pch_Network <QNetworkAccessManager> <QNetworkReply> <QTcpServer> <QTcpSocket>)
+set(korvan_pch_WebSockets <QWebSocket>)
+set(korvan_pch_Widgets
+  <QApplication> <QColor> <QEvent> <QHBoxLayout> <QLabel> <QPainter> <QPixmap> <QPushButton>
+  <QToolButton> <QVBoxLayout> <QWidget>)
+set(korvan_pch_Test <QSignalSpy>)
+set(korvan_pch_GTest <gtest/gtest.h> <gmock/gmock.h>)
 
 # Every buildable target below a folder.
 function(korvan_targets_below dir out)
