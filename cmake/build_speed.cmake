@@ -5,6 +5,15 @@
 # needs no line of its own here.
 
 option(KORVAN_PCH "Precompile the Qt, QCoro and GoogleTest headers" ON)
+option(KORVAN_FULL_DEBUG_INFO "Optimised builds carry full debug information, not only line tables" OFF)
+
+# Full debug information at -O2 made up about half of every compilation here (variable locations tracked through
+# each optimisation, every type written into every object: a 900 MB application library). Line tables keep
+# backtraces, sanitizer reports and profiles naming file and line; a Debug build or -DKORVAN_FULL_DEBUG_INFO=ON
+# brings variables and types back for a debugger.
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT KORVAN_FULL_DEBUG_INFO)
+  add_compile_options(-g1)
+endif()
 
 # For qt_add_resources: the resource format without each file's modification time, which is the time of the
 # clone's checkout and made every clone's resource objects differ. zstd needs the newer format; zlib does.

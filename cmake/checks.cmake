@@ -17,7 +17,4 @@ if(KORVAN_SANITIZE)
   # A fault stops the program at its first report, so a test cannot pass over it.
   add_compile_options(-fsanitize=${KORVAN_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${KORVAN_SANITIZE})
-  # Precompiled headers of that size cost more than they save in a build of a few targets. A plain variable,
-  # so clearing KORVAN_SANITIZE in the same folder brings back the cached choice.
-  set(KORVAN_PCH OFF)
 endif()

@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
