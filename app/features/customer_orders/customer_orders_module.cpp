@@ -18,8 +18,7 @@
 #include "features/customer_orders/ui/customer_order_list_screen.h"
 #include "features/customer_orders/ui/mark_order_arrived_sheet.h"
 #include "features/customer_orders/ui/order_label_printer.h"
-#include "features/customers/blocs/customers_list_cubit.h"
-#include "features/customers/customers_module.h"
+#include "features/customers/customer_section.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_picker.h"
@@ -87,7 +86,7 @@ RoutePage orderFormPage(AppRouter &router, const RouteState &state, QWidget *par
     };
     auto cubit = std::make_shared<CustomerOrderFormCubit>(std::move(services), createdBy, given);
     auto files = makeAttachmentsBloc(orderId, AttachmentParentType::customerOrder);
-    (void)sl().get<CustomersListCubit>()->loadCustomers();
+    reloadPickerCustomers();
     const QPointer<AppRouter> target = &router;
     auto *screen = new CustomerOrderFormScreen(
         cubit,

@@ -10,6 +10,7 @@
 #include "features/attachments/ui/attachment_services.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/blocs/customers_list_cubit.h"
+#include "features/customers/customer_section.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/ui/customer_detail_screen.h"
 #include "features/customers/ui/customer_form_dialog.h"
@@ -137,6 +138,12 @@ CustomerSectionServices customerSectionServices()
             },
         .links = sl().get<UrlLauncher>(),
     };
+}
+
+void reloadPickerCustomers()
+{
+    const std::shared_ptr<CustomersListCubit> list = sl().get<CustomersListCubit>();
+    QCoro::connect(list->loadCustomers(), list.get(), [] {});
 }
 
 FeatureModule customersModule()

@@ -10,8 +10,7 @@
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "features/attachments/attachments_module.h"
 #include "features/attachments/blocs/attachments_bloc.h"
-#include "features/customers/blocs/customers_list_cubit.h"
-#include "features/customers/customers_module.h"
+#include "features/customers/customer_section.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
@@ -81,7 +80,7 @@ const QString kFormPath = u"/operations/form/:id"_s;
 // The catalogues the editor's pickers show, loaded anew each time the editor opens.
 void startEditorLoads(const std::optional<StoreModel> &store)
 {
-    QCoro::connect(sl().get<CustomersListCubit>()->loadCustomers(), sl().get<CustomersListCubit>().get(), [] {});
+    reloadPickerCustomers();
     const std::shared_ptr<ProviderListCubit> providers = sl().get<ProviderListCubit>();
     if (store && store->id)
         QCoro::connect(providers->loadProviders(*store->id), providers.get(), [] {});

@@ -5,8 +5,7 @@
 #include "core/di/service_locator.h"
 #include "features/attachments/attachments_module.h"
 #include "features/attachments/blocs/attachments_bloc.h"
-#include "features/customers/blocs/customers_list_cubit.h"
-#include "features/customers/customers_module.h"
+#include "features/customers/customer_section.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
@@ -65,7 +64,7 @@ RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *pa
     auto files = makeAttachmentsBloc(ticketId, AttachmentParentType::ticket);
 
     // The pickers offer what the company has now, and the timeline is the one of this ticket.
-    (void)sl().get<CustomersListCubit>()->loadCustomers();
+    reloadPickerCustomers();
     const auto products = sl().get<ProductsCubit>();
     (void)products->loadBrands();
     (void)products->loadModels();

@@ -77,7 +77,11 @@ TEST_F(CustomerOrderFormOnStack, ANewOrderTakesTheSessionStoreAndThePickedCreato
 TEST_F(CustomerOrderFormOnStack, BadInputIsRefusedWithItsSentenceAndKeepsEveryField)
 {
     const auto cubit = openNew();
-    cubit->updateFields({.productDescription = u"Cover"_s, .notes = u"nera"_s, .price = 12.5});
+    cubit->edit([](CustomerOrderModel &order) {
+        order.productDescription = u"Cover"_s;
+        order.notes = u"nera"_s;
+        order.price = 12.5;
+    });
     EXPECT_FALSE(testing::runTask(cubit->saveOrder()));
     EXPECT_EQ(cubit->state().status, CustomerOrderFormStatus::failure);
     EXPECT_EQ(cubit->state().errorMessage, u"Seleziona un cliente prima di salvare."_s);
@@ -85,7 +89,7 @@ TEST_F(CustomerOrderFormOnStack, BadInputIsRefusedWithItsSentenceAndKeepsEveryFi
     EXPECT_EQ(cubit->state().order.price, 12.5);
 
     cubit->updateCustomer(customer());
-    cubit->updateFields({.productDescription = u"   "_s});
+    cubit->set(&CustomerOrderModel::productDescription, u"   "_s);
     EXPECT_FALSE(testing::runTask(cubit->saveOrder()));
     EXPECT_EQ(cubit->state().errorMessage, u"Inserisci il prodotto richiesto dal cliente."_s);
     EXPECT_TRUE(cubit->state().order.customer);
@@ -97,7 +101,10 @@ TEST_F(CustomerOrderFormOnStack, TheFirstSaveSendsTheReceiptAndWritesTheAlternat
     const auto cubit = openNew();
     const CustomerModel picked = customer();
     cubit->updateCustomer(picked);
-    cubit->updateFields({.productDescription = u"Caricatore"_s, .alternativePhoneNumber = u" 3339998888 "_s});
+    cubit->edit([](CustomerOrderModel &order) {
+        order.productDescription = u"Caricatore"_s;
+        order.alternativePhoneNumber = u" 3339998888 "_s;
+    });
     const auto stored = testing::runTask(cubit->saveOrder());
     ASSERT_TRUE(stored);
     EXPECT_EQ(cubit->state().status, CustomerOrderFormStatus::saved);
@@ -109,7 +116,7 @@ TEST_F(CustomerOrderFormOnStack, TheFirstSaveSendsTheReceiptAndWritesTheAlternat
               u"3339998888"_s);
 
     // Updates never send another receipt.
-    cubit->updateFields({.notes = u"urgente"_s});
+    cubit->set(&CustomerOrderModel::notes, u"urgente"_s);
     ASSERT_TRUE(testing::runTask(cubit->saveOrder()));
     EXPECT_FALSE(cubit->state().receiptNotificationResult);
     EXPECT_EQ(receiptsSent(), 1);
@@ -119,7 +126,7 @@ TEST_F(CustomerOrderFormOnStack, ASilentSaveOwesTheReceiptToTheNextRealSaveOnly)
 {
     const auto cubit = openNew();
     cubit->updateCustomer(customer());
-    cubit->updateFields({.productDescription = u"Pellicola"_s});
+    cubit->set(&CustomerOrderModel::productDescription, u"Pellicola"_s);
     ASSERT_TRUE(testing::runTask(cubit->saveOrder(std::nullopt, true)));
     EXPECT_EQ(cubit->state().status, CustomerOrderFormStatus::ready);
     EXPECT_TRUE(cubit->hasPendingReceipt());
@@ -135,20 +142,22 @@ TEST_F(CustomerOrderFormOnStack, JustMarkedArrivedOnlyWhenTheSaveMakesTheOrderAr
 {
     const auto cubit = openNew();
     cubit->updateCustomer(customer());
-    cubit->updateFields({.productDescription = u"Batteria"_s,
-                         .status = CustomerOrderStatus::ordered,
-                         .contactPreference = ContactPreference::callPrimary});
+    cubit->edit([](CustomerOrderModel &order) {
+        order.productDescription = u"Batteria"_s;
+        order.status = CustomerOrderStatus::ordered;
+        order.contactPreference = ContactPreference::callPrimary;
+    });
     ASSERT_TRUE(testing::runTask(cubit->saveOrder()));
     EXPECT_FALSE(cubit->state().justMarkedArrived);
 
-    cubit->updateFields({.status = CustomerOrderStatus::arrived});
+    cubit->set(&CustomerOrderModel::status, CustomerOrderStatus::arrived);
     ASSERT_TRUE(testing::runTask(cubit->saveOrder()));
     EXPECT_TRUE(cubit->state().justMarkedArrived);
     ASSERT_TRUE(testing::runTask(cubit->saveOrder()));
     EXPECT_FALSE(cubit->state().justMarkedArrived);
 
     const auto reopened = std::make_unique<CustomerOrderFormCubit>(m_services, std::nullopt, std::nullopt);
-    cubit->updateFields({.status = CustomerOrderStatus::ordered});
+    cubit->set(&CustomerOrderModel::status, CustomerOrderStatus::ordered);
     const auto ordered = testing::runTask(cubit->saveOrder());
     testing::runTask(reopened->initForm(ordered, ordered->id));
     ASSERT_TRUE(testing::runTask(reopened->saveOrder(CustomerOrderStatus::arrived)));
@@ -159,7 +168,10 @@ TEST_F(CustomerOrderFormOnStack, ARefusedNotifiedFlagPutsTheSwitchBackAndSaysWhy
 {
     const auto cubit = openNew();
     cubit->updateCustomer(customer());
-    cubit->updateFields({.productDescription = u"Custodia"_s, .contactPreference = ContactPreference::callPrimary});
+    cubit->edit([](CustomerOrderModel &order) {
+        order.productDescription = u"Custodia"_s;
+        order.contactPreference = ContactPreference::callPrimary;
+    });
     const auto stored = testing::runTask(cubit->saveOrder());
     ASSERT_TRUE(stored);
 
@@ -189,7 +201,10 @@ TEST_F(CustomerOrderFormOnStack, TagsIgnoreCaseOnTheOrderAndDeleteEndsTheOrder)
     EXPECT_TRUE(cubit->state().order.tags.isEmpty());
 
     cubit->updateCustomer(customer());
-    cubit->updateFields({.productDescription = u"Cavo"_s, .contactPreference = ContactPreference::callPrimary});
+    cubit->edit([](CustomerOrderModel &order) {
+        order.productDescription = u"Cavo"_s;
+        order.contactPreference = ContactPreference::callPrimary;
+    });
     const auto stored = testing::runTask(cubit->saveOrder());
     ASSERT_TRUE(stored);
     testing::runTask(cubit->deleteOrder());

@@ -85,7 +85,7 @@ TEST_F(OperationEditorOnStack, LinesChangedDuringAnAutomaticSaveAndAnExplicitSav
     ASSERT_TRUE(cubit->state().isAutoSaving);
     // While that save is on its way: a second line, the note, and the explicit save.
     cubit->updateOperationDetailsList({lineOf(first, OperationType::al), lineOf(second, OperationType::energy)});
-    cubit->updateFields({.note = u"IBAN IT60X0542811101000000123456"_s});
+    cubit->set(&OperationModel::note, u"IBAN IT60X0542811101000000123456"_s);
     testing::runTask(cubit->saveOperation(OperationStatus::waitingForAction));
     ASSERT_EQ(cubit->state().status, OperationFormStatus::success)
         << cubit->state().errorMessage.value_or(QString()).toStdString();
@@ -106,7 +106,7 @@ TEST_F(OperationEditorOnStack, DiscardingANewOperationRemovesItsRowADeletedOneIs
 {
     const auto discarded = openNew();
     const QString draft = *discarded->state().operation.id;
-    discarded->updateFields({.reference = u"da buttare"_s});
+    discarded->set(&OperationModel::reference, u"da buttare"_s);
     m_clock->advance(1500ms);
     testing::runTask(discarded->discardAndExit());
     EXPECT_EQ(discarded->state().status, OperationFormStatus::discarded);

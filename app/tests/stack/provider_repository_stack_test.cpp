@@ -250,7 +250,7 @@ TEST_F(ProvidersOnStack, ANewProviderStartsWithTheOnlyStoreSwitchedOnAndNoneOfSe
     testing::runTask(two.initForm(several.companyId, std::nullopt));
     EXPECT_EQ(two.state().availableStores.size(), 2u);
     EXPECT_EQ(two.state().selectedStoreIds, QStringList{});
-    two.updateFields({.name = u"Senza negozio"_s});
+    two.set(&ProviderModel::name, u"Senza negozio"_s);
     ASSERT_TRUE(testing::runTask(two.save()));
 
     ProviderListCubit lists(m_repository);

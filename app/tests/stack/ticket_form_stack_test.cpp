@@ -45,8 +45,11 @@ TEST_F(TicketFormOnStack, ANewTicketIsNumberedDatedAndGivesTheCustomerItsAlterna
     const auto cubit = holder();
     testing::runTask(cubit->initForm(std::nullopt, std::nullopt));
     cubit->updateCustomer(customer(u"Mario Rossi"_s));
-    cubit->updateFields(
-        {.request = u"Schermo rotto"_s, .alternativePhoneNumber = u" 347 0000000 "_s, .customerPrice = 12.5});
+    cubit->edit([](TicketModel &ticket) {
+        ticket.request = u"Schermo rotto"_s;
+        ticket.alternativePhoneNumber = u" 347 0000000 "_s;
+        ticket.customerPrice = 12.5;
+    });
     testing::runTask(cubit->saveTicket());
     ASSERT_EQ(cubit->state().status, TicketFormStatus::success) << cubit->state().errorMessage->toStdString();
     const TicketModel saved = cubit->state().ticket;

@@ -82,16 +82,23 @@ TEST_F(CompanySettingsFixture, StartsFromTheSessionsCompanyAndFetchesItsLogo)
     session.reset();
     CompanySettingsCubit empty{CompanySettingsAccess{.sessionCompany = [this] { return session; }}};
     empty.initSettings();
-    empty.updateFields({.name = u"X"_s});
+    empty.set(&CompanyModel::name, u"X"_s);
     EXPECT_EQ(empty.state(), CompanySettingsState{});
 }
 
 TEST_F(CompanySettingsFixture, FieldEditsKeepTheOtherFieldsAndTheStatus)
 {
     holder.initSettings();
-    holder.updateFields(
-        {.name = u"Rossi Srl"_s, .labelFormat = LabelFormat::small_62x29, .labelWidth = 62, .labelHeight = 29});
-    holder.updateFields({.ticketDisclaimer = u"Note"_s, .labelFormat = LabelFormat::none});
+    holder.edit([](CompanyModel &company) {
+        company.name = u"Rossi Srl"_s;
+        company.labelFormat = LabelFormat::small_62x29;
+        company.labelWidth = 62;
+        company.labelHeight = 29;
+    });
+    holder.edit([](CompanyModel &company) {
+        company.ticketDisclaimer = u"Note"_s;
+        company.labelFormat = LabelFormat::none;
+    });
     const CompanyModel &company = *holder.state().company;
     EXPECT_EQ(company.name, u"Rossi Srl"_s);
     EXPECT_EQ(company.ticketDisclaimer, u"Note"_s);
@@ -105,7 +112,7 @@ TEST_F(CompanySettingsFixture, FieldEditsKeepTheOtherFieldsAndTheStatus)
 TEST_F(CompanySettingsFixture, SaveHandsTheStoredRecordToTheSessionAndAFailureKeepsTheEdits)
 {
     holder.initSettings();
-    holder.updateFields({.name = u"Rossi Srl"_s});
+    holder.set(&CompanyModel::name, u"Rossi Srl"_s);
     holder.saveSettings();
     // A second press while the first save runs sends nothing more.
     holder.saveSettings();
@@ -120,13 +127,13 @@ TEST_F(CompanySettingsFixture, SaveHandsTheStoredRecordToTheSessionAndAFailureKe
 
     // A choice made while a save is on its way is kept, not replaced by the stored record.
     holder.saveSettings();
-    holder.updateFields({.labelFormat = LabelFormat::custom});
+    holder.set(&CompanyModel::labelFormat, LabelFormat::custom);
     saves.resolve(1, sent[1]);
     ASSERT_TRUE(settle([&] { return holder.state().status == Status::success; }));
     EXPECT_EQ(holder.state().company->labelFormat, LabelFormat::custom);
     EXPECT_EQ(session->labelFormat, LabelFormat::none);
 
-    holder.updateFields({.name = u"Rifiutata"_s});
+    holder.set(&CompanyModel::name, u"Rifiutata"_s);
     holder.saveSettings();
     saves.fail(2, std::make_exception_ptr(AppException(u"Solo il titolare"_s)));
     ASSERT_TRUE(settle([&] { return holder.state().status == Status::failure; }));
@@ -134,7 +141,7 @@ TEST_F(CompanySettingsFixture, SaveHandsTheStoredRecordToTheSessionAndAFailureKe
     EXPECT_EQ(holder.state().company->name, u"Rifiutata"_s);
     EXPECT_EQ(session, stored);
     // A later copy without a message clears it.
-    holder.updateFields({.city = u"Roma"_s});
+    holder.set(&CompanyModel::city, u"Roma"_s);
     EXPECT_EQ(holder.state().errorMessage, std::nullopt);
     EXPECT_EQ(holder.state().status, Status::failure);
 }

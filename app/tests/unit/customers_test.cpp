@@ -4,16 +4,16 @@
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
-#include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
-#include "core/widgets/shared_forms/customer_section/quick_customer_dialog.h"
-#include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
 #include "core/widgets/snack_bar.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/ui/customer_form_screen.h"
+#include "features/customers/ui/customer_kind_chips.h"
 #include "features/customers/ui/customer_row_delegate.h"
 #include "features/customers/ui/customers_list_screen.h"
+#include "features/customers/ui/quick_customer_dialog.h"
+#include "features/customers/ui/shared_customer_section.h"
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
@@ -270,14 +270,14 @@ TEST_F(CustomerFormHolderTest, OpensNewGivenOrStoredCustomers)
     for (const auto &c : cases) {
         const auto holder = form();
         QCoro::waitFor(holder->initForm(c.id, c.given));
-        EXPECT_EQ(holder->loadStatus(), CustomerFormCubit::Load::ready);
+        EXPECT_EQ(holder->state().status, FormStatus::editing);
         EXPECT_EQ(holder->state().value.name, c.name);
         EXPECT_EQ(holder->state().value.companyId, c.companyId);
     }
     const auto missing = form(customer("0", "Kept"));
     QCoro::waitFor(missing->initForm(u"404"_s, std::nullopt));
-    EXPECT_EQ(missing->loadStatus(), CustomerFormCubit::Load::failure);
-    EXPECT_TRUE(missing->loadError().contains(u"Cliente non trovato"_s)) << missing->loadError().toStdString();
+    EXPECT_EQ(missing->state().status, FormStatus::loadFailed);
+    EXPECT_TRUE(missing->state().error.contains(u"Cliente non trovato"_s)) << missing->state().error.toStdString();
     EXPECT_EQ(missing->state().value.name, u"Kept"_s);
 }
 
@@ -285,8 +285,10 @@ TEST_F(CustomerFormHolderTest, SavesANewCustomerOnceAndKeepsItsNewIdThenUpdates)
 {
     const auto holder = form();
     QCoro::waitFor(holder->initForm(std::nullopt, std::nullopt));
-    holder->updateFields({.name = u"Luca"_s, .isBusiness = true, .fiscalCode = u" it0123 "_s});
-    holder->updateDoNotDisturb(true);
+    holder->set(&CustomerModel::name, u"Luca"_s);
+    holder->set(&CustomerModel::isBusiness, true);
+    holder->set(&CustomerModel::fiscalCode, u" it0123 "_s);
+    holder->set(&CustomerModel::doNotDisturb, true);
     EXPECT_TRUE(QCoro::waitFor(holder->saveCustomer()));
     ASSERT_EQ(m_repository->inserted.size(), 1u);
     EXPECT_EQ(m_repository->inserted[0].fiscalCode, u"IT0123"_s);
@@ -294,7 +296,7 @@ TEST_F(CustomerFormHolderTest, SavesANewCustomerOnceAndKeepsItsNewIdThenUpdates)
     EXPECT_TRUE(m_repository->inserted[0].doNotDisturb);
     EXPECT_EQ(holder->state().value.id, u"new-1"_s) << "files picked before the save follow this id";
 
-    holder->updateFields({.note = u"seconda"_s});
+    holder->set(&CustomerModel::note, u"seconda"_s);
     EXPECT_TRUE(QCoro::waitFor(holder->saveCustomer()));
     EXPECT_EQ(m_repository->inserted.size(), 1u);
     ASSERT_EQ(m_repository->updated.size(), 1u);
@@ -304,7 +306,8 @@ TEST_F(CustomerFormHolderTest, SavesANewCustomerOnceAndKeepsItsNewIdThenUpdates)
 TEST_F(CustomerFormHolderTest, AFailedSaveKeepsEverythingTypedAndTellsTheBackendText)
 {
     const auto holder = form();
-    holder->updateFields({.name = u"Luca"_s, .phoneNumber = u"333"_s});
+    holder->set(&CustomerModel::name, u"Luca"_s);
+    holder->set(&CustomerModel::phoneNumber, u"333"_s);
     m_repository->failure = u"duplicate key"_s;
     EXPECT_FALSE(QCoro::waitFor(holder->saveCustomer()));
     EXPECT_EQ(holder->state().status, FormStatus::error);

@@ -39,7 +39,7 @@ TEST_F(OperationEditorTest, ANewOperationGetsItsRowAtOnceWithTheCreatorsName)
     EXPECT_EQ(cubit->state().operation.staffDisplayName, u"Anna"_s);
     EXPECT_FALSE(cubit->state().hasUnsavedChanges);
     EXPECT_TRUE(cubit->isUntouchedDraft());
-    cubit->updateFields({.note = u"x"_s});
+    cubit->set(&OperationModel::note, u"x"_s);
     EXPECT_FALSE(cubit->isUntouchedDraft());
 }
 
@@ -60,7 +60,7 @@ TEST_F(OperationEditorTest, TenQuickEditsSaveOnceOneAndAHalfSecondsAfterTheLast)
     const auto cubit = openNew();
     const QString typed = u"IBAN IT60X"_s;
     for (int i = 1; i <= typed.size(); ++i) {
-        cubit->updateFields({.note = typed.left(i)});
+        cubit->set(&OperationModel::note, typed.left(i));
         clock->advance(100ms);
     }
     EXPECT_TRUE(cubit->state().hasUnsavedChanges);
@@ -87,7 +87,7 @@ TEST_F(OperationEditorTest, AnEditDuringAnAutomaticSaveIsKeptAndWrittenByTheNext
     ASSERT_EQ(updates.asked(), 1);
     // While the save runs: a line changed, a line added and the note typed.
     cubit->updateOperationDetailsList({line(u"a"_s, OperationType::unica, 3), line(u"b"_s)});
-    cubit->updateFields({.note = u"cliente richiama"_s});
+    cubit->set(&OperationModel::note, u"cliente richiama"_s);
     clock->advance(1500ms);
     EXPECT_EQ(updates.asked(), 1) << "a second automatic save never starts while one runs";
     answer(0);
@@ -133,7 +133,7 @@ TEST_F(OperationEditorTest, LinesUnchangedDuringASaveTakeTheWrittenStampsOthersS
 TEST_F(OperationEditorTest, AnExplicitSaveWaitsForTheRunningAutomaticSave)
 {
     const auto cubit = openNew();
-    cubit->updateFields({.note = u"prima"_s});
+    cubit->set(&OperationModel::note, u"prima"_s);
     clock->advance(1500ms);
     ASSERT_EQ(updates.asked(), 1);
     (void)cubit->saveOperation(OperationStatus::waitingForAction);
@@ -150,7 +150,7 @@ TEST_F(OperationEditorTest, AnExplicitSaveWaitsForTheRunningAutomaticSave)
     EXPECT_FALSE(cubit->state().isNew);
     EXPECT_EQ(cubit->state().operation.reference, OperationFormCubit::kNoReference);
 
-    cubit->updateFields({.note = u"dopo"_s});
+    cubit->set(&OperationModel::note, u"dopo"_s);
     clock->advance(1500ms);
     EXPECT_EQ(updates.asked(), 3) << "after an explicit save, edits save by themselves again";
 }
@@ -176,7 +176,7 @@ TEST_F(OperationEditorTest, AnEmptyReferenceIsWrittenAsTheCustomersPhoneWhileThe
 TEST_F(OperationEditorTest, AFailedAutomaticSaveKeepsTheEditsPendingAndTriesAgain)
 {
     const auto cubit = openNew();
-    cubit->updateFields({.reference = u"R-1"_s});
+    cubit->set(&OperationModel::reference, u"R-1"_s);
     clock->advance(1500ms);
     updates.fail(0, std::make_exception_ptr(AppException(u"rete assente"_s)));
     letAnswersArrive();
@@ -192,7 +192,7 @@ TEST_F(OperationEditorTest, AFailedAutomaticSaveKeepsTheEditsPendingAndTriesAgai
 TEST_F(OperationEditorTest, DiscardRemovesOnlyTheRowThisEditorCreatedAfterTheRunningWrite)
 {
     const auto cubit = openNew();
-    cubit->updateFields({.note = u"bozza"_s});
+    cubit->set(&OperationModel::note, u"bozza"_s);
     clock->advance(1500ms);
     (void)cubit->discardAndExit();
     letAnswersArrive();
@@ -205,7 +205,7 @@ TEST_F(OperationEditorTest, DiscardRemovesOnlyTheRowThisEditorCreatedAfterTheRun
     listed.id = u"op9"_s;
     auto opened = std::make_shared<OperationFormCubit>(services(), anna, listed);
     (void)opened->initForm(listed, u"op9"_s);
-    opened->updateFields({.note = u"non scritto"_s});
+    opened->set(&OperationModel::note, u"non scritto"_s);
     (void)opened->discardAndExit();
     letAnswersArrive();
     EXPECT_EQ(opened->state().status, OperationFormStatus::discarded);

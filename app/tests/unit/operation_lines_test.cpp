@@ -135,14 +135,15 @@ TEST(OperationDetailsForm, ChangingTypeSetsLuceAndKeepsCountsOnlyForUnitTypes)
     EXPECT_EQ(form.state().detail.providerId, u"m"_s) << "no energy provider: the earlier one stays";
 
     form.setTypeWithSmartDefaults(providers, std::nullopt, OperationType::unica);
-    form.updateFields({.quantity = 3});
+    form.set(&OperationDetailModel::quantity, 3);
     form.setTypeWithSmartDefaults(providers, std::nullopt, OperationType::entertainment);
     EXPECT_EQ(form.state().detail.quantity, 3);
     form.setTypeWithSmartDefaults(providers, std::nullopt, OperationType::al);
     EXPECT_EQ(form.state().detail.quantity, 1);
-    form.updateFields({.quantity = 0});
+    form.set(&OperationDetailModel::quantity, 0);
     EXPECT_EQ(form.state().detail.quantity, 1);
-    form.updateFields({.description = u"offerta"_s, .subType = QString()});
+    form.set(&OperationDetailModel::description, u"offerta"_s);
+    form.set(&OperationDetailModel::subType, QString());
     EXPECT_EQ(form.state().detail.description, u"offerta"_s);
     EXPECT_EQ(form.state().detail.subType, QString());
     EXPECT_EQ(form.state().index, 0);

@@ -171,8 +171,9 @@ TEST_F(ProviderFormFixture, ASaveSendsTheFormAndShowsTheStoredProvider)
     EXPECT_EQ(form.state().selectedStoreIds, QStringList{u"s1"_s});
     EXPECT_EQ(form.state().provider.companyId, u"company-1"_s);
     EXPECT_TRUE(form.state().provider.isActive);
-    form.updateFields({.name = u"Alfa"_s, .vatNumber = u"IT123"_s});
-    form.updateFields({.colorHex = u"#E60000"_s});
+    form.set(&ProviderModel::name, u"Alfa"_s);
+    form.set(&ProviderModel::vatNumber, u"IT123"_s);
+    form.set(&ProviderModel::colorHex, u"#E60000"_s);
     form.toggleRole(ProviderRole::mobile);
     form.toggleRole(ProviderRole::energy);
     form.toggleRole(ProviderRole::mobile);
@@ -208,7 +209,7 @@ TEST_F(ProviderFormFixture, ASaveSendsTheFormAndShowsTheStoredProvider)
 TEST_F(ProviderFormFixture, ANameOfSpacesIsRefusedWithoutAskingTheBackend)
 {
     init(std::nullopt, {});
-    form.updateFields({.name = u"   "_s});
+    form.set(&ProviderModel::name, u"   "_s);
     const auto outcome = startSave();
     ASSERT_TRUE(settle([&] { return outcome->has_value(); }));
     EXPECT_FALSE(**outcome);

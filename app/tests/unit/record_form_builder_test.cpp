@@ -4,6 +4,7 @@
 #include "core/widgets/validators.h"
 
 #include "holder_test_support.h"
+#include "pending_answer.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -141,6 +142,79 @@ TEST(RecordFormBuilderTest, TheSectionTitleTakesTheThemesTitleStyleWithoutAStyle
     EXPECT_EQ(form.title->font(), korvanLightTheme().text.titleMedium.font);
     EXPECT_TRUE(form.title->styleSheet().isEmpty());
     EXPECT_EQ(form.builder.column()->count(), 3);
+}
+
+// A form that takes the record's values once and hands the typed text over only when it saves.
+struct OnSaveForm
+{
+    testing::PendingAnswers<Row> reads;
+    std::vector<Row> saved;
+    FormCubit<Row> holder{[this](Row record) -> QCoro::Task<Row> {
+                              saved.push_back(record);
+                              co_return record;
+                          },
+                          [this](QString) { return reads.next(); }};
+    QWidget form;
+    RecordFormBuilder<Row> builder{holder, form, FieldSync::onSave};
+    KorvanTextField *name = nullptr;
+    KorvanTextField *note = nullptr;
+
+    void build()
+    {
+        name = builder.text(&Row::name, {.label = u"Nome"_s});
+        note = builder.text(&Row::note, {.label = u"Note"_s});
+    }
+};
+
+TEST(RecordFormBuilderTest, AnOnSaveFormFillsOnlyEmptyFieldsWhenTheReadArrives)
+{
+    OnSaveForm form;
+    (void)form.holder.open(u"5"_s);
+    form.build();
+    RowForm::type(form.name, u"Scritto"_s);
+    EXPECT_EQ(form.holder.state().value.name, QString()) << "typing alone does not reach the holder";
+    form.reads.resolve(0, Row{u"5"_s, u"Stored"_s, u"nota"_s});
+    ASSERT_TRUE(settle([&] { return !form.note->text().isEmpty(); }));
+    EXPECT_EQ(form.name->text(), u"Scritto"_s) << "text typed while the record was on its way wins";
+    EXPECT_EQ(form.note->text(), u"nota"_s);
+
+    RowForm::clear(form.note);
+    form.holder.set(&Row::name, u"Altro nome"_s);
+    EXPECT_EQ(form.note->text(), QString()) << "an edit is no record to show";
+    form.holder.reset(Row{u"6"_s, u"Altro"_s, u"altra"_s});
+    EXPECT_EQ(form.note->text(), u"altra"_s) << "a new record fills the fields left empty";
+    EXPECT_EQ(form.name->text(), u"Scritto"_s);
+}
+
+TEST(RecordFormBuilderTest, AnOnSaveFormBuiltOnAReadyRecordFillsAtOnceAndFlushesTrimmedTextInOneEdit)
+{
+    OnSaveForm form;
+    form.holder.reset(Row{u"5"_s, u"Anna"_s, std::nullopt});
+    form.build();
+    EXPECT_EQ(form.name->text(), u"Anna"_s);
+    int changes = 0;
+    QObject::connect(&form.holder, &StateHolder::changed, &form.form, [&changes] { ++changes; });
+    RowForm::type(form.name, u" Bianchi  "_s);
+    RowForm::type(form.note, u"   "_s);
+    form.builder.flush();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(form.holder.state().value, (Row{u"5"_s, u"Anna Bianchi"_s, std::nullopt}))
+        << "blanks around the text go, and blanks alone are no value";
+    ASSERT_TRUE(QCoro::waitFor(form.holder.save()));
+    ASSERT_EQ(form.saved.size(), 1u);
+    EXPECT_EQ(form.saved[0].name, u"Anna Bianchi"_s);
+    EXPECT_EQ(form.name->text(), u"Anna Bianchi  "_s) << "the stored record does not rewrite the fields";
+}
+
+TEST(RecordFormBuilderTest, AnOnSaveFormWhoseReadFailedLeavesTheFieldsAsTheyAre)
+{
+    OnSaveForm form;
+    (void)form.holder.open(u"404"_s);
+    form.build();
+    form.reads.fail(0, std::make_exception_ptr(AppException(u"Cliente non trovato"_s)));
+    ASSERT_TRUE(settle([&] { return form.holder.state().status == FormStatus::loadFailed; }));
+    EXPECT_EQ(form.name->text(), QString());
+    EXPECT_EQ(form.note->text(), QString());
 }
 
 TEST(ValidatorsTest, RequiredEmailAndTheirChain)

@@ -92,19 +92,21 @@ TEST_F(TicketFormCubitTest, EditsKeepTheStatusClearTheMessageAndEmptyTheDelivery
     (void)cubit->saveTicket();
     ASSERT_EQ(cubit->state().status, TicketFormStatus::failure);
     const QDateTime delivery(QDate(2025, 3, 5), QTime(9, 7));
-    cubit->updateFields({.ticketType = TicketType::dataTransfer,
-                         .request = u"schermo rotto"_s,
-                         .customerPrice = 12.5,
-                         .estimatedDeliveryAt = delivery});
+    cubit->edit([&delivery](TicketModel &ticket) {
+        ticket.ticketType = TicketType::dataTransfer;
+        ticket.request = u"schermo rotto"_s;
+        ticket.customerPrice = 12.5;
+        ticket.estimatedDeliveryAt = delivery;
+    });
     EXPECT_EQ(cubit->state().status, TicketFormStatus::failure);
     EXPECT_FALSE(cubit->state().errorMessage);
     EXPECT_EQ(cubit->state().ticket.ticketType, TicketType::dataTransfer);
     EXPECT_EQ(cubit->state().ticket.request, u"schermo rotto"_s);
     EXPECT_EQ(cubit->state().ticket.customerPrice, 12.5);
-    cubit->updateFields({.internalNotes = u"graffio"_s});
+    cubit->set(&TicketModel::internalNotes, u"graffio"_s);
     EXPECT_EQ(cubit->state().ticket.estimatedDeliveryAt, delivery);
     EXPECT_EQ(cubit->state().ticket.request, u"schermo rotto"_s);
-    cubit->updateFields({.clearEstimatedDelivery = true});
+    cubit->set(&TicketModel::estimatedDeliveryAt, std::nullopt);
     EXPECT_FALSE(cubit->state().ticket.estimatedDeliveryAt);
 
     cubit->updateTargetModel(u"m1"_s, u"Apple iPhone 13"_s);
@@ -128,7 +130,7 @@ TEST_F(TicketFormCubitTest, ACustomerGivesTheAlternativeNumberOnlyWhenTheTicketH
     };
     for (const auto &c : cases) {
         const auto cubit = open();
-        cubit->updateFields({.alternativePhoneNumber = c.ticketNumber});
+        cubit->set(&TicketModel::alternativePhoneNumber, c.ticketNumber);
         cubit->updateCustomer(ticketCustomer(u"c1"_s, c.customerNumber));
         EXPECT_EQ(cubit->state().ticket.customerId, u"c1"_s);
         EXPECT_EQ(cubit->state().ticket.customer->id, u"c1"_s);
@@ -196,7 +198,7 @@ TEST_F(TicketFormCubitTest, TheAlternativeNumberGoesBackToTheCustomerWhenItIsNew
         customerFailure = c.customerFails;
         const auto cubit = open(std::nullopt, storedTicket());
         cubit->updateCustomer(ticketCustomer(u"c1"_s, c.customerNumber));
-        cubit->updateFields({.alternativePhoneNumber = u"333 1234567"_s});
+        cubit->set(&TicketModel::alternativePhoneNumber, u"333 1234567"_s);
         (void)cubit->saveTicket();
         EXPECT_EQ(cubit->state().status, TicketFormStatus::success);
         ASSERT_EQ(customers.size(), c.written ? 1u : 0u) << c.customerNumber.toStdString();
@@ -213,7 +215,7 @@ TEST_F(TicketFormCubitTest, ARefusedSaveKeepsTheTicketAsTheFormHeldIt)
     const auto cubit = open();
     (void)cubit->initForm(std::nullopt, std::nullopt);
     cubit->updateCustomer(ticketCustomer(u"c1"_s));
-    cubit->updateFields({.request = u"non si accende"_s});
+    cubit->set(&TicketModel::request, u"non si accende"_s);
     const TicketModel before = cubit->state().ticket;
     (void)cubit->saveTicket();
     EXPECT_EQ(cubit->state().status, TicketFormStatus::failure);
@@ -227,7 +229,7 @@ TEST_F(TicketFormCubitTest, TheDraftGetsAnIdAndKeepsTheNames)
     (void)cubit->initForm(std::nullopt, std::nullopt);
     cubit->updateCustomer(ticketCustomer(u"c1"_s));
     cubit->updateTargetModel(u"m1"_s, u"Apple iPhone 13"_s);
-    cubit->updateFields({.alternativePhoneNumber = u"333 1234567"_s});
+    cubit->set(&TicketModel::alternativePhoneNumber, u"333 1234567"_s);
     EXPECT_EQ(testing::runTask(cubit->saveTicketDraft()), std::optional<QString>(u"t1"_s));
     EXPECT_EQ(cubit->state().status, TicketFormStatus::ready);
     EXPECT_EQ(cubit->state().ticket.referenceId, u"TK-1"_s);

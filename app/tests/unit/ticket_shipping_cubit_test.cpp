@@ -83,7 +83,7 @@ TEST_F(TicketShippingCubitTest, ConfirmingRefusesAMissingSiteAndABlankManualNumb
 
     cubit = readyHolder();
     cubit->toggleAutoNumber(false);
-    cubit->updateDocument({.docNumber = QStringLiteral("   ")});
+    cubit->set(&ShippingDocumentModel::docNumber, QStringLiteral("   "));
     cubit->confirmShipment();
     EXPECT_EQ(cubit->state().errorMessage, QStringLiteral("Inserisci il numero DDT."));
     EXPECT_EQ(bench.drawn, 0);
@@ -182,13 +182,15 @@ TEST_F(TicketShippingCubitTest, AQuickCentreIsAppendedChosenWithItsSiteAndARetry
 TEST_F(TicketShippingCubitTest, UpdatingTheDocumentKeepsWhatIsNotGivenAndAnEmptiedWeightClearsIt)
 {
     const auto cubit = holder();
-    cubit->updateDocument({.packageCount = 3, .weight = 2.5, .notes = QStringLiteral("Busta")});
-    cubit->updateDocument({.shippingReason = QStringLiteral("Garanzia")});
+    cubit->set(&ShippingDocumentModel::packageCount, 3);
+    cubit->set(&ShippingDocumentModel::weight, 2.5);
+    cubit->set(&ShippingDocumentModel::notes, QStringLiteral("Busta"));
+    cubit->set(&ShippingDocumentModel::shippingReason, QStringLiteral("Garanzia"));
     EXPECT_EQ(cubit->state().document.packageCount, 3);
     EXPECT_EQ(cubit->state().document.weight, 2.5);
     EXPECT_EQ(cubit->state().document.notes, QStringLiteral("Busta"));
     EXPECT_EQ(cubit->state().document.shippingReason, QStringLiteral("Garanzia"));
-    cubit->updateDocument({.clearWeight = true});
+    cubit->set(&ShippingDocumentModel::weight, std::nullopt);
     EXPECT_FALSE(cubit->state().document.weight);
 }
 

@@ -60,7 +60,7 @@ TEST(UndecidedWrite, ReachesTheOrderFormInsideItsCreationSentence)
     customer.id = u"customer-1"_s;
     customer.name = u"Luca Neri"_s;
     form.updateCustomer(customer);
-    form.updateFields({.productDescription = u"Cover"_s});
+    form.set(&CustomerOrderModel::productDescription, u"Cover"_s);
 
     EXPECT_FALSE(testing::runTask(form.saveOrder()));
     EXPECT_EQ(form.state().status, CustomerOrderFormStatus::failure);

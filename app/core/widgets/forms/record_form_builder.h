@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -16,11 +18,21 @@
 
 namespace korvan {
 
+// How the text fields of a form and the record of its holder meet.
+enum class FieldSync {
+    // Both ways at once: what the holder holds is shown (on reset, on a read or the stored record coming
+    // back from a save), what is typed goes into the holder at once.
+    live,
+    // A field receives the record's value only while it is empty: when it is built and each time the form
+    // starts from a record (a reset, or a read once it has arrived), never from a save's answer. What is
+    // typed stays in the fields until flush() hands it to the holder, so a record arriving late never
+    // overwrites text already typed.
+    onSave,
+};
+
 // Builds a record form top to bottom in one column and binds each text field to a member of the record
-// the form holder edits, both ways: what the holder holds is shown (on reset, on the stored record
-// coming back from a save), what is typed goes into the holder at once. The member is named by a
-// pointer to member, the same the record's column list uses. For an optional member an empty field
-// is none.
+// the form holder edits, the way the FieldSync says. The member is named by a pointer to member, the
+// same the record's column list uses. For an optional member an empty field is none.
 //
 // Validation shows each field's message under it and never touches the text: bad input stays in the
 // field and in the holder. Once a field has shown a message it checks again on every edit, so the
@@ -30,7 +42,8 @@ class RecordFormBuilder final
 {
 public:
     // The fields go into the form's own column, made here when the form has no layout yet.
-    RecordFormBuilder(FormCubit<R> &holder, QWidget &form) : m_holder(&holder), m_form(&form)
+    RecordFormBuilder(FormCubit<R> &holder, QWidget &form, FieldSync sync = FieldSync::live)
+        : m_holder(&holder), m_form(&form), m_sync(sync)
     {
         m_column = qobject_cast<QVBoxLayout *>(form.layout());
         if (!m_column)
@@ -38,21 +51,22 @@ public:
     }
 
     // The field goes into the given layout (a row of fields added to the column) or else the column.
-    KorvanTextField *text(QString R::*member, KorvanTextFieldOptions options, QBoxLayout *into = nullptr)
+    template<typename Field>
+    KorvanTextField *text(Field R::*member, KorvanTextFieldOptions options, QBoxLayout *into = nullptr)
     {
         return bind(
-            std::move(options), [member](const R &record) { return record.*member; },
-            [member](R &record, const QString &text) { record.*member = text; }, into);
+            std::move(options), [member](const R &record) { return shownText(record.*member); },
+            [member](R &record, const QString &text) { assignText(record.*member, text); }, into);
     }
 
-    KorvanTextField *text(std::optional<QString> R::*member, KorvanTextFieldOptions options, QBoxLayout *into = nullptr)
+    // A member of a part of the record (the provider of a draft that also holds its stores, say).
+    template<typename Part, typename Field>
+    KorvanTextField *text(Part R::*part, Field Part::*member, KorvanTextFieldOptions options,
+                          QBoxLayout *into = nullptr)
     {
         return bind(
-            std::move(options), [member](const R &record) { return (record.*member).value_or(QString()); },
-            [member](R &record, const QString &text) {
-                record.*member = text.isEmpty() ? std::nullopt : std::optional(text);
-            },
-            into);
+            std::move(options), [part, member](const R &record) { return shownText(record.*part.*member); },
+            [part, member](R &record, const QString &text) { assignText(record.*part.*member, text); }, into);
     }
 
     QLabel *section(const QString &title)
@@ -78,17 +92,38 @@ public:
         return !firstWrong;
     }
 
+    // Hands every field's text, without surrounding blanks, to the holder in one edit: an onSave form
+    // calls it just before it saves.
+    void flush()
+    {
+        m_holder->edit([this](R &record) {
+            for (const Flush &put : m_flushes) {
+                if (put.field)
+                    put.write(record, put.field->text().trimmed());
+            }
+        });
+    }
+
     [[nodiscard]] QVBoxLayout *column() const { return m_column; }
 
 private:
+    static QString shownText(const QString &value) { return value; }
+    static QString shownText(const std::optional<QString> &value) { return value.value_or(QString()); }
+    static void assignText(QString &field, const QString &text) { field = text; }
+    static void assignText(std::optional<QString> &field, const QString &text)
+    {
+        field = text.isEmpty() ? std::nullopt : std::optional(text);
+    }
+
     template<typename Get, typename Put>
     KorvanTextField *bind(KorvanTextFieldOptions options, Get get, Put put, QBoxLayout *into)
     {
         const QPointer<FormCubit<R>> holder(m_holder);
+        const bool live = m_sync == FieldSync::live;
         // The field's change callback is fixed when it is built; it reaches the field through this.
         const auto built = std::make_shared<QPointer<KorvanTextField>>();
-        options.onChanged = [holder, built, put, alsoTold = std::move(options.onChanged)](const QString &text) {
-            if (holder)
+        options.onChanged = [holder, built, put, live, alsoTold = std::move(options.onChanged)](const QString &text) {
+            if (holder && live)
                 holder->edit([&](R &record) { put(record, text); });
             if (*built && (*built)->errorText())
                 (*built)->validate();
@@ -97,6 +132,20 @@ private:
         };
         auto *field = new KorvanTextField(std::move(options), m_form);
         *built = field;
+        if (live)
+            followLive(field, get);
+        else
+            fillWhileEmpty(field, get);
+        (into ? into : m_column)->addWidget(field);
+        m_fields.push_back(field);
+        m_flushes.push_back(Flush{field, put});
+        return field;
+    }
+
+    template<typename Get>
+    void followLive(KorvanTextField *field, Get get)
+    {
+        const QPointer<FormCubit<R>> holder(m_holder);
         field->setText(get(m_holder->state().value));
         QObject::connect(m_holder, &StateHolder::changed, field, [holder, field, get] {
             if (!holder)
@@ -106,15 +155,41 @@ private:
             if (field->text() != shown)
                 field->setText(shown);
         });
-        (into ? into : m_column)->addWidget(field);
-        m_fields.push_back(field);
-        return field;
     }
+
+    template<typename Get>
+    void fillWhileEmpty(KorvanTextField *field, Get get)
+    {
+        const QPointer<FormCubit<R>> holder(m_holder);
+        const auto filledFrom = std::make_shared<std::optional<std::uint64_t>>();
+        const auto fill = [holder, field, get, filledFrom] {
+            if (!holder)
+                return;
+            const FormState<R> &state = holder->state();
+            if (state.status == FormStatus::loading || state.status == FormStatus::loadFailed ||
+                *filledFrom == state.starts)
+                return;
+            *filledFrom = state.starts;
+            if (field->text().isEmpty())
+                field->setText(get(state.value));
+        };
+        fill();
+        QObject::connect(m_holder, &StateHolder::changed, field, fill);
+    }
+
+    // How flush() writes one field into the record.
+    struct Flush
+    {
+        QPointer<KorvanTextField> field;
+        std::function<void(R &, const QString &)> write;
+    };
 
     FormCubit<R> *m_holder;
     QWidget *m_form;
+    FieldSync m_sync;
     QVBoxLayout *m_column = nullptr;
     std::vector<QPointer<KorvanTextField>> m_fields;
+    std::vector<Flush> m_flushes;
 };
 
 } // namespace korvan

@@ -48,29 +48,12 @@ void CompanySettingsCubit::initSettings()
         fetchLogo(*logo);
 }
 
-void CompanySettingsCubit::updateFields(const CompanyFieldChanges &changes)
+void CompanySettingsCubit::edit(const std::function<void(CompanyModel &)> &change)
 {
     if (!state().company)
         return;
     CompanyModel company = *state().company;
-    const auto take = [](auto &field, const auto &change) {
-        if (change)
-            field = *change;
-    };
-    take(company.name, changes.name);
-    take(company.vatId, changes.vatId);
-    take(company.fiscalCode, changes.fiscalCode);
-    take(company.sdi, changes.sdi);
-    take(company.address, changes.address);
-    take(company.city, changes.city);
-    take(company.province, changes.province);
-    take(company.zipCode, changes.zipCode);
-    take(company.phone, changes.phone);
-    take(company.email, changes.email);
-    take(company.ticketDisclaimer, changes.ticketDisclaimer);
-    take(company.labelFormat, changes.labelFormat);
-    take(company.labelWidth, changes.labelWidth);
-    take(company.labelHeight, changes.labelHeight);
+    change(company);
     emitWith(state().status, std::move(company));
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace korvan {
 
@@ -26,25 +27,6 @@ struct CompanySettingsState
     QByteArray logoPicture;
 
     bool operator==(const CompanySettingsState &) const = default;
-};
-
-// The fields the screen edits; an absent one keeps the company's value.
-struct CompanyFieldChanges
-{
-    std::optional<QString> name;
-    std::optional<QString> vatId;
-    std::optional<QString> fiscalCode;
-    std::optional<QString> sdi;
-    std::optional<QString> address;
-    std::optional<QString> city;
-    std::optional<QString> province;
-    std::optional<QString> zipCode;
-    std::optional<QString> phone;
-    std::optional<QString> email;
-    std::optional<QString> ticketDisclaimer;
-    std::optional<LabelFormat> labelFormat;
-    std::optional<double> labelWidth;
-    std::optional<double> labelHeight;
 };
 
 // What the settings read and write through: the session and the company repository in the program,
@@ -72,7 +54,13 @@ public:
 
     // Takes the session's company, when there is one, and fetches its logo.
     void initSettings();
-    void updateFields(const CompanyFieldChanges &changes);
+    // Changes the company as edited, keeping the status; dropped while there is no company.
+    void edit(const std::function<void(CompanyModel &)> &change);
+    template<typename Field>
+    void set(Field CompanyModel::*member, std::type_identity_t<Field> value)
+    {
+        edit([&](CompanyModel &company) { company.*member = std::move(value); });
+    }
     // Stores the company and hands the stored record to the session. A save asked for while one runs
     // is ignored.
     QCoro::Task<> saveSettings();

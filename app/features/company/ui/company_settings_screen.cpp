@@ -180,7 +180,7 @@ QWidget *CompanySettingsScreen::buildForm()
                    .onChanged =
                        [this](const QString &text) {
                            if (!m_rendering)
-                               m_parts.cubit->updateFields({.ticketDisclaimer = text});
+                               m_parts.cubit->set(&CompanyModel::ticketDisclaimer, text);
                        },
                    .hint = u"Inserisci qui la liberatoria legale che apparirà sulla ricevuta dei ticket..."_s});
     column->addWidget(m_disclaimer);
@@ -194,12 +194,13 @@ QWidget *CompanySettingsScreen::buildForm()
         m_labelFormat->addItem(labelFormatDisplayName(format), int(format));
     connect(m_labelFormat, &QComboBox::activated, this, [this](int index) {
         const auto format = LabelFormat(m_labelFormat->itemData(index).toInt());
-        CompanyFieldChanges changes{.labelFormat = format};
-        if (const std::optional<LabelSize> size = labelFormatSize(format)) {
-            changes.labelWidth = size->width;
-            changes.labelHeight = size->height;
-        }
-        m_parts.cubit->updateFields(changes);
+        m_parts.cubit->edit([format](CompanyModel &company) {
+            company.labelFormat = format;
+            if (const std::optional<LabelSize> size = labelFormatSize(format)) {
+                company.labelWidth = size->width;
+                company.labelHeight = size->height;
+            }
+        });
     });
     column->addWidget(labelFormat);
 
@@ -266,17 +267,19 @@ void CompanySettingsScreen::save()
 {
     if (!validateFields({m_name}))
         return;
-    m_parts.cubit->updateFields({.name = m_name->text(),
-                                 .vatId = m_vatId->text(),
-                                 .fiscalCode = m_fiscalCode->text(),
-                                 .sdi = m_sdi->text(),
-                                 .address = m_address->text(),
-                                 .city = m_city->text(),
-                                 .province = m_province->text(),
-                                 .zipCode = m_zipCode->text(),
-                                 .phone = m_phone->text(),
-                                 .email = m_email->text(),
-                                 .ticketDisclaimer = m_disclaimer->text()});
+    m_parts.cubit->edit([this](CompanyModel &company) {
+        company.name = m_name->text();
+        company.vatId = m_vatId->text();
+        company.fiscalCode = m_fiscalCode->text();
+        company.sdi = m_sdi->text();
+        company.address = m_address->text();
+        company.city = m_city->text();
+        company.province = m_province->text();
+        company.zipCode = m_zipCode->text();
+        company.phone = m_phone->text();
+        company.email = m_email->text();
+        company.ticketDisclaimer = m_disclaimer->text();
+    });
     QCoro::connect(m_parts.cubit->saveSettings(), this, [] {});
 }
 

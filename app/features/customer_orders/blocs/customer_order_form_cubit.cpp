@@ -2,7 +2,6 @@
 
 #include "core/data/app_exception.h"
 #include "core/time/clock.h"
-#include "core/utils/optional_fields.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
 #include "features/customers/data/customer_repository.h"
@@ -124,26 +123,13 @@ QCoro::Task<> CustomerOrderFormCubit::loadTags(QString companyId)
     emitState(next);
 }
 
-void CustomerOrderFormCubit::updateFields(const OrderFieldChanges &changes)
+void CustomerOrderFormCubit::edit(const std::function<void(CustomerOrderModel &)> &change)
 {
     CustomerOrderModel order = state().order;
-    assignIfGiven(order.orderDate, changes.orderDate);
-    if (changes.storeId)
-        order.storeId = changes.storeId;
-    if (changes.storeDisplayName)
-        order.storeDisplayName = changes.storeDisplayName;
-    assignIfGiven(order.productDescription, changes.productDescription);
-    if (changes.quantity)
-        order = withQuantity(order, *changes.quantity);
-    assignIfGiven(order.notes, changes.notes);
-    assignIfGiven(order.price, changes.price);
-    assignIfGiven(order.deposit, changes.deposit);
-    assignIfGiven(order.externalCode, changes.externalCode);
-    assignIfGiven(order.status, changes.status);
-    assignIfGiven(order.contactPreference, changes.contactPreference);
-    if (changes.alternativePhoneNumber)
-        order.alternativePhoneNumber = changes.alternativePhoneNumber;
-    emitWith(state().status, order);
+    change(order);
+    if (const int quantity = order.quantity; quantity != state().order.quantity)
+        order = withQuantity(std::move(order), quantity);
+    emitWith(state().status, std::move(order));
 }
 
 void CustomerOrderFormCubit::updateCustomer(const CustomerModel &customer)

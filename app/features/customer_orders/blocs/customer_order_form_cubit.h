@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace korvan {
 
@@ -44,23 +45,6 @@ struct OrderFormSession
 };
 using OrderFormSessionSource = std::function<OrderFormSession()>;
 
-// The values the form hands over in one go before a save; a field left none keeps its value.
-struct OrderFieldChanges
-{
-    std::optional<QDateTime> orderDate;
-    std::optional<QString> storeId;
-    std::optional<QString> storeDisplayName;
-    std::optional<QString> productDescription;
-    std::optional<int> quantity;
-    std::optional<QString> notes;
-    std::optional<double> price;
-    std::optional<double> deposit;
-    std::optional<QString> externalCode;
-    std::optional<CustomerOrderStatus> status;
-    std::optional<ContactPreference> contactPreference;
-    std::optional<QString> alternativePhoneNumber;
-};
-
 // One open order form: prepares or loads the order, takes the edits, saves it, sends the receipt once
 // after the first real save and deletes it.
 class CustomerOrderFormCubit final : public Cubit<CustomerOrderFormState>
@@ -80,7 +64,13 @@ public:
                            std::optional<CustomerOrderModel> order, QObject *parent = nullptr);
 
     QCoro::Task<> initForm(std::optional<CustomerOrderModel> order, std::optional<QString> orderId);
-    void updateFields(const OrderFieldChanges &changes);
+    // Changes the order as edited, keeping the status; a quantity below one becomes one.
+    void edit(const std::function<void(CustomerOrderModel &)> &change);
+    template<typename Field>
+    void set(Field CustomerOrderModel::*member, std::type_identity_t<Field> value)
+    {
+        edit([&](CustomerOrderModel &order) { order.*member = std::move(value); });
+    }
     void updateCustomer(const CustomerModel &customer);
     void addTag(const QString &tag);
     void removeTag(const QString &tag);

@@ -50,12 +50,16 @@ bool CustomerOrderFormScreen::validateForm()
 void CustomerOrderFormScreen::flushControllersToCubit()
 {
     // An unreadable amount is not handed over: the order keeps the value it holds.
-    m_cubit->updateFields({.productDescription = m_product->text().trimmed(),
-                           .notes = m_notes->text().trimmed(),
-                           .price = amountOf(m_price),
-                           .deposit = amountOf(m_deposit),
-                           .externalCode = m_code->text().trimmed(),
-                           .alternativePhoneNumber = alternativeText().trimmed()});
+    const std::optional<double> price = amountOf(m_price);
+    const std::optional<double> deposit = amountOf(m_deposit);
+    m_cubit->edit([&](CustomerOrderModel &order) {
+        order.productDescription = m_product->text().trimmed();
+        order.notes = m_notes->text().trimmed();
+        order.price = price.value_or(order.price);
+        order.deposit = deposit.value_or(order.deposit);
+        order.externalCode = m_code->text().trimmed();
+        order.alternativePhoneNumber = alternativeText().trimmed();
+    });
 }
 
 void CustomerOrderFormScreen::submitSave(bool closeAfterSave, std::optional<CustomerOrderStatus> overrideStatus)
@@ -196,7 +200,7 @@ void CustomerOrderFormScreen::pickDate()
     if (!dialog.accepted())
         return;
     const QTime now = QTime::currentTime();
-    m_cubit->updateFields({.orderDate = QDateTime(calendar->selectedDate(), QTime(now.hour(), now.minute()))});
+    m_cubit->set(&CustomerOrderModel::orderDate, QDateTime(calendar->selectedDate(), QTime(now.hour(), now.minute())));
 }
 
 void CustomerOrderFormScreen::confirmDelete()

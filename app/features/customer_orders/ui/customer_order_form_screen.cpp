@@ -203,8 +203,10 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     m_store = new QComboBox(frame);
     m_store->setObjectName(u"orderStoreChoice"_s);
     connect(m_store, &QComboBox::activated, this, [this](int index) {
-        m_cubit->updateFields(
-            {.storeId = m_store->itemData(index).toString(), .storeDisplayName = m_store->itemText(index)});
+        m_cubit->edit([this, index](CustomerOrderModel &order) {
+            order.storeId = m_store->itemData(index).toString();
+            order.storeDisplayName = m_store->itemText(index);
+        });
     });
     content->addWidget(m_storeLabel);
     content->addWidget(m_store);
@@ -234,7 +236,7 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     m_less->setToolTip(u"Riduci quantità"_s);
     m_less->setText(u"−"_s);
     connect(m_less, &QToolButton::clicked, this,
-            [this] { m_cubit->updateFields({.quantity = m_cubit->state().order.quantity - 1}); });
+            [this] { m_cubit->set(&CustomerOrderModel::quantity, m_cubit->state().order.quantity - 1); });
     m_quantity = new QLabel(frame);
     m_quantity->setObjectName(u"orderQuantity"_s);
     m_quantity->setStyleSheet(u"font-weight: bold; font-size: 16px; padding: 0 6px;"_s);
@@ -243,7 +245,7 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     m_more->setToolTip(u"Aumenta quantità"_s);
     m_more->setText(u"+"_s);
     connect(m_more, &QToolButton::clicked, this,
-            [this] { m_cubit->updateFields({.quantity = m_cubit->state().order.quantity + 1}); });
+            [this] { m_cubit->set(&CustomerOrderModel::quantity, m_cubit->state().order.quantity + 1); });
     for (QToolButton *step : {m_less, m_more})
         step->setStyleSheet(u"QToolButton { color: palette(window-text); font-weight: bold; font-size: 16px;"
                             " border: 1px solid rgba(128, 128, 128, 120); border-radius: 6px; padding: 2px 10px; }"_s);
@@ -286,7 +288,8 @@ QWidget *CustomerOrderFormScreen::buildManagementCard(QWidget *parent)
         chip->setObjectName(u"orderStatusChip_"_s + customerOrderStatusValue(status));
         chip->setCheckable(true);
         chip->setIcon(korvanIcon(orderStatusIcon(status), orderStatusColour(status)));
-        connect(chip, &QPushButton::clicked, this, [this, status] { m_cubit->updateFields({.status = status}); });
+        connect(chip, &QPushButton::clicked, this,
+                [this, status] { m_cubit->set(&CustomerOrderModel::status, status); });
         chipFlow->addWidget(chip);
         m_statusChips.emplace_back(status, chip);
     }
@@ -447,7 +450,7 @@ void CustomerOrderFormScreen::rebuildContactSection()
     m_contact = new ContactPreferenceSection(
         {.selected = order.contactPreference,
          .onChanged =
-             [this](ContactPreference preference) { m_cubit->updateFields({.contactPreference = preference}); },
+             [this](ContactPreference preference) { m_cubit->set(&CustomerOrderModel::contactPreference, preference); },
          .customer = sectionCustomer(order),
          .alternativeContact = m_alternativeText},
         m_requestCard ? m_requestCard : m_body);

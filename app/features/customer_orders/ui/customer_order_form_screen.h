@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
 #include "features/attachments/ui/attachment_services.h"
 #include "features/customer_orders/blocs/customer_order_form_cubit.h"
 #include "features/customer_orders/ui/order_screen_services.h"
+#include "features/customers/customer_section.h"
 
 #include <QWidget>
 

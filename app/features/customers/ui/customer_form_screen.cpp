@@ -2,12 +2,11 @@
 
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
-#include "core/widgets/shared_forms/customer_section/customer_fields.h"
-#include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/customers/blocs/customer_form_cubit.h"
+#include "features/customers/ui/customer_fields_form.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -45,29 +44,26 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
     scroll->setWidget(body);
     page->addWidget(scroll, 1);
 
-    m_kind = new CustomerKindChips(false, body);
-    connect(m_kind, &CustomerKindChips::businessChanged, this,
-            [this](bool business) { m_cubit->updateFields({.isBusiness = business}); });
-    column->addWidget(m_kind);
-    const auto field = [body, column](KorvanTextFieldOptions options) {
-        auto *text = new KorvanTextField(std::move(options), body);
-        column->addWidget(text);
-        return text;
-    };
-    m_name = field({.label = u"Nome Completo"_s,
-                    .prefixIcon = KorvanIcon::person,
-                    .autofocus = true,
-                    .keyboardType = KeyboardType::name});
-    m_phone = field(
-        {.label = u"Telefono Principale"_s, .prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone});
-    m_alternative = field({.label = u"Recapito Alternativo"_s,
-                           .prefixIcon = KorvanIcon::phoneForwarded,
-                           .keyboardType = KeyboardType::phone});
-    m_email = field({.label = u"Email"_s, .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress});
-    m_fiscalCode = field(fiscalCodeFieldOptions(u"Partita IVA / Codice Fiscale"_s));
-    m_note = field({.label = u"Note"_s, .keyboardType = KeyboardType::multiline, .minLines = 3, .maxLines = 8});
+    m_fields = new CustomerFieldsForm(
+        *m_cubit,
+        {.name = {.label = u"Nome Completo"_s,
+                  .prefixIcon = KorvanIcon::person,
+                  .autofocus = true,
+                  .keyboardType = KeyboardType::name},
+         .phone = {.label = u"Telefono Principale"_s,
+                   .prefixIcon = KorvanIcon::phone,
+                   .keyboardType = KeyboardType::phone},
+         .alternative = {.label = u"Recapito Alternativo"_s,
+                         .prefixIcon = KorvanIcon::phoneForwarded,
+                         .keyboardType = KeyboardType::phone},
+         .email = {.label = u"Email"_s, .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress},
+         .fiscalCode = fiscalCodeFieldOptions(u"Partita IVA / Codice Fiscale"_s),
+         .note = {.label = u"Note"_s, .keyboardType = KeyboardType::multiline, .minLines = 3, .maxLines = 8}},
+        body);
+    column->addWidget(m_fields);
     m_doNotDisturb = new QCheckBox(u"Non disturbare"_s, body);
-    connect(m_doNotDisturb, &QCheckBox::toggled, this, [this](bool on) { m_cubit->updateDoNotDisturb(on); });
+    connect(m_doNotDisturb, &QCheckBox::toggled, this,
+            [this](bool on) { m_cubit->set(&CustomerModel::doNotDisturb, on); });
     column->addWidget(m_doNotDisturb);
     if (m_files.holder) {
         auto *divider = new QFrame(body);
@@ -98,49 +94,17 @@ void CustomerFormScreen::render()
 {
     const CustomerModel &customer = m_cubit->state().value;
     m_bar->setTitle(customer.id ? u"Modifica "_s + customer.name : u"Nuovo Cliente"_s);
-    m_kind->setBusiness(customer.isBusiness);
     m_doNotDisturb->setChecked(customer.doNotDisturb);
-    if (m_cubit->loadStatus() == CustomerFormCubit::Load::ready)
-        fillOnce();
-    const bool failedNow = m_cubit->loadStatus() == CustomerFormCubit::Load::failure && !m_toldLoadFailure;
-    m_toldLoadFailure = m_cubit->loadStatus() == CustomerFormCubit::Load::failure;
+    const bool loadFailed = m_cubit->state().status == FormStatus::loadFailed;
+    const bool failedNow = loadFailed && !m_toldLoadFailure;
+    m_toldLoadFailure = loadFailed;
     if (failedNow)
-        SnackBar::show(this, m_cubit->loadError(), kSnackRed);
-}
-
-void CustomerFormScreen::fillOnce()
-{
-    if (m_filled)
-        return;
-    m_filled = true;
-    const CustomerModel &customer = m_cubit->state().value;
-    // Text typed while the customer was on its way wins over the stored value.
-    const auto fill = [](KorvanTextField *field, const QString &value) {
-        if (field->text().isEmpty())
-            field->setText(value);
-    };
-    fill(m_name, customer.name);
-    fill(m_phone, customer.phoneNumber);
-    fill(m_alternative, customer.alternativePhoneNumber);
-    fill(m_email, customer.email);
-    fill(m_note, customer.note);
-    if (customer.fiscalCode)
-        fill(m_fiscalCode, *customer.fiscalCode);
-}
-
-void CustomerFormScreen::sendFields()
-{
-    m_cubit->updateFields({.name = m_name->text().trimmed(),
-                           .phoneNumber = m_phone->text().trimmed(),
-                           .alternativePhoneNumber = m_alternative->text().trimmed(),
-                           .email = m_email->text().trimmed(),
-                           .note = m_note->text().trimmed(),
-                           .fiscalCode = m_fiscalCode->text().trimmed()});
+        SnackBar::show(this, m_cubit->state().error, kSnackRed);
 }
 
 void CustomerFormScreen::save()
 {
-    sendFields();
+    m_fields->flush();
     QCoro::connect(m_cubit->saveCustomer(), this, [this](bool stored) {
         if (stored) {
             QCoro::connect(finishSave(), this, [] {});
@@ -166,7 +130,7 @@ namespace korvan {
 QCoro::Task<std::optional<QString>> CustomerFormScreen::quickSave()
 {
     const QPointer<CustomerFormScreen> self = this;
-    sendFields();
+    m_fields->flush();
     // One customer, not two: the form's own save waits until this one has ended.
     m_save->setEnabled(false);
     const bool stored = co_await m_cubit->saveCustomer();

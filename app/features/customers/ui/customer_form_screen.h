@@ -2,6 +2,7 @@
 
 #include "features/attachments/ui/attachment_services.h"
 #include "features/customers/models/customer_model.h"
+#include "features/customers/ui/customer_fields_form.h"
 
 #include <QWidget>
 
@@ -19,7 +20,6 @@ namespace korvan {
 class AttachmentsBloc;
 class CustomerFormCubit;
 class CustomerKindChips;
-class KorvanTextField;
 class PageAppBar;
 class SharedAttachmentsSection;
 
@@ -43,13 +43,13 @@ public:
                        std::optional<QString> customerId, Close close, Files files = {}, QWidget *parent = nullptr);
 
     [[nodiscard]] PageAppBar *appBar() const { return m_bar; }
-    [[nodiscard]] KorvanTextField *nameField() const { return m_name; }
-    [[nodiscard]] KorvanTextField *phoneField() const { return m_phone; }
-    [[nodiscard]] KorvanTextField *alternativeField() const { return m_alternative; }
-    [[nodiscard]] KorvanTextField *emailField() const { return m_email; }
-    [[nodiscard]] KorvanTextField *fiscalCodeField() const { return m_fiscalCode; }
-    [[nodiscard]] KorvanTextField *noteField() const { return m_note; }
-    [[nodiscard]] CustomerKindChips *kindChips() const { return m_kind; }
+    [[nodiscard]] KorvanTextField *nameField() const { return m_fields->nameField(); }
+    [[nodiscard]] KorvanTextField *phoneField() const { return m_fields->phoneField(); }
+    [[nodiscard]] KorvanTextField *alternativeField() const { return m_fields->alternativeField(); }
+    [[nodiscard]] KorvanTextField *emailField() const { return m_fields->emailField(); }
+    [[nodiscard]] KorvanTextField *fiscalCodeField() const { return m_fields->fiscalCodeField(); }
+    [[nodiscard]] KorvanTextField *noteField() const { return m_fields->noteField(); }
+    [[nodiscard]] CustomerKindChips *kindChips() const { return m_fields->kindChips(); }
     [[nodiscard]] QCheckBox *doNotDisturb() const { return m_doNotDisturb; }
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
     // None when the form was opened without a files holder.
@@ -57,25 +57,16 @@ public:
 
 private:
     void render();
-    void fillOnce();
     void save();
-    void sendFields();
     void tellSaveFailure();
     [[nodiscard]] QCoro::Task<std::optional<QString>> quickSave();
     QCoro::Task<> finishSave();
 
     std::shared_ptr<CustomerFormCubit> m_cubit;
     Close m_close;
-    bool m_filled = false;
     bool m_toldLoadFailure = false;
     PageAppBar *m_bar = nullptr;
-    CustomerKindChips *m_kind = nullptr;
-    KorvanTextField *m_name = nullptr;
-    KorvanTextField *m_phone = nullptr;
-    KorvanTextField *m_alternative = nullptr;
-    KorvanTextField *m_email = nullptr;
-    KorvanTextField *m_fiscalCode = nullptr;
-    KorvanTextField *m_note = nullptr;
+    CustomerFieldsForm *m_fields = nullptr;
     QCheckBox *m_doNotDisturb = nullptr;
     QPushButton *m_save = nullptr;
     Files m_files;

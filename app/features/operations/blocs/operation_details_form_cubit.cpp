@@ -69,21 +69,12 @@ void OperationDetailsFormCubit::setProvider(const ProviderModel &provider)
     emitState({.detail = std::move(line), .index = state().index});
 }
 
-void OperationDetailsFormCubit::updateFields(const OperationDetailChanges &changes)
+void OperationDetailsFormCubit::edit(const std::function<void(OperationDetailModel &)> &change)
 {
     OperationDetailModel line = state().detail;
-    if (changes.description)
-        line.description = *changes.description;
-    if (changes.expirationDate)
-        line.expirationDate = *changes.expirationDate;
-    if (changes.model)
-        line.model = *changes.model;
-    if (changes.modelId)
-        line.modelId = *changes.modelId;
-    if (changes.quantity)
-        line.quantity = std::max(*changes.quantity, 1);
-    if (changes.subType)
-        line.subType = *changes.subType;
+    change(line);
+    if (line.quantity != state().detail.quantity)
+        line.quantity = std::max(line.quantity, 1);
     emitState({.detail = std::move(line), .index = state().index});
 }
 

@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace korvan {
@@ -17,17 +19,6 @@ struct OperationDetailsFormState
     std::optional<int> index;
 
     bool operator==(const OperationDetailsFormState &) const = default;
-};
-
-// Changes of one line in the line sheet; a field left none keeps its value.
-struct OperationDetailChanges
-{
-    std::optional<QString> description;
-    std::optional<QDateTime> expirationDate;
-    std::optional<ModelModel> model;
-    std::optional<QString> modelId;
-    std::optional<int> quantity;
-    std::optional<QString> subType;
 };
 
 // The one line the sheet creates or changes. A new line starts as a mobile line with the store's provider
@@ -48,7 +39,13 @@ public:
     void setTypeWithSmartDefaults(const std::vector<ProviderModel> &providers,
                                   const std::optional<QString> &defaultProviderId, OperationType type);
     void setProvider(const ProviderModel &provider);
-    void updateFields(const OperationDetailChanges &changes);
+    // Changes the line; a quantity below one becomes one.
+    void edit(const std::function<void(OperationDetailModel &)> &change);
+    template<typename Field>
+    void set(Field OperationDetailModel::*member, std::type_identity_t<Field> value)
+    {
+        edit([&](OperationDetailModel &line) { line.*member = std::move(value); });
+    }
 };
 
 // Whether a line of this type counts several units (its quantity survives a change of type).

@@ -221,18 +221,6 @@ void OperationFormCubit::edited(OperationModel next)
     m_oneShot->start(kAutoSaveDelay);
 }
 
-void OperationFormCubit::updateFields(const OperationFieldChanges &changes)
-{
-    OperationModel next = state().operation;
-    if (changes.note)
-        next.note = *changes.note;
-    if (changes.reference)
-        next.reference = *changes.reference;
-    if (changes.status)
-        next.status = *changes.status;
-    edited(std::move(next));
-}
-
 void OperationFormCubit::updateCustomer(const CustomerModel &customer)
 {
     OperationModel next = state().operation;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include <qcoro/qcorotask.h>
 
@@ -54,7 +55,18 @@ public:
     ~OperationFormCubit() override;
 
     QCoro::Task<> initForm(std::optional<OperationModel> operation, std::optional<QString> id);
-    void updateFields(const OperationFieldChanges &changes);
+    // Changes the operation's header as edited.
+    void edit(const std::function<void(OperationModel &)> &change)
+    {
+        OperationModel next = state().operation;
+        change(next);
+        edited(std::move(next));
+    }
+    template<typename Field>
+    void set(Field OperationModel::*member, std::type_identity_t<Field> value)
+    {
+        edit([&](OperationModel &operation) { operation.*member = std::move(value); });
+    }
     void updateCustomer(const CustomerModel &customer);
     void updateOperationDetailsList(QList<OperationDetailModel> lines);
 

@@ -28,12 +28,4 @@ struct OperationFormState
     bool operator==(const OperationFormState &) const = default;
 };
 
-// The header fields an edit hands over; a field left none keeps its value.
-struct OperationFieldChanges
-{
-    std::optional<QString> note;
-    std::optional<QString> reference;
-    std::optional<OperationStatus> status;
-};
-
 } // namespace korvan

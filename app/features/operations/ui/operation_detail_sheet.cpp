@@ -191,7 +191,7 @@ void OperationDetailSheet::buildTypeBlocks(QVBoxLayout *column)
     m_energySupply = new QComboBox(m_energyBlock);
     m_energySupply->setObjectName(u"lineEnergySupply"_s);
     connect(m_energySupply, &QComboBox::activated, this,
-            [this](int index) { m_cubit->updateFields({.subType = m_energySupply->itemText(index)}); });
+            [this](int index) { m_cubit->set(&OperationDetailModel::subType, m_energySupply->itemText(index)); });
     energy->addWidget(m_energySupply);
     column->addWidget(m_energyBlock);
 
@@ -224,7 +224,7 @@ void OperationDetailSheet::buildTypeBlocks(QVBoxLayout *column)
     m_description->setParent(m_descriptionBlock);
     description->addWidget(m_description);
     connect(m_description, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_cubit->updateFields({.description = text}); });
+            [this](const QString &text) { m_cubit->set(&OperationDetailModel::description, text); });
     column->addWidget(m_descriptionBlock);
 
     m_subTypeBlock = new QWidget(parent);
@@ -235,7 +235,7 @@ void OperationDetailSheet::buildTypeBlocks(QVBoxLayout *column)
     m_subType->setParent(m_subTypeBlock);
     subType->addWidget(m_subType);
     connect(m_subType, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_cubit->updateFields({.subType = text}); });
+            [this](const QString &text) { m_cubit->set(&OperationDetailModel::subType, text); });
     column->addWidget(m_subTypeBlock);
     rebuildModelSection();
 }
@@ -252,12 +252,12 @@ void OperationDetailSheet::buildQuantity(QVBoxLayout *column)
     auto *row = new QHBoxLayout;
     m_stepper = new QuantityStepper(
         m_cubit->state().detail.quantity, operationTypeColour(lineType(m_cubit->state().detail)),
-        [this](int value) { m_cubit->updateFields({.quantity = value}); }, false, m_quantityBlock);
+        [this](int value) { m_cubit->set(&OperationDetailModel::quantity, value); }, false, m_quantityBlock);
     row->addWidget(m_stepper);
     for (int units = 1; units <= 5; ++units) {
         auto *button = chip(u"×"_s + QString::number(units), m_quantityBlock);
         connect(button, &QPushButton::clicked, this, [this, units] {
-            m_cubit->updateFields({.quantity = units});
+            m_cubit->set(&OperationDetailModel::quantity, units);
             render();
         });
         row->addWidget(button);
@@ -320,7 +320,10 @@ void OperationDetailSheet::rebuildModelSection()
                  chosen.id = id;
                  chosen.name = name;
                  chosen.nameWithBrand = name;
-                 m_cubit->updateFields({.model = chosen, .modelId = id});
+                 m_cubit->edit([&](OperationDetailModel &detail) {
+                     detail.model = chosen;
+                     detail.modelId = id;
+                 });
              }},
         m_services.products, m_finBlock);
     m_finColumn->addWidget(m_model);
@@ -349,7 +352,7 @@ void OperationDetailSheet::chooseSubTypeChip(const QString &text)
     const QString current = m_cubit->state().detail.subType.value_or(QString());
     const QString next = current.compare(text, Qt::CaseInsensitive) == 0 ? QString() : text;
     m_subType->setText(next);
-    m_cubit->updateFields({.subType = next});
+    m_cubit->set(&OperationDetailModel::subType, next);
     render();
 }
 
@@ -357,7 +360,7 @@ void OperationDetailSheet::setQuickExpiry(int months)
 {
     const QDate today = m_services.clock->today();
     const QDate expiry = addMonthsCarrying(today, months);
-    m_cubit->updateFields({.expirationDate = QDateTime(expiry, QTime(0, 0))});
+    m_cubit->set(&OperationDetailModel::expirationDate, QDateTime(expiry, QTime(0, 0)));
 }
 
 QDialog *OperationDetailSheet::openDatePicker()
@@ -379,7 +382,7 @@ QDialog *OperationDetailSheet::openDatePicker()
     const QPointer<OperationDetailSheet> self = this;
     connect(buttons.action, &QPushButton::clicked, dialog, [self, dialog, calendar] {
         if (self)
-            self->m_cubit->updateFields({.expirationDate = QDateTime(calendar->selectedDate(), QTime(0, 0))});
+            self->m_cubit->set(&OperationDetailModel::expirationDate, QDateTime(calendar->selectedDate(), QTime(0, 0)));
         dialog->accept();
     });
     dialog->open();

@@ -368,7 +368,10 @@ void OperationFormScreen::syncTextControllers()
 
 void OperationFormScreen::flushControllers()
 {
-    m_services.form->updateFields({.note = m_note->toPlainText(), .reference = m_reference->text()});
+    m_services.form->edit([this](OperationModel &operation) {
+        operation.note = m_note->toPlainText();
+        operation.reference = m_reference->text();
+    });
 }
 
 void OperationFormScreen::reactToState()
@@ -553,7 +556,7 @@ void OperationFormScreen::saveOperation(bool close)
     m_closeAfterSave = close;
     flushControllers();
     const OperationStatus status = m_services.form->state().operation.status;
-    m_services.form->updateFields({.status = status});
+    m_services.form->set(&OperationModel::status, status);
     QCoro::connect(m_services.form->saveOperation(status), this, [] {});
 }
 
@@ -591,7 +594,7 @@ QDialog *OperationFormScreen::openStatusSheet()
         const QPointer<OperationFormScreen> self = this;
         connect(row, &QPushButton::clicked, sheet, [self, sheet, status] {
             if (self)
-                self->m_services.form->updateFields({.status = status});
+                self->m_services.form->set(&OperationModel::status, status);
             sheet->accept();
         });
         column->addWidget(row);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/widgets/korvan_icons.h"
-#include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
 #include "features/attachments/ui/attachment_services.h"
+#include "features/customers/customer_section.h"
 #include "features/operations/blocs/operation_form_state.h"
 #include "features/operations/ui/operation_line_services.h"
 

@@ -108,14 +108,16 @@ QCoro::Task<> TicketFormCubit::initForm(std::optional<TicketModel> ticket, std::
     }
 }
 
-void TicketFormCubit::edit(TicketModel ticket)
+void TicketFormCubit::replaceTicket(TicketModel ticket)
 {
     emitState(state().copyWith(std::move(ticket), std::nullopt));
 }
 
-void TicketFormCubit::updateFields(const TicketFieldChanges &changes)
+void TicketFormCubit::edit(const std::function<void(TicketModel &)> &change)
 {
-    edit(withChanges(state().ticket, changes));
+    TicketModel ticket = state().ticket;
+    change(ticket);
+    replaceTicket(std::move(ticket));
 }
 
 void TicketFormCubit::updateCustomer(const CustomerModel &customer)
@@ -129,7 +131,7 @@ void TicketFormCubit::updateCustomer(const CustomerModel &customer)
         ticket.alternativePhoneNumber = theirs;
     ticket.customerId = customer.id;
     ticket.customer = customer;
-    edit(std::move(ticket));
+    replaceTicket(std::move(ticket));
 }
 
 void TicketFormCubit::updateTargetModel(const QString &modelId, const QString &modelName)
@@ -137,7 +139,7 @@ void TicketFormCubit::updateTargetModel(const QString &modelId, const QString &m
     TicketModel ticket = state().ticket;
     ticket.targetModelId = modelId;
     ticket.targetModelName = modelName;
-    edit(std::move(ticket));
+    replaceTicket(std::move(ticket));
 }
 
 void TicketFormCubit::updateSourceModel(const QString &modelId, const QString &modelName)
@@ -145,7 +147,7 @@ void TicketFormCubit::updateSourceModel(const QString &modelId, const QString &m
     TicketModel ticket = state().ticket;
     ticket.sourceModelId = modelId;
     ticket.sourceModelName = modelName;
-    edit(std::move(ticket));
+    replaceTicket(std::move(ticket));
 }
 
 QCoro::Task<> TicketFormCubit::saveTicket()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include <qcoro/qcorotask.h>
 
@@ -50,7 +51,13 @@ public:
                     std::optional<TicketModel> ticket = std::nullopt, QObject *parent = nullptr);
 
     QCoro::Task<> initForm(std::optional<TicketModel> ticket, std::optional<QString> ticketId);
-    void updateFields(const TicketFieldChanges &changes);
+    // Changes the ticket as edited, keeping the status.
+    void edit(const std::function<void(TicketModel &)> &change);
+    template<typename Field>
+    void set(Field TicketModel::*member, std::type_identity_t<Field> value)
+    {
+        edit([&](TicketModel &ticket) { ticket.*member = std::move(value); });
+    }
     void updateCustomer(const CustomerModel &customer);
     void updateTargetModel(const QString &modelId, const QString &modelName);
     void updateSourceModel(const QString &modelId, const QString &modelName);
@@ -66,7 +73,7 @@ public:
     QCoro::Task<> deleteTicket();
 
 private:
-    void edit(TicketModel ticket);
+    void replaceTicket(TicketModel ticket);
     QCoro::Task<std::optional<QString>> runStep(TicketModel changed, QString message, std::optional<QString> staffId,
                                                 QString failurePrefix);
     QCoro::Task<> writeAlternativeNumberBack(TicketModel ticket);

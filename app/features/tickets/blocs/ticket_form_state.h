@@ -30,33 +30,6 @@ struct TicketFormState
     bool operator==(const TicketFormState &) const = default;
 };
 
-// The values the form hands over in one go; a field left none keeps the ticket's value.
-struct TicketFieldChanges
-{
-    std::optional<TicketType> ticketType;
-    std::optional<TicketStatus> status;
-    std::optional<QString> request;
-    std::optional<QString> targetSn;
-    std::optional<QString> targetPassword;
-    std::optional<QString> sourcePassword;
-    std::optional<QString> sourceSn;
-    std::optional<QString> alternativePhoneNumber;
-    std::optional<ContactPreference> contactPreference;
-    std::optional<bool> hasCourtesyDevice;
-    std::optional<QString> includedAccessories;
-    std::optional<QString> publicNotes;
-    std::optional<QString> internalNotes;
-    std::optional<double> customerPrice;
-    std::optional<double> internalCost;
-    std::optional<QString> assignedToId;
-    std::optional<QString> assignedToName;
-    std::optional<WarrantyType> warrantyType;
-    std::optional<QDateTime> estimatedDeliveryAt;
-    bool clearEstimatedDelivery = false;
-};
-
-[[nodiscard]] TicketModel withChanges(TicketModel ticket, const TicketFieldChanges &changes);
-
 // The timeline's words for the steps of the repair, as the customer may read them.
 inline const QString kTakeInChargeMessage = QStringLiteral("Ticket preso in carico. Inizio lavorazione.");
 [[nodiscard]] QString pauseTimelineMessage(TicketStatus status, const QString &notes);

@@ -101,27 +101,6 @@ void TicketShippingCubit::selectLocation(const QString &locationId)
     emitState(std::move(next));
 }
 
-void TicketShippingCubit::updateDocument(const DocumentChange &change)
-{
-    TicketShippingState next = state();
-    ShippingDocumentModel &document = next.document;
-    if (change.docNumber)
-        document.docNumber = *change.docNumber;
-    if (change.docDate)
-        document.docDate = *change.docDate;
-    if (change.packageCount)
-        document.packageCount = *change.packageCount;
-    if (change.clearWeight)
-        document.weight.reset();
-    else if (change.weight)
-        document.weight = change.weight;
-    if (change.shippingReason)
-        document.shippingReason = *change.shippingReason;
-    if (change.notes)
-        document.notes = change.notes;
-    emitState(std::move(next));
-}
-
 void TicketShippingCubit::toggleAutoNumber(bool value)
 {
     TicketShippingState next = state();
@@ -176,7 +155,7 @@ QCoro::Task<> TicketShippingCubit::confirmShipment()
             const QString number = co_await services.nextNumber(kNumberKind);
             if (!alive)
                 co_return;
-            updateDocument({.docNumber = number});
+            set(&ShippingDocumentModel::docNumber, number);
         }
         const std::optional<CompanyModel> company = services.company();
         if (!company || !company->id)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace korvan {
@@ -55,19 +56,13 @@ public:
     void selectProvider(const QString &providerId);
     void selectLocation(const QString &locationId);
 
-    // Values not given keep the held ones.
-    struct DocumentChange
+    template<typename Field>
+    void set(Field ShippingDocumentModel::*member, std::type_identity_t<Field> value)
     {
-        std::optional<QString> docNumber;
-        std::optional<QDateTime> docDate;
-        std::optional<qint64> packageCount;
-        std::optional<double> weight;
-        std::optional<QString> shippingReason;
-        std::optional<QString> notes;
-        // "Peso" emptied: the document has no weight any more.
-        bool clearWeight = false;
-    };
-    void updateDocument(const DocumentChange &change);
+        TicketShippingState next = state();
+        next.document.*member = std::move(value);
+        emitState(std::move(next));
+    }
     void toggleAutoNumber(bool value);
     QCoro::Task<> createQuickProvider(QuickRepairCenter centre);
     QCoro::Task<> confirmShipment();

@@ -202,12 +202,12 @@ QFrame *TicketFormScreen::buildDetailsCard()
     for (const TicketType type : kTicketTypes)
         m_type->addItem(ticketTypeLabel(type), int(type));
     connect(m_type, &QComboBox::activated, this,
-            [this] { m_cubit->updateFields({.ticketType = TicketType(m_type->currentData().toInt())}); });
+            [this] { m_cubit->set(&TicketModel::ticketType, TicketType(m_type->currentData().toInt())); });
     m_status = labelledBox(m_detailsCard, statusColumn, u"Stato Attuale"_s);
     for (const TicketStatus status : kTicketStatuses)
         m_status->addItem(ticketStatusName(status), int(status));
     connect(m_status, &QComboBox::activated, this,
-            [this] { m_cubit->updateFields({.status = TicketStatus(m_status->currentData().toInt())}); });
+            [this] { m_cubit->set(&TicketModel::ticketStatus, TicketStatus(m_status->currentData().toInt())); });
 
     auto *deliveryCaption = new QLabel(u"Riconsegna prevista (Data e Ora)"_s, m_detailsCard);
     deliveryCaption->setStyleSheet(u"font-weight: 600;"_s);
@@ -223,7 +223,7 @@ QFrame *TicketFormScreen::buildDetailsCard()
     m_clearDelivery->setIcon(korvanIcon(KorvanIcon::close, Qt::gray));
     m_clearDelivery->setToolTip(u"Cancella"_s);
     connect(m_clearDelivery, &QToolButton::clicked, this,
-            [this] { m_cubit->updateFields({.clearEstimatedDelivery = true}); });
+            [this] { m_cubit->set(&TicketModel::estimatedDeliveryAt, std::nullopt); });
     deliveryRow->addWidget(m_delivery, 1);
     deliveryRow->addWidget(m_clearDelivery);
     column->addLayout(deliveryRow);
@@ -235,7 +235,7 @@ QFrame *TicketFormScreen::buildDetailsCard()
     for (const WarrantyType warranty : kWarrantyTypes)
         m_warranty->addItem(warrantyTypeLabel(warranty), int(warranty));
     connect(m_warranty, &QComboBox::activated, this,
-            [this] { m_cubit->updateFields({.warrantyType = WarrantyType(m_warranty->currentData().toInt())}); });
+            [this] { m_cubit->set(&TicketModel::warrantyType, WarrantyType(m_warranty->currentData().toInt())); });
     column->addWidget(m_warrantyRow);
 
     addField(column, u"Difetto dichiarato o Richiesta del cliente"_s, 4);
@@ -243,7 +243,7 @@ QFrame *TicketFormScreen::buildDetailsCard()
     m_courtesy = new QCheckBox(u"Prestato Telefono di Cortesia?"_s, m_detailsCard);
     m_courtesy->setObjectName(u"courtesySwitch"_s);
     connect(m_courtesy, &QCheckBox::toggled, this,
-            [this](bool lent) { m_cubit->updateFields({.hasCourtesyDevice = lent}); });
+            [this](bool lent) { m_cubit->set(&TicketModel::hasCourtesyDevice, lent); });
     column->addWidget(m_courtesy);
     return m_detailsCard;
 }
@@ -276,7 +276,10 @@ QFrame *TicketFormScreen::buildAssignmentCard()
     m_staffSection = new StaffSection(
         u"Assegnato A"_s, m_cubit->state().ticket.assignedToId,
         [this](const StaffMemberModel &member) {
-            m_cubit->updateFields({.assignedToId = member.id.value_or(QString()), .assignedToName = member.name});
+            m_cubit->edit([&member](TicketModel &ticket) {
+                ticket.assignedToId = member.id.value_or(QString());
+                ticket.assignedToName = member.name;
+            });
         },
         m_services.staff, m_services.session, m_assignmentCard);
     column->addWidget(m_staffSection);

@@ -343,7 +343,7 @@ void TicketFormScreen::renderContact()
                                              .email = ticket.customer->email};
     m_contact = new ContactPreferenceSection(
         {.selected = ticket.contactPreference,
-         .onChanged = [this](ContactPreference chosen) { m_cubit->updateFields({.contactPreference = chosen}); },
+         .onChanged = [this](ContactPreference chosen) { m_cubit->set(&TicketModel::contactPreference, chosen); },
          .customer = customer,
          .alternativeContact = m_alternativeText,
          .alwaysShowAlternative = true},
@@ -447,17 +447,22 @@ void TicketFormScreen::flushFields()
     const auto typed = [this](const QString &label) { return field(label)->text(); };
     if (KorvanTextField *alternative = alternativeField())
         m_alternativeText = alternative->text();
-    m_cubit->updateFields({.request = typed(u"Difetto dichiarato o Richiesta del cliente"_s),
-                           .targetSn = typed(u"Seriale / IMEI"_s),
-                           .targetPassword = typed(u"PIN / Password"_s),
-                           .sourcePassword = typed(u"PIN / Password Sorgente"_s),
-                           .sourceSn = typed(u"Seriale / IMEI Sorgente"_s),
-                           .alternativePhoneNumber = m_alternativeText,
-                           .includedAccessories = typed(u"Accessori Consegnati"_s),
-                           .publicNotes = typed(u"Note Pubbliche (Visibili su ricevuta)"_s),
-                           .internalNotes = typed(u"Note Interne (Solo per lo Staff)"_s),
-                           .customerPrice = typedAmount(typed(u"Preventivo Cliente (€)"_s)),
-                           .internalCost = typedAmount(typed(u"Nostro Costo (€)"_s))});
+    // An unreadable amount is not handed over: the ticket keeps the value it holds.
+    const std::optional<double> price = typedAmount(typed(u"Preventivo Cliente (€)"_s));
+    const std::optional<double> cost = typedAmount(typed(u"Nostro Costo (€)"_s));
+    m_cubit->edit([&](TicketModel &ticket) {
+        ticket.request = typed(u"Difetto dichiarato o Richiesta del cliente"_s);
+        ticket.targetSn = typed(u"Seriale / IMEI"_s);
+        ticket.targetPassword = typed(u"PIN / Password"_s);
+        ticket.sourcePassword = typed(u"PIN / Password Sorgente"_s);
+        ticket.sourceSn = typed(u"Seriale / IMEI Sorgente"_s);
+        ticket.alternativePhoneNumber = m_alternativeText;
+        ticket.includedAccessories = typed(u"Accessori Consegnati"_s);
+        ticket.publicNotes = typed(u"Note Pubbliche (Visibili su ricevuta)"_s);
+        ticket.internalNotes = typed(u"Note Interne (Solo per lo Staff)"_s);
+        ticket.customerPrice = price.value_or(ticket.customerPrice);
+        ticket.internalCost = cost.value_or(ticket.internalCost);
+    });
 }
 
 bool TicketFormScreen::validateForm()
@@ -499,7 +504,7 @@ void TicketFormScreen::pickDelivery()
     const std::optional<QDateTime> chosen =
         m_actions.pickDateTime(this, current ? current->toLocalTime() : QDateTime::currentDateTime());
     if (chosen && self)
-        m_cubit->updateFields({.estimatedDeliveryAt = *chosen});
+        m_cubit->set(&TicketModel::estimatedDeliveryAt, *chosen);
 }
 
 void TicketFormScreen::takeInCharge()

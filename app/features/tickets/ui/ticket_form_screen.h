@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/widgets/korvan_icons.h"
-#include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
 #include "features/attachments/ui/attachment_services.h"
 #include "features/company/models/label_format.h"
+#include "features/customers/customer_section.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 #include "features/tickets/blocs/ticket_form_state.h"
 

@@ -222,11 +222,11 @@ void TicketShippingModal::buildForm(QWidget *form)
     auto *numberRow = new QHBoxLayout;
     m_autoNumberText = new QLabel(u"Numero auto-generato alla conferma"_s, form);
     numberRow->addWidget(m_autoNumberText, 1);
-    m_number =
-        new KorvanTextField({.label = u"Numero DDT"_s,
-                             .onChanged = [this](const QString &text) { m_cubit->updateDocument({.docNumber = text}); },
-                             .hint = u"Inserimento manuale"_s},
-                            form);
+    m_number = new KorvanTextField(
+        {.label = u"Numero DDT"_s,
+         .onChanged = [this](const QString &text) { m_cubit->set(&ShippingDocumentModel::docNumber, text); },
+         .hint = u"Inserimento manuale"_s},
+        form);
     m_number->setObjectName(u"docNumber"_s);
     m_number->setText(document.docNumber);
     numberRow->addWidget(m_number, 1);
@@ -254,7 +254,7 @@ void TicketShippingModal::buildForm(QWidget *form)
     dateRow->addWidget(m_date, 1);
     column->addLayout(dateRow);
     connect(m_date, &QDateEdit::userDateChanged, this,
-            [this](QDate day) { m_cubit->updateDocument({.docDate = QDateTime(day, QTime(0, 0))}); });
+            [this](QDate day) { m_cubit->set(&ShippingDocumentModel::docDate, QDateTime(day, QTime(0, 0))); });
 
     column->addSpacing(kSectionGap);
     column->addWidget(sectionTitle(u"Dettagli Trasporto"_s, KorvanIcon::inventory, form));
@@ -265,7 +265,7 @@ void TicketShippingModal::buildForm(QWidget *form)
                                           [this](const QString &text) {
                                               bool ok = false;
                                               const qint64 count = text.trimmed().toLongLong(&ok);
-                                              m_cubit->updateDocument({.packageCount = ok ? count : 1});
+                                              m_cubit->set(&ShippingDocumentModel::packageCount, ok ? count : 1);
                                           }},
                                      form);
     m_packages->setObjectName(u"packageCount"_s);
@@ -283,15 +283,15 @@ void TicketShippingModal::buildForm(QWidget *form)
     column->addLayout(transportRow);
     m_reason = new KorvanTextField(
         {.label = u"Causale Trasporto"_s,
-         .onChanged = [this](const QString &text) { m_cubit->updateDocument({.shippingReason = text}); }},
+         .onChanged = [this](const QString &text) { m_cubit->set(&ShippingDocumentModel::shippingReason, text); }},
         form);
     m_reason->setObjectName(u"shippingReason"_s);
     m_reason->setText(document.shippingReason);
     column->addWidget(m_reason);
-    m_notes =
-        new KorvanTextField({.label = u"Aspetto Beni (es. Scatola, Busta)"_s,
-                             .onChanged = [this](const QString &text) { m_cubit->updateDocument({.notes = text}); }},
-                            form);
+    m_notes = new KorvanTextField(
+        {.label = u"Aspetto Beni (es. Scatola, Busta)"_s,
+         .onChanged = [this](const QString &text) { m_cubit->set(&ShippingDocumentModel::notes, text); }},
+        form);
     m_notes->setObjectName(u"notes"_s);
     m_notes->setText(document.notes.value_or(QString()));
     column->addWidget(m_notes);
@@ -327,12 +327,12 @@ void TicketShippingModal::showEvent(QShowEvent *event)
 void TicketShippingModal::weightEdited(const QString &text)
 {
     if (text.trimmed().isEmpty()) {
-        m_cubit->updateDocument({.clearWeight = true});
+        m_cubit->set(&ShippingDocumentModel::weight, std::nullopt);
         m_weight->validate();
         return;
     }
     if (const std::optional<double> kilograms = parseAmount(text))
-        m_cubit->updateDocument({.weight = *kilograms});
+        m_cubit->set(&ShippingDocumentModel::weight, *kilograms);
     m_weight->validate();
 }
 

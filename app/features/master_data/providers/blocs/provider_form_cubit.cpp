@@ -74,24 +74,6 @@ QCoro::Task<> ProviderFormCubit::initForm(QString companyId, std::optional<Provi
     }
 }
 
-void ProviderFormCubit::updateFields(const ProviderFieldChanges &changes)
-{
-    edit([&changes](ProviderDraft &draft) {
-        ProviderModel &p = draft.provider;
-        p.name = changes.name.value_or(p.name);
-        const auto keep = [](std::optional<QString> &field, const std::optional<QString> &given) {
-            if (given)
-                field = given;
-        };
-        keep(p.businessName, changes.businessName);
-        keep(p.vatNumber, changes.vatNumber);
-        keep(p.fiscalCode, changes.fiscalCode);
-        keep(p.sdiCode, changes.sdiCode);
-        keep(p.emailPec, changes.emailPec);
-        keep(p.colorHex, changes.colorHex);
-    });
-}
-
 void ProviderFormCubit::toggleRole(ProviderRole role)
 {
     edit([role](ProviderDraft &draft) {

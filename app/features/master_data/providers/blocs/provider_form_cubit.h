@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -44,18 +45,6 @@ struct ProviderFormState
     bool operator==(const ProviderFormState &) const = default;
 };
 
-// The fields of the provider that the form's text fields and swatches write; an absent one stays.
-struct ProviderFieldChanges
-{
-    std::optional<QString> name;
-    std::optional<QString> businessName;
-    std::optional<QString> vatNumber;
-    std::optional<QString> fiscalCode;
-    std::optional<QString> sdiCode;
-    std::optional<QString> emailPec;
-    std::optional<QString> colorHex;
-};
-
 // The holder of one visit of the provider form. Everything, the removal of a stored location
 // included, stays in the form until the save, which writes the provider, its store links and its
 // locations in one transaction: a location removed and then left unsaved stays stored, and a
@@ -66,7 +55,13 @@ public:
     ProviderFormCubit(std::shared_ptr<ProviderRepository> repository, QString companyId, QObject *parent = nullptr);
 
     QCoro::Task<> initForm(QString companyId, std::optional<ProviderModel> provider);
-    void updateFields(const ProviderFieldChanges &changes);
+    template<typename Field>
+    void set(Field ProviderModel::*member, std::type_identity_t<Field> value)
+    {
+        edit([&](ProviderDraft &draft) { draft.provider.*member = std::move(value); });
+    }
+    // The draft the text fields of the form are bound to.
+    [[nodiscard]] FormCubit<ProviderDraft> &form() { return m_form; }
     void toggleRole(ProviderRole role);
     void toggleStore(const QString &storeId);
     void addLocationLocal(ProviderLocationModel location);

@@ -132,21 +132,26 @@ QWidget *ProviderFormScreen::buildForm()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(24, 16, 24, 32);
     column->setSpacing(10);
-    const ProviderModel shown = m_given.value_or(ProviderModel{});
-    const auto field = [form](const char *name, KorvanTextFieldOptions options, const std::optional<QString> &text) {
-        auto *made = new KorvanTextField(std::move(options), form);
+    m_fields = std::make_unique<RecordFormBuilder<ProviderDraft>>(m_cubit->form(), *form, FieldSync::onSave);
+    const auto field = [this](const char *name, QString ProviderModel::*member, KorvanTextFieldOptions options) {
+        KorvanTextField *made = m_fields->text(&ProviderDraft::provider, member, std::move(options));
         made->setObjectName(QString::fromLatin1(name));
-        made->setText(text.value_or(QString()));
+        return made;
+    };
+    const auto paired = [this](const char *name, std::optional<QString> ProviderModel::*member,
+                               KorvanTextFieldOptions options, QBoxLayout *row) {
+        KorvanTextField *made = m_fields->text(&ProviderDraft::provider, member, std::move(options), row);
+        made->setObjectName(QString::fromLatin1(name));
+        row->setStretchFactor(made, 1);
+        row->setAlignment(made, Qt::AlignTop);
         return made;
     };
 
     addBlockTitle(column, u"Dati Generali"_s);
-    m_name = field("providerNameField",
+    m_name = field("providerNameField", &ProviderModel::name,
                    {.label = u"Nome Fornitore (Display Name) *"_s,
                     .prefixIcon = KorvanIcon::store,
-                    .validator = presentValidator()},
-                   shown.name);
-    column->addWidget(m_name);
+                    .validator = presentValidator()});
 
     addBlockTitle(column, u"Colore Riconoscitivo"_s);
     auto *swatches = new QWidget(form);
@@ -154,7 +159,7 @@ QWidget *ProviderFormScreen::buildForm()
     for (const QString &hex : kSwatches) {
         auto *swatch = new ColorSwatch(hex, swatches);
         swatch->setObjectName(u"providerSwatch_"_s + hex.mid(1));
-        connect(swatch, &QAbstractButton::clicked, this, [this, hex] { m_cubit->updateFields({.colorHex = hex}); });
+        connect(swatch, &QAbstractButton::clicked, this, [this, hex] { m_cubit->set(&ProviderModel::colorHex, hex); });
         swatchRow->addWidget(swatch);
         m_swatches.push_back(swatch);
     }
@@ -173,16 +178,17 @@ QWidget *ProviderFormScreen::buildForm()
     column->addWidget(roles);
 
     addBlockTitle(column, u"Dati Fiscali (Per DDT e Fatturazione)"_s);
-    m_businessName =
-        field("providerBusinessNameField", {.label = u"Ragione Sociale (es. Tech SpA)"_s}, shown.businessName);
-    m_vatNumber = field("providerVatField", {.label = u"Partita IVA"_s}, shown.vatNumber);
-    m_fiscalCode = field("providerFiscalCodeField", {.label = u"Codice Fiscale"_s}, shown.fiscalCode);
-    m_sdiCode = field("providerSdiField", {.label = u"Codice SDI"_s}, shown.sdiCode);
-    m_emailPec = field("providerPecField", {.label = u"Email PEC"_s, .keyboardType = KeyboardType::emailAddress},
-                       shown.emailPec);
-    column->addWidget(m_businessName);
-    column->addWidget(sideBySide(m_vatNumber, m_fiscalCode));
-    column->addWidget(sideBySide(m_sdiCode, m_emailPec));
+    m_businessName = m_fields->text(&ProviderDraft::provider, &ProviderModel::businessName,
+                                    {.label = u"Ragione Sociale (es. Tech SpA)"_s});
+    m_businessName->setObjectName(u"providerBusinessNameField"_s);
+    QBoxLayout *fiscal = addPair(column);
+    m_vatNumber = paired("providerVatField", &ProviderModel::vatNumber, {.label = u"Partita IVA"_s}, fiscal);
+    m_fiscalCode =
+        paired("providerFiscalCodeField", &ProviderModel::fiscalCode, {.label = u"Codice Fiscale"_s}, fiscal);
+    QBoxLayout *contact = addPair(column);
+    m_sdiCode = paired("providerSdiField", &ProviderModel::sdiCode, {.label = u"Codice SDI"_s}, contact);
+    m_emailPec = paired("providerPecField", &ProviderModel::emailPec,
+                        {.label = u"Email PEC"_s, .keyboardType = KeyboardType::emailAddress}, contact);
 
     addBlockTitle(column, u"Negozi Abilitati"_s, u"In quali punti vendita deve apparire questo fornitore?"_s);
     m_stores = new QWidget(form);
@@ -229,16 +235,15 @@ void ProviderFormScreen::addBlockTitle(QVBoxLayout *column, const QString &title
     column->addWidget(label);
 }
 
-QWidget *ProviderFormScreen::sideBySide(KorvanTextField *left, KorvanTextField *right)
+QBoxLayout *ProviderFormScreen::addPair(QVBoxLayout *column)
 {
-    auto *pair = new QWidget(left->parentWidget());
+    auto *pair = new QWidget(column->parentWidget());
     auto *row = new QBoxLayout(QBoxLayout::LeftToRight, pair);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(left, 1, Qt::AlignTop);
-    row->addWidget(right, 1, Qt::AlignTop);
+    column->addWidget(pair);
     m_pairs.push_back(row);
-    return pair;
+    return row;
 }
 
 void ProviderFormScreen::resizeEvent(QResizeEvent *event)
@@ -253,12 +258,7 @@ void ProviderFormScreen::save()
 {
     if (m_cubit->state().status == ProviderFormStatus::loading || !validateFields({m_name}))
         return;
-    m_cubit->updateFields({.name = m_name->text().trimmed(),
-                           .businessName = m_businessName->text().trimmed(),
-                           .vatNumber = m_vatNumber->text().trimmed(),
-                           .fiscalCode = m_fiscalCode->text().trimmed(),
-                           .sdiCode = m_sdiCode->text().trimmed(),
-                           .emailPec = m_emailPec->text().trimmed()});
+    m_fields->flush();
     // Only this save's own success closes the form.
     QCoro::connect(m_cubit->save(), this, [this](bool stored) {
         if (!stored)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/forms/record_form_builder.h"
 #include "features/master_data/providers/blocs/provider_form_cubit.h"
 
 #include <QWidget>
@@ -56,7 +57,8 @@ private:
     void buildLayout();
     QWidget *buildForm();
     void addBlockTitle(QVBoxLayout *column, const QString &title, const QString &hint = {});
-    [[nodiscard]] QWidget *sideBySide(KorvanTextField *left, KorvanTextField *right);
+    // A row of two fields, which stacks on a narrow window.
+    [[nodiscard]] QBoxLayout *addPair(QVBoxLayout *column);
     void render();
     void renderStores(const ProviderFormState &state);
     void renderLocations(const ProviderFormState &state);
@@ -71,6 +73,7 @@ private:
     // False until the first load has answered: what is picked before would be replaced by it.
     bool m_ready = false;
     QWidget *m_form = nullptr;
+    std::unique_ptr<RecordFormBuilder<ProviderDraft>> m_fields;
     // The rows of two fields, which stack on a narrow window.
     std::vector<QBoxLayout *> m_pairs;
     PageAppBar *m_appBar = nullptr;

@@ -1,4 +1,4 @@
-#include "core/widgets/shared_forms/customer_section/customer_kind_chips.h"
+#include "features/customers/ui/customer_kind_chips.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

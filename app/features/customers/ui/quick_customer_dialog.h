@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/customers/models/customer_model.h"
+#include "features/customers/ui/customer_fields_form.h"
 
 #include <QDialog>
 
@@ -12,7 +13,6 @@ namespace korvan {
 
 class CustomerFormCubit;
 class CustomerKindChips;
-class KorvanTextField;
 
 // "Nuovo Cliente Rapido": a customer created on the spot from the picker, starting from the text that
 // was searched. Closes accepted with the stored customer, or rejected when cancelled or refused.
@@ -25,13 +25,13 @@ public:
 
     [[nodiscard]] const std::optional<CustomerModel> &created() const { return m_created; }
 
-    [[nodiscard]] KorvanTextField *nameField() const { return m_name; }
-    [[nodiscard]] KorvanTextField *phoneField() const { return m_phone; }
-    [[nodiscard]] KorvanTextField *alternativeField() const { return m_alternative; }
-    [[nodiscard]] KorvanTextField *emailField() const { return m_email; }
-    [[nodiscard]] KorvanTextField *fiscalCodeField() const { return m_fiscalCode; }
-    [[nodiscard]] KorvanTextField *noteField() const { return m_note; }
-    [[nodiscard]] CustomerKindChips *kindChips() const { return m_kind; }
+    [[nodiscard]] KorvanTextField *nameField() const { return m_fields->nameField(); }
+    [[nodiscard]] KorvanTextField *phoneField() const { return m_fields->phoneField(); }
+    [[nodiscard]] KorvanTextField *alternativeField() const { return m_fields->alternativeField(); }
+    [[nodiscard]] KorvanTextField *emailField() const { return m_fields->emailField(); }
+    [[nodiscard]] KorvanTextField *fiscalCodeField() const { return m_fields->fiscalCodeField(); }
+    [[nodiscard]] KorvanTextField *noteField() const { return m_fields->noteField(); }
+    [[nodiscard]] CustomerKindChips *kindChips() const { return m_fields->kindChips(); }
     [[nodiscard]] QPushButton *saveButton() const { return m_save; }
 
 Q_SIGNALS:
@@ -44,13 +44,7 @@ private:
     std::shared_ptr<CustomerFormCubit> m_form;
     std::optional<CustomerModel> m_created;
     bool m_saving = false;
-    CustomerKindChips *m_kind = nullptr;
-    KorvanTextField *m_name = nullptr;
-    KorvanTextField *m_phone = nullptr;
-    KorvanTextField *m_alternative = nullptr;
-    KorvanTextField *m_email = nullptr;
-    KorvanTextField *m_fiscalCode = nullptr;
-    KorvanTextField *m_note = nullptr;
+    CustomerFieldsForm *m_fields = nullptr;
     QPushButton *m_save = nullptr;
 };
 

@@ -2,8 +2,8 @@
 
 #include "core/time/clock.h"
 #include "core/widgets/dialogs/picker_dialog.h"
-#include "core/widgets/shared_forms/customer_section/quick_customer_dialog.h"
 #include "features/customers/models/customer_model.h"
+#include "features/customers/ui/quick_customer_dialog.h"
 
 #include <QPointer>
 #include <QWidget>

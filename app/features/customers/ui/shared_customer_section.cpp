@@ -1,14 +1,14 @@
-#include "core/widgets/shared_forms/customer_section/shared_customer_section.h"
+#include "features/customers/ui/shared_customer_section.h"
 
 #include "core/utils/contact_links.h"
 #include "core/utils/url_launcher.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
-#include "core/widgets/shared_forms/customer_section/quick_customer_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/blocs/customers_list_cubit.h"
+#include "features/customers/ui/quick_customer_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>
