@@ -201,7 +201,7 @@ double orderListFirstPaintMs(const std::shared_ptr<CustomerOrdersRepository> &or
         auto holder = std::make_shared<CustomerOrderListCubit>(orders, company);
         QElapsedTimer clock;
         QObject::connect(holder.get(), &StateHolder::changed, [&clock, &holder] {
-            if (!clock.isValid() && !holder->state().orders.empty())
+            if (!clock.isValid() && !holder->state().rows.empty())
                 clock.start();
         });
         CustomerOrderListScreen screen(holder, {}, {});

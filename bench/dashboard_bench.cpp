@@ -117,7 +117,7 @@ int main(int argc, char **argv)
     DashboardNoteListCubit board(DashboardNoteListCubit::over(notes, company, staff), clock);
 
     const auto filled = [&] {
-        const auto done = [](DashboardListStatus s) { return s == DashboardListStatus::success; };
+        const auto done = [](ListStatus s) { return s == ListStatus::ready; };
         return (target.state().status == DashboardTargetProgressStatus::success ||
                 target.state().status == DashboardTargetProgressStatus::noTarget) &&
                callBacks.state().status == DashboardDailyRicontattiStatus::success && done(latest.state().status) &&
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     kt::waitUntil([] { return false; }, std::chrono::seconds(3));
     const int perIdleMinute = relay.requestCount() - beforeIdle;
 
-    OperationModel saved = latest.state().items.front();
+    OperationModel saved = latest.state().rows.front();
     saved.note = u"Aggiornata dal banco"_s;
     const int beforeSave = relay.requestCount();
     kt::runTask(operations->updateOperation(saved));
@@ -166,9 +166,9 @@ int main(int argc, char **argv)
     std::printf("  opening home to all seven cards filled: %lld ms\n", static_cast<long long>(toFilled));
     std::printf("  cards hold: %zu latest operations, %d call-backs today (%d this month), %zu tickets, %zu "
                 "expiring, %zu tasks, %zu notes\n",
-                latest.state().items.size(), callBacks.state().totalRicontattiToday,
-                callBacks.state().totalRicontattiMonth, recent.state().items.size(), expiring.state().items.size(),
-                mine.state().items.size(), board.state().items.size());
+                latest.state().rows.size(), callBacks.state().totalRicontattiToday,
+                callBacks.state().totalRicontattiMonth, recent.state().rows.size(), expiring.state().rows.size(),
+                mine.state().rows.size(), board.state().rows.size());
     std::printf("  backend requests per start: %d (feeds' first snapshots included)\n", perStart);
     std::printf("  backend requests per idle minute: %d\n", perIdleMinute);
     std::printf("  backend requests the cards make after one operation save: %d (the save itself: %d)\n", perSave,

@@ -169,7 +169,7 @@ int main(int argc, char **argv)
     const long long reload = medianMs([&] { kt::runTask(list.loadTargets()); });
     std::printf("  target list of %zu targets reloaded by its holder with each progress: median %lld ms, %d requests "
                 "per reload, %lld progresses\n",
-                list.state().targets.size(), reload, (relay.requestCount() - requestsBefore) / kRuns,
+                list.state().rows.size(), reload, (relay.requestCount() - requestsBefore) / kRuns,
                 static_cast<long long>(list.state().progressMap.size()));
     return 0;
 }

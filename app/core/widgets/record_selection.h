@@ -12,10 +12,11 @@ namespace korvan {
 // the holder, and the holder's selection (kept by id across reloads) is shown in the view; a row the
 // model's filter hides is no longer selected. The selection model must be over the given model, which
 // shows the holder's rows.
-template<typename R>
-void bindSelection(QItemSelectionModel &selection, ListCubit<R> &holder, const RecordTableModel<R> &model)
+template<typename R, typename Context, typename Extras>
+void bindSelection(QItemSelectionModel &selection, ListCubit<R, Context, Extras> &holder,
+                   const RecordTableModel<R> &model)
 {
-    const QPointer<ListCubit<R>> source(&holder);
+    const QPointer<ListCubit<R, Context, Extras>> source(&holder);
     const QPointer<const RecordTableModel<R>> rows(&model);
     QObject::connect(&selection, &QItemSelectionModel::selectionChanged, &holder, [source, rows, &selection] {
         if (!source || !rows)

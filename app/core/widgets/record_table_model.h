@@ -45,11 +45,13 @@ public:
     }
 
     // Shows the holder's rows now and whenever they change.
-    RecordTableModel(ListCubit<R> &holder, std::vector<ModelColumn<R>> columns, QObject *parent = nullptr)
+    template<typename Context, typename Extras>
+    RecordTableModel(ListCubit<R, Context, Extras> &holder, std::vector<ModelColumn<R>> columns,
+                     QObject *parent = nullptr)
         : RecordTableModel(std::move(columns), parent)
     {
         setRows(holder.state().rows);
-        QPointer<ListCubit<R>> source(&holder);
+        QPointer<ListCubit<R, Context, Extras>> source(&holder);
         connect(&holder, &StateHolder::changed, this, [this, source] {
             if (source)
                 setRows(source->state().rows);
@@ -72,7 +74,7 @@ public:
         const R &row = m_rows[size_t(index.row())];
         if (role == kRecordIdRole)
             return row.id ? QVariant(*row.id) : QVariant();
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return m_columns[size_t(index.column())].value(row);
         return {};
     }

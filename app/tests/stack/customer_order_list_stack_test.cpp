@@ -40,12 +40,12 @@ protected:
 
     bool shows(const QStringList &products)
     {
-        return testing::waitUntil([&] { return productsOf(m_list->state().orders) == products; });
+        return testing::waitUntil([&] { return productsOf(m_list->state().rows) == products; });
     }
 
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     std::unique_ptr<CustomerOrderListCubit> m_list;
-    QList<CustomerOrderListStatus> m_statuses;
+    QList<ListStatus> m_statuses;
 };
 
 TEST_F(CustomerOrderListOnStack, QuickFiltersAndResetChooseTheOrders)
@@ -56,19 +56,19 @@ TEST_F(CustomerOrderListOnStack, QuickFiltersAndResetChooseTheOrders)
     testing::runTask(m_list->init());
     // A reload an insert announced may overtake the first load; the newest answer is the one shown.
     EXPECT_TRUE(shows({u"Nuovo"_s}));
-    EXPECT_TRUE(testing::waitUntil([this] { return m_list->state().status == CustomerOrderListStatus::success; }));
+    EXPECT_TRUE(testing::waitUntil([this] { return m_list->state().status == ListStatus::ready; }));
 
     m_list->setQuickFilter(CustomerOrderQuickFilter::all);
     EXPECT_TRUE(shows({u"Nuovo"_s, u"Consegnato"_s, u"Annullato"_s}));
-    EXPECT_FALSE(m_list->state().hasAdvancedFilters());
+    EXPECT_FALSE(m_list->state().context.hasAdvancedFilters());
 
     m_list->setDateRange(std::pair(QDate::currentDate().addDays(-1), QDate::currentDate().addDays(-1)));
-    EXPECT_TRUE(m_list->state().hasAdvancedFilters());
+    EXPECT_TRUE(m_list->state().context.hasAdvancedFilters());
     EXPECT_TRUE(shows({u"Consegnato"_s}));
 
     m_list->resetFilters();
-    EXPECT_FALSE(m_list->state().hasAdvancedFilters());
-    EXPECT_EQ(m_list->state().filters.quickFilter, CustomerOrderQuickFilter::active);
+    EXPECT_FALSE(m_list->state().context.hasAdvancedFilters());
+    EXPECT_EQ(m_list->state().context.quickFilter, CustomerOrderQuickFilter::active);
     EXPECT_TRUE(shows({u"Nuovo"_s}));
 }
 
@@ -79,31 +79,31 @@ TEST_F(CustomerOrderListOnStack, ABurstOfTypingSearchesOnceAfterThePause)
     testing::runTask(m_list->init());
     // The reloads the two inserts announced may still be under way.
     ASSERT_TRUE(shows({u"Cover rossa"_s, u"Cavo"_s}));
-    ASSERT_TRUE(testing::waitUntil([this] { return m_list->state().status == CustomerOrderListStatus::success; }));
+    ASSERT_TRUE(testing::waitUntil([this] { return m_list->state().status == ListStatus::ready; }));
     m_statuses.clear();
 
     m_list->setSearchTerm(u"c"_s);
     m_list->setSearchTerm(u"co"_s);
     m_list->setSearchTerm(u"cov"_s);
     m_clock->advance(CustomerOrderListCubit::kSearchDelay - std::chrono::milliseconds(1));
-    EXPECT_FALSE(m_statuses.contains(CustomerOrderListStatus::loading));
+    EXPECT_FALSE(m_statuses.contains(ListStatus::loading));
     m_clock->advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(shows({u"Cover rossa"_s}));
-    EXPECT_EQ(m_statuses.count(CustomerOrderListStatus::loading), 1);
-    EXPECT_EQ(m_list->state().filters.searchTerm, u"cov"_s);
+    EXPECT_EQ(m_statuses.count(ListStatus::loading), 1);
+    EXPECT_EQ(m_list->state().context.searchTerm, u"cov"_s);
 
     m_list->setSearchTerm(u"   "_s);
-    EXPECT_FALSE(m_list->state().filters.searchTerm);
+    EXPECT_FALSE(m_list->state().context.searchTerm);
 }
 
 TEST_F(CustomerOrderListOnStack, WritesFromAnyScreenReloadTheListQuietly)
 {
     testing::runTask(m_list->init());
     m_list->toggleTagFilter(u"vetrina"_s);
-    EXPECT_EQ(m_list->state().filters.tags, QStringList{u"vetrina"_s});
+    EXPECT_EQ(m_list->state().context.tags, QStringList{u"vetrina"_s});
     m_list->toggleTagFilter(u"vetrina"_s);
-    EXPECT_TRUE(m_list->state().filters.tags.isEmpty());
-    ASSERT_TRUE(testing::waitUntil([this] { return m_list->state().status == CustomerOrderListStatus::success; }));
+    EXPECT_TRUE(m_list->state().context.tags.isEmpty());
+    ASSERT_TRUE(testing::waitUntil([this] { return m_list->state().status == ListStatus::ready; }));
     m_statuses.clear();
 
     CustomerOrderModel tagged = draft(u"Da altra schermata"_s);
@@ -111,7 +111,7 @@ TEST_F(CustomerOrderListOnStack, WritesFromAnyScreenReloadTheListQuietly)
     testing::runTask(m_orders->insertOrder(tagged));
     EXPECT_TRUE(shows({u"Da altra schermata"_s}));
     EXPECT_TRUE(testing::waitUntil([this] { return m_list->state().availableTags == QStringList{u"vetrina"_s}; }));
-    EXPECT_FALSE(m_statuses.contains(CustomerOrderListStatus::loading));
+    EXPECT_FALSE(m_statuses.contains(ListStatus::loading));
 }
 
 TEST_F(CustomerOrderListOnStack, AQuickStatusChangeKeepsWhatAnotherScreenStoredMeanwhile)
@@ -130,7 +130,7 @@ TEST_F(CustomerOrderListOnStack, AQuickStatusChangeKeepsWhatAnotherScreenStoredM
     EXPECT_EQ(now.notes, u"Cliente richiama"_s);
     EXPECT_TRUE(now.customerNotified);
     EXPECT_TRUE(testing::waitUntil([this] {
-        return !m_list->state().orders.empty() && m_list->state().orders.front().status == CustomerOrderStatus::ordered;
+        return !m_list->state().rows.empty() && m_list->state().rows.front().status == CustomerOrderStatus::ordered;
     }));
 }
 

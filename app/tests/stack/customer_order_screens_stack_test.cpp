@@ -353,13 +353,13 @@ TEST_F(OrderScreensOnStack, TheDateRangeIsAppliedInOrderAndAListClosedUnderTheDi
         dateButton->click();
         EXPECT_EQ(script.remaining(), 0u);
     }
-    EXPECT_EQ(cubit->state().filters.dateRange, std::optional(std::pair(early, late)));
+    EXPECT_EQ(cubit->state().context.dateRange, std::optional(std::pair(early, late)));
 
     cubit->resetFilters();
     testing::ModalScript closing({[screen](QDialog &) { delete screen; }});
     dateButton->click();
     EXPECT_EQ(closing.remaining(), 0u);
-    EXPECT_FALSE(cubit->state().filters.dateRange.has_value());
+    EXPECT_FALSE(cubit->state().context.dateRange.has_value());
 }
 
 // Where the card of `row` has the button for `action`, in the list's drawing area; empty when it has none.

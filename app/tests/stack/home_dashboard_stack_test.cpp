@@ -37,10 +37,10 @@ void letDeliveriesArrive()
 }
 
 template<typename Item>
-QStringList titlesOf(const DashboardListState<Item> &state)
+QStringList titlesOf(const ListState<Item> &state)
 {
     QStringList titles;
-    for (const Item &item : state.items) {
+    for (const Item &item : state.rows) {
         if constexpr (std::is_same_v<Item, TaskModel>)
             titles.append(item.title);
         else
@@ -59,8 +59,8 @@ protected:
             DashboardTaskListCubit::over(std::make_shared<TasksRepository>(m_client), m_mine.companyId, m_mine.staffId),
             Clock::system());
         holder->startListening();
-        EXPECT_TRUE(testing::waitUntil(
-            [&] { return holder->state().status == DashboardListStatus::success && joined(*m_client); }));
+        EXPECT_TRUE(
+            testing::waitUntil([&] { return holder->state().status == ListStatus::ready && joined(*m_client); }));
         return holder;
     }
 };
@@ -68,14 +68,14 @@ protected:
 TEST_F(HomeCardsOnStack, ATaskCompletedElsewhereLeavesMyTasksAndAnotherCompanysNeverReachesIt)
 {
     const auto holder = myTasks();
-    EXPECT_TRUE(holder->state().items.empty());
+    EXPECT_TRUE(holder->state().rows.empty());
     const TasksRepository elsewhere(testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password));
     const TaskModel task = testing::runTask(elsewhere.createTask(draft(u"da chiudere"_s, std::nullopt, m_mine.storeId),
                                                                  {m_mine.staffId}, {}, m_mine.staffId));
     ASSERT_TRUE(testing::waitUntil([&] { return titlesOf(holder->state()) == QStringList{u"da chiudere"_s}; }));
 
     testing::runTask(elsewhere.updateTaskStatus(TaskStatus::completed, *task.id, m_mine.staffId));
-    ASSERT_TRUE(testing::waitUntil([&] { return holder->state().items.empty(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return holder->state().rows.empty(); }));
 
     letDeliveriesArrive();
     const quint64 before = holder->generation();
@@ -84,7 +84,7 @@ TEST_F(HomeCardsOnStack, ATaskCompletedElsewhereLeavesMyTasksAndAnotherCompanysN
         theirs.createTask(draft(u"loro"_s, std::nullopt, m_theirs.storeId), {m_theirs.staffId}, {}, m_theirs.staffId));
     letDeliveriesArrive();
     EXPECT_EQ(holder->generation(), before);
-    EXPECT_TRUE(holder->state().items.empty());
+    EXPECT_TRUE(holder->state().rows.empty());
     holder->close();
 }
 
@@ -113,8 +113,7 @@ TEST_F(HomeCardsOnStack, ASharedNoteReachesTheNotesCardAndAnotherCompanysNever)
     auto holder = std::make_shared<DashboardNoteListCubit>(
         DashboardNoteListCubit::over(notesOf(m_mine, m_client), m_mine.companyId, m_mine.staffId), Clock::system());
     holder->startListening();
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return holder->state().status == DashboardListStatus::success && joined(*m_client); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return holder->state().status == ListStatus::ready && joined(*m_client); }));
 
     NoteModel shared = NoteModel::empty(m_mine.companyId, colleague.staffId);
     shared.title = u"per tutti"_s;

@@ -117,11 +117,10 @@ protected:
     // Every card has read, and the seeded rows are on theirs.
     [[nodiscard]] bool allFilled() const
     {
-        return m_operations->state().status == DashboardListStatus::success &&
-               m_expiring->state().status == DashboardListStatus::success &&
-               m_tickets->state().status == DashboardListStatus::success && m_tickets->state().items.size() == 1 &&
-               m_tasks->state().status == DashboardListStatus::success && m_tasks->state().items.size() == 1 &&
-               m_notes->state().status == DashboardListStatus::success && m_notes->state().items.size() == 1 &&
+        return m_operations->state().status == ListStatus::ready && m_expiring->state().status == ListStatus::ready &&
+               m_tickets->state().status == ListStatus::ready && m_tickets->state().rows.size() == 1 &&
+               m_tasks->state().status == ListStatus::ready && m_tasks->state().rows.size() == 1 &&
+               m_notes->state().status == ListStatus::ready && m_notes->state().rows.size() == 1 &&
                m_callBacks->state().status == DashboardDailyRicontattiStatus::success &&
                m_target->state().status == DashboardTargetProgressStatus::noTarget;
     }
@@ -130,7 +129,7 @@ protected:
     [[nodiscard]] std::string shown() const
     {
         const auto of = [](const auto &state) {
-            return std::to_string(int(state.status)) + "/" + std::to_string(state.items.size()) + " ";
+            return std::to_string(int(state.status)) + "/" + std::to_string(state.rows.size()) + " ";
         };
         return "operations " + of(m_operations->state()) + "expiring " + of(m_expiring->state()) + "tickets " +
                of(m_tickets->state()) + "tasks " + of(m_tasks->state()) + "notes " + of(m_notes->state()) +
@@ -141,8 +140,7 @@ protected:
     template<typename State>
     static bool failedKeeping(const State &state, std::size_t items)
     {
-        return state.status == DashboardListStatus::failure && state.errorMessage && !state.errorMessage->isEmpty() &&
-               state.items.size() == items;
+        return state.status == ListStatus::error && !state.error.isEmpty() && state.rows.size() == items;
     }
 
     // Every card says why it could not read and still shows what it had.

@@ -45,7 +45,7 @@ protected:
         auto card = std::make_unique<DashboardStoreTicketListCubit>(
             DashboardStoreTicketListCubit::over(std::move(tickets), companyId, storeId), m_clock);
         card->startListening();
-        EXPECT_TRUE(waitUntil([&card] { return card->state().status == DashboardListStatus::success; }));
+        EXPECT_TRUE(waitUntil([&card] { return card->state().status == ListStatus::ready; }));
         return card;
     }
 
@@ -59,7 +59,7 @@ TEST_F(TicketCardOnTwoWorkstations, ATicketSavedOnOneShowsOnTheOthersCardBeforeT
 {
     addRow(u"Prima"_s, QDateTime::currentDateTime().addSecs(-60), m_tenant.storeId);
     const auto card = cardOf(m_counter, m_tenant.companyId, m_tenant.storeId);
-    EXPECT_EQ(requestsOf(card->state().items), QStringList{u"Prima"_s});
+    EXPECT_EQ(requestsOf(card->state().rows), QStringList{u"Prima"_s});
     // The feed's first snapshot asks for a read of its own: let it pass before the save.
     if (waitUntil([&card] { return card->isReloadPending(); }, std::chrono::seconds(2))) {
         m_clock->advance(DashboardStoreTicketListCubit::kCoalesceDelay);
@@ -69,8 +69,8 @@ TEST_F(TicketCardOnTwoWorkstations, ATicketSavedOnOneShowsOnTheOthersCardBeforeT
     stored(draft(u"Nuovo dal banco"_s));
     ASSERT_TRUE(waitUntil([&card] { return card->isReloadPending(); }));
     m_clock->advance(DashboardStoreTicketListCubit::kCoalesceDelay);
-    ASSERT_TRUE(waitUntil([&card] { return card->state().items.size() == 2; }));
-    EXPECT_EQ(requestsOf(card->state().items), (QStringList{u"Nuovo dal banco"_s, u"Prima"_s}));
+    ASSERT_TRUE(waitUntil([&card] { return card->state().rows.size() == 2; }));
+    EXPECT_EQ(requestsOf(card->state().rows), (QStringList{u"Nuovo dal banco"_s, u"Prima"_s}));
     EXPECT_TRUE(card->isRefreshing());
 }
 
@@ -80,10 +80,10 @@ TEST_F(TicketCardOnTwoWorkstations, AnotherCompanysTicketsAndEventsNeverReachThe
     const auto ours = cardOf(m_counter, m_tenant.companyId, m_tenant.storeId);
     // Their card pointed at our store and company reads nothing of ours.
     const auto prying = cardOf(m_theirTickets, m_tenant.companyId, m_tenant.storeId);
-    EXPECT_TRUE(prying->state().items.empty());
+    EXPECT_TRUE(prying->state().rows.empty());
     (void)waitUntil([&] { return ours->isReloadPending() || prying->isReloadPending(); }, std::chrono::seconds(1));
     m_clock->advance(DashboardStoreTicketListCubit::kCoalesceDelay);
-    (void)waitUntil([&] { return !ours->isReloadPending() && ours->state().items.size() == 1; });
+    (void)waitUntil([&] { return !ours->isReloadPending() && ours->state().rows.size() == 1; });
 
     TicketModel theirs = TicketModel::empty;
     theirs.companyId = m_theirs.companyId;
@@ -94,9 +94,9 @@ TEST_F(TicketCardOnTwoWorkstations, AnotherCompanysTicketsAndEventsNeverReachThe
     stored(draft(u"Nuovo nostro"_s));
     ASSERT_TRUE(waitUntil([&ours] { return ours->isReloadPending(); }));
     m_clock->advance(DashboardStoreTicketListCubit::kCoalesceDelay);
-    ASSERT_TRUE(waitUntil([&ours] { return ours->state().items.size() == 2; }));
-    EXPECT_FALSE(requestsOf(ours->state().items).contains(u"Loro"_s));
-    EXPECT_TRUE(prying->state().items.empty());
+    ASSERT_TRUE(waitUntil([&ours] { return ours->state().rows.size() == 2; }));
+    EXPECT_FALSE(requestsOf(ours->state().rows).contains(u"Loro"_s));
+    EXPECT_TRUE(prying->state().rows.empty());
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "features/home/blocs/dashboard_feed.h"
 #include "features/home/blocs/dashboard_store_operation_list_cubit.h"
 #include "features/home/blocs/dashboard_store_ticket_list_cubit.h"
+#include "features/home/blocs/dashboard_task_list_cubit.h"
 #include "features/home/ui/dashboard_badges.h"
 #include "features/home/ui/dashboard_expiring_contracts_card.h"
 #include "features/home/ui/dashboard_store_operation_list_card.h"
 #include "features/home/ui/dashboard_store_ticket_list_card.h"
 #include "features/operations/data/operations_repository.h"
+#include "features/tasks/data/tasks_repository.h"
 #include "features/tickets/data/ticket_repository.h"
 #include "holder_test_support.h"
 #include "pending_answer.h"
@@ -169,8 +171,8 @@ TEST_F(DashboardStoreHoldersTest, WithoutTheirIdsTheOperationCardsAskNothing)
     Q_EMIT operations->onOperationsChanged();
     clock->advance(kDashboardRefreshInterval);
     letAnswersArrive();
-    EXPECT_EQ(latest.state().status, DashboardListStatus::loading);
-    EXPECT_EQ(expiring.state().status, DashboardListStatus::loading);
+    EXPECT_EQ(latest.state().status, ListStatus::loading);
+    EXPECT_EQ(expiring.state().status, ListStatus::loading);
     EXPECT_EQ(latest.generation(), started);
     EXPECT_EQ(latest.subscriptionCount(), 1);
     EXPECT_TRUE(latest.isRefreshing());
@@ -181,8 +183,8 @@ TEST_F(DashboardStoreHoldersTest, AFailedExpiringReadIsAFailureNotAnEmptyListAnd
     DashboardExpiringContractsCubit expiring(DashboardExpiringContractsCubit::over(operations, company, std::nullopt),
                                              clock);
     expiring.startListening();
-    ASSERT_TRUE(settle([&] { return expiring.state().status == DashboardListStatus::failure; }));
-    EXPECT_TRUE(expiring.state().errorMessage->contains(u"Errore nel recupero contratti/operazioni in scadenza"_s));
+    ASSERT_TRUE(settle([&] { return expiring.state().status == ListStatus::error; }));
+    EXPECT_TRUE(expiring.state().error.contains(u"Errore nel recupero contratti/operazioni in scadenza"_s));
     const quint64 before = expiring.generation();
     Q_EMIT operations->onOperationsChanged();
     Q_EMIT operations->onOperationsChanged();
@@ -191,7 +193,7 @@ TEST_F(DashboardStoreHoldersTest, AFailedExpiringReadIsAFailureNotAnEmptyListAnd
     EXPECT_EQ(expiring.generation(), before + 1);
     ASSERT_TRUE(settle([&] { return expiring.generation() == before + 1 && !expiring.isReloadPending(); }));
     expiring.startListening();
-    EXPECT_FALSE(expiring.state().errorMessage.has_value());
+    EXPECT_TRUE(expiring.state().error.isEmpty());
     expiring.stopListening();
     Q_EMIT operations->onOperationsChanged();
     EXPECT_FALSE(expiring.isReloadPending());
@@ -209,7 +211,7 @@ TEST_F(DashboardStoreHoldersTest, TheTicketCardFollowsTheRepositoryAndTheStoresF
     without.startListening();
     EXPECT_EQ(withStore.subscriptionCount(), 2);
     EXPECT_EQ(without.subscriptionCount(), 1);
-    ASSERT_TRUE(settle([&] { return without.state().status == DashboardListStatus::failure; }));
+    ASSERT_TRUE(settle([&] { return without.state().status == ListStatus::error; }));
     const quint64 before = without.generation();
     Q_EMIT tickets->onTicketsChanged();
     clock->advance(DashboardStoreTicketListCubit::kCoalesceDelay);
@@ -238,7 +240,7 @@ protected:
     }
 
     template<typename Item>
-    DashboardSources<Item> answered(PendingAnswers<std::vector<Item>> &answers)
+    LiveListSources<Item> answered(PendingAnswers<std::vector<Item>> &answers)
     {
         return {.load = [&answers] { return answers.next(); }};
     }
@@ -292,7 +294,7 @@ TEST_F(DashboardStoreCardsTest, TheExpiringCardKeepsItsListThroughAFailureAndSho
                  std::make_exception_ptr(AppException(u"Errore nel recupero contratti/operazioni in scadenza: giù"_s)));
     letAnswersArrive();
     EXPECT_EQ(texts(card, u"expiringCardError"_s), QStringList{u"Errore di caricamento"_s});
-    EXPECT_EQ(holder->state().items.size(), 2u);
+    EXPECT_EQ(holder->state().rows.size(), 2u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(card.findChildren<QPushButton *>(u"expiringCardRow"_s).isEmpty());
     holder->startListening();
@@ -356,7 +358,22 @@ TEST_F(DashboardStoreCardsTest, TheTicketCardShowsCustomerModelAndDateAndOpensTh
     answers.fail(1, std::make_exception_ptr(AppException(u"giù"_s)));
     letAnswersArrive();
     EXPECT_EQ(texts(card, u"ticketCardError"_s), QStringList{u"Errore di caricamento"_s});
-    EXPECT_EQ(holder->state().items.size(), 2u);
+    EXPECT_EQ(holder->state().rows.size(), 2u);
+}
+
+// The card of someone who is nobody: with no staff member the client is never asked, so a backend
+// that cannot be reached still gives the empty, successful list.
+TEST(DashboardTaskListCubit, WithoutAStaffMemberNothingIsAskedAndTheListIsEmpty)
+{
+    auto client = std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"));
+    auto repository = std::make_shared<TasksRepository>(client);
+    DashboardTaskListCubit holder(DashboardTaskListCubit::over(repository, QStringLiteral("company"), std::nullopt),
+                                  std::make_shared<ManualClock>());
+    holder.startListening();
+    ASSERT_TRUE(settle([&] { return holder.state().status != ListStatus::loading; }));
+    EXPECT_EQ(holder.state().status, ListStatus::ready);
+    EXPECT_TRUE(holder.state().rows.empty());
+    EXPECT_EQ(holder.subscriptionCount(), 0);
 }
 
 } // namespace

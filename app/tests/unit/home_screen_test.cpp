@@ -259,7 +259,7 @@ class DashboardCardsTest : public HomeScreenTest
 {
 protected:
     template<typename Item>
-    DashboardSources<Item> answering(std::function<std::vector<Item>()> items)
+    LiveListSources<Item> answering(std::function<std::vector<Item>()> items)
     {
         return {.load = [items]() -> QCoro::Task<std::vector<Item>> { co_return items(); }};
     }
@@ -280,7 +280,7 @@ TEST_F(DashboardCardsTest, TaskCardShowsEachStateAndRowsOpenTheirTask)
 {
     std::function<std::vector<TaskModel>()> items = [] { return std::vector<TaskModel>(); };
     auto holder = std::make_shared<DashboardTaskListCubit>(
-        DashboardSources<TaskModel>{.load = [&items]() -> QCoro::Task<std::vector<TaskModel>> {
+        LiveListSources<TaskModel>{.load = [&items]() -> QCoro::Task<std::vector<TaskModel>> {
             std::vector<TaskModel> answer = items();
             co_return answer;
         }},
@@ -322,7 +322,7 @@ TEST_F(DashboardCardsTest, TaskCardShowsEachStateAndRowsOpenTheirTask)
 TEST_F(DashboardCardsTest, TaskCardShowsTheFailureWithItsText)
 {
     auto holder = std::make_shared<DashboardTaskListCubit>(
-        DashboardSources<TaskModel>{.load = []() -> QCoro::Task<std::vector<TaskModel>> {
+        LiveListSources<TaskModel>{.load = []() -> QCoro::Task<std::vector<TaskModel>> {
             throw AppException(u"Errore nel recupero dei task: giù"_s);
             co_return std::vector<TaskModel>();
         }},
@@ -347,7 +347,7 @@ NoteModel note(int n, bool pinned = false, std::optional<QString> title = std::n
 TEST_F(DashboardCardsTest, NoteCardShowsFourPostItsInOrderWithTheirTitles)
 {
     auto holder = std::make_shared<DashboardNoteListCubit>(
-        DashboardSources<NoteModel>{.load = []() -> QCoro::Task<std::vector<NoteModel>> {
+        LiveListSources<NoteModel>{.load = []() -> QCoro::Task<std::vector<NoteModel>> {
             co_return std::vector<NoteModel>{
                 note(1, true, u"Fissata"_s), note(2), note(3, false, u"  "_s), note(4), note(5), note(6)};
         }},
@@ -397,7 +397,7 @@ TEST_F(DashboardCardsTest, NoteCardFailureReplacesThePostIts)
 {
     bool fail = false;
     auto holder = std::make_shared<DashboardNoteListCubit>(
-        DashboardSources<NoteModel>{.load = [&fail]() -> QCoro::Task<std::vector<NoteModel>> {
+        LiveListSources<NoteModel>{.load = [&fail]() -> QCoro::Task<std::vector<NoteModel>> {
             if (fail)
                 throw AppException(u"Errore nel recupero delle note"_s);
             co_return std::vector<NoteModel>{note(1)};
@@ -411,7 +411,7 @@ TEST_F(DashboardCardsTest, NoteCardFailureReplacesThePostIts)
     holder->startListening();
     ASSERT_TRUE(settle([&] { return card.findChild<QLabel *>(u"noteCardError"_s) != nullptr; }));
     EXPECT_EQ(card.findChild<QLabel *>(u"noteCardError"_s)->text(), u"Errore nel caricamento delle note."_s);
-    EXPECT_EQ(holder->state().items.size(), 1u);
+    EXPECT_EQ(holder->state().rows.size(), 1u);
 }
 
 } // namespace

@@ -183,5 +183,140 @@ TEST(ListCubitCloseTest, AClosedHolderIgnoresTheAnswerOfItsLoad)
     EXPECT_TRUE(holder.state().rows.empty());
 }
 
+// A list of one store's rows, a page at a time: what the reader was asked for, answered by hand.
+struct PagedListFixture : ::testing::Test
+{
+    using Holder = ListCubit<Row, QString>;
+    PendingAnswers<ListAnswer<Row>> answers;
+    std::vector<ListQuery<QString>> asked;
+    Holder holder{[this](ListQuery<QString> query) {
+                      asked.push_back(query);
+                      return answers.next();
+                  },
+                  ListOptions{.pageSize = 20}};
+
+    void answer(int index, Rows rows, std::optional<int> total)
+    {
+        answers.resolve(index, ListAnswer<Row>{.rows = std::move(rows), .total = total});
+        ASSERT_TRUE(settle([this] { return holder.state().status == ListStatus::ready; }));
+    }
+};
+
+TEST_F(PagedListFixture, EachPageIsAskedWithItsOffsetAndShowsTheCountedTotal)
+{
+    EXPECT_EQ(holder.state().page, (ListPage{.offset = 0, .size = 20, .total = std::nullopt}));
+    (void)holder.load();
+    answer(0, {row("a", "Alfa")}, 41);
+    EXPECT_EQ(holder.state().page, (ListPage{.offset = 0, .size = 20, .total = 41}));
+
+    (void)holder.showPage(20);
+    EXPECT_EQ(holder.state().status, ListStatus::loading);
+    answer(1, {row("b", "Beta")}, 41);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].page->offset, 20);
+    EXPECT_EQ(asked[1].page->size, 20);
+    EXPECT_EQ(holder.state().rows, Rows{row("b", "Beta")});
+    EXPECT_EQ(holder.state().page->offset, 20);
+
+    (void)holder.showPage(-5);
+    answer(2, {}, std::nullopt);
+    EXPECT_EQ(asked[2].page->offset, 0);
+    EXPECT_EQ(holder.state().page, (ListPage{.offset = 0, .size = 20, .total = std::nullopt}));
+}
+
+TEST_F(PagedListFixture, ANewContextIsReadFromTheFirstPageAndTheSameOneAgainAsksNothing)
+{
+    (void)holder.showPage(40);
+    answer(0, {row("a", "Alfa")}, 60);
+    (void)holder.setContext(u"negozio-1"_s);
+    EXPECT_EQ(holder.state().context, u"negozio-1"_s);
+    EXPECT_EQ(holder.state().status, ListStatus::loading);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].context, u"negozio-1"_s);
+    EXPECT_EQ(asked[1].page->offset, 0);
+    answer(1, {row("b", "Beta")}, 1);
+
+    (void)holder.setContext(u"negozio-1"_s);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(holder.state().status, ListStatus::ready);
+}
+
+// The answer for a store the user has already left never replaces the rows of the store chosen after it.
+TEST_F(PagedListFixture, TheAnswerForAnEarlierContextIsDropped)
+{
+    (void)holder.setContext(u"negozio-1"_s);
+    (void)holder.setContext(u"negozio-2"_s);
+    answer(1, {row("b", "Beta")}, 1);
+    answers.resolve(0, ListAnswer<Row>{.rows = Rows{row("a", "Alfa")}, .total = 1});
+    testing::letAnswersArrive();
+    EXPECT_EQ(holder.state().context, u"negozio-2"_s);
+    EXPECT_EQ(holder.state().rows, Rows{row("b", "Beta")});
+}
+
+TEST(ListCubitWholeTest, AListReadWholeHasNoPagesAndAListWithoutALoaderAsksNothing)
+{
+    int asked = 0;
+    ListCubit<Row> whole([&]() -> QCoro::Task<Rows> {
+        ++asked;
+        co_return Rows{row("a", "Alfa")};
+    });
+    (void)whole.showPage(20);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(whole.state().page, std::nullopt);
+
+    ListCubit<Row> nothingToRead(ListCubit<Row>::Loader{});
+    const quint64 before = nothingToRead.generation();
+    (void)nothingToRead.load();
+    (void)nothingToRead.reload();
+    EXPECT_EQ(nothingToRead.state().status, ListStatus::loading);
+    EXPECT_EQ(nothingToRead.generation(), before);
+}
+
+// Lists whose screen shows the failure's text only in the error state may keep it; the others forget it.
+TEST(ListCubitErrorTextTest, LoadingAndAGoodAnswerForgetTheLastFailureUnlessTheListKeepsIt)
+{
+    for (const bool keeps : {false, true}) {
+        SCOPED_TRACE(keeps ? "keeps the text" : "forgets the text");
+        PendingAnswers<ListAnswer<Row>> answers;
+        ListCubit<Row> holder([&](ListQuery<std::monostate>) { return answers.next(); },
+                              ListOptions{.keepsLastError = keeps});
+        (void)holder.load();
+        answers.fail(0, std::make_exception_ptr(AppException(u"giù"_s)));
+        ASSERT_TRUE(settle([&] { return holder.state().status == ListStatus::error; }));
+        (void)holder.load();
+        EXPECT_EQ(holder.state().error.isEmpty(), !keeps);
+        answers.resolve(1, ListAnswer<Row>{.rows = Rows{row("a", "Alfa")}});
+        ASSERT_TRUE(settle([&] { return holder.state().status == ListStatus::ready; }));
+        EXPECT_EQ(holder.state().error.isEmpty(), !keeps);
+    }
+}
+
+// What the screen shows beside the rows, read with them: a good answer brings it, a failure keeps it.
+struct Tally
+{
+    int counted = 0;
+    bool operator==(const Tally &) const = default;
+};
+
+TEST(ListCubitExtrasTest, TheExtrasReadWithTheRowsStayThroughAFailureAndAnAnswerWithoutThem)
+{
+    using Holder = ListCubit<Row, std::monostate, Tally>;
+    PendingAnswers<Holder::Answer> answers;
+    Holder holder([&](ListQuery<std::monostate>) { return answers.next(); }, ListOptions{});
+    (void)holder.load();
+    answers.resolve(0, Holder::Answer{.rows = Rows{row("a", "Alfa")}, .extras = Tally{.counted = 7}});
+    ASSERT_TRUE(settle([&] { return holder.state().status == ListStatus::ready; }));
+    EXPECT_EQ(holder.state().counted, 7);
+    (void)holder.load();
+    answers.fail(1, std::make_exception_ptr(AppException(u"giù"_s)));
+    ASSERT_TRUE(settle([&] { return holder.state().status == ListStatus::error; }));
+    EXPECT_EQ(holder.state().counted, 7);
+    (void)holder.load();
+    answers.resolve(2, Holder::Answer{.rows = Rows{}});
+    ASSERT_TRUE(settle([&] { return holder.state().status == ListStatus::ready; }));
+    EXPECT_EQ(holder.state().counted, 7);
+    EXPECT_TRUE(holder.state().rows.empty());
+}
+
 } // namespace
 } // namespace korvan

@@ -83,7 +83,7 @@ protected:
             ASSERT_TRUE(testing::settle([&] { return m_progress.asked() == firstProgress + int(i) + 1; }));
             m_progress.resolve(firstProgress + int(i), progressFor(targets[i], 10));
         }
-        ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status != TargetListStatus::loading; }));
+        ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status != ListStatus::loading; }));
     }
 
     std::optional<QString> m_company = u"c1"_s;
@@ -103,7 +103,7 @@ TEST_F(TargetListCubitTest, TheStoreChoiceSurvivesChangeEvents)
 {
     (void)m_cubit->loadTargets(u"s1"_s);
     answerLoad({target("a", 5), target("b")});
-    EXPECT_EQ(m_cubit->state().status, TargetListStatus::success);
+    EXPECT_EQ(m_cubit->state().status, ListStatus::ready);
     EXPECT_EQ(m_cubit->state().selectedStoreId, std::optional(u"s1"_s));
     EXPECT_EQ(m_cubit->state().progressMap.size(), 2);
     EXPECT_EQ(m_progressAsked, (QStringList{u"a"_s, u"b"_s}));
@@ -116,8 +116,8 @@ TEST_F(TargetListCubitTest, TheStoreChoiceSurvivesChangeEvents)
     m_clock->advance(TargetListCubit::kCoalesceDelay);
     ASSERT_EQ(m_lists.asked(), 2);
     EXPECT_EQ(m_storesAsked.back(), std::optional(u"s1"_s));
-    EXPECT_EQ(m_cubit->state().status, TargetListStatus::loading);
-    EXPECT_EQ(m_cubit->state().targets.size(), 2u);
+    EXPECT_EQ(m_cubit->state().status, ListStatus::loading);
+    EXPECT_EQ(m_cubit->state().rows.size(), 2u);
     answerLoad({target("a", 5)});
 
     // Every store chosen, and kept after the next event.
@@ -135,10 +135,10 @@ TEST_F(TargetListCubitTest, AnOlderLoadEndingLastChangesNothing)
     (void)m_cubit->loadTargets(u"s1"_s);
     (void)m_cubit->loadTargets(u"s2"_s);
     m_lists.resolve(1, {});
-    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == TargetListStatus::success; }));
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == ListStatus::ready; }));
     m_lists.resolve(0, {target("old")});
     testing::letAnswersArrive();
-    EXPECT_TRUE(m_cubit->state().targets.empty());
+    EXPECT_TRUE(m_cubit->state().rows.empty());
     EXPECT_EQ(m_cubit->state().selectedStoreId, std::optional(u"s2"_s));
     EXPECT_EQ(m_progress.asked(), 0);
 }
@@ -149,10 +149,9 @@ TEST_F(TargetListCubitTest, FailuresKeepTheListAndSayWhy)
     answerLoad({target("a")});
     (void)m_cubit->loadTargets();
     m_lists.fail(1, std::make_exception_ptr(AppException(u"Errore nel recupero degli obiettivi di negozio: rete"_s)));
-    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == TargetListStatus::failure; }));
-    EXPECT_EQ(m_cubit->state().errorMessage,
-              std::optional(u"Exception: Errore nel recupero degli obiettivi di negozio: rete"_s));
-    EXPECT_EQ(m_cubit->state().targets.size(), 1u);
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == ListStatus::error; }));
+    EXPECT_EQ(m_cubit->state().error, u"Exception: Errore nel recupero degli obiettivi di negozio: rete"_s);
+    EXPECT_EQ(m_cubit->state().rows.size(), 1u);
 
     std::optional<bool> deleted;
     [](TargetListCubit *cubit, std::optional<bool> *answer) -> QCoro::Task<> {
@@ -163,15 +162,14 @@ TEST_F(TargetListCubitTest, FailuresKeepTheListAndSayWhy)
     ASSERT_TRUE(testing::settle([&] { return deleted.has_value(); }));
     EXPECT_FALSE(*deleted);
     EXPECT_EQ(
-        m_cubit->state().errorMessage,
-        std::optional(
-            u"Errore durante l'eliminazione del target: Exception: Errore nell'eliminazione dell'obiettivo di negozio: no"_s));
-    EXPECT_EQ(m_cubit->state().targets.size(), 1u);
+        m_cubit->state().error,
+        u"Errore durante l'eliminazione del target: Exception: Errore nell'eliminazione dell'obiettivo di negozio: no"_s);
+    EXPECT_EQ(m_cubit->state().rows.size(), 1u);
     EXPECT_EQ(m_cubit->state().selectedStoreId, std::optional(u"s1"_s));
 
     m_company.reset();
     (void)m_cubit->loadTargets();
-    EXPECT_EQ(m_cubit->state().errorMessage, std::optional(u"Nessuna azienda associata alla sessione"_s));
+    EXPECT_EQ(m_cubit->state().error, u"Nessuna azienda associata alla sessione"_s);
 }
 
 TEST_F(TargetListCubitTest, AClosedListListensToNothing)

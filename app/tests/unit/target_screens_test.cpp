@@ -262,7 +262,7 @@ protected:
         m_lists.resolve(0, {listedTarget()});
         EXPECT_TRUE(testing::settle([&] { return m_progress.asked() == 1; }));
         m_progress.resolve(0, TargetProgressModel{.targetId = u"t1"_s});
-        EXPECT_TRUE(testing::settle([&] { return m_cubit->state().status == TargetListStatus::success; }));
+        EXPECT_TRUE(testing::settle([&] { return m_cubit->state().status == ListStatus::ready; }));
     }
 
     QToolButton *deleteButton() const { return m_screen->findChild<QToolButton *>(u"deleteTargetButton"_s); }

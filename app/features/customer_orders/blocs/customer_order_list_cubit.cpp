@@ -4,23 +4,14 @@
 
 namespace korvan {
 
-bool CustomerOrderListState::hasAdvancedFilters() const
-{
-    return (filters.storeId && !filters.storeId->isEmpty()) ||
-           !filters.searchTerm.value_or(QString()).trimmed().isEmpty() || filters.dateRange || !filters.tags.isEmpty();
-}
-
-bool CustomerOrderListState::operator==(const CustomerOrderListState &other) const
-{
-    return status == other.status && orders == other.orders && availableTags == other.availableTags &&
-           filters.quickFilter == other.filters.quickFilter && filters.storeId == other.filters.storeId &&
-           filters.dateRange == other.filters.dateRange && filters.searchTerm == other.filters.searchTerm &&
-           filters.tags == other.filters.tags && errorMessage == other.errorMessage;
-}
-
 CustomerOrderListCubit::CustomerOrderListCubit(std::shared_ptr<CustomerOrdersRepository> orders,
                                                CompanyIdSource companyId, std::shared_ptr<Clock> clock, QObject *parent)
-    : Cubit(CustomerOrderListState{}, parent),
+    : ListCubit(
+          [repository = orders](ListQuery<CustomerOrderFilters> query) -> QCoro::Task<Answer> {
+              std::vector<CustomerOrderModel> found = co_await repository->fetchOrders(query.context);
+              co_return Answer{.rows = std::move(found)};
+          },
+          ListOptions{}, {}, parent),
       m_orders(std::move(orders)),
       m_companyId(std::move(companyId)),
       m_search(kSearchDelay, clock)
@@ -40,7 +31,13 @@ void CustomerOrderListCubit::close()
 {
     disconnect(m_changes);
     m_search.dispose();
-    Cubit::close();
+    ListCubit::close();
+}
+
+bool CustomerOrderListCubit::hasCompany() const
+{
+    const std::optional<QString> company = m_companyId();
+    return company && !company->isEmpty();
 }
 
 QCoro::Task<> CustomerOrderListCubit::init()
@@ -53,40 +50,14 @@ QCoro::Task<> CustomerOrderListCubit::init()
 
 QCoro::Task<> CustomerOrderListCubit::loadOrders(bool silent)
 {
-    const std::optional<QString> company = m_companyId();
-    if (!company || company->isEmpty())
+    if (!hasCompany())
         co_return;
-    const HolderGuard alive = guard();
-    const quint64 generation = ++m_generation;
-    if (!silent) {
-        CustomerOrderListState loading = state();
-        loading.status = CustomerOrderListStatus::loading;
-        loading.errorMessage.reset();
-        emitState(loading);
-    }
-    CustomerOrderListState next;
-    try {
-        std::vector<CustomerOrderModel> orders = co_await m_orders->fetchOrders(state().filters);
-        if (!alive || generation != m_generation)
-            co_return;
-        next = state();
-        next.status = CustomerOrderListStatus::success;
-        next.orders = std::move(orders);
-        next.errorMessage.reset();
-    } catch (const std::exception &error) {
-        if (!alive || generation != m_generation)
-            co_return;
-        next = state();
-        next.status = CustomerOrderListStatus::failure;
-        next.errorMessage = errorText(error);
-    }
-    emitState(std::move(next));
+    co_await (silent ? reload() : load());
 }
 
 QCoro::Task<> CustomerOrderListCubit::loadTags()
 {
-    const std::optional<QString> company = m_companyId();
-    if (!company || company->isEmpty())
+    if (!hasCompany())
         co_return;
     const HolderGuard alive = guard();
     const QStringList tags = co_await m_orders->fetchDistinctTags();
@@ -97,41 +68,42 @@ QCoro::Task<> CustomerOrderListCubit::loadTags()
     emitState(next);
 }
 
+// The filters are shown at once and read by the load that follows.
 void CustomerOrderListCubit::applyFilters(CustomerOrderFilters filters)
 {
     CustomerOrderListState next = state();
-    next.filters = std::move(filters);
-    next.errorMessage.reset();
+    next.context = std::move(filters);
+    next.error.clear();
     emitState(next);
     (void)loadOrders();
 }
 
 void CustomerOrderListCubit::setQuickFilter(CustomerOrderQuickFilter filter)
 {
-    if (filter == state().filters.quickFilter)
+    if (filter == state().context.quickFilter)
         return;
-    CustomerOrderFilters filters = state().filters;
+    CustomerOrderFilters filters = state().context;
     filters.quickFilter = filter;
     applyFilters(filters);
 }
 
 void CustomerOrderListCubit::setStoreFilter(std::optional<QString> storeId)
 {
-    CustomerOrderFilters filters = state().filters;
+    CustomerOrderFilters filters = state().context;
     filters.storeId = storeId && !storeId->isEmpty() ? storeId : std::nullopt;
     applyFilters(filters);
 }
 
 void CustomerOrderListCubit::setDateRange(std::optional<std::pair<QDate, QDate>> range)
 {
-    CustomerOrderFilters filters = state().filters;
+    CustomerOrderFilters filters = state().context;
     filters.dateRange = range;
     applyFilters(filters);
 }
 
 void CustomerOrderListCubit::toggleTagFilter(const QString &tag)
 {
-    CustomerOrderFilters filters = state().filters;
+    CustomerOrderFilters filters = state().context;
     if (filters.tags.contains(tag))
         filters.tags.removeAll(tag);
     else
@@ -142,8 +114,8 @@ void CustomerOrderListCubit::toggleTagFilter(const QString &tag)
 void CustomerOrderListCubit::setSearchTerm(const QString &text)
 {
     CustomerOrderListState next = state();
-    next.filters.searchTerm = text.trimmed().isEmpty() ? std::nullopt : std::optional(text);
-    next.errorMessage.reset();
+    next.context.searchTerm = text.trimmed().isEmpty() ? std::nullopt : std::optional(text);
+    next.error.clear();
     emitState(next);
     m_search.run([this] { (void)loadOrders(); });
 }
@@ -164,7 +136,7 @@ QCoro::Task<> CustomerOrderListCubit::quickUpdateStatus(CustomerOrderModel order
         if (!alive)
             co_return;
         CustomerOrderListState next = state();
-        next.errorMessage = errorText(error);
+        next.error = errorText(error);
         emitState(next);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/blocs/cubit.h"
+#include "core/blocs/list_cubit.h"
 #include "core/utils/debouncer.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
 
@@ -16,25 +16,20 @@
 
 namespace korvan {
 
-enum class CustomerOrderListStatus { initial, loading, success, failure };
-
-struct CustomerOrderListState
+// What the order list shows beside the orders: the company's tags to filter by.
+struct CustomerOrderListExtras
 {
-    CustomerOrderListStatus status = CustomerOrderListStatus::initial;
-    std::vector<CustomerOrderModel> orders;
     QStringList availableTags;
-    CustomerOrderFilters filters;
-    std::optional<QString> errorMessage;
 
-    // Any filter beyond the quick one is set.
-    [[nodiscard]] bool hasAdvancedFilters() const;
-
-    bool operator==(const CustomerOrderListState &other) const;
+    bool operator==(const CustomerOrderListExtras &) const = default;
 };
+
+// The orders of the filters in `context`, read whole.
+using CustomerOrderListState = ListState<CustomerOrderModel, CustomerOrderFilters, CustomerOrderListExtras>;
 
 // The order list of one visit: the filters, the orders they select, and a quiet reload whenever any
 // screen changes an order.
-class CustomerOrderListCubit final : public Cubit<CustomerOrderListState>
+class CustomerOrderListCubit final : public ListCubit<CustomerOrderModel, CustomerOrderFilters, CustomerOrderListExtras>
 {
     Q_OBJECT
 public:
@@ -61,14 +56,13 @@ public:
     void close() override;
 
 private:
+    [[nodiscard]] bool hasCompany() const;
     void applyFilters(CustomerOrderFilters filters);
 
     std::shared_ptr<CustomerOrdersRepository> m_orders;
     CompanyIdSource m_companyId;
     Debouncer m_search;
     QMetaObject::Connection m_changes;
-    // Only the newest load may set the list: an older answer arriving late is dropped.
-    quint64 m_generation = 0;
 };
 
 } // namespace korvan

@@ -30,6 +30,15 @@ struct CustomerOrderFilters
     std::optional<QString> searchTerm;
     // An order matches when it holds any of them.
     QStringList tags;
+
+    // Any filter beyond the quick one is set.
+    [[nodiscard]] bool hasAdvancedFilters() const
+    {
+        return (storeId && !storeId->isEmpty()) || !searchTerm.value_or(QString()).trimmed().isEmpty() || dateRange ||
+               !tags.isEmpty();
+    }
+
+    bool operator==(const CustomerOrderFilters &) const = default;
 };
 
 // The only access to customer_orders. Every write it makes itself is announced on onOrdersChanged once

@@ -190,7 +190,7 @@ QPushButton *CustomerOrderListScreen::quickFilterChip(CustomerOrderQuickFilter f
 
 const CustomerOrderModel &CustomerOrderListScreen::orderAt(int row) const
 {
-    return m_rows->row(row);
+    return m_rows->record(row);
 }
 
 QListView *CustomerOrderListScreen::buildList(QWidget *parent)
@@ -212,9 +212,7 @@ QListView *CustomerOrderListScreen::buildList(QWidget *parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     // The cards lie on the page itself, as the other parts of the page do.
     m_list->viewport()->setAutoFillBackground(false);
-    m_rows = new HeldRowsModel<CustomerOrderModel>(
-        [holder = m_cubit]() -> const std::vector<CustomerOrderModel> & { return holder->state().orders; },
-        orderCardText, m_list);
+    m_rows = new RecordTableModel<CustomerOrderModel>(*m_cubit, {{QString(), orderCardText}}, m_list);
     m_list->setModel(m_rows);
     m_cards = new OrderCardDelegate(m_rows, m_list);
     m_list->setItemDelegate(m_cards);
@@ -249,7 +247,7 @@ void CustomerOrderListScreen::render()
     const CustomerOrderListState &state = m_cubit->state();
     const bool narrow = width() < kNarrowWidth;
     m_search->setFixedWidth(narrow ? std::max(200, width() - 32) : 320);
-    const CustomerOrderFilters &filters = state.filters;
+    const CustomerOrderFilters &filters = state.context;
     if (filters.dateRange) {
         m_date->setText(formatDate(filters.dateRange->first) + u" - "_s + formatDate(filters.dateRange->second));
         m_date->setIcon(korvanIcon(KorvanIcon::calendarRange, QColor(0xFF009688)));
@@ -269,23 +267,21 @@ void CustomerOrderListScreen::render()
         }
         m_store->setCurrentIndex(std::max(0, m_store->findData(filters.storeId.value_or(QString()))));
     }
-    m_reset->setVisible(state.hasAdvancedFilters());
+    m_reset->setVisible(filters.hasAdvancedFilters());
     for (const auto &[filter, chip] : m_quickChips) {
         chip->setChecked(filter == filters.quickFilter);
         chip->setStyleSheet(chipStyle(filter == filters.quickFilter));
     }
-    if (state.availableTags != m_shown.availableTags || filters.tags != m_shown.filters.tags || m_tagFlow->count() == 0)
+    if (state.availableTags != m_shown.availableTags || filters.tags != m_shown.context.tags || m_tagFlow->count() == 0)
         renderTags();
-    if (state.orders != m_shown.orders)
-        m_rows->refresh();
     m_shown = state;
 
-    if (state.status == CustomerOrderListStatus::failure) {
-        m_error->setText(u"Errore nel caricamento ordini:\n"_s + state.errorMessage.value_or(QString()));
+    if (state.status == ListStatus::error) {
+        m_error->setText(u"Errore nel caricamento ordini:\n"_s + state.error);
         m_pages->setCurrentIndex(kFailurePage);
-    } else if (!state.orders.empty()) {
+    } else if (!state.rows.empty()) {
         m_pages->setCurrentIndex(kCardsPage);
-    } else if (state.status == CustomerOrderListStatus::loading) {
+    } else if (state.status == ListStatus::loading) {
         m_pages->setCurrentIndex(kBusyPage);
     } else {
         m_pages->setCurrentIndex(kEmptyPage);
@@ -308,7 +304,7 @@ void CustomerOrderListScreen::renderTags()
         auto *chip = new QPushButton(tag, m_tagRow);
         chip->setObjectName(u"tagFilterChip"_s);
         chip->setCheckable(true);
-        const bool selected = state.filters.tags.contains(tag);
+        const bool selected = state.context.tags.contains(tag);
         chip->setChecked(selected);
         chip->setStyleSheet(chipStyle(selected));
         connect(chip, &QPushButton::clicked, this, [this, tag] { m_cubit->toggleTagFilter(tag); });
@@ -409,7 +405,7 @@ void CustomerOrderListScreen::pickDateRange()
     dialog->setObjectName(u"ordersDateRangeDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Filtra Date"_s);
     auto *form = new QFormLayout;
-    const std::optional<std::pair<QDate, QDate>> &current = m_cubit->state().filters.dateRange;
+    const std::optional<std::pair<QDate, QDate>> &current = m_cubit->state().context.dateRange;
     const QDate today = QDate::currentDate();
     const auto dateField = [parent = dialog.get()](QDate value) {
         auto *edit = new QDateEdit(value, parent);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/held_rows_model.h"
+#include "core/widgets/record_table_model.h"
 #include "features/customer_orders/blocs/customer_order_list_cubit.h"
 #include "features/customer_orders/ui/order_screen_services.h"
 
@@ -92,7 +92,7 @@ private:
     QLabel *m_error = nullptr;
     QLabel *m_message = nullptr;
     QListView *m_list = nullptr;
-    HeldRowsModel<CustomerOrderModel> *m_rows = nullptr;
+    RecordTableModel<CustomerOrderModel> *m_rows = nullptr;
     OrderCardDelegate *m_cards = nullptr;
     QPushButton *m_new = nullptr;
 };

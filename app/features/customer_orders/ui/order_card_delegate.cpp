@@ -78,18 +78,21 @@ void drawArrivalButton(QPainter *painter, const QRect &rect, const QStyleOptionV
 
 } // namespace
 
-OrderCardDelegate::OrderCardDelegate(const HeldRowsModel<CustomerOrderModel> *rows, QObject *parent)
+OrderCardDelegate::OrderCardDelegate(const RecordTableModel<CustomerOrderModel> *rows, QObject *parent)
     : PaintedButtonsDelegate(parent), m_rows(rows), m_buttonLook(std::make_unique<QPushButton>())
 {
     m_buttonLook->setObjectName(u"orderCardArrivedLook"_s);
     m_buttonLook->setText(orderArrivalButtonText());
     m_buttonLook->setIcon(korvanIcon(KorvanIcon::inventory, QColor(kTeal)));
+    // A changed order may need a card of another height: the view then lays its cards out again.
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &first) { Q_EMIT sizeHintChanged(first); });
 }
 
 OrderCardLayout OrderCardDelegate::layoutOf(const QModelIndex &index, int width, const QWidget *view) const
 {
     const QFont font = view ? view->font() : QApplication::font();
-    return layOutOrderCard(m_rows->row(index.row()), width, font, view, m_buttonLook->sizeHint());
+    return layOutOrderCard(m_rows->record(index.row()), width, font, view, m_buttonLook->sizeHint());
 }
 
 QRect OrderCardDelegate::cardRect(const QRect &rowRect, const QModelIndex &index, const QWidget *view) const
@@ -108,7 +111,7 @@ void OrderCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 {
     if (std::size_t(index.row()) >= std::size_t(m_rows->rowCount()))
         return;
-    const CustomerOrderModel &order = m_rows->row(index.row());
+    const CustomerOrderModel &order = m_rows->record(index.row());
     const OrderCardLayout layout = layoutOf(index, option.rect.width(), option.widget);
     const QRect card(option.rect.left(), option.rect.top() + kCardGap / 2, option.rect.width(), layout.height);
     painter->save();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/held_rows_model.h"
+#include "core/widgets/record_table_model.h"
 #include "features/customer_orders/ui/order_card_layout.h"
 
 #include <QPushButton>
@@ -16,7 +16,7 @@ class OrderCardDelegate final : public PaintedButtonsDelegate
 {
     Q_OBJECT
 public:
-    OrderCardDelegate(const HeldRowsModel<CustomerOrderModel> *rows, QObject *parent);
+    OrderCardDelegate(const RecordTableModel<CustomerOrderModel> *rows, QObject *parent);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -38,7 +38,7 @@ protected:
 private:
     [[nodiscard]] OrderCardLayout layoutOf(const QModelIndex &index, int width, const QWidget *view) const;
 
-    const HeldRowsModel<CustomerOrderModel> *m_rows;
+    const RecordTableModel<CustomerOrderModel> *m_rows;
     // Never shown: "Segna arrivato" is drawn as the program's style sheet draws this push button.
     std::unique_ptr<QPushButton> m_buttonLook;
 };

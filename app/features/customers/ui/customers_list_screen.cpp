@@ -60,17 +60,17 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *rows = new CustomerRowDelegate(m_list);
     m_list->setItemDelegate(rows);
-    m_rows = new HeldRowsModel<CustomerModel>(
-        [holder = m_cubit]() -> const std::vector<CustomerModel> & { return holder->state().rows; },
-        [](const CustomerModel &customer) {
-            return avatarLetter(customer) + u"  "_s + customer.name + u"\n"_s + subtitle(customer);
-        },
-        m_list);
-    connect(m_cubit.get(), &StateHolder::changed, m_rows, [this] { m_rows->refresh(); });
+    m_rows = new RecordTableModel<CustomerModel>(*m_cubit,
+                                                 {{QString(),
+                                                   [](const CustomerModel &customer) {
+                                                       return avatarLetter(customer) + u"  "_s + customer.name +
+                                                              u"\n"_s + subtitle(customer);
+                                                   }}},
+                                                 m_list);
     m_list->setModel(m_rows);
     connect(rows, &CustomerRowDelegate::openRequested, this, [this](const QModelIndex &index) { open(index); });
     connect(rows, &CustomerRowDelegate::editRequested, this,
-            [this](const QModelIndex &index) { edit(m_rows->row(index.row())); });
+            [this](const QModelIndex &index) { edit(m_rows->record(index.row())); });
     m_list->installEventFilter(this);
     body->addWidget(m_list, 1);
     m_loading = centredProgressSpinner(32, this);
@@ -117,7 +117,7 @@ void CustomersListScreen::open(const QModelIndex &index)
 {
     if (!index.isValid() || !m_actions.open)
         return;
-    const CustomerModel customer = m_rows->row(index.row());
+    const CustomerModel customer = m_rows->record(index.row());
     m_actions.open(customer);
 }
 
@@ -145,7 +145,7 @@ bool CustomersListScreen::eventFilter(QObject *watched, QEvent *event)
         }
         if (key == Qt::Key_F2) {
             if (const QModelIndex current = m_list->currentIndex(); current.isValid())
-                edit(m_rows->row(current.row()));
+                edit(m_rows->record(current.row()));
             return true;
         }
     }

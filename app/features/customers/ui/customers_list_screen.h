@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/held_rows_model.h"
+#include "core/widgets/record_table_model.h"
 #include "features/customers/models/customer_model.h"
 
 #include <QWidget>
@@ -65,7 +65,7 @@ private:
     Actions m_actions;
     QLineEdit *m_search = nullptr;
     QListView *m_list = nullptr;
-    HeldRowsModel<CustomerModel> *m_rows = nullptr;
+    RecordTableModel<CustomerModel> *m_rows = nullptr;
     QWidget *m_loading = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyText = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/blocs/dashboard_list_cubit.h"
+#include "core/blocs/live_list_cubit.h"
 #include "features/notes/models/note_model.h"
 
 #include <memory>
@@ -10,17 +10,16 @@ namespace korvan {
 
 class NotesRepository;
 
-using DashboardNoteListStatus = DashboardListStatus;
-using DashboardNoteListState = DashboardListState<NoteModel>;
+using DashboardNoteListState = ListState<NoteModel>;
 
 // "Le mie Note": the notes the signed-in member may see, pinned first and then the newest, read again at
 // every change of the company's notes (no timer); the card shows the first few.
-class DashboardNoteListCubit final : public DashboardListCubit<NoteModel>
+class DashboardNoteListCubit final : public LiveListCubit<NoteModel>
 {
 public:
     static constexpr int kShown = 4;
 
-    using DashboardListCubit::DashboardListCubit;
+    using LiveListCubit::LiveListCubit;
 
     // The feeds are followed only with both ids; the read itself uses the session's.
     [[nodiscard]] static Sources over(std::shared_ptr<NotesRepository> repository, std::optional<QString> companyId,

@@ -19,9 +19,9 @@ QCoro::Task<std::vector<OperationModel>> readDashboardPage(std::shared_ptr<Opera
 
 } // namespace
 
-DashboardSources<OperationModel> operationCardSources(std::shared_ptr<OperationsRepository> repository)
+LiveListSources<OperationModel> operationCardSources(std::shared_ptr<OperationsRepository> repository)
 {
-    using Sources = DashboardSources<OperationModel>;
+    using Sources = LiveListSources<OperationModel>;
     return {
         .follow =
             [repository](QObject *owner, const Sources::OnChange &onChange, const Sources::OnError &) {

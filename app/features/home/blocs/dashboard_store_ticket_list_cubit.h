@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/blocs/dashboard_list_cubit.h"
+#include "core/blocs/live_list_cubit.h"
 #include "features/tickets/models/ticket_model.h"
 
 #include <memory>
@@ -10,16 +10,15 @@ namespace korvan {
 
 class TicketRepository;
 
-using DashboardStoreTicketListStatus = DashboardListStatus;
-using DashboardStoreTicketListState = DashboardListState<TicketModel>;
+using DashboardStoreTicketListState = ListState<TicketModel>;
 
 // "Ticket recenti": the store's ten newest tickets (with those of no store), read again at every change
 // the ticket repository announces, at every delivery of the store's realtime ticket feed (its rows are
 // not used) and every 30 s.
-class DashboardStoreTicketListCubit final : public DashboardListCubit<TicketModel>
+class DashboardStoreTicketListCubit final : public LiveListCubit<TicketModel>
 {
 public:
-    using DashboardListCubit::DashboardListCubit;
+    using LiveListCubit::LiveListCubit;
 
     // Without a company nothing is read; without a store the company's tickets are read and no realtime
     // feed is opened.

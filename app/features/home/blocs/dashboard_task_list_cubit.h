@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/blocs/dashboard_list_cubit.h"
+#include "core/blocs/live_list_cubit.h"
 #include "features/tasks/models/task_model.h"
 
 #include <memory>
@@ -10,18 +10,17 @@ namespace korvan {
 
 class TasksRepository;
 
-using DashboardTaskListStatus = DashboardListStatus;
-using DashboardTaskListState = DashboardListState<TaskModel>;
+using DashboardTaskListState = ListState<TaskModel>;
 
 // "I Miei Task": the open and in-progress tasks assigned to one staff member, at most ten, the most
 // urgent first, read again at every change of the company's tasks (no timer). The ids are those of the
 // session when the home page was opened.
-class DashboardTaskListCubit final : public DashboardListCubit<TaskModel>
+class DashboardTaskListCubit final : public LiveListCubit<TaskModel>
 {
 public:
     static constexpr int kLimit = 10;
 
-    using DashboardListCubit::DashboardListCubit;
+    using LiveListCubit::LiveListCubit;
 
     // Without a staff member there is nobody's tasks to show: nothing is asked and the list is empty,
     // never the whole company's.

@@ -43,11 +43,11 @@ void DashboardExpiringContractsCard::render()
 {
     emptyLayoutLater(*body());
     const DashboardExpiringContractsState &state = m_holder->state();
-    if (!fillListCardStatus(*body(), *this, state.status, state.items.empty(), u"expiringCard"_s,
+    if (!fillListCardStatus(*body(), *this, state.status, state.rows.empty(), u"expiringCard"_s,
                             u"Nessun contratto in scadenza."_s))
         return;
     CardRowList rows(*body(), *this);
-    for (const OperationModel &operation : state.items)
+    for (const OperationModel &operation : state.rows)
         rows.add(contractRow(operation, rows.content()));
 }
 

@@ -15,22 +15,22 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-bool fillListCardStatus(QVBoxLayout &body, QWidget &card, DashboardListStatus status, bool empty, const QString &prefix,
+bool fillListCardStatus(QVBoxLayout &body, QWidget &card, ListStatus status, bool empty, const QString &prefix,
                         const QString &emptyText)
 {
     switch (status) {
-    case DashboardListStatus::initial:
-    case DashboardListStatus::loading:
+    case ListStatus::initial:
+    case ListStatus::loading:
         body.addWidget(cardBusy(prefix + u"Busy"_s, &card), 1, Qt::AlignCenter);
         return false;
-    case DashboardListStatus::failure: {
+    case ListStatus::error: {
         QLabel *message = cardMessage(prefix + u"Error"_s, &card);
         message->setText(u"Errore di caricamento"_s);
         message->setStyleSheet(u"color: %1;"_s.arg(errorColour(&card).name()));
         body.addWidget(message, 1, Qt::AlignCenter);
         return false;
     }
-    case DashboardListStatus::success:
+    case ListStatus::ready:
         break;
     }
     if (!empty)

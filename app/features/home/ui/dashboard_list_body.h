@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/blocs/dashboard_list_cubit.h"
+#include "core/blocs/list_cubit.h"
 
 #include <QColor>
 #include <QString>
@@ -16,7 +16,7 @@ namespace korvan {
 // caricamento" after a failure (whatever rows are held: the error text itself is not for the shop), the
 // empty text in italics. Answers true when the rows are to be drawn instead. Names its widgets
 // prefix + "Busy", "Error", "Empty".
-[[nodiscard]] bool fillListCardStatus(QVBoxLayout &body, QWidget &card, DashboardListStatus status, bool empty,
+[[nodiscard]] bool fillListCardStatus(QVBoxLayout &body, QWidget &card, ListStatus status, bool empty,
                                       const QString &prefix, const QString &emptyText);
 
 // A scrolling column in the body to which rows are added, with a thin line between two rows.

@@ -59,15 +59,15 @@ void DashboardNoteListCard::render()
 {
     emptyLayoutLater(*body());
     const DashboardNoteListState &state = m_holder->state();
-    if (state.status == DashboardListStatus::failure) {
+    if (state.status == ListStatus::error) {
         QLabel *message = cardMessage(u"noteCardError"_s, this);
         message->setText(u"Errore nel caricamento delle note."_s);
         message->setStyleSheet(u"color: %1;"_s.arg(errorColour(this).name()));
         body()->addWidget(message, 1, Qt::AlignCenter);
         return;
     }
-    if (state.items.empty()) {
-        if (state.status == DashboardListStatus::loading) {
+    if (state.rows.empty()) {
+        if (state.status == ListStatus::loading) {
             body()->addWidget(cardBusy(u"noteCardBusy"_s, this), 1, Qt::AlignCenter);
         } else {
             body()->addWidget(emptyBox(), 1);
@@ -77,9 +77,9 @@ void DashboardNoteListCard::render()
     auto *strip = new QWidget;
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(4, 4, 4, 8);
-    const std::size_t shown = std::min<std::size_t>(state.items.size(), DashboardNoteListCubit::kShown);
+    const std::size_t shown = std::min<std::size_t>(state.rows.size(), DashboardNoteListCubit::kShown);
     for (std::size_t i = 0; i < shown; ++i)
-        row->addWidget(postIt(state.items[i], strip));
+        row->addWidget(postIt(state.rows[i], strip));
     row->addStretch(1);
     QScrollArea *scroll = cardScroll(strip, this);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -55,11 +55,11 @@ void DashboardStoreOperationListCard::render()
 {
     emptyLayoutLater(*body());
     const DashboardStoreOperationListState &state = m_holder->state();
-    if (!fillListCardStatus(*body(), *this, state.status, state.items.empty(), u"operationCard"_s,
+    if (!fillListCardStatus(*body(), *this, state.status, state.rows.empty(), u"operationCard"_s,
                             u"Nessun servizio recente."_s))
         return;
     CardRowList rows(*body(), *this);
-    for (const OperationModel &operation : state.items)
+    for (const OperationModel &operation : state.rows)
         rows.add(operationRow(operation, rows.content()));
 }
 

@@ -39,11 +39,11 @@ void DashboardStoreTicketListCard::render()
 {
     emptyLayoutLater(*body());
     const DashboardStoreTicketListState &state = m_holder->state();
-    if (!fillListCardStatus(*body(), *this, state.status, state.items.empty(), u"ticketCard"_s,
+    if (!fillListCardStatus(*body(), *this, state.status, state.rows.empty(), u"ticketCard"_s,
                             u"Nessun ticket recente."_s))
         return;
     CardRowList rows(*body(), *this);
-    for (const TicketModel &ticket : state.items)
+    for (const TicketModel &ticket : state.rows)
         rows.add(ticketRow(ticket, rows.content()));
 }
 

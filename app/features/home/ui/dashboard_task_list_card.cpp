@@ -46,21 +46,21 @@ void DashboardTaskListCard::render()
     const DashboardTaskListState &state = m_holder->state();
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     switch (state.status) {
-    case DashboardListStatus::initial:
-    case DashboardListStatus::loading:
+    case ListStatus::initial:
+    case ListStatus::loading:
         body()->addWidget(cardBusy(u"taskCardBusy"_s, this), 1, Qt::AlignCenter);
         return;
-    case DashboardListStatus::failure: {
+    case ListStatus::error: {
         QLabel *message = cardMessage(u"taskCardError"_s, this);
-        message->setText(u"Errore di caricamento "_s + state.errorMessage.value_or(QString()));
+        message->setText(u"Errore di caricamento "_s + state.error);
         message->setStyleSheet(u"color: %1;"_s.arg(errorColour(this).name()));
         body()->addWidget(message, 1, Qt::AlignCenter);
         return;
     }
-    case DashboardListStatus::success:
+    case ListStatus::ready:
         break;
     }
-    if (state.items.empty()) {
+    if (state.rows.empty()) {
         QLabel *message = cardMessage(u"taskCardEmpty"_s, this);
         message->setText(u"Nessun task in sospeso. Ottimo lavoro!"_s);
         QFont italic = message->font();
@@ -73,7 +73,7 @@ void DashboardTaskListCard::render()
     auto *rows = new QWidget;
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
-    for (const TaskModel &task : state.items)
+    for (const TaskModel &task : state.rows)
         column->addWidget(taskRow(task, rows));
     column->addStretch(1);
     body()->addWidget(cardScroll(rows, this), 1);

@@ -18,6 +18,9 @@ namespace korvan {
 
 // One operation of the list: reference and day, customer and kind, the lines as tags, the member and
 // the state. A long press, or any tap while a selection is open, toggles it; otherwise a tap opens it.
+// A card is a widget, not a painted row: while a selection is open it carries a live checkbox that takes
+// focus and the keyboard, and its line tags wrap over as many rows as the width needs. The list shows one
+// page of operations at a time, so the cards are few.
 class OperationCard final : public QFrame
 {
     Q_OBJECT

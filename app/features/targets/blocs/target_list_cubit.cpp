@@ -26,7 +26,9 @@ TargetListSources TargetListSources::over(std::function<std::optional<QString>()
 }
 
 TargetListCubit::TargetListCubit(TargetListSources sources, std::shared_ptr<Clock> clock, QObject *parent)
-    : Cubit(TargetListState{}, parent), m_sources(std::move(sources)), m_clock(std::move(clock))
+    : ListCubit([this](ListQuery<std::monostate>) { return readTargets(m_storeToRead); }, ListOptions{}, {}, parent),
+      m_sources(std::move(sources)),
+      m_clock(std::move(clock))
 {
     m_coalesce = m_clock->createTimer([this] { (void)loadTargets(); });
     m_subscriptions = subscribeAll(m_sources.changeStreams, this, [this] {
@@ -47,51 +49,34 @@ QCoro::Task<> TargetListCubit::loadTargets(std::optional<QString> storeChoice)
     const std::optional<QString> companyId = m_sources.companyId();
     if (!companyId || companyId->isEmpty()) {
         TargetListState failed = state();
-        failed.status = TargetListStatus::failure;
-        failed.errorMessage = u"Nessuna azienda associata alla sessione"_s;
+        failed.status = ListStatus::error;
+        failed.error = u"Nessuna azienda associata alla sessione"_s;
         emitState(std::move(failed));
         co_return;
     }
-    const quint64 generation = ++m_started;
-    TargetListState loading = state();
-    loading.status = TargetListStatus::loading;
-    loading.errorMessage.reset();
-    emitState(std::move(loading));
-    std::optional<QString> storeId = state().selectedStoreId;
+    m_storeToRead = state().selectedStoreId;
     if (storeChoice)
-        storeId = storeChoice->isEmpty() ? std::nullopt : storeChoice;
+        m_storeToRead = storeChoice->isEmpty() ? std::nullopt : storeChoice;
+    co_await load();
+}
+
+// Each target's progress is read in turn; a read that a newer one has overtaken, or whose list has
+// closed, stops there: its answer would be dropped.
+QCoro::Task<TargetListCubit::Answer> TargetListCubit::readTargets(std::optional<QString> storeId)
+{
     const HolderGuard alive = guard();
+    const quint64 mine = generation();
     const QDateTime now = m_clock->now();
-    TargetListState next = state();
-    try {
-        std::vector<TargetModel> targets = co_await m_sources.targetsOf(storeId);
-        QHash<QString, TargetProgressModel> progress;
-        for (const TargetModel &target : targets) {
-            if (!alive || generation < m_applied)
-                co_return;
-            if (target.id)
-                progress.insert(*target.id, co_await m_sources.progressOf(target, now));
-        }
-        if (!alive)
-            co_return;
-        next = state();
-        next.status = TargetListStatus::success;
-        next.targets = std::move(targets);
-        next.progressMap = std::move(progress);
-        next.selectedStoreId = storeId;
-        next.errorMessage.reset();
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        next = state();
-        next.status = TargetListStatus::failure;
-        next.errorMessage = errorText(error);
+    std::vector<TargetModel> targets = co_await m_sources.targetsOf(storeId);
+    QHash<QString, TargetProgressModel> progress;
+    for (const TargetModel &target : targets) {
+        if (!alive || mine != generation())
+            co_return Answer{};
+        if (target.id)
+            progress.insert(*target.id, co_await m_sources.progressOf(target, now));
     }
-    // A load started later has already shown its list: this older one changes nothing.
-    if (generation < m_applied)
-        co_return;
-    m_applied = generation;
-    emitState(std::move(next));
+    co_return Answer{.rows = std::move(targets),
+                     .extras = TargetListExtras{.progressMap = std::move(progress), .selectedStoreId = storeId}};
 }
 
 QCoro::Task<bool> TargetListCubit::deleteTarget(QString id)
@@ -104,8 +89,8 @@ QCoro::Task<bool> TargetListCubit::deleteTarget(QString id)
         if (!alive)
             co_return false;
         TargetListState failed = state();
-        failed.status = TargetListStatus::failure;
-        failed.errorMessage = u"Errore durante l'eliminazione del target: "_s + errorText(error);
+        failed.status = ListStatus::error;
+        failed.error = u"Errore durante l'eliminazione del target: "_s + errorText(error);
         emitState(std::move(failed));
     }
     co_return false;
@@ -115,7 +100,7 @@ void TargetListCubit::close()
 {
     disconnectAll(m_subscriptions);
     m_coalesce->stop();
-    Cubit::close();
+    ListCubit::close();
 }
 
 } // namespace korvan

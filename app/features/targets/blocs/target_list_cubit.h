@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/blocs/cubit.h"
+#include "core/blocs/list_cubit.h"
 #include "core/time/clock.h"
 #include "features/targets/blocs/target_change_streams.h"
 #include "features/targets/models/target_model.h"
@@ -22,21 +22,19 @@ class OperationsRepository;
 class TargetProgressService;
 class TargetsRepository;
 
-enum class TargetListStatus { initial, loading, success, failure };
-
-struct TargetListState
+// What the target list shows beside the targets, read with them.
+struct TargetListExtras
 {
-    TargetListStatus status = TargetListStatus::initial;
-    // Newest period first.
-    std::vector<TargetModel> targets;
     // By target id, one per listed target with an id.
     QHash<QString, TargetProgressModel> progressMap;
-    // None lists every store.
+    // The store of the listed targets; none lists every store.
     std::optional<QString> selectedStoreId;
-    std::optional<QString> errorMessage;
 
-    bool operator==(const TargetListState &) const = default;
+    bool operator==(const TargetListExtras &) const = default;
 };
+
+// The targets, newest period first, read whole.
+using TargetListState = ListState<TargetModel, std::monostate, TargetListExtras>;
 
 // What the list reads, deletes and follows.
 struct TargetListSources
@@ -56,8 +54,8 @@ struct TargetListSources
 
 // The company's store targets with the live progress of each, limited to one store or not, reloaded
 // after every change of targets or operations. A burst of changes makes one reload, at most
-// kCoalesceDelay after its first event.
-class TargetListCubit final : public Cubit<TargetListState>
+// kCoalesceDelay after its first event. The store chosen becomes the list's once its targets are read.
+class TargetListCubit final : public ListCubit<TargetModel, std::monostate, TargetListExtras>
 {
     Q_OBJECT
 public:
@@ -73,12 +71,14 @@ public:
     void close() override;
 
 private:
+    QCoro::Task<Answer> readTargets(std::optional<QString> storeId);
+
     TargetListSources m_sources;
     std::shared_ptr<Clock> m_clock;
     std::vector<QMetaObject::Connection> m_subscriptions;
     std::unique_ptr<ClockTimer> m_coalesce;
-    quint64 m_started = 0;
-    quint64 m_applied = 0;
+    // The store the next read is for.
+    std::optional<QString> m_storeToRead;
 };
 
 } // namespace korvan

@@ -135,11 +135,11 @@ void TargetListScreen::render()
     const TargetListState &state = m_cubit->state();
     const int selected = m_store->findData(state.selectedStoreId.value_or(QString()));
     m_store->setCurrentIndex(std::max(selected, 0));
-    if (state.targets.empty()) {
-        if (state.status == TargetListStatus::loading) {
+    if (state.rows.empty()) {
+        if (state.status == ListStatus::loading) {
             m_pages->setCurrentIndex(kBusyPage);
-        } else if (state.status == TargetListStatus::failure) {
-            m_error->setText(state.errorMessage.value_or(u"Errore nel caricamento dei target"_s));
+        } else if (state.status == ListStatus::error) {
+            m_error->setText(state.error.isEmpty() ? u"Errore nel caricamento dei target"_s : state.error);
             m_pages->setCurrentIndex(kFailurePage);
         } else {
             m_pages->setCurrentIndex(kEmptyPage);
@@ -147,7 +147,7 @@ void TargetListScreen::render()
         return;
     }
     // A load or a failure that still holds targets leaves the list as it is.
-    if (state.status == TargetListStatus::success || m_list->count() == 0)
+    if (state.status == ListStatus::ready || m_list->count() == 0)
         fillList();
     m_pages->setCurrentIndex(kListPage);
 }
@@ -156,7 +156,7 @@ void TargetListScreen::fillList()
 {
     emptyLayoutLater(*m_list);
     const TargetListState &state = m_cubit->state();
-    for (const TargetModel &target : state.targets) {
+    for (const TargetModel &target : state.rows) {
         std::optional<TargetProgressModel> progress;
         if (target.id && state.progressMap.contains(*target.id))
             progress = state.progressMap.value(*target.id);
@@ -188,7 +188,9 @@ QCoro::Task<> TargetListScreen::confirmDelete(TargetModel target)
     if (deleted)
         SnackBar::show(window(), u"Target eliminato."_s, kSnackGreen);
     else
-        SnackBar::show(window(), cubit->state().errorMessage.value_or(u"Errore durante l'eliminazione del target"_s),
+        SnackBar::show(window(),
+                       cubit->state().error.isEmpty() ? u"Errore durante l'eliminazione del target"_s
+                                                      : cubit->state().error,
                        kSnackRed);
 }
 

@@ -17,6 +17,9 @@ namespace korvan {
 // customer's initial, a check mark once selected), the customer, the device and the status badge. A tap
 // opens the ticket, or toggles it while some ticket is selected; a long press (or a right click) starts the
 // selection.
+// A card is a widget, not a painted row, because it holds live controls: the checkbox takes focus and the
+// keyboard, the avatar grows over 300 ms when the selection changes, the document button is its own target.
+// The list holds only the pages the user has scrolled to, 20 tickets each.
 class TicketListCard final : public QFrame
 {
     Q_OBJECT

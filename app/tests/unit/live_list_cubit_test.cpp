@@ -1,12 +1,8 @@
+#include "core/blocs/live_list_cubit.h"
 #include "core/data/app_exception.h"
 #include "core/time/manual_clock.h"
-#include "features/home/blocs/dashboard_list_cubit.h"
-#include "features/home/blocs/dashboard_task_list_cubit.h"
-#include "features/tasks/data/tasks_repository.h"
 #include "holder_test_support.h"
 #include "pending_answer.h"
-
-#include <supabase/client.h>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +14,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Items = std::vector<QString>;
-using Holder = DashboardListCubit<QString>;
+using Items = std::vector<Row>;
+using Holder = LiveListCubit<Row>;
 
-// A card's sources over answers given by hand and feeds the test delivers on.
+// A list's sources over answers given by hand and feeds the test delivers on.
 struct FakeSources
 {
     PendingAnswers<Items> answers;
@@ -51,7 +47,7 @@ struct FakeSources
     }
 };
 
-class DashboardListCubitTest : public ::testing::Test
+class LiveListCubitTest : public ::testing::Test
 {
 protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
@@ -74,65 +70,65 @@ protected:
     }
 };
 
-TEST_F(DashboardListCubitTest, NothingLoadsBeforeStartAndStartShowsLoadingOnceThenTheRows)
+TEST_F(LiveListCubitTest, NothingLoadsBeforeStartAndStartShowsLoadingOnceThenTheRows)
 {
     build();
-    EXPECT_EQ(holder->state().status, DashboardListStatus::initial);
+    EXPECT_EQ(holder->state().status, ListStatus::initial);
     EXPECT_EQ(fake.answers.asked(), 0);
     StateRecorder<Holder> recorder(*holder);
     holder->startListening();
-    answer(0, {QStringLiteral("a")});
+    answer(0, {row("a", "a")});
     ASSERT_EQ(recorder.states().size(), 2u);
-    EXPECT_EQ(recorder.states()[0].status, DashboardListStatus::loading);
-    EXPECT_EQ(recorder.states()[1].status, DashboardListStatus::success);
-    EXPECT_EQ(holder->state().items, Items{QStringLiteral("a")});
+    EXPECT_EQ(recorder.states()[0].status, ListStatus::loading);
+    EXPECT_EQ(recorder.states()[1].status, ListStatus::ready);
+    EXPECT_EQ(holder->state().rows, Items{row("a", "a")});
 }
 
 // Which emissions keep what: a failure keeps the rows, loading and success keep the last error text.
-TEST_F(DashboardListCubitTest, FailureKeepsRowsAndLaterStatesKeepTheErrorText)
+TEST_F(LiveListCubitTest, FailureKeepsRowsAndLaterStatesKeepTheErrorText)
 {
     build();
     holder->startListening();
-    answer(0, {QStringLiteral("a")});
+    answer(0, {row("a", "a")});
     fake.deliveries.at(0)();
     clock->advance(Holder::kCoalesceDelay);
     failAnswer(1, QStringLiteral("Errore nel recupero dei task: giù"));
-    EXPECT_EQ(holder->state().status, DashboardListStatus::failure);
-    EXPECT_EQ(holder->state().items, Items{QStringLiteral("a")});
-    EXPECT_EQ(holder->state().errorMessage, QStringLiteral("Exception: Errore nel recupero dei task: giù"));
+    EXPECT_EQ(holder->state().status, ListStatus::error);
+    EXPECT_EQ(holder->state().rows, Items{row("a", "a")});
+    EXPECT_EQ(holder->state().error, QStringLiteral("Exception: Errore nel recupero dei task: giù"));
     holder->startListening();
-    EXPECT_EQ(holder->state().status, DashboardListStatus::loading);
-    EXPECT_EQ(holder->state().items, Items{QStringLiteral("a")});
-    EXPECT_TRUE(holder->state().errorMessage.has_value());
-    answer(2, {QStringLiteral("b")});
-    EXPECT_EQ(holder->state().status, DashboardListStatus::success);
-    EXPECT_EQ(holder->state().items, Items{QStringLiteral("b")});
-    EXPECT_TRUE(holder->state().errorMessage.has_value());
+    EXPECT_EQ(holder->state().status, ListStatus::loading);
+    EXPECT_EQ(holder->state().rows, Items{row("a", "a")});
+    EXPECT_FALSE(holder->state().error.isEmpty());
+    answer(2, {row("b", "b")});
+    EXPECT_EQ(holder->state().status, ListStatus::ready);
+    EXPECT_EQ(holder->state().rows, Items{row("b", "b")});
+    EXPECT_FALSE(holder->state().error.isEmpty());
 }
 
-TEST_F(DashboardListCubitTest, SourcesThatClearTheErrorForgetItOnLoadingAndSuccessOnly)
+TEST_F(LiveListCubitTest, SourcesThatClearTheErrorForgetItOnLoadingAndSuccessOnly)
 {
     Holder::Sources sources = fake.sources();
     sources.clearsError = true;
     holder = std::make_unique<Holder>(std::move(sources), clock);
     holder->startListening();
-    answer(0, {QStringLiteral("a")});
+    answer(0, {row("a", "a")});
     holder->startListening();
     failAnswer(1, QStringLiteral("giù"));
-    EXPECT_EQ(holder->state().items, Items{QStringLiteral("a")});
-    ASSERT_TRUE(holder->state().errorMessage.has_value());
+    EXPECT_EQ(holder->state().rows, Items{row("a", "a")});
+    ASSERT_FALSE(holder->state().error.isEmpty());
     holder->startListening();
-    EXPECT_EQ(holder->state().status, DashboardListStatus::loading);
-    EXPECT_FALSE(holder->state().errorMessage.has_value());
+    EXPECT_EQ(holder->state().status, ListStatus::loading);
+    EXPECT_TRUE(holder->state().error.isEmpty());
     failAnswer(2, QStringLiteral("ancora giù"));
     fake.deliveries.back()();
     clock->advance(Holder::kCoalesceDelay);
-    answer(3, {QStringLiteral("b")});
-    EXPECT_EQ(holder->state().status, DashboardListStatus::success);
-    EXPECT_FALSE(holder->state().errorMessage.has_value());
+    answer(3, {row("b", "b")});
+    EXPECT_EQ(holder->state().status, ListStatus::ready);
+    EXPECT_TRUE(holder->state().error.isEmpty());
 }
 
-TEST_F(DashboardListCubitTest, WithoutAReadEveryLoadDoesNothingButTheFeedsAndTimerRun)
+TEST_F(LiveListCubitTest, WithoutAReadEveryLoadDoesNothingButTheFeedsAndTimerRun)
 {
     Holder::Sources sources = fake.sources(30s);
     sources.load = nullptr;
@@ -142,25 +138,25 @@ TEST_F(DashboardListCubitTest, WithoutAReadEveryLoadDoesNothingButTheFeedsAndTim
     fake.deliveries.at(0)();
     clock->advance(30s);
     letAnswersArrive();
-    EXPECT_EQ(holder->state().status, DashboardListStatus::loading);
+    EXPECT_EQ(holder->state().status, ListStatus::loading);
     EXPECT_EQ(holder->generation(), started);
     EXPECT_EQ(fake.live(), 1);
     EXPECT_TRUE(holder->isRefreshing());
 }
 
-TEST_F(DashboardListCubitTest, AnOlderLoadFinishingLastChangesNothing)
+TEST_F(LiveListCubitTest, AnOlderLoadFinishingLastChangesNothing)
 {
     build();
     holder->startListening();
     fake.deliveries.at(0)();
     clock->advance(Holder::kCoalesceDelay);
     ASSERT_EQ(fake.answers.asked(), 2);
-    answer(1, {QStringLiteral("newer")});
-    answer(0, {QStringLiteral("older")});
-    EXPECT_EQ(holder->state().items, Items{QStringLiteral("newer")});
+    answer(1, {row("newer", "newer")});
+    answer(0, {row("older", "older")});
+    EXPECT_EQ(holder->state().rows, Items{row("newer", "newer")});
 }
 
-TEST_F(DashboardListCubitTest, DeliveriesCloseTogetherAreReadOnceWithinHalfASecond)
+TEST_F(LiveListCubitTest, DeliveriesCloseTogetherAreReadOnceWithinHalfASecond)
 {
     build();
     holder->startListening();
@@ -174,7 +170,7 @@ TEST_F(DashboardListCubitTest, DeliveriesCloseTogetherAreReadOnceWithinHalfASeco
     EXPECT_EQ(fake.answers.asked(), 2);
 }
 
-TEST_F(DashboardListCubitTest, StartingTwiceLeavesOneSubscriptionAndOneTimer)
+TEST_F(LiveListCubitTest, StartingTwiceLeavesOneSubscriptionAndOneTimer)
 {
     build(30s);
     holder->startListening();
@@ -184,7 +180,7 @@ TEST_F(DashboardListCubitTest, StartingTwiceLeavesOneSubscriptionAndOneTimer)
     EXPECT_EQ(clock->pendingCount(), 1);
 }
 
-TEST_F(DashboardListCubitTest, TheTimerFirstTicksAfterAFullInterval)
+TEST_F(LiveListCubitTest, TheTimerFirstTicksAfterAFullInterval)
 {
     build(30s);
     holder->startListening();
@@ -198,9 +194,9 @@ TEST_F(DashboardListCubitTest, TheTimerFirstTicksAfterAFullInterval)
     EXPECT_EQ(fake.answers.asked(), 3);
 }
 
-// A card fed only by its feeds would otherwise wait for a delivery that a feed started while the
+// A list fed only by its feeds would otherwise wait for a delivery that a feed started while the
 // backend was away never makes.
-TEST_F(DashboardListCubitTest, WithoutATimerAFailedReadIsRetriedUntilOneSucceeds)
+TEST_F(LiveListCubitTest, WithoutATimerAFailedReadIsRetriedUntilOneSucceeds)
 {
     build();
     holder->startListening();
@@ -213,8 +209,8 @@ TEST_F(DashboardListCubitTest, WithoutATimerAFailedReadIsRetriedUntilOneSucceeds
     failAnswer(1, QStringLiteral("ancora giù"));
     clock->advance(Holder::kRetryAfterFailure);
     ASSERT_EQ(fake.answers.asked(), 3);
-    answer(2, {QStringLiteral("a")});
-    EXPECT_EQ(holder->state().status, DashboardListStatus::success);
+    answer(2, {row("a", "a")});
+    EXPECT_EQ(holder->state().status, ListStatus::ready);
     EXPECT_FALSE(holder->isRefreshing());
     clock->advance(Holder::kRetryAfterFailure);
     EXPECT_EQ(fake.answers.asked(), 3);
@@ -225,7 +221,7 @@ TEST_F(DashboardListCubitTest, WithoutATimerAFailedReadIsRetriedUntilOneSucceeds
     failAnswer(3, QStringLiteral("giù"));
     fake.deliveries.at(0)();
     clock->advance(Holder::kCoalesceDelay);
-    answer(4, {QStringLiteral("b")});
+    answer(4, {row("b", "b")});
     EXPECT_FALSE(holder->isRefreshing());
     fake.deliveries.at(0)();
     clock->advance(Holder::kCoalesceDelay);
@@ -235,11 +231,11 @@ TEST_F(DashboardListCubitTest, WithoutATimerAFailedReadIsRetriedUntilOneSucceeds
     EXPECT_EQ(fake.answers.asked(), 6);
 }
 
-TEST_F(DashboardListCubitTest, AfterStopNothingIsLoadedOrEmittedAndTheStateStays)
+TEST_F(LiveListCubitTest, AfterStopNothingIsLoadedOrEmittedAndTheStateStays)
 {
     build(30s);
     holder->startListening();
-    answer(0, {QStringLiteral("a")});
+    answer(0, {row("a", "a")});
     fake.deliveries.at(0)();
     clock->advance(Holder::kCoalesceDelay);
     ASSERT_EQ(fake.answers.asked(), 2);
@@ -247,60 +243,45 @@ TEST_F(DashboardListCubitTest, AfterStopNothingIsLoadedOrEmittedAndTheStateStays
     holder->stopListening();
     EXPECT_EQ(fake.live(), 0);
     EXPECT_EQ(clock->pendingCount(), 0);
-    answer(1, {QStringLiteral("late")});
+    answer(1, {row("late", "late")});
     fake.deliveries.at(0)();
     clock->advance(60s);
     EXPECT_EQ(fake.answers.asked(), 2);
     EXPECT_TRUE(recorder.states().empty());
-    EXPECT_EQ(holder->state().items, Items{QStringLiteral("a")});
+    EXPECT_EQ(holder->state().rows, Items{row("a", "a")});
 }
 
-TEST_F(DashboardListCubitTest, ALateAnswerAfterCloseIsDroppedAndCloseEndsTheFeeds)
+TEST_F(LiveListCubitTest, ALateAnswerAfterCloseIsDroppedAndCloseEndsTheFeeds)
 {
     build(30s);
     holder->startListening();
     StateRecorder<Holder> recorder(*holder);
     holder->close();
-    answer(0, {QStringLiteral("late")});
+    answer(0, {row("late", "late")});
     EXPECT_TRUE(recorder.states().empty());
     EXPECT_EQ(fake.live(), 0);
     holder->startListening();
     EXPECT_EQ(fake.answers.asked(), 1);
 }
 
-TEST_F(DashboardListCubitTest, AFeedThatCannotBeFollowedIsLoggedAndTheCardStillLoads)
+TEST_F(LiveListCubitTest, AFeedThatCannotBeFollowedIsLoggedAndTheListStillLoads)
 {
     fake.throwOnFollow = true;
     build();
     holder->startListening();
-    answer(0, {QStringLiteral("a")});
-    EXPECT_EQ(holder->state().status, DashboardListStatus::success);
+    answer(0, {row("a", "a")});
+    EXPECT_EQ(holder->state().status, ListStatus::ready);
     EXPECT_EQ(holder->subscriptionCount(), 0);
 }
 
-TEST_F(DashboardListCubitTest, AFeedErrorIsOnlyLoggedAndTheSubscriptionStays)
+TEST_F(LiveListCubitTest, AFeedErrorIsOnlyLoggedAndTheSubscriptionStays)
 {
     build();
     holder->startListening();
-    answer(0, {QStringLiteral("a")});
+    answer(0, {row("a", "a")});
     fake.errors.at(0)(QStringLiteral("canale chiuso"));
     EXPECT_EQ(fake.live(), 1);
-    EXPECT_EQ(holder->state().status, DashboardListStatus::success);
-}
-
-// The card of someone who is nobody: with no staff member the client is never asked, so a backend
-// that cannot be reached still gives the empty, successful list.
-TEST(DashboardTaskListCubit, WithoutAStaffMemberNothingIsAskedAndTheListIsEmpty)
-{
-    auto client = std::make_shared<supabase::Client>(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("key"));
-    auto repository = std::make_shared<TasksRepository>(client);
-    DashboardTaskListCubit holder(DashboardTaskListCubit::over(repository, QStringLiteral("company"), std::nullopt),
-                                  std::make_shared<ManualClock>());
-    holder.startListening();
-    ASSERT_TRUE(settle([&] { return holder.state().status != DashboardListStatus::loading; }));
-    EXPECT_EQ(holder.state().status, DashboardListStatus::success);
-    EXPECT_TRUE(holder.state().items.empty());
-    EXPECT_EQ(holder.subscriptionCount(), 0);
+    EXPECT_EQ(holder->state().status, ListStatus::ready);
 }
 
 } // namespace
