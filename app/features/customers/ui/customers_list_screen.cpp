@@ -58,14 +58,11 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     m_list->setMouseTracking(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *rows = new CustomerRowDelegate(m_list);
-    m_list->setItemDelegate(rows);
     m_rows = new HeldRowsModel<CustomerModel>(
         [holder = m_cubit]() -> const std::vector<CustomerModel> & { return holder->state().rows; },
-        [](const CustomerModel &customer) {
-            return avatarLetter(customer) + u"  "_s + customer.name + u"\n"_s + subtitle(customer);
-        },
-        m_list);
+        [](const CustomerModel &customer) { return customer.name + u"\n"_s + subtitle(customer); }, m_list);
+    auto *rows = new CustomerRowDelegate(m_rows, m_list);
+    m_list->setItemDelegate(rows);
     connect(m_cubit.get(), &StateHolder::changed, m_rows, [this] { m_rows->refresh(); });
     m_list->setModel(m_rows);
     connect(rows, &CustomerRowDelegate::openRequested, this, [this](const QModelIndex &index) { open(index); });
@@ -97,19 +94,12 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
         QCoro::connect(m_cubit->loadCustomers(), this, [] {});
 }
 
-QString CustomersListScreen::avatarLetter(const CustomerModel &customer)
-{
-    return customer.name.isEmpty() ? u"?"_s : customer.name.left(1).toUpper();
-}
-
 QString CustomersListScreen::subtitle(const CustomerModel &customer)
 {
-    QString line = u"☎ "_s + customer.phoneNumber;
-    if (!customer.email.isEmpty())
-        line += u" - ✉ "_s + customer.email;
-    if (!customer.files().isEmpty())
-        line += u" - 📎 %1 doc"_s.arg(customer.files().size());
-    return line;
+    QStringList texts;
+    for (const ContactPiece &piece : customerContactPieces(customer))
+        texts.append(piece.text);
+    return texts.join(u" - "_s);
 }
 
 // A copy: the holder may change its list while the details are open.
