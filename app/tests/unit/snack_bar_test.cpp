@@ -88,8 +88,9 @@ TEST_P(SnackBarTest, AFailureIsInTheThemesErrorColourAndReads)
         const QColor fill = shot.pixelColor(shot.width() / 2, 3);
         EXPECT_GE(contrastRatio(fill, Qt::white), 4.5);
         EXPECT_NEAR(fill.hue(), asked.hue(), 2);
-        if (contrastRatio(asked, Qt::white) >= 4.5)
+        if (contrastRatio(asked, Qt::white) >= 4.5) {
             EXPECT_EQ(fill.rgb(), asked.rgb());
+        }
     }
 }
 
