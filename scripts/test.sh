@@ -41,6 +41,7 @@ if command -v xvfb-run >/dev/null; then
   bash "$repo/tests/e2e/ticket_shipping.sh" || status=1
   bash "$repo/tests/e2e/targets.sh" || status=1
   bash "$repo/tests/e2e/tickets.sh" || status=1
+  bash "$repo/tests/e2e/choosers_and_notices.sh" || status=1
 else
   echo "tests/e2e/signup_onboarding.sh skipped: xvfb-run is not installed"
 fi

@@ -52,13 +52,13 @@ def sign_up_and_onboard(email, company, on_page=lambda page: []):
 
 def new_operation_from_home():
     """From the dashboard, once the sign-in's message is gone, a new operation through the "Operazione" quick
-    action as the first staff member of the picker, up to its editor."""
+    action as the first staff member the picker offers, up to its editor."""
     return [
         {"waitGone": "snackBar"},
         {"waitFor": "homePage"},
         {"click": "quickAction", "text": "Operazione"},
-        {"waitFor": "pickerList"},
-        {"tap": "pickerList", "row": 0},
+        {"waitFor": "staffSelectorCard"},
+        {"click": "staffSelectorCard"},
         {"waitRoute": "/operations/form/new"},
         {"waitFor": "operationFormScreen"},
     ]

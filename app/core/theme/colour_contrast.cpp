@@ -21,6 +21,7 @@ constexpr double kDarkest = 0.15;
 constexpr double kLightest = 0.2;
 
 constexpr double kHueContrast = 5.2;
+constexpr double kOrdinaryTextContrast = 4.5;
 
 } // namespace
 
@@ -37,6 +38,28 @@ QColor readableOn(QColor colour, const QColor &background, double minimumContras
     for (int step = 0; step < 12 && contrastRatio(colour, background) < minimumContrast; ++step)
         colour = darkBackground ? colour.lighter(115) : colour.darker(115);
     return colour;
+}
+
+QString styleSheetColour(const QColor &colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
+QColor composedOver(const QColor &top, const QColor &bottom)
+{
+    const float alpha = top.alphaF();
+    const auto mix = [alpha](float up, float down) { return up * alpha + down * (1 - alpha); };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()));
+}
+
+QColor fillUnderWhiteText(const QColor &colour)
+{
+    return readableOn(colour, Qt::white, kOrdinaryTextContrast);
 }
 
 QColor readableHue(const QColor &hue, const QWidget *context)

@@ -27,7 +27,8 @@ const QColor kRed700(0xFFD32F2F);
 QCoro::Task<> UpdatePromptHelper::showManualUpdateCheck(QWidget *context)
 {
     const QPointer<QWidget> asker(context);
-    SnackBar::show(context, u"Verifica aggiornamenti in corso..."_s, kSnackDark, std::chrono::seconds(2));
+    SnackBar::show(context, u"Verifica aggiornamenti in corso..."_s, kSnackDark, SnackBarLead{.spinner = true},
+                   std::chrono::seconds(2));
     const QString version = shortVersionString();
     const std::shared_ptr<supabase::Client> client = sl().get<supabase::Client>();
     std::optional<UpdateInfo> update;
@@ -40,11 +41,13 @@ QCoro::Task<> UpdatePromptHelper::showManualUpdateCheck(QWidget *context)
     if (!asker)
         co_return;
     if (failure) {
-        SnackBar::show(asker, u"Impossibile verificare gli aggiornamenti: "_s + *failure, kRed700);
+        SnackBar::show(asker, u"Impossibile verificare gli aggiornamenti: "_s + *failure, kRed700,
+                       SnackBarLead{.icon = KorvanIcon::error});
         co_return;
     }
     if (!update || update->type == UpdateType::none) {
-        SnackBar::show(asker, u"Korvan è aggiornato all'ultima versione disponibile (%1)."_s.arg(version), kGreen700);
+        SnackBar::show(asker, u"Korvan è aggiornato all'ultima versione disponibile (%1)."_s.arg(version), kGreen700,
+                       SnackBarLead{.icon = KorvanIcon::check});
         co_return;
     }
     if (SnackBar *bar = SnackBar::current(asker))

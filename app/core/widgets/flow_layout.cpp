@@ -2,9 +2,12 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace korvan {
 
-FlowLayout::FlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
+FlowLayout::FlowLayout(QWidget *parent, int spacing, Lines lines) : QLayout(parent), m_gap(spacing), m_lines(lines)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -73,29 +76,46 @@ void FlowLayout::setGeometry(const QRect &rect)
 int FlowLayout::arrange(const QRect &rect, bool place) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
-    for (QLayoutItem *item : m_items) {
-        if (item->widget() && item->widget()->isHidden())
-            continue;
+    // An item wider than a whole line (a title that can wrap) takes the line, down to its own minimum.
+    const auto sizeOf = [&area](QLayoutItem *item) {
         QSize size = item->sizeHint();
-        // An item wider than a whole line (a title that can wrap) takes the line, down to its own minimum.
         if (size.width() > area.width()) {
             size.setWidth(std::max(area.width(), item->minimumSize().width()));
             if (item->hasHeightForWidth())
                 size.setHeight(item->heightForWidth(size.width()));
         }
-        if (x + size.width() > area.right() + 1 && lineHeight > 0) {
-            x = area.x();
+        return size;
+    };
+    int y = area.y();
+    int lineWidth = 0;
+    int lineHeight = 0;
+    QList<QLayoutItem *> line;
+    // A line is placed once it is known whole: centring needs its width.
+    const auto placeLine = [&] {
+        int x = area.x() + (m_lines == Lines::centred ? std::max(0, (area.width() - lineWidth) / 2) : 0);
+        for (QLayoutItem *item : std::as_const(line)) {
+            const QSize size = sizeOf(item);
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + m_gap;
+        }
+        line.clear();
+    };
+    for (QLayoutItem *item : m_items) {
+        if (item->widget() && item->widget()->isHidden())
+            continue;
+        const QSize size = sizeOf(item);
+        if (!line.isEmpty() && lineWidth + m_gap + size.width() > area.width()) {
+            placeLine();
             y += lineHeight + m_gap;
+            lineWidth = 0;
             lineHeight = 0;
         }
-        if (place)
-            item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width() + m_gap;
+        lineWidth += (line.isEmpty() ? 0 : m_gap) + size.width();
         lineHeight = std::max(lineHeight, size.height());
+        line.append(item);
     }
+    placeLine();
     return y + lineHeight - rect.y() + contentsMargins().bottom();
 }
 

@@ -5,11 +5,14 @@
 
 namespace korvan {
 
-// Lays its items out left to right and wraps onto as many lines as the width needs (rows of chips).
+// Lays its items out left to right and wraps onto as many lines as the width needs (rows of chips), each
+// line at the left or centred.
 class FlowLayout final : public QLayout
 {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8);
+    enum class Lines { fromLeft, centred };
+
+    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8, Lines lines = Lines::fromLeft);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -29,6 +32,7 @@ private:
 
     QList<QLayoutItem *> m_items;
     int m_gap;
+    Lines m_lines;
 };
 
 } // namespace korvan

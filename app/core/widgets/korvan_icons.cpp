@@ -234,6 +234,9 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::taskAlt:
         return u"<path d='M21 11.1V12a9 9 0 1 1-5.3-8.2' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M21 4L12 13l-3-3' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::attachFile:
+        return u"<path d='M16.5 6.5v10a4.5 4.5 0 0 1-9 0V5a3 3 0 0 1 6 0v10.5a1.5 1.5 0 0 1-3 0V6.5' fill='none' "
+               "stroke='C' stroke-width='2' stroke-linecap='round'/>"_s;
     }
     return {};
 }

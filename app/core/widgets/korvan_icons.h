@@ -80,7 +80,8 @@ enum class KorvanIcon {
     pointOfSale,
     build,
     noteAdd,
-    taskAlt
+    taskAlt,
+    attachFile
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);

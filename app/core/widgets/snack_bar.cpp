@@ -1,8 +1,12 @@
 #include "core/widgets/snack_bar.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/progress_spinner.h"
 
 #include <QEvent>
+
+#include <algorithm>
 
 namespace korvan {
 
@@ -14,33 +18,46 @@ constexpr int kVerticalPadding = 14;
 constexpr int kHorizontalPadding = 16;
 constexpr int kSideMargin = 16;
 constexpr int kBottomMargin = 24;
+constexpr int kLeadSize = 20;
+constexpr int kLeadGap = 12;
 
-// The height the text needs at the bar's width, padding included.
-int neededHeight(const QLabel &bar, int width)
+QWidget *leadWidget(const SnackBarLead &lead, const QColor &colour, QWidget *bar)
 {
-    const int textWidth = std::max(1, width - 2 * kHorizontalPadding);
-    const QRect text = bar.fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, bar.text());
-    return std::max({text.height() + 2 * kVerticalPadding, bar.heightForWidth(width), bar.minimumSizeHint().height()});
+    if (lead.spinner) {
+        auto *spinner = new ProgressSpinner(kLeadSize, colour, bar);
+        spinner->setObjectName(u"snackBarSpinner"_s);
+        return spinner;
+    }
+    auto *icon = new QLabel(bar);
+    icon->setObjectName(u"snackBarIcon"_s);
+    icon->setFixedSize(kLeadSize, kLeadSize);
+    icon->setPixmap(korvanIconPixmap(*lead.icon, kLeadSize, colour));
+    return icon;
 }
 
 } // namespace
 
-SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &background) : QLabel(text, window)
+SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &background, const SnackBarLead &lead)
+    : QLabel(text, window), m_textLeft(kHorizontalPadding + (lead.isEmpty() ? 0 : kLeadSize + kLeadGap))
 {
     // A bar on kSnackRed is a failure: drawn in the error colour of the theme in force, so that it reads in both.
+    // Any other fill is deepened where the white text would not read on it (a light green, a light blue).
     const KorvanColorScheme &scheme = KorvanThemeContext::of(window).theme().scheme;
     const bool failed = background == kSnackRed && scheme.error.isValid();
-    const QColor fill = failed ? scheme.error : background;
     const QColor foreground = failed && scheme.onError.isValid() ? scheme.onError : QColor(Qt::white);
+    const QColor fill = failed ? scheme.error : fillUnderWhiteText(background);
     setObjectName(u"snackBar"_s);
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"QLabel#snackBar { background: %1; color: %2; border-radius: 6px; padding: %3px %4px;"
+    setStyleSheet(u"QLabel#snackBar { background: %1; color: %2; border-radius: 6px; padding: %3px %4px %3px %5px;"
                   " font-size: 14px; }"_s.arg(fill.name(), foreground.name())
                       .arg(kVerticalPadding)
-                      .arg(kHorizontalPadding));
+                      .arg(kHorizontalPadding)
+                      .arg(m_textLeft));
+    if (!lead.isEmpty())
+        m_lead = leadWidget(lead, foreground, this);
     // The style sheet sets the font and the padding: measured before it applies, the bar came out a line
     // tall and cut its text.
     ensurePolished();
@@ -57,10 +74,16 @@ SnackBar *SnackBar::current(const QWidget *context)
 SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &background,
                          std::chrono::milliseconds duration, const std::shared_ptr<Clock> &clock)
 {
+    return show(context, text, background, SnackBarLead{}, duration, clock);
+}
+
+SnackBar *SnackBar::show(QWidget *context, const QString &text, const QColor &background, const SnackBarLead &lead,
+                         std::chrono::milliseconds duration, const std::shared_ptr<Clock> &clock)
+{
     QWidget *window = context->window();
     if (SnackBar *previous = current(context))
         previous->dismiss();
-    auto *bar = new SnackBar(window, text, background);
+    auto *bar = new SnackBar(window, text, background, lead);
     bar->place();
     bar->QLabel::show();
     bar->raise();
@@ -76,12 +99,23 @@ void SnackBar::dismiss()
     deleteLater();
 }
 
+// The height the text needs at the bar's width, padding included.
+int SnackBar::neededHeight(int width) const
+{
+    const int textWidth = std::max(1, width - m_textLeft - kHorizontalPadding);
+    const QRect wrapped = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text());
+    return std::max({wrapped.height() + 2 * kVerticalPadding, heightForWidth(width), minimumSizeHint().height(),
+                     m_lead ? kLeadSize + 2 * kVerticalPadding : 0});
+}
+
 void SnackBar::place()
 {
     const QWidget *window = parentWidget();
     const int width = std::max(1, std::min(window->width() - 2 * kSideMargin, 560));
-    const int height = std::min(neededHeight(*this, width), std::max(1, window->height() - kBottomMargin));
+    const int height = std::min(neededHeight(width), std::max(1, window->height() - kBottomMargin));
     setGeometry((window->width() - width) / 2, std::max(0, window->height() - height - kBottomMargin), width, height);
+    if (m_lead)
+        m_lead->move(kHorizontalPadding, (height - kLeadSize) / 2);
 }
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event)

@@ -1,14 +1,26 @@
 #pragma once
 
 #include "core/time/clock.h"
+#include "core/widgets/korvan_icons.h"
 
 #include <QColor>
 #include <QLabel>
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 namespace korvan {
+
+// What a bar may show before its text, in the text's colour: an icon of the set, or a spinner while the
+// work it announces runs.
+struct SnackBarLead
+{
+    std::optional<KorvanIcon> icon;
+    bool spinner = false;
+
+    [[nodiscard]] bool isEmpty() const { return !icon && !spinner; }
+};
 
 // A short message at the bottom of the window that goes away by itself; a new one replaces the
 // one shown.
@@ -19,15 +31,25 @@ public:
     static SnackBar *show(QWidget *context, const QString &text, const QColor &background,
                           std::chrono::milliseconds duration = std::chrono::seconds(4),
                           const std::shared_ptr<Clock> &clock = Clock::system());
+    static SnackBar *show(QWidget *context, const QString &text, const QColor &background, const SnackBarLead &lead,
+                          std::chrono::milliseconds duration = std::chrono::seconds(4),
+                          const std::shared_ptr<Clock> &clock = Clock::system());
 
     // The bar shown in the window of the widget, if any.
     [[nodiscard]] static SnackBar *current(const QWidget *context);
 
+    // The icon or spinner before the text; none on a bar of text alone.
+    [[nodiscard]] QWidget *lead() const { return m_lead; }
+
 private:
-    SnackBar(QWidget *window, const QString &text, const QColor &background);
+    SnackBar(QWidget *window, const QString &text, const QColor &background, const SnackBarLead &lead);
     void place();
     void dismiss();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    [[nodiscard]] int neededHeight(int width) const;
+
+    QWidget *m_lead = nullptr;
+    int m_textLeft = 0;
 };
 
 inline const QColor kSnackRed = QColor(0xFFFF5252);

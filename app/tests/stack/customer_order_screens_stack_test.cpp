@@ -1,5 +1,8 @@
 #include "core/messaging/email_service.h"
 #include "core/messaging/whatsapp_service.h"
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
@@ -490,6 +493,43 @@ TEST_F(OrderScreensOnStack, TheArrivalSheetRefusesAnUnreadablePriceRemindsToCall
         testing::waitUntil([&] { return sheet.outcomeTitle()->text() == u"Avviso WhatsApp inviato con successo"_s; }));
     EXPECT_FALSE(sheet.retryButton()->isVisibleTo(&sheet));
     EXPECT_TRUE(testing::runTask(m_orders->getOrderById(*chat.id))->customerNotified);
+}
+
+// The sheet's texts and marks in the theme in force: the confirm button's white text on its teal, the reminder's
+// title on its amber box, and the box's bell, all readable in the light and in the dark theme.
+TEST_F(OrderScreensOnStack, TheArrivalSheetReadsInBothThemes)
+{
+    const CustomerModel customer = storedCustomer(u"lia rossi"_s, uniqueMobile());
+    for (const KorvanTheme *theme : {&korvanLightTheme(), &korvanDarkTheme()}) {
+        SCOPED_TRACE(theme == &korvanDarkTheme() ? "dark" : "light");
+        const CustomerOrderModel call =
+            storedOrder(u"Pellicola"_s, CustomerOrderStatus::ordered, customer, ContactPreference::callPrimary);
+        QWidget host;
+        applyKorvanTheme(host, *theme);
+        MarkOrderArrivedSheet sheet(std::make_shared<MarkOrderArrivedCubit>(m_orders, m_notices, m_clock, call), {},
+                                    &host);
+        applyKorvanTheme(sheet, *theme);
+        sheet.show();
+        QApplication::processEvents();
+        QPushButton *confirm = sheet.confirmButton();
+        const QImage button = confirm->grab().toImage();
+        EXPECT_GE(contrastRatio(button.pixelColor(6, button.height() / 2), Qt::white), 4.5);
+
+        sheet.priceField()->setText(u"10"_s);
+        confirm->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return sheet.showsOutcome(); }));
+        QApplication::processEvents();
+        auto *box = sheet.findChild<QWidget *>(u"arrivalOutcome"_s);
+        auto *icon = sheet.findChild<QLabel *>(u"arrivalOutcomeIcon"_s);
+        const QImage boxShot = box->grab().toImage();
+        const QColor behind = boxShot.pixelColor(box->width() / 2, box->height() - 4);
+        const QLabel *title = sheet.outcomeTitle();
+        EXPECT_GE(contrastRatio(title->palette().color(title->foregroundRole()), behind), 4.5);
+        EXPECT_EQ(
+            icon->pixmap().toImage(),
+            korvanIconPixmap(KorvanIcon::notifications, 22, KorvanThemeContext(*theme).roles().warning).toImage());
+        EXPECT_GE(contrastRatio(KorvanThemeContext(*theme).roles().warning, behind), 3.0);
+    }
 }
 
 TEST_F(OrderScreensOnStack, TheArrivalSheetShowsTheCustomerNotifiedWhenOnlyTheFlagCouldNotBeStored)

@@ -1,8 +1,8 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
-#include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
@@ -13,6 +13,8 @@
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/master_data/staff/ui/staff_screen.h"
 #include "features/master_data/staff/ui/staff_section.h"
+#include "features/master_data/staff/ui/staff_selector_card.h"
+#include "features/master_data/staff/ui/staff_selector_modal.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/data/store_repository.h"
 
@@ -30,10 +32,15 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 namespace korvan {
 namespace {
@@ -371,29 +378,70 @@ TEST_F(StaffScreensOnStack, TheStoreFilterShowsNothingUntilAStoreIsChosen)
     EXPECT_TRUE(cardNames(screen).contains(u"Gina"_s));
 }
 
-TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAndCancellingGivesNobody)
+QStringList cardNames(const StaffSelectorModal &modal)
+{
+    QStringList names;
+    for (const StaffSelectorCard *card : modal.cards())
+        names.append(card->member().name);
+    return names;
+}
+
+// The cards are 100 wide, each with the member's initial on an avatar in the primary colour, in lines
+// centred in the grid with 16 between cards and lines; the sheet has no search field.
+void expectCentredGridOfAvatarCards(StaffSelectorModal &modal)
+{
+    modal.resize(StaffSelectorCard::kWidth * 3 + 2 * 16 + 2 * 24 + 40, modal.height());
+    QApplication::processEvents();
+    EXPECT_TRUE(modal.findChildren<QLineEdit *>().isEmpty());
+    ASSERT_GE(modal.cards().size(), 4u);
+    const QColor primary = KorvanThemeContext::of(&modal).primary();
+    std::map<int, std::vector<QRect>> lines;
+    for (StaffSelectorCard *card : modal.cards()) {
+        SCOPED_TRACE(card->member().name.toStdString());
+        EXPECT_EQ(card->width(), 100);
+        EXPECT_TRUE(card->isVisible());
+        const QImage shot = card->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(card->avatarRect().center() + QPoint(0, card->avatarRect().height() / 3)).rgb(),
+                  primary.rgb());
+        lines[card->y()].push_back(card->geometry());
+    }
+    ASSERT_GE(lines.size(), 2u) << "the cards wrap onto a second line";
+    const int gridWidth = modal.grid()->width();
+    for (auto &[top, cards] : lines) {
+        std::sort(cards.begin(), cards.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+        for (std::size_t i = 1; i < cards.size(); ++i)
+            EXPECT_EQ(cards[i].left() - cards[i - 1].right() - 1, 16);
+        EXPECT_NEAR(cards.front().left(), gridWidth - 1 - cards.back().right(), 1) << "line at " << top;
+    }
+    EXPECT_EQ(std::next(lines.begin())->first - lines.begin()->first - lines.begin()->second.front().height(), 16);
+}
+
+TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAsCardsAndCancellingGivesNobody)
 {
     addMember(m_tenant, u"Ivo"_s);
     addMember(m_tenant, u"Luca Spento"_s, {}, false);
+    addMember(m_tenant, u"Mirta"_s);
+    addMember(m_tenant, u"Nello"_s);
     testing::runTask(m_staff->loadAllStaff());
     QWidget context;
     QStringList offered;
     onNextModal([&](QDialog &dialog) {
-        auto &picker = static_cast<PickerDialog &>(dialog);
-        testing::waitUntil([&] { return !picker.isSearching(); });
-        for (const PickerItem &item : picker.shownItems())
-            offered.append(item.text);
-        picker.findChild<QPushButton *>(u"staffSelectorCancel"_s)->click();
+        auto &modal = static_cast<StaffSelectorModal &>(dialog);
+        EXPECT_TRUE(modal.spinner()->isHidden());
+        offered = cardNames(modal);
+        expectCentredGridOfAvatarCards(modal);
+        modal.findChild<QPushButton *>(u"staffSelectorCancel"_s)->click();
     });
     EXPECT_EQ(getStaffMember(&context, *m_session, m_staff), std::nullopt);
     EXPECT_TRUE(offered.contains(u"Ivo"_s));
     EXPECT_FALSE(offered.contains(u"Luca Spento"_s));
 
     onNextModal([&](QDialog &dialog) {
-        auto &picker = static_cast<PickerDialog &>(dialog);
-        picker.searchField()->setText(u"iv"_s);
-        testing::waitUntil([&] { return !picker.isSearching() && picker.shownItems().size() == 1; });
-        Q_EMIT picker.list()->clicked(picker.list()->model()->index(0, 0));
+        auto &modal = static_cast<StaffSelectorModal &>(dialog);
+        const auto ivo = std::find_if(modal.cards().begin(), modal.cards().end(),
+                                      [](const StaffSelectorCard *card) { return card->member().name == u"Ivo"_s; });
+        ASSERT_NE(ivo, modal.cards().end());
+        QTest::mouseClick(*ivo, Qt::LeftButton);
     });
     const std::optional<StaffMemberModel> chosen = getStaffMember(&context, *m_session, m_staff);
     ASSERT_TRUE(chosen.has_value());
@@ -406,6 +454,23 @@ TEST_F(StaffScreensOnStack, ThePickerOffersTheActiveStaffAndCancellingGivesNobod
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// Opened while the staff loads: a spinner, then the cards once the list arrives, without reopening.
+TEST_F(StaffScreensOnStack, ThePickerOpenedWhileTheStaffLoadsShowsTheCardsOnceLoaded)
+{
+    addMember(m_tenant, u"Ivo"_s);
+    QWidget context;
+    QCoro::Task<> load = m_staff->loadAllStaff();
+    ASSERT_EQ(m_staff->state().status, StaffStatus::loading);
+    StaffSelectorModal modal(m_staff, &context);
+    modal.show();
+    EXPECT_TRUE(modal.spinner()->isVisible());
+    EXPECT_TRUE(modal.cards().empty());
+    EXPECT_TRUE(modal.emptyLabel()->isHidden());
+    testing::runTask(std::move(load));
+    EXPECT_TRUE(modal.spinner()->isHidden());
+    EXPECT_TRUE(cardNames(modal).contains(u"Ivo"_s));
+}
+
 TEST_F(StaffScreensOnStack, AStoreWithOnlyInactiveStaffOffersNobodyAndDoesNotFallBack)
 {
     addMember(m_tenant, u"Marta Spenta"_s, {m_secondStore}, false);
@@ -413,14 +478,16 @@ TEST_F(StaffScreensOnStack, AStoreWithOnlyInactiveStaffOffersNobodyAndDoesNotFal
     ASSERT_EQ(m_staff->state().storeStaff.size(), 1u);
     QWidget context;
     QString status;
+    bool noCards = false;
     onNextModal([&](QDialog &dialog) {
-        auto &picker = static_cast<PickerDialog &>(dialog);
-        testing::waitUntil([&] { return !picker.isSearching(); });
-        status = picker.statusLabel()->text();
-        picker.reject();
+        auto &modal = static_cast<StaffSelectorModal &>(dialog);
+        status = modal.emptyLabel()->isVisible() ? modal.emptyLabel()->text() : QString();
+        noCards = modal.cards().empty();
+        modal.reject();
     });
     EXPECT_EQ(showStaffSelectorModal(&context, m_staff), std::nullopt);
     EXPECT_EQ(status, u"Nessun collaboratore attivo trovato."_s);
+    EXPECT_TRUE(noCards);
 }
 
 TEST_F(StaffScreensOnStack, TheSectionShowsTheStoresStaffWithTheChosenOneAndTheSessionsOwn)
@@ -454,10 +521,30 @@ TEST_F(StaffScreensOnStack, TheSectionShowsTheStoresStaffWithTheChosenOneAndTheS
     EXPECT_EQ(chosenIds(), QStringList{m_tenant.staffId});
     EXPECT_TRUE(tapped.empty());
 
-    // An inactive member already assigned stays, highlighted.
+    // An inactive member already assigned stays, highlighted. The highlight moves over 200 ms: the chip
+    // chosen now fills from plain, the one chosen before empties.
     section.setSelectedStaffId(olga);
     EXPECT_TRUE(chipTexts().contains(u"Olga Spenta"_s));
     EXPECT_EQ(chosenIds(), QStringList{olga});
+    for (QPushButton *chip : section.chips()) {
+        const QString id = chip->property("staffId").toString();
+        auto *move = chip->findChild<QVariantAnimation *>(u"chipHighlightAnimation"_s);
+        SCOPED_TRACE(id.toStdString());
+        if (id != olga && id != m_tenant.staffId) {
+            EXPECT_EQ(move, nullptr);
+            continue;
+        }
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->duration(), 200);
+        const qreal end = id == olga ? 1.0 : 0.0;
+        EXPECT_EQ(chip->property("chipHighlight").toReal(), 1.0 - end);
+        move->setCurrentTime(200);
+        EXPECT_EQ(chip->property("chipHighlight").toReal(), end);
+    }
+    // Rendered again with the same choice: nothing moves.
+    section.setSelectedStaffId(olga);
+    for (const QPushButton *chip : section.chips())
+        EXPECT_EQ(chip->findChild<QVariantAnimation *>(), nullptr);
 
     // A tap tells the form and leaves the highlight to it.
     const auto ninaChip = std::find_if(section.chips().begin(), section.chips().end(), [&](const QPushButton *chip) {

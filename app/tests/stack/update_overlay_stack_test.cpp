@@ -4,6 +4,7 @@
 #include "core/update/update_cubit.h"
 #include "core/update/update_prompt_helper.h"
 #include "core/update/version_check_service.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 
 #include "stack_testing.h"
@@ -13,6 +14,7 @@
 #include <supabase/realtime.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QUuid>
@@ -157,10 +159,11 @@ TEST_F(UpdateOverlayOnStack, AManualCheckThatCannotReachTheBackendSaysSo)
         const char *name;
         bool reachable;
         QString startsWith;
+        KorvanIcon icon;
     };
     const Case cases[] = {
-        {"up to date", true, u"Korvan è aggiornato all'ultima versione disponibile (v2.7.1)."_s},
-        {"backend unreachable", false, u"Impossibile verificare gli aggiornamenti: "_s},
+        {"up to date", true, u"Korvan è aggiornato all'ultima versione disponibile (v2.7.1)."_s, KorvanIcon::check},
+        {"backend unreachable", false, u"Impossibile verificare gli aggiornamenti: "_s, KorvanIcon::error},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,10 +177,22 @@ TEST_F(UpdateOverlayOnStack, AManualCheckThatCannotReachTheBackendSaysSo)
         QWidget window;
         window.resize(600, 400);
         window.show();
-        testing::runTask(UpdatePromptHelper::showManualUpdateCheck(&window));
+        QCoro::Task<> check = UpdatePromptHelper::showManualUpdateCheck(&window);
+        // While the backend is asked: the wait's bar, turning its spinner.
+        const SnackBar *waiting = SnackBar::current(&window);
+        ASSERT_NE(waiting, nullptr);
+        EXPECT_EQ(waiting->text(), u"Verifica aggiornamenti in corso..."_s);
+        const auto *spinner = qobject_cast<const ProgressSpinner *>(waiting->lead());
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_TRUE(spinner->isSpinning());
+        testing::runTask(std::move(check));
         SnackBar *bar = SnackBar::current(&window);
         ASSERT_NE(bar, nullptr);
         EXPECT_TRUE(bar->text().startsWith(c.startsWith)) << bar->text().toStdString();
+        // The outcome's icon, white before the text.
+        const auto *icon = qobject_cast<const QLabel *>(bar->lead());
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->pixmap().toImage(), korvanIconPixmap(c.icon, icon->width(), Qt::white).toImage());
         EXPECT_FALSE(!c.reachable && bar->text().contains(u"aggiornato"_s)) << "a failure is never 'up to date'";
     }
 }

@@ -1,3 +1,4 @@
+#include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "core/utils/url_launcher.h"
 #include "core/widgets/dialogs/picker_dialog.h"
@@ -602,10 +603,15 @@ TEST_F(CustomerScreensTest, TheRegisterListsSearchesAndTellsAnEmptyList)
     anna.attachments = QList<AttachmentModel>{AttachmentModel{.name = u"a"_s}, AttachmentModel{.name = u"b"_s}};
     CustomerModel nameless = customer("2", "");
     nameless.phoneNumber = u"333"_s;
-    EXPECT_EQ(CustomersListScreen::avatarLetter(nameless), u"?"_s);
-    EXPECT_EQ(CustomersListScreen::avatarLetter(anna), u"A"_s);
-    EXPECT_EQ(CustomersListScreen::subtitle(nameless), u"☎ 333"_s);
-    EXPECT_EQ(CustomersListScreen::subtitle(anna), u"☎  - ✉ a@b.it - 📎 2 doc"_s);
+    EXPECT_EQ(customerInitial(nameless), u"?"_s);
+    EXPECT_EQ(customerInitial(anna), u"A"_s);
+    // Each contact after the icon of the set that names it, not a character of the font.
+    EXPECT_EQ(customerContactPieces(nameless), (std::vector<ContactPiece>{{KorvanIcon::phone, u"333"_s}}));
+    EXPECT_EQ(customerContactPieces(anna), (std::vector<ContactPiece>{{KorvanIcon::phone, QString()},
+                                                                      {KorvanIcon::email, u"a@b.it"_s},
+                                                                      {KorvanIcon::attachFile, u"2 doc"_s}}));
+    EXPECT_EQ(CustomersListScreen::subtitle(nameless), u"333"_s);
+    EXPECT_EQ(CustomersListScreen::subtitle(anna), u" - a@b.it - 2 doc"_s);
 
     m_repository->rows = {anna, nameless};
     auto clock = std::make_shared<ManualClock>();
@@ -613,8 +619,8 @@ TEST_F(CustomerScreensTest, TheRegisterListsSearchesAndTellsAnEmptyList)
         m_repository, [] { return std::optional(kCompany); }, clock);
     CustomersListScreen page(list, true, {}, &m_host);
     ASSERT_TRUE(testing::settle([&page] { return page.list()->model()->rowCount() == 2; }));
-    EXPECT_EQ(page.list()->model()->index(0, 0).data().toString(), u"A  Anna\n☎  - ✉ a@b.it - 📎 2 doc"_s);
-    EXPECT_EQ(page.list()->model()->index(1, 0).data().toString(), u"?  \n☎ 333"_s);
+    EXPECT_EQ(page.list()->model()->index(0, 0).data().toString(), u"Anna\n - a@b.it - 2 doc"_s);
+    EXPECT_EQ(page.list()->model()->index(1, 0).data().toString(), u"\n333"_s);
     QTest::keyClicks(page.searchField(), u"zz"_s);
     clock->advance(300ms);
     ASSERT_TRUE(testing::settle([&page] { return page.list()->isHidden(); }));
@@ -685,6 +691,30 @@ TEST_F(CustomerRegisterTest, ARowOpensTheCustomerAndItsEditButtonOrF2EditsIt)
     EXPECT_EQ(m_opened, (QStringList{m_repository->rows[1].name, u"Anna"_s}));
     QTest::keyClick(list, Qt::Key_F2);
     EXPECT_EQ(m_edited, (QStringList{m_repository->rows[1].name, u"Anna"_s}));
+}
+
+// A row: the initial on a round avatar in the primary colour, then the name, and under it the phone after
+// its icon, drawn where the second line starts.
+TEST_F(CustomerRegisterTest, ARowShowsTheInitialOnAnAvatarAndEachContactAfterItsIcon)
+{
+    CustomerModel anna = customer("1", "Anna");
+    anna.phoneNumber = u"333"_s;
+    m_repository->rows = {anna};
+    const auto page = registerPage();
+    QListView *list = page->list();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QImage shot = list->viewport()->grab().toImage();
+    const QColor primary = KorvanThemeContext::of(list).primary();
+    EXPECT_GE(row.height(), 40 + 16);
+    EXPECT_EQ(shot.pixelColor(row.left() + 8 + 20, row.center().y() + 12).rgb(), primary.rgb());
+    const QColor background = shot.pixelColor(row.left() + 2, row.top() + 2);
+    const QRect icon(row.left() + 8 + 40 + 12, row.center().y() + 1, 14, row.bottom() - row.center().y() - 1);
+    int inked = 0;
+    for (int x = icon.left(); x <= icon.right(); ++x) {
+        for (int y = icon.top(); y <= icon.bottom(); ++y)
+            inked += shot.pixelColor(x, y) != background ? 1 : 0;
+    }
+    EXPECT_GT(inked, 10) << "the phone's icon is drawn before its number";
 }
 
 TEST_F(CustomerRegisterTest, AFirstLoadShowsTheSpinnerUntilTheRowsArrive)

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -381,6 +382,32 @@ TEST_F(ModelSectionTest, ClosingTheSheetOrClearingItsTextReportsNothing)
     EXPECT_TRUE(shownTexts(*sheet).isEmpty());
     EXPECT_FALSE(sheet->statusLabel()->isVisibleTo(sheet));
     QTest::keyClick(sheet->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(m_reported.empty());
+}
+
+// The sheet's header row: its title and, at its end, a close button that closes it reporting nothing; under
+// the search field, the full-width add button with its icon, above the list.
+TEST_F(ModelSectionTest, TheSheetsCloseButtonClosesItReportingNothing)
+{
+    testing::runToEnd(m_cubit->loadModels());
+    SharedModelSection *tile = section(u"m1"_s, u"Apple iPhone 15"_s);
+    const QPointer<PickerDialog> sheet = tile->openSheet();
+    QApplication::processEvents();
+    const auto *title = sheet->findChild<QLabel *>(u"dialogTitle"_s);
+    auto *close = sheet->findChild<QToolButton *>(u"dialogClose"_s);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(title->text(), u"Seleziona Modello"_s);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_GE(close->geometry().left(), title->geometry().right());
+    EXPECT_LT(close->geometry().top(), title->geometry().bottom());
+    EXPECT_LT(close->geometry().bottom(), sheet->searchField()->geometry().top());
+    EXPECT_GE(sheet->actionButton()->height(), 48);
+    EXPECT_FALSE(sheet->actionButton()->icon().isNull());
+    EXPECT_LT(sheet->actionButton()->geometry().bottom(), sheet->list()->geometry().top());
+
+    close->click();
+    ASSERT_TRUE(testing::settle([&sheet] { return !sheet || !sheet->isVisible(); }));
     EXPECT_TRUE(m_reported.empty());
 }
 

@@ -1,9 +1,11 @@
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -77,11 +79,53 @@ TEST_P(SnackBarTest, AFailureIsInTheThemesErrorColourAndReads)
         EXPECT_GE(contrastRatio(scheme.error, scheme.onError), 4.5);
         EXPECT_EQ(bar->palette().color(QPalette::WindowText).rgb(), scheme.onError.rgb());
     }
-    // Other colours are the caller's to choose.
-    SnackBar *info = SnackBar::show(&window, u"Fatto"_s, kSnackGreen);
+    // Other colours are the caller's to choose, deepened where the white text would not read on them.
+    for (const QColor &asked : {kSnackGreen, kSnackBlue, QColor(0xFF323232)}) {
+        SCOPED_TRACE(asked.name().toStdString());
+        SnackBar *info = SnackBar::show(&window, u"Fatto"_s, asked);
+        QApplication::processEvents();
+        const QImage shot = info->grab().toImage();
+        const QColor fill = shot.pixelColor(shot.width() / 2, 3);
+        EXPECT_GE(contrastRatio(fill, Qt::white), 4.5);
+        EXPECT_NEAR(fill.hue(), asked.hue(), 2);
+        if (contrastRatio(asked, Qt::white) >= 4.5) {
+            EXPECT_EQ(fill.rgb(), asked.rgb());
+        }
+    }
+}
+
+// A bar with a lead shows it before its text, centred on the bar's height, in the text's colour; the text
+// moves right to make room and still fits whole.
+TEST_P(SnackBarTest, ShowsItsIconOrSpinnerBeforeTheText)
+{
+    SnackBar *done = SnackBar::show(&window, kLongFailure, QColor(0xFF388E3C), SnackBarLead{.icon = KorvanIcon::check});
     QApplication::processEvents();
-    const QImage shot = info->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(shot.width() / 2, 3).rgb(), kSnackGreen.rgb());
+    const auto *icon = qobject_cast<const QLabel *>(done->lead());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_TRUE(done->rect().contains(icon->geometry()));
+    EXPECT_NEAR(icon->geometry().center().y(), done->rect().center().y(), 1);
+    EXPECT_EQ(icon->pixmap().toImage(), korvanIconPixmap(KorvanIcon::check, icon->width(), Qt::white).toImage());
+    const QImage shot = done->grab().toImage();
+    int inked = 0;
+    for (int x = icon->geometry().left(); x <= icon->geometry().right(); ++x) {
+        for (int y = icon->geometry().top(); y <= icon->geometry().bottom(); ++y)
+            inked += shot.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+    }
+    EXPECT_GT(inked, 10) << "the check is drawn";
+    const QFontMetrics metrics(done->font());
+    const int textWidth = done->width() - icon->geometry().right() - 16;
+    const QRect text = metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, kLongFailure);
+    EXPECT_GE(done->height(), text.height() + 28);
+
+    SnackBar *waiting = SnackBar::show(&window, u"Attendere..."_s, QColor(0xFF323232), SnackBarLead{.spinner = true});
+    QApplication::processEvents();
+    const auto *spinner = qobject_cast<const ProgressSpinner *>(waiting->lead());
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isSpinning());
+    EXPECT_TRUE(waiting->rect().contains(spinner->geometry()));
+
+    EXPECT_EQ(SnackBar::show(&window, u"Solo testo"_s, kSnackGreen)->lead(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SnackBarTest,

@@ -2,16 +2,18 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/korvan_icons.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvan {
 
-QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title)
+QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose close)
 {
     dialog.setModal(true);
     dialog.setWindowTitle(title);
@@ -26,7 +28,23 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title)
     restyle();
     // A dialog left open across a change of the desktop's theme keeps a readable title.
     followKorvanTheme(*heading, restyle);
-    column->addWidget(heading);
+    if (close == DialogClose::none) {
+        column->addWidget(heading);
+        return column;
+    }
+    auto *header = new QHBoxLayout;
+    header->addWidget(heading, 1);
+    auto *button = new QToolButton(&dialog);
+    button->setObjectName(QStringLiteral("dialogClose"));
+    button->setToolTip(QStringLiteral("Chiudi"));
+    button->setAccessibleName(QStringLiteral("Chiudi"));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(24, 24));
+    setThemedIcon(*button, KorvanIcon::close, [](const KorvanThemeContext &theme) { return theme.secondaryText(); });
+    QObject::connect(button, &QToolButton::clicked, &dialog, &QDialog::reject);
+    header->addWidget(button, 0, Qt::AlignTop);
+    column->addLayout(header);
     return column;
 }
 

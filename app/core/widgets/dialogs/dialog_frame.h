@@ -8,9 +8,12 @@ class QVBoxLayout;
 
 namespace korvan {
 
+// Whether a dialog's header ends with a close button ("dialogClose"), which closes it with nothing.
+enum class DialogClose { none, button };
+
 // The shape every dialog of the program shares, in place of the bottom sheets of a phone: modal, the
 // title in the theme's large title style on top, then the dialog's content.
-QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title);
+QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose close = DialogClose::none);
 
 struct DialogButtons
 {

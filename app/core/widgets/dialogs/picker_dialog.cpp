@@ -40,7 +40,8 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
 {
     setObjectName(u"pickerDialog"_s);
     setMinimumSize(420, 480);
-    QVBoxLayout *column = buildDialogFrame(*this, m_options.title);
+    QVBoxLayout *column =
+        buildDialogFrame(*this, m_options.title, m_options.closeButton ? DialogClose::button : DialogClose::none);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(u"pickerSearch"_s);

@@ -37,6 +37,9 @@ struct PickerOptions
     // The action as a full-width button between the search field and the list, with a divider under it,
     // for an action the user reaches for before scrolling.
     bool actionAboveList = false;
+    // A close button at the end of the title's row, for a picker shown as a tall sheet whose outside is
+    // far from the pointer.
+    bool closeButton = false;
     // How long typing must pause before a search; zero searches at every change of the text.
     std::chrono::milliseconds debounce{0};
     std::shared_ptr<Clock> clock = Clock::system();

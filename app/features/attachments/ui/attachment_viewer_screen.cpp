@@ -1,6 +1,7 @@
 #include "features/attachments/ui/attachment_viewer_screen.h"
 
 #include "core/data/app_exception.h"
+#include "core/theme/korvan_theme.h"
 #include "core/utils/image_utils.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/korvan_icons.h"
@@ -31,7 +32,12 @@ namespace {
 
 const QColor kAmber(0xFFFFB300);
 const QColor kBarText(0xFFEEEEEE);
-const QColor kStoreGreen(0xFF43A047);
+
+// The viewer is dark in either theme, as photos are best seen: its marks take the dark theme's colours.
+const KorvanTheme &chromeTheme()
+{
+    return korvanDarkTheme();
+}
 
 bool filled(const std::optional<QString> &text)
 {
@@ -95,8 +101,8 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     QToolButton *turn =
         barButton(attachmentIcon(AttachmentIcon::rotateRight, kBarText), u"Ruota"_s, u"viewerRotate"_s, this);
     connect(turn, &QToolButton::clicked, this, &AttachmentViewerScreen::rotate);
-    QToolButton *store =
-        barButton(korvanIcon(KorvanIcon::check, kStoreGreen), u"Salva"_s, u"viewerSaveRotation"_s, this);
+    QToolButton *store = barButton(korvanIcon(KorvanIcon::check, chromeTheme().roles.success), u"Salva"_s,
+                                   u"viewerSaveRotation"_s, this);
     store->setText(u"Salva"_s);
     store->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(store, &QToolButton::clicked, this, [this] { saveRotation(); });
@@ -279,7 +285,7 @@ void AttachmentViewerScreen::renderChrome()
     QToolButton *store = button(u"viewerSaveRotation"_s);
     store->setVisible(!pdf && m_quarterTurns != 0);
     // While the rotation is stored the button is only its spinner.
-    store->setIcon(m_savingRotation ? QIcon() : korvanIcon(KorvanIcon::check, kStoreGreen));
+    store->setIcon(m_savingRotation ? QIcon() : korvanIcon(KorvanIcon::check, chromeTheme().roles.success));
     setButtonBusy(store, u"Salva"_s, m_savingRotation);
     m_previous->setVisible(many && m_index > 0);
     m_next->setVisible(many && m_index < int(m_items.size()) - 1);
@@ -292,7 +298,7 @@ void AttachmentViewerScreen::renderBody()
         return;
     }
     if (m_error) {
-        m_message->setStyleSheet(u"color: #EF5350;"_s);
+        m_message->setStyleSheet(u"color: %1;"_s.arg(chromeTheme().scheme.error.name()));
         m_message->setText(u"Errore: "_s + *m_error);
         m_body->setCurrentWidget(m_message);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/enums_and_consts/contact_preference.h"
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/flow_layout.h"
@@ -120,8 +121,9 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
     m_printAction = m_bar->addIconAction(u"orderPrintAction"_s, u"Stampa Etichetta QR"_s,
                                          korvanIcon(KorvanIcon::qrCodeScanner, kManagementColour));
     connect(m_printAction, &QToolButton::clicked, this, [this] { printLabel(); });
-    m_deleteAction = m_bar->addIconAction(u"orderDeleteAction"_s, u"Elimina ordine"_s,
-                                          korvanIcon(KorvanIcon::trash, QColor(0xFFD32F2F)));
+    m_deleteAction =
+        m_bar->addIconAction(u"orderDeleteAction"_s, u"Elimina ordine"_s,
+                             korvanIcon(KorvanIcon::trash, KorvanThemeContext::of(this).theme().scheme.error));
     connect(m_deleteAction, &QToolButton::clicked, this, [this] { confirmDelete(); });
     page->addWidget(m_bar);
 
@@ -566,10 +568,9 @@ void CustomerOrderFormScreen::render()
     for (const auto &[status, chip] : m_statusChips) {
         const bool selected = status == order.status;
         chip->setChecked(selected);
-        const QColor colour = orderStatusColour(status);
         chip->setStyleSheet(selected
                                 ? u"QPushButton { color: white; background: %1; border-radius: 14px; padding: 4px 10px;"
-                                  " font-weight: bold; }"_s.arg(colour.name())
+                                  " font-weight: bold; }"_s.arg(fillUnderWhiteText(orderStatusColour(status)).name())
                                 : u"QPushButton { border: 1px solid rgba(128, 128, 128, 90); border-radius: 14px;"
                                   " padding: 4px 10px; }"_s);
     }
@@ -579,10 +580,12 @@ void CustomerOrderFormScreen::render()
         const QSignalBlocker quiet(m_notified);
         m_notified->setChecked(order.customerNotified);
     }
+    const KorvanRoleColours &roles = KorvanThemeContext::of(this).roles();
     m_noticeBox->setStyleSheet(
-        order.customerNotified ? u"QFrame#orderNoticeBox { background: rgba(76, 175, 80, 30); border-radius: 10px; }"_s
-                               : u"QFrame#orderNoticeBox { border: 1px solid rgba(128, 128, 128, 70);"
-                                 " border-radius: 10px; }"_s);
+        order.customerNotified
+            ? u"QFrame#orderNoticeBox { background: %1; border-radius: 10px; }"_s.arg(
+                  styleSheetColour(roles.tint(roles.success)))
+            : u"QFrame#orderNoticeBox { border: 1px solid rgba(128, 128, 128, 70); border-radius: 10px; }"_s);
     m_notifiedText->setText(order.customerNotified && order.customerNotifiedAt
                                 ? u"Avvisato il "_s + formatDateTime(*order.customerNotifiedAt)
                                 : u"Non ancora avvisato ("_s + channel.longLabel + u")"_s);
@@ -600,7 +603,7 @@ void CustomerOrderFormScreen::render()
     QPushButton *filled = stored ? m_saveClose : m_create;
     filled->setStyleSheet(u"QPushButton { background: %1; color: white; font-weight: bold; border-radius: 8px;"
                           " padding: 10px; } QPushButton:disabled { background: rgba(128, 128, 128, 120); }"_s.arg(
-                              orderStatusColour(order.status).name()));
+                              fillUnderWhiteText(orderStatusColour(order.status)).name()));
     setButtonBusy(filled, filled == m_create ? u"Crea Ordine Cliente"_s : u"Salva e Chiudi"_s, busy);
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/di/service_locator.h"
 #include "core/enums_and_consts/contact_preference.h"
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
@@ -46,6 +48,7 @@ QLabel *boxLabel(QWidget *parent, const QString &objectName)
     return label;
 }
 
+// The sheet's own hue: its header, its done mark and the confirm button.
 const QColor kTeal(0xFF009688);
 constexpr int kHeaderIcon = 26;
 
@@ -57,13 +60,16 @@ QLabel *iconLabel(QWidget *parent, const QString &objectName, KorvanIcon icon, c
     return label;
 }
 
-QString panelStyle(const QColor &colour)
+// A box in a status colour: that colour's tint of the theme in force behind its text, and its outline.
+QString panelStyle(const KorvanThemeContext &theme, const QColor &colour)
 {
-    return u"QFrame#arrivalOutcome { background: rgba(%1, %2, %3, 30); border: 1px solid %4; border-radius: 10px; }"_s
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.name());
+    return u"QFrame#arrivalOutcome { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
+        styleSheetColour(theme.roles().tint(colour)), colour.name());
+}
+
+QString errorTextStyle(const KorvanThemeContext &theme)
+{
+    return u"color: %1;"_s.arg(theme.theme().scheme.error.name());
 }
 
 } // namespace
@@ -98,6 +104,7 @@ bool MarkOrderArrivedSheet::showsOutcome() const
 QWidget *MarkOrderArrivedSheet::buildEditing()
 {
     const CustomerOrderModel &order = m_cubit->state().order;
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -105,7 +112,8 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     if (order.quantity >= 2)
         heading += u" ×"_s + QString::number(order.quantity);
     auto *header = new QHBoxLayout;
-    header->addWidget(iconLabel(page, u"arrivalHeaderIcon"_s, KorvanIcon::inventory, kTeal), 0, Qt::AlignTop);
+    header->addWidget(iconLabel(page, u"arrivalHeaderIcon"_s, KorvanIcon::inventory, readableHue(kTeal, this)), 0,
+                      Qt::AlignTop);
     auto *subtitle = boxLabel(page, u"arrivalHeading"_s);
     subtitle->setText(heading);
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
@@ -134,7 +142,7 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     });
     column->addWidget(m_price);
     m_priceError = boxLabel(page, u"arrivalPriceError"_s);
-    m_priceError->setStyleSheet(u"color: #D32F2F; font-size: 12px;"_s);
+    m_priceError->setStyleSheet(errorTextStyle(theme) + u" font-size: 12px;"_s);
     m_priceError->hide();
     column->addWidget(m_priceError);
 
@@ -154,7 +162,7 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
         if (destination.isEmpty()) {
             m_noticeText->setText(channel.isEmail ? u"Attenzione: indirizzo email mancante"_s
                                                   : u"Attenzione: numero di telefono mancante"_s);
-            m_noticeText->setStyleSheet(u"color: #D32F2F;"_s);
+            m_noticeText->setStyleSheet(errorTextStyle(theme));
         } else {
             m_noticeText->setText(u"Destinatario: "_s + destination);
         }
@@ -166,7 +174,11 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     column->addWidget(m_noticeText);
 
     m_error = boxLabel(page, u"arrivalError"_s);
-    m_error->setStyleSheet(u"color: #E53935; background: rgba(244, 67, 54, 30); border-radius: 8px; padding: 8px;"_s);
+    // The error's own red on its tint, deepened (or lightened) where that tint brings the two too close.
+    const QColor errorTint = theme.roles().tint(theme.theme().scheme.error);
+    m_error->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 8px;"_s.arg(
+        readableOn(theme.theme().scheme.error, composedOver(errorTint, theme.surface()), 4.5).name(),
+        styleSheetColour(errorTint)));
     column->addWidget(m_error);
 
     auto *buttons = new QHBoxLayout;
@@ -177,8 +189,9 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     m_confirm->setObjectName(u"arrivalConfirm"_s);
     m_confirm->setIcon(korvanIcon(KorvanIcon::check, Qt::white));
     m_confirm->setDefault(true);
-    m_confirm->setStyleSheet(u"QPushButton { background: #009688; color: white; font-weight: bold; border-radius: 8px;"
-                             " padding: 10px; } QPushButton:disabled { background: #80CBC4; }"_s);
+    m_confirm->setStyleSheet(u"QPushButton { background: %1; color: white; font-weight: bold; border-radius: 8px;"
+                             " padding: 10px; } QPushButton:disabled { background: rgba(128, 128, 128, 120); }"_s.arg(
+                                 fillUnderWhiteText(kTeal).name()));
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_confirm, 2);
@@ -192,7 +205,7 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
-    header->addWidget(iconLabel(page, u"arrivalDoneIcon"_s, KorvanIcon::check, kTeal));
+    header->addWidget(iconLabel(page, u"arrivalDoneIcon"_s, KorvanIcon::check, readableHue(kTeal, this)));
     auto *title = new QLabel(u"Ordine segnato come Arrivato!"_s, page);
     title->setObjectName(u"arrivalDoneTitle"_s);
     title->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
@@ -217,7 +230,7 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
     panel->addWidget(m_outcomeText);
     m_retry = new QPushButton(u"Riprova invio"_s, outcome);
     m_retry->setObjectName(u"arrivalRetry"_s);
-    m_retry->setIcon(korvanIcon(KorvanIcon::systemUpdate, QColor(0xFFD32F2F)));
+    m_retry->setIcon(korvanIcon(KorvanIcon::systemUpdate, KorvanThemeContext::of(this).theme().scheme.error));
     connect(m_retry, &QPushButton::clicked, this,
             [this] { QCoro::connect(m_cubit->retryNotification(), this, [] {}); });
     panel->addWidget(m_retry, 0, Qt::AlignRight);
@@ -282,7 +295,8 @@ void MarkOrderArrivedSheet::renderSummary()
         lines.append(u"Acconto: "_s + formatEuro(deposit));
     if (price > 0)
         lines.append(price - deposit > 0 ? u"Residuo al ritiro: "_s + formatEuro(price - deposit)
-                                         : u"<span style=\"color:#2E7D32\">Già saldato</span>"_s);
+                                         : u"<span style=\"color:%1\">Già saldato</span>"_s.arg(
+                                               KorvanThemeContext::of(this).roles().success.name()));
     m_summary->setVisible(!lines.isEmpty());
     m_summary->setText(lines.join(u"<br>"_s));
 }
@@ -302,10 +316,11 @@ void MarkOrderArrivedSheet::renderOutcome()
     const ContactPreferenceInfo &channel = contactPreferenceInfo(order.contactPreference);
     const bool retrying = state.step == MarkOrderArrivedStep::retryingNotification;
     const std::optional<OrderNotificationResult> &result = state.notificationResult;
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
     QColor colour;
     KorvanIcon icon = KorvanIcon::error;
     if (!result) {
-        colour = QColor(0xFFFFA000);
+        colour = theme.roles().warning;
         icon = KorvanIcon::notifications;
         const QString destination = order.effectiveContactDestination();
         m_outcomeTitle->setText(u"Ricordati di avvisare il cliente ("_s + channel.longLabel +
@@ -313,7 +328,7 @@ void MarkOrderArrivedSheet::renderOutcome()
         m_outcomeText->hide();
         m_retry->hide();
     } else if (result->success) {
-        colour = QColor(0xFF4CAF50);
+        colour = theme.roles().success;
         icon = channel.isEmail ? KorvanIcon::email : KorvanIcon::whatsapp;
         const QString label = orderNotificationChannelLabel(result->channel);
         m_outcomeTitle->setText(u"Avviso "_s + label + u" inviato con successo"_s);
@@ -321,7 +336,7 @@ void MarkOrderArrivedSheet::renderOutcome()
         m_outcomeText->show();
         m_retry->hide();
     } else {
-        colour = QColor(0xFFF44336);
+        colour = theme.theme().scheme.error;
         m_outcomeTitle->setText(result->isNumberNotOnWhatsApp()
                                     ? u"Numero non registrato su WhatsApp"_s
                                     : u"Avviso "_s + orderNotificationChannelLabel(result->channel) +
@@ -332,7 +347,7 @@ void MarkOrderArrivedSheet::renderOutcome()
         m_outcomeText->show();
         m_retry->show();
     }
-    m_outcome->setStyleSheet(panelStyle(colour));
+    m_outcome->setStyleSheet(panelStyle(theme, colour));
     m_outcomeIcon->setPixmap(korvanIconPixmap(icon, 22, colour));
     m_retry->setEnabled(!retrying);
     m_retry->setText(retrying ? u"Invio in corso..."_s : u"Riprova invio"_s);

@@ -43,9 +43,12 @@ void drawPiece(QPainter *painter, const OrderCardPiece &piece, const QRect &card
         painter->setBrush(tint(piece.colour, 35));
         painter->drawRoundedRect(rect, 6, 6);
     }
+    const QColor ink = piece.colour.isValid() ? piece.colour : palette.color(QPalette::Text);
+    if (piece.icon)
+        korvanIcon(*piece.icon, ink, OrderCardPiece::kIconSize).paint(painter, piece.iconRect(rect));
     painter->setFont(piece.font);
-    painter->setPen(piece.colour.isValid() ? piece.colour : palette.color(QPalette::Text));
-    painter->drawText(rect, piece.flags, piece.text);
+    painter->setPen(ink);
+    painter->drawText(piece.textRect(rect), piece.flags, piece.text);
 }
 
 void drawStatusPill(QPainter *painter, CustomerOrderStatus status, const QRect &rect, const QFont &font, bool pointed)

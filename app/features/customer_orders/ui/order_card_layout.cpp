@@ -43,10 +43,10 @@ struct CardTexts
 CardTexts textsOf(const CustomerOrderModel &order)
 {
     CardTexts texts;
-    texts.date = u"📅 "_s + formatDate(order.orderDate.date());
+    texts.date = formatDate(order.orderDate.date());
     texts.store = order.storeDisplayName.value_or(QString());
     if (order.status == CustomerOrderStatus::arrived && !order.customerNotified) {
-        texts.notice = u"🔔 Da avvisare"_s;
+        texts.notice = u"Da avvisare"_s;
         texts.noticeColour = QColor(0xFFFF8F00);
     } else if (order.customerNotified) {
         texts.notice = u"Avvisato ✓"_s;
@@ -57,7 +57,7 @@ CardTexts textsOf(const CustomerOrderModel &order)
         texts.product += u"  ×"_s + QString::number(order.quantity);
     if (order.price > 0)
         texts.price = formatEuro(order.price);
-    texts.customer = u"👤 "_s + (order.customer ? order.customer->name : u"Cliente sconosciuto"_s);
+    texts.customer = order.customer ? order.customer->name : u"Cliente sconosciuto"_s;
     const ContactPreferenceInfo &channel = contactPreferenceInfo(order.contactPreference);
     texts.channel = channel.shortLabel;
     texts.channelColour = readableOnAnySurface(QColor::fromRgba(channel.colour));
@@ -89,29 +89,36 @@ public:
     [[nodiscard]] const QFont &boldFont() const { return m_boldFont; }
     [[nodiscard]] const QFont &productFont() const { return m_productFont; }
 
-    // A text on one line, cut with an ellipsis where the card is narrower than it.
-    OrderCardPiece text(const QString &text, const QFont &font, const QColor &colour = {}) const
+    // A text on one line, after its icon when it has one, cut with an ellipsis where the card is narrower.
+    OrderCardPiece text(const QString &text, const QFont &font, const QColor &colour = {},
+                        std::optional<KorvanIcon> icon = std::nullopt) const
     {
         const QFontMetrics metrics(font);
-        const QString shown = metrics.elidedText(text, Qt::ElideRight, m_width);
-        return OrderCardPiece{.rect = QRect(0, 0, metrics.horizontalAdvance(shown), metrics.height()),
+        const int iconWidth = icon ? OrderCardPiece::kIconSize + OrderCardPiece::kIconGap : 0;
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, m_width - iconWidth);
+        return OrderCardPiece{.rect = QRect(0, 0, iconWidth + metrics.horizontalAdvance(shown),
+                                            std::max(metrics.height(), icon ? OrderCardPiece::kIconSize : 0)),
                               .text = shown,
                               .font = font,
-                              .colour = colour};
+                              .colour = colour,
+                              .icon = icon};
     }
 
-    // A small tinted chip in the colour readable on either theme.
-    OrderCardPiece chip(const QString &text, const QColor &swatch) const
+    // A small tinted chip in the colour readable on either theme, its icon before the text when it has one.
+    OrderCardPiece chip(const QString &text, const QColor &swatch, std::optional<KorvanIcon> icon = std::nullopt) const
     {
         const QFontMetrics metrics(m_chipFont);
-        const QString shown = metrics.elidedText(text, Qt::ElideRight, m_width - 2 * kChipPadding);
-        return OrderCardPiece{
-            .rect = QRect(0, 0, metrics.horizontalAdvance(shown) + 2 * kChipPadding, metrics.height() + 2),
-            .text = shown,
-            .font = m_chipFont,
-            .colour = readableOnAnySurface(swatch),
-            .chip = true,
-            .flags = Qt::AlignCenter};
+        const int iconWidth = icon ? OrderCardPiece::kIconSize + OrderCardPiece::kIconGap : 0;
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, m_width - 2 * kChipPadding - iconWidth);
+        return OrderCardPiece{.rect = QRect(0, 0, metrics.horizontalAdvance(shown) + 2 * kChipPadding + iconWidth,
+                                            std::max(metrics.height() + 2, icon ? OrderCardPiece::kIconSize + 2 : 0)),
+                              .text = shown,
+                              .font = m_chipFont,
+                              .colour = readableOnAnySurface(swatch),
+                              .chip = true,
+                              .flags = Qt::AlignCenter,
+                              .icon = icon,
+                              .iconInset = kChipPadding};
     }
 
     // Places the rectangles from the left on lines of the inner width, wrapping where one does not fit;
@@ -188,6 +195,23 @@ QSize pillSize(const QString &text, const QFont &font)
 
 } // namespace
 
+QRect OrderCardPiece::iconRect(const QRect &placed) const
+{
+    return icon ? QRect(placed.left() + iconInset, placed.top() + (placed.height() - kIconSize) / 2, kIconSize,
+                        kIconSize)
+                : QRect();
+}
+
+QRect OrderCardPiece::textRect(const QRect &placed) const
+{
+    if (!icon)
+        return placed;
+    QRect area = placed;
+    area.setLeft(iconRect(placed).right() + 1 + kIconGap);
+    area.setRight(placed.right() - iconInset);
+    return area;
+}
+
 std::vector<PaintedButton> OrderCardLayout::buttons(const QRect &card) const
 {
     std::vector<PaintedButton> found;
@@ -216,11 +240,12 @@ OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, cons
     // beside them where the card is wide enough, on a line of their own where it is not.
     std::vector<QRect *> left;
     std::vector<QRect *> right;
-    pieces.push_back(card.text(texts.date, card.font()));
+    pieces.push_back(card.text(texts.date, card.font(), {}, KorvanIcon::calendar));
     if (!texts.store.isEmpty())
         pieces.push_back(card.chip(texts.store, QColor(0xFF3F51B5)));
     if (!texts.notice.isEmpty())
-        pieces.push_back(card.chip(texts.notice, texts.noticeColour));
+        pieces.push_back(card.chip(texts.notice, texts.noticeColour,
+                                   order.customerNotified ? std::nullopt : std::optional(KorvanIcon::notifications)));
     const std::size_t leftPieces = pieces.size() - (texts.notice.isEmpty() ? 0 : 1);
     for (std::size_t i = 0; i < pieces.size(); ++i)
         (i < leftPieces ? left : right).push_back(&pieces[i].rect);
@@ -279,7 +304,7 @@ OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, cons
             rects.push_back(&pieces[i].rect);
         bottom = card.flow(rects, bottom + kLineGap, gap);
     };
-    std::vector<OrderCardPiece> details{card.text(texts.customer, card.font()),
+    std::vector<OrderCardPiece> details{card.text(texts.customer, card.font(), {}, KorvanIcon::person),
                                         card.text(texts.channel, card.font(), texts.channelColour)};
     if (!texts.code.isEmpty())
         details.push_back(card.chip(texts.code, QColor(0xFF607D8B)));

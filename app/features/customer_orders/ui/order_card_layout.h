@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/painted_buttons.h"
 #include "features/customer_orders/models/customer_order_model.h"
 
@@ -7,6 +8,7 @@
 #include <QFont>
 #include <QRect>
 
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -16,15 +18,24 @@ namespace korvan {
 // What a click on one of a card's buttons asks for.
 enum class OrderCardAction { changeStatus, printLabel, markArrived };
 
-// One text of a card where it is drawn: plain, coloured, or on a tinted chip.
+// One text of a card where it is drawn: plain, coloured, or on a tinted chip; after its icon when it has one.
 struct OrderCardPiece
 {
+    static constexpr int kIconSize = 14;
+    static constexpr int kIconGap = 4;
+
     QRect rect;
     QString text;
     QFont font;
     QColor colour; // invalid: the palette's text colour
     bool chip = false;
     int flags = Qt::AlignLeft | Qt::AlignVCenter;
+    std::optional<KorvanIcon> icon;
+    int iconInset = 0; // from the piece's left edge to its icon's
+
+    // Where the icon is drawn and where the text then is, for the piece placed at `rect`.
+    [[nodiscard]] QRect iconRect(const QRect &placed) const;
+    [[nodiscard]] QRect textRect(const QRect &placed) const;
 };
 
 // A card laid out for one width, its origin at the card's top left corner: the texts, the buttons, and

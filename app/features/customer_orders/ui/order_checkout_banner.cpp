@@ -2,6 +2,7 @@
 
 #include "core/enums_and_consts/contact_preference.h"
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
@@ -21,8 +22,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The banner's own hue while the order waits at the counter; once delivered it takes the theme's success green.
 const QColor kTeal(0xFF009688);
-const QColor kGreen(0xFF4CAF50);
+
+QString filledButtonStyle(const QColor &fill)
+{
+    return u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 8px 12px;"
+           " font-weight: bold; }"_s.arg(fillUnderWhiteText(fill).name());
+}
 
 QWidget *tile(QWidget *parent, const QString &heading, QLabel *&headingLabel, QLabel *&value)
 {
@@ -31,7 +38,8 @@ QWidget *tile(QWidget *parent, const QString &heading, QLabel *&headingLabel, QL
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 12, 0);
     headingLabel = new QLabel(heading, box);
-    headingLabel->setStyleSheet(u"font-size: 11px; font-weight: bold; color: gray;"_s);
+    headingLabel->setStyleSheet(u"font-size: 11px; font-weight: bold; color: %1;"_s.arg(
+        KorvanThemeContext::of(parent).roles().mutedText.name()));
     headingLabel->setWordWrap(true);
     value = new QLabel(box);
     value->setStyleSheet(u"font-size: 16px; font-weight: bold;"_s);
@@ -66,7 +74,7 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     m_title->setWordWrap(true);
     m_label = new QPushButton(u"Etichetta QR"_s, this);
     m_label->setObjectName(u"checkoutLabelButton"_s);
-    m_label->setIcon(korvanIcon(KorvanIcon::qrCodeScanner, kTeal));
+    m_label->setIcon(korvanIcon(KorvanIcon::qrCodeScanner, readableHue(kTeal, this)));
     connect(m_label, &QPushButton::clicked, this, [this] { m_actions.printLabel(); });
     top->addWidget(m_title, 1);
     top->addWidget(m_label);
@@ -105,8 +113,7 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     m_deliver = new QPushButton(u"Consegna al Cliente"_s, m_buttons);
     m_deliver->setObjectName(u"checkoutDeliver"_s);
     m_deliver->setIcon(korvanIcon(KorvanIcon::check, Qt::white));
-    m_deliver->setStyleSheet(u"QPushButton { background: #2E7D32; color: white; font-weight: bold; border-radius: 8px;"
-                             " padding: 8px 12px; }"_s);
+    m_deliver->setStyleSheet(filledButtonStyle(KorvanThemeContext::of(this).roles().success));
     connect(m_deliver, &QPushButton::clicked, this, [this] { m_actions.deliver(); });
     m_contact = new QPushButton(m_buttons);
     m_contact->setObjectName(u"checkoutContact"_s);
@@ -114,8 +121,7 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     m_cancel = new QPushButton(u"Annulla Ordine"_s, m_buttons);
     m_cancel->setObjectName(u"checkoutCancelOrder"_s);
     m_cancel->setIcon(korvanIcon(KorvanIcon::close, Qt::white));
-    m_cancel->setStyleSheet(u"QPushButton { color: white; background: #C62828; border: none; border-radius: 8px;"
-                            " padding: 8px 12px; font-weight: bold; }"_s);
+    m_cancel->setStyleSheet(filledButtonStyle(KorvanThemeContext::of(this).theme().scheme.error));
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_actions.cancelOrder(); });
     row->addWidget(m_deliver);
     row->addWidget(m_contact);
@@ -126,21 +132,19 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
 void OrderCheckoutBanner::present(const CustomerOrderModel &order, const CheckoutFigures &figures)
 {
     const bool delivered = order.status == CustomerOrderStatus::delivered;
-    const QColor tint = delivered ? kGreen : kTeal;
-    setStyleSheet(u"QFrame#orderCheckoutBanner { background: rgba(%1, %2, %3, 28); border: 1px solid %4;"
-                  " border-radius: 12px; }"_s.arg(tint.red())
-                      .arg(tint.green())
-                      .arg(tint.blue())
-                      .arg(tint.name()));
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    const QColor hue = delivered ? theme.roles().success : readableHue(kTeal, this);
+    setStyleSheet(u"QFrame#orderCheckoutBanner { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
+        styleSheetColour(theme.roles().tint(hue)), hue.name()));
     m_title->setText(delivered ? u"ORDINE GIÀ CONSEGNATO AL CLIENTE"_s : u"RIEPILOGO CASSA & CONSEGNA AL CLIENTE"_s);
-    m_title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableOnAnySurface(tint).name()));
-    m_titleIcon->setPixmap(
-        korvanIconPixmap(delivered ? KorvanIcon::check : KorvanIcon::pointOfSale, 22, readableOnAnySurface(tint)));
+    m_title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(hue.name()));
+    m_titleIcon->setPixmap(korvanIconPixmap(delivered ? KorvanIcon::check : KorvanIcon::pointOfSale, 22, hue));
     m_customer->setText(order.customer ? order.customer->name : u"Cliente sconosciuto"_s);
     const bool hasCode = !figures.code.isEmpty();
     m_codeValue->setText(hasCode ? figures.code : u"Non inserito"_s);
-    m_codeValue->setStyleSheet(hasCode ? u"font-size: 16px; font-weight: bold;"_s
-                                       : u"font-size: 16px; font-weight: bold; color: gray;"_s);
+    m_codeValue->setStyleSheet(
+        hasCode ? u"font-size: 16px; font-weight: bold;"_s
+                : u"font-size: 16px; font-weight: bold; color: %1;"_s.arg(theme.roles().mutedText.name()));
     m_copy->setVisible(hasCode);
     m_amountHeading->setText(figures.deposit > 0 ? u"DA INCASSARE (Prezzo %1 - Acconto %2)"_s.arg(
                                                        formatEuro(figures.price), formatEuro(figures.deposit))

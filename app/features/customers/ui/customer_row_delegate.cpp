@@ -1,7 +1,7 @@
 #include "features/customers/ui/customer_row_delegate.h"
 
-#include "core/widgets/korvan_icons.h"
-#include "core/widgets/painted_buttons.h"
+#include "core/theme/korvan_theme_context.h"
+#include "core/widgets/initial_avatar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,13 +17,72 @@ namespace {
 constexpr int kIconSize = 18;
 constexpr int kRightMargin = 4;
 constexpr int kTextGap = 8;
+constexpr int kPadding = 8;
+constexpr int kAvatarSize = 40;
+constexpr int kAvatarGap = 12;
+constexpr int kLineGap = 2;
+constexpr int kContactIcon = 14;
+constexpr int kContactIconGap = 4;
+const QString kSeparator = u" - "_s;
 
 QStyle *styleOf(const QWidget *view)
 {
     return view ? view->style() : QApplication::style();
 }
 
+QFont boldOf(QFont font)
+{
+    font.setBold(true);
+    return font;
+}
+
+// Draws the pieces from the left of `line`, each icon before its text; the piece that reaches the end of the
+// line is cut with an ellipsis and the rest left out.
+void drawContactLine(QPainter &painter, const std::vector<ContactPiece> &pieces, const QRect &line,
+                     const QColor &colour)
+{
+    const QFontMetrics metrics(painter.font());
+    int x = line.left();
+    for (std::size_t i = 0; i < pieces.size() && x < line.right(); ++i) {
+        if (i > 0) {
+            painter.drawText(QRect(x, line.top(), line.right() - x + 1, line.height()), Qt::AlignVCenter, kSeparator);
+            x += metrics.horizontalAdvance(kSeparator);
+        }
+        if (x + kContactIcon > line.right())
+            break;
+        const QRect icon(x, line.top() + (line.height() - kContactIcon) / 2, kContactIcon, kContactIcon);
+        korvanIcon(pieces[i].icon, colour, kContactIcon).paint(&painter, icon);
+        x += kContactIcon + kContactIconGap;
+        const int room = line.right() - x + 1;
+        const QString shown = metrics.elidedText(pieces[i].text, Qt::ElideRight, std::max(0, room));
+        painter.drawText(QRect(x, line.top(), std::max(0, room), line.height()), Qt::AlignVCenter, shown);
+        x += metrics.horizontalAdvance(shown);
+        if (shown != pieces[i].text)
+            break;
+    }
+}
+
 } // namespace
+
+QString customerInitial(const CustomerModel &customer)
+{
+    return customer.name.isEmpty() ? u"?"_s : customer.name.left(1).toUpper();
+}
+
+std::vector<ContactPiece> customerContactPieces(const CustomerModel &customer)
+{
+    std::vector<ContactPiece> pieces{{KorvanIcon::phone, customer.phoneNumber}};
+    if (!customer.email.isEmpty())
+        pieces.push_back({KorvanIcon::email, customer.email});
+    if (!customer.files().isEmpty())
+        pieces.push_back({KorvanIcon::attachFile, u"%1 doc"_s.arg(customer.files().size())});
+    return pieces;
+}
+
+CustomerRowDelegate::CustomerRowDelegate(const RecordTableModel<CustomerModel> *rows, QObject *parent)
+    : PaintedButtonsDelegate(parent), m_rows(rows)
+{
+}
 
 QStyleOptionToolButton CustomerRowDelegate::editButtonOption(const QRect &rowRect, const QWidget *view)
 {
@@ -47,37 +106,57 @@ QRect CustomerRowDelegate::editButtonRect(const QRect &rowRect, const QWidget *v
 
 void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // A row the holder no longer has (its new list still on its way to the view) reads as nothing.
+    if (!index.data().isValid())
+        return;
+    const CustomerModel &customer = m_rows->record(index.row());
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    QStyle *style = styleOf(option.widget);
+    item.text.clear();
+    // The row's background as the style draws an item's: lit under the pointer, filled when selected.
+    styleOf(option.widget)->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, option.widget);
     QStyleOptionToolButton button = editButtonOption(option.rect, option.widget);
-    // Each line of the text stops short of the button, cut with an ellipsis on a narrow list.
-    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &item, option.widget);
-    const int room = std::max(0, button.rect.left() - kTextGap - textArea.left());
-    // The delegate has already turned the line breaks into the separators the style lays out.
-    QStringList lines = item.text.split(QChar::LineSeparator);
-    for (QString &line : lines)
-        line = item.fontMetrics.elidedText(line, Qt::ElideRight, room);
-    item.text = lines.join(QChar::LineSeparator);
-    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
+
+    painter->save();
+    const KorvanThemeContext theme = KorvanThemeContext::of(option.widget);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QRect avatar(option.rect.left() + kPadding, option.rect.top() + (option.rect.height() - kAvatarSize) / 2,
+                       kAvatarSize, kAvatarSize);
+    paintInitialAvatar(*painter, avatar, customerInitial(customer), theme.primary(), theme.theme().scheme.onPrimary);
+
+    const int left = avatar.right() + 1 + kAvatarGap;
+    const int right = button.rect.left() - kTextGap;
+    const QFont bold = boldOf(option.font);
+    const QFontMetrics nameMetrics(bold);
+    const QFontMetrics lineMetrics(option.font);
+    const int textHeight = nameMetrics.height() + kLineGap + lineMetrics.height();
+    const int top = option.rect.top() + (option.rect.height() - textHeight) / 2;
+    const QColor text =
+        selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text);
+    const QColor muted = selected ? text : theme.roles().mutedText;
+    painter->setFont(bold);
+    painter->setPen(text);
+    const QRect name(left, top, std::max(0, right - left), nameMetrics.height());
+    painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                      nameMetrics.elidedText(customer.name, Qt::ElideRight, name.width()));
+    painter->setFont(option.font);
+    painter->setPen(muted);
+    drawContactLine(*painter, customerContactPieces(customer),
+                    QRect(left, name.bottom() + 1 + kLineGap, std::max(0, right - left), lineMetrics.height()), muted);
+    painter->restore();
 
     button.icon = korvanIcon(KorvanIcon::edit, button.palette.color(QPalette::Text), kIconSize);
     drawPaintedToolButton(painter, button, option);
 }
 
-QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    // As wide as the button only: the list gives every row its own width, and the text is cut to what
-    // is left beside the button. Measured with the ellipsis on every line, whose glyph may come from a
-    // taller font, so that a cut line never pushes the second line out. Never lower than the button.
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    item.text = item.text.split(QChar::LineSeparator).join(u"…"_s + QChar::LineSeparator) + u"…"_s;
-    QSize size = styleOf(option.widget)->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), option.widget);
-    const QSize button = editButtonRect(QRect(QPoint(0, 0), size), option.widget).size();
-    size.setWidth(button.width() + 2 * kRightMargin);
-    size.setHeight(std::max(size.height(), button.height()));
-    return size;
+    // As wide as the button only: the list gives every row its own width, and the texts are cut to what is
+    // left beside the button. As high as the avatar or the two lines, whichever is higher, and the button.
+    const int lines = QFontMetrics(boldOf(option.font)).height() + kLineGap + QFontMetrics(option.font).height();
+    const QSize button = editButtonRect(QRect(0, 0, 1, 1), option.widget).size();
+    return QSize(button.width() + 2 * kRightMargin,
+                 std::max({kAvatarSize, lines, button.height(), kContactIcon}) + 2 * kPadding);
 }
 
 void CustomerRowDelegate::buttonClicked(const QModelIndex &index, const PaintedButton &)

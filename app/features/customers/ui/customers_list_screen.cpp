@@ -58,15 +58,11 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     m_list->setMouseTracking(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *rows = new CustomerRowDelegate(m_list);
+    m_rows = new RecordTableModel<CustomerModel>(
+        *m_cubit, {{QString(), [](const CustomerModel &customer) { return customer.name + u"\n"_s + subtitle(customer); }}},
+        m_list);
+    auto *rows = new CustomerRowDelegate(m_rows, m_list);
     m_list->setItemDelegate(rows);
-    m_rows = new RecordTableModel<CustomerModel>(*m_cubit,
-                                                 {{QString(),
-                                                   [](const CustomerModel &customer) {
-                                                       return avatarLetter(customer) + u"  "_s + customer.name +
-                                                              u"\n"_s + subtitle(customer);
-                                                   }}},
-                                                 m_list);
     m_list->setModel(m_rows);
     connect(rows, &CustomerRowDelegate::openRequested, this, [this](const QModelIndex &index) { open(index); });
     connect(rows, &CustomerRowDelegate::editRequested, this,
@@ -97,19 +93,12 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
         QCoro::connect(m_cubit->loadCustomers(), this, [] {});
 }
 
-QString CustomersListScreen::avatarLetter(const CustomerModel &customer)
-{
-    return customer.name.isEmpty() ? u"?"_s : customer.name.left(1).toUpper();
-}
-
 QString CustomersListScreen::subtitle(const CustomerModel &customer)
 {
-    QString line = u"☎ "_s + customer.phoneNumber;
-    if (!customer.email.isEmpty())
-        line += u" - ✉ "_s + customer.email;
-    if (!customer.files().isEmpty())
-        line += u" - 📎 %1 doc"_s.arg(customer.files().size());
-    return line;
+    QStringList texts;
+    for (const ContactPiece &piece : customerContactPieces(customer))
+        texts.append(piece.text);
+    return texts.join(u" - "_s);
 }
 
 // A copy: the holder may change its list while the details are open.

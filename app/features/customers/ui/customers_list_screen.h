@@ -48,8 +48,7 @@ public:
     [[nodiscard]] QWidget *loadingIndicator() const { return m_loading; }
     [[nodiscard]] QPushButton *newButton() const { return m_new; }
 
-    // The text of a row: avatar letter, name and the line of contacts and documents.
-    [[nodiscard]] static QString avatarLetter(const CustomerModel &customer);
+    // A row's line of contacts and documents as read without its icons (by the accessibility tools).
     [[nodiscard]] static QString subtitle(const CustomerModel &customer);
 
 protected:

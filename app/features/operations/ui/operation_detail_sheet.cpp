@@ -1,10 +1,12 @@
 #include "features/operations/ui/operation_detail_sheet.h"
 
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/time/calendar_arithmetic.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/icon_text_line.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/master_data/products/ui/quick_product_dialog.h"
@@ -289,7 +291,9 @@ void OperationDetailSheet::buildExpiry(QVBoxLayout *column)
     m_expiryTile->setObjectName(u"lineExpiryTile"_s);
     m_expiryTile->setAutoDefault(false);
     auto *tile = new QVBoxLayout(m_expiryTile);
-    tile->addWidget(new QLabel(u"📅 Data di Scadenza Effettiva"_s, m_expiryTile));
+    tile->addWidget(iconTextLine(KorvanIcon::calendar, KorvanThemeContext::of(this).primary(),
+                                 u"Data di Scadenza Effettiva"_s, m_expiryTile)
+                        .row);
     m_expiryLabel = new QLabel(m_expiryTile);
     m_expiryLabel->setObjectName(u"lineExpiry"_s);
     tile->addWidget(m_expiryLabel);

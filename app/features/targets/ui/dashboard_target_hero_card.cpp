@@ -1,6 +1,8 @@
 #include "features/targets/ui/dashboard_target_hero_card.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/elided_label.h"
@@ -186,9 +188,11 @@ QWidget *DashboardTargetHeroCard::heroContent()
     const QString pill = remaining > 1    ? u"Mancano %1 gg"_s.arg(remaining)
                          : remaining == 1 ? u"Ultimo giorno!"_s
                                           : u"Mese concluso"_s;
+    const KorvanRoleColours &roles = KorvanThemeContext::of(this).roles();
     auto *caption = new QLabel(u"<span style='font-size:11px'><b>%1</b></span>  "
-                               u"<span style='border-radius:6px; background:#FFF3E0; color:#E65100'> %2 </span>"_s.arg(
-                                   storeView ? u"RITMO NEGOZIO PER OGGI"_s : u"IL TUO RITMO PER OGGI"_s, pill),
+                               u"<span style='background:%3; color:%4'> %2 </span>"_s.arg(
+                                   storeView ? u"RITMO NEGOZIO PER OGGI"_s : u"IL TUO RITMO PER OGGI"_s, pill,
+                                   styleSheetColour(roles.tint(roles.warning)), roles.warning.name()),
                                box);
     caption->setObjectName(u"targetCardCaption"_s);
     const std::optional<StoreModel> &store = m_store;
@@ -265,11 +269,11 @@ QWidget *DashboardTargetHeroCard::inLineBanner(const QList<CategoryProgress> &in
         labels.append(category.label);
     auto *banner = new QFrame(this);
     banner->setObjectName(u"inLineBanner"_s);
-    const bool dark = palette().window().color().lightness() < 128;
-    banner->setStyleSheet(dark ? u"QFrame#inLineBanner { background: #14532D; border-radius: 10px; }"
-                                 u" QFrame#inLineBanner QLabel { color: #DCFCE7; }"_s
-                               : u"QFrame#inLineBanner { background: #DCFCE7; border-radius: 10px; }"
-                                 u" QFrame#inLineBanner QLabel { color: #14532D; }"_s);
+    // The success green's tint of the theme in force, its texts in the card title's colour, which reads on it.
+    const KorvanRoleColours &roles = KorvanThemeContext::of(this).roles();
+    banner->setStyleSheet(u"QFrame#inLineBanner { background: %1; border-radius: 10px; }"
+                          u" QFrame#inLineBanner QLabel { color: %2; }"_s.arg(
+                              styleSheetColour(roles.tint(roles.success)), roles.cardTitle.name()));
     const bool narrow = width() < 460;
     QBoxLayout *row = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(banner)) : new QHBoxLayout(banner);
     auto *texts = new QVBoxLayout;

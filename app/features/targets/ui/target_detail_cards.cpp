@@ -1,7 +1,9 @@
 #include "features/targets/ui/target_detail_cards.h"
 
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/icon_text_line.h"
 #include "features/targets/ui/pacing_icons.h"
 #include "features/targets/ui/pacing_theme.h"
 #include "features/targets/ui/quota_rows.h"
@@ -147,12 +149,13 @@ QWidget *targetSummaryCard(const TargetProgressModel &progress, QWidget *parent)
     auto *line = new QFrame(card);
     line->setFrameShape(QFrame::HLine);
     column->addWidget(line);
-    QLabel *days = styled(
-        u"📅 %1 gg lav. trascorsi  •  %2 gg rimanenti (escluse domeniche e festivi)"_s.arg(progress.elapsedWorkingDays)
+    const IconTextLine days = iconTextLine(
+        KorvanIcon::calendar, KorvanThemeContext::of(card).primary(),
+        u"%1 gg lav. trascorsi  •  %2 gg rimanenti (escluse domeniche e festivi)"_s.arg(progress.elapsedWorkingDays)
             .arg(progress.remainingWorkingDays),
-        {}, card, u"summaryDays"_s);
-    days->setWordWrap(true);
-    column->addWidget(days);
+        card);
+    days.text->setObjectName(u"summaryDays"_s);
+    column->addWidget(days.row);
     auto *badges = new QWidget(card);
     auto *badgeFlow = new FlowLayout(badges);
     const auto badge = [&](const QString &caption, const QString &value, TargetPacingStatus look) {

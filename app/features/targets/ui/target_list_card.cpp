@@ -1,5 +1,7 @@
 #include "features/targets/ui/target_list_card.h"
 
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
@@ -107,10 +109,15 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
     setCursor(Qt::PointingHandCursor);
     auto *column = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    auto *calendar = new QLabel(u"📅"_s, this);
+    // A calendar in the primary colour on its tint.
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    auto *calendar = new QLabel(this);
+    calendar->setObjectName(u"targetCardCalendar"_s);
+    calendar->setPixmap(korvanIconPixmap(KorvanIcon::calendar, 20, theme.primary()));
     calendar->setFixedSize(36, 36);
     calendar->setAlignment(Qt::AlignCenter);
-    calendar->setStyleSheet(u"background: palette(alternate-base); border-radius: 8px;"_s);
+    calendar->setStyleSheet(
+        u"background: %1; border-radius: 8px;"_s.arg(styleSheetColour(theme.roles().tint(theme.primary()))));
     auto *titles = new QVBoxLayout;
     // Month and store wrap on a narrow window, so that the card never grows wider than the list.
     auto *titleBox = new QWidget(this);

@@ -25,6 +25,7 @@ namespace {
 constexpr qreal kTileRadius = 8;
 // The picker opens at this share of the window's height, as a panel that does not fill it.
 constexpr qreal kSheetHeightShare = 0.6;
+constexpr int kActionHeight = 48;
 
 // Every model a picker listed, by id, to report the display name of the one chosen.
 using SeenModels = QHash<QString, ModelModel>;
@@ -155,13 +156,18 @@ PickerDialog *SharedModelSection::openSheet()
                           .searchPlaceholder = u"Cerca modello (es. iPhone 15...)"_s,
                           .emptyText = QString(),
                           .actionLabel = u"Aggiungi Modello al Volo"_s,
-                          .actionCloses = false};
+                          .actionCloses = false,
+                          .actionAboveList = true,
+                          .closeButton = true};
     auto search = std::make_shared<SheetSearch>();
     const std::shared_ptr<ProductsCubit> cubit = m_cubit;
     auto *sheet = new PickerDialog(
         std::move(options), [cubit, search](QString query) { return modelsFor(cubit, search, std::move(query)); },
         window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->actionButton()->setMinimumHeight(kActionHeight);
+    setThemedIcon(*sheet->actionButton(), KorvanIcon::add,
+                  [](const KorvanThemeContext &theme) { return theme.primaryText(); });
     if (const QWidget *host = window())
         sheet->resize(sheet->sizeHint().width(),
                       std::max(sheet->minimumHeight(), int(host->height() * kSheetHeightShare)));

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace korvan {
 
@@ -22,6 +23,22 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kAvatarSize = 22;
+constexpr int kHighlightMs = 200;
+
+// The chip's fill grows into the chosen look, or fades out of it.
+void animateHighlight(QPushButton &chip, bool in)
+{
+    auto *animation = new QVariantAnimation(&chip);
+    animation->setObjectName(u"chipHighlightAnimation"_s);
+    animation->setDuration(kHighlightMs);
+    animation->setStartValue(in ? 0.0 : 1.0);
+    animation->setEndValue(in ? 1.0 : 0.0);
+    QPushButton *button = &chip;
+    QObject::connect(animation, &QVariantAnimation::valueChanged, button,
+                     [button](const QVariant &amount) { setChipHighlight(*button, amount.toReal()); });
+    setChipHighlight(chip, in ? 0.0 : 1.0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 } // namespace
 
@@ -41,7 +58,7 @@ StaffSection::StaffSection(QString label, std::optional<QString> selectedStaffId
     column->addWidget(m_busy, 0, Qt::AlignLeft);
     m_empty = new QLabel(u"Nessun operatore caricato. Controlla il Cubit!"_s, this);
     m_empty->setObjectName(u"staffSectionEmpty"_s);
-    m_empty->setStyleSheet(u"color: #D32F2F;"_s);
+    m_empty->setStyleSheet(u"color: %1;"_s.arg(KorvanThemeContext::of(this).theme().scheme.error.name()));
     column->addWidget(m_empty);
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"staffSectionScroll"_s);
@@ -91,11 +108,19 @@ void StaffSection::render()
     for (QPushButton *chip : m_chips)
         chip->deleteLater();
     m_chips.clear();
+    // A choice that changed since the last rendering moves its highlight over: the chip chosen now fills,
+    // the one chosen before empties.
+    const bool moved = m_rendered && chosen != m_shownSelection;
     for (const StaffMemberModel &member : shown) {
-        QPushButton *chip = chipFor(member, chosen && member.id == chosen);
+        const bool isChosen = chosen && member.id == chosen;
+        QPushButton *chip = chipFor(member, isChosen);
+        if (moved && (isChosen || (m_shownSelection && member.id == m_shownSelection)))
+            animateHighlight(*chip, isChosen);
         m_chipRow->insertWidget(m_chipRow->count() - 1, chip);
         m_chips.push_back(chip);
     }
+    m_shownSelection = chosen;
+    m_rendered = true;
 }
 
 QPushButton *StaffSection::chipFor(const StaffMemberModel &member, bool chosen)

@@ -46,6 +46,9 @@ private:
     std::shared_ptr<StaffCubit> m_staff;
     std::shared_ptr<SessionCubit> m_session;
     std::optional<QString> m_selectedStaffId;
+    // The choice the chips showed when last rendered, from which a new choice's highlight moves.
+    std::optional<QString> m_shownSelection;
+    bool m_rendered = false;
 
     ProgressSpinner *m_busy = nullptr;
     QLabel *m_empty = nullptr;
