@@ -112,7 +112,7 @@ for label, location, page, back in QUICK_ACTIONS:
     steps += [{"click": "quickAction", "text": label}]
     if label != "Attività":
         # Who acts: the demo workstation is shared, so the staff picker asks.
-        steps += [{"waitFor": "staffSelector"}, {"tap": "pickerList", "row": 0}, {"waitGone": "staffSelector"}]
+        steps += [{"waitFor": "staffSelector"}, {"click": "staffSelectorCard"}, {"waitGone": "staffSelector"}]
     steps += [{"waitRoute": location}, {"waitGone": "notFoundPage"}, {"waitFor": page},
               {"screenshot": f"{shots}/quick_{page}.png"},
               {"click": back}, {"waitRoute": "/"}, {"waitFor": "homePage"}]
