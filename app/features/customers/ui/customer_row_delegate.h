@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/widgets/record_table_model.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/painted_buttons.h"
+#include "core/widgets/record_table_model.h"
 #include "features/customers/models/customer_model.h"
 
 #include <vector>

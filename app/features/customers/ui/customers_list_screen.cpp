@@ -59,7 +59,8 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rows = new RecordTableModel<CustomerModel>(
-        *m_cubit, {{QString(), [](const CustomerModel &customer) { return customer.name + u"\n"_s + subtitle(customer); }}},
+        *m_cubit,
+        {{QString(), [](const CustomerModel &customer) { return customer.name + u"\n"_s + subtitle(customer); }}},
         m_list);
     auto *rows = new CustomerRowDelegate(m_rows, m_list);
     m_list->setItemDelegate(rows);
