@@ -521,8 +521,9 @@ TEST_F(OrderScreensOnStack, TheArrivalSheetReadsInBothThemes)
         QApplication::processEvents();
         auto *box = sheet.findChild<QWidget *>(u"arrivalOutcome"_s);
         auto *icon = sheet.findChild<QLabel *>(u"arrivalOutcomeIcon"_s);
-        const QImage boxShot = box->grab().toImage();
-        const QColor behind = boxShot.pixelColor(box->width() / 2, box->height() - 4);
+        // The box's tint is see-through: what is behind its text is the tint over the sheet, so the sheet is grabbed.
+        const QImage sheetShot = sheet.grab().toImage();
+        const QColor behind = sheetShot.pixelColor(box->mapTo(&sheet, QPoint(box->width() / 2, box->height() - 4)));
         const QLabel *title = sheet.outcomeTitle();
         EXPECT_GE(contrastRatio(title->palette().color(title->foregroundRole()), behind), 4.5);
         EXPECT_EQ(
