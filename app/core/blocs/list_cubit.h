@@ -259,8 +259,10 @@ private:
             co_return;
         std::optional<Answer> answer;
         QString failure;
+        // The query is a named value: GCC destroys a temporary built inside a co_await expression twice.
+        ListQuery<Context> query{this->state().context, this->state().page};
         try {
-            answer = co_await m_reader(ListQuery<Context>{this->state().context, this->state().page});
+            answer = co_await m_reader(std::move(query));
         } catch (const std::exception &error) {
             failure = errorText(error);
         }

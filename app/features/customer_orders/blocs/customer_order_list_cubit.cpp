@@ -52,7 +52,9 @@ QCoro::Task<> CustomerOrderListCubit::loadOrders(bool silent)
 {
     if (!hasCompany())
         co_return;
-    co_await (silent ? reload() : load());
+    // A named task: GCC destroys a temporary built inside a co_await expression twice.
+    QCoro::Task<> reading = silent ? reload() : load();
+    co_await reading;
 }
 
 QCoro::Task<> CustomerOrderListCubit::loadTags()
