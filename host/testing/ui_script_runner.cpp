@@ -36,13 +36,18 @@ void logLine(const QString &line)
     std::fflush(stderr);
 }
 
-// Whether something in the window is still on its way (a page sliding in): a busy program may draw the same
-// frame twice in a row in the middle of it. Endless animations (spinners) never end and are left out.
-bool animating(const QWidget &window)
+// Whether something on screen is still on its way (a page sliding in, a sheet fading in): a busy program may
+// draw the same frame twice in a row in the middle of it. Endless animations (spinners) never end and are
+// left out.
+bool animating()
 {
-    const QList<QAbstractAnimation *> animations = window.findChildren<QAbstractAnimation *>();
-    return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
-        return animation->state() == QAbstractAnimation::Running && animation->loopCount() >= 0;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+        const QList<QAbstractAnimation *> animations = window->findChildren<QAbstractAnimation *>();
+        return window->isVisible() &&
+               std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
+                   return animation->state() == QAbstractAnimation::Running && animation->loopCount() >= 0;
+               });
     });
 }
 
@@ -235,7 +240,7 @@ bool UiScriptRunner::takeScreenshot(const QJsonObject &step)
         return false;
     }
     const QImage shot = screenshotOf(*m_window).toImage();
-    if ((shot != m_lastShot || animating(*m_window)) && ++m_shotTries < kSettleTries) {
+    if ((shot != m_lastShot || animating()) && ++m_shotTries < kSettleTries) {
         m_lastShot = shot;
         return false;
     }
