@@ -60,6 +60,18 @@ protected:
 
     OperationFormScreen *editor() const { return qobject_cast<OperationFormScreen *>(m_router->currentPage()); }
     qsizetype myOperations() { return m_admin->select(u"operations"_s, u"company_id"_s, m_tenant.companyId).size(); }
+    // The new row is stored before its answer reaches the editor, which then names the member as stored.
+    bool editorHasItsRow()
+    {
+        const QString storedName = m_admin->select(u"staff_members"_s, u"id"_s, m_tenant.staffId)
+                                       .first()
+                                       .toObject()
+                                       .value(u"name"_s)
+                                       .toString();
+        return testing::waitUntil([&] {
+            return myOperations() == 1 && editor()->appBar()->title() == u"Addetto selezionato: "_s + storedName;
+        });
+    }
 
     QWidget m_host;
     std::shared_ptr<SessionCubit> m_session;
@@ -97,7 +109,7 @@ TEST_F(OperationRouteOnStack, AnOperationWithContentStaysAndOpensAgainByItsId)
     acting.id = m_tenant.staffId;
     acting.name = u"Commessa"_s;
     m_router->pushNamed(u"operation-form"_s, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{acting}));
-    ASSERT_TRUE(testing::waitUntil([&] { return myOperations() == 1; }));
+    ASSERT_TRUE(editorHasItsRow());
     editor()->noteField()->setPlainText(u"ICCID 8939010000000000001"_s);
     editor()->setLeaveQuestion([](QWidget *) { return UnsavedChangesAction::saveAndClose; });
     // No lines: the editor asks once more before it saves and closes.
