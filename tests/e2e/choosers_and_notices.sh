@@ -65,7 +65,7 @@ choose = [
     {"waitGone": "dialogClose"},
     {"click": "lineType_Energy"},
     {"waitFor": "lineExpiryTile"},
-] + in_both_themes(shots, "energy_line") + [
+] + pictures_only(in_both_themes(shots, "energy_line")) + [
     {"click": "lineConfirm"},
     {"waitGone": "operationDetailSheet"},
     {"click": "operationSaveAndClose"},
