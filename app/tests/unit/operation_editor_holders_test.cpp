@@ -234,6 +234,35 @@ TEST_F(OperationEditorTest, LeavingWhileTheNewRowIsOnItsWayRemovesItOnceItArrive
     EXPECT_EQ(updates.asked(), 0) << "an empty operation is never written";
 }
 
+TEST_F(OperationEditorTest, ASaveAskedWhileTheNewRowIsOnItsWayWaitsForTheRowAndWritesWhatWasTyped)
+{
+    PendingAnswers<OperationModel> creations;
+    OperationFormServices slowCreation = services();
+    slowCreation.createNewOperation = [&creations](QString, StoreModel) { return creations.next(); };
+    auto cubit = std::make_shared<OperationFormCubit>(slowCreation, anna, std::nullopt);
+    (void)cubit->initForm(std::nullopt, std::nullopt);
+    ASSERT_EQ(creations.asked(), 1);
+    cubit->set(&OperationModel::note, u"richiamare domani"_s);
+    (void)cubit->saveOperation(OperationStatus::success);
+    letAnswersArrive();
+    EXPECT_EQ(updates.asked(), 0) << "nothing is written before the row has an id";
+    EXPECT_EQ(cubit->state().status, OperationFormStatus::saving);
+
+    OperationModel created;
+    created.id = u"op1"_s;
+    creations.resolve(0, created);
+    ASSERT_TRUE(settle([&] { return updates.asked() == 1; }));
+    EXPECT_EQ(sent[0].id, u"op1"_s);
+    EXPECT_EQ(sent[0].note, u"richiamare domani"_s);
+    EXPECT_EQ(sent[0].status, OperationStatus::success);
+    EXPECT_EQ(cubit->state().status, OperationFormStatus::saving) << "the save is still running";
+    answer(0);
+    EXPECT_EQ(cubit->state().status, OperationFormStatus::success);
+    EXPECT_FALSE(cubit->state().hasUnsavedChanges);
+    clock->advance(60s);
+    EXPECT_EQ(updates.asked(), 1) << "nothing left to write";
+}
+
 TEST_F(OperationEditorTest, DeletingAnOperationWithoutIdDoesNothing)
 {
     auto cubit = std::make_shared<OperationFormCubit>(services(), anna, OperationModel{});

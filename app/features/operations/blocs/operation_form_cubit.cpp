@@ -135,22 +135,31 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
         OperationFormState ready = state();
         ready.status = OperationFormStatus::ready;
         ready.hasUnsavedChanges = false;
+        // Creating the row is the operation's first write: a save asked meanwhile waits for it, so that it
+        // writes what was typed into the row that arrives instead of failing for want of an id.
+        std::optional<WriteSequence::Turn> creating;
         if (operation) {
             ready.operation = std::move(*operation);
             ready.isNew = false;
         } else if (!id || id->isEmpty()) {
             const OperationModel before = state().operation;
             m_creatingDraft = true;
+            creating = co_await m_writes.acquire();
+            if (!creating || !alive)
+                co_return;
             OperationModel created = co_await createDraft();
             if (!alive)
                 co_return;
             m_creatingDraft = false;
             if (m_discardOnceCreated) {
+                creating.reset();
                 co_await removeCreatedAndLeave(std::move(created));
                 co_return;
             }
             ready = state();
-            ready.status = OperationFormStatus::ready;
+            // A save waiting for the row keeps showing that it runs.
+            if (ready.status != OperationFormStatus::saving)
+                ready.status = OperationFormStatus::ready;
             // The editor shows at once: a line, a customer or a status chosen while the row was on its way
             // are the user's and stay; the row brings only what the backend made.
             ready.hasUnsavedChanges = !(ready.operation == before);
@@ -170,6 +179,7 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
         }
         const bool pending = ready.hasUnsavedChanges;
         emitState(std::move(ready));
+        creating.reset();
         startPeriodic();
         if (pending)
             m_oneShot->start(kAutoSaveDelay);
