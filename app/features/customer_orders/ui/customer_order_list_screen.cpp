@@ -74,10 +74,12 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
                                        korvanIcon(KorvanIcon::systemUpdate, QColor(0xFF009688)));
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->init(); });
     outer->addWidget(bar);
-    m_title = new QLabel(u"Richieste prodotti, etichette acquisti e ritiri in cassa"_s, this);
-    m_title->setObjectName(u"ordersSubtitle"_s);
-    m_title->setStyleSheet(u"color: gray;"_s);
-    outer->addWidget(m_title);
+    auto *subtitle = new QLabel(u"Richieste prodotti, etichette acquisti e ritiri in cassa"_s, this);
+    subtitle->setObjectName(u"ordersSubtitle"_s);
+    subtitle->setStyleSheet(u"color: gray;"_s);
+    // A narrow window reads it on two lines rather than losing its end.
+    subtitle->setWordWrap(true);
+    outer->addWidget(subtitle);
     outer->addWidget(buildFilters());
 
     auto *chips = new QWidget(this);

@@ -79,7 +79,6 @@ private:
     OrderScreenServices m_services;
     Actions m_actions;
     CustomerOrderListState m_shown;
-    QLabel *m_title = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_date = nullptr;
     QToolButton *m_clearDate = nullptr;

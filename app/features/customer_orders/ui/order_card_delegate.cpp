@@ -86,7 +86,7 @@ OrderCardDelegate::OrderCardDelegate(const RecordTableModel<CustomerOrderModel> 
 {
     m_buttonLook->setObjectName(u"orderCardArrivedLook"_s);
     m_buttonLook->setText(orderArrivalButtonText());
-    m_buttonLook->setIcon(korvanIcon(KorvanIcon::inventory, QColor(kTeal)));
+    m_buttonLook->setIcon(korvanIcon(KorvanIcon::inventory, Qt::white));
     // A changed order may need a card of another height: the view then lays its cards out again.
     connect(rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &first) { Q_EMIT sizeHintChanged(first); });
