@@ -235,6 +235,19 @@ TEST(FormCubitNormaliseTest, AnEditedMemberIsNormalisedAndReadRecordsComeInAsThe
     EXPECT_EQ(holder.state().value.note, std::nullopt);
 }
 
+TEST(FormCubitEditOnlyTest, AFormWithoutSaverTakesEditsAndResetsButStoresNothing)
+{
+    FormCubit<Row> holder(row("a", "Alfa"));
+    holder.set(&Row::name, u"Beta"_s);
+    EXPECT_TRUE(holder.state().dirty());
+    EXPECT_FALSE(QCoro::waitFor(holder.save()));
+    EXPECT_EQ(holder.state().status, FormStatus::editing);
+    EXPECT_EQ(holder.state().value.name, u"Beta"_s);
+    holder.reset(row("b", "Gamma"));
+    EXPECT_EQ(holder.state().value, row("b", "Gamma"));
+    EXPECT_FALSE(holder.state().dirty());
+}
+
 TEST(FormCubitCloseTest, AClosedFormIgnoresTheAnswerOfItsSave)
 {
     PendingAnswers<Row> answers;
