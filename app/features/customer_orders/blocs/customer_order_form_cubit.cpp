@@ -58,33 +58,21 @@ CustomerOrderFormCubit::CustomerOrderFormCubit(Services services, std::optional<
                                                std::optional<CustomerOrderModel> order, QObject *parent)
     : Cubit(CustomerOrderFormState{.order = order.value_or(newOrder(createdBy, services.clock->now()))}, parent),
       m_services(std::move(services)),
-      m_form(
-          FormCubit<CustomerOrderModel>::Saver(),
-          [orders = m_services.orders](QString id) { return readOrder(orders, std::move(id)); }, state().order)
+      m_form([orders = m_services.orders](QString id) { return readOrder(orders, std::move(id)); }, state().order, this,
+             [this](const CustomerOrderModel &typed) { emitWith(state().status, typed); })
 {
-    // What the screen hands over from its fields becomes the order the state shows.
-    QObject::connect(&m_form, &StateHolder::changed, this, [this] {
-        if (!m_handing && !(m_form.state().value == state().order))
-            emitWith(state().status, m_form.state().value);
-    });
 }
 
 void CustomerOrderFormCubit::start(CustomerOrderModel order)
 {
     m_storedStatus = order.status;
-    m_handing = true;
-    m_form.reset(order);
-    m_handing = false;
+    m_form.start(order);
     emitWith(CustomerOrderFormStatus::ready, std::move(order));
 }
 
 void CustomerOrderFormCubit::show(CustomerOrderFormState next)
 {
-    if (!(next.order == m_form.state().value)) {
-        m_handing = true;
-        m_form.edit([&next](CustomerOrderModel &order) { order = next.order; });
-        m_handing = false;
-    }
+    m_form.follow(next.order);
     emitState(std::move(next));
 }
 
@@ -123,18 +111,16 @@ QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel>
     }
     if (orderId && !orderId->isEmpty()) {
         emitWith(CustomerOrderFormStatus::loading, state().order);
-        m_handing = true;
-        QCoro::Task<bool> opening = m_form.open(*orderId);
+        QCoro::Task<bool> opening = form().open(*orderId);
         const bool found = co_await std::move(opening);
         if (!alive)
             co_return;
-        m_handing = false;
         if (!found) {
-            emitWith(CustomerOrderFormStatus::failure, state().order, m_form.state().error);
+            emitWith(CustomerOrderFormStatus::failure, state().order, form().state().error);
             co_return;
         }
-        m_storedStatus = m_form.state().value.status;
-        emitWith(CustomerOrderFormStatus::ready, m_form.state().value);
+        m_storedStatus = form().state().value.status;
+        emitWith(CustomerOrderFormStatus::ready, form().state().value);
     } else {
         CustomerOrderModel prepared = state().order;
         prepared.companyId = session.companyId;

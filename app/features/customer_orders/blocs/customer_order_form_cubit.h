@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
-#include "core/blocs/form_cubit.h"
+#include "core/blocs/held_form.h"
 #include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/models/order_notification_result.h"
 #include "features/master_data/staff/models/staff_member_model.h"
@@ -87,7 +87,7 @@ public:
 
     // The order the text fields are bound to: it starts from the order the form opens on (read by its id
     // when only that is given) and takes what is typed when the screen hands it over; the state shows it.
-    [[nodiscard]] FormCubit<CustomerOrderModel> &form() { return m_form; }
+    [[nodiscard]] FormCubit<CustomerOrderModel> &form() { return m_form.form(); }
 
 private:
     void start(CustomerOrderModel order);
@@ -99,9 +99,7 @@ private:
     QCoro::Task<> writeAlternativeNumberBack(CustomerOrderModel order);
 
     Services m_services;
-    FormCubit<CustomerOrderModel> m_form;
-    // Set while the holder hands the form holder an order itself, which the state already shows.
-    bool m_handing = false;
+    HeldForm<CustomerOrderModel> m_form;
     bool m_pendingReceipt = false;
     // The status the order had when last loaded or stored, to tell when a save makes it arrive.
     CustomerOrderStatus m_storedStatus = CustomerOrderStatus::toOrder;
