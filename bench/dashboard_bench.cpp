@@ -120,7 +120,7 @@ int main(int argc, char **argv)
         const auto done = [](ListStatus s) { return s == ListStatus::ready; };
         return (target.state().status == DashboardTargetProgressStatus::success ||
                 target.state().status == DashboardTargetProgressStatus::noTarget) &&
-               callBacks.state().status == DashboardDailyRicontattiStatus::success && done(latest.state().status) &&
+               callBacks.state().status == ListStatus::ready && done(latest.state().status) &&
                done(recent.state().status) && done(expiring.state().status) && done(mine.state().status) &&
                done(board.state().status);
     };

@@ -106,8 +106,7 @@ struct SignedInShop
     [[nodiscard]] bool settled(const StoresScreen &screen) const
     {
         return stores->state().status == StoreStatus::success && screen.cards().size() == size_t(kStores) &&
-               providers->state().status == ProviderListStatus::success &&
-               staff->state().status == StaffStatus::success;
+               providers->state().status == ListStatus::ready && staff->state().status == StaffStatus::success;
     }
 };
 

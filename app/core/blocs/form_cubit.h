@@ -60,6 +60,10 @@ public:
     {
     }
 
+    // A form whose holder stores the record its own way (a shipment whose number is drawn and whose document
+    // is printed, say) takes only edits, resets and reads; its save() stores nothing and answers false.
+    explicit FormCubit(R record, QObject *parent = nullptr) : FormCubit(Saver(), Loader(), std::move(record), parent) {}
+
     FormCubit(Saver saver, Loader loader, R record = {}, QObject *parent = nullptr)
         : Cubit<State>(State{.loaded = record, .value = record}, parent),
           m_saver(std::move(saver)),
@@ -147,7 +151,7 @@ public:
     // True when this call stored the record, so a screen closes on its own save and no other.
     QCoro::Task<bool> save()
     {
-        if (saving() || loading())
+        if (saving() || loading() || !m_saver)
             co_return false;
         const HolderGuard alive = this->guard();
         const R sent = this->state().value;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
 namespace korvan {
 namespace {
 
@@ -72,6 +74,27 @@ TEST_F(CustomerOrderFormOnStack, ANewOrderTakesTheSessionStoreAndThePickedCreato
     EXPECT_EQ(byPicked->state().order.orderDate, m_clock->now());
 
     EXPECT_EQ(openNew()->state().order.createdByName, u"Titolare"_s);
+}
+
+TEST_F(CustomerOrderFormOnStack, AnOrderOpenedByItsIdIsReadIntoTheFormAndAMissingOneSaysSo)
+{
+    const auto cubit = openNew();
+    cubit->updateCustomer(customer());
+    cubit->set(&CustomerOrderModel::productDescription, u"Cover MagSafe"_s);
+    const auto stored = testing::runTask(cubit->saveOrder());
+    ASSERT_TRUE(stored);
+
+    const auto opened = std::make_unique<CustomerOrderFormCubit>(m_services, std::nullopt, std::nullopt);
+    testing::runTask(opened->initForm(std::nullopt, stored->id));
+    EXPECT_EQ(opened->state().status, CustomerOrderFormStatus::ready);
+    EXPECT_EQ(opened->state().order.productDescription, u"Cover MagSafe"_s);
+    EXPECT_EQ(opened->form().state().value, opened->state().order);
+    EXPECT_FALSE(opened->form().state().dirty());
+
+    const auto missing = std::make_unique<CustomerOrderFormCubit>(m_services, std::nullopt, std::nullopt);
+    testing::runTask(missing->initForm(std::nullopt, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    EXPECT_EQ(missing->state().status, CustomerOrderFormStatus::failure);
+    EXPECT_EQ(missing->state().errorMessage, u"Ordine non trovato."_s);
 }
 
 TEST_F(CustomerOrderFormOnStack, BadInputIsRefusedWithItsSentenceAndKeepsEveryField)

@@ -121,7 +121,7 @@ protected:
                m_tickets->state().status == ListStatus::ready && m_tickets->state().rows.size() == 1 &&
                m_tasks->state().status == ListStatus::ready && m_tasks->state().rows.size() == 1 &&
                m_notes->state().status == ListStatus::ready && m_notes->state().rows.size() == 1 &&
-               m_callBacks->state().status == DashboardDailyRicontattiStatus::success &&
+               m_callBacks->state().status == ListStatus::ready &&
                m_target->state().status == DashboardTargetProgressStatus::noTarget;
     }
 
@@ -148,8 +148,7 @@ protected:
     {
         return failedKeeping(m_operations->state(), 0) && failedKeeping(m_expiring->state(), 0) &&
                failedKeeping(m_tickets->state(), 1) && failedKeeping(m_tasks->state(), 1) &&
-               failedKeeping(m_notes->state(), 1) &&
-               m_callBacks->state().status == DashboardDailyRicontattiStatus::failure &&
+               failedKeeping(m_notes->state(), 1) && m_callBacks->state().status == ListStatus::error &&
                m_callBacks->state().errorMessage && m_callBacks->state().summaries == m_callBackSummaries &&
                m_target->state().status == DashboardTargetProgressStatus::failure && m_target->state().errorMessage;
     }

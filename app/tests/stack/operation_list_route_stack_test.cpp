@@ -70,15 +70,15 @@ protected:
         const std::shared_ptr<OperationListCubit> list = sl().get<OperationListCubit>();
         bool loading = false;
         const QMetaObject::Connection watching = QObject::connect(list.get(), &StateHolder::changed, [&] {
-            loading = loading || list->state().status == OperationListStatus::loading;
+            loading = loading || list->state().status == ListStatus::loading;
         });
         go();
         EXPECT_TRUE(testing::waitUntil([&] {
             return loading && qobject_cast<OperationListScreen *>(router().currentPage()) &&
-                   list->state().status != OperationListStatus::loading;
+                   list->state().status != ListStatus::loading;
         }));
         QObject::disconnect(watching);
-        EXPECT_EQ(list->state().status, OperationListStatus::success)
+        EXPECT_EQ(list->state().status, ListStatus::ready)
             << list->state().errorMessage.value_or(QString()).toStdString();
         QStringList references;
         for (const OperationModel &operation : list->state().operations)

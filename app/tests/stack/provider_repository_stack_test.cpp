@@ -255,7 +255,7 @@ TEST_F(ProvidersOnStack, ANewProviderStartsWithTheOnlyStoreSwitchedOnAndNoneOfSe
 
     ProviderListCubit lists(m_repository);
     testing::runTask(lists.loadProviders(several.storeId));
-    EXPECT_EQ(lists.state().status, ProviderListStatus::success);
+    EXPECT_EQ(lists.state().status, ListStatus::ready);
     EXPECT_EQ(namesOf(lists.state().providers), QStringList{});
     testing::runTask(lists.loadAllProviders());
     EXPECT_EQ(namesOf(lists.state().allProviders), QStringList{u"Senza negozio"_s});

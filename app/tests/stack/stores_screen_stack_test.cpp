@@ -99,7 +99,7 @@ protected:
         m_window->show();
         EXPECT_TRUE(testing::waitUntil([&] {
             return m_stores->state().status == StoreStatus::success && !screen->cards().empty() &&
-                   m_providers->state().status != ProviderListStatus::loading &&
+                   m_providers->state().status != ListStatus::loading &&
                    m_staff->state().status != StaffStatus::loading;
         }));
         return *screen;

@@ -59,7 +59,7 @@ TEST_F(TaskListOnStack, TabsSplitByStatusAndPastDueDatesAreRed)
     testing::runTask(m_repository->updateTaskStatus(TaskStatus::completed, *done.id, m_mine.staffId));
 
     const auto cubit = listOf(m_mine.storeId);
-    ASSERT_TRUE(testing::waitUntil([&] { return cubit->state().status == TaskListStatus::success; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return cubit->state().status == ListStatus::ready; }));
     EXPECT_EQ(titles(cubit->state()), (QStringList{u"fatto"_s, u"scaduto"_s, u"domani"_s}));
 
     const auto clock = std::make_shared<ManualClock>(now);
@@ -87,8 +87,7 @@ TEST_F(TaskListOnStack, TabsSplitByStatusAndPastDueDatesAreRed)
 TEST_F(TaskListOnStack, AChangeElsewhereReachesTheOpenListAndEveryStoreSeesCompanyTasks)
 {
     const auto cubit = listOf(std::nullopt);
-    ASSERT_TRUE(
-        testing::waitUntil([&] { return cubit->state().status == TaskListStatus::success && joined(*m_client); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return cubit->state().status == ListStatus::ready && joined(*m_client); }));
     EXPECT_TRUE(cubit->state().tasks.empty());
     const quint64 before = cubit->generation();
 
@@ -104,7 +103,7 @@ TEST_F(TaskListOnStack, AChangeElsewhereReachesTheOpenListAndEveryStoreSeesCompa
 TEST_F(TaskListOnStack, AFailedLoadShowsTheRepositorysTextAndARetryButton)
 {
     const auto cubit = listOf(u"not-a-store-id"_s);
-    ASSERT_TRUE(testing::waitUntil([&] { return cubit->state().status == TaskListStatus::failure; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return cubit->state().status == ListStatus::error; }));
     EXPECT_TRUE(cubit->state().errorMessage->contains(u"Errore nel recupero dei task: "_s));
     TaskListScreen screen(cubit, std::make_shared<ManualClock>(QDateTime::currentDateTime()), {});
     const auto *error = screen.findChild<QLabel *>(u"taskListError"_s);

@@ -200,13 +200,13 @@ TEST_F(RicontattiHolderTest, StartShowsLoadingThenTheStoreOfTodayInRomeTime)
     const RomeTime rome;
     clock->setNow(QDateTime(QDate(2026, 3, 29), QTime(15, 0)));
     build();
-    EXPECT_EQ(holder->state().status, DashboardDailyRicontattiStatus::initial);
+    EXPECT_EQ(holder->state().status, ListStatus::initial);
     EXPECT_TRUE(asked.empty());
     holder->startListening();
-    EXPECT_EQ(holder->state().status, DashboardDailyRicontattiStatus::loading);
+    EXPECT_EQ(holder->state().status, ListStatus::loading);
     answerLoad(0, {member("m1", "Anna"), member("m2", "Bruno")}, {{u"m1"_s, 5}}, {callBacks("o1", u"m1"_s, 1)});
     const DashboardDailyRicontattiState &state = holder->state();
-    EXPECT_EQ(state.status, DashboardDailyRicontattiStatus::success);
+    EXPECT_EQ(state.status, ListStatus::ready);
     EXPECT_EQ(state.totalRicontattiToday, 1);
     EXPECT_EQ(state.totalRicontattiMonth, 5);
     EXPECT_EQ(state.staffWithOne(), 1);
@@ -229,14 +229,14 @@ TEST_F(RicontattiHolderTest, AFailedMonthCountFailsTheLoadAndKeepsWhatWasShown)
     months.fail(monthsGiven++,
                 std::make_exception_ptr(AppException(u"Errore nel recupero conteggi ricontatti del mese: giù"_s)));
     letAnswersArrive();
-    EXPECT_EQ(holder->state().status, DashboardDailyRicontattiStatus::failure);
+    EXPECT_EQ(holder->state().status, ListStatus::error);
     EXPECT_TRUE(holder->state().errorMessage->contains(u"conteggi ricontatti"_s));
     EXPECT_EQ(holder->state().totalRicontattiMonth, 5);
     EXPECT_EQ(holder->state().summaries.size(), 1u);
     EXPECT_EQ(today.asked(), 1);
     holder->refresh();
     answerLoad(2, {member("m1", "Anna")}, {{u"m1"_s, 6}}, {});
-    EXPECT_EQ(holder->state().status, DashboardDailyRicontattiStatus::success);
+    EXPECT_EQ(holder->state().status, ListStatus::ready);
     EXPECT_FALSE(holder->state().errorMessage.has_value());
 }
 
@@ -274,7 +274,7 @@ TEST_F(RicontattiHolderTest, WithoutAStoreTheStateIsInitialUntilTheContextGivesO
     build(u"c1"_s, std::nullopt);
     holder->startListening();
     letAnswersArrive();
-    EXPECT_EQ(holder->state().status, DashboardDailyRicontattiStatus::initial);
+    EXPECT_EQ(holder->state().status, ListStatus::initial);
     EXPECT_EQ(staff.asked(), 0);
     holder->updateContext(std::nullopt, std::nullopt);
     EXPECT_EQ(staff.asked(), 0);

@@ -1,4 +1,5 @@
 #include "core/blocs/form_cubit.h"
+#include "core/blocs/held_form.h"
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
@@ -233,6 +234,39 @@ TEST(FormCubitNormaliseTest, AnEditedMemberIsNormalisedAndReadRecordsComeInAsThe
     EXPECT_EQ(holder.state().value.note, u"IT0123"_s);
     holder.set(&Row::note, std::nullopt);
     EXPECT_EQ(holder.state().value.note, std::nullopt);
+}
+
+TEST(FormCubitEditOnlyTest, AFormWithoutSaverTakesEditsAndResetsButStoresNothing)
+{
+    FormCubit<Row> holder(row("a", "Alfa"));
+    holder.set(&Row::name, u"Beta"_s);
+    EXPECT_TRUE(holder.state().dirty());
+    EXPECT_FALSE(QCoro::waitFor(holder.save()));
+    EXPECT_EQ(holder.state().status, FormStatus::editing);
+    EXPECT_EQ(holder.state().value.name, u"Beta"_s);
+    holder.reset(row("b", "Gamma"));
+    EXPECT_EQ(holder.state().value, row("b", "Gamma"));
+    EXPECT_FALSE(holder.state().dirty());
+}
+
+TEST(HeldFormTest, OnlyWhatTheFieldsHandOverGoesBackToTheHolder)
+{
+    PendingAnswers<Row> reads;
+    QObject holder;
+    std::vector<Row> typed;
+    HeldForm<Row> held([&](QString) { return reads.next(); }, row("a", "Alfa"), &holder,
+                       [&](const Row &record) { typed.push_back(record); });
+    held.start(row("b", "Beta"));
+    held.follow(row("b", "Beta bis"));
+    EXPECT_EQ(held.form().state().value, row("b", "Beta bis"));
+    EXPECT_EQ(held.form().state().starts, 1u) << "a record the holder changed is no record to fill from";
+    (void)held.form().open(u"c"_s);
+    reads.resolve(0, row("c", "Gamma"));
+    ASSERT_TRUE(settle([&] { return held.form().state().value == row("c", "Gamma"); }));
+    EXPECT_TRUE(typed.empty()) << "starts, reads and the holder's own changes are the holder's already";
+
+    held.form().set(&Row::name, u"Gamma typed"_s);
+    EXPECT_EQ(typed, std::vector<Row>{row("c", "Gamma typed")});
 }
 
 TEST(FormCubitCloseTest, AClosedFormIgnoresTheAnswerOfItsSave)

@@ -186,7 +186,7 @@ TEST_F(OperationLineSheetTest, TheProviderPickerFollowsTheProvidersAsTheyLoad)
 {
     OperationDetailSheet *sheet = openSheet();
     (void)providers->loadProviders(u"s2"_s);
-    ASSERT_EQ(providers->state().status, ProviderListStatus::loading);
+    ASSERT_EQ(providers->state().status, ListStatus::loading);
     QDialog *picker = sheet->openProviderPicker();
     const auto rows = [&picker] {
         QStringList ids;
@@ -204,7 +204,7 @@ TEST_F(OperationLineSheetTest, TheProviderPickerFollowsTheProvidersAsTheyLoad)
     EXPECT_EQ(picker->findChild<QLabel *>(u"providerPickerEmpty"_s), nullptr);
 
     repository->byStore.resolve(1, {provider(u"Iliad"_s, {ProviderRole::mobile})});
-    settle([&] { return providers->state().status != ProviderListStatus::loading; });
+    settle([&] { return providers->state().status != ListStatus::loading; });
     EXPECT_FALSE(loadingShown());
     EXPECT_EQ(rows(), QStringList{u"Iliad"_s});
     for (QPushButton *row : picker->findChildren<QPushButton *>())

@@ -80,18 +80,18 @@ protected:
 TEST_F(OperationListCubitTest, PageLoaderShowsOnePageWithTheTotalAndKeepsRowsWhileLoading)
 {
     (void)cubit->loadSpecificPageDesktop(1);
-    EXPECT_EQ(cubit->state().status, OperationListStatus::loading);
+    EXPECT_EQ(cubit->state().status, ListStatus::loading);
     answers.resolve(0, page(25, 60));
-    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::success; }));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::ready; }));
     EXPECT_EQ(cubit->state().operations.size(), 25);
     EXPECT_EQ(cubit->state().totalItems, 60);
     EXPECT_FALSE(cubit->state().hasReachedMax);
 
     (void)cubit->loadSpecificPageDesktop(3);
-    EXPECT_EQ(cubit->state().status, OperationListStatus::loading);
+    EXPECT_EQ(cubit->state().status, ListStatus::loading);
     EXPECT_EQ(cubit->state().operations.size(), 25) << "the rows on screen stay while the next page loads";
     answers.resolve(1, page(10, 60, 50));
-    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::success; }));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::ready; }));
     EXPECT_EQ(cubit->state().operations, rows(10, 50));
     EXPECT_EQ(cubit->state().currentPage, 3);
     EXPECT_TRUE(cubit->state().hasReachedMax);
@@ -110,7 +110,7 @@ TEST_F(OperationListCubitTest, AnAnswerOrFailureOfASupersededLoadIsDropped)
     ASSERT_EQ(answers.asked(), 2);
     EXPECT_EQ(asked[1].page, 1);
     answers.resolve(1, page(3, 3, 100));
-    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::success; }));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::ready; }));
     answers.resolve(0, page(25, 80));
     korvan::testing::letAnswersArrive();
     EXPECT_EQ(cubit->state().operations, rows(3, 100)) << "the page-2 answer came after the filter change";
@@ -120,10 +120,10 @@ TEST_F(OperationListCubitTest, AnAnswerOrFailureOfASupersededLoadIsDropped)
     (void)cubit->loadSpecificPageDesktop(2);
     (void)cubit->refreshCurrentPage();
     answers.resolve(3, page(3, 3, 100));
-    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::success; }));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::ready; }));
     answers.fail(2, std::make_exception_ptr(AppException(u"Errore nel recupero della pagina 2: rete"_s)));
     korvan::testing::letAnswersArrive();
-    EXPECT_EQ(cubit->state().status, OperationListStatus::success);
+    EXPECT_EQ(cubit->state().status, ListStatus::ready);
     EXPECT_FALSE(cubit->state().errorMessage);
 }
 
@@ -132,7 +132,7 @@ TEST_F(OperationListCubitTest, AFailureKeepsRowsPageAndTotalAndNamesThePage)
     loadAnswered([&] { return cubit->loadSpecificPageDesktop(1); }, page(25, 40));
     (void)cubit->loadSpecificPageDesktop(2);
     answers.fail(1, std::make_exception_ptr(AppException(u"Errore nel recupero della pagina 2: rete"_s)));
-    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::failure; }));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::error; }));
     EXPECT_EQ(cubit->state().operations.size(), 25);
     EXPECT_EQ(cubit->state().currentPage, 1);
     EXPECT_EQ(cubit->state().totalItems, 40);
@@ -140,7 +140,7 @@ TEST_F(OperationListCubitTest, AFailureKeepsRowsPageAndTotalAndNamesThePage)
 
     company.reset();
     (void)cubit->loadSpecificPageDesktop(1);
-    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::failure; }));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::error; }));
     EXPECT_EQ(answers.asked(), 2) << "without a company nothing is asked";
     EXPECT_TRUE(cubit->state().errorMessage->contains(u"Errore nel recupero della pagina 1"_s));
 }
@@ -149,7 +149,7 @@ TEST_F(OperationListCubitTest, AppendLoaderGrowsTheListUntilAShortPage)
 {
     loadAnswered([&] { return cubit->loadNextPageMobile(true); }, page(25, 50));
     (void)cubit->loadNextPageMobile();
-    EXPECT_NE(cubit->state().status, OperationListStatus::loading) << "an append shows no loading state";
+    EXPECT_NE(cubit->state().status, ListStatus::loading) << "an append shows no loading state";
     EXPECT_EQ(asked.back().page, 2);
     answers.resolve(1, page(25, 50, 25));
     ASSERT_TRUE(settle([&] { return cubit->state().operations.size() == 50; }));
@@ -273,7 +273,7 @@ TEST_F(OperationListCubitTest, UpdateFiltersClearsSingleFiltersAndNeverTheStore)
         EXPECT_EQ(answers.asked(), before + 1);
         EXPECT_EQ(asked.back().page, 1);
         answers.resolve(answers.asked() - 1, page(1, 1));
-        ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::success; }));
+        ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::ready; }));
     }
 }
 
@@ -284,7 +284,7 @@ TEST_F(OperationListCubitTest, ApplyingEmptyFiltersClearsEverythingButKeepsTheRo
     filters.searchTerm = u"rossi"_s;
     (void)cubit->applyFilterParams(filters);
     answers.resolve(0, page(4, 4));
-    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::success; }));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::ready; }));
 
     (void)cubit->applyFilterParams(OperationFilterParams());
     EXPECT_FALSE(cubit->state().hasActiveFilters());
@@ -292,7 +292,7 @@ TEST_F(OperationListCubitTest, ApplyingEmptyFiltersClearsEverythingButKeepsTheRo
     EXPECT_FALSE(asked.back().storeId);
 
     (void)cubit->clearFilters();
-    EXPECT_EQ(cubit->state().status, OperationListStatus::loading);
+    EXPECT_EQ(cubit->state().status, ListStatus::loading);
     EXPECT_TRUE(cubit->state().operations.isEmpty()) << "clearing starts again from the initial state";
 }
 
@@ -302,7 +302,7 @@ TEST_F(OperationListCubitTest, ForgettingDropsRowsFiltersAndTheLoadUnderWay)
     filters.storeId = kStore;
     (void)cubit->applyFilterParams(filters);
     answers.resolve(0, page(4, 4));
-    ASSERT_TRUE(settle([&] { return cubit->state().status == OperationListStatus::success; }));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::ready; }));
     (void)cubit->loadSpecificPageDesktop(1);
     cubit->forget();
     EXPECT_EQ(cubit->state(), OperationListState{});

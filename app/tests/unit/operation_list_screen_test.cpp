@@ -78,7 +78,7 @@ protected:
 
     void settled()
     {
-        settle([&] { return !asked.empty() && cubit->state().status != OperationListStatus::loading; });
+        settle([&] { return !asked.empty() && cubit->state().status != ListStatus::loading; });
         QCoreApplication::processEvents();
     }
 

@@ -239,11 +239,11 @@ TEST(ProviderListCubit, AnOlderAnswerNeverReplacesANewerOneAndAFailureKeepsTheLi
     ProviderListCubit lists(repository);
     (void)lists.loadProviders(u"s1"_s);
     (void)lists.loadProviders(u"s2"_s);
-    EXPECT_EQ(lists.state().status, ProviderListStatus::loading);
+    EXPECT_EQ(lists.state().status, ListStatus::loading);
     repository->byStore.resolve(1, {provider("p2", "Del Secondo")});
     repository->byStore.resolve(0, {provider("p1", "Del Primo")});
     testing::letAnswersArrive();
-    EXPECT_EQ(lists.state().status, ProviderListStatus::success);
+    EXPECT_EQ(lists.state().status, ListStatus::ready);
     EXPECT_EQ(providerNames(lists.state().providers), QStringList{u"Del Secondo"_s});
 
     (void)lists.loadAllProviders();
@@ -253,7 +253,7 @@ TEST(ProviderListCubit, AnOlderAnswerNeverReplacesANewerOneAndAFailureKeepsTheLi
 
     (void)lists.loadAllProviders();
     repository->all.fail(1, std::make_exception_ptr(AppException(u"offline"_s)));
-    ASSERT_TRUE(settle([&] { return lists.state().status == ProviderListStatus::failure; }));
+    ASSERT_TRUE(settle([&] { return lists.state().status == ListStatus::error; }));
     EXPECT_EQ(lists.state().errorMessage, u"Exception: offline"_s);
     EXPECT_EQ(lists.state().allProviders.size(), 2u);
 }
@@ -265,7 +265,7 @@ TEST(ProviderListCubit, AnotherCompanyForgetsBothListsAndDropsTheAnswersStillOnT
     lists.followCompany(u"first"_s);
     (void)lists.loadProviders(u"s1"_s);
     repository->byStore.resolve(0, {provider("p1", "Del Primo")});
-    ASSERT_TRUE(settle([&] { return lists.state().status == ProviderListStatus::success; }));
+    ASSERT_TRUE(settle([&] { return lists.state().status == ListStatus::ready; }));
     lists.followCompany(u"first"_s); // the same company keeps what it has
     EXPECT_EQ(providerNames(lists.state().providers), QStringList{u"Del Primo"_s});
 

@@ -70,7 +70,7 @@ protected:
     void answerStore(int index, std::vector<ProviderModel> providers)
     {
         m_repository->byStore.resolve(index, std::move(providers));
-        ASSERT_TRUE(settle([this] { return m_cubit->state().status != ProviderListStatus::loading; }));
+        ASSERT_TRUE(settle([this] { return m_cubit->state().status != ListStatus::loading; }));
     }
 
     [[nodiscard]] QStringList shownNames() const
@@ -134,7 +134,7 @@ TEST_F(ProviderListScreenTest, AFailedLoadSaysSoAndAScreenWithoutAStoreAsksNothi
 {
     open();
     m_repository->byStore.fail(0, std::make_exception_ptr(AppException(u"rete assente"_s)));
-    ASSERT_TRUE(settle([this] { return m_cubit->state().status == ProviderListStatus::failure; }));
+    ASSERT_TRUE(settle([this] { return m_cubit->state().status == ListStatus::error; }));
     EXPECT_TRUE(messageShown());
     EXPECT_EQ(message(), u"Errore: Exception: rete assente"_s);
 

@@ -206,6 +206,76 @@ TEST(RecordFormBuilderTest, AnOnSaveFormBuiltOnAReadyRecordFillsAtOnceAndFlushes
     EXPECT_EQ(form.name->text(), u"Anna Bianchi  "_s) << "the stored record does not rewrite the fields";
 }
 
+TEST(RecordFormBuilderTest, AFormThatKeepsTextAsTypedFlushesBlanksAndEmptiedFieldsAsText)
+{
+    FormCubit<Row> holder{[](Row record) -> QCoro::Task<Row> { co_return record; }};
+    holder.reset(Row{u"5"_s, u"Anna"_s, std::nullopt});
+    QWidget widget;
+    RecordFormBuilder<Row> builder{holder, widget, FieldSync::onSave, TypedText::asTyped};
+    KorvanTextField *name = builder.text(&Row::name, {.label = u"Nome"_s});
+    builder.text(&Row::note, {.label = u"Note"_s});
+    RowForm::type(name, u" Bianchi  "_s);
+    builder.flush();
+    EXPECT_EQ(holder.state().value, (Row{u"5"_s, u"Anna Bianchi  "_s, u""_s}))
+        << "the text keeps its blanks and the untouched empty note is the empty text";
+}
+
+// A parcel's count and weight, typed as text and read as numbers.
+struct Parcel
+{
+    int count = 1;
+    std::optional<double> weight;
+
+    bool operator==(const Parcel &) const = default;
+};
+
+TEST(RecordFormBuilderTest, AnOnEditFormHandsEveryReadableEditOverAndNeverRewritesTheField)
+{
+    FormCubit<Parcel> holder(Parcel{3, std::nullopt});
+    QWidget widget;
+    RecordFormBuilder<Parcel> builder{holder, widget, FieldSync::onEdit};
+    KorvanTextField *count =
+        builder.textOf(&Parcel::count,
+                       FieldText<int>{.show = [](const int &value) { return QString::number(value); },
+                                      .read =
+                                          [](const QString &text) {
+                                              bool ok = false;
+                                              const int value = text.toInt(&ok);
+                                              return std::optional(ok ? value : 1);
+                                          }},
+                       {.label = u"Colli"_s});
+    KorvanTextField *weight = builder.textOf(
+        &Parcel::weight,
+        FieldText<std::optional<double>>{
+            .show = [](const std::optional<double> &value) { return value ? QString::number(*value) : QString(); },
+            .read = [](const QString &text) -> std::optional<std::optional<double>> {
+                if (text.isEmpty())
+                    return std::optional<double>();
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                if (!ok)
+                    return std::nullopt;
+                return std::optional<double>(value);
+            }},
+        {.label = u"Peso"_s});
+    EXPECT_EQ(count->text(), u"3"_s);
+    EXPECT_EQ(weight->text(), QString());
+
+    RowForm::clear(count);
+    EXPECT_EQ(holder.state().value.count, 1);
+    EXPECT_EQ(count->text(), QString()) << "the holder's value does not come back into the field";
+    RowForm::type(count, u"5"_s);
+    RowForm::type(weight, u"2."_s);
+    EXPECT_EQ(holder.state().value, (Parcel{5, 2.0}));
+    RowForm::type(weight, u"x"_s);
+    EXPECT_EQ(holder.state().value.weight, 2.0) << "a text that reads as no number leaves the member as it is";
+    EXPECT_EQ(weight->text(), u"2.x"_s);
+    RowForm::clear(weight);
+    EXPECT_EQ(holder.state().value.weight, std::nullopt);
+    holder.set(&Parcel::count, 9);
+    EXPECT_EQ(count->text(), u"5"_s) << "an edit is no record to show";
+}
+
 TEST(RecordFormBuilderTest, AnOnSaveFormWhoseReadFailedLeavesTheFieldsAsTheyAre)
 {
     OnSaveForm form;

@@ -28,6 +28,27 @@ enum class FieldSync {
     // typed stays in the fields until flush() hands it to the holder, so a record arriving late never
     // overwrites text already typed.
     onSave,
+    // A field receives the record's value as with onSave, and what is typed goes into the holder at once;
+    // the holder's value never comes back into the field, so a count or an amount being typed is not
+    // rewritten under the cursor.
+    onEdit,
+};
+
+// How a member that is no text (a count, an amount) is shown in a field and read back from it.
+template<typename Field>
+struct FieldText
+{
+    std::function<QString(const Field &)> show;
+    // The value the text stands for, or none to leave the member as it is (an amount not yet readable).
+    std::function<std::optional<Field>(const QString &)> read;
+};
+
+// What a field's text becomes in the record.
+enum class TypedText {
+    // Without blanks around it; an empty field is none for an optional member.
+    trimmed,
+    // Exactly as typed; an emptied field is the empty text, also for an optional member.
+    asTyped,
 };
 
 // Builds a record form top to bottom in one column and binds each text field to a member of the record
@@ -42,8 +63,9 @@ class RecordFormBuilder final
 {
 public:
     // The fields go into the form's own column, made here when the form has no layout yet.
-    RecordFormBuilder(FormCubit<R> &holder, QWidget &form, FieldSync sync = FieldSync::live)
-        : m_holder(&holder), m_form(&form), m_sync(sync)
+    RecordFormBuilder(FormCubit<R> &holder, QWidget &form, FieldSync sync = FieldSync::live,
+                      TypedText typed = TypedText::trimmed)
+        : m_holder(&holder), m_form(&form), m_sync(sync), m_typed(typed)
     {
         m_column = qobject_cast<QVBoxLayout *>(form.layout());
         if (!m_column)
@@ -56,7 +78,22 @@ public:
     {
         return bind(
             std::move(options), [member](const R &record) { return shownText(record.*member); },
-            [member](R &record, const QString &text) { assignText(record.*member, text); }, into);
+            [member, typed = m_typed](R &record, const QString &text) { assignText(record.*member, text, typed); },
+            into);
+    }
+
+    // A member shown and read through its FieldText.
+    template<typename Field>
+    KorvanTextField *textOf(Field R::*member, FieldText<Field> conversion, KorvanTextFieldOptions options,
+                            QBoxLayout *into = nullptr)
+    {
+        return bind(
+            std::move(options), [member, show = conversion.show](const R &record) { return show(record.*member); },
+            [member, read = conversion.read](R &record, const QString &text) {
+                if (std::optional<Field> value = read(text))
+                    record.*member = std::move(*value);
+            },
+            into);
     }
 
     // A member of a part of the record (the provider of a draft that also holds its stores, say).
@@ -66,7 +103,10 @@ public:
     {
         return bind(
             std::move(options), [part, member](const R &record) { return shownText(record.*part.*member); },
-            [part, member](R &record, const QString &text) { assignText(record.*part.*member, text); }, into);
+            [part, member, typed = m_typed](R &record, const QString &text) {
+                assignText(record.*part.*member, text, typed);
+            },
+            into);
     }
 
     QLabel *section(const QString &title)
@@ -92,14 +132,14 @@ public:
         return !firstWrong;
     }
 
-    // Hands every field's text, without surrounding blanks, to the holder in one edit: an onSave form
-    // calls it just before it saves.
+    // Hands every field's text, as the TypedText says, to the holder in one edit: an onSave form calls it
+    // just before it saves.
     void flush()
     {
         m_holder->edit([this](R &record) {
             for (const Flush &put : m_flushes) {
                 if (put.field)
-                    put.write(record, put.field->text().trimmed());
+                    put.write(record, m_typed == TypedText::trimmed ? put.field->text().trimmed() : put.field->text());
             }
         });
     }
@@ -109,10 +149,10 @@ public:
 private:
     static QString shownText(const QString &value) { return value; }
     static QString shownText(const std::optional<QString> &value) { return value.value_or(QString()); }
-    static void assignText(QString &field, const QString &text) { field = text; }
-    static void assignText(std::optional<QString> &field, const QString &text)
+    static void assignText(QString &field, const QString &text, TypedText) { field = text; }
+    static void assignText(std::optional<QString> &field, const QString &text, TypedText typed)
     {
-        field = text.isEmpty() ? std::nullopt : std::optional(text);
+        field = text.isEmpty() && typed == TypedText::trimmed ? std::nullopt : std::optional(text);
     }
 
     template<typename Get, typename Put>
@@ -120,10 +160,11 @@ private:
     {
         const QPointer<FormCubit<R>> holder(m_holder);
         const bool live = m_sync == FieldSync::live;
+        const bool atOnce = m_sync != FieldSync::onSave;
         // The field's change callback is fixed when it is built; it reaches the field through this.
         const auto built = std::make_shared<QPointer<KorvanTextField>>();
-        options.onChanged = [holder, built, put, live, alsoTold = std::move(options.onChanged)](const QString &text) {
-            if (holder && live)
+        options.onChanged = [holder, built, put, atOnce, alsoTold = std::move(options.onChanged)](const QString &text) {
+            if (holder && atOnce)
                 holder->edit([&](R &record) { put(record, text); });
             if (*built && (*built)->errorText())
                 (*built)->validate();
@@ -187,6 +228,7 @@ private:
     FormCubit<R> *m_holder;
     QWidget *m_form;
     FieldSync m_sync;
+    TypedText m_typed;
     QVBoxLayout *m_column = nullptr;
     std::vector<QPointer<KorvanTextField>> m_fields;
     std::vector<Flush> m_flushes;

@@ -23,16 +23,15 @@ CompanySettingsAccess CompanySettingsAccess::of(std::shared_ptr<SessionCubit> se
 }
 
 CompanySettingsCubit::CompanySettingsCubit(CompanySettingsAccess access, QObject *parent)
-    : Cubit(CompanySettingsState{}, parent), m_access(std::move(access))
+    : Cubit(CompanySettingsState{}, parent), m_access(std::move(access)), m_form(m_access.update)
 {
 }
 
-void CompanySettingsCubit::emitWith(CompanySettingsStatus status, std::optional<CompanyModel> company,
-                                    std::optional<QString> errorMessage)
+void CompanySettingsCubit::publish(CompanySettingsStatus status, std::optional<QString> errorMessage)
 {
     CompanySettingsState next = state();
     next.status = status;
-    next.company = std::move(company);
+    next.company = m_form.state().value;
     next.errorMessage = std::move(errorMessage);
     emitState(std::move(next));
 }
@@ -43,7 +42,8 @@ void CompanySettingsCubit::initSettings()
     if (!company)
         return;
     const std::optional<QString> logo = company->logoUrl;
-    emitWith(CompanySettingsStatus::ready, std::move(company));
+    m_form.reset(std::move(*company));
+    publish(CompanySettingsStatus::ready);
     if (logo && !logo->isEmpty())
         fetchLogo(*logo);
 }
@@ -52,38 +52,27 @@ void CompanySettingsCubit::edit(const std::function<void(CompanyModel &)> &chang
 {
     if (!state().company)
         return;
-    CompanyModel company = *state().company;
-    change(company);
-    emitWith(state().status, std::move(company));
+    m_form.edit(change);
+    publish(state().status);
 }
 
 QCoro::Task<> CompanySettingsCubit::saveSettings()
 {
-    if (!state().company || m_saving)
+    if (!state().company || m_form.saving())
         co_return;
     const HolderGuard alive = guard();
-    m_saving = true;
-    const CompanyModel sent = *state().company;
-    emitWith(CompanySettingsStatus::saving, sent);
-    std::optional<CompanyModel> stored;
-    QString failure;
-    try {
-        stored = co_await m_access.update(sent);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
+    publish(CompanySettingsStatus::saving);
+    const bool stored = co_await m_form.save();
     if (!alive)
         co_return;
-    m_saving = false;
     if (!stored) {
         // What was typed stays in the form; the session keeps the company as last stored.
-        emitWith(CompanySettingsStatus::failure, state().company, failure);
+        publish(CompanySettingsStatus::failure, m_form.state().error);
         co_return;
     }
-    m_access.storeInSession(*stored);
     // A choice made while the save was on its way (a label format, the notes) stays for the next save.
-    const bool editedMeanwhile = state().company != sent;
-    emitWith(CompanySettingsStatus::success, editedMeanwhile ? state().company : stored);
+    m_access.storeInSession(m_form.state().loaded);
+    publish(CompanySettingsStatus::success);
 }
 
 QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileName)
@@ -91,7 +80,7 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
     if (!state().company)
         co_return;
     const HolderGuard alive = guard();
-    emitWith(CompanySettingsStatus::uploadingLogo, state().company);
+    publish(CompanySettingsStatus::uploadingLogo);
     std::optional<QString> url;
     QString failure;
     try {
@@ -102,12 +91,11 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
     if (!alive)
         co_return;
     if (!url) {
-        emitWith(CompanySettingsStatus::failure, state().company, kLogoFailurePrefix + failure);
+        publish(CompanySettingsStatus::failure, kLogoFailurePrefix + failure);
         co_return;
     }
-    CompanyModel company = *state().company;
-    company.logoUrl = *url;
-    emitWith(CompanySettingsStatus::ready, std::move(company));
+    m_form.set(&CompanyModel::logoUrl, *url);
+    publish(CompanySettingsStatus::ready);
     // Shown as everyone else will see it: through its public link.
     fetchLogo(*url);
     co_await saveSettings();

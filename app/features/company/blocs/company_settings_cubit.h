@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/form_cubit.h"
 #include "features/company/models/company_model.h"
 
 #include <QByteArray>
@@ -45,7 +46,8 @@ struct CompanySettingsAccess
 
 inline const QString kLogoFailurePrefix = QStringLiteral("Errore caricamento logo: ");
 
-// The company settings screen's holder: the company as edited, its saves and its logo.
+// The company settings screen's holder: the company as edited (the form holder the text fields are bound
+// to), its saves and its logo.
 class CompanySettingsCubit final : public Cubit<CompanySettingsState>
 {
     Q_OBJECT
@@ -67,13 +69,16 @@ public:
     // Uploads the picture, takes its link as the logo and saves the company with it at once.
     QCoro::Task<> uploadLogo(QByteArray bytes, QString fileName);
 
+    // The company the text fields are bound to.
+    [[nodiscard]] FormCubit<CompanyModel> &form() { return m_form; }
+
 private:
-    void emitWith(CompanySettingsStatus status, std::optional<CompanyModel> company,
-                  std::optional<QString> errorMessage = std::nullopt);
+    // Shows the company as the form holds it, once the session has given one.
+    void publish(CompanySettingsStatus status, std::optional<QString> errorMessage = std::nullopt);
     QCoro::Task<> fetchLogo(QString url);
 
     CompanySettingsAccess m_access;
-    bool m_saving = false;
+    FormCubit<CompanyModel> m_form;
 };
 
 } // namespace korvan

@@ -50,32 +50,15 @@ QLabel *sectionHeading(const QString &text, QWidget *parent, QVBoxLayout *column
     return title;
 }
 
-KorvanTextField *textField(const QString &label, const QString &objectName, QWidget *parent,
-                           KorvanTextFieldOptions options = {})
-{
-    options.label = label;
-    auto *field = new KorvanTextField(std::move(options), parent);
-    field->setObjectName(objectName);
-    return field;
-}
-
 // The row's width is shared by the stretches alone, down to the narrowest window: the fields keep their
 // proportions and shrink, and a value wider than its field is shown cut short with the whole in its tooltip.
-QHBoxLayout *fieldRow(std::initializer_list<std::pair<QWidget *, int>> widgets)
+void shareRow(QHBoxLayout *line, std::initializer_list<std::pair<QWidget *, int>> widgets)
 {
-    auto *line = new QHBoxLayout();
     for (const auto &[widget, stretch] : widgets) {
         widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
-        line->addWidget(widget, stretch, Qt::AlignBottom); // boxes in line when a label wraps
+        line->setStretchFactor(widget, stretch);
+        line->setAlignment(widget, Qt::AlignBottom); // boxes in line when a label wraps
     }
-    return line;
-}
-
-// Fills an empty field only: what the user already typed stays.
-void fillIfEmpty(KorvanTextField *field, const QString &value)
-{
-    if (field->text().isEmpty())
-        field->setText(value);
 }
 
 } // namespace
@@ -144,46 +127,63 @@ QWidget *CompanySettingsScreen::buildForm()
     column->addWidget(m_logo, 0, Qt::AlignHCenter);
     connect(m_logo, &CompanyLogoView::changeRequested, this, [this] { changeLogo(); });
 
+    // The fields take the company once, as the session gives it, and hand what is typed over as it is
+    // typed (not trimmed) when "Salva Impostazioni" is pressed.
+    m_fields = std::make_unique<RecordFormBuilder<CompanyModel>>(m_parts.cubit->form(), *form, FieldSync::onSave,
+                                                                 TypedText::asTyped);
+    const auto field = [this](auto CompanyModel::*member, const QString &objectName, KorvanTextFieldOptions options,
+                              QBoxLayout *into = nullptr) {
+        KorvanTextField *made = m_fields->text(member, std::move(options), into);
+        made->setObjectName(objectName);
+        return made;
+    };
+
     sectionHeading(u"Dati Legali"_s, form, column);
-    m_name = textField(u"Ragione Sociale"_s, u"nameField"_s, form,
-                       {.prefixIcon = KorvanIcon::badge, .validator = requiredValidator()});
-    column->addWidget(m_name);
-    m_vatId = textField(u"Partita IVA"_s, u"vatIdField"_s, form, {.prefixIcon = KorvanIcon::receipt});
-    m_fiscalCode = textField(u"Codice Fiscale"_s, u"fiscalCodeField"_s, form);
-    m_sdi = textField(u"Codice SDI"_s, u"sdiField"_s, form);
-    column->addLayout(fieldRow({{m_vatId, 1}, {m_fiscalCode, 1}, {m_sdi, 1}}));
+    m_name = field(&CompanyModel::name, u"nameField"_s,
+                   {.label = u"Ragione Sociale"_s, .prefixIcon = KorvanIcon::badge, .validator = requiredValidator()});
+    auto *legal = new QHBoxLayout();
+    column->addLayout(legal);
+    m_vatId = field(&CompanyModel::vatId, u"vatIdField"_s,
+                    {.label = u"Partita IVA"_s, .prefixIcon = KorvanIcon::receipt}, legal);
+    m_fiscalCode = field(&CompanyModel::fiscalCode, u"fiscalCodeField"_s, {.label = u"Codice Fiscale"_s}, legal);
+    m_sdi = field(&CompanyModel::sdi, u"sdiField"_s, {.label = u"Codice SDI"_s}, legal);
+    shareRow(legal, {{m_vatId, 1}, {m_fiscalCode, 1}, {m_sdi, 1}});
 
     sectionHeading(u"Sede e Contatti"_s, form, column);
-    m_address = textField(u"Indirizzo (Via e numero civico)"_s, u"addressField"_s, form,
-                          {.prefixIcon = KorvanIcon::locationOn, .keyboardType = KeyboardType::streetAddress});
-    column->addWidget(m_address);
-    m_city = textField(u"Città"_s, u"cityField"_s, form);
-    m_province = textField(u"Provincia (es. MI)"_s, u"provinceField"_s, form);
-    m_zipCode = textField(u"CAP"_s, u"zipCodeField"_s, form, {.keyboardType = KeyboardType::number});
-    column->addLayout(fieldRow({{m_city, 2}, {m_province, 1}, {m_zipCode, 1}}));
-    m_phone = textField(u"Telefono"_s, u"phoneField"_s, form,
-                        {.prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone});
-    m_email = textField(u"Email"_s, u"emailField"_s, form,
-                        {.prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress});
-    column->addLayout(fieldRow({{m_phone, 1}, {m_email, 1}}));
+    m_address = field(&CompanyModel::address, u"addressField"_s,
+                      {.label = u"Indirizzo (Via e numero civico)"_s,
+                       .prefixIcon = KorvanIcon::locationOn,
+                       .keyboardType = KeyboardType::streetAddress});
+    auto *seat = new QHBoxLayout();
+    column->addLayout(seat);
+    m_city = field(&CompanyModel::city, u"cityField"_s, {.label = u"Città"_s}, seat);
+    m_province = field(&CompanyModel::province, u"provinceField"_s, {.label = u"Provincia (es. MI)"_s}, seat);
+    m_zipCode = field(&CompanyModel::zipCode, u"zipCodeField"_s,
+                      {.label = u"CAP"_s, .keyboardType = KeyboardType::number}, seat);
+    shareRow(seat, {{m_city, 2}, {m_province, 1}, {m_zipCode, 1}});
+    auto *contacts = new QHBoxLayout();
+    column->addLayout(contacts);
+    m_phone =
+        field(&CompanyModel::phone, u"phoneField"_s,
+              {.label = u"Telefono"_s, .prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone}, contacts);
+    m_email = field(&CompanyModel::email, u"emailField"_s,
+                    {.label = u"Email"_s, .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress},
+                    contacts);
+    shareRow(contacts, {{m_phone, 1}, {m_email, 1}});
 
     column->addSpacing(8);
     m_sequenceSection = new DocumentSequenceSection(m_parts.sequences, m_parts.clock, form);
     column->addWidget(m_sequenceSection);
 
     sectionHeading(u"Note Legali Ricevuta"_s, form, column);
+    // The notes reach the company on every change, so a logo saved meanwhile carries them.
     m_disclaimer =
-        textField(u""_s, u"disclaimerField"_s, form,
-                  {.keyboardType = KeyboardType::multiline,
-                   .minLines = 5,
-                   .maxLines = 5,
-                   .onChanged =
-                       [this](const QString &text) {
-                           if (!m_rendering)
-                               m_parts.cubit->set(&CompanyModel::ticketDisclaimer, text);
-                       },
-                   .hint = u"Inserisci qui la liberatoria legale che apparirà sulla ricevuta dei ticket..."_s});
-    column->addWidget(m_disclaimer);
+        field(&CompanyModel::ticketDisclaimer, u"disclaimerField"_s,
+              {.keyboardType = KeyboardType::multiline,
+               .minLines = 5,
+               .maxLines = 5,
+               .onChanged = [this](const QString &text) { m_parts.cubit->set(&CompanyModel::ticketDisclaimer, text); },
+               .hint = u"Inserisci qui la liberatoria legale che apparirà sulla ricevuta dei ticket..."_s});
 
     sectionHeading(u"Configurazione Etichette"_s, form, column);
     auto *labelFormat = new KorvanDropDownField(u"Formato Stampa Etichetta"_s, KorvanIcon::label, form);
@@ -224,15 +224,11 @@ void CompanySettingsScreen::render()
     m_lastStatus = state.status;
     if (!state.company)
         return;
-    m_rendering = true;
     const CompanyModel &company = *state.company;
     m_logo->setPicture(state.logoPicture);
     m_logo->setUploading(state.status == CompanySettingsStatus::uploadingLogo);
     m_labelFormat->setCurrentIndex(m_labelFormat->findData(int(company.labelFormat)));
     setButtonIconBusy(m_save, state.status == CompanySettingsStatus::saving);
-    if (!m_filled && state.status == CompanySettingsStatus::ready)
-        fillFields(company);
-    m_rendering = false;
     if (!m_sequencesLoaded && company.id) {
         m_sequencesLoaded = true;
         QCoro::connect(m_parts.sequences->loadSequences(), this, [] {});
@@ -247,39 +243,11 @@ void CompanySettingsScreen::render()
                        m_parts.clock);
 }
 
-void CompanySettingsScreen::fillFields(const CompanyModel &company)
-{
-    m_filled = true;
-    fillIfEmpty(m_name, company.name);
-    fillIfEmpty(m_vatId, company.vatId);
-    fillIfEmpty(m_fiscalCode, company.fiscalCode);
-    fillIfEmpty(m_sdi, company.sdi);
-    fillIfEmpty(m_address, company.address);
-    fillIfEmpty(m_city, company.city);
-    fillIfEmpty(m_province, company.province);
-    fillIfEmpty(m_zipCode, company.zipCode);
-    fillIfEmpty(m_phone, company.phone.value_or(QString()));
-    fillIfEmpty(m_email, company.email.value_or(QString()));
-    fillIfEmpty(m_disclaimer, company.ticketDisclaimer.value_or(QString()));
-}
-
 void CompanySettingsScreen::save()
 {
     if (!validateFields({m_name}))
         return;
-    m_parts.cubit->edit([this](CompanyModel &company) {
-        company.name = m_name->text();
-        company.vatId = m_vatId->text();
-        company.fiscalCode = m_fiscalCode->text();
-        company.sdi = m_sdi->text();
-        company.address = m_address->text();
-        company.city = m_city->text();
-        company.province = m_province->text();
-        company.zipCode = m_zipCode->text();
-        company.phone = m_phone->text();
-        company.email = m_email->text();
-        company.ticketDisclaimer = m_disclaimer->text();
-    });
+    m_fields->flush();
     QCoro::connect(m_parts.cubit->saveSettings(), this, [] {});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/time/clock.h"
+#include "core/widgets/forms/record_form_builder.h"
 #include "features/company/blocs/company_settings_cubit.h"
 
 #include <QByteArray>
@@ -61,13 +62,13 @@ public:
 private:
     QWidget *buildForm();
     void render();
-    void fillFields(const CompanyModel &company);
     void save();
     void changeLogo();
 
     CompanySettingsScreenParts m_parts;
     QStackedLayout *m_pages = nullptr;
     CompanyLogoView *m_logo = nullptr;
+    std::unique_ptr<RecordFormBuilder<CompanyModel>> m_fields;
     KorvanTextField *m_name = nullptr;
     KorvanTextField *m_vatId = nullptr;
     KorvanTextField *m_fiscalCode = nullptr;
@@ -83,10 +84,7 @@ private:
     QPushButton *m_save = nullptr;
     DocumentSequenceSection *m_sequenceSection = nullptr;
     std::optional<CompanySettingsStatus> m_lastStatus;
-    bool m_filled = false;
     bool m_sequencesLoaded = false;
-    // Set while the screen itself writes into its controls.
-    bool m_rendering = false;
 };
 
 } // namespace korvan

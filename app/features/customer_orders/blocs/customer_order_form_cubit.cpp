@@ -1,6 +1,7 @@
 #include "features/customer_orders/blocs/customer_order_form_cubit.h"
 
 #include "core/data/app_exception.h"
+#include "core/data/repository_failure.h"
 #include "core/time/clock.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
@@ -30,6 +31,17 @@ CustomerOrderModel newOrder(const std::optional<StaffMemberModel> &createdBy, co
     return order;
 }
 
+// A free coroutine holds its own copy of the repository: a capturing lambda's frame would point into the
+// closure, which may be gone before the answer arrives.
+QCoro::Task<CustomerOrderModel> readOrder(std::shared_ptr<CustomerOrdersRepository> orders, QString id)
+{
+    QCoro::Task<std::optional<CustomerOrderModel>> reading = orders->getOrderById(std::move(id));
+    std::optional<CustomerOrderModel> found = co_await std::move(reading);
+    if (!found)
+        throw FailureSentence(kNotFound);
+    co_return std::move(*found);
+}
+
 bool sameIgnoringCase(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -45,8 +57,23 @@ bool holdsIgnoringCase(const QStringList &list, const QString &text)
 CustomerOrderFormCubit::CustomerOrderFormCubit(Services services, std::optional<StaffMemberModel> createdBy,
                                                std::optional<CustomerOrderModel> order, QObject *parent)
     : Cubit(CustomerOrderFormState{.order = order.value_or(newOrder(createdBy, services.clock->now()))}, parent),
-      m_services(std::move(services))
+      m_services(std::move(services)),
+      m_form([orders = m_services.orders](QString id) { return readOrder(orders, std::move(id)); }, state().order, this,
+             [this](const CustomerOrderModel &typed) { emitWith(state().status, typed); })
 {
+}
+
+void CustomerOrderFormCubit::start(CustomerOrderModel order)
+{
+    m_storedStatus = order.status;
+    m_form.start(order);
+    emitWith(CustomerOrderFormStatus::ready, std::move(order));
+}
+
+void CustomerOrderFormCubit::show(CustomerOrderFormState next)
+{
+    m_form.follow(next.order);
+    emitState(std::move(next));
 }
 
 void CustomerOrderFormCubit::emitWith(CustomerOrderFormStatus status, CustomerOrderModel order,
@@ -64,7 +91,7 @@ void CustomerOrderFormCubit::emitCleared(CustomerOrderFormState next, std::optio
     next.errorMessage = std::move(error);
     next.justMarkedArrived = false;
     next.receiptNotificationResult.reset();
-    emitState(std::move(next));
+    show(std::move(next));
 }
 
 QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel> order, std::optional<QString> orderId)
@@ -72,8 +99,7 @@ QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel>
     const HolderGuard alive = guard();
     const OrderFormSession session = m_services.session();
     if (order && order->id && !order->id->isEmpty()) {
-        m_storedStatus = order->status;
-        emitWith(CustomerOrderFormStatus::ready, *order);
+        start(*order);
         (void)loadTags(session.companyId);
         // The list's copy may be older than what the backend holds now.
         const std::optional<CustomerOrderModel> fresh = co_await m_services.orders->getOrderById(*order->id);
@@ -83,18 +109,20 @@ QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel>
         }
         co_return;
     }
-    CustomerOrderModel prepared = state().order;
     if (orderId && !orderId->isEmpty()) {
-        emitWith(CustomerOrderFormStatus::loading, prepared);
-        const std::optional<CustomerOrderModel> found = co_await m_services.orders->getOrderById(*orderId);
+        emitWith(CustomerOrderFormStatus::loading, state().order);
+        QCoro::Task<bool> opening = form().open(*orderId);
+        const bool found = co_await std::move(opening);
         if (!alive)
             co_return;
         if (!found) {
-            emitWith(CustomerOrderFormStatus::failure, prepared, kNotFound);
+            emitWith(CustomerOrderFormStatus::failure, state().order, form().state().error);
             co_return;
         }
-        prepared = *found;
+        m_storedStatus = form().state().value.status;
+        emitWith(CustomerOrderFormStatus::ready, form().state().value);
     } else {
+        CustomerOrderModel prepared = state().order;
         prepared.companyId = session.companyId;
         prepared.storeId = session.store ? session.store->id : std::nullopt;
         prepared.storeDisplayName = session.store ? std::optional(session.store->name) : std::nullopt;
@@ -104,9 +132,8 @@ QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel>
         }
         prepared.orderDate = m_services.clock->now();
         prepared.status = CustomerOrderStatus::toOrder;
+        start(std::move(prepared));
     }
-    m_storedStatus = prepared.status;
-    emitWith(CustomerOrderFormStatus::ready, prepared);
     (void)loadTags(session.companyId);
 }
 
@@ -215,7 +242,7 @@ CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideSta
     next.errorMessage.reset();
     next.justMarkedArrived = stored.status == CustomerOrderStatus::arrived && before != CustomerOrderStatus::arrived;
     next.receiptNotificationResult = receipt;
-    emitState(next);
+    show(std::move(next));
     co_return std::optional(stored);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/held_form.h"
 #include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/models/order_notification_result.h"
 #include "features/master_data/staff/models/staff_member_model.h"
@@ -84,13 +85,21 @@ public:
     // A receipt is owed: the order was inserted silently and no real save has followed yet.
     [[nodiscard]] bool hasPendingReceipt() const { return m_pendingReceipt; }
 
+    // The order the text fields are bound to: it starts from the order the form opens on (read by its id
+    // when only that is given) and takes what is typed when the screen hands it over; the state shows it.
+    [[nodiscard]] FormCubit<CustomerOrderModel> &form() { return m_form.form(); }
+
 private:
+    void start(CustomerOrderModel order);
     void emitWith(CustomerOrderFormStatus status, CustomerOrderModel order, std::optional<QString> error = {});
     void emitCleared(CustomerOrderFormState next, std::optional<QString> error = {});
+    // Emits the state with the form holder holding the same order.
+    void show(CustomerOrderFormState next);
     QCoro::Task<> loadTags(QString companyId);
     QCoro::Task<> writeAlternativeNumberBack(CustomerOrderModel order);
 
     Services m_services;
+    HeldForm<CustomerOrderModel> m_form;
     bool m_pendingReceipt = false;
     // The status the order had when last loaded or stored, to tell when a save makes it arrive.
     CustomerOrderStatus m_storedStatus = CustomerOrderStatus::toOrder;

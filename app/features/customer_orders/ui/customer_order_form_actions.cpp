@@ -2,7 +2,6 @@
 // the date, the tags and the deletion.
 #include "features/customer_orders/ui/customer_order_form_screen.h"
 
-#include "core/utils/amount_parser.h"
 #include "core/utils/url_launcher.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -29,11 +28,6 @@ namespace {
 const QColor kSnackOrange(0xFFFF9800);
 const QColor kSnackTeal(0xFF009688);
 
-std::optional<double> amountOf(const KorvanTextField *field)
-{
-    return field->text().trimmed().isEmpty() ? std::optional(0.0) : parseAmount(field->text());
-}
-
 } // namespace
 
 bool CustomerOrderFormScreen::validateForm()
@@ -49,17 +43,8 @@ bool CustomerOrderFormScreen::validateForm()
 
 void CustomerOrderFormScreen::flushControllersToCubit()
 {
-    // An unreadable amount is not handed over: the order keeps the value it holds.
-    const std::optional<double> price = amountOf(m_price);
-    const std::optional<double> deposit = amountOf(m_deposit);
-    m_cubit->edit([&](CustomerOrderModel &order) {
-        order.productDescription = m_product->text().trimmed();
-        order.notes = m_notes->text().trimmed();
-        order.price = price.value_or(order.price);
-        order.deposit = deposit.value_or(order.deposit);
-        order.externalCode = m_code->text().trimmed();
-        order.alternativePhoneNumber = alternativeText().trimmed();
-    });
+    m_fields->flush();
+    m_cubit->set(&CustomerOrderModel::alternativePhoneNumber, alternativeText().trimmed());
 }
 
 void CustomerOrderFormScreen::submitSave(bool closeAfterSave, std::optional<CustomerOrderStatus> overrideStatus)
@@ -75,7 +60,7 @@ void CustomerOrderFormScreen::react(const CustomerOrderFormState &previous)
 {
     const CustomerOrderFormState &state = m_cubit->state();
     if (state.status == CustomerOrderFormStatus::ready)
-        syncControllers();
+        showAlternativeNumber();
     if (m_filesCard && state.order.id && !state.order.id->isEmpty() && previous.order.id != state.order.id)
         m_filesCard->setInputs({.parentId = state.order.id,
                                 .label = state.order.customer ? state.order.customer->name : u"Nuovo Ordine"_s,

@@ -94,6 +94,15 @@ QString twoDecimals(double amount)
     return amount > 0 ? QString::number(amount, 'f', 2) : QString();
 }
 
+// An amount field shows a positive amount with two decimals and nothing for none; an empty field is no
+// amount, and an unreadable one leaves the order's amount as it is.
+FieldText<double> amountText()
+{
+    return {
+        .show = [](const double &amount) { return twoDecimals(amount); },
+        .read = [](const QString &text) { return text.trimmed().isEmpty() ? std::optional(0.0) : parseAmount(text); }};
+}
+
 std::optional<ContactPreferenceCustomer> sectionCustomer(const CustomerOrderModel &order)
 {
     if (!order.customer)
@@ -165,6 +174,8 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
     m_columns->addLayout(m_right, 1);
     column->addLayout(m_columns);
     column->addStretch(1);
+    // The fields take the order once it is there and hand what is typed over when it is saved.
+    m_fields = std::make_unique<RecordFormBuilder<CustomerOrderModel>>(m_cubit->form(), *m_body, FieldSync::onSave);
     m_requestCard = buildRequestCard(m_body);
     m_managementCard = buildManagementCard(m_body);
     m_filesFrame = buildFilesCard(m_body);
@@ -185,10 +196,30 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
         m_services.order.loadStores();
     QCoro::connect(m_cubit->initForm(std::move(order), std::move(orderId)), this, [] {});
     if (m_cubit->state().status == CustomerOrderFormStatus::ready)
-        syncControllers();
+        showAlternativeNumber();
     m_shown = m_cubit->state();
+    m_built = true;
     rebuildTagChips();
     render();
+}
+
+void CustomerOrderFormScreen::renderOnceBuilt()
+{
+    if (m_built)
+        render();
+}
+
+KorvanTextField *CustomerOrderFormScreen::amountField(double CustomerOrderModel::*member, const QString &label,
+                                                      const QString &objectName, QBoxLayout *into)
+{
+    KorvanTextField *field = m_fields->textOf(member, amountText(),
+                                              {.label = label,
+                                               .keyboardType = KeyboardType::number,
+                                               .onChanged = [this](const QString &) { renderOnceBuilt(); },
+                                               .validator = amountValidator()},
+                                              into);
+    field->setObjectName(objectName);
+    return field;
 }
 
 QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
@@ -227,12 +258,14 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     content->addWidget(m_customer);
 
     auto *productRow = new QHBoxLayout;
-    m_product = new KorvanTextField({.label = u"Prodotto richiesto *"_s,
-                                     .validator = requiredValidator(u"Inserisci cosa desidera ordinare il cliente"_s),
-                                     .hint = u"Es. Cover MagSafe iPhone 16 Pro Nera..."_s},
-                                    frame);
+    content->addLayout(productRow);
+    m_product = m_fields->text(&CustomerOrderModel::productDescription,
+                               {.label = u"Prodotto richiesto *"_s,
+                                .validator = requiredValidator(u"Inserisci cosa desidera ordinare il cliente"_s),
+                                .hint = u"Es. Cover MagSafe iPhone 16 Pro Nera..."_s},
+                               productRow);
     m_product->setObjectName(u"orderProductField"_s);
-    productRow->addWidget(m_product, 1);
+    productRow->setStretchFactor(m_product, 1);
     m_less = new QToolButton(frame);
     m_less->setObjectName(u"orderQuantityLess"_s);
     m_less->setToolTip(u"Riduci quantità"_s);
@@ -254,26 +287,20 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     productRow->addWidget(m_less, 0, Qt::AlignBottom);
     productRow->addWidget(m_quantity, 0, Qt::AlignBottom);
     productRow->addWidget(m_more, 0, Qt::AlignBottom);
-    content->addLayout(productRow);
 
     m_contactSlot = new QVBoxLayout;
     content->addLayout(m_contactSlot);
     rebuildContactSection();
 
-    m_deposit = new KorvanTextField({.label = u"Acconto lasciato dal cliente (€) - opzionale"_s,
-                                     .keyboardType = KeyboardType::number,
-                                     .onChanged = [this](const QString &) { render(); },
-                                     .validator = amountValidator()},
-                                    frame);
-    m_deposit->setObjectName(u"orderDepositField"_s);
-    content->addWidget(m_deposit);
-    m_notes = new KorvanTextField({.label = u"Note / Dettagli aggiuntivi (colore, link, modello...)"_s,
-                                   .keyboardType = KeyboardType::multiline,
-                                   .minLines = 3,
-                                   .maxLines = 10},
-                                  frame);
+    m_deposit = amountField(&CustomerOrderModel::deposit, u"Acconto lasciato dal cliente (€) - opzionale"_s,
+                            u"orderDepositField"_s, content);
+    m_notes = m_fields->text(&CustomerOrderModel::notes,
+                             {.label = u"Note / Dettagli aggiuntivi (colore, link, modello...)"_s,
+                              .keyboardType = KeyboardType::multiline,
+                              .minLines = 3,
+                              .maxLines = 10},
+                             content);
     m_notes->setObjectName(u"orderNotesField"_s);
-    content->addWidget(m_notes);
     return frame;
 }
 
@@ -324,20 +351,16 @@ QWidget *CustomerOrderFormScreen::buildManagementCard(QWidget *parent)
     content->addWidget(m_tagChips);
 
     auto *codeRow = new QHBoxLayout;
-    m_code = new KorvanTextField({.label = u"Codice Esterno (Cassa)"_s,
-                                  .onChanged = [this](const QString &) { render(); },
-                                  .hint = u"Codice articolo..."_s},
-                                 frame);
-    m_code->setObjectName(u"orderCodeField"_s);
-    m_price = new KorvanTextField({.label = u"Prezzo Vendita (€)"_s,
-                                   .keyboardType = KeyboardType::number,
-                                   .onChanged = [this](const QString &) { render(); },
-                                   .validator = amountValidator()},
-                                  frame);
-    m_price->setObjectName(u"orderPriceField"_s);
-    codeRow->addWidget(m_code, 1);
-    codeRow->addWidget(m_price, 1);
     content->addLayout(codeRow);
+    m_code = m_fields->text(&CustomerOrderModel::externalCode,
+                            {.label = u"Codice Esterno (Cassa)"_s,
+                             .onChanged = [this](const QString &) { renderOnceBuilt(); },
+                             .hint = u"Codice articolo..."_s},
+                            codeRow);
+    m_code->setObjectName(u"orderCodeField"_s);
+    m_price = amountField(&CustomerOrderModel::price, u"Prezzo Vendita (€)"_s, u"orderPriceField"_s, codeRow);
+    codeRow->setStretchFactor(m_code, 1);
+    codeRow->setStretchFactor(m_price, 1);
 
     m_noticeBox = new QFrame(frame);
     m_noticeBox->setObjectName(u"orderNoticeBox"_s);
@@ -502,17 +525,14 @@ QString CustomerOrderFormScreen::alternativeText() const
     return m_contact && m_contact->alternativeField() ? m_contact->alternativeField()->text() : m_alternativeText;
 }
 
-void CustomerOrderFormScreen::syncControllers()
+void CustomerOrderFormScreen::showAlternativeNumber()
 {
-    if (m_controllersSynced)
+    // The alternative number lives in the contact section, which is made again whenever the customer or
+    // the channel changes: it takes the order's number once, the first time the order is there.
+    if (m_orderShown)
         return;
-    m_controllersSynced = true;
+    m_orderShown = true;
     const CustomerOrderModel &order = m_cubit->state().order;
-    m_product->setText(order.productDescription);
-    m_notes->setText(order.notes);
-    m_deposit->setText(twoDecimals(order.deposit));
-    m_price->setText(twoDecimals(order.price));
-    m_code->setText(order.externalCode);
     if (order.alternativePhoneNumber) {
         m_alternativeText = *order.alternativePhoneNumber;
         if (m_contact && m_contact->alternativeField())
@@ -528,8 +548,7 @@ void CustomerOrderFormScreen::render()
     m_bar->setTitle(stored ? u"Dettaglio Ordine Cliente"_s : u"Nuovo Ordine Cliente"_s);
     m_printAction->setVisible(stored);
     m_deleteAction->setVisible(stored);
-    m_pages->setCurrentIndex(state.status == CustomerOrderFormStatus::loading && !m_controllersSynced ? kBusyPage
-                                                                                                      : kFormPage);
+    m_pages->setCurrentIndex(state.status == CustomerOrderFormStatus::loading && !m_orderShown ? kBusyPage : kFormPage);
     QStringList meta;
     if (order.createdAt) {
         meta.append(u"Creato: "_s + formatDateTime(*order.createdAt));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/forms/record_form_builder.h"
 #include "features/attachments/ui/attachment_services.h"
 #include "features/customer_orders/blocs/customer_order_form_cubit.h"
 #include "features/customer_orders/ui/order_screen_services.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -99,7 +101,13 @@ private:
     void rebuildChangedParts(const CustomerOrderFormState &previous);
     void rebuildTagChips();
     void render();
-    void syncControllers();
+    // The contact section's alternative number, which no builder field holds.
+    void showAlternativeNumber();
+    // The amounts and the code are read by the checkout banner as they are typed.
+    void renderOnceBuilt();
+    // An amount the checkout banner follows as it is typed.
+    [[nodiscard]] KorvanTextField *amountField(double CustomerOrderModel::*member, const QString &label,
+                                               const QString &objectName, QBoxLayout *into);
     void react(const CustomerOrderFormState &previous);
     void afterSave(const CustomerOrderFormState &saved);
     [[nodiscard]] bool validateForm();
@@ -114,7 +122,11 @@ private:
     Services m_services;
     std::function<void()> m_leave;
     CustomerOrderFormState m_shown;
-    bool m_controllersSynced = false;
+    std::unique_ptr<RecordFormBuilder<CustomerOrderModel>> m_fields;
+    // The order, with its alternative number, has reached the form once: a later load keeps the form on screen.
+    bool m_orderShown = false;
+    // Set once the constructor has made every part that render() draws.
+    bool m_built = false;
     bool m_closeAfterSave = false;
     bool m_quickSaving = false;
     bool m_twoColumns = false;

@@ -89,7 +89,7 @@ void DashboardDailyRicontattiCubit::startListening()
     if (isClosed())
         return;
     DashboardDailyRicontattiState loading = state();
-    loading.status = DashboardDailyRicontattiStatus::loading;
+    loading.status = ListStatus::loading;
     loading.errorMessage.reset();
     emitState(std::move(loading));
     stopListening();
@@ -145,7 +145,7 @@ QCoro::Task<> DashboardDailyRicontattiCubit::load()
     const quint64 mine = ++m_generation;
     if (!presentId(m_companyId) || !presentId(m_storeId)) {
         DashboardDailyRicontattiState next = state();
-        next.status = DashboardDailyRicontattiStatus::initial;
+        next.status = ListStatus::initial;
         next.summaries.clear();
         next.totalRicontattiToday = 0;
         next.totalRicontattiMonth = 0;
@@ -169,9 +169,8 @@ QCoro::Task<> DashboardDailyRicontattiCubit::load()
         const QList<OperationModel> operations = co_await m_sources.todayOperations(companyId, storeId, range);
         if (!alive || mine != m_generation)
             co_return;
-        DashboardDailyRicontattiState next{.status = DashboardDailyRicontattiStatus::success,
-                                           .summaries = summariseRicontatti(staff, month, operations),
-                                           .date = now};
+        DashboardDailyRicontattiState next{
+            .status = ListStatus::ready, .summaries = summariseRicontatti(staff, month, operations), .date = now};
         for (const StaffDailyRicontattiSummary &summary : next.summaries) {
             next.totalRicontattiToday += summary.todayCount;
             next.totalRicontattiMonth += summary.monthCount;
@@ -183,7 +182,7 @@ QCoro::Task<> DashboardDailyRicontattiCubit::load()
         const QString text = errorText(error);
         logLine(u"Errore in DashboardDailyRicontattiCubit: "_s + text);
         DashboardDailyRicontattiState next = state();
-        next.status = DashboardDailyRicontattiStatus::failure;
+        next.status = ListStatus::error;
         next.errorMessage = text;
         emitState(std::move(next));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/list_cubit.h"
 #include "core/time/clock.h"
 #include "core/time/date_time_range.h"
 #include "features/home/blocs/daily_ricontatti_summary.h"
@@ -21,11 +22,9 @@ namespace korvan {
 class OperationsRepository;
 class StaffRepository;
 
-enum class DashboardDailyRicontattiStatus { initial, loading, success, failure };
-
 struct DashboardDailyRicontattiState
 {
-    DashboardDailyRicontattiStatus status = DashboardDailyRicontattiStatus::initial;
+    ListStatus status = ListStatus::initial;
     std::vector<StaffDailyRicontattiSummary> summaries;
     int totalRicontattiToday = 0;
     int totalRicontattiMonth = 0;

@@ -169,11 +169,11 @@ QWidget *DashboardDailyRicontattiCard::header()
 void DashboardDailyRicontattiCard::addBody()
 {
     const DashboardDailyRicontattiState &state = m_holder->state();
-    if (state.status == DashboardDailyRicontattiStatus::loading && state.summaries.empty()) {
+    if (state.status == ListStatus::loading && state.summaries.empty()) {
         m_column->addWidget(cardBusy(u"ricontattiBusy"_s, this));
         return;
     }
-    if (state.status == DashboardDailyRicontattiStatus::failure) {
+    if (state.status == ListStatus::error) {
         auto *row = new QHBoxLayout;
         auto *icon = new QLabel(this);
         icon->setPixmap(korvanIconPixmap(KorvanIcon::error, 20, errorColour(this)));

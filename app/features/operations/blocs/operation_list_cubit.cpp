@@ -74,7 +74,7 @@ QCoro::Task<> OperationListCubit::load(Page page)
     const quint64 request = ++m_requests;
     // An append keeps its rows on screen without a loading state; the list's last item already spins.
     if (!page.append)
-        emitState(state().copyWith({.status = OperationListStatus::loading}));
+        emitState(state().copyWith({.status = ListStatus::loading}));
     const OperationListState asked = state();
     try {
         const std::optional<QString> company = m_backend.companyId ? m_backend.companyId() : std::nullopt;
@@ -85,7 +85,7 @@ QCoro::Task<> OperationListCubit::load(Page page)
         if (!alive || request != m_requests)
             co_return;
         QList<OperationModel> rows = page.append ? state().operations + reply.operations : reply.operations;
-        emitState(state().copyWith({.status = OperationListStatus::success,
+        emitState(state().copyWith({.status = ListStatus::ready,
                                     .operations = std::move(rows),
                                     .currentPage = page.number,
                                     .totalItems = reply.totalCount,
@@ -93,7 +93,7 @@ QCoro::Task<> OperationListCubit::load(Page page)
     } catch (const std::exception &error) {
         if (!alive || request != m_requests)
             co_return;
-        emitState(state().copyWith({.status = OperationListStatus::failure, .errorMessage = errorText(error)}));
+        emitState(state().copyWith({.status = ListStatus::error, .errorMessage = errorText(error)}));
     }
 }
 

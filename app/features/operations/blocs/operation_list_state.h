@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/blocs/list_cubit.h"
 #include "core/time/date_time_range.h"
 #include "features/operations/models/operation_filter_params.h"
 #include "features/operations/models/operation_model.h"
@@ -12,15 +13,13 @@
 
 namespace korvan {
 
-enum class OperationListStatus { initial, loading, success, failure };
-
 // What the operation list shows: the rows of one page (wide layout) or of every page appended so far
 // (narrow layout), the exact total the backend counted, and the nine filters of the list.
 struct OperationListState
 {
     static constexpr int kPageSize = 25;
 
-    OperationListStatus status = OperationListStatus::initial;
+    ListStatus status = ListStatus::initial;
     QList<OperationModel> operations;
     std::optional<QString> errorMessage;
     int currentPage = 1;
@@ -44,7 +43,7 @@ struct OperationListState
 
     struct Changes
     {
-        std::optional<OperationListStatus> status;
+        std::optional<ListStatus> status;
         std::optional<QList<OperationModel>> operations;
         std::optional<QString> errorMessage;
         std::optional<int> currentPage;

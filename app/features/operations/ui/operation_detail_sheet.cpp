@@ -424,7 +424,7 @@ QDialog *OperationDetailSheet::openProviderPicker()
 QWidget *OperationDetailSheet::providerPickerContent(QDialog &dialog)
 {
     const OperationType type = lineType(m_cubit->state().detail);
-    if (m_services.providers && m_services.providers->state().status == ProviderListStatus::loading) {
+    if (m_services.providers && m_services.providers->state().status == ListStatus::loading) {
         QWidget *loading = centredProgressSpinner(28, &dialog);
         loading->setObjectName(u"providerPickerLoading"_s);
         return loading;

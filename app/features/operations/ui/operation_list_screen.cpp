@@ -418,7 +418,7 @@ void OperationListScreen::renderContent()
     m_footer->setVisible(*m_shownWide && !state.operations.isEmpty());
     if (state.operations.isEmpty()) {
         const bool filtered = state.hasActiveFilters();
-        if (state.status == OperationListStatus::loading)
+        if (state.status == ListStatus::loading)
             return m_content->setCurrentIndex(kBusyPage);
         const QColor grey = KorvanThemeContext::of(this).secondaryText();
         m_emptyIcon->setPixmap(filtered ? operationListPixmap(OperationListIcon::filterOff, 72, grey)

@@ -5,19 +5,9 @@
 
 #include <supabase/stream.h>
 
-#include <array>
-
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// Indexed by ListStatus: initial, loading, ready, error.
-constexpr std::array kListStatus{TaskListStatus::initial, TaskListStatus::loading, TaskListStatus::success,
-                                 TaskListStatus::failure};
-
-} // namespace
 
 TaskListCubit::TaskListCubit(std::shared_ptr<TasksRepository> repository, QString companyId,
                              std::optional<QString> storeId, QObject *parent)
@@ -51,7 +41,7 @@ void TaskListCubit::follow()
 {
     const ListState<TaskModel> &list = m_tasks.state();
     emitState(
-        TaskListState{.status = kListStatus.at(static_cast<std::size_t>(list.status)),
+        TaskListState{.status = list.status,
                       .tasks = list.rows,
                       .errorMessage = list.status == ListStatus::error ? std::optional(list.error) : std::nullopt});
 }

@@ -16,11 +16,9 @@ namespace korvan {
 
 class TasksRepository;
 
-enum class TaskListStatus { initial, loading, success, failure };
-
 struct TaskListState
 {
-    TaskListStatus status = TaskListStatus::initial;
+    ListStatus status = ListStatus::initial;
     // The store's tasks and the company-wide ones, earliest due date first.
     std::vector<TaskModel> tasks;
     std::optional<QString> errorMessage;

@@ -118,15 +118,15 @@ void TaskListScreen::render()
 {
     const TaskListState &state = m_cubit->state();
     switch (state.status) {
-    case TaskListStatus::initial:
-    case TaskListStatus::loading:
+    case ListStatus::initial:
+    case ListStatus::loading:
         m_pages->setCurrentIndex(kBusyPage);
         break;
-    case TaskListStatus::failure:
+    case ListStatus::error:
         m_error->setText(state.errorMessage.value_or(u"Errore sconosciuto"_s));
         m_pages->setCurrentIndex(kFailurePage);
         break;
-    case TaskListStatus::success:
+    case ListStatus::ready:
         for (int tab = 0; tab < int(tabLooks().size()); ++tab) {
             std::vector<const TaskModel *> tasks;
             for (const TaskModel &task : state.tasks)

@@ -77,15 +77,29 @@ TicketFormAccess TicketFormAccess::of(std::shared_ptr<TicketRepository> tickets,
 TicketFormCubit::TicketFormCubit(TicketFormAccess access, std::optional<StaffMemberModel> createdBy,
                                  std::optional<TicketModel> ticket, QObject *parent)
     : Cubit(TicketFormState{.ticket = startingTicket(createdBy, std::move(ticket))}, parent),
-      m_access(std::move(access))
+      m_access(std::move(access)),
+      m_form([fetch = m_access.fetch](QString id) { return fetch(std::move(id)); }, state().ticket, this,
+             [this](const TicketModel &typed) { replaceTicket(typed); })
 {
+}
+
+void TicketFormCubit::start(TicketModel ticket)
+{
+    m_form.start(ticket);
+    show(state().copyWith(std::move(ticket), TicketFormStatus::ready));
+}
+
+void TicketFormCubit::show(TicketFormState next)
+{
+    m_form.follow(next.ticket);
+    emitState(std::move(next));
 }
 
 QCoro::Task<> TicketFormCubit::initForm(std::optional<TicketModel> ticket, std::optional<QString> ticketId)
 {
     const HolderGuard alive = guard();
     if (ticket) {
-        emitState(state().copyWith(std::move(*ticket), TicketFormStatus::ready));
+        start(std::move(*ticket));
         co_return;
     }
     if (!ticketId) {
@@ -94,23 +108,23 @@ QCoro::Task<> TicketFormCubit::initForm(std::optional<TicketModel> ticket, std::
         fresh.storeId = m_access.storeId ? m_access.storeId() : std::nullopt;
         fresh.ticketStatus = TicketStatus::open;
         fresh.ticketType = TicketType::repair;
-        emitState(state().copyWith(std::move(fresh), TicketFormStatus::ready));
+        start(std::move(fresh));
         co_return;
     }
-    emitState(state().copyWith(std::nullopt, TicketFormStatus::loading));
-    try {
-        TicketModel loaded = co_await m_access.fetch(*ticketId);
-        if (alive)
-            emitState(state().copyWith(std::move(loaded), TicketFormStatus::ready));
-    } catch (const std::exception &) {
-        if (alive)
-            emitState(state().copyWith(std::nullopt, TicketFormStatus::failure, kNotFound));
-    }
+    show(state().copyWith(std::nullopt, TicketFormStatus::loading));
+    QCoro::Task<bool> opening = form().open(*ticketId);
+    const bool found = co_await std::move(opening);
+    if (!alive)
+        co_return;
+    if (found)
+        show(state().copyWith(form().state().value, TicketFormStatus::ready));
+    else
+        show(state().copyWith(std::nullopt, TicketFormStatus::failure, kNotFound));
 }
 
 void TicketFormCubit::replaceTicket(TicketModel ticket)
 {
-    emitState(state().copyWith(std::move(ticket), std::nullopt));
+    show(state().copyWith(std::move(ticket), std::nullopt));
 }
 
 void TicketFormCubit::edit(const std::function<void(TicketModel &)> &change)
@@ -153,7 +167,7 @@ void TicketFormCubit::updateSourceModel(const QString &modelId, const QString &m
 QCoro::Task<> TicketFormCubit::saveTicket()
 {
     const HolderGuard alive = guard();
-    emitState(state().copyWith(std::nullopt, TicketFormStatus::saving));
+    show(state().copyWith(std::nullopt, TicketFormStatus::saving));
     const TicketModel ticket = state().ticket;
     try {
         if (ticket.customerId.value_or(QString()).isEmpty())
@@ -165,10 +179,10 @@ QCoro::Task<> TicketFormCubit::saveTicket()
             stored = co_await m_access.insert(ticket);
         co_await writeAlternativeNumberBack(ticket);
         if (alive)
-            emitState(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
+            show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
     } catch (const std::exception &error) {
         if (alive)
-            emitState(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
+            show(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
     }
 }
 
@@ -194,11 +208,11 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::saveTicketDraft()
             throw AppException(kNoCustomerForQr);
         const TicketModel stored = co_await m_access.insert(ticket);
         if (alive)
-            emitState(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::ready));
+            show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::ready));
         co_return std::optional<QString>(stored.id);
     } catch (const std::exception &error) {
         if (alive)
-            emitState(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
+            show(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
     }
     co_return std::nullopt;
 }
@@ -250,12 +264,11 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed
     } catch (const std::exception &error) {
         QString failure = failurePrefix + errorText(error);
         if (alive)
-            emitState(
-                state().copyWith(stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure, failure));
+            show(state().copyWith(stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure, failure));
         co_return std::optional(std::move(failure));
     }
     if (alive)
-        emitState(state().copyWith(std::move(changed), std::nullopt));
+        show(state().copyWith(std::move(changed), std::nullopt));
     co_return std::nullopt;
 }
 
@@ -267,11 +280,11 @@ QCoro::Task<> TicketFormCubit::deleteTicket()
     try {
         co_await m_access.remove(*state().ticket.id);
         if (alive)
-            emitState(state().copyWith(std::nullopt, TicketFormStatus::deleted));
+            show(state().copyWith(std::nullopt, TicketFormStatus::deleted));
     } catch (const std::exception &error) {
         if (alive)
-            emitState(state().copyWith(std::nullopt, TicketFormStatus::failure,
-                                       u"Errore durante l'eliminazione: "_s + errorText(error)));
+            show(state().copyWith(std::nullopt, TicketFormStatus::failure,
+                                  u"Errore durante l'eliminazione: "_s + errorText(error)));
     }
 }
 

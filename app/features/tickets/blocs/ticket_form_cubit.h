@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/held_form.h"
 #include "core/data/table_repository.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 #include "features/tickets/blocs/ticket_form_state.h"
@@ -72,13 +73,21 @@ public:
     QCoro::Task<std::optional<QString>> completeTicket(TicketResult result, double customerPrice);
     QCoro::Task<> deleteTicket();
 
+    // The ticket the text fields are bound to: it starts from the ticket the form opens on (read by its id
+    // when only that is given) and takes what is typed when the screen hands it over; the state shows it.
+    [[nodiscard]] FormCubit<TicketModel> &form() { return m_form.form(); }
+
 private:
+    void start(TicketModel ticket);
+    // Emits the state with the form holder holding the same ticket.
+    void show(TicketFormState next);
     void replaceTicket(TicketModel ticket);
     QCoro::Task<std::optional<QString>> runStep(TicketModel changed, QString message, std::optional<QString> staffId,
                                                 QString failurePrefix);
     QCoro::Task<> writeAlternativeNumberBack(TicketModel ticket);
 
     TicketFormAccess m_access;
+    HeldForm<TicketModel> m_form;
 };
 
 } // namespace korvan

@@ -33,8 +33,14 @@ ShippingDocumentModel firstDocument(const std::optional<CompanyModel> &company, 
 TicketShippingCubit::TicketShippingCubit(TicketShippingServices services, std::vector<TicketModel> tickets,
                                          QObject *parent)
     : Cubit(TicketShippingState{.document = firstDocument(services.company(), tickets), .tickets = tickets}, parent),
-      m_services(std::move(services))
+      m_services(std::move(services)),
+      m_document(state().document)
 {
+    QObject::connect(&m_document, &StateHolder::changed, this, [this] {
+        TicketShippingState next = state();
+        next.document = m_document.state().value;
+        emitState(std::move(next));
+    });
 }
 
 void TicketShippingCubit::emitStatus(TicketShippingStatus status)
@@ -91,14 +97,17 @@ void TicketShippingCubit::selectProvider(const QString &providerId)
     }
     next.document.providerId = providerId;
     next.document.destinationLocationId = destination;
+    // The centre and its sites show together; the document's own echo then changes nothing more.
     emitState(std::move(next));
+    m_document.edit([providerId = QString(providerId), &destination](ShippingDocumentModel &document) {
+        document.providerId = providerId;
+        document.destinationLocationId = destination;
+    });
 }
 
 void TicketShippingCubit::selectLocation(const QString &locationId)
 {
-    TicketShippingState next = state();
-    next.document.destinationLocationId = locationId;
-    emitState(std::move(next));
+    set(&ShippingDocumentModel::destinationLocationId, locationId);
 }
 
 void TicketShippingCubit::toggleAutoNumber(bool value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/form_cubit.h"
 #include "features/company/models/company_model.h"
 #include "features/tickets/blocs/ticket_shipping_state.h"
 #include "features/tickets/data/tickets_shipping_repository.h"
@@ -59,19 +60,22 @@ public:
     template<typename Field>
     void set(Field ShippingDocumentModel::*member, std::type_identity_t<Field> value)
     {
-        TicketShippingState next = state();
-        next.document.*member = std::move(value);
-        emitState(std::move(next));
+        m_document.set(member, std::move(value));
     }
     void toggleAutoNumber(bool value);
     QCoro::Task<> createQuickProvider(QuickRepairCenter centre);
     QCoro::Task<> confirmShipment();
+
+    // The document the text fields are bound to; every change to it shows in the state at once.
+    [[nodiscard]] FormCubit<ShippingDocumentModel> &document() { return m_document; }
 
 private:
     void fail(const QString &message, bool autoNumberOff = false);
     void emitStatus(TicketShippingStatus status);
 
     TicketShippingServices m_services;
+    // Stored by confirmShipment, with its number drawn and its DDT printed: the form holder only takes edits.
+    FormCubit<ShippingDocumentModel> m_document;
     // The id the document is stored under, made at the first confirmation and kept for every retry.
     QString m_documentId;
     // A repair centre whose creation failed: the same texts sent again reuse its id.

@@ -44,6 +44,15 @@ std::optional<QString> amountProblem(const QString &text)
     return std::nullopt;
 }
 
+// An empty price field is no price; one that does not read leaves the ticket's price as it is (the form
+// refuses it before a save anyway).
+FieldText<double> priceText()
+{
+    return {
+        .show = [](const double &amount) { return priceFieldText(amount); },
+        .read = [](const QString &text) { return text.trimmed().isEmpty() ? std::optional(0.0) : parseAmount(text); }};
+}
+
 QComboBox *labelledBox(QWidget *parent, QVBoxLayout *column, const QString &label)
 {
     auto *caption = new QLabel(label, parent);
@@ -117,7 +126,9 @@ QFrame *TicketFormScreen::makeCard(const QString &title, KorvanIcon icon, const 
     return card;
 }
 
-KorvanTextField *TicketFormScreen::addField(QVBoxLayout *column, const QString &label, int lines)
+template<typename Field>
+KorvanTextField *TicketFormScreen::addField(Field TicketModel::*member, QVBoxLayout *column, const QString &label,
+                                            int lines)
 {
     KorvanTextFieldOptions options{.label = label};
     if (lines > 1) {
@@ -125,12 +136,11 @@ KorvanTextField *TicketFormScreen::addField(QVBoxLayout *column, const QString &
         options.minLines = lines;
         options.maxLines = lines;
     }
-    auto *text = new KorvanTextField(std::move(options), column->parentWidget());
+    KorvanTextField *text = m_form->text(member, std::move(options), column);
     // The notes keep the height of their lines instead of the editor's own tall default.
     if (lines > 1)
         text->editor()->setMaximumHeight(text->editor()->fontMetrics().lineSpacing() * lines + 16);
     text->setProperty("fieldLabel", label);
-    column->addWidget(text);
     m_fields.push_back(text);
     return text;
 }
@@ -170,8 +180,8 @@ QFrame *TicketFormScreen::buildDeviceCard()
     auto *column = static_cast<QVBoxLayout *>(m_deviceCard->layout());
     m_targetColumn = new QVBoxLayout;
     column->addLayout(m_targetColumn);
-    addField(column, u"Seriale / IMEI"_s);
-    addField(column, u"PIN / Password"_s);
+    addField(&TicketModel::targetSn, column, u"Seriale / IMEI"_s);
+    addField(&TicketModel::targetPassword, column, u"PIN / Password"_s);
 
     m_sourceBlock = new QFrame(m_deviceCard);
     m_sourceBlock->setObjectName(u"sourceBlock"_s);
@@ -180,8 +190,8 @@ QFrame *TicketFormScreen::buildDeviceCard()
     auto *title = new QLabel(u"Dispositivo Sorgente"_s, m_sourceBlock);
     title->setStyleSheet(u"color: #E65100; font-weight: bold;"_s);
     m_sourceColumn->addWidget(title);
-    addField(m_sourceColumn, u"Seriale / IMEI Sorgente"_s);
-    addField(m_sourceColumn, u"PIN / Password Sorgente"_s);
+    addField(&TicketModel::sourceSn, m_sourceColumn, u"Seriale / IMEI Sorgente"_s);
+    addField(&TicketModel::sourcePassword, m_sourceColumn, u"PIN / Password Sorgente"_s);
     m_sourceBlock->setVisible(false);
     column->addWidget(m_sourceBlock);
     return m_deviceCard;
@@ -238,8 +248,8 @@ QFrame *TicketFormScreen::buildDetailsCard()
             [this] { m_cubit->set(&TicketModel::warrantyType, WarrantyType(m_warranty->currentData().toInt())); });
     column->addWidget(m_warrantyRow);
 
-    addField(column, u"Difetto dichiarato o Richiesta del cliente"_s, 4);
-    addField(column, u"Accessori Consegnati"_s);
+    addField(&TicketModel::request, column, u"Difetto dichiarato o Richiesta del cliente"_s, 4);
+    addField(&TicketModel::includedAccessories, column, u"Accessori Consegnati"_s);
     m_courtesy = new QCheckBox(u"Prestato Telefono di Cortesia?"_s, m_detailsCard);
     m_courtesy->setObjectName(u"courtesySwitch"_s);
     connect(m_courtesy, &QCheckBox::toggled, this,
@@ -255,16 +265,21 @@ QFrame *TicketFormScreen::buildCostsCard()
     auto *prices = new QBoxLayout(QBoxLayout::LeftToRight);
     m_pairs.append(prices);
     column->addLayout(prices);
-    for (const QString &label : {u"Preventivo Cliente (€)"_s, u"Nostro Costo (€)"_s}) {
-        auto *price = new KorvanTextField(
+    const std::pair<double TicketModel::*, QString> amounts[] = {
+        {&TicketModel::customerPrice, u"Preventivo Cliente (€)"_s},
+        {&TicketModel::internalCost, u"Nostro Costo (€)"_s},
+    };
+    for (const auto &[member, label] : amounts) {
+        KorvanTextField *price = m_form->textOf(
+            member, priceText(),
             {.label = label, .keyboardType = KeyboardType::number, .validator = amountProblem, .hint = u"0,00"_s},
-            m_costsCard);
+            prices);
         price->setProperty("fieldLabel", label);
-        prices->addWidget(price, 1);
+        prices->setStretchFactor(price, 1);
         m_fields.push_back(price);
     }
-    addField(column, u"Note Pubbliche (Visibili su ricevuta)"_s, 2);
-    KorvanTextField *internal = addField(column, u"Note Interne (Solo per lo Staff)"_s, 3);
+    addField(&TicketModel::publicNotes, column, u"Note Pubbliche (Visibili su ricevuta)"_s, 2);
+    KorvanTextField *internal = addField(&TicketModel::internalNotes, column, u"Note Interne (Solo per lo Staff)"_s, 3);
     internal->editor()->setStyleSheet(u"background: rgba(255, 193, 7, 0.15);"_s);
     return m_costsCard;
 }

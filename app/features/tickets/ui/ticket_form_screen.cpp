@@ -1,7 +1,6 @@
 #include "features/tickets/ui/ticket_form_screen.h"
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/utils/amount_parser.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
@@ -43,15 +42,6 @@ bool hasId(const TicketModel &ticket)
     return ticket.id && !ticket.id->isEmpty();
 }
 
-// Unreadable or empty amounts count as none here: the form refuses unreadable ones before a save, and
-// an empty field is no price.
-std::optional<double> typedAmount(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return 0.0;
-    return parseAmount(text);
-}
-
 void selectData(QComboBox *box, int value)
 {
     const QSignalBlocker quiet(box);
@@ -90,6 +80,10 @@ TicketFormScreen::TicketFormScreen(std::shared_ptr<TicketFormCubit> cubit, std::
     page->setSpacing(0);
     buildAppBar();
     page->addWidget(m_bar);
+    // The fields take the ticket once it is there and hand what is typed over, as it is, before each save
+    // and step; each is placed in its card.
+    m_form =
+        std::make_unique<RecordFormBuilder<TicketModel>>(m_cubit->form(), *this, FieldSync::onSave, TypedText::asTyped);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -126,9 +120,9 @@ TicketFormScreen::TicketFormScreen(std::shared_ptr<TicketFormCubit> cubit, std::
         }
     });
     render();
-    // A ticket handed over is the holder's already: its fields fill at once.
+    // A ticket handed over is the holder's already: its alternative number shows at once.
     if (ticket)
-        fillOnce();
+        showAlternativeNumber();
     QCoro::connect(m_cubit->initForm(std::move(ticket), std::move(ticketId)), this, [] {});
 }
 
@@ -392,8 +386,8 @@ AttachmentsSectionInputs TicketFormScreen::filesInputs()
 void TicketFormScreen::onStatusChanged()
 {
     const TicketFormState &state = m_cubit->state();
-    if (state.status == TicketFormStatus::ready && !m_filled)
-        fillOnce();
+    if (state.status == TicketFormStatus::ready)
+        showAlternativeNumber();
     tellFilesTheId();
     switch (state.status) {
     case TicketFormStatus::deleted:
@@ -420,49 +414,24 @@ void TicketFormScreen::tellFilesTheId()
         (void)m_services.files->add(ParentEntitySavedEvent{.parentId = *ticket.id});
 }
 
-void TicketFormScreen::fillOnce()
+void TicketFormScreen::showAlternativeNumber()
 {
-    if (m_filled)
+    // The alternative number lives in the contact section, which is made again whenever the customer or
+    // the channel changes: it takes the ticket's number once, the first time the ticket is there.
+    if (m_alternativeShown)
         return;
-    m_filled = true;
-    const TicketModel &ticket = m_cubit->state().ticket;
-    const auto fill = [this](const QString &label, const QString &value) { field(label)->setText(value); };
-    m_alternativeText = ticket.alternativePhoneNumber.value_or(QString());
+    m_alternativeShown = true;
+    m_alternativeText = m_cubit->state().ticket.alternativePhoneNumber.value_or(QString());
     if (KorvanTextField *alternative = alternativeField())
         alternative->setText(m_alternativeText);
-    fill(u"Seriale / IMEI"_s, ticket.targetSn.value_or(QString()));
-    fill(u"PIN / Password"_s, ticket.targetPassword.value_or(QString()));
-    fill(u"Seriale / IMEI Sorgente"_s, ticket.sourceSn.value_or(QString()));
-    fill(u"PIN / Password Sorgente"_s, ticket.sourcePassword.value_or(QString()));
-    fill(u"Difetto dichiarato o Richiesta del cliente"_s, ticket.request);
-    fill(u"Accessori Consegnati"_s, ticket.includedAccessories.value_or(QString()));
-    fill(u"Note Pubbliche (Visibili su ricevuta)"_s, ticket.publicNotes.value_or(QString()));
-    fill(u"Note Interne (Solo per lo Staff)"_s, ticket.internalNotes.value_or(QString()));
-    fill(u"Preventivo Cliente (€)"_s, priceFieldText(ticket.customerPrice));
-    fill(u"Nostro Costo (€)"_s, priceFieldText(ticket.internalCost));
 }
 
 void TicketFormScreen::flushFields()
 {
-    const auto typed = [this](const QString &label) { return field(label)->text(); };
     if (KorvanTextField *alternative = alternativeField())
         m_alternativeText = alternative->text();
-    // An unreadable amount is not handed over: the ticket keeps the value it holds.
-    const std::optional<double> price = typedAmount(typed(u"Preventivo Cliente (€)"_s));
-    const std::optional<double> cost = typedAmount(typed(u"Nostro Costo (€)"_s));
-    m_cubit->edit([&](TicketModel &ticket) {
-        ticket.request = typed(u"Difetto dichiarato o Richiesta del cliente"_s);
-        ticket.targetSn = typed(u"Seriale / IMEI"_s);
-        ticket.targetPassword = typed(u"PIN / Password"_s);
-        ticket.sourcePassword = typed(u"PIN / Password Sorgente"_s);
-        ticket.sourceSn = typed(u"Seriale / IMEI Sorgente"_s);
-        ticket.alternativePhoneNumber = m_alternativeText;
-        ticket.includedAccessories = typed(u"Accessori Consegnati"_s);
-        ticket.publicNotes = typed(u"Note Pubbliche (Visibili su ricevuta)"_s);
-        ticket.internalNotes = typed(u"Note Interne (Solo per lo Staff)"_s);
-        ticket.customerPrice = price.value_or(ticket.customerPrice);
-        ticket.internalCost = cost.value_or(ticket.internalCost);
-    });
+    m_form->flush();
+    m_cubit->set(&TicketModel::alternativePhoneNumber, m_alternativeText);
 }
 
 bool TicketFormScreen::validateForm()

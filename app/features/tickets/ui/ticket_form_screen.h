@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/attachments/ui/attachment_services.h"
 #include "features/company/models/label_format.h"
@@ -145,14 +146,16 @@ private:
     QFrame *buildCostsCard();
     QFrame *buildAssignmentCard();
     QWidget *buildBottomBar();
-    KorvanTextField *addField(QVBoxLayout *column, const QString &label, int lines = 1);
+    template<typename Field>
+    KorvanTextField *addField(Field TicketModel::*member, QVBoxLayout *column, const QString &label, int lines = 1);
     void placeCards();
     void render();
     void showSourceBlock(bool shown);
     void renderContact();
     void renderModels();
     void onStatusChanged();
-    void fillOnce();
+    // The contact section's alternative number, which no builder field holds.
+    void showAlternativeNumber();
     void flushFields();
     [[nodiscard]] bool validateForm();
     [[nodiscard]] AttachmentsSectionInputs filesInputs();
@@ -162,7 +165,8 @@ private:
     Services m_services;
     Actions m_actions;
     TicketFormStatus m_lastStatus = TicketFormStatus::initial;
-    bool m_filled = false;
+    std::unique_ptr<RecordFormBuilder<TicketModel>> m_form;
+    bool m_alternativeShown = false;
     TicketFormLayout m_layout = TicketFormLayout::narrow;
     bool m_placed = false;
     QString m_alternativeText;

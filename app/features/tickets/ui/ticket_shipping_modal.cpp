@@ -128,6 +128,34 @@ std::optional<QString> weightProblem(const QString &text)
     return kUnreadableWeight;
 }
 
+// An unreadable count is one parcel.
+FieldText<qint64> packageText()
+{
+    return {.show = [](const qint64 &count) { return QString::number(count); },
+            .read =
+                [](const QString &text) {
+                    bool ok = false;
+                    const qint64 count = text.trimmed().toLongLong(&ok);
+                    return std::optional(ok ? count : 1);
+                }};
+}
+
+// An empty field is no weight; a weight not yet readable leaves the one before.
+FieldText<std::optional<double>> weightText()
+{
+    return {.show =
+                [](const std::optional<double> &weight) {
+                    return weight ? TicketShippingPdfService::weightText(*weight) : QString();
+                },
+            .read = [](const QString &text) -> std::optional<std::optional<double>> {
+                if (text.trimmed().isEmpty())
+                    return std::optional<double>();
+                if (const std::optional<double> kilograms = parseAmount(text))
+                    return kilograms;
+                return std::nullopt;
+            }};
+}
+
 } // namespace
 
 TicketShippingModal::TicketShippingModal(TicketShippingCubit *cubit, QStringList ticketIds, QWidget *parent,
@@ -184,6 +212,9 @@ void TicketShippingModal::buildForm(QWidget *form)
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(8);
+    // Each field starts from the new document and hands every edit, as typed, to it at once.
+    m_fields = std::make_unique<RecordFormBuilder<ShippingDocumentModel>>(m_cubit->document(), *form, FieldSync::onEdit,
+                                                                          TypedText::asTyped);
 
     column->addWidget(sectionTitle(u"Destinatario"_s, KorvanIcon::business, form));
     auto *providerRow = new QHBoxLayout;
@@ -222,14 +253,10 @@ void TicketShippingModal::buildForm(QWidget *form)
     auto *numberRow = new QHBoxLayout;
     m_autoNumberText = new QLabel(u"Numero auto-generato alla conferma"_s, form);
     numberRow->addWidget(m_autoNumberText, 1);
-    m_number = new KorvanTextField(
-        {.label = u"Numero DDT"_s,
-         .onChanged = [this](const QString &text) { m_cubit->set(&ShippingDocumentModel::docNumber, text); },
-         .hint = u"Inserimento manuale"_s},
-        form);
+    m_number = m_fields->text(&ShippingDocumentModel::docNumber,
+                              {.label = u"Numero DDT"_s, .hint = u"Inserimento manuale"_s}, numberRow);
     m_number->setObjectName(u"docNumber"_s);
-    m_number->setText(document.docNumber);
-    numberRow->addWidget(m_number, 1);
+    numberRow->setStretchFactor(m_number, 1);
     auto *autoColumn = new QVBoxLayout;
     auto *autoLabel = new QLabel(u"Auto"_s, form);
     autoLabel->setStyleSheet(u"font-weight: bold; font-size: 11px;"_s);
@@ -259,42 +286,29 @@ void TicketShippingModal::buildForm(QWidget *form)
     column->addSpacing(kSectionGap);
     column->addWidget(sectionTitle(u"Dettagli Trasporto"_s, KorvanIcon::inventory, form));
     auto *transportRow = new QHBoxLayout;
-    m_packages = new KorvanTextField({.label = u"N. Colli"_s,
-                                      .keyboardType = KeyboardType::number,
-                                      .onChanged =
-                                          [this](const QString &text) {
-                                              bool ok = false;
-                                              const qint64 count = text.trimmed().toLongLong(&ok);
-                                              m_cubit->set(&ShippingDocumentModel::packageCount, ok ? count : 1);
-                                          }},
-                                     form);
+    column->addLayout(transportRow);
+    m_packages = m_fields->textOf(&ShippingDocumentModel::packageCount, packageText(),
+                                  {.label = u"N. Colli"_s, .keyboardType = KeyboardType::number}, transportRow);
     m_packages->setObjectName(u"packageCount"_s);
-    m_packages->setText(QString::number(document.packageCount));
-    m_weight = new KorvanTextField({.label = u"Peso"_s,
-                                    .onChanged = [this](const QString &text) { weightEdited(text); },
-                                    .validator = &weightProblem},
-                                   form);
+    // The weight says what is wrong with it at every edit, not only once the document is confirmed.
+    m_weight = m_fields->textOf(&ShippingDocumentModel::weight, weightText(),
+                                {.label = u"Peso"_s,
+                                 .onChanged =
+                                     [this](const QString &) {
+                                         if (m_weight)
+                                             m_weight->validate();
+                                     },
+                                 .validator = &weightProblem},
+                                transportRow);
     m_weight->setObjectName(u"weight"_s);
     if (auto *line = qobject_cast<ElidingLineEdit *>(m_weight->editor()))
         line->setSuffix(u"Kg"_s);
-    m_weight->setText(document.weight ? TicketShippingPdfService::weightText(*document.weight) : QString());
-    transportRow->addWidget(m_packages, 1);
-    transportRow->addWidget(m_weight, 1);
-    column->addLayout(transportRow);
-    m_reason = new KorvanTextField(
-        {.label = u"Causale Trasporto"_s,
-         .onChanged = [this](const QString &text) { m_cubit->set(&ShippingDocumentModel::shippingReason, text); }},
-        form);
+    transportRow->setStretchFactor(m_packages, 1);
+    transportRow->setStretchFactor(m_weight, 1);
+    m_reason = m_fields->text(&ShippingDocumentModel::shippingReason, {.label = u"Causale Trasporto"_s});
     m_reason->setObjectName(u"shippingReason"_s);
-    m_reason->setText(document.shippingReason);
-    column->addWidget(m_reason);
-    m_notes = new KorvanTextField(
-        {.label = u"Aspetto Beni (es. Scatola, Busta)"_s,
-         .onChanged = [this](const QString &text) { m_cubit->set(&ShippingDocumentModel::notes, text); }},
-        form);
+    m_notes = m_fields->text(&ShippingDocumentModel::notes, {.label = u"Aspetto Beni (es. Scatola, Busta)"_s});
     m_notes->setObjectName(u"notes"_s);
-    m_notes->setText(document.notes.value_or(QString()));
-    column->addWidget(m_notes);
 
     m_ship = new QPushButton(u"GENERA DDT E SPEDISCI"_s, form);
     m_ship->setObjectName(u"shipButton"_s);
@@ -322,18 +336,6 @@ void TicketShippingModal::showEvent(QShowEvent *event)
         return;
     m_loadStarted = true;
     m_cubit->loadRepairCenters();
-}
-
-void TicketShippingModal::weightEdited(const QString &text)
-{
-    if (text.trimmed().isEmpty()) {
-        m_cubit->set(&ShippingDocumentModel::weight, std::nullopt);
-        m_weight->validate();
-        return;
-    }
-    if (const std::optional<double> kilograms = parseAmount(text))
-        m_cubit->set(&ShippingDocumentModel::weight, *kilograms);
-    m_weight->validate();
 }
 
 void TicketShippingModal::render(const TicketShippingState &previous)

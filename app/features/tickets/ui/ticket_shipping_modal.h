@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/widgets/forms/record_form_builder.h"
 #include "features/tickets/blocs/ticket_shipping_state.h"
 
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,7 +47,6 @@ private:
     void buildForm(QWidget *form);
     void render(const TicketShippingState &previous);
     void addCentre();
-    void weightEdited(const QString &text);
 
     TicketShippingCubit *m_cubit;
     QStringList m_ticketIds;
@@ -54,6 +55,7 @@ private:
     bool m_loadStarted = false;
 
     QStackedWidget *m_pages = nullptr;
+    std::unique_ptr<RecordFormBuilder<ShippingDocumentModel>> m_fields;
     QComboBox *m_providers = nullptr;
     QLabel *m_providerError = nullptr;
     QWidget *m_locationBlock = nullptr;

@@ -4,25 +4,6 @@
 
 namespace korvan {
 
-namespace {
-
-ProviderListStatus statusOf(ListStatus status)
-{
-    switch (status) {
-    case ListStatus::initial:
-        return ProviderListStatus::initial;
-    case ListStatus::loading:
-        return ProviderListStatus::loading;
-    case ListStatus::ready:
-        return ProviderListStatus::success;
-    case ListStatus::error:
-        return ProviderListStatus::failure;
-    }
-    return ProviderListStatus::initial;
-}
-
-} // namespace
-
 ProviderListCubit::ProviderListCubit(std::shared_ptr<ProviderRepository> repository, QObject *parent)
     : Cubit(ProviderListState{}, parent),
       m_repository(repository),
@@ -57,7 +38,7 @@ void ProviderListCubit::follow(const ListCubit<ProviderModel> &changed)
 {
     const ListState<ProviderModel> &list = changed.state();
     emitState(
-        ProviderListState{.status = statusOf(list.status),
+        ProviderListState{.status = list.status,
                           .providers = m_storeProviders.state().rows,
                           .allProviders = m_allProviders.state().rows,
                           .errorMessage = list.status == ListStatus::error ? std::optional(list.error) : std::nullopt});

@@ -16,11 +16,9 @@ namespace korvan {
 
 class ProviderRepository;
 
-enum class ProviderListStatus { initial, loading, success, failure };
-
 struct ProviderListState
 {
-    ProviderListStatus status = ProviderListStatus::initial;
+    ListStatus status = ListStatus::initial;
     // The providers of the store loaded last.
     std::vector<ProviderModel> providers;
     // All the company's providers, as loaded last.

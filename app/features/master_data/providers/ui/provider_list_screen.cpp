@@ -181,11 +181,11 @@ void ProviderListScreen::chooseRole(std::optional<ProviderRole> role)
 void ProviderListScreen::render()
 {
     const ProviderListState &state = m_cubit->state();
-    if (state.status == ProviderListStatus::loading) {
+    if (state.status == ListStatus::loading) {
         m_body->setCurrentIndex(busyPage);
         return;
     }
-    if (state.status == ProviderListStatus::failure) {
+    if (state.status == ListStatus::error) {
         m_message->setText(u"Errore: "_s + state.errorMessage.value_or(QString()));
         m_message->setStyleSheet(u"color: red;"_s);
         m_body->setCurrentIndex(messagePage);

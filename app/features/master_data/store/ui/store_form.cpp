@@ -153,7 +153,7 @@ void StoreForm::buildLayout(bool isNew)
 void StoreForm::showProviders()
 {
     const ProviderListState &state = m_providers->state();
-    if (state.status == ProviderListStatus::loading) {
+    if (state.status == ListStatus::loading) {
         m_providerArea->setCurrentIndex(0);
         return;
     }
