@@ -8,6 +8,8 @@
 
 namespace korvan::gateway::auth {
 
+using enum ErrorKind;
+
 namespace {
 
 // Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
@@ -33,7 +35,7 @@ std::optional<QByteArray> optionalText(const QJsonValue &value)
 QString checkedUserId(const QString &id)
 {
     if (QUuid::fromString(id).isNull())
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("user_id must be an UUID")};
+        throw authError(AuthUserIdNotUuid);
     return id;
 }
 
@@ -44,7 +46,7 @@ std::optional<qint64> banFrom(const QJsonObject &body)
         return std::nullopt;
     const std::optional<qint64> seconds = parseBanDuration(value.toString());
     if (!seconds)
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("invalid format for ban duration")};
+        throw authError(AuthBadBanDuration);
     return seconds;
 }
 
@@ -244,7 +246,7 @@ QCoro::Task<HttpResponse> AuthService::generateLink(Call call)
     const QString type = body.value(QStringLiteral("type")).toString();
     const QString email = normalizeEmail(body.value(QStringLiteral("email")).toString());
     if (type != u"signup" && type != u"invite" && type != u"magiclink" && type != u"recovery")
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Invalid or unsupported link type")};
+        throw authError(AuthBadLinkType);
     if (!isValidEmail(email))
         throw invalidEmail();
     const QString redirectTo = redirectFor(call);
@@ -252,7 +254,7 @@ QCoro::Task<HttpResponse> AuthService::generateLink(Call call)
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     std::optional<UserRecord> user = co_await store.userByEmail(email);
     if ((type == u"magiclink" || type == u"recovery") && !user)
-        throw AuthError{404, QStringLiteral("user_not_found"), QStringLiteral("User with this email not found")};
+        throw authError(AuthLinkUserNotFound);
     if ((type == u"signup" || type == u"invite") && user && user->confirmed)
         throw emailExists();
     if (!user) {

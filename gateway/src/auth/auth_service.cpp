@@ -15,6 +15,8 @@
 
 namespace korvan::gateway::auth {
 
+using enum ErrorKind;
+
 namespace {
 
 // Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
@@ -125,12 +127,11 @@ QCoro::Task<HttpResponse> AuthService::answer(HttpRequest request)
         } else {
             std::fprintf(stderr, "auth: database failure %s: %s\n", logText(db.error.sqlstate).constData(),
                          logText(db.error.message).constData());
-            failure = {500, QStringLiteral("unexpected_failure"),
-                       QStringLiteral("Unexpected failure, please try again")};
+            failure = authError(AuthUnexpected);
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "auth: %s\n", logText(error.what()).constData());
-        failure = {500, QStringLiteral("unexpected_failure"), QStringLiteral("Unexpected failure, please try again")};
+        failure = authError(AuthUnexpected);
     }
     co_return renderAuthError(failure, version);
 }
@@ -183,7 +184,7 @@ QCoro::Task<HttpResponse> AuthService::dispatch(Call call)
                 co_return co_await (this->*route.endpoint)(std::move(call), id);
         }
     }
-    throw AuthError{404, QStringLiteral("not_found"), QStringLiteral("Not Found")};
+    throw authError(AuthNotFound);
 }
 
 QCoro::Task<AuthService::SignedIn> AuthService::requireUser(AuthStore &store, const Call &call)
@@ -194,26 +195,21 @@ QCoro::Task<AuthService::SignedIn> AuthService::requireUser(AuthStore &store, co
     const QString sessionId =
         call.caller ? call.caller->claims.value(QStringLiteral("session_id")).toString() : QString();
     if (bearerToken(call.request).isEmpty()) {
-        refusal = AuthError{401, QStringLiteral("no_authorization"),
-                            QStringLiteral("This endpoint requires a valid Bearer token")};
+        refusal = authError(AuthNoAuthorization);
     } else if (call.callerError) {
-        refusal = AuthError{
-            403, QStringLiteral("bad_jwt"),
-            QStringLiteral("invalid JWT: unable to parse or verify signature, %1").arg(call.callerError->message)};
+        refusal = authError(AuthUnreadableJwt, catalogueMessage(AuthUnreadableJwt).arg(call.callerError->message));
     } else if (userId.isEmpty()) {
-        refusal = AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: missing sub claim")};
+        refusal = authError(AuthMissingSubClaim);
     } else if (!isUuid(userId)) {
-        refusal = AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: sub claim must be a UUID")};
+        refusal = authError(AuthSubClaimNotUuid);
     } else {
         user = co_await store.userById(userId);
         if (!user) {
-            refusal = AuthError{403, QStringLiteral("user_not_found"),
-                                QStringLiteral("User from sub claim in JWT does not exist")};
+            refusal = authError(AuthTokenUserMissing);
         } else if (!sessionId.isEmpty()) {
             const bool live = isUuid(sessionId) && co_await store.sessionExists(sessionId, userId);
             if (!live) {
-                refusal = AuthError{403, QStringLiteral("session_not_found"),
-                                    QStringLiteral("Session from session_id claim in JWT does not exist")};
+                refusal = authError(AuthTokenSessionMissing);
             }
         }
     }
@@ -262,7 +258,7 @@ QCoro::Task<HttpResponse> AuthService::token(Call call)
         co_return co_await passwordGrant(std::move(call));
     if (grant == u"refresh_token")
         co_return co_await refreshGrant(std::move(call));
-    throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("unsupported_grant_type")};
+    throw authError(AuthUnsupportedGrant);
 }
 
 QCoro::Task<HttpResponse> AuthService::passwordGrant(Call call)
@@ -270,17 +266,17 @@ QCoro::Task<HttpResponse> AuthService::passwordGrant(Call call)
     const QString email = normalizeEmail(call.body.value(QStringLiteral("email")).toString());
     const QString password = call.body.value(QStringLiteral("password")).toString();
     if (email.isEmpty() && call.body.value(QStringLiteral("phone")).toString().isEmpty())
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("missing email or phone")};
+        throw authError(AuthMissingEmailOrPhone);
     limitAttempt(*m_context->rateLimits, m_settings, Attempt::SignIn, email, call.request.remote);
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const std::optional<UserRecord> user = co_await store.userByCredentials(email, password);
     std::optional<AuthError> refusal;
     if (!user)
-        refusal = AuthError{400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials")};
+        refusal = authError(AuthInvalidCredentials);
     else if (!user->confirmed)
-        refusal = AuthError{400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed")};
+        refusal = authError(AuthEmailNotConfirmed);
     else if (user->banned)
-        refusal = AuthError{400, QStringLiteral("user_banned"), QStringLiteral("User is banned")};
+        refusal = authError(AuthUserBanned);
     if (refusal) {
         co_await store.rollback();
         throw *refusal;
@@ -294,8 +290,7 @@ QCoro::Task<HttpResponse> AuthService::passwordGrant(Call call)
 QCoro::Task<HttpResponse> AuthService::refreshGrant(Call call)
 {
     const QString presented = call.body.value(QStringLiteral("refresh_token")).toString();
-    const AuthError notFound{400, QStringLiteral("refresh_token_not_found"),
-                             QStringLiteral("Invalid Refresh Token: Refresh Token Not Found")};
+    const AuthError notFound = authError(AuthRefreshTokenNotFound);
     if (presented.isEmpty())
         throw notFound;
     AuthStore store = co_await AuthStore::open(*m_context->pool);
@@ -312,8 +307,7 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(Call call)
         PgStatement revoke{"delete from auth.sessions where id = $1::uuid", {found.value(0, 2)}};
         co_await store.run(std::move(revoke));
         co_await store.commit();
-        throw AuthError{400, QStringLiteral("refresh_token_already_used"),
-                        QStringLiteral("Invalid Refresh Token: Already Used")};
+        throw authError(AuthRefreshTokenUsed);
     }
     const QString next = randomToken();
     PgStatement rotate{"with old as (update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1"
@@ -326,12 +320,12 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(Call call)
                        {found.value(0, 0), sha256Hex(utf8(next))}};
     const PgResult rotated = co_await store.run(std::move(rotate));
     if (rotated.rowCount() == 0)
-        throw AuthError{400, QStringLiteral("session_not_found"), QStringLiteral("Session not found")};
+        throw authError(AuthSessionNotFound);
     const std::optional<UserRecord> user = co_await store.userById(QString::fromUtf8(rotated.value(0, 3)));
     if (!user)
         throw notFound;
     if (user->banned)
-        throw AuthError{400, QStringLiteral("user_banned"), QStringLiteral("User is banned")};
+        throw authError(AuthUserBanned);
     co_await store.commit();
     const SessionFacts facts{user->json, QString::fromUtf8(rotated.value(0, 0)), QString::fromUtf8(rotated.value(0, 1)),
                              rotated.value(0, 2).toLongLong()};
@@ -346,7 +340,7 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
     if (!isValidEmail(email))
         throw invalidEmail();
     if (password.isEmpty())
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
+        throw authError(AuthSignupNeedsPassword);
     requireAcceptablePassword(password);
     requireModestMetadata(data, m_settings.maxUserMetadataBytes);
     limitAttempt(*m_context->rateLimits, m_settings, Attempt::SignUp, email, call.request.remote);
@@ -360,7 +354,7 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
     const QString signupType = QStringLiteral("signup");
     switch (outcome) {
     case SignupOutcome::AlreadyRegistered:
-        throw AuthError{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
+        throw authError(AuthUserAlreadyExists);
     case SignupOutcome::ObfuscatedUser: {
         // The same shape as a real answer, but with nothing of the real account in it.
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -422,8 +416,7 @@ QCoro::Task<HttpResponse> AuthService::logout(Call call)
     const QString scope =
         call.request.queryValue(u"scope").isEmpty() ? QStringLiteral("global") : call.request.queryValue(u"scope");
     if (scope != u"global" && scope != u"local" && scope != u"others")
-        throw AuthError{400, QStringLiteral("validation_failed"),
-                        QStringLiteral("Unsupported logout scope \"%1\"").arg(scope)};
+        throw authError(AuthUnsupportedLogoutScope, catalogueMessage(AuthUnsupportedLogoutScope).arg(scope));
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const SignedIn signedIn = co_await requireUser(store, call);
     const std::optional<QByteArray> current =
@@ -484,8 +477,7 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
             {userId, utf8(passwordValue.toString())}};
         const PgResult changed = co_await store.run(std::move(change));
         if (changed.affectedRows() == 0) {
-            throw AuthError{422, QStringLiteral("same_password"),
-                            QStringLiteral("New password should be different from the old password.")};
+            throw authError(AuthSamePassword);
         }
         // A new password ends every other session and voids the password links still in the mail.
         PgStatement others{

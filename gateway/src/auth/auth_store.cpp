@@ -158,6 +158,13 @@ QCoro::Task<std::optional<UserRecord>> AuthStore::userByCredentials(QString emai
     co_return co_await readUser(std::move(statement));
 }
 
+QCoro::Task<> AuthStore::markInvitedAgain(QString userId)
+{
+    PgStatement statement{"update auth.users set invited_at = now(), updated_at = now() where id = $1::uuid",
+                          {utf8(userId)}};
+    co_await run(std::move(statement));
+}
+
 QCoro::Task<SessionFacts> AuthStore::startSession(UserRecord user, QString refreshToken, QString amrMethod)
 {
     PgStatement statement{

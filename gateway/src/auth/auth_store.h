@@ -98,6 +98,9 @@ public:
     // Throws DbFailure 23505 when the address is taken.
     QCoro::Task<UserRecord> createUser(NewUser user);
 
+    // Stamps a new invitation of a user who has not yet confirmed the address.
+    QCoro::Task<> markInvitedAgain(QString userId);
+
     QCoro::Task<SessionFacts> startSession(UserRecord user, QString refreshToken, QString amrMethod);
     QCoro::Task<bool> sessionExists(QString sessionId, QString userId);
 

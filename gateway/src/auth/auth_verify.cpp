@@ -7,6 +7,8 @@
 
 namespace korvan::gateway::auth {
 
+using enum ErrorKind;
+
 namespace {
 
 // Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
@@ -61,11 +63,9 @@ QCoro::Task<IssuedSession> AuthService::redeemLink(QString verifyType, QString t
 {
     const QStringList types = storedTypesFor(verifyType);
     if (types.isEmpty())
-        throw AuthError{400, QStringLiteral("validation_failed"),
-                        QStringLiteral("Verify requires a verification type")};
+        throw authError(AuthVerifyNeedsType);
     if (token.isEmpty() && (email.isEmpty() || otp.isEmpty()))
-        throw AuthError{400, QStringLiteral("validation_failed"),
-                        QStringLiteral("Verify requires a token or a token hash")};
+        throw authError(AuthVerifyNeedsToken);
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     if (token.isEmpty()) {
@@ -75,8 +75,7 @@ QCoro::Task<IssuedSession> AuthService::redeemLink(QString verifyType, QString t
                       kCodeWindowSeconds}};
         if (co_await store.takeSendSlots(attempts)) {
             co_await store.commit();
-            throw AuthError{429, QStringLiteral("over_request_rate_limit"),
-                            QStringLiteral("Request rate limit reached")};
+            throw authError(AuthOverRequestRateLimit);
         }
     }
     const auto hashOf = [](const QString &text) {
