@@ -19,15 +19,9 @@ using enum ErrorKind;
 
 namespace {
 
-// Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
-// co_await expressions.
+// What a call is awaited with is a named local first: GCC 12 mishandles temporaries inside co_await expressions.
 
 constexpr QStringView kPrefix = u"/auth/v1";
-
-QByteArray utf8(const QString &text)
-{
-    return text.toUtf8();
-}
 
 HttpResponse jsonResponse(int status, const QJsonObject &object)
 {
@@ -73,11 +67,7 @@ QCoro::Task<> AuthService::sweep()
 {
     try {
         AuthStore store = co_await AuthStore::open(*m_context->pool);
-        PgStatement stale{
-            "with counters as (delete from auth.send_limits where window_start < now() - interval '1 day')"
-            " delete from auth.one_time_tokens where expires_at < now() - interval '1 day'",
-            {}};
-        co_await store.run(std::move(stale));
+        co_await store.sweepStale();
         co_await store.commit();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "auth: sweep failed: %s\n", logText(error.what()).constData());
@@ -242,10 +232,7 @@ IssuedSession AuthService::tokensFor(const SessionFacts &facts, const QString &r
 
 QCoro::Task<IssuedSession> AuthService::signIn(AuthStore &store, UserRecord user, QString amrMethod)
 {
-    PgStatement stamp{"update auth.users u set last_sign_in_at = now() where u.id = $1::uuid returning " +
-                          AuthStore::userColumns(),
-                      {utf8(user.id)}};
-    const std::optional<UserRecord> stamped = co_await store.readUser(std::move(stamp));
+    const std::optional<UserRecord> stamped = co_await store.stampSignIn(user.id);
     const QString refreshToken = randomToken();
     const SessionFacts facts = co_await store.startSession(*stamped, refreshToken, amrMethod);
     co_return tokensFor(facts, refreshToken);
@@ -294,41 +281,29 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(Call call)
     if (presented.isEmpty())
         throw notFound;
     AuthStore store = co_await AuthStore::open(*m_context->pool);
-    PgStatement find{"select id, revoked, session_id from auth.refresh_tokens where token = $1 for update",
-                     {sha256Hex(utf8(presented))}};
-    const PgResult found = co_await store.run(std::move(find));
-    if (found.rowCount() == 0 || found.isNull(0, 2)) {
+    const std::optional<StoredRefreshToken> found = co_await store.refreshToken(presented);
+    if (!found) {
         co_await store.rollback();
         throw notFound;
     }
-    if (found.value(0, 1) == "t") {
+    if (found->revoked) {
         // A used token came back: whoever holds the session's tokens may be an attacker, so the whole
         // session ends, for both holders.
-        PgStatement revoke{"delete from auth.sessions where id = $1::uuid", {found.value(0, 2)}};
-        co_await store.run(std::move(revoke));
+        co_await store.endSession(found->sessionId);
         co_await store.commit();
         throw authError(AuthRefreshTokenUsed);
     }
     const QString next = randomToken();
-    PgStatement rotate{"with old as (update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1"
-                       "             returning session_id, user_id, token),"
-                       " fresh as (insert into auth.refresh_tokens (token, user_id, session_id, parent)"
-                       "           select $2, user_id, session_id, token from old),"
-                       " s as (update auth.sessions set updated_at = now() where id = (select session_id from old)"
-                       "       returning id, amr_method, extract(epoch from created_at)::bigint as started)"
-                       " select s.id, s.amr_method, s.started, old.user_id from s, old",
-                       {found.value(0, 0), sha256Hex(utf8(next))}};
-    const PgResult rotated = co_await store.run(std::move(rotate));
-    if (rotated.rowCount() == 0)
+    const std::optional<RotatedSession> rotated = co_await store.rotateRefreshToken(found->id, next);
+    if (!rotated)
         throw authError(AuthSessionNotFound);
-    const std::optional<UserRecord> user = co_await store.userById(QString::fromUtf8(rotated.value(0, 3)));
+    const std::optional<UserRecord> user = co_await store.userById(rotated->userId);
     if (!user)
         throw notFound;
     if (user->banned)
         throw authError(AuthUserBanned);
     co_await store.commit();
-    const SessionFacts facts{user->json, QString::fromUtf8(rotated.value(0, 0)), QString::fromUtf8(rotated.value(0, 1)),
-                             rotated.value(0, 2).toLongLong()};
+    const SessionFacts facts{user->json, rotated->sessionId, rotated->amrMethod, rotated->startedAt};
     co_return jsonResponse(200, sessionJson(tokensFor(facts, next)));
 }
 
@@ -380,10 +355,7 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
             throw overEmailRateLimit(*wait);
         }
         co_await mailLink(store, m_settings, *existing, signupType, redirectTo, email);
-        PgStatement stamp{"update auth.users u set confirmation_sent_at = now() where u.id = $1::uuid returning " +
-                              AuthStore::userColumns(),
-                          {utf8(existing->id)}};
-        const std::optional<UserRecord> user = co_await store.readUser(std::move(stamp));
+        const std::optional<UserRecord> user = co_await store.stampConfirmationSent(existing->id);
         co_await store.commit();
         co_return jsonResponse(200, user->json);
     }
@@ -419,16 +391,10 @@ QCoro::Task<HttpResponse> AuthService::logout(Call call)
         throw authError(AuthUnsupportedLogoutScope, catalogueMessage(AuthUnsupportedLogoutScope).arg(scope));
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const SignedIn signedIn = co_await requireUser(store, call);
-    const std::optional<QByteArray> current =
-        signedIn.sessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(signedIn.sessionId));
-    PgStatement statement{"delete from auth.sessions where user_id = $1::uuid", {utf8(signedIn.user.id)}};
-    if (scope == u"local")
-        statement = PgStatement{"delete from auth.sessions where user_id = $1::uuid and id = $2::uuid",
-                                {utf8(signedIn.user.id), current}};
-    else if (scope == u"others")
-        statement = PgStatement{"delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
-                                {utf8(signedIn.user.id), current}};
-    co_await store.run(std::move(statement));
+    const SessionScope ended = scope == u"local"    ? SessionScope::Current
+                               : scope == u"others" ? SessionScope::Others
+                                                    : SessionScope::All;
+    co_await store.endSessions(signedIn.user.id, ended, signedIn.sessionId);
     co_await store.commit();
     // The ended sessions' tokens must stop at once here, not when the shared check next asks the database.
     m_context->sessions->forgetUser(signedIn.user.id);
@@ -458,34 +424,18 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const SignedIn signedIn = co_await requireUser(store, call);
-    const QByteArray userId = utf8(signedIn.user.id);
+    const QString &userId = signedIn.user.id;
     if (dataValue.isObject()) {
         // Small updates can add up: the merged whole is what must stay small.
-        PgStatement merge{
-            "update auth.users set raw_user_meta_data = auth.merge_metadata(raw_user_meta_data, $2::jsonb),"
-            " updated_at = now() where id = $1::uuid returning octet_length(raw_user_meta_data::text)",
-            {userId, QJsonDocument(dataValue.toObject()).toJson(QJsonDocument::Compact)}};
-        const PgResult merged = co_await store.run(std::move(merge));
-        if (merged.value(0, 0).toLongLong() > m_settings.maxUserMetadataBytes)
+        const QJsonObject data = dataValue.toObject();
+        if (co_await store.mergeUserMetadata(userId, data) > m_settings.maxUserMetadataBytes)
             throw metadataTooLarge(m_settings.maxUserMetadataBytes);
     }
     if (passwordValue.isString()) {
-        PgStatement change{
-            "update auth.users set encrypted_password = " + AuthStore::hashPasswordSql(2) +
-                ", updated_at = now() where id = $1::uuid and not (coalesce(encrypted_password, '') <> ''"
-                " and encrypted_password = extensions.crypt($2::text, encrypted_password))",
-            {userId, utf8(passwordValue.toString())}};
-        const PgResult changed = co_await store.run(std::move(change));
-        if (changed.affectedRows() == 0) {
+        const QString password = passwordValue.toString();
+        if (!co_await store.changePassword(userId, password))
             throw authError(AuthSamePassword);
-        }
-        // A new password ends every other session and voids the password links still in the mail.
-        PgStatement others{
-            "with gone as (delete from auth.one_time_tokens where user_id = $1::uuid and token_type = 'recovery')"
-            " delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
-            {userId,
-             signedIn.sessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(signedIn.sessionId))}};
-        co_await store.run(std::move(others));
+        co_await store.endOtherAccess(userId, signedIn.sessionId);
     }
     if (emailValue.isString() && newEmail != signedIn.user.email) {
         const std::optional<UserRecord> taken = co_await store.userByEmail(newEmail);
@@ -494,10 +444,7 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
         QList<SendLimit> limits{SendLimit{addressLimitKey(newEmail), 1, m_settings.mailIntervalSeconds}};
         if (const auto wait = co_await store.takeSendSlots(limits))
             throw overEmailRateLimit(*wait);
-        PgStatement pending{"update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now()"
-                            " where id = $1::uuid",
-                            {userId, utf8(newEmail)}};
-        co_await store.run(std::move(pending));
+        co_await store.requestEmailChange(userId, newEmail);
         const QString type = QStringLiteral("email_change");
         const QString redirectTo = redirectFor(call);
         co_await mailLink(store, m_settings, signedIn.user, type, redirectTo, newEmail);

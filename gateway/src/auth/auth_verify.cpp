@@ -11,8 +11,7 @@ using enum ErrorKind;
 
 namespace {
 
-// Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
-// co_await expressions.
+// What a call is awaited with is a named local first: GCC 12 mishandles temporaries inside co_await expressions.
 
 constexpr int kCodeAttempts = 10;
 constexpr qint64 kCodeWindowSeconds = 600;
@@ -82,23 +81,17 @@ QCoro::Task<IssuedSession> AuthService::redeemLink(QString verifyType, QString t
         return text.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(sha256Hex(text.toUtf8()));
     };
     // A link works once: it is deleted as it is redeemed, expired or not.
-    PgStatement consume{
-        "with used as (delete from auth.one_time_tokens where token_type = any($3::text[])"
-        "              and (token_hash = $1 or otp_hash = $2) returning user_id, token_type, expires_at > now() as live)"
-        " select user_id, token_type, live from used",
-        {hashOf(token), hashOf(otp.isEmpty() ? QString() : email + u':' + otp), pgTextArray(types)}};
-    const PgResult used = co_await store.run(std::move(consume));
-    if (used.rowCount() == 0 || used.value(0, 2) != "t") {
+    const std::optional<QByteArray> tokenHash = hashOf(token);
+    const std::optional<QByteArray> otpHash = hashOf(otp.isEmpty() ? QString() : email + u':' + otp);
+    const QByteArray typeArray = pgTextArray(types);
+    const std::optional<RedeemedToken> used = co_await store.redeemToken(tokenHash, otpHash, typeArray);
+    if (!used || !used->live) {
         co_await store.commit();
         throw otpExpired();
     }
-    const QString storedType = QString::fromUtf8(used.value(0, 1));
-    QByteArray apply =
-        "update auth.users u set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now()";
-    if (storedType == u"email_change")
-        apply += ", email = email_change, email_change = null, email_change_sent_at = null";
-    PgStatement confirm{apply + " where u.id = $1::uuid returning " + AuthStore::userColumns(), {used.value(0, 0)}};
-    const std::optional<UserRecord> user = co_await store.readUser(std::move(confirm));
+    const QString storedType = used->type;
+    const bool emailChange = storedType == u"email_change";
+    const std::optional<UserRecord> user = co_await store.confirmAddress(used->userId, emailChange);
     if (!user || user->banned) {
         co_await store.commit();
         throw otpExpired();

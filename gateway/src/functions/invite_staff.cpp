@@ -84,8 +84,8 @@ QCoro::Task<HttpResponse> inviteStaff(FunctionCall call)
     std::variant<StaffInvitation, ErrorKind> parsed = parseStaffInvitation(jsonBody(call));
     if (const ErrorKind *refusal = std::get_if<ErrorKind>(&parsed))
         co_return functionRefusal(*refusal);
-    const InvitationOutcome outcome =
-        co_await storeStaffInvitation(std::move(call), std::get<StaffInvitation>(std::move(parsed)));
+    StaffInvitation invitation = std::get<StaffInvitation>(std::move(parsed));
+    const InvitationOutcome outcome = co_await storeStaffInvitation(std::move(call), std::move(invitation));
     co_return renderInvitation(outcome);
 }
 
