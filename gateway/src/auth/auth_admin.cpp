@@ -8,10 +8,11 @@
 
 namespace korvan::gateway::auth {
 
+using enum ErrorKind;
+
 namespace {
 
-// Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
-// co_await expressions.
+// What a call is awaited with is a named local first: GCC 12 mishandles temporaries inside co_await expressions.
 
 QByteArray utf8(const QString &text)
 {
@@ -33,7 +34,7 @@ std::optional<QByteArray> optionalText(const QJsonValue &value)
 QString checkedUserId(const QString &id)
 {
     if (QUuid::fromString(id).isNull())
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("user_id must be an UUID")};
+        throw authError(AuthUserIdNotUuid);
     return id;
 }
 
@@ -44,7 +45,7 @@ std::optional<qint64> banFrom(const QJsonObject &body)
         return std::nullopt;
     const std::optional<qint64> seconds = parseBanDuration(value.toString());
     if (!seconds)
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("invalid format for ban duration")};
+        throw authError(AuthBadBanDuration);
     return seconds;
 }
 
@@ -96,15 +97,10 @@ QCoro::Task<HttpResponse> AuthService::adminListUsers(Call call)
                             ? qMin(1000, call.request.queryValue(u"per_page").toInt())
                             : 50;
     AuthStore store = co_await AuthStore::open(*m_context->pool);
-    PgStatement count{"select count(*) from auth.users", {}};
-    const PgResult counted = co_await store.run(std::move(count));
-    PgStatement list{"select " + AuthStore::userColumns() +
-                         " from auth.users u order by u.created_at desc, u.id limit $1::int offset $2::int",
-                     {QByteArray::number(perPage), QByteArray::number(qint64(page - 1) * perPage)}};
-    const QList<UserRecord> users = co_await store.readUsers(std::move(list));
+    const qint64 total = co_await store.countUsers();
+    const QList<UserRecord> users = co_await store.listUsers(perPage, qint64(page - 1) * perPage);
     co_await store.commit();
 
-    const qint64 total = counted.value(0, 0).toLongLong();
     const qint64 lastPage = qMax<qint64>(1, (total + perPage - 1) / perPage);
     QJsonArray array;
     for (const UserRecord &user : users)
@@ -155,38 +151,21 @@ QCoro::Task<HttpResponse> AuthService::adminUpdateUser(Call call, QString id)
     const std::optional<qint64> ban = banFrom(body);
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
-    PgStatement update{
-        "update auth.users u set"
-        " email = coalesce($2, email),"
-        " encrypted_password = case when $3::text is null then encrypted_password else " +
-            AuthStore::hashPasswordSql(3) +
-            " end,"
-            " email_confirmed_at = case when $4::boolean is null then email_confirmed_at"
-            "                      when $4::boolean then coalesce(email_confirmed_at, now()) else null end,"
-            " raw_user_meta_data = case when $5::jsonb is null then raw_user_meta_data"
-            "                      else auth.merge_metadata(raw_user_meta_data, $5::jsonb) end,"
-            " raw_app_meta_data = case when $6::jsonb is null then raw_app_meta_data"
-            "                     else auth.merge_metadata(raw_app_meta_data, $6::jsonb) end,"
-            " role = coalesce($7, role),"
-            " phone = coalesce($8, phone),"
-            " banned_until = case when $9::bigint is null then banned_until when $9::bigint = 0 then null"
-            "                else now() + make_interval(secs => $9::bigint) end,"
-            " updated_at = now()"
-            " where u.id = $1::uuid returning " +
-            AuthStore::userColumns(),
-        {utf8(id), email, password,
-         confirm.isBool() ? std::optional<QByteArray>(confirm.toBool() ? "true" : "false") : std::nullopt,
-         optionalJson(body.value(QStringLiteral("user_metadata"))),
-         optionalJson(body.value(QStringLiteral("app_metadata"))), optionalText(body.value(QStringLiteral("role"))),
-         optionalText(body.value(QStringLiteral("phone"))),
-         ban ? std::optional<QByteArray>(QByteArray::number(*ban)) : std::nullopt}};
-    const std::optional<UserRecord> user = co_await store.readUser(std::move(update));
+    UserChanges changes{email,
+                        password,
+                        confirm.isBool() ? std::optional<QByteArray>(confirm.toBool() ? "true" : "false")
+                                         : std::nullopt,
+                        optionalJson(body.value(QStringLiteral("user_metadata"))),
+                        optionalJson(body.value(QStringLiteral("app_metadata"))),
+                        optionalText(body.value(QStringLiteral("role"))),
+                        optionalText(body.value(QStringLiteral("phone"))),
+                        ban ? std::optional<QByteArray>(QByteArray::number(*ban)) : std::nullopt};
+    const std::optional<UserRecord> user = co_await store.updateUser(id, std::move(changes));
     if (!user)
         throw userNotFound();
     if (ban.value_or(0) > 0) {
         // A ban ends the sessions at once, not when their tokens run out.
-        PgStatement end{"delete from auth.sessions where user_id = $1::uuid", {utf8(id)}};
-        co_await store.run(std::move(end));
+        co_await store.endAllSessions(id);
     }
     co_await store.commit();
     co_return userResponse(*user);
@@ -196,9 +175,8 @@ QCoro::Task<HttpResponse> AuthService::adminDeleteUser(Call call, QString id)
 {
     requireAdmin(call);
     AuthStore store = co_await AuthStore::open(*m_context->pool);
-    PgStatement remove{"delete from auth.users where id = $1::uuid", {utf8(checkedUserId(id))}};
-    const PgResult removed = co_await store.run(std::move(remove));
-    if (removed.affectedRows() == 0)
+    const QString userId = checkedUserId(id);
+    if (!co_await store.deleteUser(userId))
         throw userNotFound();
     co_await store.commit();
     co_return HttpResponse::json(200, QByteArray("{}"));
@@ -219,11 +197,7 @@ QCoro::Task<HttpResponse> AuthService::invite(Call call)
         throw emailExists();
     if (user) {
         // Someone invited but not yet joined may be invited again; the old link stops working.
-        PgStatement again{"update auth.users u set invited_at = now(), raw_user_meta_data = auth.merge_metadata("
-                          "raw_user_meta_data, $2::jsonb), updated_at = now() where u.id = $1::uuid returning " +
-                              AuthStore::userColumns(),
-                          {utf8(user->id), QJsonDocument(data).toJson(QJsonDocument::Compact)}};
-        user = co_await store.readUser(std::move(again));
+        user = co_await store.reinviteUser(user->id, data);
     } else {
         NewUser fresh;
         fresh.email = email;
@@ -244,7 +218,7 @@ QCoro::Task<HttpResponse> AuthService::generateLink(Call call)
     const QString type = body.value(QStringLiteral("type")).toString();
     const QString email = normalizeEmail(body.value(QStringLiteral("email")).toString());
     if (type != u"signup" && type != u"invite" && type != u"magiclink" && type != u"recovery")
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Invalid or unsupported link type")};
+        throw authError(AuthBadLinkType);
     if (!isValidEmail(email))
         throw invalidEmail();
     const QString redirectTo = redirectFor(call);
@@ -252,7 +226,7 @@ QCoro::Task<HttpResponse> AuthService::generateLink(Call call)
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     std::optional<UserRecord> user = co_await store.userByEmail(email);
     if ((type == u"magiclink" || type == u"recovery") && !user)
-        throw AuthError{404, QStringLiteral("user_not_found"), QStringLiteral("User with this email not found")};
+        throw authError(AuthLinkUserNotFound);
     if ((type == u"signup" || type == u"invite") && user && user->confirmed)
         throw emailExists();
     if (!user) {

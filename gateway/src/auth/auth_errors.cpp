@@ -6,6 +6,18 @@
 
 namespace korvan::gateway::auth {
 
+using enum ErrorKind;
+
+AuthError authError(ErrorKind kind)
+{
+    return authError(kind, catalogueMessage(kind));
+}
+
+AuthError authError(ErrorKind kind, QString message)
+{
+    return AuthError{catalogued(kind).status, catalogueCode(kind), std::move(message)};
+}
+
 QByteArray apiVersionOf(const HttpRequest &request)
 {
     const QByteArray header = request.header("x-supabase-api-version").trimmed();
@@ -48,8 +60,7 @@ void requireAcceptablePassword(const QString &password)
     if (password.size() < 6)
         throw weakPassword();
     if (password.toUtf8().size() > 72)
-        throw AuthError{422, QStringLiteral("validation_failed"),
-                        QStringLiteral("Password cannot be longer than 72 characters")};
+        throw authError(AuthPasswordTooLong);
 }
 
 void requireModestMetadata(const QJsonObject &metadata, int maxBytes)
@@ -60,52 +71,49 @@ void requireModestMetadata(const QJsonObject &metadata, int maxBytes)
 
 AuthError badJson()
 {
-    return {400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON")};
+    return authError(AuthBadJson);
 }
 
 AuthError weakPassword()
 {
-    return {422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters."),
-            QJsonObject{{"weak_password", QJsonObject{{"reasons", QJsonArray{QStringLiteral("length")}}}}}};
+    AuthError error = authError(AuthWeakPassword);
+    error.extra = QJsonObject{{"weak_password", QJsonObject{{"reasons", QJsonArray{QStringLiteral("length")}}}}};
+    return error;
 }
 
 AuthError invalidEmail()
 {
-    return {400, QStringLiteral("validation_failed"),
-            QStringLiteral("Unable to validate email address: invalid format")};
+    return authError(AuthInvalidEmail);
 }
 
 AuthError notAdmin()
 {
-    return {403, QStringLiteral("not_admin"), QStringLiteral("User not allowed")};
+    return authError(AuthNotAdmin);
 }
 
 AuthError userNotFound()
 {
-    return {404, QStringLiteral("user_not_found"), QStringLiteral("User not found")};
+    return authError(AuthUserNotFound);
 }
 
 AuthError emailExists()
 {
-    return {422, QStringLiteral("email_exists"),
-            QStringLiteral("A user with this email address has already been registered")};
+    return authError(AuthEmailExists);
 }
 
 AuthError otpExpired()
 {
-    return {403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid")};
+    return authError(AuthOtpExpired);
 }
 
 AuthError overEmailRateLimit(qint64 waitSeconds)
 {
-    return {429, QStringLiteral("over_email_send_rate_limit"),
-            QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(waitSeconds)};
+    return authError(AuthOverEmailRateLimit, catalogueMessage(AuthOverEmailRateLimit).arg(waitSeconds));
 }
 
 AuthError metadataTooLarge(int maxBytes)
 {
-    return {400, QStringLiteral("validation_failed"),
-            QStringLiteral("User metadata cannot be larger than %1 bytes").arg(maxBytes)};
+    return authError(AuthMetadataTooLarge, catalogueMessage(AuthMetadataTooLarge).arg(maxBytes));
 }
 
 } // namespace korvan::gateway::auth

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/error_catalogue.h"
 #include "http/http_message.h"
 
 #include <QJsonObject>
@@ -7,8 +8,8 @@
 
 namespace korvan::gateway::auth {
 
-// One refusal of the auth service. Handlers throw it; the service renders it in the body format the
-// caller asked for.
+// One refusal of the auth service, a row of the gateway's error catalogue. Handlers throw it; the service renders
+// it in the body format the caller asked for.
 struct AuthError
 {
     int status = 400;
@@ -18,6 +19,10 @@ struct AuthError
 
     bool operator==(const AuthError &) const = default;
 };
+
+// The catalogue's refusal, in its own words or with the request's filled in.
+[[nodiscard]] AuthError authError(ErrorKind kind);
+[[nodiscard]] AuthError authError(ErrorKind kind, QString message);
 
 // The version the caller named in X-Supabase-Api-Version when it is a date from 2024-01-01 on; those
 // callers get {"code","message"}, everyone else the older {"code":<status>,"error_code","msg"}.

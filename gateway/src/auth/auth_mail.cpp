@@ -38,33 +38,6 @@ MailText mailFor(const QString &type, const QString &actionLink, qint64 lifetime
     return {chosen->subject.toString(), body};
 }
 
-namespace {
-
-// One statement whatever the address: the link, its mail and the user's stamp are written only when the address
-// belongs to a user, yet the database does the same work either way, so the answer's timing cannot tell a known
-// address from an unknown one. A new link replaces the user's previous one, so only the latest mail works.
-PgStatement recoveryStatement(const AuthSettings &settings, const QString &email, const QString &redirectTo)
-{
-    const QString type = QStringLiteral("recovery");
-    const IssuedLink link = newLink(type, redirectTo, settings.publicUrl);
-    const MailText text = mailFor(type, link.actionLink, settings.linkSeconds);
-    return PgStatement{
-        "with u as (select id, email from auth.users where email = $1),"
-        " gone as (delete from auth.one_time_tokens where user_id in (select id from u) and token_type = $2),"
-        " link as (insert into auth.one_time_tokens (user_id, token_type, token_hash, otp_hash, relates_to, expires_at)"
-        "          select id, $2, $3, $4, email, now() + make_interval(secs => $5::bigint) from u),"
-        " mail as (insert into outbox.messages (channel, recipient, subject, body, meta)"
-        "          select 'email', email, $6, $7, jsonb_build_object('type', $2::text, 'user_id', id,"
-        "                 'action_link', $8::text, 'redirect_to', $9::text) from u),"
-        " stamp as (update auth.users set recovery_sent_at = now() where id in (select id from u))"
-        " select 1",
-        {email.toUtf8(), type.toUtf8(), sha256Hex(link.token.toUtf8()), sha256Hex((email + u':' + link.otp).toUtf8()),
-         QByteArray::number(settings.linkSeconds), text.subject.toUtf8(), text.body.toUtf8(), link.actionLink.toUtf8(),
-         redirectTo.toUtf8()}};
-}
-
-} // namespace
-
 QCoro::Task<IssuedLink> mailLink(AuthStore &store, const AuthSettings &settings, UserRecord user, QString type,
                                  QString redirectTo, QString recipient)
 {
@@ -87,8 +60,10 @@ QCoro::Task<std::optional<qint64>> requestRecovery(AuthStore store, const AuthSe
     extraLimits.prepend(SendLimit{addressLimitKey(email), 1, settings.mailIntervalSeconds});
     const std::optional<qint64> wait = co_await store.takeSendSlots(extraLimits);
     if (!wait) {
-        PgStatement recovery = recoveryStatement(settings, email, redirectTo);
-        co_await store.run(std::move(recovery));
+        // The link is made whether or not the address is known, so that both take the same work.
+        const IssuedLink link = newLink(QStringLiteral("recovery"), redirectTo, settings.publicUrl);
+        const MailText text = mailFor(link.type, link.actionLink, settings.linkSeconds);
+        co_await store.issueRecovery(email, link, text.subject, text.body, settings.linkSeconds);
     }
     co_await store.commit();
     co_return wait;

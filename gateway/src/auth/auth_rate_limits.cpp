@@ -42,7 +42,7 @@ AuthError refusal(Attempt attempt, qint64 waitSeconds)
 
 AuthError overRequestRateLimit()
 {
-    return {429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached")};
+    return authError(ErrorKind::AuthOverRequestRateLimit);
 }
 
 void limitAttempt(RateLimiter &limiter, const AuthSettings &settings, Attempt attempt, const QString &normalizedEmail,

@@ -15,17 +15,13 @@
 
 namespace korvan::gateway::auth {
 
+using enum ErrorKind;
+
 namespace {
 
-// Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
-// co_await expressions.
+// What a call is awaited with is a named local first: GCC 12 mishandles temporaries inside co_await expressions.
 
 constexpr QStringView kPrefix = u"/auth/v1";
-
-QByteArray utf8(const QString &text)
-{
-    return text.toUtf8();
-}
 
 HttpResponse jsonResponse(int status, const QJsonObject &object)
 {
@@ -71,11 +67,7 @@ QCoro::Task<> AuthService::sweep()
 {
     try {
         AuthStore store = co_await AuthStore::open(*m_context->pool);
-        PgStatement stale{
-            "with counters as (delete from auth.send_limits where window_start < now() - interval '1 day')"
-            " delete from auth.one_time_tokens where expires_at < now() - interval '1 day'",
-            {}};
-        co_await store.run(std::move(stale));
+        co_await store.sweepStale();
         co_await store.commit();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "auth: sweep failed: %s\n", logText(error.what()).constData());
@@ -125,12 +117,11 @@ QCoro::Task<HttpResponse> AuthService::answer(HttpRequest request)
         } else {
             std::fprintf(stderr, "auth: database failure %s: %s\n", logText(db.error.sqlstate).constData(),
                          logText(db.error.message).constData());
-            failure = {500, QStringLiteral("unexpected_failure"),
-                       QStringLiteral("Unexpected failure, please try again")};
+            failure = authError(AuthUnexpected);
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "auth: %s\n", logText(error.what()).constData());
-        failure = {500, QStringLiteral("unexpected_failure"), QStringLiteral("Unexpected failure, please try again")};
+        failure = authError(AuthUnexpected);
     }
     co_return renderAuthError(failure, version);
 }
@@ -183,7 +174,7 @@ QCoro::Task<HttpResponse> AuthService::dispatch(Call call)
                 co_return co_await (this->*route.endpoint)(std::move(call), id);
         }
     }
-    throw AuthError{404, QStringLiteral("not_found"), QStringLiteral("Not Found")};
+    throw authError(AuthNotFound);
 }
 
 QCoro::Task<AuthService::SignedIn> AuthService::requireUser(AuthStore &store, const Call &call)
@@ -194,26 +185,21 @@ QCoro::Task<AuthService::SignedIn> AuthService::requireUser(AuthStore &store, co
     const QString sessionId =
         call.caller ? call.caller->claims.value(QStringLiteral("session_id")).toString() : QString();
     if (bearerToken(call.request).isEmpty()) {
-        refusal = AuthError{401, QStringLiteral("no_authorization"),
-                            QStringLiteral("This endpoint requires a valid Bearer token")};
+        refusal = authError(AuthNoAuthorization);
     } else if (call.callerError) {
-        refusal = AuthError{
-            403, QStringLiteral("bad_jwt"),
-            QStringLiteral("invalid JWT: unable to parse or verify signature, %1").arg(call.callerError->message)};
+        refusal = authError(AuthUnreadableJwt, catalogueMessage(AuthUnreadableJwt).arg(call.callerError->message));
     } else if (userId.isEmpty()) {
-        refusal = AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: missing sub claim")};
+        refusal = authError(AuthMissingSubClaim);
     } else if (!isUuid(userId)) {
-        refusal = AuthError{403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: sub claim must be a UUID")};
+        refusal = authError(AuthSubClaimNotUuid);
     } else {
         user = co_await store.userById(userId);
         if (!user) {
-            refusal = AuthError{403, QStringLiteral("user_not_found"),
-                                QStringLiteral("User from sub claim in JWT does not exist")};
+            refusal = authError(AuthTokenUserMissing);
         } else if (!sessionId.isEmpty()) {
             const bool live = isUuid(sessionId) && co_await store.sessionExists(sessionId, userId);
             if (!live) {
-                refusal = AuthError{403, QStringLiteral("session_not_found"),
-                                    QStringLiteral("Session from session_id claim in JWT does not exist")};
+                refusal = authError(AuthTokenSessionMissing);
             }
         }
     }
@@ -246,10 +232,7 @@ IssuedSession AuthService::tokensFor(const SessionFacts &facts, const QString &r
 
 QCoro::Task<IssuedSession> AuthService::signIn(AuthStore &store, UserRecord user, QString amrMethod)
 {
-    PgStatement stamp{"update auth.users u set last_sign_in_at = now() where u.id = $1::uuid returning " +
-                          AuthStore::userColumns(),
-                      {utf8(user.id)}};
-    const std::optional<UserRecord> stamped = co_await store.readUser(std::move(stamp));
+    const std::optional<UserRecord> stamped = co_await store.stampSignIn(user.id);
     const QString refreshToken = randomToken();
     const SessionFacts facts = co_await store.startSession(*stamped, refreshToken, amrMethod);
     co_return tokensFor(facts, refreshToken);
@@ -262,7 +245,7 @@ QCoro::Task<HttpResponse> AuthService::token(Call call)
         co_return co_await passwordGrant(std::move(call));
     if (grant == u"refresh_token")
         co_return co_await refreshGrant(std::move(call));
-    throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("unsupported_grant_type")};
+    throw authError(AuthUnsupportedGrant);
 }
 
 QCoro::Task<HttpResponse> AuthService::passwordGrant(Call call)
@@ -270,17 +253,17 @@ QCoro::Task<HttpResponse> AuthService::passwordGrant(Call call)
     const QString email = normalizeEmail(call.body.value(QStringLiteral("email")).toString());
     const QString password = call.body.value(QStringLiteral("password")).toString();
     if (email.isEmpty() && call.body.value(QStringLiteral("phone")).toString().isEmpty())
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("missing email or phone")};
+        throw authError(AuthMissingEmailOrPhone);
     limitAttempt(*m_context->rateLimits, m_settings, Attempt::SignIn, email, call.request.remote);
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const std::optional<UserRecord> user = co_await store.userByCredentials(email, password);
     std::optional<AuthError> refusal;
     if (!user)
-        refusal = AuthError{400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials")};
+        refusal = authError(AuthInvalidCredentials);
     else if (!user->confirmed)
-        refusal = AuthError{400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed")};
+        refusal = authError(AuthEmailNotConfirmed);
     else if (user->banned)
-        refusal = AuthError{400, QStringLiteral("user_banned"), QStringLiteral("User is banned")};
+        refusal = authError(AuthUserBanned);
     if (refusal) {
         co_await store.rollback();
         throw *refusal;
@@ -294,47 +277,33 @@ QCoro::Task<HttpResponse> AuthService::passwordGrant(Call call)
 QCoro::Task<HttpResponse> AuthService::refreshGrant(Call call)
 {
     const QString presented = call.body.value(QStringLiteral("refresh_token")).toString();
-    const AuthError notFound{400, QStringLiteral("refresh_token_not_found"),
-                             QStringLiteral("Invalid Refresh Token: Refresh Token Not Found")};
+    const AuthError notFound = authError(AuthRefreshTokenNotFound);
     if (presented.isEmpty())
         throw notFound;
     AuthStore store = co_await AuthStore::open(*m_context->pool);
-    PgStatement find{"select id, revoked, session_id from auth.refresh_tokens where token = $1 for update",
-                     {sha256Hex(utf8(presented))}};
-    const PgResult found = co_await store.run(std::move(find));
-    if (found.rowCount() == 0 || found.isNull(0, 2)) {
+    const std::optional<StoredRefreshToken> found = co_await store.refreshToken(presented);
+    if (!found) {
         co_await store.rollback();
         throw notFound;
     }
-    if (found.value(0, 1) == "t") {
+    if (found->revoked) {
         // A used token came back: whoever holds the session's tokens may be an attacker, so the whole
         // session ends, for both holders.
-        PgStatement revoke{"delete from auth.sessions where id = $1::uuid", {found.value(0, 2)}};
-        co_await store.run(std::move(revoke));
+        co_await store.endSession(found->sessionId);
         co_await store.commit();
-        throw AuthError{400, QStringLiteral("refresh_token_already_used"),
-                        QStringLiteral("Invalid Refresh Token: Already Used")};
+        throw authError(AuthRefreshTokenUsed);
     }
     const QString next = randomToken();
-    PgStatement rotate{"with old as (update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1"
-                       "             returning session_id, user_id, token),"
-                       " fresh as (insert into auth.refresh_tokens (token, user_id, session_id, parent)"
-                       "           select $2, user_id, session_id, token from old),"
-                       " s as (update auth.sessions set updated_at = now() where id = (select session_id from old)"
-                       "       returning id, amr_method, extract(epoch from created_at)::bigint as started)"
-                       " select s.id, s.amr_method, s.started, old.user_id from s, old",
-                       {found.value(0, 0), sha256Hex(utf8(next))}};
-    const PgResult rotated = co_await store.run(std::move(rotate));
-    if (rotated.rowCount() == 0)
-        throw AuthError{400, QStringLiteral("session_not_found"), QStringLiteral("Session not found")};
-    const std::optional<UserRecord> user = co_await store.userById(QString::fromUtf8(rotated.value(0, 3)));
+    const std::optional<RotatedSession> rotated = co_await store.rotateRefreshToken(found->id, next);
+    if (!rotated)
+        throw authError(AuthSessionNotFound);
+    const std::optional<UserRecord> user = co_await store.userById(rotated->userId);
     if (!user)
         throw notFound;
     if (user->banned)
-        throw AuthError{400, QStringLiteral("user_banned"), QStringLiteral("User is banned")};
+        throw authError(AuthUserBanned);
     co_await store.commit();
-    const SessionFacts facts{user->json, QString::fromUtf8(rotated.value(0, 0)), QString::fromUtf8(rotated.value(0, 1)),
-                             rotated.value(0, 2).toLongLong()};
+    const SessionFacts facts{user->json, rotated->sessionId, rotated->amrMethod, rotated->startedAt};
     co_return jsonResponse(200, sessionJson(tokensFor(facts, next)));
 }
 
@@ -346,7 +315,7 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
     if (!isValidEmail(email))
         throw invalidEmail();
     if (password.isEmpty())
-        throw AuthError{400, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
+        throw authError(AuthSignupNeedsPassword);
     requireAcceptablePassword(password);
     requireModestMetadata(data, m_settings.maxUserMetadataBytes);
     limitAttempt(*m_context->rateLimits, m_settings, Attempt::SignUp, email, call.request.remote);
@@ -360,7 +329,7 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
     const QString signupType = QStringLiteral("signup");
     switch (outcome) {
     case SignupOutcome::AlreadyRegistered:
-        throw AuthError{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
+        throw authError(AuthUserAlreadyExists);
     case SignupOutcome::ObfuscatedUser: {
         // The same shape as a real answer, but with nothing of the real account in it.
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -386,10 +355,7 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
             throw overEmailRateLimit(*wait);
         }
         co_await mailLink(store, m_settings, *existing, signupType, redirectTo, email);
-        PgStatement stamp{"update auth.users u set confirmation_sent_at = now() where u.id = $1::uuid returning " +
-                              AuthStore::userColumns(),
-                          {utf8(existing->id)}};
-        const std::optional<UserRecord> user = co_await store.readUser(std::move(stamp));
+        const std::optional<UserRecord> user = co_await store.stampConfirmationSent(existing->id);
         co_await store.commit();
         co_return jsonResponse(200, user->json);
     }
@@ -422,20 +388,13 @@ QCoro::Task<HttpResponse> AuthService::logout(Call call)
     const QString scope =
         call.request.queryValue(u"scope").isEmpty() ? QStringLiteral("global") : call.request.queryValue(u"scope");
     if (scope != u"global" && scope != u"local" && scope != u"others")
-        throw AuthError{400, QStringLiteral("validation_failed"),
-                        QStringLiteral("Unsupported logout scope \"%1\"").arg(scope)};
+        throw authError(AuthUnsupportedLogoutScope, catalogueMessage(AuthUnsupportedLogoutScope).arg(scope));
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const SignedIn signedIn = co_await requireUser(store, call);
-    const std::optional<QByteArray> current =
-        signedIn.sessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(signedIn.sessionId));
-    PgStatement statement{"delete from auth.sessions where user_id = $1::uuid", {utf8(signedIn.user.id)}};
-    if (scope == u"local")
-        statement = PgStatement{"delete from auth.sessions where user_id = $1::uuid and id = $2::uuid",
-                                {utf8(signedIn.user.id), current}};
-    else if (scope == u"others")
-        statement = PgStatement{"delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
-                                {utf8(signedIn.user.id), current}};
-    co_await store.run(std::move(statement));
+    const SessionScope ended = scope == u"local"    ? SessionScope::Current
+                               : scope == u"others" ? SessionScope::Others
+                                                    : SessionScope::All;
+    co_await store.endSessions(signedIn.user.id, ended, signedIn.sessionId);
     co_await store.commit();
     // The ended sessions' tokens must stop at once here, not when the shared check next asks the database.
     m_context->sessions->forgetUser(signedIn.user.id);
@@ -465,35 +424,18 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const SignedIn signedIn = co_await requireUser(store, call);
-    const QByteArray userId = utf8(signedIn.user.id);
+    const QString &userId = signedIn.user.id;
     if (dataValue.isObject()) {
         // Small updates can add up: the merged whole is what must stay small.
-        PgStatement merge{
-            "update auth.users set raw_user_meta_data = auth.merge_metadata(raw_user_meta_data, $2::jsonb),"
-            " updated_at = now() where id = $1::uuid returning octet_length(raw_user_meta_data::text)",
-            {userId, QJsonDocument(dataValue.toObject()).toJson(QJsonDocument::Compact)}};
-        const PgResult merged = co_await store.run(std::move(merge));
-        if (merged.value(0, 0).toLongLong() > m_settings.maxUserMetadataBytes)
+        const QJsonObject data = dataValue.toObject();
+        if (co_await store.mergeUserMetadata(userId, data) > m_settings.maxUserMetadataBytes)
             throw metadataTooLarge(m_settings.maxUserMetadataBytes);
     }
     if (passwordValue.isString()) {
-        PgStatement change{
-            "update auth.users set encrypted_password = " + AuthStore::hashPasswordSql(2) +
-                ", updated_at = now() where id = $1::uuid and not (coalesce(encrypted_password, '') <> ''"
-                " and encrypted_password = extensions.crypt($2::text, encrypted_password))",
-            {userId, utf8(passwordValue.toString())}};
-        const PgResult changed = co_await store.run(std::move(change));
-        if (changed.affectedRows() == 0) {
-            throw AuthError{422, QStringLiteral("same_password"),
-                            QStringLiteral("New password should be different from the old password.")};
-        }
-        // A new password ends every other session and voids the password links still in the mail.
-        PgStatement others{
-            "with gone as (delete from auth.one_time_tokens where user_id = $1::uuid and token_type = 'recovery')"
-            " delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
-            {userId,
-             signedIn.sessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(signedIn.sessionId))}};
-        co_await store.run(std::move(others));
+        const QString password = passwordValue.toString();
+        if (!co_await store.changePassword(userId, password))
+            throw authError(AuthSamePassword);
+        co_await store.endOtherAccess(userId, signedIn.sessionId);
     }
     if (emailValue.isString() && newEmail != signedIn.user.email) {
         const std::optional<UserRecord> taken = co_await store.userByEmail(newEmail);
@@ -502,10 +444,7 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
         QList<SendLimit> limits{SendLimit{addressLimitKey(newEmail), 1, m_settings.mailIntervalSeconds}};
         if (const auto wait = co_await store.takeSendSlots(limits))
             throw overEmailRateLimit(*wait);
-        PgStatement pending{"update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now()"
-                            " where id = $1::uuid",
-                            {userId, utf8(newEmail)}};
-        co_await store.run(std::move(pending));
+        co_await store.requestEmailChange(userId, newEmail);
         const QString type = QStringLiteral("email_change");
         const QString redirectTo = redirectFor(call);
         co_await mailLink(store, m_settings, signedIn.user, type, redirectTo, newEmail);

@@ -158,6 +158,190 @@ QCoro::Task<std::optional<UserRecord>> AuthStore::userByCredentials(QString emai
     co_return co_await readUser(std::move(statement));
 }
 
+QCoro::Task<> AuthStore::markInvitedAgain(QString userId)
+{
+    PgStatement statement{"update auth.users set invited_at = now(), updated_at = now() where id = $1::uuid",
+                          {utf8(userId)}};
+    co_await run(std::move(statement));
+}
+
+QCoro::Task<std::optional<UserRecord>> AuthStore::reinviteUser(QString userId, QJsonObject data)
+{
+    PgStatement statement{"update auth.users u set invited_at = now(), raw_user_meta_data = auth.merge_metadata("
+                          "raw_user_meta_data, $2::jsonb), updated_at = now() where u.id = $1::uuid returning " +
+                              userColumns(),
+                          {utf8(userId), QJsonDocument(data).toJson(QJsonDocument::Compact)}};
+    co_return co_await readUser(std::move(statement));
+}
+
+QCoro::Task<std::optional<UserRecord>> AuthStore::stampSignIn(QString userId)
+{
+    PgStatement statement{"update auth.users u set last_sign_in_at = now() where u.id = $1::uuid returning " +
+                              userColumns(),
+                          {utf8(userId)}};
+    co_return co_await readUser(std::move(statement));
+}
+
+QCoro::Task<std::optional<UserRecord>> AuthStore::stampConfirmationSent(QString userId)
+{
+    PgStatement statement{"update auth.users u set confirmation_sent_at = now() where u.id = $1::uuid returning " +
+                              userColumns(),
+                          {utf8(userId)}};
+    co_return co_await readUser(std::move(statement));
+}
+
+QCoro::Task<std::optional<UserRecord>> AuthStore::confirmAddress(QByteArray userId, bool emailChange)
+{
+    QByteArray apply =
+        "update auth.users u set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now()";
+    if (emailChange)
+        apply += ", email = email_change, email_change = null, email_change_sent_at = null";
+    PgStatement statement{apply + " where u.id = $1::uuid returning " + userColumns(), {userId}};
+    co_return co_await readUser(std::move(statement));
+}
+
+QCoro::Task<qint64> AuthStore::countUsers()
+{
+    PgStatement statement{"select count(*) from auth.users", {}};
+    const PgResult result = co_await run(std::move(statement));
+    co_return result.value(0, 0).toLongLong();
+}
+
+QCoro::Task<QList<UserRecord>> AuthStore::listUsers(int limit, qint64 offset)
+{
+    PgStatement statement{"select " + userColumns() +
+                              " from auth.users u order by u.created_at desc, u.id limit $1::int offset $2::int",
+                          {QByteArray::number(limit), QByteArray::number(offset)}};
+    co_return co_await readUsers(std::move(statement));
+}
+
+QCoro::Task<std::optional<UserRecord>> AuthStore::updateUser(QString userId, UserChanges changes)
+{
+    PgStatement statement{
+        "update auth.users u set"
+        " email = coalesce($2, email),"
+        " encrypted_password = case when $3::text is null then encrypted_password else " +
+            hashPasswordSql(3) +
+            " end,"
+            " email_confirmed_at = case when $4::boolean is null then email_confirmed_at"
+            "                      when $4::boolean then coalesce(email_confirmed_at, now()) else null end,"
+            " raw_user_meta_data = case when $5::jsonb is null then raw_user_meta_data"
+            "                      else auth.merge_metadata(raw_user_meta_data, $5::jsonb) end,"
+            " raw_app_meta_data = case when $6::jsonb is null then raw_app_meta_data"
+            "                     else auth.merge_metadata(raw_app_meta_data, $6::jsonb) end,"
+            " role = coalesce($7, role),"
+            " phone = coalesce($8, phone),"
+            " banned_until = case when $9::bigint is null then banned_until when $9::bigint = 0 then null"
+            "                else now() + make_interval(secs => $9::bigint) end,"
+            " updated_at = now()"
+            " where u.id = $1::uuid returning " +
+            userColumns(),
+        {utf8(userId), changes.email, changes.password, changes.emailConfirmed, changes.userMetadata,
+         changes.appMetadata, changes.role, changes.phone, changes.banSeconds}};
+    co_return co_await readUser(std::move(statement));
+}
+
+QCoro::Task<bool> AuthStore::deleteUser(QString userId)
+{
+    PgStatement statement{"delete from auth.users where id = $1::uuid", {utf8(userId)}};
+    const PgResult result = co_await run(std::move(statement));
+    co_return result.affectedRows() > 0;
+}
+
+QCoro::Task<qint64> AuthStore::mergeUserMetadata(QString userId, QJsonObject data)
+{
+    PgStatement statement{
+        "update auth.users set raw_user_meta_data = auth.merge_metadata(raw_user_meta_data, $2::jsonb),"
+        " updated_at = now() where id = $1::uuid returning octet_length(raw_user_meta_data::text)",
+        {utf8(userId), QJsonDocument(data).toJson(QJsonDocument::Compact)}};
+    const PgResult result = co_await run(std::move(statement));
+    co_return result.value(0, 0).toLongLong();
+}
+
+QCoro::Task<bool> AuthStore::changePassword(QString userId, QString password)
+{
+    PgStatement statement{"update auth.users set encrypted_password = " + hashPasswordSql(2) +
+                              ", updated_at = now() where id = $1::uuid and not (coalesce(encrypted_password, '') <> ''"
+                              " and encrypted_password = extensions.crypt($2::text, encrypted_password))",
+                          {utf8(userId), utf8(password)}};
+    const PgResult result = co_await run(std::move(statement));
+    co_return result.affectedRows() > 0;
+}
+
+QCoro::Task<> AuthStore::requestEmailChange(QString userId, QString newEmail)
+{
+    PgStatement statement{"update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now()"
+                          " where id = $1::uuid",
+                          {utf8(userId), utf8(newEmail)}};
+    co_await run(std::move(statement));
+}
+
+QCoro::Task<std::optional<StoredRefreshToken>> AuthStore::refreshToken(QString presented)
+{
+    PgStatement statement{"select id, revoked, session_id from auth.refresh_tokens where token = $1 for update",
+                          {sha256Hex(utf8(presented))}};
+    const PgResult result = co_await run(std::move(statement));
+    // A token without a session is as good as none.
+    if (result.rowCount() == 0 || result.isNull(0, 2))
+        co_return std::nullopt;
+    co_return StoredRefreshToken{result.value(0, 0), result.value(0, 1) == "t", result.value(0, 2)};
+}
+
+QCoro::Task<std::optional<RotatedSession>> AuthStore::rotateRefreshToken(QByteArray tokenId, QString next)
+{
+    PgStatement statement{"with old as (update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1"
+                          "             returning session_id, user_id, token),"
+                          " fresh as (insert into auth.refresh_tokens (token, user_id, session_id, parent)"
+                          "           select $2, user_id, session_id, token from old),"
+                          " s as (update auth.sessions set updated_at = now() where id = (select session_id from old)"
+                          "       returning id, amr_method, extract(epoch from created_at)::bigint as started)"
+                          " select s.id, s.amr_method, s.started, old.user_id from s, old",
+                          {tokenId, sha256Hex(utf8(next))}};
+    const PgResult result = co_await run(std::move(statement));
+    if (result.rowCount() == 0)
+        co_return std::nullopt;
+    co_return RotatedSession{QString::fromUtf8(result.value(0, 0)), QString::fromUtf8(result.value(0, 1)),
+                             result.value(0, 2).toLongLong(), QString::fromUtf8(result.value(0, 3))};
+}
+
+QCoro::Task<> AuthStore::endSession(QByteArray sessionId)
+{
+    PgStatement statement{"delete from auth.sessions where id = $1::uuid", {sessionId}};
+    co_await run(std::move(statement));
+}
+
+QCoro::Task<> AuthStore::endAllSessions(QString userId)
+{
+    PgStatement statement{"delete from auth.sessions where user_id = $1::uuid", {utf8(userId)}};
+    co_await run(std::move(statement));
+}
+
+QCoro::Task<> AuthStore::endSessions(QString userId, SessionScope scope, QString currentSessionId)
+{
+    if (scope == SessionScope::All) {
+        co_await endAllSessions(userId);
+        co_return;
+    }
+    const std::optional<QByteArray> current =
+        currentSessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(currentSessionId));
+    PgStatement statement =
+        scope == SessionScope::Current
+            ? PgStatement{"delete from auth.sessions where user_id = $1::uuid and id = $2::uuid",
+                          {utf8(userId), current}}
+            : PgStatement{"delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
+                          {utf8(userId), current}};
+    co_await run(std::move(statement));
+}
+
+QCoro::Task<> AuthStore::endOtherAccess(QString userId, QString currentSessionId)
+{
+    PgStatement statement{
+        "with gone as (delete from auth.one_time_tokens where user_id = $1::uuid and token_type = 'recovery')"
+        " delete from auth.sessions where user_id = $1::uuid and id is distinct from $2::uuid",
+        {utf8(userId), currentSessionId.isEmpty() ? std::nullopt : std::optional<QByteArray>(utf8(currentSessionId))}};
+    co_await run(std::move(statement));
+}
+
 QCoro::Task<SessionFacts> AuthStore::startSession(UserRecord user, QString refreshToken, QString amrMethod)
 {
     PgStatement statement{
@@ -197,6 +381,50 @@ QCoro::Task<std::optional<qint64>> AuthStore::takeSendSlots(QList<SendLimit> lim
             wait = qMax(wait.value_or(0), qMax<qint64>(1, result.value(0, 1).toLongLong()));
     }
     co_return wait;
+}
+
+QCoro::Task<std::optional<RedeemedToken>> AuthStore::redeemToken(std::optional<QByteArray> tokenHash,
+                                                                 std::optional<QByteArray> otpHash, QByteArray types)
+{
+    PgStatement statement{
+        "with used as (delete from auth.one_time_tokens where token_type = any($3::text[])"
+        "              and (token_hash = $1 or otp_hash = $2) returning user_id, token_type, expires_at > now() as live)"
+        " select user_id, token_type, live from used",
+        {tokenHash, otpHash, types}};
+    const PgResult result = co_await run(std::move(statement));
+    if (result.rowCount() == 0)
+        co_return std::nullopt;
+    co_return RedeemedToken{result.value(0, 0), QString::fromUtf8(result.value(0, 1)), result.value(0, 2) == "t"};
+}
+
+// One statement whatever the address: the link, its mail and the user's stamp are written only when the address
+// belongs to a user, yet the database does the same work either way, so the answer's timing cannot tell a known
+// address from an unknown one. A new link replaces the user's previous one, so only the latest mail works.
+QCoro::Task<> AuthStore::issueRecovery(QString email, IssuedLink link, QString subject, QString body,
+                                       qint64 lifetimeSeconds)
+{
+    PgStatement statement{
+        "with u as (select id, email from auth.users where email = $1),"
+        " gone as (delete from auth.one_time_tokens where user_id in (select id from u) and token_type = $2),"
+        " link as (insert into auth.one_time_tokens (user_id, token_type, token_hash, otp_hash, relates_to, expires_at)"
+        "          select id, $2, $3, $4, email, now() + make_interval(secs => $5::bigint) from u),"
+        " mail as (insert into outbox.messages (channel, recipient, subject, body, meta)"
+        "          select 'email', email, $6, $7, jsonb_build_object('type', $2::text, 'user_id', id,"
+        "                 'action_link', $8::text, 'redirect_to', $9::text) from u),"
+        " stamp as (update auth.users set recovery_sent_at = now() where id in (select id from u))"
+        " select 1",
+        {utf8(email), utf8(link.type), sha256Hex(utf8(link.token)), sha256Hex(utf8(email + u':' + link.otp)),
+         QByteArray::number(lifetimeSeconds), utf8(subject), utf8(body), utf8(link.actionLink), utf8(link.redirectTo)}};
+    co_await run(std::move(statement));
+}
+
+QCoro::Task<> AuthStore::sweepStale()
+{
+    PgStatement statement{
+        "with counters as (delete from auth.send_limits where window_start < now() - interval '1 day')"
+        " delete from auth.one_time_tokens where expires_at < now() - interval '1 day'",
+        {}};
+    co_await run(std::move(statement));
 }
 
 QCoro::Task<IssuedLink> AuthStore::issueLink(UserRecord user, QString type, QString redirectTo, QString publicUrl,

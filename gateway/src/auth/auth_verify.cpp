@@ -7,10 +7,11 @@
 
 namespace korvan::gateway::auth {
 
+using enum ErrorKind;
+
 namespace {
 
-// Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
-// co_await expressions.
+// What a call is awaited with is a named local first: GCC 12 mishandles temporaries inside co_await expressions.
 
 constexpr int kCodeAttempts = 10;
 constexpr qint64 kCodeWindowSeconds = 600;
@@ -61,11 +62,9 @@ QCoro::Task<IssuedSession> AuthService::redeemLink(QString verifyType, QString t
 {
     const QStringList types = storedTypesFor(verifyType);
     if (types.isEmpty())
-        throw AuthError{400, QStringLiteral("validation_failed"),
-                        QStringLiteral("Verify requires a verification type")};
+        throw authError(AuthVerifyNeedsType);
     if (token.isEmpty() && (email.isEmpty() || otp.isEmpty()))
-        throw AuthError{400, QStringLiteral("validation_failed"),
-                        QStringLiteral("Verify requires a token or a token hash")};
+        throw authError(AuthVerifyNeedsToken);
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     if (token.isEmpty()) {
@@ -75,31 +74,24 @@ QCoro::Task<IssuedSession> AuthService::redeemLink(QString verifyType, QString t
                       kCodeWindowSeconds}};
         if (co_await store.takeSendSlots(attempts)) {
             co_await store.commit();
-            throw AuthError{429, QStringLiteral("over_request_rate_limit"),
-                            QStringLiteral("Request rate limit reached")};
+            throw authError(AuthOverRequestRateLimit);
         }
     }
     const auto hashOf = [](const QString &text) {
         return text.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(sha256Hex(text.toUtf8()));
     };
     // A link works once: it is deleted as it is redeemed, expired or not.
-    PgStatement consume{
-        "with used as (delete from auth.one_time_tokens where token_type = any($3::text[])"
-        "              and (token_hash = $1 or otp_hash = $2) returning user_id, token_type, expires_at > now() as live)"
-        " select user_id, token_type, live from used",
-        {hashOf(token), hashOf(otp.isEmpty() ? QString() : email + u':' + otp), pgTextArray(types)}};
-    const PgResult used = co_await store.run(std::move(consume));
-    if (used.rowCount() == 0 || used.value(0, 2) != "t") {
+    const std::optional<QByteArray> tokenHash = hashOf(token);
+    const std::optional<QByteArray> otpHash = hashOf(otp.isEmpty() ? QString() : email + u':' + otp);
+    const QByteArray typeArray = pgTextArray(types);
+    const std::optional<RedeemedToken> used = co_await store.redeemToken(tokenHash, otpHash, typeArray);
+    if (!used || !used->live) {
         co_await store.commit();
         throw otpExpired();
     }
-    const QString storedType = QString::fromUtf8(used.value(0, 1));
-    QByteArray apply =
-        "update auth.users u set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now()";
-    if (storedType == u"email_change")
-        apply += ", email = email_change, email_change = null, email_change_sent_at = null";
-    PgStatement confirm{apply + " where u.id = $1::uuid returning " + AuthStore::userColumns(), {used.value(0, 0)}};
-    const std::optional<UserRecord> user = co_await store.readUser(std::move(confirm));
+    const QString storedType = used->type;
+    const bool emailChange = storedType == u"email_change";
+    const std::optional<UserRecord> user = co_await store.confirmAddress(used->userId, emailChange);
     if (!user || user->banned) {
         co_await store.commit();
         throw otpExpired();

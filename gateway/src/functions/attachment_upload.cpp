@@ -1,6 +1,7 @@
 #include "functions/attachment_upload.h"
 
 #include "common/log_text.h"
+#include "functions/function_errors.h"
 #include "functions/upload_link.h"
 #include "storage/object_store.h"
 #include "storage/storage_service.h"
@@ -13,23 +14,14 @@
 
 namespace korvan::gateway::functions {
 
+using enum ErrorKind;
+
 namespace {
 
 // Statements are named locals before they are awaited: GCC 12 mishandles braced temporaries inside
 // co_await expressions.
 
 constexpr int kFilesPerLink = 300;
-
-HttpResponse failure(int status, const QString &message)
-{
-    return functionJson(status, QJsonObject{{"error", message}});
-}
-
-QString linkRefused()
-{
-    return QStringLiteral(
-        "Il link di caricamento non è valido o è scaduto: inquadra di nuovo il codice QR sul computer.");
-}
 
 // The picked name as the phone gives it, reduced to its last path piece, without control characters.
 QString pickedFileName(const QString &given)
@@ -76,22 +68,21 @@ DbIdentity memberIdentity(const QString &userId)
 QCoro::Task<HttpResponse> issueUploadLink(FunctionCall call)
 {
     if (!isSignedInUser(call))
-        co_return failure(401, QStringLiteral("Devi accedere per creare un link di caricamento."));
+        co_return functionRefusal(UploadLinkNotSignedIn);
     const std::optional<QJsonObject> body = jsonBody(call);
     const QUuid company = QUuid::fromString(body ? body->value(QStringLiteral("company_id")).toString() : QString());
     const std::optional<ParentKind> kind =
         body ? parentKindNamed(body->value(QStringLiteral("parent_type")).toString()) : std::nullopt;
     const QUuid parent = QUuid::fromString(body ? body->value(QStringLiteral("parent_id")).toString() : QString());
     if (company.isNull() || !kind || parent.isNull())
-        co_return failure(400,
-                          QStringLiteral("Richiesta non valida: servono l'azienda, il tipo e l'id della pratica."));
+        co_return functionRefusal(UploadLinkBadParent);
     // Ids in their one written form: the link, the object key and the row all spell them alike.
     const QString companyId = company.toString(QUuid::WithoutBraces);
     const QString parentId = parent.toString(QUuid::WithoutBraces);
 
     const bool reached = co_await reachesRecord(call, *kind, companyId, parentId);
     if (!reached)
-        co_return failure(403, QStringLiteral("Puoi caricare file solo nelle pratiche della tua azienda."));
+        co_return functionRefusal(UploadLinkOtherCompany);
 
     const UploadGrant grant{companyId, kind->name, parentId, call.caller.userId(),
                             QDateTime::currentDateTimeUtc().addSecs(kUploadLinkSeconds)};
@@ -104,11 +95,11 @@ QCoro::Task<HttpResponse> issueUploadLink(FunctionCall call)
 QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
 {
     if (call.request.method != "POST")
-        co_return failure(405, QStringLiteral("Il caricamento si fa solo con una richiesta POST."));
+        co_return functionRefusal(UploadNotPost);
     const std::optional<UploadGrant> grant =
         verifyUploadGrant(call.request.queryValue(u"token").toUtf8(), call.context->config.jwtSecret);
     if (!grant)
-        co_return failure(401, linkRefused());
+        co_return functionRefusal(UploadLinkRefused);
     // A link shown on a screen can be photographed and passed on: whoever holds it adds at most this many
     // files in its hour, however many phones share it.
     const QString tokenKey =
@@ -117,17 +108,17 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
             QCryptographicHash::hash(call.request.queryValue(u"token").toUtf8(), QCryptographicHash::Sha256).toHex());
     if (const std::optional<qint64> wait =
             call.context->rateLimits->take(tokenKey, kFilesPerLink, std::chrono::seconds(kUploadLinkSeconds)))
-        co_return failure(429, QStringLiteral("Troppi file per questo link: riprova tra %1 secondi.").arg(*wait));
+        co_return functionRefusal(UploadTooMany, QString::number(*wait));
     // The link lasts no longer than its issuer's place in the company.
     const DbIdentity issuer = memberIdentity(grant->issuedBy);
     const bool issuerStillMember = co_await isCompanyMember(call, issuer, grant->companyId);
     if (!issuerStillMember)
-        co_return failure(401, linkRefused());
+        co_return functionRefusal(UploadLinkRefused);
     const QString fileName = pickedFileName(call.request.queryValue(u"name"));
     if (fileName.isEmpty())
-        co_return failure(400, QStringLiteral("Il file non ha un nome."));
+        co_return functionRefusal(UploadNoFileName);
     if (call.request.body.isEmpty())
-        co_return failure(400, QStringLiteral("Il file «%1» è vuoto.").arg(fileName));
+        co_return functionRefusal(UploadEmptyFile, fileName);
 
     const ParentKind kind = *parentKindNamed(grant->parentType);
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -151,9 +142,7 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
         written = co_await storage::writeObject(call.context->config, files, transaction, write, bytes);
     } catch (const storage::StorageFailure &refused) {
         const bool tooLarge = refused.error == storage::StorageError::entityTooLarge();
-        co_return failure(tooLarge ? 413 : 422,
-                          tooLarge ? QStringLiteral("Il file «%1» è troppo grande.").arg(fileName)
-                                   : QStringLiteral("Il file «%1» non è stato salvato.").arg(fileName));
+        co_return functionRefusal(tooLarge ? UploadFileTooLarge : UploadNotSaved, fileName);
     }
     PgStatement row{"insert into public.attachments (company_id, " + kind.keyColumn.toUtf8() +
                         ", name, extension, file_size, storage_path)"
@@ -164,12 +153,12 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
     if (!inserted.ok()) {
         std::fprintf(stderr, "upload_attachment: row refused: %s\n", logText(inserted.error().message).constData());
         co_await storage::abandonObject(files, transaction, written);
-        co_return failure(422, QStringLiteral("La pratica di questo link non accetta file."));
+        co_return functionRefusal(UploadParentRefuses);
     }
     try {
         co_await storage::commitObject(files, transaction, written);
     } catch (const storage::StorageFailure &) {
-        co_return failure(422, QStringLiteral("Il file «%1» non è stato salvato.").arg(fileName));
+        co_return functionRefusal(UploadNotSaved, fileName);
     }
     co_return functionJson(
         200, QJsonObject{{"id", QString::fromUtf8(inserted.value(0, 0))}, {"name", name}, {"extension", extension}});

@@ -4,6 +4,7 @@
 #include "auth/edge_cors.h"
 #include "common/log_text.h"
 #include "functions/attachment_upload.h"
+#include "functions/function_errors.h"
 #include "functions/invite_staff.h"
 #include "functions/reset_password.h"
 #include "functions/send_message.h"
@@ -18,13 +19,6 @@ namespace korvan::gateway::functions {
 namespace {
 
 constexpr QStringView kPrefix = u"/functions/v1";
-
-HttpResponse platformError(int status, const QByteArray &errorCode, const QJsonObject &body)
-{
-    HttpResponse response = functionJson(status, body);
-    response.setHeader("sb-error-code", errorCode);
-    return response;
-}
 
 } // namespace
 
@@ -91,28 +85,24 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
         co_return auth::corsPreflight();
     const RegisteredFunction *function = m_registry.find(name);
     if (!function) {
-        co_return platformError(404, "NOT_FOUND",
-                                QJsonObject{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}});
+        co_return platformError(ErrorKind::FunctionNotFound);
     }
     static const QByteArrayList methods{"GET", "POST", "PUT", "PATCH", "DELETE"};
     if (!methods.contains(request.method))
-        co_return platformError(405, "METHOD_NOT_ALLOWED",
-                                QJsonObject{{"code", 405}, {"message", "Method not allowed"}});
+        co_return platformError(ErrorKind::FunctionMethodNotAllowed);
 
     Caller caller{"anon", QJsonObject{{"role", "anon"}}, {}, {}};
     if (function->access == FunctionAccess::VerifiedJwt) {
         // Functions verify the caller's JWT by default; the key alone is not a substitute for it.
         const QByteArray token = bearerToken(request);
         if (token.isEmpty()) {
-            co_return platformError(401, "UNAUTHORIZED_NO_AUTH_HEADER",
-                                    QJsonObject{{"code", 401}, {"message", "Missing authorization header"}});
+            co_return platformError(ErrorKind::FunctionMissingAuthorization);
         }
         auto resolved = callerFromToken(token, m_context->config);
         // A token of an ended session is as invalid as a forged one.
         if (std::holds_alternative<CallerError>(resolved) ||
             !co_await sessionStillOpen(*m_context, std::get<Caller>(resolved)))
-            co_return platformError(401, "UNAUTHORIZED_LEGACY_JWT",
-                                    QJsonObject{{"code", 401}, {"message", "Invalid JWT"}});
+            co_return platformError(ErrorKind::FunctionInvalidJwt);
         caller = std::get<Caller>(std::move(resolved));
     }
 
@@ -126,9 +116,7 @@ QCoro::Task<HttpResponse> FunctionRuntime::handle(HttpRequest request)
     } catch (...) {
         std::fprintf(stderr, "function %s failed\n", logText(name.toUtf8()).constData());
     }
-    co_return platformError(
-        500, "WORKER_ERROR",
-        QJsonObject{{"code", "WORKER_ERROR"}, {"message", "Function exited due to an error (please check logs)"}});
+    co_return platformError(ErrorKind::FunctionWorkerError);
 }
 
 void installFunctions(HttpServer &server, GatewayContext &context)

@@ -1,6 +1,14 @@
 #pragma once
 
+#include "common/error_catalogue.h"
 #include "functions/function_runtime.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <variant>
 
 namespace korvan::gateway::functions {
 
@@ -13,5 +21,31 @@ namespace korvan::gateway::functions {
 // reuses the member. Only a member who has not joined is invited again, and a member tied to an account
 // keeps it: another address for them is refused.
 QCoro::Task<HttpResponse> inviteStaff(FunctionCall call);
+
+// What the body asks for, checked and in the form the statements bind. The body's company is not read.
+struct StaffInvitation
+{
+    QString email;                         // normalised
+    std::optional<QByteArray> memberId;    // the member to invite again, when the body names one
+    QString name;                          // trimmed
+    QByteArray systemRole;                 // admin, manager, else user
+    std::optional<QByteArray> phoneNumber; // trimmed, absent when blank
+    std::optional<QByteArray> jobTitle;    // trimmed, absent when blank
+    bool active = true;
+    QByteArray storeIds; // a Postgres array literal of distinct store ids
+    qsizetype storeCount = 0;
+};
+
+[[nodiscard]] std::variant<StaffInvitation, ErrorKind> parseStaffInvitation(const std::optional<QJsonObject> &body);
+
+// How an invitation ended: refused (`waitSeconds` for a refusal over the mail budget) or with the member's id.
+struct InvitationOutcome
+{
+    std::optional<ErrorKind> refusal;
+    qint64 waitSeconds = 0;
+    QByteArray memberId;
+};
+
+[[nodiscard]] HttpResponse renderInvitation(const InvitationOutcome &outcome);
 
 } // namespace korvan::gateway::functions

@@ -3,28 +3,20 @@
 #include "auth/auth_links.h"
 #include "auth/auth_mail.h"
 #include "auth/auth_tokens.h"
+#include "functions/function_errors.h"
 
 #include <QJsonDocument>
 
 namespace korvan::gateway::functions {
 
-namespace {
-
-HttpResponse failure(int status, const QString &message)
-{
-    return functionJson(status, QJsonObject{{"error", message}});
-}
-
-} // namespace
-
 QCoro::Task<HttpResponse> resetPassword(FunctionCall call)
 {
     const std::optional<QJsonObject> body = jsonBody(call);
     if (!body)
-        co_return failure(400, QStringLiteral("Richiesta non valida: serve un oggetto JSON con il campo \"email\"."));
+        co_return functionRefusal(ErrorKind::ResetPasswordBadBody);
     const QString email = auth::normalizeEmail(body->value(QStringLiteral("email")).toString());
     if (!auth::isValidEmail(email))
-        co_return failure(400, QStringLiteral("Indirizzo email non valido."));
+        co_return functionRefusal(ErrorKind::ResetPasswordBadEmail);
 
     const auth::AuthSettings &settings = *call.authSettings;
     const auth::RedirectPolicy redirects(settings.siteUrl, settings.redirectUrls);
@@ -35,7 +27,7 @@ QCoro::Task<HttpResponse> resetPassword(FunctionCall call)
     const std::optional<qint64> wait =
         co_await auth::requestRecovery(std::move(store), settings, email, redirectTo, limits);
     if (wait) {
-        co_return failure(429, QStringLiteral("Troppe richieste: riprova tra %1 secondi.").arg(*wait));
+        co_return functionRefusal(ErrorKind::ResetPasswordTooMany, QString::number(*wait));
     }
     co_return functionJson(200, QJsonObject{{"success", true},
                                             {"message", QStringLiteral("Se l'indirizzo è registrato, riceverà un'email "

@@ -2,6 +2,7 @@
 
 #include "auth/auth_store.h"
 #include "auth/auth_tokens.h"
+#include "functions/function_errors.h"
 #include "functions/smtp_client.h"
 #include "functions/whatsapp_api.h"
 
@@ -21,11 +22,19 @@ struct Outgoing
     QJsonObject meta;
 };
 
-HttpResponse refusal(int status, QJsonObject answer, const QString &error)
+using enum ErrorKind;
+
+// A refused message keeps what the caller asked for beside the reason.
+HttpResponse refusal(ErrorKind kind, QJsonObject answer)
 {
     answer.insert(QStringLiteral("success"), false);
-    answer.insert(QStringLiteral("error"), error);
-    return functionJson(status, answer);
+    return functionRefusal(kind, answer);
+}
+
+HttpResponse refusal(ErrorKind kind, QJsonObject answer, const QString &words)
+{
+    answer.insert(QStringLiteral("success"), false);
+    return functionRefusal(kind, words, answer);
 }
 
 // The message was refused (answer set) or written to the outbox under this id.
@@ -50,16 +59,13 @@ QCoro::Task<Queued> queue(FunctionCall call, Outgoing message, QJsonObject answe
     co_await store.actAs(auth::AuthStore::authAdmin());
     if (member.value(0, 0) != "t") {
         co_await store.rollback();
-        co_return Queued{
-            refusal(403, answer, QStringLiteral("Solo chi lavora per un'azienda può inviare messaggi ai clienti.")),
-            {}};
+        co_return Queued{refusal(MessageNotStaff, answer), {}};
     }
     const QList<auth::SendLimit> limits{
         auth::SendLimit{callerLimitKey(QStringLiteral("messages"), call), settings.callerMessageLimit, 3600}};
     if (const std::optional<qint64> wait = co_await store.takeSendSlots(limits)) {
         co_await store.commit();
-        co_return Queued{
-            refusal(429, answer, QStringLiteral("Troppi messaggi inviati: riprova tra %1 secondi.").arg(*wait)), {}};
+        co_return Queued{refusal(MessageTooMany, answer, QString::number(*wait)), {}};
     }
     message.meta.insert(QStringLiteral("sent_by"), call.caller.userId());
     const QString id =
@@ -98,23 +104,23 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
     const QString to = body ? body->value(QStringLiteral("to")).toString().trimmed() : QString();
     const QJsonObject answer{{"to", to}};
     if (!isSignedInUser(call))
-        co_return refusal(401, answer, QStringLiteral("Devi accedere per inviare email."));
+        co_return refusal(MessageEmailNotSignedIn, answer);
     if (!body)
-        co_return refusal(400, answer, QStringLiteral("Richiesta non valida: serve un oggetto JSON."));
+        co_return refusal(MessageBadBody, answer);
     if (!auth::isValidEmail(to.toLower()))
-        co_return refusal(400, answer, QStringLiteral("Indirizzo email non valido: ") + to);
+        co_return refusal(MessageBadEmail, answer, to);
     const QString subject = body->value(QStringLiteral("subject")).toString().trimmed();
     const QString text = body->value(QStringLiteral("text")).toString().trimmed();
     const QString html = body->value(QStringLiteral("html")).toString().trimmed();
     if (subject.isEmpty() || (text.isEmpty() && html.isEmpty()))
-        co_return refusal(400, answer, QStringLiteral("Oggetto o contenuto email mancanti."));
+        co_return refusal(MessageEmailIncomplete, answer);
     // A line break would let the caller write headers of its own into the mail.
     if (subject.contains(u'\r') || subject.contains(u'\n') || !isSafeMailAddress(to))
-        co_return refusal(400, answer, QStringLiteral("L'oggetto e l'indirizzo dell'email devono stare su una riga."));
+        co_return refusal(MessageEmailMultiline, answer);
     const QString account = body->value(QStringLiteral("account")).toString();
     // The outbox would keep only what comes before a NUL: the mail is refused rather than cut.
     if (subject.contains(QChar(0)) || text.contains(QChar(0)) || html.contains(QChar(0)) || account.contains(QChar(0)))
-        co_return refusal(400, answer, QStringLiteral("L'email non può contenere il carattere NUL."));
+        co_return refusal(MessageEmailNul, answer);
     QJsonObject meta{{"account", account}};
     if (!html.isEmpty())
         meta.insert(QStringLiteral("html"), html);
@@ -129,7 +135,7 @@ QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
         MailContent mail{{}, to.toLower(), subject, text, html};
         const SmtpDelivery delivery = co_await sendThroughSmtp(smtp, std::move(mail));
         if (!delivery.sent)
-            co_return refusal(502, answer, delivery.error);
+            co_return refusal(MessageDeliveryFailed, answer, delivery.error);
     }
     co_return accepted(answer, QStringLiteral("outbox-") + queued.outboxId);
 }
@@ -140,15 +146,15 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
     const QString given = body ? body->value(QStringLiteral("phone")).toString().trimmed() : QString();
     QJsonObject answer{{"exists", false}, {"phone", given}};
     if (!isSignedInUser(call))
-        co_return refusal(401, answer, QStringLiteral("Devi accedere per inviare messaggi WhatsApp."));
+        co_return refusal(MessageWhatsAppNotSignedIn, answer);
     if (!body)
-        co_return refusal(400, answer, QStringLiteral("Richiesta non valida: serve un oggetto JSON."));
+        co_return refusal(MessageBadBody, answer);
     const QString number = whatsAppNumber(given);
     if (number.isEmpty())
-        co_return refusal(400, answer, QStringLiteral("Numero di telefono non valido: ") + given);
+        co_return refusal(MessageBadPhone, answer, given);
     const QString text = body->value(QStringLiteral("message")).toString().trimmed();
     if (text.isEmpty())
-        co_return refusal(400, answer, QStringLiteral("Il messaggio non può essere vuoto."));
+        co_return refusal(MessageEmptyText, answer);
     // No directory of WhatsApp accounts here: every valid number counts as reachable.
     answer = QJsonObject{
         {"exists", true}, {"phone", number}, {"chatId", number + QStringLiteral("@c.us")}, {"session", "korvan"}};
@@ -176,7 +182,7 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
     case ApiDelivery::Kind::failed:
         break;
     }
-    co_return refusal(502, answer, delivery.error);
+    co_return refusal(MessageDeliveryFailed, answer, delivery.error);
 }
 
 } // namespace korvan::gateway::functions

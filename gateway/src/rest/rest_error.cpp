@@ -1,5 +1,7 @@
 #include "rest/rest_error.h"
 
+#include "common/error_catalogue.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -7,10 +9,17 @@ namespace korvan::gateway::rest {
 
 namespace {
 
-RestError own(int status, const char *code, QString message, QJsonValue details = QJsonValue::Null,
+// The request's own words go into the catalogue's message by the caller, as each message needs them.
+RestError own(ErrorKind kind, QString message, QJsonValue details = QJsonValue::Null,
               QJsonValue hint = QJsonValue::Null)
 {
-    return RestError{status, QString::fromLatin1(code), std::move(message), std::move(details), std::move(hint), {}};
+    return RestError{catalogued(kind).status, catalogueCode(kind), std::move(message),
+                     std::move(details),      std::move(hint),     {}};
+}
+
+RestError own(ErrorKind kind)
+{
+    return own(kind, catalogueMessage(kind));
 }
 
 QJsonValue textOrNull(const QByteArray &text)
@@ -22,55 +31,56 @@ QJsonValue textOrNull(const QByteArray &text)
 
 namespace errors {
 
+using enum ErrorKind;
+
 RestError parse(const QString &what, const QString &text, int column, const QString &details)
 {
-    return own(400, "PGRST100",
-               QStringLiteral("\"failed to parse %1 (%2)\" (line 1, column %3)").arg(what, text).arg(column), details);
+    return own(RestParse, catalogueMessage(RestParse).arg(what, text).arg(column), details);
 }
 
 RestError invalidBody(const QString &message)
 {
-    return own(400, "PGRST102", message);
+    return own(RestInvalidBody, message);
 }
 
 RestError invalidRange(const QString &message, const QJsonValue &details)
 {
-    return own(416, "PGRST103", message, details);
+    return own(RestInvalidRange, message, details);
 }
 
 RestError unknownColumn(const QString &column, const QString &table)
 {
-    return own(400, "PGRST204",
-               QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table));
+    return own(RestUnknownColumn, catalogueMessage(RestUnknownColumn).arg(column, table));
 }
 
 RestError undefinedColumn(const QString &column, const QString &table)
 {
-    return own(400, "42703", QStringLiteral("column %1.%2 does not exist").arg(table, column));
+    return own(RestUndefinedColumn, catalogueMessage(RestUndefinedColumn).arg(table, column));
 }
 
 RestError unknownRelation(const QString &table)
 {
-    return own(404, "42P01", QStringLiteral("relation \"public.%1\" does not exist").arg(table));
+    return own(RestUnknownRelation, catalogueMessage(RestUnknownRelation).arg(table));
 }
 
 RestError noRelationship(const QString &origin, const QString &target)
 {
-    return own(
-        400, "PGRST200",
-        QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(origin, target),
-        QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the schema 'public', "
-                       "but no matches were found.")
-            .arg(origin, target));
+    return own(RestNoRelationship, catalogueMessage(RestNoRelationship).arg(origin, target),
+               QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the schema 'public', "
+                              "but no matches were found.")
+                   .arg(origin, target));
+}
+
+RestError ambiguousEmbed(const QString &origin, const QString &relation, const QJsonValue &details, const QString &hint)
+{
+    return own(RestAmbiguousEmbed, catalogueMessage(RestAmbiguousEmbed).arg(origin, relation), details, hint);
 }
 
 RestError unknownFunction(const QString &name, const QStringList &arguments)
 {
     const QString signature = arguments.isEmpty() ? QStringLiteral("without parameters")
                                                   : QStringLiteral("with parameters %1").arg(arguments.join(u", "));
-    return own(404, "PGRST202",
-               QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
-                   .arg(name, arguments.join(u", ")),
+    return own(RestUnknownFunction, catalogueMessage(RestUnknownFunction).arg(name, arguments.join(u", ")),
                QStringLiteral("Searched for the function public.%1 %2 or with a single unnamed json/jsonb parameter, "
                               "but no matches were found in the schema cache.")
                    .arg(name, signature));
@@ -78,83 +88,80 @@ RestError unknownFunction(const QString &name, const QStringList &arguments)
 
 RestError unexposedSchema(const QString &schema)
 {
-    return own(406, "PGRST106", QStringLiteral("The schema must be one of the following: public"), QJsonValue::Null,
+    return own(RestUnexposedSchema, catalogueMessage(RestUnexposedSchema), QJsonValue::Null,
                QStringLiteral("Invalid schema: %1").arg(schema));
 }
 
 RestError singularity(qint64 rows)
 {
-    return own(406, "PGRST116", QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+    return own(RestSingularity, catalogueMessage(RestSingularity),
                QStringLiteral("The result contains %1 rows").arg(rows));
 }
 
 RestError missingWhere(const QByteArray &verb)
 {
-    return own(400, "21000", QStringLiteral("%1 requires a WHERE clause").arg(QString::fromLatin1(verb)));
+    return own(RestMissingWhere, catalogueMessage(RestMissingWhere).arg(QString::fromLatin1(verb)));
 }
 
 RestError limitWithoutOrder()
 {
-    return own(400, "PGRST109", QStringLiteral("A 'limit' was applied without an explicit 'order'"), QJsonValue::Null,
+    return own(RestLimitWithoutOrder, catalogueMessage(RestLimitWithoutOrder), QJsonValue::Null,
                QStringLiteral("Apply an 'order' using unique column(s)"));
 }
 
 RestError embedNotSelected(const QString &path)
 {
-    return own(400, "PGRST108", QStringLiteral("'%1' is not an embedded resource in this request").arg(path),
-               QJsonValue::Null,
+    return own(RestEmbedNotSelected, catalogueMessage(RestEmbedNotSelected).arg(path), QJsonValue::Null,
                QStringLiteral("Verify that '%1' is included in the 'select' query parameter.").arg(path));
 }
 
 RestError invalidEmbedFilter(const QString &path)
 {
-    return own(400, "PGRST120", QStringLiteral("Bad operator on the '%1' embedded resource").arg(path),
+    return own(RestInvalidEmbedFilter, catalogueMessage(RestInvalidEmbedFilter).arg(path),
                QStringLiteral("Only is null or not is null filters are allowed on embedded resources"));
 }
 
 RestError toManyOrder(const QString &origin, const QString &target)
 {
     return own(
-        400, "PGRST118", QStringLiteral("A related order on '%1' is not possible").arg(target),
+        RestToManyOrder, catalogueMessage(RestToManyOrder).arg(target),
         QStringLiteral("'%1' and '%2' do not form a many-to-one or one-to-one relationship").arg(origin, target));
 }
 
 RestError putFilters()
 {
-    return own(405, "PGRST105",
-               QStringLiteral("Filters must include all and only primary key columns with 'eq' operators"));
+    return own(RestPutFilters);
 }
 
 RestError putPayload()
 {
-    return own(400, "PGRST115", QStringLiteral("Payload values do not match URL in primary key column(s)"));
+    return own(RestPutPayload);
 }
 
 RestError putLimits()
 {
-    return own(400, "PGRST114", QStringLiteral("limit/offset querystring parameters are not allowed for PUT"));
+    return own(RestPutLimits);
 }
 
 RestError invalidPreferences(const QStringList &unknown)
 {
-    return own(400, "PGRST122", QStringLiteral("Invalid preferences given with handling=strict"),
+    return own(RestInvalidPreferences, catalogueMessage(RestInvalidPreferences),
                QStringLiteral("Invalid preferences: %1").arg(unknown.join(u", ")));
 }
 
 RestError unsupportedMethod(const QByteArray &method)
 {
-    return own(405, "PGRST117", QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(method)));
+    return own(RestUnsupportedMethod, catalogueMessage(RestUnsupportedMethod).arg(QString::fromLatin1(method)));
 }
 
 RestError unsupportedMediaType(const QByteArray &mediaType)
 {
-    return own(415, "PGRST107",
-               QStringLiteral("None of these media types are available: %1").arg(QString::fromUtf8(mediaType)));
+    return own(RestUnsupportedMediaType, catalogueMessage(RestUnsupportedMediaType).arg(QString::fromUtf8(mediaType)));
 }
 
 RestError jwt(const QString &message)
 {
-    RestError error = own(401, "PGRST301", message);
+    RestError error = own(RestJwt, message);
     QString description = message;
     description.replace(u'"', u'\'');
     error.extraHeaders.append(
@@ -165,7 +172,7 @@ RestError jwt(const QString &message)
 
 RestError queryNotText()
 {
-    return own(400, "22021", QStringLiteral("invalid byte sequence for encoding \"UTF8\""),
+    return own(RestQueryNotText, catalogueMessage(RestQueryNotText),
                QStringLiteral("The query string holds bytes that are not UTF-8 text, or a NUL."));
 }
 
@@ -173,31 +180,26 @@ RestError unavailable(DbUnavailable::Reason reason)
 {
     switch (reason) {
     case DbUnavailable::Reason::PoolTimeout:
-        return own(504, "PGRST003", QStringLiteral("Timed out acquiring connection from connection pool."));
+        return own(RestPoolTimeout);
     case DbUnavailable::Reason::TimedOut:
-        return own(504, "57014", QStringLiteral("canceling statement due to statement timeout"));
+        return own(RestStatementTimeout);
     case DbUnavailable::Reason::ConnectFailed:
         break;
     }
-    return own(503, "PGRST001", QStringLiteral("Database client error. Retrying the connection."));
+    return own(RestConnectFailed);
 }
 
 RestError outcomeUnknown()
 {
-    return own(
-        502, "08007",
-        QStringLiteral("Il database non ha confermato in tempo la modifica, che potrebbe essere avvenuta comunque. "
-                       "Controlla prima di riprovare."),
-        QStringLiteral("The commit was sent but the database neither confirmed nor refused it in time."));
+    return own(RestOutcomeUnknown, catalogueMessage(RestOutcomeUnknown),
+               QStringLiteral("The commit was sent but the database neither confirmed nor refused it in time."));
 }
 
 RestError tooLarge(const QString &what, qint64 asked, int allowed)
 {
-    return own(
-        400, "PGRST100",
-        QStringLiteral("The request asks for too much: %1 %2, at most %3 allowed").arg(asked).arg(what).arg(allowed),
-        QStringLiteral("Too many %1 in the query string").arg(what),
-        QStringLiteral("Split the request into smaller ones"));
+    return own(RestTooLarge, catalogueMessage(RestTooLarge).arg(asked).arg(what).arg(allowed),
+               QStringLiteral("Too many %1 in the query string").arg(what),
+               QStringLiteral("Split the request into smaller ones"));
 }
 
 } // namespace errors

@@ -12,7 +12,8 @@
 namespace korvan::gateway::rest {
 
 // Every failure the REST interface reports, in the shape clients key on: {code, message, details, hint}.
-// PostgreSQL's own failures keep their SQLSTATE as code; the interface's own use the PGRSTnnn catalogue.
+// PostgreSQL's own failures keep their SQLSTATE as code; the interface's own come from the gateway's error
+// catalogue (common/error_catalogue.h), with PGRSTnnn codes.
 struct RestError
 {
     int status = 400;
@@ -47,6 +48,9 @@ namespace errors {
 [[nodiscard]] RestError undefinedColumn(const QString &column, const QString &table);
 [[nodiscard]] RestError unknownRelation(const QString &table);
 [[nodiscard]] RestError noRelationship(const QString &origin, const QString &target);
+// More than one foreign key joins the two: details lists them, the hint names the ways to pick one.
+[[nodiscard]] RestError ambiguousEmbed(const QString &origin, const QString &relation, const QJsonValue &details,
+                                       const QString &hint);
 [[nodiscard]] RestError unknownFunction(const QString &name, const QStringList &arguments);
 [[nodiscard]] RestError unexposedSchema(const QString &schema);
 [[nodiscard]] RestError singularity(qint64 rows);

@@ -188,15 +188,10 @@ std::variant<Relationship, RestError> SchemaCache::relationship(const QString &o
         });
         suggestions.append(QStringLiteral("'%1!%2'").arg(relation, key.name));
     }
-    return RestError{300,
-                     QStringLiteral("PGRST201"),
-                     QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
-                         .arg(origin, relation),
-                     details,
-                     QStringLiteral("Try changing '%1' to one of the following: %2. Find the desired relationship in "
-                                    "the 'details' key.")
-                         .arg(relation, suggestions.join(u", ")),
-                     {}};
+    return errors::ambiguousEmbed(origin, relation, details,
+                                  QStringLiteral("Try changing '%1' to one of the following: %2. Find the desired "
+                                                 "relationship in the 'details' key.")
+                                      .arg(relation, suggestions.join(u", ")));
 }
 
 std::vector<PgStatement> schemaCacheQueries()

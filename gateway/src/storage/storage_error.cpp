@@ -6,6 +6,8 @@
 
 namespace korvan::gateway::storage {
 
+using enum ErrorKind;
+
 HttpResponse StorageError::toResponse() const
 {
     const QJsonObject body{
@@ -13,82 +15,86 @@ HttpResponse StorageError::toResponse() const
     return HttpResponse::json(statusCode >= 500 ? 500 : 400, QJsonDocument(body));
 }
 
+StorageError StorageError::of(ErrorKind kind)
+{
+    return of(kind, catalogueMessage(kind));
+}
+
+StorageError StorageError::of(ErrorKind kind, QString message)
+{
+    const CataloguedError &row = catalogued(kind);
+    return {row.status, QString::fromLatin1(row.code), QString::fromLatin1(row.title), std::move(message)};
+}
+
 StorageError StorageError::objectNotFound()
 {
-    return {404, QStringLiteral("NoSuchKey"), QStringLiteral("not_found"), QStringLiteral("Object not found")};
+    return of(StorageObjectNotFound);
 }
 
 StorageError StorageError::bucketNotFound()
 {
-    return {404, QStringLiteral("NoSuchBucket"), QStringLiteral("Bucket not found"),
-            QStringLiteral("Bucket not found")};
+    return of(StorageBucketNotFound);
 }
 
 StorageError StorageError::duplicate()
 {
-    return {409, QStringLiteral("Duplicate"), QStringLiteral("Duplicate"),
-            QStringLiteral("The resource already exists")};
+    return of(StorageDuplicate);
 }
 
 StorageError StorageError::accessDenied(const QString &message)
 {
-    return {403, QStringLiteral("Unauthorized"), QStringLiteral("Unauthorized"), message};
+    return of(StorageAccessDenied, message);
 }
 
 StorageError StorageError::invalidKey(const QString &key)
 {
-    return {400, QStringLiteral("InvalidKey"), QStringLiteral("Invalid Input"),
-            QStringLiteral("Invalid key: %1").arg(key)};
+    return of(StorageInvalidKey, catalogueMessage(StorageInvalidKey).arg(key));
 }
 
 StorageError StorageError::invalidBucketName(const QString &bucket)
 {
-    return {400, QStringLiteral("InvalidBucketName"), QStringLiteral("Invalid Input"),
-            QStringLiteral("Bucket name invalid: %1").arg(bucket)};
+    return of(StorageInvalidBucketName, catalogueMessage(StorageInvalidBucketName).arg(bucket));
 }
 
 StorageError StorageError::invalidRequest(const QString &message)
 {
-    return {400, QStringLiteral("InvalidRequest"), QStringLiteral("Bad Request"), message};
+    return of(StorageInvalidRequest, message);
 }
 
 StorageError StorageError::invalidJwt(const QString &message)
 {
-    return {400, QStringLiteral("InvalidJWT"), QStringLiteral("InvalidJWT"), message};
+    return of(StorageInvalidJwt, message);
 }
 
 StorageError StorageError::invalidBearer(const QString &message)
 {
-    return {403, QStringLiteral("InvalidJWT"), QStringLiteral("Unauthorized"), message};
+    return of(StorageInvalidBearer, message);
 }
 
 StorageError StorageError::invalidSignature()
 {
-    return {400, QStringLiteral("InvalidSignature"), QStringLiteral("InvalidSignature"),
-            QStringLiteral("The url and token do not match")};
+    return of(StorageInvalidSignature);
 }
 
 StorageError StorageError::entityTooLarge()
 {
-    return {413, QStringLiteral("EntityTooLarge"), QStringLiteral("Payload too large"),
-            QStringLiteral("The object exceeded the maximum allowed size")};
+    return of(StorageEntityTooLarge);
 }
 
 StorageError StorageError::invalidMimeType(const QString &mimeType)
 {
-    return {415, QStringLiteral("InvalidMimeType"), QStringLiteral("invalid_mime_type"),
-            QStringLiteral("mime type %1 is not supported").arg(mimeType)};
+    return of(StorageInvalidMimeType, catalogueMessage(StorageInvalidMimeType).arg(mimeType));
 }
 
 StorageError StorageError::routeNotFound(const QByteArray &method, const QByteArray &path)
 {
-    return {404, QStringLiteral("NotFound"), QStringLiteral("Not Found"),
-            QStringLiteral("Route %1:%2 not found").arg(QString::fromUtf8(method), QString::fromUtf8(path))};
+    return of(StorageRouteNotFound,
+              catalogueMessage(StorageRouteNotFound).arg(QString::fromUtf8(method), QString::fromUtf8(path)));
 }
 
 StorageError StorageError::internal(const QString &message)
 {
-    return {500, QStringLiteral("InternalError"), QStringLiteral("Internal"), message};
+    return of(StorageInternal, message);
 }
 
 StorageError StorageError::unexpected(QByteArrayView detail)

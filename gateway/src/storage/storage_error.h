@@ -1,12 +1,13 @@
 #pragma once
 
+#include "common/error_catalogue.h"
 #include "http/http_message.h"
 
 #include <QString>
 
 namespace korvan::gateway::storage {
 
-// One failure of the storage API. Clients read `statusCode` and `message` from the body: the HTTP status is
+// One failure of the storage API, a row of the gateway's error catalogue. Clients read `statusCode` and `message` from the body: the HTTP status is
 // 400 for every 4xx-class error and 500 for the rest, as the hosted service answers for historical reasons.
 struct StorageError
 {
@@ -18,6 +19,10 @@ struct StorageError
     bool operator==(const StorageError &) const = default;
 
     [[nodiscard]] HttpResponse toResponse() const;
+
+    // The catalogue's error, in its own words or with the request's filled in.
+    [[nodiscard]] static StorageError of(ErrorKind kind);
+    [[nodiscard]] static StorageError of(ErrorKind kind, QString message);
 
     [[nodiscard]] static StorageError objectNotFound();
     [[nodiscard]] static StorageError bucketNotFound();
