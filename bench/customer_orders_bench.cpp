@@ -1,21 +1,26 @@
 // Prints what the customer register and the order list cost with a large company: 10,000 customers and
 // 10,000 active orders, each order embedding its customer, store and creator, read through the local
 // stack's gateway by the program's own repositories. Median time of several reads, the size of the answer
-// and this process's resident memory before and after holding it. Then, with the customers read, the
-// customer picker and the customer register open waiting for their answer: the time from the answer's
-// arrival to the list painted, with 100 and with 10,000 customers; and the order list, from its holder
-// handing over the orders read through the gateway to their cards painted, with 100 and 10,000 orders.
-// A list that paints only the rows in view takes at most twice as long for the larger one.
+// and this process's resident memory before and after holding it. Then the register and the order list
+// opened as a user opens them, from the page sending its request to its list painted, with 100 and with 10,000
+// rows; the 10,000-row figures against the same SQL the gateway runs for that request, sent straight over
+// libpq under the same role and claims and returning the same JSON, the two taking turns, as RATIO lines (the aim
+// is 3 or less).
+// Then the customer picker from the answer's arrival to its list painted, with 100 and 10,000 customers.
 
 #include "core/widgets/dialogs/picker_dialog.h"
+#include "direct_sql.h"
 #include "features/customer_orders/blocs/customer_order_list_cubit.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/ui/customer_order_list_screen.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/ui/customers_list_screen.h"
+#include "loopback_proxy.h"
 #include "stack_testing.h"
 #include "startup_probe.h"
+
+#include "db/pg_pool.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -102,13 +107,13 @@ std::vector<PickerItem> pickerItems(const std::vector<CustomerModel> &customers,
     return items;
 }
 
-// Processes events until the condition holds, without the pauses of a test's wait: the time taken is
-// what is measured.
+// Processes events as they come until the condition holds, without the pauses of a test's wait: the time
+// taken is what is measured. Waiting rather than spinning leaves the cores to the gateway and the database.
 template<typename Condition>
 void spinUntil(Condition condition)
 {
     while (!condition())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // An answer read through the gateway beforehand, held back until the page waiting for it is on screen;
@@ -129,17 +134,6 @@ public:
 private:
     QPromise<void> m_gate;
     std::vector<T> m_rows;
-};
-
-// The register's repository answering the held list.
-class HeldCustomers final : public CustomerRepository
-{
-public:
-    explicit HeldCustomers(std::vector<CustomerModel> rows) : CustomerRepository(nullptr, {}), held(std::move(rows)) {}
-
-    QCoro::Task<std::vector<CustomerModel>> getCustomers(QString) override { return held.answer(); }
-
-    HeldAnswer<CustomerModel> held;
 };
 
 double medianMs(std::vector<qint64> nanoseconds)
@@ -169,50 +163,106 @@ double pickerFirstPaintMs(const std::vector<PickerItem> &items)
     return medianMs(times);
 }
 
-// From the answer reaching the open register page to its list painted in place; median of several.
-double registerFirstPaintMs(const std::vector<CustomerModel> &customers, const QString &companyId)
+// From the register page opening, which sends its request, to its list painted, in nanoseconds.
+qint64 registerFromRequestNs(const korvan::testing::SeededTenant &company, std::size_t count)
 {
-    const CompanyIdSource company = [companyId] { return std::optional<QString>(companyId); };
-    std::vector<qint64> times;
-    for (int i = 0; i < kRuns; ++i) {
-        auto repository = std::make_shared<HeldCustomers>(customers);
-        auto holder = std::make_shared<CustomersListCubit>(repository, company);
-        CustomersListScreen screen(holder, true, {});
-        screen.resize(1280, 900);
-        screen.show();
-        QApplication::processEvents();
-        QElapsedTimer clock;
-        clock.start();
-        repository->held.release();
-        spinUntil([&] { return std::size_t(screen.list()->model()->rowCount()) == customers.size(); });
-        screen.list()->repaint();
-        times.push_back(clock.nsecsElapsed());
-    }
-    return medianMs(times);
+    const QString companyId = company.tenant.companyId;
+    const CompanyIdSource source = [companyId] { return std::optional<QString>(companyId); };
+    auto holder =
+        std::make_shared<CustomersListCubit>(std::make_shared<CustomerRepository>(company.client, source), source);
+    QElapsedTimer clock;
+    clock.start();
+    CustomersListScreen screen(holder, true, {});
+    screen.resize(1280, 900);
+    screen.show();
+    spinUntil([&] { return std::size_t(screen.list()->model()->rowCount()) == count; });
+    screen.list()->repaint();
+    return clock.nsecsElapsed();
 }
 
-// From the orders' list, read through the gateway, reaching the open order list to its cards painted;
-// median of several. The clock starts as the holder hands the list over, before the page hears of it.
-double orderListFirstPaintMs(const std::shared_ptr<CustomerOrdersRepository> &orders, const CompanyIdSource &company,
-                             std::size_t count)
+// From the order list opening, which sends its request, to its cards painted, in nanoseconds.
+qint64 orderListFromRequestNs(const korvan::testing::SeededTenant &company, std::size_t count)
 {
-    std::vector<qint64> times;
-    for (int i = 0; i < kRuns; ++i) {
-        auto holder = std::make_shared<CustomerOrderListCubit>(orders, company);
+    const QString companyId = company.tenant.companyId;
+    const CompanyIdSource source = [companyId] { return std::optional<QString>(companyId); };
+    auto holder = std::make_shared<CustomerOrderListCubit>(
+        std::make_shared<CustomerOrdersRepository>(company.client, source), source);
+    QElapsedTimer clock;
+    clock.start();
+    CustomerOrderListScreen screen(holder, {}, {});
+    screen.resize(1280, 900);
+    screen.show();
+    spinUntil([&] { return std::size_t(screen.list()->model()->rowCount()) == count && screen.list()->isVisible(); });
+    screen.list()->viewport()->repaint();
+    return clock.nsecsElapsed();
+}
+
+// The gateway's statement for the request `read` sends, as the tenant's admin: the read is made once through a
+// counting relay to learn its request, which the gateway's own planner then turns into SQL.
+template<typename Read>
+gateway::DirectStatement statementOf(const korvan::testing::StackFacts &facts, const gateway::GatewayConfig &config,
+                                     const gateway::rest::SchemaCache &cache,
+                                     const korvan::testing::SeededTenant &company, const QString &table, Read read)
+{
+    korvan::testing::LoopbackProxy proxy(facts.baseUrl());
+    const auto client =
+        korvan::testing::signedInClient(facts, company.tenant.user.email, company.tenant.user.password, proxy.url());
+    read(client);
+    const QString prefix = QStringLiteral("GET /rest/v1/") + table + QLatin1Char('?');
+    const auto sent = std::find_if(proxy.requests().rbegin(), proxy.requests().rend(),
+                                   [&prefix](const QString &request) { return request.startsWith(prefix); });
+    const QByteArray token = client->auth().currentSession()->accessToken.toUtf8();
+    return gateway::directStatement(
+        config, cache,
+        gateway::restRequest("GET", sent->mid(4).toUtf8(),
+                             {{"apikey", facts.publishableKey}, {"Authorization", "Bearer " + token}}));
+}
+
+struct AgainstDirect
+{
+    double fewMs = 0;
+    double manyMs = 0;
+    double directMs = -1;
+    qsizetype bytes = 0;
+};
+
+// A list opened with 100 rows, then with 10,000 alternating with the statement's JSON taken straight from the
+// database, so that a drift of the machine's load (or the stack still busy with the seeding) weighs on both
+// sides alike; medians of several, after one of each to warm up.
+template<typename OpenList>
+AgainstDirect againstDirect(const gateway::GatewayConfig &config, const gateway::DirectStatement &statement,
+                            OpenList openList, const korvan::testing::SeededTenant &few,
+                            const korvan::testing::SeededTenant &many, std::size_t count)
+{
+    AgainstDirect result;
+    gateway::PreparedDirect direct(config, statement);
+    QByteArray json;
+    std::vector<qint64> fewTimes, manyTimes, directTimes;
+    for (int i = 0; i <= kRuns && direct.isReady(); ++i) {
+        fewTimes.push_back(openList(few, 100));
         QElapsedTimer clock;
-        QObject::connect(holder.get(), &StateHolder::changed, [&clock, &holder] {
-            if (!clock.isValid() && !holder->state().rows.empty())
-                clock.start();
-        });
-        CustomerOrderListScreen screen(holder, {}, {});
-        screen.resize(1280, 900);
-        screen.show();
-        spinUntil(
-            [&] { return std::size_t(screen.list()->model()->rowCount()) == count && screen.list()->isVisible(); });
-        screen.list()->viewport()->repaint();
-        times.push_back(clock.nsecsElapsed());
+        clock.start();
+        if (!direct.run(&json, 2))
+            return result;
+        directTimes.push_back(clock.nsecsElapsed());
+        manyTimes.push_back(openList(many, count));
+        if (i == 0) {
+            fewTimes.clear();
+            manyTimes.clear();
+            directTimes.clear();
+        }
     }
-    return medianMs(times);
+    if (directTimes.empty())
+        return result;
+    return {medianMs(fewTimes), medianMs(manyTimes), medianMs(directTimes), json.size()};
+}
+
+void printAgainstDirect(const char *what, const char *figure, const AgainstDirect &m)
+{
+    std::printf("  %s, from the request to the list painted (median of %d): %.1f ms at 100 rows, %.1f ms at %d rows;"
+                " the same SQL's JSON (%lld bytes) straight over libpq: %.1f ms\n",
+                what, kRuns, m.fewMs, m.manyMs, kCustomers, static_cast<long long>(m.bytes), m.directMs);
+    std::printf("RATIO %s %.2f goal <=3\n", figure, m.manyMs / m.directMs);
 }
 
 void printRatio(const char *what, double few, double many)
@@ -255,22 +305,32 @@ int main(int argc, char **argv)
     print("getCustomers", measure([&] { return customers.getCustomers(companyId); }));
     print("fetchOrders (active)", measure([&] { return orders.fetchOrders(CustomerOrderFilters{}); }));
 
+    const korvan::testing::SeededTenant small =
+        korvan::testing::seedTenant(*facts, QStringLiteral("ordersbenchfew"), companyOf(100));
+    const gateway::GatewayConfig config = gateway::loadGatewayConfig(facts->dir, {});
+    gateway::PgPool pool(config.conninfo(), 1);
+    const std::shared_ptr<const gateway::rest::SchemaCache> cache =
+        QCoro::waitFor(gateway::rest::loadSchemaCache(pool));
+
+    const auto customersStatement =
+        statementOf(*facts, config, *cache, large, QStringLiteral("customers"), [&](const auto &through) {
+            CustomerRepository repository(through, company);
+            (void)korvan::testing::runTask(repository.getCustomers(companyId));
+        });
+    printAgainstDirect("customer register", "customers_full_read_10000",
+                       againstDirect(config, customersStatement, registerFromRequestNs, small, large, kCustomers));
+
+    const auto ordersStatement =
+        statementOf(*facts, config, *cache, large, QStringLiteral("customer_orders"), [&](const auto &through) {
+            CustomerOrdersRepository repository(through, company);
+            (void)korvan::testing::runTask(repository.fetchOrders(CustomerOrderFilters{}));
+        });
+    printAgainstDirect("order list", "orders_full_read_10000",
+                       againstDirect(config, ordersStatement, orderListFromRequestNs, small, large, kOrders));
+
     const std::vector<CustomerModel> all = korvan::testing::runTask(customers.getCustomers(companyId));
-    const std::vector<CustomerModel> few(all.begin(), all.begin() + 100);
     pickerFirstPaintMs(pickerItems(all, 100)); // warms fonts and icons
     printRatio("customer picker", pickerFirstPaintMs(pickerItems(all, 100)),
                pickerFirstPaintMs(pickerItems(all, kCustomers)));
-    registerFirstPaintMs(few, companyId); // warms fonts and icons
-    printRatio("customer register", registerFirstPaintMs(few, companyId), registerFirstPaintMs(all, companyId));
-
-    const korvan::testing::SeededTenant small =
-        korvan::testing::seedTenant(*facts, QStringLiteral("ordersbenchfew"), companyOf(100));
-    const QString smallId = small.tenant.companyId;
-    const CompanyIdSource smallCompany = [smallId] { return std::optional<QString>(smallId); };
-    const auto fewOrders = std::make_shared<CustomerOrdersRepository>(small.client, smallCompany);
-    const auto allOrders = std::make_shared<CustomerOrdersRepository>(client, company);
-    orderListFirstPaintMs(fewOrders, smallCompany, 100); // warms fonts and icons
-    printRatio("order list", orderListFirstPaintMs(fewOrders, smallCompany, 100),
-               orderListFirstPaintMs(allOrders, company, kOrders));
     return 0;
 }

@@ -10,23 +10,17 @@
 // rows it inserted go in batches small enough for the statement time-out, then its company.
 // Usage: gateway_rest_bench [seconds per run, default 3] [only the requests whose name starts so, for profiling]
 // (KORVAN_STACK_DIR selects the stack)
+#include "direct_sql.h"
 #include "stack_cpu.h"
 #include "stack_http.h"
 
-#include "common/caller.h"
-#include "common/gateway_config.h"
 #include "db/pg_pool.h"
-#include "rest/api_request.h"
-#include "rest/planner.h"
-#include "rest/schema_cache.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,21 +35,6 @@ using namespace korvan::gateway;
 
 namespace {
 
-HttpRequest restRequest(const QByteArray &method, const QByteArray &pathAndQuery, const HeaderList &headers,
-                        const QByteArray &body = {})
-{
-    HttpRequest request;
-    request.method = method;
-    const qsizetype question = pathAndQuery.indexOf('?');
-    request.rawPath = question < 0 ? pathAndQuery : pathAndQuery.left(question);
-    request.rawQuery = question < 0 ? QByteArray() : pathAndQuery.mid(question + 1);
-    request.path = QString::fromUtf8(request.rawPath);
-    for (const auto &[name, value] : headers)
-        request.headers.append({name.toLower(), value});
-    request.body = body;
-    return request;
-}
-
 QByteArray wireText(const HttpRequest &request)
 {
     StackHeaders headers;
@@ -64,52 +43,6 @@ QByteArray wireText(const HttpRequest &request)
     return stackRequestText(request.method,
                             request.rawPath + (request.rawQuery.isEmpty() ? "" : '?' + request.rawQuery), headers,
                             request.body);
-}
-
-// A direct connection as the gateway's login, acting for the caller for its whole life: the same settings the
-// gateway gives each request's transaction, so that the access rules take the same path on both sides.
-PGconn *connectAs(const GatewayConfig &config, const DbIdentity &identity)
-{
-    PGconn *conn = PQconnectdb(config.conninfo().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        PQfinish(conn);
-        return nullptr;
-    }
-    const char *params[] = {identity.role.constData(), identity.claimsJson.constData()};
-    PGresult *result =
-        PQexecParams(conn,
-                     "select set_config('search_path', 'public, extensions', false), "
-                     "set_config('role', $1, false), set_config('request.jwt.claims', $2, false), "
-                     "set_config('request.jwt.claim.sub', coalesce(nullif($2, '')::jsonb ->> 'sub', ''), false)",
-                     2, nullptr, params, nullptr, nullptr, 0);
-    const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-    PQclear(result);
-    if (!ok) {
-        PQfinish(conn);
-        return nullptr;
-    }
-    return conn;
-}
-
-// Runs SQL with the service role; the first value of the first row, empty on failure.
-QByteArray asService(const GatewayConfig &config, const QByteArray &sql, const QList<QByteArray> &values)
-{
-    PGconn *conn = connectAs(config, DbIdentity{"service_role", "{}"});
-    if (!conn)
-        return {};
-    std::vector<const char *> params;
-    for (const QByteArray &value : values)
-        params.push_back(value.constData());
-    PGresult *result =
-        PQexecParams(conn, sql.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
-    QByteArray first;
-    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0)
-        first = PQgetvalue(result, 0, 0);
-    else if (PQresultStatus(result) != PGRES_COMMAND_OK)
-        std::fprintf(stderr, "gateway_rest_bench: %s", PQerrorMessage(conn));
-    PQclear(result);
-    PQfinish(conn);
-    return first;
 }
 
 // A signed-in owner of a company with a store, ten providers and a hundred provider locations.
@@ -123,26 +56,13 @@ struct Tenant
 
 std::optional<Tenant> createTenant(const GatewayConfig &config)
 {
-    const QByteArray email = "bench-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toUtf8() + "@example.test";
-    const QByteArray credentials = R"({"email":")" + email + R"(","password":"bench-password"})";
-    const QByteArray created = R"({"email":")" + email + R"(","password":"bench-password","email_confirm":true})";
-    const HeaderList admin{{"apikey", config.serviceKey},
-                           {"Authorization", "Bearer " + config.serviceKey},
-                           {"Content-Type", "application/json"}};
-    StackHttpClient client(config.port);
-    Tenant tenant;
-    QByteArray body;
-    if (client.exchange(wireText(restRequest("POST", "/auth/v1/admin/users", admin, created)), &body) != 200)
+    const std::optional<StackUser> user = createStackUser(config.port, config.serviceKey, config.anonKey);
+    if (!user)
         return std::nullopt;
-    tenant.userId = QJsonDocument::fromJson(body).object().value("id").toString().toUtf8();
-    const HeaderList anon{{"apikey", config.anonKey}, {"Content-Type", "application/json"}};
-    if (client.exchange(wireText(restRequest("POST", "/auth/v1/token?grant_type=password", anon, credentials)),
-                        &body) != 200)
-        return std::nullopt;
-    tenant.accessToken = QJsonDocument::fromJson(body).object().value("access_token").toString().toUtf8();
-    tenant.companyId =
-        asService(config, "insert into companies (user_id, name) values ($1, 'Bench') returning id", {tenant.userId});
-    tenant.storeId = asService(
+    Tenant tenant{user->id, user->accessToken, {}, {}};
+    tenant.companyId = runAsService(config, "insert into companies (user_id, name) values ($1, 'Bench') returning id",
+                                    {tenant.userId});
+    tenant.storeId = runAsService(
         config,
         "with providers as (insert into providers (company_id, name) select $1, 'Provider ' || i "
         "  from generate_series(1, 10) i returning id), "
@@ -150,7 +70,7 @@ std::optional<Tenant> createTenant(const GatewayConfig &config)
         "  select p.id, $1, 'Location ' || j, 'Via Roma ' || j from providers p, generate_series(1, 10) j) "
         "insert into stores (company_id, name, address) values ($1, 'Bench store', 'Via Roma 1') returning id",
         {tenant.companyId});
-    if (tenant.accessToken.isEmpty() || tenant.companyId.isEmpty() || tenant.storeId.isEmpty())
+    if (tenant.companyId.isEmpty() || tenant.storeId.isEmpty())
         return std::nullopt;
     return tenant;
 }
@@ -160,12 +80,10 @@ void removeTenant(const GatewayConfig &config, const Tenant &tenant)
     // Hundreds of thousands of inserted providers in one statement outlast the statement time-out.
     const QByteArray batch = "with gone as (delete from providers where id in (select id from providers "
                              "where company_id = $1 limit 5000) returning 1) select count(*) from gone";
-    while (asService(config, batch, {tenant.companyId}).toInt() > 0) {
+    while (runAsService(config, batch, {tenant.companyId}).toInt() > 0) {
     }
-    asService(config, "delete from companies where id = $1", {tenant.companyId});
-    const HeaderList admin{{"apikey", config.serviceKey}, {"Authorization", "Bearer " + config.serviceKey}};
-    StackHttpClient(config.port)
-        .exchange(wireText(restRequest("DELETE", "/auth/v1/admin/users/" + tenant.userId, admin)));
+    runAsService(config, "delete from companies where id = $1", {tenant.companyId});
+    deleteStackUser(config.port, config.serviceKey, tenant.userId);
 }
 
 // One kind of request, ready for both sides.
@@ -177,8 +95,7 @@ struct Case
     HttpRequest request;
     int expectedStatus;
     QByteArray wire;
-    PgStatement statement;
-    DbIdentity identity;
+    DirectStatement direct;
 };
 
 struct Rate
@@ -229,33 +146,16 @@ Rate throughViaGateway(const GatewayConfig &config, const StackProcesses &server
 Rate throughDirect(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients,
                    double seconds)
 {
-    std::vector<const char *> params;
-    for (const auto &param : c.statement.params)
-        params.push_back(param ? param->constData() : nullptr);
     return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
-        PGconn *conn = connectAs(config, c.identity);
-        if (conn) {
-            PGresult *prepared = PQprepare(conn, "bench", c.statement.sql.constData(), int(params.size()), nullptr);
-            if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
-                std::fprintf(stderr, "gateway_rest_bench: %s", PQerrorMessage(conn));
-                PQfinish(conn);
-                conn = nullptr;
-            }
-            PQclear(prepared);
-        }
-        while (conn && std::chrono::steady_clock::now() < until) {
-            PGresult *result = PQexecPrepared(conn, "bench", int(params.size()), params.data(), nullptr, nullptr, 0);
-            const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-            PQclear(result);
-            if (!ok) {
-                std::fprintf(stderr, "gateway_rest_bench: %s", PQerrorMessage(conn));
+        PreparedDirect direct(config, c.direct);
+        while (direct.isReady() && std::chrono::steady_clock::now() < until) {
+            if (!direct.run()) {
                 failed = true;
                 break;
             }
             ++done;
         }
-        failed = failed || !conn;
-        PQfinish(conn);
+        failed = failed || !direct.isReady();
     });
 }
 
@@ -280,8 +180,7 @@ std::vector<Case> cases(const GatewayConfig &config, const Tenant &tenant, const
     };
     for (Case &c : all) {
         c.wire = wireText(c.request);
-        c.identity = std::get<Caller>(resolveCaller(c.request, config, true)).identity();
-        c.statement = rest::planRequest(cache, rest::parseApiRequest(c.request, c.request.path.mid(9))).statement;
+        c.direct = directStatement(config, cache, c.request);
     }
     return all;
 }

@@ -2,7 +2,8 @@
 # Runs every benchmark of the build against a stack of its own (KORVAN_STACK_DIR, default <repo>/.stack-bench,
 # with the test fixtures) and checks the figures they print as
 #   RATIO <name> <value> goal <op><number>        e.g. RATIO rest_single_row_1 0.74 goal >=0.7
-# Exits non-zero when a figure misses its goal or a benchmark fails. Build first (scripts/build.sh). The figures
+# The program's start-up runs a second time under Xvfb when xvfb-run is installed. Exits non-zero when a figure
+# misses its goal or a benchmark fails. Build first (scripts/build.sh). The figures
 # move with the machine's load: run it on a quiet machine. Each benchmark's whole output goes to
 # <build>/bench/logs/<name>.log.
 set -euo pipefail
@@ -23,16 +24,26 @@ bash "$repo/scripts/stack.sh" start
 status=0
 figures="$logs/ratios.txt"
 : >"$figures"
-for bench in "$benches"/*_bench; do
-  [[ -x $bench ]] || continue
-  name="$(basename "$bench")"
+# run <log name> <command...>: one benchmark, its output kept, its RATIO lines collected.
+run() {
+  local name=$1
+  shift
   echo "run_all: $name" >&2
-  if ! "$bench" >"$logs/$name.log" 2>&1; then
+  if ! "$@" >"$logs/$name.log" 2>&1; then
     echo "run_all: $name failed (see $logs/$name.log)" >&2
     status=1
   fi
   grep '^RATIO ' "$logs/$name.log" >>"$figures" || true
+}
+for bench in "$benches"/*_bench; do
+  [[ -x $bench ]] || continue
+  run "$(basename "$bench")" "$bench"
 done
+# The program's start-up also on an X server, as a desktop shows it, where Xvfb is installed.
+if [[ -x $benches/korvan_startup_bench ]] && command -v xvfb-run >/dev/null; then
+  run korvan_startup_bench_xvfb env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1920x1080x24" \
+    "$benches/korvan_startup_bench"
+fi
 
 # A figure misses when its value does not stand in the goal's relation to the goal's number.
 if ! awk '

@@ -1,5 +1,9 @@
 #include "stack_http.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -64,4 +68,33 @@ QByteArray stackRequestText(const QByteArray &method, const QByteArray &pathAndQ
     for (const auto &[name, value] : headers)
         text += name + ": " + value + "\r\n";
     return text + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+std::optional<StackUser> createStackUser(quint16 port, const QByteArray &serviceKey, const QByteArray &anonKey)
+{
+    const QByteArray email = "bench-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toUtf8() + "@example.test";
+    const QByteArray credentials = R"({"email":")" + email + R"(","password":"bench-password"})";
+    const QByteArray created = R"({"email":")" + email + R"(","password":"bench-password","email_confirm":true})";
+    const StackHeaders admin{
+        {"apikey", serviceKey}, {"Authorization", "Bearer " + serviceKey}, {"Content-Type", "application/json"}};
+    const StackHeaders anon{{"apikey", anonKey}, {"Content-Type", "application/json"}};
+    StackHttpClient client(port);
+    StackUser user;
+    QByteArray body;
+    if (client.exchange(stackRequestText("POST", "/auth/v1/admin/users", admin, created), &body) != 200)
+        return std::nullopt;
+    user.id = QJsonDocument::fromJson(body).object().value("id").toString().toUtf8();
+    if (client.exchange(stackRequestText("POST", "/auth/v1/token?grant_type=password", anon, credentials), &body) !=
+        200)
+        return std::nullopt;
+    user.accessToken = QJsonDocument::fromJson(body).object().value("access_token").toString().toUtf8();
+    if (user.id.isEmpty() || user.accessToken.isEmpty())
+        return std::nullopt;
+    return user;
+}
+
+void deleteStackUser(quint16 port, const QByteArray &serviceKey, const QByteArray &userId)
+{
+    const StackHeaders admin{{"apikey", serviceKey}, {"Authorization", "Bearer " + serviceKey}};
+    StackHttpClient(port).exchange(stackRequestText("DELETE", "/auth/v1/admin/users/" + userId, admin));
 }

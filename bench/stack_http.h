@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPair>
 
+#include <optional>
+
 // A plain keep-alive HTTP/1.1 connection to the local stack's gateway, for benchmarks: one blocking socket per
 // thread, no event loop, so the client's own cost stays small and steady beside what it measures.
 class StackHttpClient final
@@ -26,3 +28,15 @@ using StackHeaders = QList<QPair<QByteArray, QByteArray>>;
 // The request as it goes on the wire, with its length.
 QByteArray stackRequestText(const QByteArray &method, const QByteArray &pathAndQuery, const StackHeaders &headers,
                             const QByteArray &body = {});
+
+// A confirmed user of the stack's auth service, made with the service key and signed in with its password.
+struct StackUser
+{
+    QByteArray id;
+    QByteArray accessToken;
+};
+
+// Nothing when the auth service refused.
+[[nodiscard]] std::optional<StackUser> createStackUser(quint16 port, const QByteArray &serviceKey,
+                                                       const QByteArray &anonKey);
+void deleteStackUser(quint16 port, const QByteArray &serviceKey, const QByteArray &userId);

@@ -1,6 +1,9 @@
-// Prints what start-up costs: the program's time from start to its first frame and its resident
-// memory once settled (median of several runs), then one signed-in session load through a counting
-// relay: its duration, its number of backend requests and this process's resident memory after it.
+// Prints what start-up costs, signed in against the local stack: the program (its test build) and a bare Qt
+// Widgets window are each started as a child process, alternately, several times; for each, the time from
+// the process's start to its first painted frame and its resident memory once settled (for the program:
+// its session loaded). Their medians, and the program's over the bare window's as RATIO lines named by the
+// platform (offscreen or xcb) they ran on. Then one signed-in session load through a counting relay: its
+// duration and its number of backend requests.
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_repositories.h"
@@ -9,17 +12,20 @@
 #include "stack_testing.h"
 #include "startup_probe.h"
 
+#include <supabase/auth.h>
 #include <supabase/client.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -34,54 +40,90 @@ T median(std::vector<T> values)
     return values.empty() ? T{} : values[values.size() / 2];
 }
 
-void measureProgramStart()
+struct Start
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KORVAN_STARTUP_REPORT"), QStringLiteral("1"));
-    if (!environment.contains(QStringLiteral("KORVAN_ENV_FILE")))
-        environment.insert(QStringLiteral("KORVAN_ENV_FILE"),
-                           QDir(korvan::testing::stackDirectory()).filePath(QStringLiteral("app.env")));
-    if (!environment.contains(QStringLiteral("DISPLAY")))
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    double firstFrameMs = 0;
+    long residentKb = 0;
+};
 
-    static const QRegularExpression report(QStringLiteral("first_frame_ms=(\\d+) resident_kb=(\\d+)"));
-    std::vector<qint64> firstFrames;
-    std::vector<qint64> residents;
-    for (int run = 0; run < kRuns; ++run) {
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(KORVAN_HOST_BINARY), {});
-        program.waitForFinished(30000);
-        const auto match = report.match(QString::fromUtf8(program.readAllStandardError()));
-        if (!match.hasMatch()) {
-            std::printf("program start: no report (exit code %d)\n", program.exitCode());
-            return;
-        }
-        firstFrames.push_back(match.captured(1).toLongLong());
-        residents.push_back(match.captured(2).toLongLong());
+// Starts the program, waits for its report; nothing when it gave none.
+std::optional<Start> startOnce(const QString &binary, const QProcessEnvironment &environment)
+{
+    static const QRegularExpression report(
+        QStringLiteral("first_frame_at_us=(\\d+) first_frame_ms=\\d+ resident_kb=(\\d+)"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    const qint64 startedAtUs = host::monotonicMicroseconds();
+    program.start(binary, {});
+    program.waitForFinished(30000);
+    const auto match = report.match(QString::fromUtf8(program.readAllStandardError()));
+    if (!match.hasMatch()) {
+        std::printf("%s: no report (exit code %d)\n", qPrintable(QFileInfo(binary).fileName()), program.exitCode());
+        return std::nullopt;
     }
-    std::printf("program start to first frame: %lld ms (median of %d)\n", static_cast<long long>(median(firstFrames)),
-                kRuns);
-    std::printf("program resident memory after start-up: %lld kB (median of %d)\n",
-                static_cast<long long>(median(residents)), kRuns);
+    return Start{double(match.captured(1).toLongLong() - startedAtUs) / 1000.0, match.captured(2).toLong()};
 }
 
-void measureSessionLoad()
+// The program's saved sign-in in a configuration folder of its own, as a user who signed in before finds it.
+QProcessEnvironment signedInEnvironment(const korvan::testing::StackFacts &facts, const QTemporaryDir &home)
 {
-    QString why;
-    const std::optional<korvan::testing::StackFacts> facts = korvan::testing::findStack(&why);
-    if (!facts) {
-        std::printf("session load: skipped, %s\n", qPrintable(why));
-        return;
+    const korvan::testing::StackAdmin admin(facts);
+    const korvan::testing::TestTenant tenant = admin.createTenant(QStringLiteral("startbench"));
+    supabase::Client client(facts.baseUrl(), QString::fromUtf8(facts.publishableKey));
+    const supabase::Session session =
+        korvan::testing::runTask(client.auth().signInWithPassword(tenant.user.email, tenant.user.password));
+    const QString config = home.filePath(QStringLiteral("config"));
+    QDir().mkpath(config + QStringLiteral("/korvan"));
+    supabase::auth::saveSession(config + QStringLiteral("/korvan/auth_session.json"), session);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KORVAN_STARTUP_REPORT"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("KORVAN_ENV_FILE"), QDir(facts.dir).filePath(QStringLiteral("app.env")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
+    return environment;
+}
+
+bool measureProgramStart(const korvan::testing::StackFacts &facts)
+{
+    QTemporaryDir home;
+    const QProcessEnvironment environment = signedInEnvironment(facts, home);
+    std::vector<double> programFrames, bareFrames;
+    std::vector<long> programResidents, bareResidents;
+    for (int run = 0; run < kRuns; ++run) {
+        // Each run starts with the other one, so a drift of the machine's load favours neither.
+        for (const bool program : run % 2 == 0 ? std::vector{true, false} : std::vector{false, true}) {
+            const auto start =
+                startOnce(QString::fromUtf8(program ? KORVAN_HOST_BINARY : KORVAN_BARE_WINDOW_BINARY), environment);
+            if (!start)
+                return false;
+            (program ? programFrames : bareFrames).push_back(start->firstFrameMs);
+            (program ? programResidents : bareResidents).push_back(start->residentKb);
+        }
     }
+    const QString platform = QGuiApplication::platformName();
+    const double frame = median(programFrames), bareFrame = median(bareFrames);
+    const long resident = median(programResidents), bareResident = median(bareResidents);
+    std::printf("on %s, median of %d starts each, signed in:\n", qPrintable(platform), kRuns);
+    std::printf("  process start to first painted frame: program %.1f ms, bare window %.1f ms\n", frame, bareFrame);
+    std::printf("  resident memory once settled: program %ld kB, bare window %ld kB\n", resident, bareResident);
+    std::printf("RATIO startup_first_frame_%s %.2f goal <=2\n", qPrintable(platform), frame / bareFrame);
+    std::printf("RATIO startup_resident_%s %.2f goal <=1.6\n", qPrintable(platform),
+                double(resident) / double(bareResident));
+    return true;
+}
+
+void measureSessionLoad(const korvan::testing::StackFacts &facts)
+{
     // A shop owner with two stores, as the session loads them after sign-in.
-    const korvan::testing::StackAdmin admin(*facts);
+    const korvan::testing::StackAdmin admin(facts);
     const korvan::testing::TestTenant tenant = admin.createTenant(QStringLiteral("bench"));
     (void)admin.insert(QStringLiteral("stores"),
                        {{"company_id", tenant.companyId}, {"name", "Milano"}, {"address", "Via 1"}});
 
-    korvan::testing::LoopbackProxy proxy(facts->baseUrl());
-    const auto client = korvan::testing::signedInClient(*facts, tenant.user.email, tenant.user.password, proxy.url());
+    korvan::testing::LoopbackProxy proxy(facts.baseUrl());
+    const auto client = korvan::testing::signedInClient(facts, tenant.user.email, tenant.user.password, proxy.url());
     QTemporaryDir dir;
     const int before = proxy.requestCount();
     QElapsedTimer elapsed;
@@ -91,15 +133,22 @@ void measureSessionLoad()
     korvan::testing::waitUntil([&session] { return session.state().status != SessionStatus::initial; });
     std::printf("session load: %lld ms, status %d, %d backend requests\n", static_cast<long long>(elapsed.elapsed()),
                 static_cast<int>(session.state().status), proxy.requestCount() - before);
-    std::printf("resident memory after the session load (this process): %ld kB\n", host::residentKilobytes());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    measureProgramStart();
-    measureSessionLoad();
-    return 0;
+    QString why;
+    const std::optional<korvan::testing::StackFacts> facts = korvan::testing::findStack(&why);
+    if (!facts) {
+        std::printf("korvan_startup_bench: skipped, %s\n", qPrintable(why));
+        return 0;
+    }
+    const bool started = measureProgramStart(*facts);
+    measureSessionLoad(*facts);
+    return started ? 0 : 1;
 }

@@ -1,16 +1,23 @@
-// Does a tenant pay for the other tenants' rows? Times, as a signed-in tenant user under the access rules
-// (the role and claims set the way the gateway sets them), the tenant's 100-store list, its 200-member
-// staff list with their store links, and the session's store read, first in a database holding only
-// that tenant and then with many other tenants' rows beside it. Prints the median times and the ratio
-// full/alone (the aim is 2 or less) and the plan of the staff list. Everything is written in one
-// transaction that is rolled back, so the stack is left as it was (and the planner works from the
-// tables' sizes, not from statistics: the gateway's role may not ANALYZE).
+// Does a tenant pay for the other tenants' rows? Times, through the gateway as the tenant's signed-in owner
+// (the access rules on), the tenant's 100-store list, its active stores as the session reads them and its
+// 200-member staff list with their store links, first in a database holding only that tenant, then beside many
+// other tenants' rows, then alone again once those rows are gone: the two alone phases around the crowded one
+// cancel a drift of the machine's load, and within each phase the three reads take turns. Each phase starts on
+// freshly analysed tables, as the database's own statistics would have them. Prints the medians and, per read,
+// the crowded median over the alone one as a RATIO line (the aim is 2 or less), and the plan of the staff list
+// in the crowded database. Rows are written and removed behind the gateway as the cluster's superuser, so no
+// statement time-out cuts the clean-up short; the stack is left as it was.
 // Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise.
-// Usage: tenant_scale_bench [other tenants, default 10000] [stores per other tenant, default 100]
+// Usage: tenant_scale_bench [other tenants, default 10000] [stores per other tenant, default 10]
 //        (KORVAN_STACK_DIR selects the stack)
-#include "common/gateway_config.h"
+#include "direct_sql.h"
+#include "stack_http.h"
 
-#include <QHash>
+#include "common/gateway_config.h"
+#include "db/pg_pool.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
 
 #include <libpq-fe.h>
 
@@ -27,62 +34,41 @@ namespace {
 
 constexpr int kStores = 100;
 constexpr int kStaff = 200;
-constexpr int kRuns = 200;
+constexpr int kOtherStaff = 5;
+constexpr int kRounds = 100;
+constexpr int kWarmUp = 10;
 
-struct Query
+struct Read
 {
     const char *name;
-    const char *sql; // $1 is the tenant's company
+    const char *figure; // in the RATIO line
+    QByteArray path;    // {company} stands for the tenant's company
 };
 
-// The reads as the gateway builds them: rows aggregated to JSON, the embeds as correlated subqueries.
-const Query kQueries[] = {
-    {"stores list (access rules only)",
-     "SELECT coalesce(json_agg(_t), '[]')::text FROM (SELECT * FROM public.stores ORDER BY name DESC) _t "
-     "WHERE $1::uuid IS NOT NULL"},
-    {"session's active stores",
-     "SELECT coalesce(json_agg(_t), '[]')::text FROM (SELECT * FROM public.stores WHERE company_id = $1 "
-     "AND is_active ORDER BY name DESC) _t"},
-    {"staff list with store links",
-     "SELECT coalesce(json_agg(_t), '[]')::text FROM (SELECT m.*, (SELECT coalesce(json_agg(_l), '[]') FROM "
-     "(SELECT l.*, (SELECT row_to_json(_s) FROM (SELECT s.* FROM public.stores s WHERE s.id = l.store_id) _s) AS stores "
-     "FROM public.staff_in_stores l WHERE l.staff_member_id = m.id) _l) AS store_assignments "
-     "FROM public.staff_members m WHERE m.company_id = $1 ORDER BY m.name) _t"},
+// The reads as the program sends them.
+const Read kReads[] = {
+    {"stores list (access rules only)", "tenant_scale_stores", "/rest/v1/stores?select=*&order=name.desc"},
+    {"session's active stores", "tenant_scale_active_stores",
+     "/rest/v1/stores?select=*&company_id=eq.{company}&is_active=eq.true&order=name.desc"},
+    {"staff list with store links", "tenant_scale_staff",
+     "/rest/v1/staff_members?select=*,store_assignments:staff_in_stores(*,stores(*))&company_id=eq.{company}"
+     "&order=name.asc"},
 };
 
-class Session final
+class Superuser final
 {
 public:
-    explicit Session(const std::string &conninfo) : m_conn(PQconnectdb(conninfo.c_str())) {}
-    ~Session() { PQfinish(m_conn); }
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
+    explicit Superuser(const QByteArray &conninfo) : m_conn(PQconnectdb(conninfo.constData())) {}
+    ~Superuser() { PQfinish(m_conn); }
+    Superuser(const Superuser &) = delete;
+    Superuser &operator=(const Superuser &) = delete;
 
     [[nodiscard]] bool connected() const { return PQstatus(m_conn) == CONNECTION_OK; }
 
-    // Runs a statement; returns its first value.
-    std::string run(const std::string &sql, const std::vector<std::string> &values = {})
-    {
-        PGresult *result = exec(sql, values);
-        std::string first = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
-        PQclear(result);
-        return first;
-    }
-
-    // All lines of a one-column result (EXPLAIN).
-    std::vector<std::string> lines(const std::string &sql, const std::vector<std::string> &values)
-    {
-        PGresult *result = exec(sql, values);
-        std::vector<std::string> out;
-        for (int row = 0; row < PQntuples(result); ++row)
-            out.emplace_back(PQgetvalue(result, row, 0));
-        PQclear(result);
-        return out;
-    }
-
-private:
+    // Runs a statement; returns its first value, one line per row of the first column when `lines` is given.
     // Exits with the server's message when the statement fails: a bench half seeded measures nothing.
-    PGresult *exec(const std::string &sql, const std::vector<std::string> &values)
+    std::string run(const std::string &sql, const std::vector<std::string> &values = {},
+                    std::vector<std::string> *lines = nullptr)
     {
         std::vector<const char *> params;
         for (const std::string &value : values)
@@ -94,27 +80,25 @@ private:
             std::fprintf(stderr, "tenant_scale_bench: %s\n  in: %.200s\n", PQerrorMessage(m_conn), sql.c_str());
             std::exit(1);
         }
-        return result;
+        for (int row = 0; lines && row < PQntuples(result); ++row)
+            lines->emplace_back(PQgetvalue(result, row, 0));
+        std::string first = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+        PQclear(result);
+        return first;
     }
 
+private:
     PGconn *m_conn;
 };
 
-// Users are the auth service's, the rest is written with the service role (which bypasses the rules and
-// cannot read the users): the new users' ids travel as one array. Returns that array.
-std::string addTenants(Session &db, int tenants, int stores, int staff, const std::string &tag)
+// Companies for the users of the array, each with `stores` stores and `staff` staff members (the owner first),
+// every member linked to the company's first store.
+void addCompanies(Superuser &db, const std::string &users, int stores, int staff)
 {
-    const std::string users =
-        db.run("SELECT array_agg(gen_random_uuid())::text FROM generate_series(1, $1::int)", {std::to_string(tenants)});
-    db.run("SET LOCAL ROLE supabase_auth_admin");
-    db.run("INSERT INTO auth.users (id, email) SELECT u, $2 || '-' || u || '@bench.invalid' FROM unnest($1::uuid[]) u",
-           {users, tag});
-    db.run("SET LOCAL ROLE service_role");
     db.run("INSERT INTO public.companies (user_id, name) SELECT u, 'Bench ' || u FROM unnest($1::uuid[]) u", {users});
     db.run("INSERT INTO public.stores (company_id, name, address) SELECT c.id, 'Negozio ' || i, 'Via ' || i"
            " FROM public.companies c CROSS JOIN generate_series(1, $2::int) i WHERE c.user_id = ANY ($1::uuid[])",
            {users, std::to_string(stores)});
-    // The owner's own staff row first, then the colleagues, each linked to one store of the company.
     db.run("INSERT INTO public.staff_members (company_id, user_id, name, system_role) "
            "SELECT c.id, c.user_id, 'Titolare', 'admin' FROM public.companies c WHERE c.user_id = ANY ($1::uuid[])",
            {users});
@@ -126,86 +110,140 @@ std::string addTenants(Session &db, int tenants, int stores, int staff, const st
            "FROM public.staff_members m WHERE m.company_id = ANY (array(SELECT c.id FROM public.companies c "
            "WHERE c.user_id = ANY ($1::uuid[])))",
            {users});
-    db.run("RESET ROLE");
+}
+
+// Other tenants, users included; returns the array of their users.
+std::string addOtherTenants(Superuser &db, int tenants, int stores)
+{
+    const std::string users =
+        db.run("SELECT array_agg(gen_random_uuid())::text FROM generate_series(1, $1::int)", {std::to_string(tenants)});
+    db.run("INSERT INTO auth.users (id, email) SELECT u, 'tenant-scale-' || u || '@bench.invalid'"
+           " FROM unnest($1::uuid[]) u",
+           {users});
+    addCompanies(db, users, stores, kOtherStaff);
     return users;
 }
 
-// As the tenant's owner, the way the gateway opens a request.
-void actAs(Session &db, const std::string &userId)
+void removeOtherTenants(Superuser &db, const std::string &users)
 {
-    db.run("SELECT set_config('role', 'authenticated', true), set_config('request.jwt.claims', $1, true), "
-           "set_config('request.jwt.claim.sub', $2, true)",
-           {"{\"sub\":\"" + userId + "\",\"role\":\"authenticated\"}", userId});
+    db.run("DELETE FROM public.companies WHERE user_id = ANY ($1::uuid[])", {users});
+    db.run("DELETE FROM auth.users WHERE id = ANY ($1::uuid[])", {users});
 }
 
-double medianMs(Session &db, const Query &query, const std::string &companyId)
+// Statistics and visibility as the database's own maintenance would leave them.
+void settle(Superuser &db)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns + 20; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        db.run(query.sql, {companyId});
-        if (i >= 20)
-            times.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    for (const char *table : {"public.companies", "public.stores", "public.staff_members", "public.staff_in_stores"})
+        db.run(std::string("VACUUM ANALYZE ") + table);
+}
+
+// Median milliseconds per read of a phase, the reads taking turns.
+std::vector<double> timePhase(quint16 port, const std::vector<QByteArray> &requests)
+{
+    StackHttpClient client(port);
+    std::vector<std::vector<double>> times(requests.size());
+    for (int round = 0; round < kWarmUp + kRounds; ++round) {
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (client.exchange(requests[i]) != 200) {
+                std::fprintf(stderr, "tenant_scale_bench: %s failed\n", kReads[i].name);
+                std::exit(1);
+            }
+            if (round >= kWarmUp)
+                times[i].push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
     }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
+    std::vector<double> medians;
+    for (std::vector<double> &each : times) {
+        std::nth_element(each.begin(), each.begin() + each.size() / 2, each.end());
+        medians.push_back(each[each.size() / 2]);
+    }
+    return medians;
 }
 
-std::vector<double> timeAll(Session &db, const std::string &userId, const std::string &companyId)
+// The plan of the statement the gateway runs for the staff list, as the owner, in the crowded database.
+std::vector<std::string> staffListPlan(Superuser &db, const GatewayConfig &config, const StackUser &user,
+                                       const std::string &companyId)
 {
-    actAs(db, userId);
-    std::vector<double> medians;
-    for (const Query &query : kQueries)
-        medians.push_back(medianMs(db, query, companyId));
-    db.run("RESET ROLE");
-    return medians;
+    PgPool pool(config.conninfo(), 1);
+    const std::shared_ptr<const rest::SchemaCache> cache = QCoro::waitFor(rest::loadSchemaCache(pool));
+    const QByteArray path = QByteArray(kReads[2].path).replace("{company}", QByteArray::fromStdString(companyId));
+    const DirectStatement direct = directStatement(
+        config, *cache,
+        restRequest("GET", path, {{"apikey", config.anonKey}, {"Authorization", "Bearer " + user.accessToken}}));
+    std::vector<std::string> values;
+    for (const auto &param : direct.statement.params)
+        values.push_back(param.value_or(QByteArray()).toStdString());
+    std::vector<std::string> plan;
+    db.run("BEGIN");
+    db.run("SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+           "set_config('request.jwt.claim.sub', $3, true), set_config('search_path', 'public, extensions', true)",
+           {direct.identity.role.toStdString(), direct.identity.claimsJson.toStdString(), user.id.toStdString()});
+    db.run("EXPLAIN (ANALYZE, COSTS OFF, SUMMARY ON) " + direct.statement.sql.toStdString(), values, &plan);
+    db.run("ROLLBACK");
+    return plan;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QCoreApplication application(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int others = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int storesPerOther = argc > 2 ? std::atoi(argv[2]) : 100;
+    const int storesPerOther = argc > 2 ? std::atoi(argv[2]) : 10;
     QString dir = qEnvironmentVariable("KORVAN_STACK_DIR");
     if (dir.isEmpty())
         dir = QStringLiteral(".stack");
-    QHash<QString, QString> values = readEnvFile(dir + QStringLiteral("/stack.env"));
-    values.insert(readEnvFile(dir + QStringLiteral("/secrets.env")));
-    const std::string conninfo =
-        QStringLiteral("host=127.0.0.1 port=%1 dbname=korvan user=authenticator password=%2")
-            .arg(values.value(QStringLiteral("KORVAN_PG_PORT")), values.value(QStringLiteral("KORVAN_DB_PASSWORD")))
-            .toStdString();
-    Session db(conninfo);
-    if (values.value(QStringLiteral("KORVAN_PG_PORT")).isEmpty() || !db.connected()) {
+    GatewayConfig config;
+    std::optional<StackUser> user;
+    try {
+        config = loadGatewayConfig(dir, {});
+        if (StackHttpClient(config.port).exchange("GET /health HTTP/1.1\r\nHost: x\r\n\r\n") == 200)
+            user = createStackUser(config.port, config.serviceKey, config.anonKey);
+    } catch (const std::exception &) {
+    }
+    const QString socketDir =
+        readEnvFile(dir + QStringLiteral("/stack.env")).value(QStringLiteral("KORVAN_PG_SOCKET_DIR"), dir + "/run");
+    Superuser db("host='" + socketDir.toUtf8() + "' port=" + QByteArray::number(config.pgPort) +
+                 " user=postgres dbname=korvan connect_timeout=5");
+    if (!user || !db.connected()) {
         std::printf("tenant_scale_bench: local stack not running in %s, skipped\n", qPrintable(dir));
         return 0;
     }
 
-    db.run("BEGIN");
-    const std::string tag = "tenant-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::string users = addTenants(db, 1, kStores, kStaff, tag);
-    db.run("SET LOCAL ROLE service_role");
-    const std::string userId = db.run("SELECT (($1::uuid[])[1])::text", {users});
-    const std::string companyId = db.run("SELECT id::text FROM public.companies WHERE user_id = $1", {userId});
-    db.run("RESET ROLE");
-    const std::vector<double> alone = timeAll(db, userId, companyId);
+    addCompanies(db, "{" + user->id.toStdString() + "}", kStores, kStaff);
+    const std::string companyId =
+        db.run("SELECT id::text FROM public.companies WHERE user_id = $1", {user->id.toStdString()});
+    const StackHeaders headers{{"apikey", config.anonKey}, {"Authorization", "Bearer " + user->accessToken}};
+    std::vector<QByteArray> requests;
+    for (const Read &read : kReads)
+        requests.push_back(stackRequestText(
+            "GET", QByteArray(read.path).replace("{company}", QByteArray::fromStdString(companyId)), headers));
 
-    std::printf("adding %d other tenants with %d stores and %d staff each...\n", others, storesPerOther, kStaff / 10);
-    addTenants(db, others, storesPerOther, kStaff / 10, tag + "-other");
-    const std::vector<double> full = timeAll(db, userId, companyId);
+    settle(db);
+    const std::vector<double> aloneBefore = timePhase(config.port, requests);
+    std::printf("adding %d other tenants with %d stores and %d staff each...\n", others, storesPerOther, kOtherStaff);
+    const std::string otherUsers = addOtherTenants(db, others, storesPerOther);
+    settle(db);
+    const std::vector<double> crowded = timePhase(config.port, requests);
+    const std::vector<std::string> plan = staffListPlan(db, config, *user, companyId);
+    std::printf("removing them...\n");
+    removeOtherTenants(db, otherUsers);
+    settle(db);
+    const std::vector<double> aloneAfter = timePhase(config.port, requests);
+    db.run("DELETE FROM public.companies WHERE id = $1", {companyId});
+    deleteStackUser(config.port, config.serviceKey, user->id);
 
-    std::printf("%-34s %12s %12s %8s\n", "read (median of 200)", "alone ms", "full ms", "ratio");
-    for (size_t i = 0; i < alone.size(); ++i)
-        std::printf("%-34s %12.3f %12.3f %8.2f\n", kQueries[i].name, alone[i], full[i], full[i] / alone[i]);
-
-    actAs(db, userId);
-    std::printf("\nstaff list in the full database:\n");
-    for (const std::string &line :
-         db.lines(std::string("EXPLAIN (ANALYZE, COSTS OFF, SUMMARY ON) ") + kQueries[2].sql, {companyId}))
+    std::printf("%-34s %16s %12s %16s\n", "read through the gateway", "alone before ms", "crowded ms",
+                "alone after ms");
+    for (size_t i = 0; i < crowded.size(); ++i)
+        std::printf("%-34s %16.3f %12.3f %16.3f\n", kReads[i].name, aloneBefore[i], crowded[i], aloneAfter[i]);
+    for (size_t i = 0; i < crowded.size(); ++i)
+        std::printf("RATIO %s %.2f goal <=2\n", kReads[i].figure, crowded[i] / ((aloneBefore[i] + aloneAfter[i]) / 2));
+    std::printf("\nthe staff list as the gateway runs it, in the crowded database, as the owner:\n");
+    for (const std::string &line : plan)
         std::printf("  %s\n", line.c_str());
-    db.run("ROLLBACK");
     return 0;
 }

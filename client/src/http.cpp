@@ -1,6 +1,7 @@
 #include "supabase/http.h"
 
 #include "supabase/exceptions.h"
+#include "traffic_marks.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -47,6 +48,8 @@ QString failureText(const HttpRequest &request, const QNetworkReply &reply, bool
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
+    if (request.method != "GET" && request.method != "HEAD")
+        countWrite(*this);
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);

@@ -1,6 +1,7 @@
 #include "supabase/query_builder.h"
 
 #include "json_util.h"
+#include "shared_reads.h"
 #include "supabase/client.h"
 #include "supabase/exceptions.h"
 #include "supabase/postgrest_encoding.h"
@@ -51,7 +52,10 @@ QCoro::Task<QueryResult> run(QPointer<Client> client, QueryBuilder builder)
         throw Exception(QStringLiteral("The backend client no longer exists"));
     const HttpRequest request =
         builder.buildRequest(client->serviceUrl(QStringLiteral("rest")), client->commonHeaders());
-    const HttpResponse response = co_await client->transport().send(request);
+    // Named before it is awaited: GCC destroys a temporary built inside a co_await expression twice.
+    QCoro::Task<HttpResponse> sending =
+        request.method == "GET" ? SharedReads::sendRead(*client, request) : client->transport().send(request);
+    const HttpResponse response = co_await std::move(sending);
     co_return builder.parseResponse(response);
 }
 

@@ -3,6 +3,7 @@
 #include "json_util.h"
 
 #include "supabase/exceptions.h"
+#include "traffic_marks.h"
 
 #include <QFuture>
 #include <QJsonArray>
@@ -560,6 +561,7 @@ void RealtimeClient::onTextMessage(const QString &text)
             m_pendingHeartbeat.clear();
         return;
     }
+    countFrame(*this);
     const QList<RealtimeChannel *> channels = m_channels;
     for (RealtimeChannel *channel : channels) {
         if (channel->topic() == frame->topic)

@@ -6,16 +6,14 @@
 #include "ui_script_runner.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 int main(int argc, char *argv[])
 {
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    QApplication application(argc, argv);
     using namespace korvan::host;
-    return runKorvanProgram([&sinceStart](TopLevelWindow &window) {
-        armStartupProbe(window, sinceStart);
+    const qint64 mainStartedAtUs = monotonicMicroseconds();
+    QApplication application(argc, argv);
+    return runKorvanProgram([mainStartedAtUs](TopLevelWindow &window) {
+        armStartupProbe(window, mainStartedAtUs);
         UiScriptRunner::startFromEnvironment(&window);
     });
 }

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace korvan {
@@ -289,36 +291,56 @@ TEST_F(SessionOnStack, TwoStaffRowsForOneUserAreRefusedAndAnAmbiguousStaffReadFa
 
 // A read that fails during the load is an error with its retry, never a conclusion: a staff member
 // whose company cannot be read right now must not be sent to found a new one, and a fault of the
-// server while the saved session is checked is not a refusal, so the session stays for the retry.
+// server while the saved session is checked (after the staff read failed) is not a refusal, so the session
+// stays for the retry.
 TEST_F(SessionOnStack, AFailedReadDuringTheLoadIsAnErrorThatTheRetryClears)
 {
     struct Case
     {
-        QString failingPath;
+        QStringList failingPaths;
         int status;
         QString message;
     };
     const std::vector<Case> cases{
-        {QStringLiteral("/rest/v1/companies"), 503, kUnexpected},
-        {QStringLiteral("/auth/v1/user"), 500, kServerFaultText},
+        {{QStringLiteral("/rest/v1/companies")}, 503, kUnexpected},
+        {{QStringLiteral("/rest/v1/staff_members"), QStringLiteral("/auth/v1/user")}, 500, kServerFaultText},
     };
     for (const Case &c : cases) {
+        const std::string name = c.failingPaths.join(u' ').toStdString();
         const Account owner = makeAccount(true);
         addStore(owner, QStringLiteral("Roma"));
         addStaff(owner, true);
         m_proxy->setRules([c](const QString &method, const QString &path) {
-            return LoopbackProxy::Rule{0ms, method == "GET" && path.startsWith(c.failingPath) ? c.status : 0};
+            const bool fails = std::ranges::any_of(
+                c.failingPaths, [&path](const QString &failing) { return path.startsWith(failing); });
+            return LoopbackProxy::Rule{0ms, method == "GET" && fails ? c.status : 0};
         });
         startSession(owner);
         const SessionState &state = settle();
-        EXPECT_EQ(state.status, SessionStatus::error) << c.failingPath.toStdString();
-        EXPECT_EQ(state.errorMessage, c.message) << c.failingPath.toStdString();
-        EXPECT_TRUE(m_client->auth().currentSession().has_value()) << c.failingPath.toStdString();
+        EXPECT_EQ(state.status, SessionStatus::error) << name;
+        EXPECT_EQ(state.errorMessage, c.message) << name;
+        EXPECT_TRUE(m_client->auth().currentSession().has_value()) << name;
 
         m_proxy->setRules({});
         testing::runTask(m_session->initializeSession());
-        EXPECT_EQ(m_session->state().status, SessionStatus::authenticated) << c.failingPath.toStdString();
+        EXPECT_EQ(m_session->state().status, SessionStatus::authenticated) << name;
     }
+}
+
+// A staff member's saved session loads in three reads, staff, company and stores, each once: the
+// authentication service is asked about the session only when the staff read could not vouch for it.
+TEST_F(SessionOnStack, AStaffMembersSessionLoadsInThreeRequests)
+{
+    const Account owner = makeAccount(true);
+    addStore(owner, QStringLiteral("Roma"));
+    addStaff(owner, true);
+    startSession(owner);
+    ASSERT_EQ(settle().status, SessionStatus::authenticated);
+    const QStringList requests = loadRequests();
+    ASSERT_EQ(requests.size(), 3) << requests.join('\n').toStdString();
+    EXPECT_TRUE(requests[0].startsWith(QStringLiteral("GET /rest/v1/staff_members?"))) << requests[0].toStdString();
+    EXPECT_TRUE(requests[1].startsWith(QStringLiteral("GET /rest/v1/companies?"))) << requests[1].toStdString();
+    EXPECT_TRUE(requests[2].startsWith(QStringLiteral("GET /rest/v1/stores?"))) << requests[2].toStdString();
 }
 
 TEST_F(SessionOnStack, ALateAnswerShowsTheTimeOutFirstAndTheApplicationAfter)

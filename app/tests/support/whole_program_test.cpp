@@ -24,7 +24,7 @@ void WholeProgramTest::SetUp()
     sl().reset();
     DotEnv env;
     env.loadFromText(u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(
-        m_stack.url, QString::fromUtf8(m_stack.publishableKey)));
+        backendUrl(), QString::fromUtf8(m_stack.publishableKey)));
     testing::runTask(init(env));
     m_inbox = std::make_shared<DeepLinkInbox>();
     sl().registerSingleton<DeepLinkInbox>(m_inbox);

@@ -26,6 +26,8 @@ protected:
 
     // What the program finds saved from an earlier run, before it starts.
     virtual void rememberSession() {}
+    // Where the program reaches the backend: the stack itself, or a relay in front of it.
+    [[nodiscard]] virtual QString backendUrl() { return m_stack.url; }
 
     void startApp();
     [[nodiscard]] AppRouter &router() const;

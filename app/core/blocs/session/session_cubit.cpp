@@ -126,10 +126,8 @@ void SessionCubit::fail(const std::exception_ptr &error)
 
 QCoro::Task<bool> SessionCubit::sessionAccepted()
 {
-    // Asked before anything else: the tables refuse a token they cannot verify with an error like any
-    // other, which would keep the error screen up for good, and a user who no longer exists would be
-    // sent to found a company. An expired token is the client's to renew: its refresh either succeeds
-    // or, refused, signs out. A token the backend has just issued at sign-in needs no asking.
+    // An expired token is the client's to renew: its refresh either succeeds or, refused, signs out. A token the
+    // backend has just issued at sign-in needs no asking.
     const std::optional<supabase::Session> current = m_client->auth().currentSession();
     if (current && (expired(*current) || current->accessToken == m_issuedToken))
         co_return true;
@@ -173,16 +171,30 @@ void SessionCubit::endSession()
 QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
 {
     const HolderGuard alive = guard();
-    const bool accepted = co_await sessionAccepted();
-    if (!isCurrent(alive, generation))
-        co_return;
-    if (!accepted) {
-        co_await signOutRefused();
-        co_return;
+    std::optional<StaffMemberModel> staff;
+    std::exception_ptr staffFailure;
+    try {
+        staff = co_await m_repositories.staff->getStaffMemberByUserId(user.id);
+    } catch (...) {
+        staffFailure = std::current_exception();
     }
-    std::optional<StaffMemberModel> staff = co_await m_repositories.staff->getStaffMemberByUserId(user.id);
     if (!isCurrent(alive, generation))
         co_return;
+    // The tables refuse a token they cannot verify with an error like any other, which would keep the error
+    // screen up for good, and show a user who no longer exists no staff row, which would send them to found a
+    // company. Only then is the saved session worth a question to the authentication service: a staff member's
+    // load stays at its three reads.
+    if (staffFailure || !staff) {
+        const bool accepted = co_await sessionAccepted();
+        if (!isCurrent(alive, generation))
+            co_return;
+        if (!accepted) {
+            co_await signOutRefused();
+            co_return;
+        }
+        if (staffFailure)
+            std::rethrow_exception(staffFailure);
+    }
 
     std::optional<CompanyModel> company;
     if (staff) {

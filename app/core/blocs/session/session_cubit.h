@@ -45,7 +45,8 @@ private:
     QCoro::Task<> runLoad(supabase::User user, quint64 generation, std::shared_ptr<SessionLoadOutcome> outcome);
     QCoro::Task<> load(supabase::User user, quint64 generation);
     // False when the backend refuses the session this program kept (a key it did not sign, a refresh
-    // token it does not know or revoked, a user it no longer has); a request without an answer throws.
+    // token it does not know or revoked, a user it no longer has); a request without an answer throws. Asked
+    // when the staff read failed or found nobody.
     QCoro::Task<bool> sessionAccepted();
     // Forgets a refused session here and shows sign-in.
     QCoro::Task<> signOutRefused();
