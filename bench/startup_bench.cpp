@@ -3,8 +3,8 @@
 // relay: its duration, its number of backend requests and this process's resident memory after it.
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
+#include "features/onboarding/data/session_repositories.h"
 #include "loopback_proxy.h"
 #include "stack_testing.h"
 #include "startup_probe.h"
@@ -86,7 +86,7 @@ void measureSessionLoad()
     const int before = proxy.requestCount();
     QElapsedTimer elapsed;
     elapsed.start();
-    SessionCubit session(client, SessionRepositories::over(client, [] { return std::optional<QString>(); }),
+    SessionCubit session(client, SessionRepositories::over(client, [] { return std::optional<QString>(); }).loads(),
                          std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json"))));
     korvan::testing::waitUntil([&session] { return session.state().status != SessionStatus::initial; });
     std::printf("session load: %lld ms, status %d, %d backend requests\n", static_cast<long long>(elapsed.elapsed()),
