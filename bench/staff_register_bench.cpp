@@ -4,13 +4,13 @@
 // process's resident memory before and after. Median of several runs.
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/master_data/staff/ui/staff_screen.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/data/store_repository.h"
+#include "features/onboarding/data/session_repositories.h"
 #include "stack_testing.h"
 #include "startup_probe.h"
 
@@ -112,7 +112,7 @@ int main(int argc, char **argv)
     const auto client = korvan::testing::seedTenant(*facts, QStringLiteral("staffbench"), fillCompany).client;
     QTemporaryDir folder;
     auto preferences = std::make_shared<PreferencesStore>(folder.filePath(QStringLiteral("preferences.json")));
-    auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client), preferences);
+    auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client).loads(), preferences);
     korvan::testing::waitUntil([&] { return session->state().status == SessionStatus::authenticated; });
     auto stores = std::make_shared<StoreCubit>(std::make_shared<StoreRepository>(
         client, [session] { return session->state().company ? session->state().company->id : std::nullopt; }));

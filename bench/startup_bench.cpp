@@ -6,8 +6,8 @@
 // duration and its number of backend requests.
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
+#include "features/onboarding/data/session_repositories.h"
 #include "loopback_proxy.h"
 #include "stack_testing.h"
 #include "startup_probe.h"
@@ -128,7 +128,7 @@ void measureSessionLoad(const korvan::testing::StackFacts &facts)
     const int before = proxy.requestCount();
     QElapsedTimer elapsed;
     elapsed.start();
-    SessionCubit session(client, SessionRepositories::over(client, [] { return std::optional<QString>(); }),
+    SessionCubit session(client, SessionRepositories::over(client, [] { return std::optional<QString>(); }).loads(),
                          std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json"))));
     korvan::testing::waitUntil([&session] { return session.state().status != SessionStatus::initial; });
     std::printf("session load: %lld ms, status %d, %d backend requests\n", static_cast<long long>(elapsed.elapsed()),

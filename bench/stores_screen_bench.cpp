@@ -4,7 +4,6 @@
 // (scripts/stack.sh start); prints Google Benchmark's table.
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/routes/app_router.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
@@ -14,6 +13,7 @@
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/data/store_repository.h"
 #include "features/master_data/store/ui/stores_screen.h"
+#include "features/onboarding/data/session_repositories.h"
 #include "loopback_proxy.h"
 #include "stack_testing.h"
 #include "startup_probe.h"
@@ -89,7 +89,7 @@ struct SignedInShop
         fillCompany(stack, tenant.companyId);
         relay = std::make_unique<kt::LoopbackProxy>(stack.baseUrl());
         client = kt::signedInClient(stack, tenant.user.email, tenant.user.password, relay->url());
-        session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client),
+        session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client).loads(),
                                                  std::make_shared<PreferencesStore>(dir.filePath(u"prefs.json"_s)));
         kt::waitUntil([this] { return session->state().status == SessionStatus::authenticated; });
         const std::shared_ptr<SessionCubit> own = session;

@@ -36,7 +36,7 @@ void registerEntries(const std::shared_ptr<supabase::Client> &client, const Publ
     registry.registerSingleton<PreferencesStore>(
         std::make_shared<PreferencesStore>(PreferencesStore::defaultFilePath()));
     registry.registerLazySingleton<SessionCubit>([] {
-        return std::make_shared<SessionCubit>(sl().get<supabase::Client>(), SessionRepositories::registered(),
+        return std::make_shared<SessionCubit>(sl().get<supabase::Client>(), SessionLoads::registered(),
                                               sl().get<PreferencesStore>());
     });
     registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });

@@ -44,6 +44,9 @@ FeatureModule companyModule()
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<CompanyRepository>(
                     [] { return std::make_shared<CompanyRepository>(sl().get<supabase::Client>()); });
+                registry.registerLazySingleton<SessionCompanyLoads>([] {
+                    return std::make_shared<SessionCompanyLoads>(sessionLoadsOf(sl().get<CompanyRepository>()));
+                });
                 registry.registerLazySingleton<DocumentSequenceRepository>([] {
                     return std::make_shared<DocumentSequenceRepository>(sl().get<supabase::Client>(), sessionCompanyId);
                 });

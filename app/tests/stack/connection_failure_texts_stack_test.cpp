@@ -1,13 +1,13 @@
 // What a user reads when the server cannot be reached, does not answer in time or fails in itself:
 // an Italian sentence after the message's own prefix, never an address, a port or the driver's words.
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/master_data/store/data/store_repository.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "loopback_proxy.h"
 #include "stack_testing.h"
@@ -80,7 +80,7 @@ protected:
             return m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
         });
         m_session = std::make_shared<SessionCubit>(
-            m_client, m_repository, std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
+            m_client, m_repository.loads(), std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
         ASSERT_TRUE(testing::waitUntil([this] { return m_session->state().status != SessionStatus::initial; }));
         ASSERT_EQ(m_session->state().onboardingStep, OnboardingStep::staff);
     }

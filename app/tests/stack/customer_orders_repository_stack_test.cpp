@@ -212,7 +212,7 @@ TEST_F(CustomerOrdersOnStack, ASearchFindsTheOrdersOfEveryMatchingCustomerHoweve
         const QString name = customer[u"name"_s].toString();
         CustomerOrderModel order = draft(name == u"Bianchi"_s ? u"Cover"_s : u"Cover "_s + name.section(u' ', 1));
         order.customerId = customer[u"id"_s].toString();
-        orders.append(order.toMap());
+        orders.append(writeRecord(order));
     }
     testing::runTask(m_client->from(u"customer_orders"_s).insert(orders).execute());
 

@@ -11,6 +11,7 @@
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/notes/data/notes_repository.h"
+#include "features/onboarding/data/session_repositories.h"
 #include "features/operations/data/operations_repository.h"
 #include "features/targets/data/targets_repository.h"
 #include "features/targets/services/target_progress_service.h"
@@ -178,7 +179,7 @@ TEST_F(HomeScreenOnStack, ALocationAskedBeforeSignInOpensOnceAndOneThatIsNoPageI
         auto client = std::make_shared<supabase::Client>(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
         testing::runTask(client->initialize());
         auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(u"kept.json"_s));
-        auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client), preferences);
+        auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client).loads(), preferences);
         ASSERT_TRUE(testing::waitUntil([&] { return session->state().status == SessionStatus::unauthenticated; }));
         std::vector<RouteDefinition> routes{{u"/"_s, u"home"_s, false,
                                              [](AppRouter &router, const RouteState &, QWidget *parent) {

@@ -1,7 +1,7 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "loopback_proxy.h"
 #include "stack_testing.h"
@@ -49,7 +49,7 @@ protected:
             return m_session && m_session->state().currentStore ? m_session->state().currentStore->id : std::nullopt;
         });
         m_session = std::make_shared<SessionCubit>(
-            m_client, m_repository, std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
+            m_client, m_repository.loads(), std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s)));
         ASSERT_TRUE(testing::waitUntil([this] { return m_session->state().status != SessionStatus::initial; }));
         ASSERT_EQ(m_session->state().onboardingStep, expectedStep);
     }

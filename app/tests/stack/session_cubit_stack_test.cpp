@@ -1,5 +1,4 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
@@ -7,6 +6,7 @@
 #include "core/root/root_providers.h"
 #include "core/screens/startup_screens.h"
 #include "core/theme/theme_bloc.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "loopback_proxy.h"
 #include "program_services.h"
@@ -95,7 +95,7 @@ protected:
             (void)testing::runTask(m_client->auth().signInWithPassword(account->email, kPassword));
         const int beforeLoad = m_proxy->requestCount();
         auto repository = SessionRepositories::over(m_client, [] { return std::optional<QString>(); });
-        m_session = std::make_shared<SessionCubit>(m_client, repository, m_preferences);
+        m_session = std::make_shared<SessionCubit>(m_client, repository.loads(), m_preferences);
         m_loadStart = beforeLoad;
         QObject::connect(m_session.get(), &StateHolder::changed, m_session.get(),
                          [this] { m_states.push_back(m_session->state()); });

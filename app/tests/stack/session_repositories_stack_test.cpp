@@ -1,5 +1,5 @@
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/app_exception.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "stack_testing.h"
 

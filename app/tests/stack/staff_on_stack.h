@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "features/master_data/staff/data/staff_repository.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "stack_testing.h"
 
@@ -65,7 +65,7 @@ protected:
     std::shared_ptr<SessionCubit> sessionOver(const std::shared_ptr<supabase::Client> &client)
     {
         auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("preferences.json")));
-        auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client), preferences);
+        auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client).loads(), preferences);
         EXPECT_TRUE(waitUntil([&] { return session->state().status == SessionStatus::authenticated; }));
         return session;
     }

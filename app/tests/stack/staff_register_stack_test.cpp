@@ -1,9 +1,9 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "features/auth/blocs/set_password_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "failure_text.h"
 #include "stack_testing.h"

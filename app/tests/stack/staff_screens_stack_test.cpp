@@ -1,5 +1,4 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
@@ -17,6 +16,7 @@
 #include "features/master_data/staff/ui/staff_selector_modal.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/data/store_repository.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "stack_testing.h"
 #include "staff_on_stack.h"

@@ -13,6 +13,7 @@
 #include "features/master_data/store/ui/store_form.h"
 #include "features/master_data/store/ui/store_links_dialog.h"
 #include "features/master_data/store/ui/stores_screen.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "stack_testing.h"
 
@@ -49,7 +50,7 @@ protected:
         m_tenant = m_admin->createTenant(u"storescreen"_s);
         m_client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
         auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(u"preferences.json"_s));
-        m_session = std::make_shared<SessionCubit>(m_client, SessionRepositories::over(m_client), preferences);
+        m_session = std::make_shared<SessionCubit>(m_client, SessionRepositories::over(m_client).loads(), preferences);
         ASSERT_TRUE(testing::waitUntil([&] { return m_session->state().status == SessionStatus::authenticated; }));
         const std::shared_ptr<SessionCubit> session = m_session;
         const CompanyIdSource company = [session]() -> std::optional<QString> {

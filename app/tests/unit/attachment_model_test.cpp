@@ -23,14 +23,15 @@ QJsonObject row(QJsonObject extra = {})
 
 TEST(AttachmentRecord, ReadsARowWithEveryColumn)
 {
-    const AttachmentModel file = AttachmentModel::fromMap(row({{u"created_at"_s, u"2026-03-01T10:20:30.123456+00:00"_s},
-                                                               {u"ticket_id"_s, u"t1"_s},
-                                                               {u"customer_id"_s, u"cu1"_s},
-                                                               {u"storage_path"_s, u"c1/ticket/t1/1_scan.pdf"_s},
-                                                               {u"thumbnail_path"_s, u"c1/thumb.jpg"_s},
-                                                               {u"cropped_storage_path"_s, QJsonValue::Null},
-                                                               {u"view_mode"_s, u"original"_s},
-                                                               {u"file_size"_s, 2048}}));
+    const AttachmentModel file =
+        readRecord<AttachmentModel>(row({{u"created_at"_s, u"2026-03-01T10:20:30.123456+00:00"_s},
+                                         {u"ticket_id"_s, u"t1"_s},
+                                         {u"customer_id"_s, u"cu1"_s},
+                                         {u"storage_path"_s, u"c1/ticket/t1/1_scan.pdf"_s},
+                                         {u"thumbnail_path"_s, u"c1/thumb.jpg"_s},
+                                         {u"cropped_storage_path"_s, QJsonValue::Null},
+                                         {u"view_mode"_s, u"original"_s},
+                                         {u"file_size"_s, 2048}}));
     EXPECT_EQ(file.id, u"a1"_s);
     ASSERT_TRUE(file.createdAt);
     EXPECT_EQ(file.createdAt->toUTC().time(), QTime(10, 20, 30, 123));
@@ -54,9 +55,9 @@ TEST(AttachmentRecord, FileSizeNeverFailsARead)
         qint64 read;
     } cases[] = {{u"2048"_s, 2048}, {2048, 2048}, {QJsonValue::Null, 0}, {u"12.5"_s, 0}, {12.5, 0}, {u"dodici"_s, 0}};
     for (const auto &c : cases)
-        EXPECT_EQ(AttachmentModel::fromMap(row({{u"file_size"_s, c.given}})).fileSize, c.read)
+        EXPECT_EQ(readRecord<AttachmentModel>(row({{u"file_size"_s, c.given}})).fileSize, c.read)
             << c.given.toVariant().toString().toStdString();
-    EXPECT_EQ(AttachmentModel::fromMap(row()).fileSize, 0);
+    EXPECT_EQ(readRecord<AttachmentModel>(row()).fileSize, 0);
 }
 
 TEST(AttachmentRecord, ViewModeReadsOnlyItsTwoWordsInAnyCase)
@@ -70,7 +71,7 @@ TEST(AttachmentRecord, ViewModeReadsOnlyItsTwoWordsInAnyCase)
                  {u"rotated"_s, std::nullopt},
                  {QJsonValue::Null, std::nullopt}};
     for (const auto &c : cases)
-        EXPECT_EQ(AttachmentModel::fromMap(row({{u"view_mode"_s, c.given}})).viewMode, c.read);
+        EXPECT_EQ(readRecord<AttachmentModel>(row({{u"view_mode"_s, c.given}})).viewMode, c.read);
 }
 
 TEST(AttachmentRecord, ARowWithoutItsRequiredTextsOrWithABadDateCannotBeRead)
@@ -78,10 +79,10 @@ TEST(AttachmentRecord, ARowWithoutItsRequiredTextsOrWithABadDateCannotBeRead)
     for (const QString &key : {u"id"_s, u"name"_s, u"extension"_s, u"company_id"_s}) {
         QJsonObject missing = row();
         missing.remove(key);
-        EXPECT_THROW((void)AttachmentModel::fromMap(missing), RecordFormatError) << key.toStdString();
+        EXPECT_THROW((void)readRecord<AttachmentModel>(missing), RecordFormatError) << key.toStdString();
     }
-    EXPECT_THROW((void)AttachmentModel::fromMap(row({{u"created_at"_s, u"ieri"_s}})), RecordFormatError);
-    EXPECT_FALSE(AttachmentModel::fromMap(row({{u"created_at"_s, QJsonValue::Null}})).createdAt);
+    EXPECT_THROW((void)readRecord<AttachmentModel>(row({{u"created_at"_s, u"ieri"_s}})), RecordFormatError);
+    EXPECT_FALSE(readRecord<AttachmentModel>(row({{u"created_at"_s, QJsonValue::Null}})).createdAt);
 }
 
 TEST(AttachmentRecord, AnInsertSendsOnlyTheParentItBelongsTo)

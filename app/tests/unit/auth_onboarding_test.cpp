@@ -1,5 +1,4 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/root/korvan_app.h"
 #include "core/theme/korvan_theme.h"
@@ -10,6 +9,7 @@
 #include "features/auth/ui/auth_screen.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
+#include "features/onboarding/data/session_repositories.h"
 #include "features/onboarding/ui/onboarding_forms.h"
 #include "l10n/app_localizations.h"
 
@@ -239,7 +239,7 @@ TEST(OnboardingTest, WithoutACompanyTheStoreAndProfileSavesDoNothing)
     const auto client = unreachableClient();
     auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto session = std::make_shared<SessionCubit>(
-        client, repository, std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
+        client, repository.loads(), std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
     OnboardingCubit cubit(session, repository);
     int emitted = 0;
     QObject::connect(&cubit, &StateHolder::changed, &cubit, [&emitted] { ++emitted; });
@@ -264,7 +264,7 @@ TEST(OnboardingTest, TheStoreLocalityFieldsRearrangeWithTheWidthAndStayReadable)
     const auto client = unreachableClient();
     auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto session = std::make_shared<SessionCubit>(
-        client, repository, std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
+        client, repository.loads(), std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
     StoreOnboardingForm form(std::make_shared<OnboardingCubit>(session, repository));
     form.show();
     const auto field = [&form](const char *name) { return form.findChild<KorvanTextField *>(QLatin1String(name)); };

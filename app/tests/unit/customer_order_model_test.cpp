@@ -27,16 +27,16 @@ QJsonObject customerRow(const QJsonObject &extra = {})
 TEST(CustomerOrderModel, ReadsEmbedsAndHoldsDatesInLocalTime)
 {
     const CustomerOrderModel order =
-        CustomerOrderModel::fromMap(QJsonObject{{u"id"_s, u"o1"_s},
-                                                {u"order_date"_s, u"2025-03-10T14:00:00.000Z"_s},
-                                                {u"company_id"_s, u"co"_s},
-                                                {u"stores"_s, QJsonObject{{u"name"_s, u"negozio centro"_s}}},
-                                                {u"staff_members"_s, QJsonObject{{u"name"_s, u"anna bianchi"_s}}},
-                                                {u"customers"_s, customerRow()},
-                                                {u"price"_s, 12},
-                                                {u"contact_preference"_s, u"email"_s},
-                                                {u"customer_notified_at"_s, u"2025-03-11T08:30:00Z"_s},
-                                                {u"attachments"_s, QJsonArray{}}});
+        readRecord<CustomerOrderModel>(QJsonObject{{u"id"_s, u"o1"_s},
+                                                   {u"order_date"_s, u"2025-03-10T14:00:00.000Z"_s},
+                                                   {u"company_id"_s, u"co"_s},
+                                                   {u"stores"_s, QJsonObject{{u"name"_s, u"negozio centro"_s}}},
+                                                   {u"staff_members"_s, QJsonObject{{u"name"_s, u"anna bianchi"_s}}},
+                                                   {u"customers"_s, customerRow()},
+                                                   {u"price"_s, 12},
+                                                   {u"contact_preference"_s, u"email"_s},
+                                                   {u"customer_notified_at"_s, u"2025-03-11T08:30:00Z"_s},
+                                                   {u"attachments"_s, QJsonArray{}}});
     EXPECT_EQ(order.orderDate, QDateTime(QDate(2025, 3, 10), QTime(14, 0), Qt::UTC));
     EXPECT_EQ(order.orderDate.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(order.customerNotifiedAt->timeSpec(), Qt::LocalTime);
@@ -52,34 +52,35 @@ TEST(CustomerOrderModel, ReadsEmbedsAndHoldsDatesInLocalTime)
 TEST(CustomerOrderModel, QuantityIsNeverBelowOne)
 {
     for (const QJsonValue &stored : {QJsonValue(QJsonValue::Null), QJsonValue(0), QJsonValue(-3)})
-        EXPECT_EQ(CustomerOrderModel::fromMap(QJsonObject{{u"quantity"_s, stored}}).quantity, 1) << stored.toDouble();
-    EXPECT_EQ(CustomerOrderModel::fromMap(QJsonObject{{u"quantity"_s, 3.7}}).quantity, 3);
+        EXPECT_EQ(readRecord<CustomerOrderModel>(QJsonObject{{u"quantity"_s, stored}}).quantity, 1)
+            << stored.toDouble();
+    EXPECT_EQ(readRecord<CustomerOrderModel>(QJsonObject{{u"quantity"_s, 3.7}}).quantity, 3);
 
     const CustomerOrderModel copy = withQuantity(CustomerOrderModel{}, 0);
     EXPECT_EQ(copy.quantity, 1);
     CustomerOrderModel zero;
     zero.quantity = 0;
-    EXPECT_EQ(zero.toMap().value(u"quantity"_s).toInt(), 1);
+    EXPECT_EQ(writeRecord(zero).value(u"quantity"_s).toInt(), 1);
 }
 
 TEST(CustomerOrderModel, TagsAreTrimmedAndBlanksDropped)
 {
     const CustomerOrderModel order =
-        CustomerOrderModel::fromMap(QJsonObject{{u"tags"_s, QJsonArray{u"  urgente "_s, u""_s, u"   "_s}}});
+        readRecord<CustomerOrderModel>(QJsonObject{{u"tags"_s, QJsonArray{u"  urgente "_s, u""_s, u"   "_s}}});
     EXPECT_EQ(order.tags, QStringList{u"urgente"_s});
     const CustomerOrderModel written =
         copyWith(CustomerOrderModel{}, &CustomerOrderModel::tags, QStringList{u" cover "_s, u" "_s});
-    EXPECT_EQ(written.toMap().value(u"tags"_s).toArray(), QJsonArray{u"cover"_s});
+    EXPECT_EQ(writeRecord(written).value(u"tags"_s).toArray(), QJsonArray{u"cover"_s});
 }
 
 TEST(CustomerOrderModel, OrderDateFallsBackOnCreationThenNow)
 {
     const CustomerOrderModel created =
-        CustomerOrderModel::fromMap(QJsonObject{{u"created_at"_s, u"2025-01-02T03:04:05Z"_s}});
+        readRecord<CustomerOrderModel>(QJsonObject{{u"created_at"_s, u"2025-01-02T03:04:05Z"_s}});
     EXPECT_EQ(created.orderDate, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC));
 
     const QDateTime before = QDateTime::currentDateTime();
-    const CustomerOrderModel bare = CustomerOrderModel::fromMap(QJsonObject{});
+    const CustomerOrderModel bare = readRecord<CustomerOrderModel>(QJsonObject{});
     EXPECT_GE(bare.orderDate, before);
     EXPECT_LE(bare.orderDate, QDateTime::currentDateTime());
 }
@@ -117,7 +118,7 @@ TEST(CustomerOrderModel, WritesUtcIsoWithMillisecondsAndOnlyWhatItOwns)
     order.status = CustomerOrderStatus::arrived;
     order.contactPreference = ContactPreference::callAlternative;
 
-    const QJsonObject row = order.toMap();
+    const QJsonObject row = writeRecord(order);
     EXPECT_EQ(row.value(u"order_date"_s).toString(), u"2025-03-30T02:30:00.000Z"_s);
     EXPECT_EQ(row.value(u"customer_notified_at"_s).toString(), u"2025-03-30T09:00:00.007Z"_s);
     EXPECT_EQ(row.value(u"product_description"_s).toString(), u"Cover"_s);
@@ -131,8 +132,8 @@ TEST(CustomerOrderModel, WritesUtcIsoWithMillisecondsAndOnlyWhatItOwns)
         EXPECT_FALSE(row.contains(never)) << never.toStdString();
 
     order.alternativePhoneNumber = u"   "_s;
-    EXPECT_EQ(order.toMap().value(u"alternative_phone_number"_s).toString(), u""_s);
-    EXPECT_TRUE(withoutNotifiedAt(order).toMap().value(u"customer_notified_at"_s).isNull());
+    EXPECT_EQ(writeRecord(order).value(u"alternative_phone_number"_s).toString(), u""_s);
+    EXPECT_TRUE(writeRecord(withoutNotifiedAt(order)).value(u"customer_notified_at"_s).isNull());
 }
 
 TEST(CustomerOrderModel, DeepLinkOnlyForAStoredOrder)

@@ -1,5 +1,4 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
@@ -17,6 +16,7 @@
 #include "core/widgets/progress_spinner.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
+#include "features/onboarding/data/session_repositories.h"
 #include "l10n/app_localizations.h"
 
 #include "desktop_theme_double.h"
@@ -67,7 +67,7 @@ protected:
         m_providers = std::make_shared<RootProviders>();
         m_providers->provide<ThemeBloc>([preferences] { return std::make_shared<ThemeBloc>(preferences); });
         m_providers->provide<SessionCubit>([client, repository, preferences] {
-            return std::make_shared<SessionCubit>(client, repository, preferences);
+            return std::make_shared<SessionCubit>(client, repository.loads(), preferences);
         });
         testing::registerProgramServices(m_client);
     }
@@ -231,8 +231,9 @@ TEST(KorvanAppTitle, TheWindowShowsTheProgramsTitleWhenTheSessionSettledFirst)
     auto preferences = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json")));
     auto providers = std::make_shared<RootProviders>();
     providers->provide<ThemeBloc>([preferences] { return std::make_shared<ThemeBloc>(preferences); });
-    providers->provide<SessionCubit>(
-        [client, repository, preferences] { return std::make_shared<SessionCubit>(client, repository, preferences); });
+    providers->provide<SessionCubit>([client, repository, preferences] {
+        return std::make_shared<SessionCubit>(client, repository.loads(), preferences);
+    });
     // The sign-in page takes its holder from the registry, as every route does.
     sl().registerSingleton<AuthCubit>(
         std::make_shared<AuthCubit>(client, std::make_shared<StaffRepository>(client), [] {}));

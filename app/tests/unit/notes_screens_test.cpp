@@ -11,6 +11,7 @@
 #include "features/notes/data/notes_repository.h"
 #include "features/notes/ui/note_form_screen.h"
 #include "features/notes/ui/notes_list_screen.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
@@ -54,7 +55,7 @@ protected:
             std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s, supabase::ClientOptions{});
         korvan::testing::runTask(m_client->initialize());
         auto repository = SessionRepositories::over(m_client, [] { return std::optional<QString>(); });
-        m_session = std::make_shared<SessionCubit>(m_client, repository,
+        m_session = std::make_shared<SessionCubit>(m_client, repository.loads(),
                                                    std::make_shared<PreferencesStore>(m_dir.filePath(u"prefs.json"_s)));
         ASSERT_TRUE(
             korvan::testing::waitUntil([this] { return m_session->state().status == SessionStatus::unauthenticated; }));

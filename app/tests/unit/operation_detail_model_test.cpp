@@ -28,7 +28,7 @@ TEST(OperationDetailModelTable, QuantityReadsAsAtLeastOneWholePiece)
         EXPECT_EQ(lineWith({{u"quantity"_s, c.stored}}).quantity, c.quantity) << c.stored.toDouble();
     OperationDetailModel zero = lineWith({});
     zero.quantity = 0;
-    EXPECT_EQ(zero.toMap().value(u"quantity"_s).toInt(), 1);
+    EXPECT_EQ(writeRecord(zero).value(u"quantity"_s).toInt(), 1);
 }
 
 TEST(OperationDetailModelTable, ReadsTypeExpiryAndEmbeds)
@@ -54,7 +54,7 @@ TEST(OperationDetailModelTable, WritesOnlyTheKeysThatHoldSomethingAndClearsEmpti
     OperationDetailModel bare;
     bare.description = u""_s;
     bare.subType = u""_s;
-    const QJsonObject written = bare.toMap();
+    const QJsonObject written = writeRecord(bare);
     for (const QString &absent : {u"id"_s, u"operation_id"_s, u"type"_s, u"provider_id"_s, u"model_id"_s,
                                   u"company_id"_s, u"last_campaign_id"_s, u"created_at"_s, u"providers"_s})
         EXPECT_FALSE(written.contains(absent)) << absent.toStdString();
@@ -64,7 +64,7 @@ TEST(OperationDetailModelTable, WritesOnlyTheKeysThatHoldSomethingAndClearsEmpti
 
     OperationDetailModel full = lineWith(
         {{u"type"_s, u"Energy"_s}, {u"sub_type"_s, u"Luce"_s}, {u"expiration_date"_s, u"2027-02-28T09:30:00"_s}});
-    const QJsonObject map = full.toMap();
+    const QJsonObject map = writeRecord(full);
     EXPECT_EQ(map.value(u"id"_s), u"l1"_s);
     EXPECT_EQ(map.value(u"type"_s), u"Energy"_s);
     EXPECT_EQ(map.value(u"sub_type"_s), u"Luce"_s);
@@ -92,7 +92,7 @@ TEST(OperationDetailModelTable, ProviderAndModelIdsComeFromTheEmbedsFirst)
         line.model = ModelModel{};
         line.model->id = c.embeddedId;
         line.modelId = c.plainId;
-        const QJsonObject map = line.toMap();
+        const QJsonObject map = writeRecord(line);
         for (const QString &key : {u"provider_id"_s, u"model_id"_s}) {
             EXPECT_EQ(map.contains(key), c.written.has_value()) << key.toStdString();
             if (c.written) {

@@ -15,7 +15,7 @@ OperationModel operationWith(const QJsonObject &extra)
     QJsonObject row{{u"id"_s, u"o1"_s}, {u"company_id"_s, u"c1"_s}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         row.insert(it.key(), it.value());
-    return OperationModel::fromMap(row);
+    return readRecord<OperationModel>(row);
 }
 
 TEST(OperationModelTable, ReadsMissingColumnsAsTheirDefaults)
@@ -73,14 +73,14 @@ TEST(OperationModelTable, ReadsEmbedsStampsAndLines)
 TEST(OperationModelTable, FailsTheReadOnABadStampOrNoCompany)
 {
     EXPECT_THROW((void)operationWith({{u"updated_at"_s, u"ieri"_s}}), std::exception);
-    EXPECT_THROW((void)OperationModel::fromMap(QJsonObject{{u"id"_s, u"o1"_s}}), std::exception);
+    EXPECT_THROW((void)readRecord<OperationModel>(QJsonObject{{u"id"_s, u"o1"_s}}), std::exception);
 }
 
 TEST(OperationModelTable, WritesOnlyItsOwnColumnsAndAStoreLessOperationAsNullStore)
 {
     OperationModel draft;
     draft.companyId = u"c1"_s;
-    const QJsonObject written = draft.toMap();
+    const QJsonObject written = writeRecord(draft);
     const QStringList keys{u"company_id"_s,        u"is_business"_s, u"note"_s,    u"reference"_s,
                            u"show_in_dashboard"_s, u"status"_s,      u"store_id"_s};
     EXPECT_EQ(written.keys(), keys);
@@ -93,7 +93,7 @@ TEST(OperationModelTable, WritesOnlyItsOwnColumnsAndAStoreLessOperationAsNullSto
                                          {u"customer_id"_s, u"k1"_s},
                                          {u"created_at"_s, u"2026-01-01T00:00:00Z"_s},
                                          {u"operation_details"_s, QJsonArray{QJsonObject{{u"id"_s, u"l1"_s}}}}});
-    const QJsonObject fullWritten = full.toMap();
+    const QJsonObject fullWritten = writeRecord(full);
     EXPECT_EQ(fullWritten.value(u"id"_s), u"o1"_s);
     EXPECT_EQ(fullWritten.value(u"store_id"_s), u"s1"_s);
     EXPECT_EQ(fullWritten.value(u"staff_id"_s), u"st1"_s);

@@ -4,6 +4,7 @@
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
 #include "core/utils/url_launcher.h"
+#include "features/onboarding/data/session_repositories.h"
 #include "features/public_pages/public_pages_module.h"
 #include "features/public_pages/ui/browser_handoff_page.h"
 #include "recording_launcher.h"
@@ -52,7 +53,7 @@ protected:
             std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s, supabase::ClientOptions{});
         korvan::testing::runTask(client->initialize());
         auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
-        m_session = std::make_shared<SessionCubit>(client, repository,
+        m_session = std::make_shared<SessionCubit>(client, repository.loads(),
                                                    std::make_shared<PreferencesStore>(m_dir.filePath(u"prefs.json"_s)));
         ASSERT_TRUE(
             korvan::testing::waitUntil([this] { return m_session->state().status == SessionStatus::unauthenticated; }));

@@ -3,6 +3,7 @@
 #include "features/master_data/providers/models/provider_model.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 #include "features/master_data/store/models/store_model.h"
+#include "features/operations/models/provider_compatibility.h"
 #include "param_names.h"
 
 #include <QJsonArray>

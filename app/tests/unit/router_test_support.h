@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/routes/app_router.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "stack_testing.h"
 
@@ -53,7 +53,7 @@ inline std::shared_ptr<SessionCubit> sessionWithoutBackend(const QTemporaryDir &
     runTask(client->initialize());
     auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
     auto session = std::make_shared<SessionCubit>(
-        client, repository, std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
+        client, repository.loads(), std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
     EXPECT_TRUE(waitUntil([session] {
         const SessionStatus status = session->state().status;
         return status == SessionStatus::unauthenticated || status == SessionStatus::error;

@@ -1,5 +1,4 @@
 #include "core/blocs/session/session_cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "core/data/preferences_store.h"
 #include "core/layout/app_menu.h"
 #include "core/layout/app_shell.h"
@@ -8,6 +7,7 @@
 #include "core/routes/not_found_page.h"
 #include "core/routes/route_redirect.h"
 #include "core/theme/korvan_theme.h"
+#include "features/onboarding/data/session_repositories.h"
 #include "l10n/app_localizations.h"
 
 #include "router_test_support.h"

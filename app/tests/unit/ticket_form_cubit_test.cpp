@@ -296,7 +296,7 @@ TEST_F(TicketFormCubitTest, PauseAndCompletionNameTheAssigneeOrNobody)
         EXPECT_EQ(updated[1].ticketStatus, TicketStatus::ready);
         EXPECT_EQ(updated[1].ticketResult, TicketResult::failure);
         EXPECT_EQ(updated[1].customerPrice, 0);
-        EXPECT_EQ(updated[1].toMap().value(u"ticket_result"_s).toString(), u"failure"_s);
+        EXPECT_EQ(writeRecord(updated[1]).value(u"ticket_result"_s).toString(), u"failure"_s);
         EXPECT_EQ(cubit->state().ticket.ticketStatus, TicketStatus::ready);
     }
 }

@@ -356,7 +356,7 @@ TEST_F(TicketFormScreenTest, TheDeliveryIsPickedShownLocalAndCleared)
     screen->saveAndExit();
     ASSERT_EQ(updated.size(), 1u);
     // Written in UTC, it reads back as the same local time.
-    const TicketModel reread = TicketModel::fromMap(QJsonObject(updated[0].toMap()));
+    const TicketModel reread = readRecord<TicketModel>(writeRecord(updated[0]));
     EXPECT_EQ(deliveryText(reread.estimatedDeliveryAt), u"05/03/2025 09:07"_s);
 
     picked.reset();

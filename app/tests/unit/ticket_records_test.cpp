@@ -78,7 +78,7 @@ TEST(TicketModelTest, ToMapWritesTheWholeRowAndTheStampsOnlyWhenSet)
     ticket.companyId = u"c1"_s;
     const QStringList onlyWhenSet{u"id"_s, u"closed_at"_s, u"returned_at"_s, u"estimated_delivery_at"_s,
                                   u"ticket_result"_s};
-    const QJsonObject fresh = ticket.toMap();
+    const QJsonObject fresh = writeRecord(ticket);
     // Every other written column goes in each time, null when the record holds none, so an update clears it.
     for (const Column<TicketModel> &column : TicketModel::columns())
         if (column.kind != Column<TicketModel>::Kind::readOnly) {
@@ -101,7 +101,7 @@ TEST(TicketModelTest, ToMapWritesTheWholeRowAndTheStampsOnlyWhenSet)
     ticket.assignedToId = u"s2"_s;
     ticket.customer = CustomerModel{};
     ticket.targetModelName = u"Apple iPhone 13"_s;
-    const QJsonObject written = ticket.toMap();
+    const QJsonObject written = writeRecord(ticket);
     for (const QString &key : onlyWhenSet)
         EXPECT_TRUE(written.contains(key)) << key.toStdString();
     EXPECT_EQ(written.value(u"estimated_delivery_at"_s), when.toUTC().toString(Qt::ISODateWithMs));
@@ -116,7 +116,7 @@ TEST(TicketModelTest, ToMapWritesTheWholeRowAndTheStampsOnlyWhenSet)
 TEST(TicketModelTest, FromMapReadsNumbersEmbedsAndLocalTimes)
 {
     const TicketModel plain =
-        TicketModel::fromMap(ticketRow({{u"customer_price"_s, 50}, {u"internal_cost"_s, QJsonValue()}}));
+        readRecord<TicketModel>(ticketRow({{u"customer_price"_s, 50}, {u"internal_cost"_s, QJsonValue()}}));
     EXPECT_DOUBLE_EQ(plain.customerPrice, 50.0);
     EXPECT_DOUBLE_EQ(plain.internalCost, 0.0);
     EXPECT_EQ(plain.warrantyType, WarrantyType::noWarranty);
@@ -136,7 +136,7 @@ TEST(TicketModelTest, FromMapReadsNumbersEmbedsAndLocalTimes)
                                {u"doc_number"_s, u"DDT-1"_s},
                                {u"doc_date"_s, u"2026-03-05T09:07:00"_s},
                                {u"attachments"_s, QJsonArray{attachmentRow(u"a1"_s), attachmentRow(u"a2"_s)}}};
-    const TicketModel full = TicketModel::fromMap(
+    const TicketModel full = readRecord<TicketModel>(
         ticketRow({{u"target_model"_s, QJsonObject{{u"name_with_brand"_s, u"apple iphone 13"_s}}},
                    {u"created_by"_s, QJsonObject{{u"name"_s, u"mario rossi"_s}}},
                    {u"customer"_s, QJsonObject{{u"id"_s, u"k1"_s}, {u"company_id"_s, u"c1"_s}, {u"name"_s, u"anna"_s}}},
@@ -179,14 +179,14 @@ TEST(TicketModelTest, FromMapRefusesRowsWithoutTheirKeysOrWithWrongTypes)
         {"embed not an object", ticketRow({{u"customer"_s, u"k1"_s}})},
     };
     for (const auto &[name, row] : cases)
-        EXPECT_ANY_THROW((void)TicketModel::fromMap(row)) << name;
+        EXPECT_ANY_THROW((void)readRecord<TicketModel>(row)) << name;
 }
 
 TEST(TicketModelTest, CopiesKeepWhatTheyAreNotGivenAndOnlyTheClearFlagEmptiesTheDelivery)
 {
-    TicketModel ticket = TicketModel::fromMap(ticketRow({{u"assigned_to_id"_s, u"s1"_s},
-                                                         {u"resolution_notes"_s, u"ok"_s},
-                                                         {u"estimated_delivery_at"_s, u"2026-03-06T08:07:00Z"_s}}));
+    TicketModel ticket = readRecord<TicketModel>(ticketRow({{u"assigned_to_id"_s, u"s1"_s},
+                                                            {u"resolution_notes"_s, u"ok"_s},
+                                                            {u"estimated_delivery_at"_s, u"2026-03-06T08:07:00Z"_s}}));
     const TicketModel kept = copyWith(ticket, &TicketModel::assignedToId, std::optional<QString>(),
                                       &TicketModel::request, u"Nuova richiesta"_s);
     EXPECT_EQ(kept.assignedToId, u"s1"_s);
@@ -197,7 +197,7 @@ TEST(TicketModelTest, CopiesKeepWhatTheyAreNotGivenAndOnlyTheClearFlagEmptiesThe
     const TicketModel cleared = clearEstimatedDelivery(
         copyWith(ticket, &TicketModel::estimatedDeliveryAt, std::optional(QDateTime::currentDateTime())));
     EXPECT_FALSE(cleared.estimatedDeliveryAt);
-    EXPECT_FALSE(cleared.toMap().contains(u"estimated_delivery_at"_s));
+    EXPECT_FALSE(writeRecord(cleared).contains(u"estimated_delivery_at"_s));
     EXPECT_EQ(cleared.resolutionNotes, u"ok"_s);
 }
 
@@ -209,12 +209,12 @@ TEST(ShippingDocumentModelTest, ReadsItsDefaultsWritesWithoutZoneAndIgnoresTheCo
                           {u"destination_location_id"_s, u"l1"_s},
                           {u"doc_number"_s, u"DDT-2026-0001"_s},
                           {u"doc_date"_s, u"2026-03-05T09:07:00"_s}};
-    const ShippingDocumentModel document = ShippingDocumentModel::fromMap(row);
+    const ShippingDocumentModel document = readRecord<ShippingDocumentModel>(row);
     EXPECT_EQ(document.packageCount, 1);
     EXPECT_EQ(document.shippingReason, u"Riparazione esterna"_s);
     EXPECT_FALSE(document.weight);
     EXPECT_EQ(document.ticketIds, (QStringList{u"t1"_s, u"t2"_s}));
-    const QJsonObject written = document.toMap();
+    const QJsonObject written = writeRecord(document);
     EXPECT_FALSE(written.contains(u"id"_s));
     EXPECT_FALSE(written.contains(u"attachments"_s));
     EXPECT_TRUE(written.value(u"weight"_s).isNull());
@@ -227,29 +227,29 @@ TEST(ShippingDocumentModelTest, ReadsItsDefaultsWritesWithoutZoneAndIgnoresTheCo
     EXPECT_NE(other, document);
     ShippingDocumentModel stored = document;
     stored.id = u"d1"_s;
-    EXPECT_TRUE(stored.toMap().contains(u"id"_s));
+    EXPECT_TRUE(writeRecord(stored).contains(u"id"_s));
 }
 
 TEST(TrackingModelTest, ReadsFallbacksAndWritesANewEntryWithoutIdOrTime)
 {
-    const TrackingModel read = TrackingModel::fromMap({{u"id"_s, u"e1"_s},
-                                                       {u"created_at"_s, u"2026-03-05T08:07:00Z"_s},
-                                                       {u"company_id"_s, u"c1"_s},
-                                                       {u"parent_id"_s, u"t1"_s},
-                                                       {u"parent_type"_s, u"invoice"_s},
-                                                       {u"event_type"_s, u"call"_s},
-                                                       {u"is_internal"_s, QJsonValue()},
-                                                       {u"message"_s, u"ciao"_s},
-                                                       {u"staff_members"_s, QJsonObject{{u"name"_s, u"Mario"_s}}}});
+    const TrackingModel read = readRecord<TrackingModel>({{u"id"_s, u"e1"_s},
+                                                          {u"created_at"_s, u"2026-03-05T08:07:00Z"_s},
+                                                          {u"company_id"_s, u"c1"_s},
+                                                          {u"parent_id"_s, u"t1"_s},
+                                                          {u"parent_type"_s, u"invoice"_s},
+                                                          {u"event_type"_s, u"call"_s},
+                                                          {u"is_internal"_s, QJsonValue()},
+                                                          {u"message"_s, u"ciao"_s},
+                                                          {u"staff_members"_s, QJsonObject{{u"name"_s, u"Mario"_s}}}});
     EXPECT_EQ(read.eventType, TrackingType::manualNote);
     EXPECT_EQ(read.parentType, TrackingParentType::ticket);
     EXPECT_TRUE(read.isInternal);
     EXPECT_EQ(read.staffName, u"Mario"_s);
     EXPECT_EQ(read.createdAt.timeSpec(), Qt::LocalTime);
 
-    const TrackingModel entry =
-        ticketEvent(u"c1"_s, u"Lavorazione sospesa"_s, u"t1"_s, TrackingType::statusChange, false);
-    const QJsonObject written = entry.toMap();
+    const TrackingModel entry = ticketEvent(QDateTime(QDate(2026, 3, 5), QTime(9, 7)), u"c1"_s,
+                                            u"Lavorazione sospesa"_s, u"t1"_s, TrackingType::statusChange, false);
+    const QJsonObject written = writeRecord(entry);
     EXPECT_FALSE(written.contains(u"id"_s));
     EXPECT_FALSE(written.contains(u"created_at"_s));
     EXPECT_FALSE(written.contains(u"staff_members"_s));
@@ -266,7 +266,7 @@ TEST(TrackingModelTest, ReadsFallbacksAndWritesANewEntryWithoutIdOrTime)
                         {u"event_type"_s, u"manualNote"_s},
                         {u"message"_s, u"m"_s}};
         row.remove(QString::fromUtf8(missing));
-        EXPECT_ANY_THROW((void)TrackingModel::fromMap(row)) << missing;
+        EXPECT_ANY_THROW((void)readRecord<TrackingModel>(row)) << missing;
     }
 }
 

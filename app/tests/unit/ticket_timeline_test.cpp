@@ -26,7 +26,7 @@ using testing::PendingAnswers;
 TrackingModel entry(const QString &message, QDateTime createdAt, std::optional<QString> staff = {},
                     bool internal = true, TrackingType type = TrackingType::manualNote)
 {
-    TrackingModel model = ticketEvent(u"c1"_s, message, u"t1"_s, type, internal);
+    TrackingModel model = ticketEvent(createdAt, u"c1"_s, message, u"t1"_s, type, internal);
     model.id = message;
     model.createdAt = createdAt;
     model.staffName = std::move(staff);

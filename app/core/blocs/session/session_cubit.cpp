@@ -42,20 +42,14 @@ bool expired(const supabase::Session &session)
     return session.expiresAt <= QDateTime::currentSecsSinceEpoch();
 }
 
-// Built outside the coroutines: GCC mis-compiles braced initializer lists inside them.
-QJsonObject joinedMark()
-{
-    return QJsonObject{{u"has_joined"_s, true}};
-}
-
 } // namespace
 
-SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, SessionRepositories repositories,
+SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, SessionLoads loads,
                            std::shared_ptr<PreferencesStore> preferences, std::chrono::milliseconds loadTimeout,
                            QObject *parent)
     : Cubit<SessionState>(SessionState{}, parent),
       m_client(std::move(client)),
-      m_repositories(std::move(repositories)),
+      m_loads(std::move(loads)),
       m_preferences(std::move(preferences)),
       m_loadTimeout(loadTimeout)
 {
@@ -174,7 +168,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     std::optional<StaffMemberModel> staff;
     std::exception_ptr staffFailure;
     try {
-        staff = co_await m_repositories.staff->getStaffMemberByUserId(user.id);
+        staff = co_await m_loads.staff.byUser(user.id);
     } catch (...) {
         staffFailure = std::current_exception();
     }
@@ -199,14 +193,14 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     std::optional<CompanyModel> company;
     if (staff) {
         if (!staff->hasJoined) {
-            co_await m_repositories.staff->updateStaffMember(staff->id.value_or(QString()), joinedMark());
+            co_await m_loads.staff.markJoined(staff->id.value_or(QString()));
             if (!isCurrent(alive, generation))
                 co_return;
             staff = copyWith(*staff, &StaffMemberModel::hasJoined, true);
         }
-        company = co_await m_repositories.companies->getCompanyById(staff->companyId);
+        company = co_await m_loads.company.byId(staff->companyId);
     } else {
-        company = co_await m_repositories.companies->getCompanyByOwnerId(user.id);
+        company = co_await m_loads.company.byOwner(user.id);
     }
     if (!isCurrent(alive, generation))
         co_return;
@@ -218,8 +212,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     }
     emitState(state().copyWith({.company = company}));
 
-    const std::vector<StoreModel> stores =
-        co_await m_repositories.stores->getStoresByCompanyId(company->id.value_or(QString()));
+    const std::vector<StoreModel> stores = co_await m_loads.stores.byCompany(company->id.value_or(QString()));
     if (!isCurrent(alive, generation))
         co_return;
     if (stores.empty()) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
-#include "core/blocs/session/session_repositories.h"
+#include "core/blocs/session/session_loads.h"
 #include "core/blocs/session/session_state.h"
 
 #include <qcoro/qcorotask.h>
@@ -29,7 +29,7 @@ public:
     static inline const QString kSingleUserModeKey = QStringLiteral("isSingleUserMode");
 
     // Starts loading at once and follows the authentication service from then on.
-    SessionCubit(std::shared_ptr<supabase::Client> client, SessionRepositories repositories,
+    SessionCubit(std::shared_ptr<supabase::Client> client, SessionLoads loads,
                  std::shared_ptr<PreferencesStore> preferences,
                  std::chrono::milliseconds loadTimeout = kDefaultLoadTimeout, QObject *parent = nullptr);
 
@@ -56,7 +56,7 @@ private:
     void fail(const std::exception_ptr &error);
 
     std::shared_ptr<supabase::Client> m_client;
-    SessionRepositories m_repositories;
+    SessionLoads m_loads;
     std::shared_ptr<PreferencesStore> m_preferences;
     std::chrono::milliseconds m_loadTimeout;
     quint64 m_loadGeneration = 0;

@@ -94,7 +94,7 @@ AttachmentsStream::AttachmentsStream(supabase::TableStream *rows, QObject *paren
         std::vector<AttachmentModel> list;
         try {
             for (const QJsonValue row : batch)
-                list.push_back(AttachmentModel::fromMap(row.toObject()));
+                list.push_back(readRecord<AttachmentModel>(row.toObject()));
         } catch (const std::exception &failure) {
             Q_EMIT error(QString::fromUtf8(failure.what()));
             return;

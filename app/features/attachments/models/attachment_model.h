@@ -46,11 +46,9 @@ struct AttachmentModel
 
     bool operator==(const AttachmentModel &) const = default;
 
-    static const Columns<AttachmentModel> &columns();
-
     // Also reads the attachment rows other tables embed. A row without id, name, extension or company,
     // or with a created_at that is not a date, fails the read.
-    [[nodiscard]] static AttachmentModel fromMap(const QJsonObject &row) { return readRecord<AttachmentModel>(row); }
+    static const Columns<AttachmentModel> &columns();
 
     // Picked but not uploaded yet. A stored file that was just rotated also carries its new bytes, but its
     // id says it is saved.

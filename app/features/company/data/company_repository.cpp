@@ -100,4 +100,10 @@ QCoro::Task<QByteArray> CompanyRepository::downloadCompanyLogo(QString url)
     co_return response.body;
 }
 
+SessionCompanyLoads sessionLoadsOf(std::shared_ptr<CompanyRepository> companies)
+{
+    return {.byId = [companies](QString companyId) { return companies->getCompanyById(std::move(companyId)); },
+            .byOwner = [companies](QString ownerId) { return companies->getCompanyByOwnerId(std::move(ownerId)); }};
+}
+
 } // namespace korvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/blocs/session/session_loads.h"
 #include "core/data/table_repository.h"
 #include "core/time/clock.h"
 #include "features/company/models/company_model.h"
@@ -52,5 +53,8 @@ private:
     std::shared_ptr<Clock> m_clock;
     TableRepository<CompanyModel> m_companies;
 };
+
+// The session load's reads of the companies table, registered by the company module.
+[[nodiscard]] SessionCompanyLoads sessionLoadsOf(std::shared_ptr<CompanyRepository> companies);
 
 } // namespace korvan

@@ -161,7 +161,7 @@ const Columns<CustomerOrderModel> &CustomerOrderModel::columns()
                        [](O &o, const QJsonObject &r) {
                            o.attachments.clear();
                            for (const QJsonValue entry : r.value(u"attachments"_s).toArray())
-                               o.attachments.append(AttachmentModel::fromMap(entry.toObject()));
+                               o.attachments.append(readRecord<AttachmentModel>(entry.toObject()));
                        }),
     };
     return list;

@@ -48,11 +48,6 @@ struct CustomerOrderModel
     QList<AttachmentModel> attachments;
 
     [[nodiscard]] static const Columns<CustomerOrderModel> &columns();
-    [[nodiscard]] static CustomerOrderModel fromMap(const QJsonObject &row)
-    {
-        return readRecord<CustomerOrderModel>(row);
-    }
-    [[nodiscard]] QJsonObject toMap() const { return writeRecord(*this); }
 
     // The page the order label's QR code opens; empty for an order not stored yet.
     [[nodiscard]] QString deepLinkUrl(const PublicAddress &address) const;

@@ -23,6 +23,8 @@ FeatureModule staffModule()
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<StaffRepository>(
                     [] { return std::make_shared<StaffRepository>(sl().get<supabase::Client>(), sessionStoreId); });
+                registry.registerLazySingleton<SessionStaffLoads>(
+                    [] { return std::make_shared<SessionStaffLoads>(sessionLoadsOf(sl().get<StaffRepository>())); });
                 registry.registerLazySingleton<StaffCubit>(
                     [] { return std::make_shared<StaffCubit>(sl().get<StaffRepository>(), sl().get<SessionCubit>()); });
             },

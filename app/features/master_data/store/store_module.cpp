@@ -24,6 +24,8 @@ FeatureModule storeModule()
             [](ServiceLocator &registry) {
                 registry.registerLazySingleton<StoreRepository>(
                     [] { return std::make_shared<StoreRepository>(sl().get<supabase::Client>(), sessionCompanyId); });
+                registry.registerLazySingleton<SessionStoreLoads>(
+                    [] { return std::make_shared<SessionStoreLoads>(sessionLoadsOf(sl().get<StoreRepository>())); });
                 registry.registerLazySingleton<StoreCubit>([] {
                     const std::shared_ptr<SessionCubit> session = sl().get<SessionCubit>();
                     auto stores =

@@ -1,6 +1,6 @@
 #include "features/notes/models/note_model.h"
 
-#include "features/master_data/providers/models/provider_model.h"
+#include "core/theme/hex_colour.h"
 
 namespace korvan {
 

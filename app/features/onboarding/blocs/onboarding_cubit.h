@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
-#include "core/blocs/session/session_repositories.h"
 #include "features/company/models/company_model.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 #include "features/master_data/store/models/store_model.h"
 #include "features/onboarding/blocs/onboarding_state.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,5 +1,7 @@
 #include "features/operations/blocs/operation_details_form_cubit.h"
 
+#include "features/operations/models/provider_compatibility.h"
+
 #include <algorithm>
 
 namespace korvan {

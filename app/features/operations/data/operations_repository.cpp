@@ -66,10 +66,18 @@ QList<OperationModel> operationsOf(const QJsonArray &rows, bool linesNarrowed)
 {
     QList<OperationModel> operations;
     for (const QJsonValue row : rows) {
-        operations.append(OperationModel::fromMap(row.toObject()));
+        operations.append(readRecord<OperationModel>(row.toObject()));
         operations.last().linesNarrowed = linesNarrowed;
     }
     return operations;
+}
+
+TableOptions table(QString name, QString select)
+{
+    TableOptions options;
+    options.table = std::move(name);
+    options.select = std::move(select);
+    return options;
 }
 
 std::optional<QDateTime> localTimeOf(const std::optional<QJsonObject> &row, const QString &key)
@@ -110,8 +118,14 @@ QString OperationsRepository::operationSelect(bool innerLines)
            u")"_s;
 }
 
-OperationsRepository::OperationsRepository(std::shared_ptr<supabase::Client> client, QObject *parent)
-    : QObject(parent), m_client(std::move(client))
+OperationsRepository::OperationsRepository(std::shared_ptr<supabase::Client> client, std::shared_ptr<Clock> clock,
+                                           QObject *parent)
+    : QObject(parent),
+      m_client(std::move(client)),
+      m_clock(std::move(clock)),
+      m_operations(m_client, table(kOperations, operationSelect(false))),
+      m_drafts(m_client, table(kOperations, kCreatedSelect)),
+      m_lines(m_client, table(kDetails, u"*"_s))
 {
 }
 
@@ -213,9 +227,7 @@ QCoro::Task<QStringList> OperationsRepository::customerIdsMatching(QString compa
 QCoro::Task<std::optional<OperationModel>> OperationsRepository::getOperationById(QString id) const
 {
     try {
-        const supabase::QueryResult result =
-            co_await m_client->from(kOperations).select(operationSelect(false)).eq(u"id"_s, id).single().execute();
-        OperationModel operation = OperationModel::fromMap(result.row().value_or(QJsonObject()));
+        OperationModel operation = co_await m_operations.oneById(id, QString());
         logLine(u"response: operazione "_s + id);
         co_return operation;
     } catch (const std::exception &error) {
@@ -231,9 +243,7 @@ QCoro::Task<OperationModel> OperationsRepository::createNewOperation(QString sta
     draft.staffId = staffId;
     draft.companyId = store.companyId;
     try {
-        const supabase::QueryResult result =
-            co_await m_client->from(kOperations).insert(draft.toMap()).select(kCreatedSelect).single().execute();
-        OperationModel created = OperationModel::fromMap(result.row().value_or(QJsonObject()));
+        OperationModel created = co_await m_drafts.insert(draft, QString());
         announceChange();
         co_return created;
     } catch (const std::exception &error) {
@@ -247,7 +257,7 @@ QCoro::Task<OperationModel> OperationsRepository::updateOperation(OperationModel
         if (!operation.id || operation.id->isEmpty())
             throw AppException(u"Operazione senza id"_s);
         const supabase::QueryResult result = co_await m_client->from(kOperations)
-                                                 .update(operation.toMap())
+                                                 .update(writeRecord(operation))
                                                  .eq(u"id"_s, *operation.id)
                                                  .select(u"*"_s)
                                                  .maybeSingle()
@@ -256,7 +266,7 @@ QCoro::Task<OperationModel> OperationsRepository::updateOperation(OperationModel
         const std::optional<QDateTime> storedUpdate = localTimeOf(row, u"updated_at"_s);
         const std::optional<QDateTime> storedCreation = localTimeOf(row, u"created_at"_s);
         QList<OperationDetailModel> written = co_await writeLines(operation);
-        operation.updatedAt = storedUpdate.value_or(QDateTime::currentDateTime());
+        operation.updatedAt = storedUpdate.value_or(m_clock->now());
         if (!operation.createdAt)
             operation.createdAt = storedCreation;
         operation.details = std::move(written);
@@ -278,21 +288,23 @@ QCoro::Task<QList<OperationDetailModel>> OperationsRepository::writeLines(const 
         OperationDetailModel stored = lineUnder(line, operation);
         supabase::UpsertOptions onId;
         onId.onConflict = u"id"_s;
-        co_await m_client->from(kDetails).upsert(stored.toMap(), onId).execute();
+        co_await m_lines.upsert(stored, QString(), onId);
         ids.append(*stored.id);
         written.append(std::move(stored));
     }
-    supabase::QueryBuilder removal = m_client->from(kDetails).remove().eq(u"operation_id"_s, operationId);
-    if (!ids.isEmpty())
-        removal = removal.notFilter(u"id"_s, u"in"_s, ids);
-    co_await removal.execute();
+    // A named query: GCC destroys a temporary built inside a co_await expression twice.
+    const TableRepository<OperationDetailModel>::Query unlisted = [operationId, ids](supabase::QueryBuilder removal) {
+        removal = removal.eq(u"operation_id"_s, operationId);
+        return ids.isEmpty() ? removal : removal.notFilter(u"id"_s, u"in"_s, ids);
+    };
+    co_await m_lines.removeWhere(unlisted, QString());
     co_return written;
 }
 
 QCoro::Task<> OperationsRepository::deleteOperation(QString id)
 {
     try {
-        co_await m_client->from(kOperations).remove().eq(u"id"_s, id).execute();
+        co_await m_operations.remove(id, QString());
     } catch (const std::exception &error) {
         raiseFailureWithCause(u"Errore nella cancellazione dell'operazione: "_s, error,
                               u"ERRORE CANCELLAZIONE OPERAZIONE: "_s);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/table_repository.h"
+#include "core/time/clock.h"
 #include "core/time/date_time_range.h"
 #include "features/master_data/store/models/store_model.h"
 #include "features/operations/models/operation_model.h"
@@ -42,7 +44,9 @@ class OperationsRepository final : public QObject
 {
     Q_OBJECT
 public:
-    explicit OperationsRepository(std::shared_ptr<supabase::Client> client, QObject *parent = nullptr);
+    // The clock stamps a saved operation whose stored row did not come back.
+    explicit OperationsRepository(std::shared_ptr<supabase::Client> client,
+                                  std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
 
     // Newest first, rows pageSize × (page − 1) onwards, with the exact number of matching operations. A
     // store id brings the store's operations and those of no store (with a category, the store's only);
@@ -94,6 +98,11 @@ private:
     void announceChange();
 
     std::shared_ptr<supabase::Client> m_client;
+    std::shared_ptr<Clock> m_clock;
+    // An operation read whole; a new draft read back with its staff member; the lines.
+    TableRepository<OperationModel> m_operations;
+    TableRepository<OperationModel> m_drafts;
+    TableRepository<OperationDetailModel> m_lines;
 };
 
 } // namespace korvan

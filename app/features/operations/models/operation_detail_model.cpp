@@ -15,6 +15,18 @@ std::optional<QString> idOf(const std::optional<Embedded> &embedded, const std::
     return plain;
 }
 
+// Read as stored; written from the embedded record when a line names one.
+template<typename Embedded>
+Column<OperationDetailModel> linkId(QString key, std::optional<QString> OperationDetailModel::*plain,
+                                    std::optional<Embedded> OperationDetailModel::*embedded)
+{
+    Column<OperationDetailModel> link = column::optionalText(std::move(key), plain);
+    link.write = [plain, embedded](const OperationDetailModel &line) {
+        return std::optional(row::nullable(idOf(line.*embedded, line.*plain)));
+    };
+    return column::omittedWhenEmpty(std::move(link));
+}
+
 } // namespace
 
 const Columns<OperationDetailModel> &OperationDetailModel::columns()
@@ -26,8 +38,8 @@ const Columns<OperationDetailModel> &OperationDetailModel::columns()
         column::omittedWhenEmpty(column::text(u"operation_id"_s, &D::operationId)),
         column::omittedWhenEmpty(
             column::optionalEnumeration(u"type"_s, &D::type, &operationTypeFromValue, &operationTypeValue)),
-        column::omittedWhenEmpty(column::optionalText(u"provider_id"_s, &D::providerId)),
-        column::omittedWhenEmpty(column::optionalText(u"model_id"_s, &D::modelId)),
+        linkId(u"provider_id"_s, &D::providerId, &D::provider),
+        linkId(u"model_id"_s, &D::modelId, &D::model),
         column::emptyWrittenAsNull(column::optionalText(u"description"_s, &D::description)),
         column::wallClockDateTime(u"expiration_date"_s, &D::expirationDate),
         column::omittedWhenEmpty(column::text(u"company_id"_s, &D::companyId)),
@@ -38,14 +50,6 @@ const Columns<OperationDetailModel> &OperationDetailModel::columns()
         column::embeddedOne(u"models"_s, &D::model),
     };
     return list;
-}
-
-QJsonObject OperationDetailModel::toMap() const
-{
-    OperationDetailModel written = *this;
-    written.providerId = idOf(provider, providerId);
-    written.modelId = idOf(model, modelId);
-    return writeRecord(written);
 }
 
 } // namespace korvan

@@ -33,11 +33,9 @@ struct OperationDetailModel
     std::optional<ProviderModel> provider;
     std::optional<ModelModel> model;
 
+    // Written, the provider and model ids come from the embedded records when they carry one; a cleared
+    // description, sub-type or expiry is written as null so the row forgets it.
     [[nodiscard]] static const Columns<OperationDetailModel> &columns();
-
-    // The write body: the provider and model ids come from the embedded records when they carry one;
-    // a cleared description, sub-type or expiry is written as null so the row forgets it.
-    [[nodiscard]] QJsonObject toMap() const;
 
     bool operator==(const OperationDetailModel &) const = default;
 };

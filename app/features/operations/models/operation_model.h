@@ -42,12 +42,9 @@ struct OperationModel
     // to show what matched, never to edit, since a save writes the whole list of lines.
     bool linesNarrowed = false;
 
+    // Inserts and updates never write the stamps, the embeds, the files or the lines (the lines are written
+    // one by one).
     [[nodiscard]] static const Columns<OperationModel> &columns();
-    [[nodiscard]] static OperationModel fromMap(const QJsonObject &row) { return readRecord<OperationModel>(row); }
-
-    // The write body of inserts and updates: never the stamps, the embeds, the files or the lines (the
-    // lines are written one by one).
-    [[nodiscard]] QJsonObject toMap() const { return writeRecord(*this); }
 
     bool operator==(const OperationModel &) const = default;
 };

@@ -13,6 +13,7 @@
 #include "features/master_data/products/ui/shared_model_section.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/models/provider_compatibility.h"
 #include "features/operations/ui/operation_colours.h"
 #include "features/operations/ui/operation_type_icon.h"
 #include "features/operations/ui/quantity_stepper.h"

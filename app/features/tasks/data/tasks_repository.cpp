@@ -33,15 +33,15 @@ TableOptions remindersTable()
     return options;
 }
 
-QString nowUtcText()
+QString utcText(const QDateTime &time)
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
 } // namespace
 
-TasksRepository::TasksRepository(std::shared_ptr<supabase::Client> client)
-    : m_tasks(client, tasksTable()), m_reminders(client, remindersTable())
+TasksRepository::TasksRepository(std::shared_ptr<supabase::Client> client, std::shared_ptr<Clock> clock)
+    : m_clock(std::move(clock)), m_tasks(client, tasksTable()), m_reminders(client, remindersTable())
 {
 }
 
@@ -128,8 +128,9 @@ QCoro::Task<TaskModel> TasksRepository::save(QString function, TaskModel task, Q
 
 QCoro::Task<> TasksRepository::updateTaskStatus(TaskStatus status, QString taskId, QString staffId) const
 {
-    const QJsonObject values{
-        {u"status"_s, taskStatusText(status)}, {u"updated_by_id"_s, staffId}, {u"updated_at"_s, nowUtcText()}};
+    const QJsonObject values{{u"status"_s, taskStatusText(status)},
+                             {u"updated_by_id"_s, staffId},
+                             {u"updated_at"_s, utcText(m_clock->now())}};
     try {
         co_await m_tasks.update(taskId, values, QString());
     } catch (const std::exception &error) {

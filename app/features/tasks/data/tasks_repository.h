@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/time/clock.h"
 #include "features/tasks/models/task_model.h"
 #include "features/tasks/models/task_reminder_config.h"
 
@@ -39,7 +40,8 @@ struct TaskFilter
 class TasksRepository final
 {
 public:
-    explicit TasksRepository(std::shared_ptr<supabase::Client> client);
+    // The clock stamps a task's status change.
+    explicit TasksRepository(std::shared_ptr<supabase::Client> client, std::shared_ptr<Clock> clock = Clock::system());
 
     // Earliest due date first, tasks without one last; the newest first among equal due dates.
     [[nodiscard]] QCoro::Task<std::vector<TaskModel>> getTasks(QString companyId, TaskFilter filter = {}) const;
@@ -67,6 +69,7 @@ private:
     [[nodiscard]] QCoro::Task<TaskModel> save(QString function, TaskModel task, QStringList assigneeIds,
                                               QList<TaskReminderConfig> myReminders, QString failure) const;
 
+    std::shared_ptr<Clock> m_clock;
     TableRepository<TaskModel> m_tasks;
     TableRepository<TaskReminderConfig> m_reminders;
 };

@@ -18,13 +18,14 @@ const QString kChooseDestination = u"Seleziona laboratorio e sede."_s;
 const QString kTypeNumber = u"Inserisci il numero DDT."_s;
 const QString kNoCompany = u"Nessuna azienda nella sessione"_s;
 
-ShippingDocumentModel firstDocument(const std::optional<CompanyModel> &company, const std::vector<TicketModel> &tickets)
+ShippingDocumentModel firstDocument(const std::optional<CompanyModel> &company, const std::vector<TicketModel> &tickets,
+                                    const Clock &clock)
 {
     ShippingDocumentModel document;
     document.companyId = company && company->id ? *company->id : QString();
     for (const TicketModel &ticket : tickets)
         document.ticketIds.append(ticket.id.value_or(QString()));
-    document.docDate = QDateTime::currentDateTime();
+    document.docDate = clock.now();
     return document;
 }
 
@@ -32,7 +33,9 @@ ShippingDocumentModel firstDocument(const std::optional<CompanyModel> &company, 
 
 TicketShippingCubit::TicketShippingCubit(TicketShippingServices services, std::vector<TicketModel> tickets,
                                          QObject *parent)
-    : Cubit(TicketShippingState{.document = firstDocument(services.company(), tickets), .tickets = tickets}, parent),
+    : Cubit(TicketShippingState{.document = firstDocument(services.company(), tickets, *services.clock),
+                                .tickets = tickets},
+            parent),
       m_services(std::move(services)),
       m_document(state().document)
 {

@@ -2,6 +2,7 @@
 
 #include "core/blocs/cubit.h"
 #include "core/blocs/form_cubit.h"
+#include "core/time/clock.h"
 #include "features/company/models/company_model.h"
 #include "features/tickets/blocs/ticket_shipping_state.h"
 #include "features/tickets/data/tickets_shipping_repository.h"
@@ -40,6 +41,8 @@ struct TicketShippingServices
     std::shared_ptr<DdtPrinter> printer;
     // A new id for a row the program names itself.
     std::function<QString()> newId;
+    // Dates a new document.
+    std::shared_ptr<Clock> clock = Clock::system();
 };
 
 // Prepares the shipment of tickets to a repair lab: the repair centre and its site, the document's data and

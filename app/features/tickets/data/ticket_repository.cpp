@@ -150,7 +150,7 @@ std::vector<TicketModel> TicketRepository::ticketsFromRows(const QJsonArray &row
     std::vector<TicketModel> tickets;
     tickets.reserve(static_cast<std::size_t>(rows.size()));
     for (const QJsonValue row : rows)
-        tickets.push_back(TicketModel::fromMap(row.toObject()));
+        tickets.push_back(readRecord<TicketModel>(row.toObject()));
     return tickets;
 }
 

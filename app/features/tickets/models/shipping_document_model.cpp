@@ -63,7 +63,7 @@ const Columns<ShippingDocumentModel> &ShippingDocumentModel::columns()
          [](D &d, const QJsonObject &r) {
              d.attachments.clear();
              for (const QJsonValue entry : row::optionalArray(r, u"attachments"_s).value_or(QJsonArray()))
-                 d.attachments.append(AttachmentModel::fromMap(entry.toObject()));
+                 d.attachments.append(readRecord<AttachmentModel>(entry.toObject()));
          },
          [](const D &) { return std::optional<QJsonValue>(); }},
     };

@@ -35,11 +35,6 @@ struct ShippingDocumentModel
     static inline const QString kDefaultShippingReason = QStringLiteral("Riparazione esterna");
 
     [[nodiscard]] static const Columns<ShippingDocumentModel> &columns();
-    [[nodiscard]] static ShippingDocumentModel fromMap(const QJsonObject &row)
-    {
-        return readRecord<ShippingDocumentModel>(row);
-    }
-    [[nodiscard]] QJsonObject toMap() const { return writeRecord(*this); }
 
     // The company is left out: a document is the same whichever session's copy holds it.
     bool operator==(const ShippingDocumentModel &other) const;

@@ -69,11 +69,9 @@ struct TicketModel
     // The starting point of a new ticket: an open repair of no company yet.
     static const TicketModel empty;
 
+    // Written whole by inserts and updates: every written column, absent ones as null, except the four stamps
+    // and results that are only sent when set, so an update never clears them.
     [[nodiscard]] static const Columns<TicketModel> &columns();
-    [[nodiscard]] static TicketModel fromMap(const QJsonObject &row) { return readRecord<TicketModel>(row); }
-    // The whole row body of inserts and updates: every written column, absent ones as null, except the
-    // four stamps and results that are only sent when set, so an update never clears them.
-    [[nodiscard]] QJsonObject toMap() const { return writeRecord(*this); }
 
     bool operator==(const TicketModel &) const = default;
 };

@@ -15,8 +15,12 @@ TrackingAccess TrackingAccess::of(std::shared_ptr<TrackingRepository> repository
     };
 }
 
-TrackingCubit::TrackingCubit(TrackingAccess access, CompanyIdSource companyId, QObject *parent)
-    : Cubit(TrackingState(), parent), m_access(std::move(access)), m_companyId(std::move(companyId))
+TrackingCubit::TrackingCubit(TrackingAccess access, CompanyIdSource companyId, std::shared_ptr<Clock> clock,
+                             QObject *parent)
+    : Cubit(TrackingState(), parent),
+      m_access(std::move(access)),
+      m_companyId(std::move(companyId)),
+      m_clock(std::move(clock))
 {
 }
 
@@ -36,7 +40,8 @@ QCoro::Task<> TrackingCubit::addTimelineEvent(bool isInternal, QString message, 
     const std::optional<QString> companyId = m_companyId ? m_companyId() : std::nullopt;
     if (!companyId || companyId->isEmpty())
         throw AppException(u"Nessuna azienda nella sessione"_s);
-    TrackingModel entry = ticketEvent(*companyId, message, parentId, TrackingType::manualNote, isInternal);
+    TrackingModel entry =
+        ticketEvent(m_clock->now(), *companyId, message, parentId, TrackingType::manualNote, isInternal);
     co_await m_access.log(entry);
     if (!alive)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "core/blocs/cubit.h"
 #include "core/data/table_repository.h"
+#include "core/time/clock.h"
 #include "features/tracking/models/tracking_model.h"
 
 #include <QList>
@@ -40,7 +41,8 @@ class TrackingCubit final : public Cubit<TrackingState>
 {
     Q_OBJECT
 public:
-    TrackingCubit(TrackingAccess access, CompanyIdSource companyId, QObject *parent = nullptr);
+    TrackingCubit(TrackingAccess access, CompanyIdSource companyId, std::shared_ptr<Clock> clock = Clock::system(),
+                  QObject *parent = nullptr);
 
     // A failed read leaves the holder loading and reaches the caller.
     QCoro::Task<> loadTrackings(QString parentId);
@@ -51,6 +53,7 @@ public:
 private:
     TrackingAccess m_access;
     CompanyIdSource m_companyId;
+    std::shared_ptr<Clock> m_clock;
 };
 
 } // namespace korvan

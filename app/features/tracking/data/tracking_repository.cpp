@@ -22,8 +22,8 @@ TableOptions trackingsTable()
 
 const QString TrackingRepository::kEntrySelect = u"*, staff_members(name)"_s;
 
-TrackingRepository::TrackingRepository(std::shared_ptr<supabase::Client> client)
-    : m_client(client), m_trackings(client, trackingsTable())
+TrackingRepository::TrackingRepository(std::shared_ptr<supabase::Client> client, std::shared_ptr<Clock> clock)
+    : m_client(client), m_clock(std::move(clock)), m_trackings(client, trackingsTable())
 {
 }
 
@@ -31,13 +31,13 @@ QCoro::Task<> TrackingRepository::logQuickEvent(QString companyId, QString messa
                                                 TrackingType eventType, bool isInternal,
                                                 std::optional<QString> staffId) const
 {
-    TrackingModel entry = ticketEvent(companyId, message, parentId, eventType, isInternal, staffId);
+    TrackingModel entry = ticketEvent(m_clock->now(), companyId, message, parentId, eventType, isInternal, staffId);
     co_await logEvent(entry);
 }
 
 QCoro::Task<> TrackingRepository::logEvent(TrackingModel tracking) const
 {
-    const QJsonObject row = tracking.toMap();
+    const QJsonObject row = writeRecord(tracking);
     co_await m_client->from(u"trackings"_s).insert(row).execute();
 }
 

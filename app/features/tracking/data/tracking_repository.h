@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/time/clock.h"
 #include "features/tracking/models/tracking_model.h"
 
 #include <QString>
@@ -22,7 +23,9 @@ namespace korvan {
 class TrackingRepository final
 {
 public:
-    explicit TrackingRepository(std::shared_ptr<supabase::Client> client);
+    // The clock stamps the entries it makes itself.
+    explicit TrackingRepository(std::shared_ptr<supabase::Client> client,
+                                std::shared_ptr<Clock> clock = Clock::system());
 
     [[nodiscard]] QCoro::Task<> logQuickEvent(QString companyId, QString message, QString parentId,
                                               TrackingType eventType, bool isInternal = true,
@@ -37,6 +40,7 @@ public:
 
 private:
     std::shared_ptr<supabase::Client> m_client;
+    std::shared_ptr<Clock> m_clock;
     TableRepository<TrackingModel> m_trackings;
 };
 

@@ -96,11 +96,11 @@ const Columns<TrackingModel> &TrackingModel::columns()
     return list;
 }
 
-TrackingModel ticketEvent(QString companyId, QString message, QString parentId, TrackingType eventType, bool isInternal,
-                          std::optional<QString> staffId)
+TrackingModel ticketEvent(QDateTime createdAt, QString companyId, QString message, QString parentId,
+                          TrackingType eventType, bool isInternal, std::optional<QString> staffId)
 {
     TrackingModel entry;
-    entry.createdAt = QDateTime::currentDateTime();
+    entry.createdAt = std::move(createdAt);
     entry.companyId = std::move(companyId);
     entry.staffId = std::move(staffId);
     entry.parentId = std::move(parentId);

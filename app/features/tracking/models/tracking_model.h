@@ -42,14 +42,13 @@ struct TrackingModel
     QString message;
 
     [[nodiscard]] static const Columns<TrackingModel> &columns();
-    [[nodiscard]] static TrackingModel fromMap(const QJsonObject &row) { return readRecord<TrackingModel>(row); }
-    [[nodiscard]] QJsonObject toMap() const { return writeRecord(*this); }
 
     bool operator==(const TrackingModel &) const = default;
 };
 
-// A ticket's entry as the program writes it, stamped with the local time (the backend's time is kept).
-[[nodiscard]] TrackingModel ticketEvent(QString companyId, QString message, QString parentId, TrackingType eventType,
-                                        bool isInternal = true, std::optional<QString> staffId = {});
+// A ticket's entry as the program writes it, stamped with the local time given (the backend's time is kept).
+[[nodiscard]] TrackingModel ticketEvent(QDateTime createdAt, QString companyId, QString message, QString parentId,
+                                        TrackingType eventType, bool isInternal = true,
+                                        std::optional<QString> staffId = {});
 
 } // namespace korvan

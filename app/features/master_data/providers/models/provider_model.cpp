@@ -1,6 +1,7 @@
 #include "features/master_data/providers/models/provider_model.h"
 
 #include "core/data/record.h"
+#include "core/theme/hex_colour.h"
 
 namespace korvan {
 
@@ -30,56 +31,9 @@ const Columns<ProviderModel> &ProviderModel::columns()
     return list;
 }
 
-namespace {
-constexpr QRgb kBlueGrey = 0xFF607D8B;
-} // namespace
-
-QColor opaqueColourOfHex(const QString &hex)
-{
-    QString digits = hex;
-    digits.remove(QLatin1Char('#'));
-    bool ok = false;
-    const uint argb = (QStringLiteral("FF") + digits).toUInt(&ok, 16);
-    return QColor::fromRgba(ok && !digits.isEmpty() ? argb : kBlueGrey);
-}
-
 QColor ProviderModel::displayColor() const
 {
     return opaqueColourOfHex(colorHex.value_or(QString()));
 }
-
-namespace ProviderCompatibility {
-
-bool supportsOperationType(const ProviderModel &provider, OperationType type)
-{
-    const auto has = [&provider](ProviderRole role) { return provider.roles.contains(role); };
-    switch (type) {
-    case OperationType::al:
-    case OperationType::mnp:
-    case OperationType::cb:
-    case OperationType::upselling:
-        return has(ProviderRole::mobile);
-    case OperationType::nip:
-    case OperationType::fwa:
-        return has(ProviderRole::landline);
-    case OperationType::unica:
-    case OperationType::business:
-        return has(ProviderRole::landline) || has(ProviderRole::mobile);
-    case OperationType::energy:
-        return has(ProviderRole::energy);
-    case OperationType::fin:
-        return has(ProviderRole::financing);
-    case OperationType::entertainment:
-        return has(ProviderRole::entertainment);
-    case OperationType::telepass:
-        return has(ProviderRole::telepass);
-    case OperationType::ricontatto:
-    case OperationType::altro:
-        return true;
-    }
-    return false;
-}
-
-} // namespace ProviderCompatibility
 
 } // namespace korvan

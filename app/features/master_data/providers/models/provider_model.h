@@ -3,7 +3,6 @@
 #include "core/data/record.h"
 #include "features/master_data/providers/models/provider_location_model.h"
 #include "features/master_data/providers/models/provider_role.h"
-#include "features/operations/models/operation_type.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -42,14 +41,5 @@ struct ProviderModel
 
     bool operator==(const ProviderModel &) const = default;
 };
-
-// "#E60000" read as an opaque colour (the digits after "FF", hexadecimal); anything that is not a
-// hexadecimal colour reads as the default blue-grey.
-[[nodiscard]] QColor opaqueColourOfHex(const QString &hex);
-
-namespace ProviderCompatibility {
-// Whether the provider can serve an operation line of that type.
-[[nodiscard]] bool supportsOperationType(const ProviderModel &provider, OperationType type);
-} // namespace ProviderCompatibility
 
 } // namespace korvan

@@ -1,6 +1,6 @@
 #include "features/master_data/providers/ui/color_swatch.h"
 
-#include "features/master_data/providers/models/provider_model.h"
+#include "core/theme/hex_colour.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -29,6 +29,11 @@ supabase::InvokeOptions jsonBody(QJsonObject body)
     return options;
 }
 
+QJsonObject joinedMark()
+{
+    return QJsonObject{{u"has_joined"_s, true}};
+}
+
 QJsonObject resetBody(const QString &email)
 {
     return QJsonObject{{u"email"_s, email}};
@@ -256,6 +261,15 @@ QCoro::Task<StaffMemberModel> StaffRepository::createStaffMember(StaffMemberMode
         raiseFailure(failure, error);
     }
     co_return stored;
+}
+
+SessionStaffLoads sessionLoadsOf(std::shared_ptr<StaffRepository> staff)
+{
+    return {.byUser = [staff](QString userId) { return staff->getStaffMemberByUserId(std::move(userId)); },
+            .markJoined =
+                [staff](QString staffMemberId) {
+                    return staff->updateStaffMember(std::move(staffMemberId), joinedMark());
+                }};
 }
 
 } // namespace korvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/blocs/session/session_loads.h"
 #include "core/data/table_repository.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 
@@ -68,5 +69,8 @@ private:
     TableRepository<StaffMemberModel> m_register;
     CurrentStoreId m_currentStoreId;
 };
+
+// The session load's reads of the staff table, registered by the staff module.
+[[nodiscard]] SessionStaffLoads sessionLoadsOf(std::shared_ptr<StaffRepository> staff);
 
 } // namespace korvan

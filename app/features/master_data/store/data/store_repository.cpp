@@ -97,4 +97,9 @@ QCoro::Task<> StoreRepository::syncLinks(QString function, QJsonObject params)
     }
 }
 
+SessionStoreLoads sessionLoadsOf(std::shared_ptr<StoreRepository> stores)
+{
+    return {.byCompany = [stores](QString companyId) { return stores->getStoresByCompanyId(std::move(companyId)); }};
+}
+
 } // namespace korvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/blocs/session/session_loads.h"
 #include "core/data/table_repository.h"
 #include "features/master_data/store/models/store_model.h"
 
@@ -53,5 +54,8 @@ private:
     TableRepository<StoreModel> m_stores;
     TableRepository<StoreModel> m_companyStores;
 };
+
+// The session load's read of the stores table, registered by the store module.
+[[nodiscard]] SessionStoreLoads sessionLoadsOf(std::shared_ptr<StoreRepository> stores);
 
 } // namespace korvan

@@ -1,4 +1,4 @@
-#include "core/blocs/session/session_repositories.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "core/di/service_locator.h"
 
@@ -14,6 +14,11 @@ SessionRepositories SessionRepositories::over(const std::shared_ptr<supabase::Cl
 {
     return {std::make_shared<CompanyRepository>(client), std::make_shared<StoreRepository>(client),
             std::make_shared<StaffRepository>(client, std::move(currentStoreId))};
+}
+
+SessionLoads SessionRepositories::loads() const
+{
+    return {sessionLoadsOf(companies), sessionLoadsOf(staff), sessionLoadsOf(stores)};
 }
 
 } // namespace korvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/blocs/session/session_loads.h"
 #include "features/company/data/company_repository.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/master_data/store/data/store_repository.h"
@@ -12,9 +13,8 @@ class Client;
 
 namespace korvan {
 
-// The feature repositories the session load and onboarding work through. The session is the one
-// part of core that includes feature records and repositories: every other core piece stays
-// free of features, and features reach each other only through the session's state.
+// The repositories onboarding writes an account's first company, store and staff member through; the
+// session's loads read the same tables through them.
 struct SessionRepositories
 {
     std::shared_ptr<CompanyRepository> companies;
@@ -26,6 +26,9 @@ struct SessionRepositories
     // Repositories of their own over the client, for a program or test that does not use the registry.
     [[nodiscard]] static SessionRepositories over(const std::shared_ptr<supabase::Client> &client,
                                                   StaffRepository::CurrentStoreId currentStoreId = {});
+
+    // The session's loads through these repositories.
+    [[nodiscard]] SessionLoads loads() const;
 };
 
 } // namespace korvan
