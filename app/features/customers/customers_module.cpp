@@ -1,5 +1,6 @@
 #include "features/customers/customers_module.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
@@ -143,7 +144,7 @@ CustomerSectionServices customerSectionServices()
 void reloadPickerCustomers()
 {
     const std::shared_ptr<CustomersListCubit> list = sl().get<CustomersListCubit>();
-    QCoro::connect(list->loadCustomers(), list.get(), [] {});
+    launch(list->loadCustomers());
 }
 
 FeatureModule customersModule()

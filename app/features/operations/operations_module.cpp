@@ -1,5 +1,6 @@
 #include "features/operations/operations_module.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/config/public_address.h"
@@ -83,7 +84,7 @@ void startEditorLoads(const std::optional<StoreModel> &store)
     reloadPickerCustomers();
     const std::shared_ptr<ProviderListCubit> providers = sl().get<ProviderListCubit>();
     if (store && store->id)
-        QCoro::connect(providers->loadProviders(*store->id), providers.get(), [] {});
+        launch(providers->loadProviders(*store->id));
     const std::shared_ptr<ProductsCubit> products = sl().get<ProductsCubit>();
     QCoro::connect(products->loadModels(), products.get(),
                    [products] { QCoro::connect(products->loadBrands(), products.get(), [] {}); });

@@ -1,5 +1,6 @@
 #include "features/company/ui/company_settings_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_icon_button.h"
@@ -231,7 +232,7 @@ void CompanySettingsScreen::render()
     setButtonIconBusy(m_save, state.status == CompanySettingsStatus::saving);
     if (!m_sequencesLoaded && company.id) {
         m_sequencesLoaded = true;
-        QCoro::connect(m_parts.sequences->loadSequences(), this, [] {});
+        launch(m_parts.sequences->loadSequences());
     }
     if (!statusChanged)
         return;
@@ -248,7 +249,7 @@ void CompanySettingsScreen::save()
     if (!validateFields({m_name}))
         return;
     m_fields->flush();
-    QCoro::connect(m_parts.cubit->saveSettings(), this, [] {});
+    launch(m_parts.cubit->saveSettings());
 }
 
 void CompanySettingsScreen::changeLogo()
@@ -256,7 +257,7 @@ void CompanySettingsScreen::changeLogo()
     const std::optional<PickedPicture> picked = m_parts.pickPicture(this);
     if (!picked)
         return;
-    QCoro::connect(m_parts.cubit->uploadLogo(picked->bytes, picked->fileName), this, [] {});
+    launch(m_parts.cubit->uploadLogo(picked->bytes, picked->fileName));
 }
 
 KorvanTextField *CompanySettingsScreen::field(const QString &objectName) const

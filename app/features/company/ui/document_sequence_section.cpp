@@ -1,5 +1,6 @@
 #include "features/company/ui/document_sequence_section.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/forms/form_section_title.h"
@@ -171,7 +172,7 @@ void DocumentSequenceSection::fillFields()
 
 void DocumentSequenceSection::save()
 {
-    QCoro::connect(m_cubit->saveSequences(), this, [] {});
+    launch(m_cubit->saveSequences());
 }
 
 const DocumentSequenceSection::Card &DocumentSequenceSection::card(DocumentType type) const

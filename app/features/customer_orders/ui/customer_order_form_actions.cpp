@@ -1,5 +1,6 @@
 // The order form's actions: save, the reaction to the holder's states, the manual contact, the label,
 // the date, the tags and the deletion.
+#include "core/blocs/launch.h"
 #include "features/customer_orders/ui/customer_order_form_screen.h"
 
 #include "core/utils/url_launcher.h"
@@ -53,7 +54,7 @@ void CustomerOrderFormScreen::submitSave(bool closeAfterSave, std::optional<Cust
         return;
     flushControllersToCubit();
     m_closeAfterSave = closeAfterSave;
-    QCoro::connect(m_cubit->saveOrder(overrideStatus), this, [](const std::optional<CustomerOrderModel> &) {});
+    launch(m_cubit->saveOrder(overrideStatus));
 }
 
 void CustomerOrderFormScreen::react(const CustomerOrderFormState &previous)
@@ -137,7 +138,7 @@ QCoro::Task<std::optional<QString>> CustomerOrderFormScreen::saveForFiles()
 
 void CustomerOrderFormScreen::launchCustomerContact()
 {
-    QCoro::connect(contactCustomer(), this, [] {});
+    launch(contactCustomer());
 }
 
 QCoro::Task<> CustomerOrderFormScreen::contactCustomer()
@@ -196,7 +197,7 @@ void CustomerOrderFormScreen::confirmDelete()
                                   .confirmLabel = u"Elimina"_s,
                                   .destructive = true});
     if (yes)
-        QCoro::connect(m_cubit->deleteOrder(), this, [] {});
+        launch(m_cubit->deleteOrder());
 }
 
 void CustomerOrderFormScreen::addTypedTag(bool keepFocus)

@@ -1,5 +1,6 @@
 #include "features/customer_orders/ui/customer_order_form_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/enums_and_consts/contact_preference.h"
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
@@ -194,7 +195,7 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
     });
     if (m_services.order.loadStores)
         m_services.order.loadStores();
-    QCoro::connect(m_cubit->initForm(std::move(order), std::move(orderId)), this, [] {});
+    launch(m_cubit->initForm(std::move(order), std::move(orderId)));
     if (m_cubit->state().status == CustomerOrderFormStatus::ready)
         showAlternativeNumber();
     m_shown = m_cubit->state();
@@ -368,8 +369,7 @@ QWidget *CustomerOrderFormScreen::buildManagementCard(QWidget *parent)
     m_notified = new QCheckBox(u"Cliente avvisato dell'arrivo"_s, m_noticeBox);
     m_notified->setObjectName(u"orderNotifiedSwitch"_s);
     // Only the user's click writes: a refused write puts the switch back through the holder's state.
-    connect(m_notified, &QCheckBox::clicked, this,
-            [this](bool on) { QCoro::connect(m_cubit->markCustomerNotified(on), this, [](bool) {}); });
+    connect(m_notified, &QCheckBox::clicked, this, [this](bool on) { launch(m_cubit->markCustomerNotified(on)); });
     m_notifiedText = new QLabel(m_noticeBox);
     m_notifiedText->setObjectName(u"orderNotifiedText"_s);
     m_contactNow = new QPushButton(m_noticeBox);

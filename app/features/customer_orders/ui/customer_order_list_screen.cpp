@@ -1,5 +1,6 @@
 #include "features/customer_orders/ui/customer_order_list_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
@@ -137,7 +138,7 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     render();
     if (m_services.loadStores)
         m_services.loadStores();
-    (void)m_cubit->init();
+    launch(m_cubit->init());
 }
 
 QWidget *CustomerOrderListScreen::buildFilters()
@@ -398,7 +399,7 @@ void CustomerOrderListScreen::changeStatus(const CustomerOrderModel &order, Cust
             m_actions.markArrived(order);
         return;
     }
-    (void)m_cubit->quickUpdateStatus(order, status);
+    launch(m_cubit->quickUpdateStatus(order, status));
 }
 
 void CustomerOrderListScreen::pickDateRange()

@@ -1,5 +1,6 @@
 #include "features/customer_orders/ui/mark_order_arrived_sheet.h"
 
+#include "core/blocs/launch.h"
 #include "core/di/service_locator.h"
 #include "core/enums_and_consts/contact_preference.h"
 #include "core/theme/colour_contrast.h"
@@ -231,8 +232,7 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
     m_retry = new QPushButton(u"Riprova invio"_s, outcome);
     m_retry->setObjectName(u"arrivalRetry"_s);
     m_retry->setIcon(korvanIcon(KorvanIcon::systemUpdate, KorvanThemeContext::of(this).theme().scheme.error));
-    connect(m_retry, &QPushButton::clicked, this,
-            [this] { QCoro::connect(m_cubit->retryNotification(), this, [] {}); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { launch(m_cubit->retryNotification()); });
     panel->addWidget(m_retry, 0, Qt::AlignRight);
     column->addWidget(outcome);
 
@@ -261,7 +261,7 @@ void MarkOrderArrivedSheet::confirm()
         m_priceError->show();
         return;
     }
-    QCoro::connect(m_cubit->confirmArrival(m_code->text(), *price), this, [] {});
+    launch(m_cubit->confirmArrival(m_code->text(), *price));
 }
 
 void MarkOrderArrivedSheet::render()

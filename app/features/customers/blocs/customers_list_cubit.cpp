@@ -1,5 +1,6 @@
 #include "features/customers/blocs/customers_list_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "features/customers/data/customer_repository.h"
 
@@ -26,7 +27,7 @@ QCoro::Task<> CustomersListCubit::loadCustomers()
 
 void CustomersListCubit::searchCustomers(QString query)
 {
-    m_search.run([this, query] { QCoro::connect(searchNow(query), this, [] {}); });
+    m_search.run([this, query] { launch(searchNow(query)); });
 }
 
 QCoro::Task<> CustomersListCubit::searchNow(QString query)

@@ -1,5 +1,6 @@
 #include "features/customers/ui/customer_detail_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
@@ -75,7 +76,7 @@ CustomerDetailScreen::CustomerDetailScreen(CustomerModel customer, Services serv
     body->addWidget(buildDocuments(), 2);
     page->addLayout(body, 1);
 
-    QCoro::connect(m_services.files->add(LoadAttachmentsEvent{m_customer.id}), this, [] {});
+    launch(m_services.files->add(LoadAttachmentsEvent{m_customer.id}));
 }
 
 QWidget *CustomerDetailScreen::buildContacts()

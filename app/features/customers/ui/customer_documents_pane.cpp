@@ -1,5 +1,6 @@
 #include "features/customers/ui/customer_documents_pane.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
@@ -142,8 +143,7 @@ CustomerDocumentsPane::CustomerDocumentsPane(std::shared_ptr<AttachmentsBloc> fi
     buttons->addStretch();
     column->addLayout(buttons);
     connect(m_upload, &QPushButton::clicked, this, [this] { upload(); });
-    connect(m_delete, &QPushButton::clicked, this,
-            [this] { QCoro::connect(m_files->add(DeleteAttachmentsEvent{}), this, [] {}); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { launch(m_files->add(DeleteAttachmentsEvent{})); });
 
     m_body = new QStackedWidget(this);
     m_loading = centredProgressSpinner(32, m_body);
@@ -203,8 +203,7 @@ void CustomerDocumentsPane::render()
         const bool selected =
             std::find(state.selectedFiles.begin(), state.selectedFiles.end(), file) != state.selectedFiles.end();
         m_grid->addItem(new DocumentCard(
-            file, selected,
-            [this, file] { QCoro::connect(m_files->add(ToggleAttachmentSelectionEvent{file}), this, [] {}); },
+            file, selected, [this, file] { launch(m_files->add(ToggleAttachmentSelectionEvent{file})); },
             [this, file] { open(file); }, m_grid));
     }
     delete scroll->takeWidget();
@@ -241,8 +240,7 @@ void CustomerDocumentsPane::upload()
         return;
     }
     picked.resize(1);
-    QCoro::connect(m_files->add(UploadAttachmentsEvent{.files = std::move(picked), .companyId = *companyId}), this,
-                   [] {});
+    launch(m_files->add(UploadAttachmentsEvent{.files = std::move(picked), .companyId = *companyId}));
 }
 
 void CustomerDocumentsPane::open(const AttachmentModel &file)

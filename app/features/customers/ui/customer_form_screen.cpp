@@ -1,5 +1,6 @@
 #include "features/customers/ui/customer_form_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
@@ -87,7 +88,7 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     render();
-    QCoro::connect(m_cubit->initForm(std::move(customerId), std::move(customer)), this, [] {});
+    launch(m_cubit->initForm(std::move(customerId), std::move(customer)));
 }
 
 void CustomerFormScreen::render()

@@ -1,5 +1,6 @@
 #include "features/customers/ui/customers_list_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
@@ -91,7 +92,7 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
     render();
     if (m_hasCompany)
-        QCoro::connect(m_cubit->loadCustomers(), this, [] {});
+        launch(m_cubit->loadCustomers());
 }
 
 QString CustomersListScreen::subtitle(const CustomerModel &customer)
@@ -119,7 +120,7 @@ void CustomersListScreen::edit(CustomerModel customer)
     const QPointer<CustomersListScreen> self = this;
     m_actions.edit(customer, [self] {
         if (self)
-            QCoro::connect(self->m_cubit->loadCustomers(), self.data(), [] {});
+            launch(self->m_cubit->loadCustomers());
     });
 }
 

@@ -1,5 +1,6 @@
 #include "features/home/ui/store_selector_dialog.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
@@ -67,7 +68,7 @@ void StoreSelectorDialog::render()
         }
         connect(row, &QPushButton::clicked, this, [this, store] {
             m_session->changeStore(store);
-            (void)m_staff->loadStaffForStore(store.id.value_or(QString()));
+            launch(m_staff->loadStaffForStore(store.id.value_or(QString())));
             accept();
         });
         m_rows->addWidget(row);

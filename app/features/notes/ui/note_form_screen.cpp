@@ -1,5 +1,6 @@
 #include "features/notes/ui/note_form_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "core/routes/app_router.h"
@@ -312,7 +313,7 @@ void NoteFormScreen::openCollaboratorPicker()
     frame->addWidget(done);
     dialog->resize(420, 520);
     dialog->open();
-    (void)fillPicker(list, m_editor.collaboratorIds());
+    launch(fillPicker(list, m_editor.collaboratorIds()));
 }
 
 // Runs detached from the chip: the page or the dialog may be gone when the staff arrive.

@@ -1,5 +1,6 @@
 #include "features/notes/ui/notes_list_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/logging/log.h"
@@ -239,7 +240,7 @@ void NotesListScreen::resizeEvent(QResizeEvent *event)
 
 void NotesListScreen::createNote()
 {
-    (void)createAndOpen();
+    launch(createAndOpen());
 }
 
 // Runs detached from the button: every failure ends here, and the page may be gone after each wait.

@@ -1,5 +1,6 @@
 #include "features/operations/blocs/operation_form_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
@@ -115,11 +116,11 @@ OperationFormCubit::OperationFormCubit(OperationFormServices services, std::opti
 {
     if (!m_services.clock)
         m_services.clock = Clock::system();
-    m_oneShot = m_services.clock->createTimer([this] { QCoro::connect(autoSave(), this, [] {}); });
+    m_oneShot = m_services.clock->createTimer([this] { launch(autoSave()); });
     m_periodic = m_services.clock->createTimer([this] {
         m_periodic->start(kAutoSavePeriod);
         if (state().hasUnsavedChanges && !state().isAutoSaving)
-            QCoro::connect(autoSave(), this, [] {});
+            launch(autoSave());
     });
 }
 

@@ -1,5 +1,6 @@
 #include "features/operations/ui/financing_qr_dialog.h"
 
+#include "core/blocs/launch.h"
 #include "core/config/public_address.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
@@ -112,7 +113,7 @@ void FinancingQrDialog::done(int result)
 void FinancingQrDialog::stopListening()
 {
     if (m_channel)
-        (void)m_client.removeChannel(m_channel);
+        launch(m_client.removeChannel(m_channel));
     m_channel = nullptr;
 }
 
@@ -224,7 +225,7 @@ void FinancingQrDialog::onSubmit(const QJsonObject &payload)
     // A customer answering after the dialog was closed reaches nothing.
     if (!isVisible() || !m_channel)
         return;
-    (void)m_channel->sendBroadcast(u"ack"_s, QJsonObject{{u"status"_s, u"ok"_s}});
+    launch(m_channel->sendBroadcast(u"ack"_s, QJsonObject{{u"status"_s, u"ok"_s}}));
     const std::optional<FinancingAnswers> answers = FinancingTranslations::answersOf(payload);
     if (!answers) {
         // The answers are the customer's personal data: the log names the fault, never the content.

@@ -1,5 +1,6 @@
 #include "features/operations/ui/operation_form_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/theme/colour_contrast.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
@@ -178,14 +179,14 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
             if (state == AppLifecycleState::resumed || !m_synced)
                 return;
             flushControllers();
-            QCoro::connect(m_services.form->flushAutoSave(), this, [] {});
+            launch(m_services.form->flushAutoSave());
         });
     }
     connect(m_services.form.get(), &StateHolder::changed, this, [this] { reactToState(); });
     connect(m_services.lines.get(), &StateHolder::changed, this,
             [this] { m_services.form->updateOperationDetailsList(m_services.lines->state().details); });
     layoutCards(width());
-    QCoro::connect(m_services.form->initForm(std::move(operation), std::move(id)), this, [] {});
+    launch(m_services.form->initForm(std::move(operation), std::move(id)));
     if (m_services.form->state().status == OperationFormStatus::ready && !m_synced)
         syncTextControllers();
     render();
@@ -518,7 +519,7 @@ void OperationFormScreen::requestLeave()
         const bool noFiles = !m_services.files || m_services.files->state().allFiles().empty();
         // A new operation in which nothing was entered takes its empty row with it.
         if (m_services.form->isUntouchedDraft() && noFiles) {
-            QCoro::connect(m_services.form->discardAndExit(), this, [] {});
+            launch(m_services.form->discardAndExit());
             return;
         }
         m_closed = true;
@@ -533,7 +534,7 @@ void OperationFormScreen::requestLeave()
     if (answer == UnsavedChangesAction::saveAndClose)
         saveOperation(true);
     else if (answer == UnsavedChangesAction::discard)
-        QCoro::connect(m_services.form->discardAndExit(), this, [] {});
+        launch(m_services.form->discardAndExit());
 }
 
 bool OperationFormScreen::askEmptyDetails()
@@ -557,7 +558,7 @@ void OperationFormScreen::saveOperation(bool close)
     flushControllers();
     const OperationStatus status = m_services.form->state().operation.status;
     m_services.form->set(&OperationModel::status, status);
-    QCoro::connect(m_services.form->saveOperation(status), this, [] {});
+    launch(m_services.form->saveOperation(status));
 }
 
 void OperationFormScreen::confirmDelete()
@@ -569,7 +570,7 @@ void OperationFormScreen::confirmDelete()
                .confirmLabel = u"Elimina Pratica"_s,
                .destructive = true});
     if (self && confirmed)
-        QCoro::connect(m_services.form->deleteCurrentOperation(), this, [] {});
+        launch(m_services.form->deleteCurrentOperation());
 }
 
 QDialog *OperationFormScreen::openStatusSheet()

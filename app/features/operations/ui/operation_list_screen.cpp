@@ -1,5 +1,6 @@
 #include "features/operations/ui/operation_list_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
@@ -100,7 +101,7 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
         {.clearAll = [this] { clearAll(); },
          .clearType =
              [this] {
-                 (void)m_cubit->updateFilters({.clearCategory = true, .clearDetailType = true, .clearSubType = true});
+                 launch(m_cubit->updateFilters({.clearCategory = true, .clearDetailType = true, .clearSubType = true}));
              },
          .clearStaff = [this] { (void)m_cubit->updateFilters({.clearStaff = true}); },
          .clearRange = [this] { (void)m_cubit->updateFilters({.clearRange = true}); },
@@ -108,7 +109,7 @@ OperationListScreen::OperationListScreen(std::shared_ptr<OperationListCubit> cub
              [this] {
                  m_search->clear();
                  m_searchTimer->stop();
-                 (void)m_cubit->updateFilters({.clearText = true});
+                 launch(m_cubit->updateFilters({.clearText = true}));
              }},
         this);
     column->addWidget(m_filterBar);
@@ -177,7 +178,7 @@ QWidget *OperationListScreen::buildAppBar()
         setSearchVisible(false);
         m_searchTimer->stop();
         m_search->clear();
-        (void)m_cubit->updateFilters({.clearText = true});
+        launch(m_cubit->updateFilters({.clearText = true}));
     });
     m_appBar->addAction(m_searchToggle);
     m_filterButton =
@@ -252,9 +253,9 @@ QWidget *OperationListScreen::buildEmptyView()
         if (m_cubit->state().hasActiveFilters())
             clearAll();
         else if (isWide())
-            (void)m_cubit->loadSpecificPageDesktop(1);
+            launch(m_cubit->loadSpecificPageDesktop(1));
         else
-            (void)m_cubit->loadNextPageMobile(true);
+            launch(m_cubit->loadNextPageMobile(true));
     });
     column->addWidget(m_emptyIcon);
     column->addWidget(m_emptyText);
@@ -321,9 +322,9 @@ void OperationListScreen::open()
     if (m_initialFilters && m_initialFilters->isNotEmpty())
         return applyInitialFilters();
     if (isWide())
-        (void)m_cubit->loadSpecificPageDesktop(1);
+        launch(m_cubit->loadSpecificPageDesktop(1));
     else
-        (void)m_cubit->loadNextPageMobile(true);
+        launch(m_cubit->loadNextPageMobile(true));
 }
 
 void OperationListScreen::applyInitialFilters()
@@ -332,7 +333,7 @@ void OperationListScreen::applyInitialFilters()
         m_search->setText(*m_initialFilters->searchTerm);
         setSearchVisible(true);
     }
-    (void)m_cubit->applyFilterParams(*m_initialFilters);
+    launch(m_cubit->applyFilterParams(*m_initialFilters));
 }
 
 void OperationListScreen::setSearchVisible(bool visible)
@@ -352,7 +353,7 @@ void OperationListScreen::clearAll()
     m_searchTimer->stop();
     m_search->clear();
     setSearchVisible(false);
-    (void)m_cubit->clearFilters();
+    launch(m_cubit->clearFilters());
 }
 
 void OperationListScreen::openFilters()
@@ -378,7 +379,7 @@ void OperationListScreen::onNarrowScroll(int value)
     const int maximum = m_narrowArea->verticalScrollBar()->maximum();
     if (isWide() || maximum <= 0 || value < maximum * 9 / 10)
         return;
-    (void)m_cubit->loadNextPageMobile();
+    launch(m_cubit->loadNextPageMobile());
 }
 
 void OperationListScreen::render()

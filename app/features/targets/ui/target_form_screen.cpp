@@ -1,5 +1,6 @@
 #include "features/targets/ui/target_form_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
@@ -171,7 +172,7 @@ QWidget *TargetFormScreen::buildStoreTab()
     connect(m_store, &QComboBox::activated, this, [this](int index) {
         const QString id = m_store->itemData(index).toString();
         if (!id.isEmpty())
-            (void)m_cubit->setStore(id);
+            launch(m_cubit->setStore(id));
     });
     periodRow->addWidget(m_month);
     periodRow->addWidget(m_store, 1);

@@ -1,5 +1,6 @@
 #include "features/tasks/ui/task_form_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -153,7 +154,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
     connect(m_status, &QComboBox::activated, this, [this](int index) {
         const auto chosen = static_cast<TaskStatus>(m_status->itemData(index).toInt());
         if (chosen != m_cubit->state().taskStatus)
-            (void)m_cubit->updateTaskStatus(chosen);
+            launch(m_cubit->updateTaskStatus(chosen));
     });
     statusColumn->addWidget(m_status);
     column->addWidget(m_statusRow);

@@ -1,5 +1,6 @@
 #include "features/tickets/ui/ticket_form_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/korvan_text_field.h"
@@ -123,7 +124,7 @@ TicketFormScreen::TicketFormScreen(std::shared_ptr<TicketFormCubit> cubit, std::
     // A ticket handed over is the holder's already: its alternative number shows at once.
     if (ticket)
         showAlternativeNumber();
-    QCoro::connect(m_cubit->initForm(std::move(ticket), std::move(ticketId)), this, [] {});
+    launch(m_cubit->initForm(std::move(ticket), std::move(ticketId)));
 }
 
 void TicketFormScreen::buildAppBar()
@@ -411,7 +412,7 @@ void TicketFormScreen::tellFilesTheId()
 {
     const TicketModel &ticket = m_cubit->state().ticket;
     if (hasId(ticket) && m_services.files && m_services.files->state().parentId != ticket.id)
-        (void)m_services.files->add(ParentEntitySavedEvent{.parentId = *ticket.id});
+        launch(m_services.files->add(ParentEntitySavedEvent{.parentId = *ticket.id}));
 }
 
 void TicketFormScreen::showAlternativeNumber()
@@ -448,7 +449,7 @@ void TicketFormScreen::saveAndExit()
     if (m_cubit->state().status == TicketFormStatus::saving || !validateForm())
         return;
     flushFields();
-    (void)m_cubit->saveTicket();
+    launch(m_cubit->saveTicket());
 }
 
 QCoro::Task<std::optional<QString>> TicketFormScreen::saveDraftForFiles()
@@ -483,7 +484,7 @@ void TicketFormScreen::takeInCharge()
         return;
     // Typed first, so that the step stores them and its answer does not put back the ticket without them.
     flushFields();
-    (void)m_cubit->takeInCharge(member->id.value_or(QString()), member->name);
+    launch(m_cubit->takeInCharge(member->id.value_or(QString()), member->name));
     openWorkspace();
 }
 
@@ -498,7 +499,7 @@ void TicketFormScreen::openWorkspace()
     const std::shared_ptr<TrackingCubit> timeline = m_services.timeline;
     m_actions.openWorkspace([self, timeline, id] {
         if (self && timeline)
-            (void)timeline->loadTrackings(id);
+            launch(timeline->loadTrackings(id));
     });
 }
 
@@ -514,7 +515,7 @@ void TicketFormScreen::askToDelete()
                .confirmLabel = u"Cancella Ticket"_s,
                .destructive = true});
     if (confirmed)
-        (void)m_cubit->deleteTicket();
+        launch(m_cubit->deleteTicket());
 }
 
 void TicketFormScreen::openSuccessSheet()

@@ -1,5 +1,6 @@
 #include "features/tickets/ui/ticket_list.h"
 
+#include "core/blocs/launch.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
@@ -218,7 +219,7 @@ void TicketList::resizeEvent(QResizeEvent *event)
 
 void TicketList::deleteSelected()
 {
-    (void)m_cubit->deleteTickets(m_cubit->state().selectedTickets);
+    launch(m_cubit->deleteTickets(m_cubit->state().selectedTickets));
 }
 
 void TicketList::handBackSelected()
@@ -238,7 +239,7 @@ void TicketList::handBackSelected()
     for (const TicketModel &ticket : selected)
         if (ticket.id)
             ids.append(*ticket.id);
-    (void)m_cubit->closeTicketsBulk(std::move(answers), std::move(ids));
+    launch(m_cubit->closeTicketsBulk(std::move(answers), std::move(ids)));
 }
 
 } // namespace korvan

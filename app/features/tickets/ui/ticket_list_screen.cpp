@@ -1,5 +1,6 @@
 #include "features/tickets/ui/ticket_list_screen.h"
 
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/debouncer.h"
@@ -250,7 +251,7 @@ void TicketListScreen::loadMoreNearEnd()
 {
     const QScrollBar *scroll = m_list->scrollArea()->verticalScrollBar();
     if (scroll->value() >= scroll->maximum() - kNextPageWithin)
-        (void)m_cubit->loadTickets();
+        launch(m_cubit->loadTickets());
 }
 
 void TicketListScreen::resetAllFilters()
@@ -265,7 +266,7 @@ void TicketListScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_refreshOnReturn) {
         m_refreshOnReturn = false;
-        (void)m_cubit->loadTickets(true);
+        launch(m_cubit->loadTickets(true));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/tracking/ui/ticket_timeline_section.h"
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
@@ -211,7 +212,7 @@ void TicketTimelineSection::submit()
     const QString text = m_field->text().trimmed();
     if (text.isEmpty())
         return;
-    (void)writeNote(m_timeline, m_internal->isChecked(), text, m_ticketId);
+    launch(writeNote(m_timeline, m_internal->isChecked(), text, m_ticketId));
     m_field->clear();
     m_field->clearFocus();
 }
