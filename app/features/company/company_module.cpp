@@ -20,9 +20,9 @@ namespace {
 RoutePage companySettingsPage(AppRouter &router, QWidget *parent)
 {
     auto settings = std::make_shared<CompanySettingsCubit>(
-        CompanySettingsAccess::of(router.session(), sl().get<CompanyRepository>()));
+        CompanySettingsSources::of(router.session(), sl().get<CompanyRepository>()));
     auto sequences =
-        std::make_shared<DocumentSequenceCubit>(DocumentSequenceAccess::of(sl().get<DocumentSequenceRepository>()));
+        std::make_shared<DocumentSequenceCubit>(DocumentSequenceSources::of(sl().get<DocumentSequenceRepository>()));
     auto *screen = new CompanySettingsScreen({.cubit = settings,
                                               .sequences = sequences,
                                               .goBack =

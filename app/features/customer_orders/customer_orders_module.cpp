@@ -71,7 +71,7 @@ RoutePage orderFormPage(AppRouter &router, const RouteState &state, QWidget *par
     const std::optional<StaffMemberModel> createdBy =
         created ? std::optional<StaffMemberModel>(created->createdBy) : std::nullopt;
     const std::optional<QString> orderId = resolveRouteId(state, given ? given->id : std::nullopt);
-    CustomerOrderFormCubit::Services services{
+    CustomerOrderFormCubit::Sources services{
         .orders = sl().get<CustomerOrdersRepository>(),
         .customers = sl().get<CustomerRepository>(),
         .notices = sl().get<OrderNoticeSender>(),

@@ -86,8 +86,7 @@ void startEditorLoads(const std::optional<StoreModel> &store)
     if (store && store->id)
         launch(providers->loadProviders(*store->id));
     const std::shared_ptr<ProductsCubit> products = sl().get<ProductsCubit>();
-    QCoro::connect(products->loadModels(), products.get(),
-                   [products] { QCoro::connect(products->loadBrands(), products.get(), [] {}); });
+    QCoro::connect(products->loadModels(), products.get(), [products] { launch(products->loadBrands()); });
 }
 
 RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget *parent)
@@ -104,7 +103,7 @@ RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget 
     const std::optional<OperationModel> operation = given ? std::optional(*given) : std::nullopt;
 
     auto form = std::make_shared<OperationFormCubit>(
-        OperationFormServices::over(sl().get<OperationsRepository>(), session), createdBy, operation);
+        OperationFormSources::over(sl().get<OperationsRepository>(), session), createdBy, operation);
     auto lines =
         std::make_shared<OperationDetailsListCubit>(operation ? operation->details : QList<OperationDetailModel>());
     auto files = makeAttachmentsBloc(id, AttachmentParentType::operation);

@@ -65,7 +65,7 @@ RoutePage themeSettingsPage(AppRouter &router, const RouteState &, QWidget *pare
 RoutePage reminderSettingsPage(AppRouter &router, const RouteState &, QWidget *parent)
 {
     auto cubit = std::make_shared<ReminderDefaultsCubit>(
-        ReminderDefaultsAccess::of(router.session(), sl().get<SettingsRepository>()));
+        ReminderDefaultsSources::of(router.session(), sl().get<SettingsRepository>()));
     auto *screen = new ReminderSettingsScreen(cubit, backToSettings(router), parent);
     return RoutePage{.widget = screen, .holders = {cubit}};
 }

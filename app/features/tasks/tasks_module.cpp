@@ -49,8 +49,8 @@ RoutePage taskFormPage(AppRouter &router, const RouteState &state, QWidget *pare
     const TaskModel *given = std::any_cast<TaskModel>(&state.extra);
     const std::optional<QString> taskId = resolveRouteId(state, given ? given->id : std::nullopt);
     auto cubit = std::make_shared<TaskFormCubit>(
-        TaskFormAccess::of(router.session(), sl().get<TasksRepository>(), sl().get<SettingsRepository>(),
-                           sl().get<StaffRepository>()),
+        TaskFormSources::of(router.session(), sl().get<TasksRepository>(), sl().get<SettingsRepository>(),
+                            sl().get<StaffRepository>()),
         sl().get<StaffCubit>()->state().allStaff, given ? std::optional(*given) : std::nullopt, taskId);
     const auto back = [&router] {
         if (!router.pop())

@@ -58,8 +58,8 @@ RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *pa
     const TicketModel *given = std::any_cast<TicketModel>(&state.extra);
     const std::optional<QString> ticketId = resolveRouteId(state, given ? given->id : std::nullopt);
     auto cubit = std::make_shared<TicketFormCubit>(
-        TicketFormAccess::of(sl().get<TicketRepository>(), sl().get<CustomerRepository>(),
-                             sl().get<TrackingRepository>(), sessionCompanyId, sessionStoreId),
+        TicketFormSources::of(sl().get<TicketRepository>(), sl().get<CustomerRepository>(),
+                              sl().get<TrackingRepository>(), sessionCompanyId, sessionStoreId),
         creatorOf(state), given ? std::optional(*given) : std::nullopt);
     auto files = makeAttachmentsBloc(ticketId, AttachmentParentType::ticket);
 

@@ -26,10 +26,10 @@ void registerTicketShippingServices(ServiceLocator &registry)
         [] { return TargetDdtPrinter::forThisRun(sl().get<TicketShippingPdfService>()); });
 }
 
-TicketShippingServices ticketShippingServices()
+TicketShippingSources ticketShippingServices()
 {
     std::shared_ptr<DocumentSequenceRepository> sequences = sl().get<DocumentSequenceRepository>();
-    return TicketShippingServices{
+    return TicketShippingSources{
         .shipping = sl().get<TicketsShippingRepository>(),
         .nextNumber = [sequences](QString docType) { return sequences->getNextDocumentNumber(std::move(docType)); },
         .company = [] { return sl().get<SessionCubit>()->state().company; },

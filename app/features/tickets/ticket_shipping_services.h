@@ -10,6 +10,6 @@ class ServiceLocator;
 void registerTicketShippingServices(ServiceLocator &registry);
 
 // What a new shipping holder takes from the registry; the company and numbering are the session's at each use.
-[[nodiscard]] TicketShippingServices ticketShippingServices();
+[[nodiscard]] TicketShippingSources ticketShippingServices();
 
 } // namespace korvan

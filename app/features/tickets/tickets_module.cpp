@@ -128,7 +128,7 @@ FeatureModule ticketsModule()
                 // One list for the whole run, so that its filters, pages and selection outlive the page.
                 registry.registerLazySingleton<TicketListCubit>([] {
                     return std::make_shared<TicketListCubit>(
-                        TicketListAccess::of(sl().get<TicketRepository>(), sl().get<TrackingRepository>()));
+                        TicketListSources::of(sl().get<TicketRepository>(), sl().get<TrackingRepository>()));
                 });
             },
         .provideRootHolders =

@@ -21,7 +21,7 @@ FeatureModule trackingModule()
                 registry.registerLazySingleton<TrackingRepository>(
                     [] { return std::make_shared<TrackingRepository>(sl().get<supabase::Client>()); });
                 registry.registerLazySingleton<TrackingCubit>([] {
-                    return std::make_shared<TrackingCubit>(TrackingAccess::of(sl().get<TrackingRepository>()),
+                    return std::make_shared<TrackingCubit>(TrackingSources::of(sl().get<TrackingRepository>()),
                                                            sessionCompanyId);
                 });
             },

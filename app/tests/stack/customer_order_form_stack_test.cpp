@@ -58,7 +58,7 @@ protected:
 
     QString m_phone;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 6, 3), QTime(9, 30)));
-    CustomerOrderFormCubit::Services m_services;
+    CustomerOrderFormCubit::Sources m_services;
 };
 
 TEST_F(CustomerOrderFormOnStack, ANewOrderTakesTheSessionStoreAndThePickedCreator)

@@ -77,7 +77,7 @@ protected:
 
     std::unique_ptr<CustomerOrderFormScreen> openForm(std::optional<CustomerOrderModel> order = std::nullopt)
     {
-        CustomerOrderFormCubit::Services services{
+        CustomerOrderFormCubit::Sources services{
             .orders = m_orders, .customers = m_customers, .notices = m_notices, .clock = m_clock, .session = [this] {
                 return OrderFormSession{m_tenant.companyId, std::nullopt, std::nullopt};
             }};

@@ -92,9 +92,9 @@ protected:
     }
 
     // The repository's services, the creation and the read of a row answering only once `held` is released.
-    OperationFormServices heldServices()
+    OperationFormSources heldServices()
     {
-        OperationFormServices services = OperationFormServices::over(m_repository, nullptr, m_clock);
+        OperationFormSources services = OperationFormSources::over(m_repository, nullptr, m_clock);
         services.currentStore = [this] { return std::optional(store()); };
         services.createNewOperation = [this, create = services.createNewOperation](QString staffId, StoreModel at) {
             return createdBehind(m_held.released(), create, std::move(staffId), std::move(at));

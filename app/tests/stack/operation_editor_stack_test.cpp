@@ -45,7 +45,7 @@ protected:
 
     std::unique_ptr<OperationFormCubit> openNew()
     {
-        OperationFormServices services = OperationFormServices::over(m_repository, nullptr, m_clock);
+        OperationFormSources services = OperationFormSources::over(m_repository, nullptr, m_clock);
         services.currentStore = [this] {
             StoreModel store;
             store.id = m_mine.storeId;

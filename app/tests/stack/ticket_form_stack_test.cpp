@@ -21,7 +21,7 @@ protected:
         owner.name = u"Titolare"_s;
         auto customers = std::make_shared<CustomerRepository>(m_client, [this] { return m_companyId; });
         return std::make_shared<TicketFormCubit>(
-            TicketFormAccess::of(
+            TicketFormSources::of(
                 m_tickets, customers, m_trackings, [this] { return m_companyId; }, [this] { return m_storeId; }),
             owner, std::move(ticket));
     }
@@ -121,7 +121,7 @@ TEST_F(TicketFormOnStack, AnotherCompanysTicketIsNotFoundAndStaysAsItWas)
         [&theirs] { return std::optional(theirs.storeId); });
     auto customers =
         std::make_shared<CustomerRepository>(theirClient, [&theirs] { return std::optional(theirs.companyId); });
-    TicketFormCubit stranger(TicketFormAccess::of(
+    TicketFormCubit stranger(TicketFormSources::of(
         theirTickets, customers, std::make_shared<TrackingRepository>(theirClient),
         [&theirs] { return std::optional(theirs.companyId); }, [&theirs] { return std::optional(theirs.storeId); }));
     testing::runTask(stranger.initForm(std::nullopt, mine));

@@ -48,7 +48,7 @@ TEST_F(TicketTimelineOnStack, EntriesAreWrittenForTheTicketAndReadNewestFirstWit
 TEST_F(TicketTimelineOnStack, TheSharedHolderWritesANoteForTheSessionsCompanyOfTheMoment)
 {
     const QString ticketId = *stored(draft(u"Schermo"_s)).id;
-    TrackingCubit timeline(TrackingAccess::of(m_trackings), [this] { return m_companyId; });
+    TrackingCubit timeline(TrackingSources::of(m_trackings), [this] { return m_companyId; });
     testing::runTask(timeline.addTimelineEvent(true, u"pezzo ordinato"_s, ticketId));
     ASSERT_EQ(timeline.state().trackings.size(), 1);
     EXPECT_FALSE(timeline.state().isLoading);

@@ -41,7 +41,7 @@ struct CompanySettingsFixture : ::testing::Test
     PendingAnswers<QString> uploads;
     // What the public links serve.
     QHash<QString, QByteArray> served{{u"http://logo/old.png"_s, "old"}, {u"http://logo/new.png"_s, "new"}};
-    CompanySettingsCubit holder{CompanySettingsAccess{
+    CompanySettingsCubit holder{CompanySettingsSources{
         .sessionCompany = [this] { return session; },
         .storeInSession = [this](const CompanyModel &company) { session = company; },
         .update =
@@ -80,7 +80,7 @@ TEST_F(CompanySettingsFixture, StartsFromTheSessionsCompanyAndFetchesItsLogo)
 
     // Without a company in the session nothing happens, and field edits are dropped.
     session.reset();
-    CompanySettingsCubit empty{CompanySettingsAccess{.sessionCompany = [this] { return session; }}};
+    CompanySettingsCubit empty{CompanySettingsSources{.sessionCompany = [this] { return session; }}};
     empty.initSettings();
     empty.set(&CompanyModel::name, u"X"_s);
     EXPECT_EQ(empty.state(), CompanySettingsState{});
@@ -217,7 +217,7 @@ struct DocumentSequenceFixture : ::testing::Test
     std::vector<DocumentSequence> written;
     // The save of this row (by position) fails.
     std::optional<std::size_t> failingRow;
-    DocumentSequenceCubit holder{DocumentSequenceAccess{
+    DocumentSequenceCubit holder{DocumentSequenceSources{
         .load = [this] { return loads.next(); },
         .save = [this](DocumentSequence row) -> QCoro::Task<> {
             if (failingRow && *failingRow == written.size())
@@ -251,7 +251,7 @@ TEST_F(DocumentSequenceFixture, LocalEditsChangeTheRowOfTheirKindOrAddOne)
          {{u"ticket"_s, 5, u"RIP"_s}, {u"tickets_shipping"_s, 1, u""_s}}},
     };
     for (const auto &test : cases) {
-        DocumentSequenceCubit edited{DocumentSequenceAccess{.load = [this] { return loads.next(); }}};
+        DocumentSequenceCubit edited{DocumentSequenceSources{.load = [this] { return loads.next(); }}};
         edited.loadSequences();
         loads.resolve(loads.asked() - 1, {{u"ticket"_s, 5, u"RIP"_s}});
         ASSERT_TRUE(settle([&] { return edited.state().status == DocumentSequenceStatus::success; }));

@@ -76,7 +76,7 @@ struct CompanySettingsScreenFixture : ::testing::Test
     std::vector<DocumentSequence> storedRows;
     int loads = 0;
 
-    std::shared_ptr<CompanySettingsCubit> settings = std::make_shared<CompanySettingsCubit>(CompanySettingsAccess{
+    std::shared_ptr<CompanySettingsCubit> settings = std::make_shared<CompanySettingsCubit>(CompanySettingsSources{
         .sessionCompany = [this] { return session; },
         .storeInSession = [this](const CompanyModel &company) { session = company; },
         .update = [this](CompanyModel company) -> QCoro::Task<CompanyModel> {
@@ -96,7 +96,7 @@ struct CompanySettingsScreenFixture : ::testing::Test
             co_return served.value(url);
         },
     });
-    std::shared_ptr<DocumentSequenceCubit> sequences = std::make_shared<DocumentSequenceCubit>(DocumentSequenceAccess{
+    std::shared_ptr<DocumentSequenceCubit> sequences = std::make_shared<DocumentSequenceCubit>(DocumentSequenceSources{
         .load = [this]() -> QCoro::Task<std::vector<DocumentSequence>> {
             ++loads;
             co_return storedRows;

@@ -36,9 +36,9 @@ struct FakeOperationEditor
     StaffMemberModel anna{
         .id = QStringLiteral("m1"), .companyId = QStringLiteral("c1"), .name = QStringLiteral("Anna")};
 
-    OperationFormServices services()
+    OperationFormSources services()
     {
-        return OperationFormServices{
+        return OperationFormSources{
             .createNewOperation = [](QString staffId, StoreModel at) -> QCoro::Task<OperationModel> {
                 OperationModel created;
                 created.id = QStringLiteral("op1");

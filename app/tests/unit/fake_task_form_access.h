@@ -45,7 +45,7 @@ struct SavedCall
 class TaskFormFixture : public ::testing::Test
 {
 protected:
-    TaskFormAccess access()
+    TaskFormSources access()
     {
         const auto save = [this](bool update) {
             return [this, update](TaskModel task, QStringList ids, QList<TaskReminderConfig> rules,

@@ -40,7 +40,7 @@ inline CustomerModel ticketCustomer(const QString &id, const QString &alternativ
 class TicketFormFixture : public ::testing::Test
 {
 protected:
-    TicketFormAccess access()
+    TicketFormSources access()
     {
         const auto store = [this](bool update) {
             return [this, update](TicketModel ticket) -> QCoro::Task<TicketModel> {

@@ -55,7 +55,7 @@ struct FakeTicketList
 
     std::shared_ptr<TicketListCubit> holder()
     {
-        TicketListAccess access{
+        TicketListSources access{
             .fetchPage = [this](int offset, std::optional<QString> search,
                                 std::optional<TicketStatus> status) -> QCoro::Task<std::vector<TicketModel>> {
                 fetches.push_back({offset, search, status});

@@ -210,7 +210,7 @@ class NotesWrites : public ::testing::Test
 {
 protected:
     NotesWrites()
-        : cubit(NotesCubit::Backend{.load = [this] { return loads.next(); },
+        : cubit(NotesCubit::Sources{.load = [this] { return loads.next(); },
                                     .save =
                                         [this](NoteModel note) {
                                             written.append(note.title.value_or(QString()));

@@ -186,7 +186,7 @@ protected:
     std::unique_ptr<NotesListScreen> open(AppLifecycle *lifecycle = nullptr)
     {
         m_cubit = std::make_shared<NotesCubit>(
-            NotesCubit::Backend{.load = [this] { return loads.next(); }, .save = {}, .remove = {}, .follow = {}});
+            NotesCubit::Sources{.load = [this] { return loads.next(); }, .save = {}, .remove = {}, .follow = {}});
         // Nothing answers on this address: a new note's save fails as with a stopped stack.
         auto repository = std::make_shared<NotesRepository>(
             m_client, [] { return std::optional<QString>(u"c"_s); }, [] { return std::optional<QString>(u"s"_s); });

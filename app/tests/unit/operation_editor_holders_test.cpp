@@ -28,6 +28,16 @@ protected:
         settle([&] { return cubit->state().status != OperationFormStatus::loading; });
         return cubit;
     }
+
+    // A new editor whose row stays on its way until the test answers `creations`.
+    std::shared_ptr<OperationFormCubit> openWhileTheRowIsOnItsWay(PendingAnswers<OperationModel> &creations)
+    {
+        OperationFormSources slowCreation = services();
+        slowCreation.createNewOperation = [&creations](QString, StoreModel) { return creations.next(); };
+        auto cubit = std::make_shared<OperationFormCubit>(slowCreation, anna, std::nullopt);
+        (void)cubit->initForm(std::nullopt, std::nullopt);
+        return cubit;
+    }
 };
 
 TEST_F(OperationEditorTest, ANewOperationGetsItsRowAtOnceWithTheCreatorsName)
@@ -216,10 +226,7 @@ TEST_F(OperationEditorTest, DiscardRemovesOnlyTheRowThisEditorCreatedAfterTheRun
 TEST_F(OperationEditorTest, LeavingWhileTheNewRowIsOnItsWayRemovesItOnceItArrives)
 {
     PendingAnswers<OperationModel> creations;
-    OperationFormServices slowCreation = services();
-    slowCreation.createNewOperation = [&creations](QString, StoreModel) { return creations.next(); };
-    auto cubit = std::make_shared<OperationFormCubit>(slowCreation, anna, std::nullopt);
-    (void)cubit->initForm(std::nullopt, std::nullopt);
+    const auto cubit = openWhileTheRowIsOnItsWay(creations);
     ASSERT_EQ(creations.asked(), 1);
     EXPECT_TRUE(cubit->isUntouchedDraft()) << "nothing was entered while the row is on its way";
     (void)cubit->discardAndExit();
@@ -237,10 +244,7 @@ TEST_F(OperationEditorTest, LeavingWhileTheNewRowIsOnItsWayRemovesItOnceItArrive
 TEST_F(OperationEditorTest, ASaveAskedWhileTheNewRowIsOnItsWayWaitsForTheRowAndWritesWhatWasTyped)
 {
     PendingAnswers<OperationModel> creations;
-    OperationFormServices slowCreation = services();
-    slowCreation.createNewOperation = [&creations](QString, StoreModel) { return creations.next(); };
-    auto cubit = std::make_shared<OperationFormCubit>(slowCreation, anna, std::nullopt);
-    (void)cubit->initForm(std::nullopt, std::nullopt);
+    const auto cubit = openWhileTheRowIsOnItsWay(creations);
     ASSERT_EQ(creations.asked(), 1);
     cubit->set(&OperationModel::note, u"richiamare domani"_s);
     (void)cubit->saveOperation(OperationStatus::success);

@@ -46,7 +46,7 @@ class OperationListCubitTest : public ::testing::Test
 protected:
     OperationListCubitTest()
     {
-        cubit = std::make_unique<OperationListCubit>(OperationListCubit::Backend{
+        cubit = std::make_unique<OperationListCubit>(OperationListCubit::Sources{
             .fetchPage =
                 [this](QString askedCompany, int size, int number, std::optional<QString> store,
                        OperationPageFilters filters) {

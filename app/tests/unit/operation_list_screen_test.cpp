@@ -47,7 +47,7 @@ class OperationListScreenTest : public ::testing::Test
 protected:
     void build(int width, std::optional<OperationFilterParams> initial = {})
     {
-        cubit = std::make_shared<OperationListCubit>(OperationListCubit::Backend{
+        cubit = std::make_shared<OperationListCubit>(OperationListCubit::Sources{
             .fetchPage = [this](QString, int size, int number, std::optional<QString> store,
                                 OperationPageFilters filters) -> QCoro::Task<PaginatedOperations> {
                 asked.push_back(Asked{number, store, filters});

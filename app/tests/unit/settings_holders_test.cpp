@@ -93,7 +93,7 @@ struct ReminderDefaultsFixture : ::testing::Test
     PendingAnswers<std::vector<ReminderDefaultModel>> loads;
     PendingAnswers<ReminderDefaultModel> adds;
     PendingAnswers<bool> removals;
-    ReminderDefaultsCubit holder{ReminderDefaultsAccess{
+    ReminderDefaultsCubit holder{ReminderDefaultsSources{
         .load =
             [this](QString company, QString staff) {
                 loadedFor.emplace_back(company, staff);

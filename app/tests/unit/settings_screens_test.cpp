@@ -215,7 +215,7 @@ struct ReminderScreenFixture : ::testing::Test
     std::vector<ReminderDefaultModel> stored;
     testing::PendingAnswers<bool> deletes;
     int nextId = 1;
-    std::shared_ptr<ReminderDefaultsCubit> cubit = std::make_shared<ReminderDefaultsCubit>(ReminderDefaultsAccess{
+    std::shared_ptr<ReminderDefaultsCubit> cubit = std::make_shared<ReminderDefaultsCubit>(ReminderDefaultsSources{
         .load = [this](QString, QString) -> QCoro::Task<std::vector<ReminderDefaultModel>> {
             auto list = stored;
             std::stable_sort(list.begin(), list.end(),

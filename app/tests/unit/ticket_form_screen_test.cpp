@@ -82,8 +82,8 @@ protected:
             .staff = std::make_shared<StaffCubit>(std::make_shared<StaffRepository>(client), session),
             .session = session,
             .timeline = std::make_shared<TrackingCubit>(
-                TrackingAccess{.load = [](QString) -> QCoro::Task<std::vector<TrackingModel>> { co_return {}; },
-                               .log = [](TrackingModel) -> QCoro::Task<> { co_return; }},
+                TrackingSources{.load = [](QString) -> QCoro::Task<std::vector<TrackingModel>> { co_return {}; },
+                                .log = [](TrackingModel) -> QCoro::Task<> { co_return; }},
                 company),
             .files = files,
             .attachments = {.preferences = std::make_shared<PreferencesStore>(dir.filePath(u"prefs.json"_s)),

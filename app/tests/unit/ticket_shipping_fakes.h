@@ -101,9 +101,9 @@ struct ShippingBench
     CompanyModel company{.id = QStringLiteral("company-a"), .name = QStringLiteral("Negozio A")};
     int ids = 0;
 
-    TicketShippingServices services()
+    TicketShippingSources services()
     {
-        return TicketShippingServices{
+        return TicketShippingSources{
             .shipping = repository,
             .nextNumber = [this](QString kind) { return draw(std::move(kind)); },
             .company = [this] { return std::optional(company); },

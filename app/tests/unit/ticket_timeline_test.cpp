@@ -43,7 +43,7 @@ struct FakeTimeline
 
     std::shared_ptr<TrackingCubit> holder()
     {
-        TrackingAccess access{
+        TrackingSources access{
             .load = [this](QString parentId) -> QCoro::Task<std::vector<TrackingModel>> {
                 if (loads && *loads)
                     co_return co_await (*loads)->next();

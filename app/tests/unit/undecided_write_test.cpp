@@ -47,7 +47,7 @@ TEST(UndecidedWrite, ReachesTheOrderFormInsideItsCreationSentence)
     const auto client = std::make_shared<supabase::Client>(gateway.url(), u"publishable"_s, options);
     const CompanyIdSource company = [] { return std::optional(u"company-1"_s); };
 
-    CustomerOrderFormCubit::Services services;
+    CustomerOrderFormCubit::Sources services;
     services.orders = std::make_shared<CustomerOrdersRepository>(client, company);
     services.customers = std::make_shared<CustomerRepository>(client, company);
     services.notices = std::make_shared<OrderNoticeSender>(std::make_shared<EmailService>(client),

@@ -7,8 +7,8 @@
 
 namespace korvan {
 
-CompanySettingsAccess CompanySettingsAccess::of(std::shared_ptr<SessionCubit> session,
-                                                std::shared_ptr<CompanyRepository> repository)
+CompanySettingsSources CompanySettingsSources::of(std::shared_ptr<SessionCubit> session,
+                                                  std::shared_ptr<CompanyRepository> repository)
 {
     return {
         .sessionCompany = [session] { return session->state().company; },
@@ -22,8 +22,8 @@ CompanySettingsAccess CompanySettingsAccess::of(std::shared_ptr<SessionCubit> se
     };
 }
 
-CompanySettingsCubit::CompanySettingsCubit(CompanySettingsAccess access, QObject *parent)
-    : Cubit(CompanySettingsState{}, parent), m_access(std::move(access)), m_form(m_access.update)
+CompanySettingsCubit::CompanySettingsCubit(CompanySettingsSources access, QObject *parent)
+    : Cubit(CompanySettingsState{}, parent), m_sources(std::move(access)), m_form(m_sources.update)
 {
 }
 
@@ -38,7 +38,7 @@ void CompanySettingsCubit::publish(CompanySettingsStatus status, std::optional<Q
 
 void CompanySettingsCubit::initSettings()
 {
-    std::optional<CompanyModel> company = m_access.sessionCompany();
+    std::optional<CompanyModel> company = m_sources.sessionCompany();
     if (!company)
         return;
     const std::optional<QString> logo = company->logoUrl;
@@ -71,7 +71,7 @@ QCoro::Task<> CompanySettingsCubit::saveSettings()
         co_return;
     }
     // A choice made while the save was on its way (a label format, the notes) stays for the next save.
-    m_access.storeInSession(m_form.state().loaded);
+    m_sources.storeInSession(m_form.state().loaded);
     publish(CompanySettingsStatus::success);
 }
 
@@ -84,7 +84,7 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
     std::optional<QString> url;
     QString failure;
     try {
-        url = co_await m_access.uploadLogo(state().company->id.value_or(QString()), bytes, fileName);
+        url = co_await m_sources.uploadLogo(state().company->id.value_or(QString()), bytes, fileName);
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
@@ -105,7 +105,7 @@ QCoro::Task<> CompanySettingsCubit::fetchLogo(QString url)
 {
     const HolderGuard alive = guard();
     try {
-        QByteArray picture = co_await m_access.downloadLogo(url);
+        QByteArray picture = co_await m_sources.downloadLogo(url);
         if (!alive || !state().company || state().company->logoUrl != url)
             co_return;
         CompanySettingsState next = state();

@@ -32,7 +32,7 @@ struct CompanySettingsState
 
 // What the settings read and write through: the session and the company repository in the program,
 // fakes in tests.
-struct CompanySettingsAccess
+struct CompanySettingsSources
 {
     std::function<std::optional<CompanyModel>()> sessionCompany;
     std::function<void(const CompanyModel &)> storeInSession;
@@ -40,8 +40,8 @@ struct CompanySettingsAccess
     std::function<QCoro::Task<QString>(QString companyId, QByteArray bytes, QString fileName)> uploadLogo;
     std::function<QCoro::Task<QByteArray>(QString url)> downloadLogo;
 
-    [[nodiscard]] static CompanySettingsAccess of(std::shared_ptr<SessionCubit> session,
-                                                  std::shared_ptr<CompanyRepository> repository);
+    [[nodiscard]] static CompanySettingsSources of(std::shared_ptr<SessionCubit> session,
+                                                   std::shared_ptr<CompanyRepository> repository);
 };
 
 inline const QString kLogoFailurePrefix = QStringLiteral("Errore caricamento logo: ");
@@ -52,7 +52,7 @@ class CompanySettingsCubit final : public Cubit<CompanySettingsState>
 {
     Q_OBJECT
 public:
-    explicit CompanySettingsCubit(CompanySettingsAccess access, QObject *parent = nullptr);
+    explicit CompanySettingsCubit(CompanySettingsSources access, QObject *parent = nullptr);
 
     // Takes the session's company, when there is one, and fetches its logo.
     void initSettings();
@@ -77,7 +77,7 @@ private:
     void publish(CompanySettingsStatus status, std::optional<QString> errorMessage = std::nullopt);
     QCoro::Task<> fetchLogo(QString url);
 
-    CompanySettingsAccess m_access;
+    CompanySettingsSources m_sources;
     FormCubit<CompanyModel> m_form;
 };
 

@@ -7,14 +7,14 @@
 
 namespace korvan {
 
-DocumentSequenceAccess DocumentSequenceAccess::of(std::shared_ptr<DocumentSequenceRepository> repository)
+DocumentSequenceSources DocumentSequenceSources::of(std::shared_ptr<DocumentSequenceRepository> repository)
 {
     return {.load = [repository] { return repository->getDocumentSequences(); },
             .save = [repository](DocumentSequence row) { return repository->createOrUpdateSequence(std::move(row)); }};
 }
 
-DocumentSequenceCubit::DocumentSequenceCubit(DocumentSequenceAccess access, QObject *parent)
-    : Cubit(DocumentSequenceState{}, parent), m_access(std::move(access))
+DocumentSequenceCubit::DocumentSequenceCubit(DocumentSequenceSources access, QObject *parent)
+    : Cubit(DocumentSequenceState{}, parent), m_sources(std::move(access))
 {
 }
 
@@ -26,7 +26,7 @@ QCoro::Task<> DocumentSequenceCubit::loadSequences()
     emitState(std::move(loading));
     DocumentSequenceState next;
     try {
-        const std::vector<DocumentSequence> rows = co_await m_access.load();
+        const std::vector<DocumentSequence> rows = co_await m_sources.load();
         if (!alive)
             co_return;
         next = state();
@@ -73,7 +73,7 @@ QCoro::Task<> DocumentSequenceCubit::saveSequences()
     int written = 0;
     try {
         for (const DocumentSequence &row : rows) {
-            co_await m_access.save(row);
+            co_await m_sources.save(row);
             ++written;
         }
     } catch (const std::exception &error) {

@@ -16,12 +16,12 @@ namespace korvan {
 class DocumentSequenceRepository;
 
 // What the editor reads and writes through: the repository in the program, fakes in tests.
-struct DocumentSequenceAccess
+struct DocumentSequenceSources
 {
     std::function<QCoro::Task<std::vector<DocumentSequence>>()> load;
     std::function<QCoro::Task<>(DocumentSequence)> save;
 
-    [[nodiscard]] static DocumentSequenceAccess of(std::shared_ptr<DocumentSequenceRepository> repository);
+    [[nodiscard]] static DocumentSequenceSources of(std::shared_ptr<DocumentSequenceRepository> repository);
 };
 
 enum class DocumentSequenceStatus { initial, loading, success, failure };
@@ -43,7 +43,7 @@ class DocumentSequenceCubit final : public Cubit<DocumentSequenceState>
 {
     Q_OBJECT
 public:
-    explicit DocumentSequenceCubit(DocumentSequenceAccess access, QObject *parent = nullptr);
+    explicit DocumentSequenceCubit(DocumentSequenceSources access, QObject *parent = nullptr);
 
     QCoro::Task<> loadSequences();
     // Changes every row of that kind; without one, adds a row with the given values, the kind's own
@@ -61,7 +61,7 @@ Q_SIGNALS:
     void saveFailed(int written, int total);
 
 private:
-    DocumentSequenceAccess m_access;
+    DocumentSequenceSources m_sources;
     bool m_saving = false;
 };
 

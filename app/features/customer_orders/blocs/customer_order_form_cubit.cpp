@@ -54,11 +54,11 @@ bool holdsIgnoringCase(const QStringList &list, const QString &text)
 
 } // namespace
 
-CustomerOrderFormCubit::CustomerOrderFormCubit(Services services, std::optional<StaffMemberModel> createdBy,
+CustomerOrderFormCubit::CustomerOrderFormCubit(Sources services, std::optional<StaffMemberModel> createdBy,
                                                std::optional<CustomerOrderModel> order, QObject *parent)
     : Cubit(CustomerOrderFormState{.order = order.value_or(newOrder(createdBy, services.clock->now()))}, parent),
-      m_services(std::move(services)),
-      m_form([orders = m_services.orders](QString id) { return readOrder(orders, std::move(id)); }, state().order, this,
+      m_sources(std::move(services)),
+      m_form([orders = m_sources.orders](QString id) { return readOrder(orders, std::move(id)); }, state().order, this,
              [this](const CustomerOrderModel &typed) { emitWith(state().status, typed); })
 {
 }
@@ -97,12 +97,12 @@ void CustomerOrderFormCubit::emitCleared(CustomerOrderFormState next, std::optio
 QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel> order, std::optional<QString> orderId)
 {
     const HolderGuard alive = guard();
-    const OrderFormSession session = m_services.session();
+    const OrderFormSession session = m_sources.session();
     if (order && order->id && !order->id->isEmpty()) {
         start(*order);
         (void)loadTags(session.companyId);
         // The list's copy may be older than what the backend holds now.
-        const std::optional<CustomerOrderModel> fresh = co_await m_services.orders->getOrderById(*order->id);
+        const std::optional<CustomerOrderModel> fresh = co_await m_sources.orders->getOrderById(*order->id);
         if (fresh && alive) {
             m_storedStatus = fresh->status;
             emitWith(state().status, *fresh);
@@ -130,7 +130,7 @@ QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel>
             prepared.createdById = session.staffMember->id;
             prepared.createdByName = session.staffMember->name;
         }
-        prepared.orderDate = m_services.clock->now();
+        prepared.orderDate = m_sources.clock->now();
         prepared.status = CustomerOrderStatus::toOrder;
         start(std::move(prepared));
     }
@@ -142,7 +142,7 @@ QCoro::Task<> CustomerOrderFormCubit::loadTags(QString companyId)
     if (companyId.isEmpty())
         co_return;
     const HolderGuard alive = guard();
-    const QStringList tags = co_await m_services.orders->fetchDistinctTags();
+    const QStringList tags = co_await m_sources.orders->fetchDistinctTags();
     if (!alive)
         co_return;
     CustomerOrderFormState next = state();
@@ -216,9 +216,9 @@ CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideSta
     CustomerOrderModel stored;
     try {
         if (inserting)
-            stored = co_await m_services.orders->insertOrder(order);
+            stored = co_await m_sources.orders->insertOrder(order);
         else
-            stored = co_await m_services.orders->updateOrder(order);
+            stored = co_await m_sources.orders->updateOrder(order);
     } catch (const std::exception &error) {
         if (alive)
             emitWith(CustomerOrderFormStatus::failure, state().order, errorText(error));
@@ -232,7 +232,7 @@ CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideSta
     std::optional<OrderNotificationResult> receipt;
     if (!silentForAttachment && (inserting || m_pendingReceipt)) {
         m_pendingReceipt = false;
-        receipt = co_await m_services.notices->sendReceipt(stored);
+        receipt = co_await m_sources.notices->sendReceipt(stored);
     }
     if (!alive)
         co_return std::optional(stored);
@@ -254,7 +254,7 @@ QCoro::Task<> CustomerOrderFormCubit::writeAlternativeNumberBack(CustomerOrderMo
     if (!customer)
         co_return;
     try {
-        (void)co_await m_services.customers->updateCustomer(*customer);
+        (void)co_await m_sources.customers->updateCustomer(*customer);
     } catch (const std::exception &) {
     }
 }
@@ -265,12 +265,12 @@ QCoro::Task<bool> CustomerOrderFormCubit::markCustomerNotified(bool notified)
     const CustomerOrderModel previous = state().order;
     CustomerOrderModel changed = previous;
     changed.customerNotified = notified;
-    changed.customerNotifiedAt = notified ? std::optional(m_services.clock->now()) : std::nullopt;
+    changed.customerNotifiedAt = notified ? std::optional(m_sources.clock->now()) : std::nullopt;
     emitWith(state().status, changed);
     if (!changed.id)
         co_return true;
     try {
-        const CustomerOrderModel stored = co_await m_services.orders->updateOrder(changed);
+        const CustomerOrderModel stored = co_await m_sources.orders->updateOrder(changed);
         if (alive)
             emitWith(state().status, stored);
         co_return true;
@@ -290,7 +290,7 @@ QCoro::Task<> CustomerOrderFormCubit::deleteOrder()
     const HolderGuard alive = guard();
     emitWith(CustomerOrderFormStatus::saving, order);
     try {
-        co_await m_services.orders->deleteOrder(*order.id);
+        co_await m_sources.orders->deleteOrder(*order.id);
         if (alive)
             emitWith(CustomerOrderFormStatus::deleted, order);
     } catch (const std::exception &error) {

@@ -52,7 +52,7 @@ class CustomerOrderFormCubit final : public Cubit<CustomerOrderFormState>
 {
     Q_OBJECT
 public:
-    struct Services
+    struct Sources
     {
         std::shared_ptr<CustomerOrdersRepository> orders;
         std::shared_ptr<CustomerRepository> customers;
@@ -61,7 +61,7 @@ public:
         OrderFormSessionSource session;
     };
 
-    CustomerOrderFormCubit(Services services, std::optional<StaffMemberModel> createdBy,
+    CustomerOrderFormCubit(Sources services, std::optional<StaffMemberModel> createdBy,
                            std::optional<CustomerOrderModel> order, QObject *parent = nullptr);
 
     QCoro::Task<> initForm(std::optional<CustomerOrderModel> order, std::optional<QString> orderId);
@@ -98,7 +98,7 @@ private:
     QCoro::Task<> loadTags(QString companyId);
     QCoro::Task<> writeAlternativeNumberBack(CustomerOrderModel order);
 
-    Services m_services;
+    Sources m_sources;
     HeldForm<CustomerOrderModel> m_form;
     bool m_pendingReceipt = false;
     // The status the order had when last loaded or stored, to tell when a save makes it arrive.

@@ -108,7 +108,7 @@ void CustomerFormScreen::save()
     m_fields->flush();
     QCoro::connect(m_cubit->saveCustomer(), this, [this](bool stored) {
         if (stored) {
-            QCoro::connect(finishSave(), this, [] {});
+            launch(finishSave());
             return;
         }
         tellSaveFailure();

@@ -19,12 +19,12 @@ bool pinnedFirst(const NoteModel &a, const NoteModel &b)
 
 } // namespace
 
-NotesCubit::NotesCubit(Backend backend, QObject *parent)
-    : ListCubit<NoteModel>(backend.load, &pinnedFirst, parent), m_backend(std::move(backend))
+NotesCubit::NotesCubit(Sources backend, QObject *parent)
+    : ListCubit<NoteModel>(backend.load, &pinnedFirst, parent), m_sources(std::move(backend))
 {
 }
 
-NotesCubit::Backend NotesCubit::over(std::shared_ptr<NotesRepository> repository,
+NotesCubit::Sources NotesCubit::over(std::shared_ptr<NotesRepository> repository,
                                      std::function<std::optional<QString>()> companyId,
                                      std::function<std::optional<QString>()> staffId)
 {
@@ -50,7 +50,7 @@ void NotesCubit::startListening()
     (void)load();
     try {
         for (supabase::TableStream *feed :
-             m_backend.follow ? m_backend.follow(this) : QList<supabase::TableStream *>()) {
+             m_sources.follow ? m_sources.follow(this) : QList<supabase::TableStream *>()) {
             m_feeds.append(feed);
             connect(feed, &supabase::TableStream::data, this, [this] { refresh(); });
             connect(feed, &supabase::TableStream::error, this,
@@ -137,9 +137,9 @@ QCoro::Task<> NotesCubit::drain(QString id)
         QString failure;
         try {
             if (remove)
-                co_await m_backend.remove(id);
+                co_await m_sources.remove(id);
             else
-                (void)co_await m_backend.save(std::move(*save));
+                (void)co_await m_sources.save(std::move(*save));
         } catch (const std::exception &error) {
             failure = errorText(error);
         }

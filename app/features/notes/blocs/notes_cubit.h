@@ -30,7 +30,7 @@ class NotesRepository;
 class NotesCubit final : public ListCubit<NoteModel>
 {
 public:
-    struct Backend
+    struct Sources
     {
         std::function<QCoro::Task<std::vector<NoteModel>>()> load;
         std::function<QCoro::Task<QString>(NoteModel)> save;
@@ -40,9 +40,9 @@ public:
         std::function<QList<supabase::TableStream *>(QObject *parent)> follow;
     };
 
-    explicit NotesCubit(Backend backend, QObject *parent = nullptr);
+    explicit NotesCubit(Sources backend, QObject *parent = nullptr);
 
-    [[nodiscard]] static Backend over(std::shared_ptr<NotesRepository> repository,
+    [[nodiscard]] static Sources over(std::shared_ptr<NotesRepository> repository,
                                       std::function<std::optional<QString>()> companyId,
                                       std::function<std::optional<QString>()> staffId);
 
@@ -71,7 +71,7 @@ private:
     void refresh();
     void fail(const QString &text);
 
-    Backend m_backend;
+    Sources m_sources;
     QList<QPointer<supabase::TableStream>> m_feeds;
     std::map<QString, Writes> m_writes;
 };

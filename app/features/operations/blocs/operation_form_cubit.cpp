@@ -89,10 +89,10 @@ QList<OperationDetailModel> adoptWrittenLines(const QList<OperationDetailModel> 
     return adopted;
 }
 
-OperationFormServices OperationFormServices::over(std::shared_ptr<OperationsRepository> repository,
-                                                  std::shared_ptr<SessionCubit> session, std::shared_ptr<Clock> clock)
+OperationFormSources OperationFormSources::over(std::shared_ptr<OperationsRepository> repository,
+                                                std::shared_ptr<SessionCubit> session, std::shared_ptr<Clock> clock)
 {
-    return OperationFormServices{
+    return OperationFormSources{
         .createNewOperation =
             [repository](QString staffId, StoreModel store) {
                 return repository->createNewOperation(std::move(staffId), std::move(store));
@@ -108,16 +108,16 @@ OperationFormServices OperationFormServices::over(std::shared_ptr<OperationsRepo
     };
 }
 
-OperationFormCubit::OperationFormCubit(OperationFormServices services, std::optional<StaffMemberModel> createdBy,
+OperationFormCubit::OperationFormCubit(OperationFormSources services, std::optional<StaffMemberModel> createdBy,
                                        std::optional<OperationModel> operation, QObject *parent)
     : Cubit<OperationFormState>(initialState(createdBy, std::move(operation)), parent),
-      m_services(std::move(services)),
+      m_sources(std::move(services)),
       m_createdBy(std::move(createdBy))
 {
-    if (!m_services.clock)
-        m_services.clock = Clock::system();
-    m_oneShot = m_services.clock->createTimer([this] { launch(autoSave()); });
-    m_periodic = m_services.clock->createTimer([this] {
+    if (!m_sources.clock)
+        m_sources.clock = Clock::system();
+    m_oneShot = m_sources.clock->createTimer([this] { launch(autoSave()); });
+    m_periodic = m_sources.clock->createTimer([this] {
         m_periodic->start(kAutoSavePeriod);
         if (state().hasUnsavedChanges && !state().isAutoSaving)
             launch(autoSave());
@@ -168,7 +168,7 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
             ready.isNew = true;
         } else {
             QString readId = *id;
-            const std::optional<OperationModel> read = co_await m_services.getOperationById(std::move(readId));
+            const std::optional<OperationModel> read = co_await m_sources.getOperationById(std::move(readId));
             if (!alive)
                 co_return;
             ready = state();
@@ -206,7 +206,7 @@ QCoro::Task<> OperationFormCubit::removeCreatedAndLeave(OperationModel created)
 
 QCoro::Task<OperationModel> OperationFormCubit::createDraft()
 {
-    const std::optional<StoreModel> store = m_services.currentStore();
+    const std::optional<StoreModel> store = m_sources.currentStore();
     if (!store)
         throw AppException(u"Nessun negozio selezionato"_s);
     const std::optional<QString> staffId = state().operation.staffId;
@@ -215,7 +215,7 @@ QCoro::Task<OperationModel> OperationFormCubit::createDraft()
     const QString fallbackName = m_createdBy ? m_createdBy->name : QString();
     QString creator = *staffId;
     StoreModel at = *store;
-    OperationModel created = co_await m_services.createNewOperation(std::move(creator), std::move(at));
+    OperationModel created = co_await m_sources.createNewOperation(std::move(creator), std::move(at));
     if (!created.staffDisplayName || created.staffDisplayName->isEmpty())
         created.staffDisplayName = fallbackName;
     co_return created;
@@ -284,13 +284,13 @@ QCoro::Task<> OperationFormCubit::autoSave()
     const OperationModel snapshot = state().operation;
     try {
         OperationModel toWrite = withReference(snapshot, false);
-        const OperationModel stored = co_await m_services.updateOperation(std::move(toWrite));
+        const OperationModel stored = co_await m_sources.updateOperation(std::move(toWrite));
         if (!alive)
             co_return;
         OperationFormState done = state();
         done.hasUnsavedChanges = !(done.operation == snapshot);
         done.isAutoSaving = false;
-        done.lastSavedAt = stored.updatedAt.value_or(m_services.clock->now());
+        done.lastSavedAt = stored.updatedAt.value_or(m_sources.clock->now());
         done.autoSaveError.reset();
         done.operation.createdAt = stored.createdAt;
         done.operation.updatedAt = stored.updatedAt;
@@ -333,13 +333,13 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
     sent.showInDashboard = true;
     sent = withReference(std::move(sent), true);
     try {
-        const OperationModel stored = co_await m_services.updateOperation(std::move(sent));
+        const OperationModel stored = co_await m_sources.updateOperation(std::move(sent));
         if (!alive)
             co_return;
         OperationFormState done = state();
         done.status = OperationFormStatus::success;
         done.isNew = false;
-        done.lastSavedAt = stored.updatedAt.value_or(m_services.clock->now());
+        done.lastSavedAt = stored.updatedAt.value_or(m_sources.clock->now());
         done.isAutoSaving = false;
         done.autoSaveError.reset();
         if (done.operation == snapshot) {
@@ -378,7 +378,7 @@ QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
             if (!turn || !alive)
                 co_return;
             QString doomed = *state().operation.id;
-            co_await m_services.deleteOperation(std::move(doomed));
+            co_await m_sources.deleteOperation(std::move(doomed));
         }
         if (!alive)
             co_return;

@@ -22,7 +22,7 @@ class SessionCubit;
 
 // What the editor reaches outside itself: the repository's writes and reads, the session's current store
 // and the clock of its timers.
-struct OperationFormServices
+struct OperationFormSources
 {
     std::function<QCoro::Task<OperationModel>(QString staffId, StoreModel store)> createNewOperation;
     std::function<QCoro::Task<std::optional<OperationModel>>(QString id)> getOperationById;
@@ -32,9 +32,9 @@ struct OperationFormServices
     std::function<std::optional<StoreModel>()> currentStore;
     std::shared_ptr<Clock> clock;
 
-    [[nodiscard]] static OperationFormServices over(std::shared_ptr<OperationsRepository> repository,
-                                                    std::shared_ptr<SessionCubit> session,
-                                                    std::shared_ptr<Clock> clock = Clock::system());
+    [[nodiscard]] static OperationFormSources over(std::shared_ptr<OperationsRepository> repository,
+                                                   std::shared_ptr<SessionCubit> session,
+                                                   std::shared_ptr<Clock> clock = Clock::system());
 };
 
 // The state of one open operation editor. A new operation gets its row at once, so that automatic saves,
@@ -50,7 +50,7 @@ public:
     static inline const QString kNoReference = QStringLiteral("Nessun riferimento");
     static inline const QString kAutoReferenceSuffix = QStringLiteral(" - auto");
 
-    OperationFormCubit(OperationFormServices services, std::optional<StaffMemberModel> createdBy,
+    OperationFormCubit(OperationFormSources services, std::optional<StaffMemberModel> createdBy,
                        std::optional<OperationModel> operation, QObject *parent = nullptr);
     ~OperationFormCubit() override;
 
@@ -96,7 +96,7 @@ private:
     QCoro::Task<> removeCreatedAndLeave(OperationModel created);
     QCoro::Task<OperationModel> createDraft();
 
-    OperationFormServices m_services;
+    OperationFormSources m_sources;
     std::optional<StaffMemberModel> m_createdBy;
     std::unique_ptr<ClockTimer> m_oneShot;
     std::unique_ptr<ClockTimer> m_periodic;

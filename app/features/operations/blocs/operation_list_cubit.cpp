@@ -28,14 +28,14 @@ OperationPageFilters pageFilters(const OperationListState &state)
 
 } // namespace
 
-OperationListCubit::OperationListCubit(Backend backend, QObject *parent)
-    : Cubit<OperationListState>(OperationListState{}, parent), m_backend(std::move(backend))
+OperationListCubit::OperationListCubit(Sources backend, QObject *parent)
+    : Cubit<OperationListState>(OperationListState{}, parent), m_sources(std::move(backend))
 {
-    if (m_backend.followChanges)
-        m_backend.followChanges(this, [this] { (void)refreshCurrentPage(); });
+    if (m_sources.followChanges)
+        m_sources.followChanges(this, [this] { (void)refreshCurrentPage(); });
 }
 
-OperationListCubit::Backend OperationListCubit::over(std::shared_ptr<OperationsRepository> repository,
+OperationListCubit::Sources OperationListCubit::over(std::shared_ptr<OperationsRepository> repository,
                                                      std::function<std::optional<QString>()> companyId)
 {
     return {
@@ -77,10 +77,10 @@ QCoro::Task<> OperationListCubit::load(Page page)
         emitState(state().copyWith({.status = ListStatus::loading}));
     const OperationListState asked = state();
     try {
-        const std::optional<QString> company = m_backend.companyId ? m_backend.companyId() : std::nullopt;
+        const std::optional<QString> company = m_sources.companyId ? m_sources.companyId() : std::nullopt;
         if (!company || company->isEmpty())
             throw AppException(u"Errore nel recupero della pagina %1: Azienda non trovata"_s.arg(page.number));
-        const PaginatedOperations reply = co_await m_backend.fetchPage(*company, OperationListState::kPageSize,
+        const PaginatedOperations reply = co_await m_sources.fetchPage(*company, OperationListState::kPageSize,
                                                                        page.number, asked.storeId, pageFilters(asked));
         if (!alive || request != m_requests)
             co_return;

@@ -19,7 +19,7 @@ class OperationListCubit final : public Cubit<OperationListState>
 {
     Q_OBJECT
 public:
-    struct Backend
+    struct Sources
     {
         std::function<QCoro::Task<PaginatedOperations>(QString companyId, int pageSize, int page,
                                                        std::optional<QString> storeId, OperationPageFilters filters)>
@@ -30,9 +30,9 @@ public:
         std::function<void(QObject *holder, std::function<void()> changed)> followChanges;
     };
 
-    explicit OperationListCubit(Backend backend, QObject *parent = nullptr);
+    explicit OperationListCubit(Sources backend, QObject *parent = nullptr);
 
-    [[nodiscard]] static Backend over(std::shared_ptr<OperationsRepository> repository,
+    [[nodiscard]] static Sources over(std::shared_ptr<OperationsRepository> repository,
                                       std::function<std::optional<QString>()> companyId);
 
     // The page loader: that page alone replaces the rows.
@@ -68,7 +68,7 @@ private:
     };
     QCoro::Task<> load(Page page);
 
-    Backend m_backend;
+    Sources m_sources;
     quint64 m_requests = 0;
 };
 

@@ -40,8 +40,8 @@ QList<ReminderDefaultModel> withRestored(const QList<ReminderDefaultModel> &befo
 
 } // namespace
 
-ReminderDefaultsAccess ReminderDefaultsAccess::of(std::shared_ptr<SessionCubit> session,
-                                                  std::shared_ptr<SettingsRepository> repository)
+ReminderDefaultsSources ReminderDefaultsSources::of(std::shared_ptr<SessionCubit> session,
+                                                    std::shared_ptr<SettingsRepository> repository)
 {
     return {
         .load =
@@ -71,8 +71,8 @@ ReminderDefaultsState ReminderDefaultsState::copyWith(ReminderDefaultsStatus nex
     return {.status = nextStatus, .reminders = nextReminders.value_or(reminders), .errorMessage = std::move(error)};
 }
 
-ReminderDefaultsCubit::ReminderDefaultsCubit(ReminderDefaultsAccess access, QObject *parent)
-    : Cubit(ReminderDefaultsState{}, parent), m_access(std::move(access))
+ReminderDefaultsCubit::ReminderDefaultsCubit(ReminderDefaultsSources access, QObject *parent)
+    : Cubit(ReminderDefaultsState{}, parent), m_sources(std::move(access))
 {
 }
 
@@ -85,7 +85,7 @@ QCoro::Task<> ReminderDefaultsCubit::loadReminders()
     try {
         const QString companyId = requireCompanyId();
         const QString staffId = requireStaffId();
-        const std::vector<ReminderDefaultModel> rules = co_await m_access.load(companyId, staffId);
+        const std::vector<ReminderDefaultModel> rules = co_await m_sources.load(companyId, staffId);
         if (current())
             emitState(state().copyWith(ReminderDefaultsStatus::success, std::nullopt,
                                        QList<ReminderDefaultModel>(rules.begin(), rules.end())));
@@ -106,7 +106,7 @@ QCoro::Task<> ReminderDefaultsCubit::addReminder(QString channel, qint64 minutes
         rule.staffId = requireStaffId();
         rule.minutesBefore = minutesBefore;
         rule.channel = std::move(channel);
-        const ReminderDefaultModel stored = co_await m_access.add(std::move(rule));
+        const ReminderDefaultModel stored = co_await m_sources.add(std::move(rule));
         if (!alive)
             co_return;
         QList<ReminderDefaultModel> list = state().reminders;
@@ -132,7 +132,7 @@ QCoro::Task<> ReminderDefaultsCubit::deleteReminder(QString id)
         (rule.id == id ? removed : remaining).append(rule);
     emitState(state().copyWith(ReminderDefaultsStatus::success, std::nullopt, std::move(remaining)));
     try {
-        co_await m_access.remove(id);
+        co_await m_sources.remove(id);
     } catch (const std::exception &error) {
         if (alive)
             emitState(state().copyWith(ReminderDefaultsStatus::failure, errorText(error),
@@ -142,7 +142,7 @@ QCoro::Task<> ReminderDefaultsCubit::deleteReminder(QString id)
 
 QString ReminderDefaultsCubit::requireCompanyId() const
 {
-    const std::optional<QString> id = m_access.companyId();
+    const std::optional<QString> id = m_sources.companyId();
     if (!id || id->isEmpty())
         throw AppException(u"Nessuna azienda nella sessione"_s);
     return *id;
@@ -150,7 +150,7 @@ QString ReminderDefaultsCubit::requireCompanyId() const
 
 QString ReminderDefaultsCubit::requireStaffId() const
 {
-    const std::optional<QString> id = m_access.staffId();
+    const std::optional<QString> id = m_sources.staffId();
     if (!id || id->isEmpty())
         throw AppException(u"Nessun membro dello staff nella sessione"_s);
     return *id;

@@ -18,7 +18,7 @@ class SettingsRepository;
 
 // What the editor reads and writes through, and who it works for (asked at every use): the repository
 // and the session in the program, fakes in tests.
-struct ReminderDefaultsAccess
+struct ReminderDefaultsSources
 {
     std::function<QCoro::Task<std::vector<ReminderDefaultModel>>(QString companyId, QString staffId)> load;
     std::function<QCoro::Task<ReminderDefaultModel>(ReminderDefaultModel)> add;
@@ -26,8 +26,8 @@ struct ReminderDefaultsAccess
     std::function<std::optional<QString>()> companyId;
     std::function<std::optional<QString>()> staffId;
 
-    [[nodiscard]] static ReminderDefaultsAccess of(std::shared_ptr<SessionCubit> session,
-                                                   std::shared_ptr<SettingsRepository> repository);
+    [[nodiscard]] static ReminderDefaultsSources of(std::shared_ptr<SessionCubit> session,
+                                                    std::shared_ptr<SettingsRepository> repository);
 };
 
 enum class ReminderDefaultsStatus { initial, loading, success, failure };
@@ -50,7 +50,7 @@ class ReminderDefaultsCubit final : public Cubit<ReminderDefaultsState>
 {
     Q_OBJECT
 public:
-    explicit ReminderDefaultsCubit(ReminderDefaultsAccess access, QObject *parent = nullptr);
+    explicit ReminderDefaultsCubit(ReminderDefaultsSources access, QObject *parent = nullptr);
 
     // Only the newest load's answer is shown.
     QCoro::Task<> loadReminders();
@@ -63,7 +63,7 @@ private:
     [[nodiscard]] QString requireCompanyId() const;
     [[nodiscard]] QString requireStaffId() const;
 
-    ReminderDefaultsAccess m_access;
+    ReminderDefaultsSources m_sources;
     int m_loadGeneration = 0;
 };
 

@@ -11,8 +11,9 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-TaskFormAccess TaskFormAccess::of(std::shared_ptr<SessionCubit> session, std::shared_ptr<TasksRepository> tasks,
-                                  std::shared_ptr<SettingsRepository> settings, std::shared_ptr<StaffRepository> staff)
+TaskFormSources TaskFormSources::of(std::shared_ptr<SessionCubit> session, std::shared_ptr<TasksRepository> tasks,
+                                    std::shared_ptr<SettingsRepository> settings,
+                                    std::shared_ptr<StaffRepository> staff)
 {
     using Save =
         QCoro::Task<TaskModel> (TasksRepository::*)(TaskModel, QStringList, QList<TaskReminderConfig>, QString) const;
@@ -44,9 +45,9 @@ TaskFormAccess TaskFormAccess::of(std::shared_ptr<SessionCubit> session, std::sh
     };
 }
 
-TaskFormCubit::TaskFormCubit(TaskFormAccess access, std::vector<StaffMemberModel> staff, std::optional<TaskModel> task,
+TaskFormCubit::TaskFormCubit(TaskFormSources access, std::vector<StaffMemberModel> staff, std::optional<TaskModel> task,
                              std::optional<QString> taskId, QObject *parent)
-    : Cubit(TaskFormState{}, parent), m_access(std::move(access)), m_staff(std::move(staff))
+    : Cubit(TaskFormState{}, parent), m_sources(std::move(access)), m_staff(std::move(staff))
 {
     (void)initForm(std::move(task), std::move(taskId));
 }
@@ -63,18 +64,18 @@ TaskScope TaskFormCubit::scope(bool isGlobal) const
 {
     if (isGlobal)
         return {.isGlobal = true};
-    return {.storeId = m_taskStoreId ? m_taskStoreId : m_access.currentStoreId()};
+    return {.storeId = m_taskStoreId ? m_taskStoreId : m_sources.currentStoreId()};
 }
 
 QCoro::Task<QList<TaskReminderConfig>> TaskFormCubit::startingRules()
 {
-    const auto company = m_access.companyId();
-    const auto member = m_access.actingMember();
+    const auto company = m_sources.companyId();
+    const auto member = m_sources.actingMember();
     QList<TaskReminderConfig> rules;
     bool read = false;
     if (company && member && member->id) {
         try {
-            const std::vector<ReminderDefaultModel> defaults = co_await m_access.myDefaults(*company, *member->id);
+            const std::vector<ReminderDefaultModel> defaults = co_await m_sources.myDefaults(*company, *member->id);
             for (const ReminderDefaultModel &rule : defaults)
                 rules.append(TaskReminderConfig{rule.minutesBefore, rule.channel});
             read = true;
@@ -90,8 +91,8 @@ QCoro::Task<QList<TaskReminderConfig>> TaskFormCubit::startingRules()
 QCoro::Task<std::vector<StaffGroup>> TaskFormCubit::groupedStaff(TaskScope scope, QStringList selected)
 {
     if (m_staff.empty()) {
-        const QString companyId = m_access.companyId().value_or(QString());
-        m_staff = co_await m_access.allStaff(companyId);
+        const QString companyId = m_sources.companyId().value_or(QString());
+        m_staff = co_await m_sources.allStaff(companyId);
     }
     co_return groupStaffForTask(m_staff, selected, scope);
 }
@@ -104,7 +105,7 @@ QCoro::Task<> TaskFormCubit::initForm(std::optional<TaskModel> task, std::option
     TaskFormState next = state();
     try {
         if (taskId && !task)
-            task = co_await m_access.fetchTask(*taskId);
+            task = co_await m_sources.fetchTask(*taskId);
         if (!alive || mine != m_generation)
             co_return;
         if (!task) {
@@ -119,11 +120,11 @@ QCoro::Task<> TaskFormCubit::initForm(std::optional<TaskModel> task, std::option
             next.taskStatus = task->status;
             m_taskStoreId = task->storeId;
             try {
-                const auto member = m_access.actingMember();
+                const auto member = m_sources.actingMember();
                 // Named before the await: a temporary made by a conditional inside an awaited call
                 // is freed twice by this compiler.
                 const QString me = member && member->id ? *member->id : QString();
-                const auto rules = co_await m_access.personalReminders(me, task->id.value_or(QString()));
+                const auto rules = co_await m_sources.personalReminders(me, task->id.value_or(QString()));
                 next.reminders = QList<TaskReminderConfig>(rules.begin(), rules.end());
             } catch (const std::exception &error) {
                 logLine(u"Errore caricamento reminder: "_s + errorText(error));
@@ -246,19 +247,19 @@ QCoro::Task<> TaskFormCubit::saveTask()
     change([](TaskFormState &s) { s.status = TaskFormStatus::submitting; });
     TaskModel task;
     task.id = form.id;
-    task.companyId = m_access.companyId();
+    task.companyId = m_sources.companyId();
     task.title = form.title.trimmed();
     task.description = form.description.trimmed();
     task.assignedToIds = form.selectedStaffIds;
-    task.creator = m_access.actingMember();
+    task.creator = m_sources.actingMember();
     task.dueDate = form.dueDate;
     task.storeId = where.storeId;
     const QString me = task.creator && task.creator->id ? *task.creator->id : QString();
     try {
         if (form.id)
-            (void)co_await m_access.update(task, form.selectedStaffIds, form.reminders, me);
+            (void)co_await m_sources.update(task, form.selectedStaffIds, form.reminders, me);
         else
-            (void)co_await m_access.create(task, form.selectedStaffIds, form.reminders, me);
+            (void)co_await m_sources.create(task, form.selectedStaffIds, form.reminders, me);
         if (alive)
             change([](TaskFormState &s) { s.status = TaskFormStatus::success; });
     } catch (const std::exception &error) {
@@ -273,12 +274,12 @@ QCoro::Task<> TaskFormCubit::saveTask()
 QCoro::Task<> TaskFormCubit::updateTaskStatus(TaskStatus status)
 {
     const HolderGuard alive = guard();
-    const auto member = m_access.actingMember();
+    const auto member = m_sources.actingMember();
     // Named before the await: a temporary made by a conditional inside an awaited call is freed twice
     // by this compiler.
     const QString me = member && member->id ? *member->id : QString();
     try {
-        co_await m_access.updateStatus(status, state().id.value_or(QString()), me);
+        co_await m_sources.updateStatus(status, state().id.value_or(QString()), me);
         if (alive)
             change([&](TaskFormState &s) {
                 s.status = TaskFormStatus::success;

@@ -22,7 +22,7 @@ class TasksRepository;
 
 // What the task editor reads and writes through, and who it works for (asked at every use): the
 // repositories and the session in the program, fakes in tests.
-struct TaskFormAccess
+struct TaskFormSources
 {
     std::function<QCoro::Task<TaskModel>(QString id)> fetchTask;
     std::function<QCoro::Task<std::vector<TaskReminderConfig>>(QString staffId, QString taskId)> personalReminders;
@@ -35,10 +35,10 @@ struct TaskFormAccess
     std::function<std::optional<StaffMemberModel>()> actingMember;
     std::function<std::optional<QString>()> currentStoreId;
 
-    [[nodiscard]] static TaskFormAccess of(std::shared_ptr<SessionCubit> session,
-                                           std::shared_ptr<TasksRepository> tasks,
-                                           std::shared_ptr<SettingsRepository> settings,
-                                           std::shared_ptr<StaffRepository> staff);
+    [[nodiscard]] static TaskFormSources of(std::shared_ptr<SessionCubit> session,
+                                            std::shared_ptr<TasksRepository> tasks,
+                                            std::shared_ptr<SettingsRepository> settings,
+                                            std::shared_ptr<StaffRepository> staff);
 };
 
 inline const QString kStoreTaskWithoutStore =
@@ -53,7 +53,7 @@ class TaskFormCubit final : public Cubit<TaskFormState>
 {
 public:
     // Starts preparing the form at once.
-    TaskFormCubit(TaskFormAccess access, std::vector<StaffMemberModel> staff, std::optional<TaskModel> task,
+    TaskFormCubit(TaskFormSources access, std::vector<StaffMemberModel> staff, std::optional<TaskModel> task,
                   std::optional<QString> taskId, QObject *parent = nullptr);
 
     QCoro::Task<> initForm(std::optional<TaskModel> task, std::optional<QString> taskId);
@@ -74,7 +74,7 @@ private:
     [[nodiscard]] QCoro::Task<QList<TaskReminderConfig>> startingRules();
     void change(const std::function<void(TaskFormState &)> &edit);
 
-    TaskFormAccess m_access;
+    TaskFormSources m_sources;
     std::vector<StaffMemberModel> m_staff;
     // The stored task's own store: it keeps it while the scope switch leaves it a store task.
     std::optional<QString> m_taskStoreId;

@@ -51,10 +51,10 @@ TicketModel withStoredKeys(TicketModel ticket, const TicketModel &stored)
 
 } // namespace
 
-TicketFormAccess TicketFormAccess::of(std::shared_ptr<TicketRepository> tickets,
-                                      std::shared_ptr<CustomerRepository> customers,
-                                      std::shared_ptr<TrackingRepository> timeline, CompanyIdSource companyId,
-                                      std::function<std::optional<QString>()> storeId)
+TicketFormSources TicketFormSources::of(std::shared_ptr<TicketRepository> tickets,
+                                        std::shared_ptr<CustomerRepository> customers,
+                                        std::shared_ptr<TrackingRepository> timeline, CompanyIdSource companyId,
+                                        std::function<std::optional<QString>()> storeId)
 {
     return {
         .fetch = [tickets](QString id) { return tickets->getTicketById(std::move(id)); },
@@ -74,11 +74,11 @@ TicketFormAccess TicketFormAccess::of(std::shared_ptr<TicketRepository> tickets,
     };
 }
 
-TicketFormCubit::TicketFormCubit(TicketFormAccess access, std::optional<StaffMemberModel> createdBy,
+TicketFormCubit::TicketFormCubit(TicketFormSources access, std::optional<StaffMemberModel> createdBy,
                                  std::optional<TicketModel> ticket, QObject *parent)
     : Cubit(TicketFormState{.ticket = startingTicket(createdBy, std::move(ticket))}, parent),
-      m_access(std::move(access)),
-      m_form([fetch = m_access.fetch](QString id) { return fetch(std::move(id)); }, state().ticket, this,
+      m_sources(std::move(access)),
+      m_form([fetch = m_sources.fetch](QString id) { return fetch(std::move(id)); }, state().ticket, this,
              [this](const TicketModel &typed) { replaceTicket(typed); })
 {
 }
@@ -104,8 +104,8 @@ QCoro::Task<> TicketFormCubit::initForm(std::optional<TicketModel> ticket, std::
     }
     if (!ticketId) {
         TicketModel fresh = state().ticket;
-        fresh.companyId = m_access.companyId ? m_access.companyId().value_or(QString()) : QString();
-        fresh.storeId = m_access.storeId ? m_access.storeId() : std::nullopt;
+        fresh.companyId = m_sources.companyId ? m_sources.companyId().value_or(QString()) : QString();
+        fresh.storeId = m_sources.storeId ? m_sources.storeId() : std::nullopt;
         fresh.ticketStatus = TicketStatus::open;
         fresh.ticketType = TicketType::repair;
         start(std::move(fresh));
@@ -174,9 +174,9 @@ QCoro::Task<> TicketFormCubit::saveTicket()
             throw AppException(kNoCustomer);
         TicketModel stored;
         if (isStored(ticket))
-            stored = co_await m_access.update(ticket);
+            stored = co_await m_sources.update(ticket);
         else
-            stored = co_await m_access.insert(ticket);
+            stored = co_await m_sources.insert(ticket);
         co_await writeAlternativeNumberBack(ticket);
         if (alive)
             show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
@@ -194,7 +194,7 @@ QCoro::Task<> TicketFormCubit::writeAlternativeNumberBack(TicketModel ticket)
     if (!customer)
         co_return;
     try {
-        co_await m_access.updateCustomer(*customer);
+        co_await m_sources.updateCustomer(*customer);
     } catch (const std::exception &) {
     }
 }
@@ -206,7 +206,7 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::saveTicketDraft()
     try {
         if (ticket.customerId.value_or(QString()).isEmpty())
             throw AppException(kNoCustomerForQr);
-        const TicketModel stored = co_await m_access.insert(ticket);
+        const TicketModel stored = co_await m_sources.insert(ticket);
         if (alive)
             show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::ready));
         co_return std::optional<QString>(stored.id);
@@ -258,9 +258,9 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed
     const HolderGuard alive = guard();
     bool stored = false;
     try {
-        (void)co_await m_access.update(changed);
+        (void)co_await m_sources.update(changed);
         stored = true;
-        co_await m_access.logStep(changed.companyId, message, changed.id.value_or(QString()), staffId);
+        co_await m_sources.logStep(changed.companyId, message, changed.id.value_or(QString()), staffId);
     } catch (const std::exception &error) {
         QString failure = failurePrefix + errorText(error);
         if (alive)
@@ -278,7 +278,7 @@ QCoro::Task<> TicketFormCubit::deleteTicket()
         co_return;
     const HolderGuard alive = guard();
     try {
-        co_await m_access.remove(*state().ticket.id);
+        co_await m_sources.remove(*state().ticket.id);
         if (alive)
             show(state().copyWith(std::nullopt, TicketFormStatus::deleted));
     } catch (const std::exception &error) {

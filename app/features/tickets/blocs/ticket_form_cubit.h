@@ -21,7 +21,7 @@ class TrackingRepository;
 
 // What the ticket holder reads and writes through, and the session it works in (asked at every use): the
 // repositories in the program, fakes in tests.
-struct TicketFormAccess
+struct TicketFormSources
 {
     std::function<QCoro::Task<TicketModel>(QString id)> fetch;
     std::function<QCoro::Task<TicketModel>(TicketModel ticket)> insert;
@@ -34,10 +34,10 @@ struct TicketFormAccess
     CompanyIdSource companyId;
     std::function<std::optional<QString>()> storeId;
 
-    [[nodiscard]] static TicketFormAccess of(std::shared_ptr<TicketRepository> tickets,
-                                             std::shared_ptr<CustomerRepository> customers,
-                                             std::shared_ptr<TrackingRepository> timeline, CompanyIdSource companyId,
-                                             std::function<std::optional<QString>()> storeId);
+    [[nodiscard]] static TicketFormSources of(std::shared_ptr<TicketRepository> tickets,
+                                              std::shared_ptr<CustomerRepository> customers,
+                                              std::shared_ptr<TrackingRepository> timeline, CompanyIdSource companyId,
+                                              std::function<std::optional<QString>()> storeId);
 };
 
 // One open ticket: the form edits it and the workbench works on the same holder. It prepares or loads the
@@ -48,7 +48,7 @@ class TicketFormCubit final : public Cubit<TicketFormState>
 {
     Q_OBJECT
 public:
-    TicketFormCubit(TicketFormAccess access, std::optional<StaffMemberModel> createdBy = std::nullopt,
+    TicketFormCubit(TicketFormSources access, std::optional<StaffMemberModel> createdBy = std::nullopt,
                     std::optional<TicketModel> ticket = std::nullopt, QObject *parent = nullptr);
 
     QCoro::Task<> initForm(std::optional<TicketModel> ticket, std::optional<QString> ticketId);
@@ -86,7 +86,7 @@ private:
                                                 QString failurePrefix);
     QCoro::Task<> writeAlternativeNumberBack(TicketModel ticket);
 
-    TicketFormAccess m_access;
+    TicketFormSources m_sources;
     HeldForm<TicketModel> m_form;
 };
 

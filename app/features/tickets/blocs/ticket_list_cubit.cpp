@@ -11,8 +11,8 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-TicketListAccess TicketListAccess::of(std::shared_ptr<TicketRepository> tickets,
-                                      std::shared_ptr<TrackingRepository> trackings)
+TicketListSources TicketListSources::of(std::shared_ptr<TicketRepository> tickets,
+                                        std::shared_ptr<TrackingRepository> trackings)
 {
     return {
         .fetchPage =
@@ -34,12 +34,12 @@ TicketListAccess TicketListAccess::of(std::shared_ptr<TicketRepository> tickets,
     };
 }
 
-TicketListCubit::TicketListCubit(TicketListAccess access, QObject *parent)
-    : Cubit(TicketListState(), parent), m_access(std::move(access))
+TicketListCubit::TicketListCubit(TicketListSources access, QObject *parent)
+    : Cubit(TicketListState(), parent), m_sources(std::move(access))
 {
     (void)loadTickets(true);
-    if (m_access.watchChanges)
-        m_changes = m_access.watchChanges(this, [this] { (void)loadTickets(true); });
+    if (m_sources.watchChanges)
+        m_changes = m_sources.watchChanges(this, [this] { (void)loadTickets(true); });
 }
 
 TicketListCubit::~TicketListCubit()
@@ -59,7 +59,7 @@ QCoro::Task<> TicketListCubit::loadTickets(bool refresh)
     emitState(state().copyWith(std::move(loading)));
     const int offset = refresh ? 0 : int(state().tickets.size());
     try {
-        std::vector<TicketModel> page = co_await m_access.fetchPage(offset, state().searchTerm, state().statusFilter);
+        std::vector<TicketModel> page = co_await m_sources.fetchPage(offset, state().searchTerm, state().statusFilter);
         if (!alive || request != m_requests)
             co_return;
         const bool short_ = int(page.size()) < kPageSize;
@@ -138,8 +138,8 @@ QCoro::Task<> TicketListCubit::closeTicketsBulk(std::optional<QHash<QString, boo
     QStringList closed;
     try {
         for (const auto &[id, companyId] : toClose) {
-            co_await m_access.writeStatus(id, TicketStatus::closed);
-            co_await m_access.logStatusEvent(companyId, kClosedMessage, id);
+            co_await m_sources.writeStatus(id, TicketStatus::closed);
+            co_await m_sources.logStatusEvent(companyId, kClosedMessage, id);
             closed.append(id);
         }
     } catch (const std::exception &error) {
@@ -162,7 +162,7 @@ QCoro::Task<> TicketListCubit::deleteTickets(std::vector<TicketModel> tickets)
     try {
         for (const TicketModel &ticket : tickets) {
             const QString id = ticket.id.value_or(QString());
-            co_await m_access.remove(id);
+            co_await m_sources.remove(id);
             deleted.append(id);
         }
     } catch (const std::exception &error) {

@@ -21,7 +21,7 @@ class TicketRepository;
 class TrackingRepository;
 
 // What the ticket list reads and writes through: the repositories in the program, fakes in tests.
-struct TicketListAccess
+struct TicketListSources
 {
     // One page of the current store's tickets from the offset, newest first.
     std::function<QCoro::Task<std::vector<TicketModel>>(int offset, std::optional<QString> search,
@@ -35,8 +35,8 @@ struct TicketListAccess
     // Calls changed after every write of tickets, until context goes.
     std::function<QMetaObject::Connection(QObject *context, std::function<void()> changed)> watchChanges;
 
-    [[nodiscard]] static TicketListAccess of(std::shared_ptr<TicketRepository> tickets,
-                                             std::shared_ptr<TrackingRepository> trackings);
+    [[nodiscard]] static TicketListSources of(std::shared_ptr<TicketRepository> tickets,
+                                              std::shared_ptr<TrackingRepository> trackings);
 };
 
 // The current store's tickets as the list shows them, shared by the whole program so that its filters,
@@ -58,7 +58,7 @@ public:
     };
 
     // Loads the first page at once and reloads it after every write of tickets.
-    explicit TicketListCubit(TicketListAccess access, QObject *parent = nullptr);
+    explicit TicketListCubit(TicketListSources access, QObject *parent = nullptr);
     ~TicketListCubit() override;
 
     // The first page again with refresh; otherwise the next one, unless one is loading or none is left.
@@ -82,7 +82,7 @@ public:
 private:
     [[nodiscard]] const TicketModel *findTicket(const QString &id) const;
 
-    TicketListAccess m_access;
+    TicketListSources m_sources;
     QMetaObject::Connection m_changes;
     int m_requests = 0;
 };

@@ -31,12 +31,12 @@ ShippingDocumentModel firstDocument(const std::optional<CompanyModel> &company, 
 
 } // namespace
 
-TicketShippingCubit::TicketShippingCubit(TicketShippingServices services, std::vector<TicketModel> tickets,
+TicketShippingCubit::TicketShippingCubit(TicketShippingSources services, std::vector<TicketModel> tickets,
                                          QObject *parent)
     : Cubit(TicketShippingState{.document = firstDocument(services.company(), tickets, *services.clock),
                                 .tickets = tickets},
             parent),
-      m_services(std::move(services)),
+      m_sources(std::move(services)),
       m_document(state().document)
 {
     QObject::connect(&m_document, &StateHolder::changed, this, [this] {
@@ -68,7 +68,7 @@ QCoro::Task<> TicketShippingCubit::loadRepairCenters()
     const HolderGuard alive = guard();
     emitStatus(TicketShippingStatus::loading);
     try {
-        std::vector<ProviderModel> centres = co_await m_services.shipping->fetchRepairCenters();
+        std::vector<ProviderModel> centres = co_await m_sources.shipping->fetchRepairCenters();
         if (!alive)
             co_return;
         TicketShippingState next = state();
@@ -126,9 +126,9 @@ QCoro::Task<> TicketShippingCubit::createQuickProvider(QuickRepairCenter centre)
     emitStatus(TicketShippingStatus::loading);
     // An answer lost after the backend stored the centre must not make a second one when the user tries again.
     if (!m_pendingCentre || m_pendingCentre->first != centre)
-        m_pendingCentre = std::pair(centre, m_services.newId());
+        m_pendingCentre = std::pair(centre, m_sources.newId());
     try {
-        ProviderModel created = co_await m_services.shipping->createQuickRepairCenter(m_pendingCentre->second, centre);
+        ProviderModel created = co_await m_sources.shipping->createQuickRepairCenter(m_pendingCentre->second, centre);
         if (!alive)
             co_return;
         m_pendingCentre.reset();
@@ -158,9 +158,9 @@ QCoro::Task<> TicketShippingCubit::confirmShipment()
     }
     emitStatus(TicketShippingStatus::loading);
     if (m_documentId.isEmpty())
-        m_documentId = m_services.newId();
+        m_documentId = m_sources.newId();
     // The holder may be closed and gone while the shipment is stored: what comes after uses these copies.
-    const TicketShippingServices services = m_services;
+    const TicketShippingSources services = m_sources;
     bool stored = false;
     try {
         if (state().isAutoNumber) {

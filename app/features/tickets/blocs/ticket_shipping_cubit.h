@@ -31,7 +31,7 @@ public:
 };
 
 // What the shipping holder needs besides its repository; the company and the numbering are asked at each use.
-struct TicketShippingServices
+struct TicketShippingSources
 {
     std::shared_ptr<TicketsShippingRepository> shipping;
     // The next number of a kind of document, drawn from the company's numbering.
@@ -52,7 +52,7 @@ class TicketShippingCubit final : public Cubit<TicketShippingState>
 {
     Q_OBJECT
 public:
-    TicketShippingCubit(TicketShippingServices services, std::vector<TicketModel> tickets, QObject *parent = nullptr);
+    TicketShippingCubit(TicketShippingSources services, std::vector<TicketModel> tickets, QObject *parent = nullptr);
 
     static inline const QString kNumberKind = QStringLiteral("tickets_shipping");
 
@@ -76,7 +76,7 @@ private:
     void fail(const QString &message, bool autoNumberOff = false);
     void emitStatus(TicketShippingStatus status);
 
-    TicketShippingServices m_services;
+    TicketShippingSources m_sources;
     // Stored by confirmShipment, with its number drawn and its DDT printed: the form holder only takes edits.
     FormCubit<ShippingDocumentModel> m_document;
     // The id the document is stored under, made at the first confirmation and kept for every retry.

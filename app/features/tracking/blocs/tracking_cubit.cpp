@@ -7,7 +7,7 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-TrackingAccess TrackingAccess::of(std::shared_ptr<TrackingRepository> repository)
+TrackingSources TrackingSources::of(std::shared_ptr<TrackingRepository> repository)
 {
     return {
         .load = [repository](QString parentId) { return repository->getTrackingsByParent(std::move(parentId)); },
@@ -15,10 +15,10 @@ TrackingAccess TrackingAccess::of(std::shared_ptr<TrackingRepository> repository
     };
 }
 
-TrackingCubit::TrackingCubit(TrackingAccess access, CompanyIdSource companyId, std::shared_ptr<Clock> clock,
+TrackingCubit::TrackingCubit(TrackingSources access, CompanyIdSource companyId, std::shared_ptr<Clock> clock,
                              QObject *parent)
     : Cubit(TrackingState(), parent),
-      m_access(std::move(access)),
+      m_sources(std::move(access)),
       m_companyId(std::move(companyId)),
       m_clock(std::move(clock))
 {
@@ -28,7 +28,7 @@ QCoro::Task<> TrackingCubit::loadTrackings(QString parentId)
 {
     const HolderGuard alive = guard();
     emitState(TrackingState{.isLoading = true, .trackings = {}});
-    const std::vector<TrackingModel> entries = co_await m_access.load(parentId);
+    const std::vector<TrackingModel> entries = co_await m_sources.load(parentId);
     if (!alive)
         co_return;
     emitState(TrackingState{.isLoading = false, .trackings = QList<TrackingModel>(entries.begin(), entries.end())});
@@ -42,7 +42,7 @@ QCoro::Task<> TrackingCubit::addTimelineEvent(bool isInternal, QString message, 
         throw AppException(u"Nessuna azienda nella sessione"_s);
     TrackingModel entry =
         ticketEvent(m_clock->now(), *companyId, message, parentId, TrackingType::manualNote, isInternal);
-    co_await m_access.log(entry);
+    co_await m_sources.log(entry);
     if (!alive)
         co_return;
     co_await loadTrackings(parentId);

@@ -18,12 +18,12 @@ namespace korvan {
 class TrackingRepository;
 
 // What the timeline holder reads and writes through: the repository in the program, fakes in tests.
-struct TrackingAccess
+struct TrackingSources
 {
     std::function<QCoro::Task<std::vector<TrackingModel>>(QString parentId)> load;
     std::function<QCoro::Task<>(TrackingModel entry)> log;
 
-    [[nodiscard]] static TrackingAccess of(std::shared_ptr<TrackingRepository> repository);
+    [[nodiscard]] static TrackingSources of(std::shared_ptr<TrackingRepository> repository);
 };
 
 struct TrackingState
@@ -41,7 +41,7 @@ class TrackingCubit final : public Cubit<TrackingState>
 {
     Q_OBJECT
 public:
-    TrackingCubit(TrackingAccess access, CompanyIdSource companyId, std::shared_ptr<Clock> clock = Clock::system(),
+    TrackingCubit(TrackingSources access, CompanyIdSource companyId, std::shared_ptr<Clock> clock = Clock::system(),
                   QObject *parent = nullptr);
 
     // A failed read leaves the holder loading and reaches the caller.
@@ -51,7 +51,7 @@ public:
     QCoro::Task<> addTimelineEvent(bool isInternal, QString message, QString parentId);
 
 private:
-    TrackingAccess m_access;
+    TrackingSources m_sources;
     CompanyIdSource m_companyId;
     std::shared_ptr<Clock> m_clock;
 };
