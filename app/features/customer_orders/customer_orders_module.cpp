@@ -6,9 +6,8 @@
 #include "core/messaging/email_service.h"
 #include "core/messaging/whatsapp_service.h"
 #include "core/time/clock.h"
+#include "features/attachments/attachments.h"
 #include "features/attachments/attachments_module.h"
-#include "features/attachments/blocs/attachments_bloc.h"
-#include "features/attachments/ui/attachment_services.h"
 #include "features/customer_orders/blocs/customer_order_form_cubit.h"
 #include "features/customer_orders/blocs/customer_order_list_cubit.h"
 #include "features/customer_orders/data/customer_order_label_pdf_service.h"
@@ -20,8 +19,7 @@
 #include "features/customer_orders/ui/order_label_printer.h"
 #include "features/customers/customer_section.h"
 #include "features/customers/data/customer_repository.h"
-#include "features/master_data/staff/blocs/staff_cubit.h"
-#include "features/master_data/staff/ui/staff_picker.h"
+#include "features/master_data/staff/staff.h"
 
 #include <supabase/client.h>
 

@@ -10,7 +10,7 @@
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
 #include "core/widgets/snack_bar.h"
-#include "features/attachments/ui/shared_attachments_section.h"
+#include "features/attachments/attachments.h"
 #include "features/customer_orders/notices/order_contact_link.h"
 
 #include <QCalendarWidget>

@@ -12,7 +12,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
-#include "features/attachments/ui/shared_attachments_section.h"
+#include "features/attachments/attachments.h"
 #include "features/customer_orders/ui/order_checkout_banner.h"
 #include "features/customer_orders/ui/order_status_look.h"
 

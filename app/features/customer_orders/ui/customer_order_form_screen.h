@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/forms/record_form_builder.h"
-#include "features/attachments/ui/attachment_services.h"
+#include "features/attachments/attachments.h"
 #include "features/customer_orders/blocs/customer_order_form_cubit.h"
 #include "features/customer_orders/ui/order_screen_services.h"
 #include "features/customers/customer_section.h"

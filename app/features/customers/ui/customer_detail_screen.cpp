@@ -5,8 +5,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
-#include "features/attachments/blocs/attachments_bloc.h"
-#include "features/attachments/ui/qr_upload_dialog.h"
+#include "features/attachments/attachments.h"
 #include "features/customers/ui/customer_documents_pane.h"
 
 #include <QFrame>

@@ -7,9 +7,7 @@
 #include "core/widgets/max_extent_grid.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
-#include "features/attachments/blocs/attachments_bloc.h"
-#include "features/attachments/ui/attachment_icons.h"
-#include "features/attachments/ui/single_file_viewers.h"
+#include "features/attachments/attachments.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

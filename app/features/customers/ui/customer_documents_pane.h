@@ -1,7 +1,7 @@
 #pragma once
 
+#include "features/attachments/attachments.h"
 #include "features/attachments/models/attachment_model.h"
-#include "features/attachments/ui/attachment_services.h"
 
 #include <QWidget>
 

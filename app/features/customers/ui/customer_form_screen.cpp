@@ -4,8 +4,7 @@
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
-#include "features/attachments/blocs/attachments_bloc.h"
-#include "features/attachments/ui/shared_attachments_section.h"
+#include "features/attachments/attachments.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/ui/customer_fields_form.h"
 

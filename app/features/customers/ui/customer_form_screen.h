@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/attachments/ui/attachment_services.h"
+#include "features/attachments/attachments.h"
 #include "features/customers/models/customer_model.h"
 #include "features/customers/ui/customer_fields_form.h"
 

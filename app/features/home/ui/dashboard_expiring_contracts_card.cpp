@@ -6,7 +6,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
-#include "features/attachments/ui/attachment_icons.h"
+#include "features/attachments/attachments.h"
 #include "features/home/blocs/dashboard_expiring_contracts_cubit.h"
 #include "features/home/ui/dashboard_badges.h"
 #include "features/home/ui/dashboard_list_body.h"

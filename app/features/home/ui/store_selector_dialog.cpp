@@ -5,7 +5,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
-#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/staff.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -5,7 +5,7 @@
 #include "core/di/service_locator.h"
 #include "core/root/root_providers.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
-#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/staff.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/data/store_repository.h"
 #include "features/master_data/store/ui/stores_screen.h"

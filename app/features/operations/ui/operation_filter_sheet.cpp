@@ -7,7 +7,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "features/master_data/providers/ui/provider_role_chip.h"
-#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/staff.h"
 #include "features/operations/ui/operation_list_icons.h"
 #include "features/operations/ui/operation_type_icon.h"
 

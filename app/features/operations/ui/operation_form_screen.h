@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/korvan_icons.h"
-#include "features/attachments/ui/attachment_services.h"
+#include "features/attachments/attachments.h"
 #include "features/customers/customer_section.h"
 #include "features/operations/blocs/operation_form_state.h"
 #include "features/operations/ui/operation_line_services.h"

@@ -1,8 +1,8 @@
 #include "features/targets/blocs/target_form_cubit.h"
 
 #include "core/data/app_exception.h"
-#include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
+#include "features/master_data/staff/staff.h"
 #include "features/targets/data/targets_repository.h"
 
 #include <QDebug>

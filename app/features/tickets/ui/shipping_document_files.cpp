@@ -1,10 +1,7 @@
 #include "features/tickets/ui/shipping_document_files.h"
 
 #include "core/widgets/dialogs/dialog_frame.h"
-#include "features/attachments/blocs/attachments_bloc.h"
-#include "features/attachments/ui/attachment_services.h"
-#include "features/attachments/ui/attachment_viewer_screen.h"
-#include "features/attachments/ui/viewer_callbacks.h"
+#include "features/attachments/attachments.h"
 #include "features/tickets/ui/ticket_icons.h"
 
 #include <QListWidget>

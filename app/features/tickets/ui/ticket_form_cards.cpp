@@ -7,8 +7,8 @@
 #include "core/utils/amount_parser.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
-#include "features/attachments/ui/shared_attachments_section.h"
-#include "features/master_data/staff/ui/staff_section.h"
+#include "features/attachments/attachments.h"
+#include "features/master_data/staff/staff.h"
 #include "features/tickets/blocs/ticket_form_cubit.h"
 
 #include <QCheckBox>

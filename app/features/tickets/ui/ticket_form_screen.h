@@ -2,7 +2,7 @@
 
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_icons.h"
-#include "features/attachments/ui/attachment_services.h"
+#include "features/attachments/attachments.h"
 #include "features/company/models/label_format.h"
 #include "features/customers/customer_section.h"
 #include "features/master_data/staff/models/staff_member_model.h"

@@ -7,7 +7,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
-#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/staff/staff.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/ui/store_card.h"
 #include "features/master_data/store/ui/store_form.h"
