@@ -153,21 +153,23 @@ int main(int argc, char **argv)
     std::printf("  counting and pacing alone over the %lld operations read: median %.0f us\n",
                 static_cast<long long>(rows.size()), counting);
 
-    // The list page's holder, as a change event reloads it: the targets, then each one's progress in turn.
-    TargetListCubit list(
-        TargetListSources{
-            .companyId = [companyId] { return std::optional(companyId); },
-            .targetsOf =
-                [&targets](std::optional<QString> storeId) { return targets.getStoreTargets(std::move(storeId)); },
-            .progressOf = [&progress](TargetModel target,
-                                      QDateTime at) { return progress.calculateTargetProgress(std::move(target), at); },
-            .deleteTarget = {},
-            .changeStreams = {}},
-        std::make_shared<ManualClock>(now));
+    // The list page's holder, as a change event reloads it: the targets, then their progress in one read.
+    TargetListCubit list(TargetListSources{.companyId = [companyId] { return std::optional(companyId); },
+                                           .targetsOf =
+                                               [&targets](std::optional<QString> storeId) {
+                                                   return targets.getStoreTargets(std::move(storeId));
+                                               },
+                                           .progressOfEach =
+                                               [&progress](std::vector<TargetModel> chosen, QDateTime at) {
+                                                   return progress.calculateTargetsProgress(std::move(chosen), at);
+                                               },
+                                           .deleteTarget = {},
+                                           .changeStreams = {}},
+                         std::make_shared<ManualClock>(now));
     kt::runTask(list.loadTargets(tenant.storeId));
     const int requestsBefore = relay.requestCount();
     const long long reload = medianMs([&] { kt::runTask(list.loadTargets()); });
-    std::printf("  target list of %zu targets reloaded by its holder with each progress: median %lld ms, %d requests "
+    std::printf("  target list of %zu targets reloaded by its holder with their progress: median %lld ms, %d requests "
                 "per reload, %lld progresses\n",
                 list.state().rows.size(), reload, (relay.requestCount() - requestsBefore) / kRuns,
                 static_cast<long long>(list.state().progressMap.size()));

@@ -83,8 +83,58 @@ TEST_F(TargetProgressOnStack, CountsTheOperationsOfTheLocalMonthOnly)
 TEST_F(TargetProgressOnStack, AFailedReadIsNeverAMonthWithoutSales)
 {
     m_target.storeId = u"non-un-negozio"_s;
-    EXPECT_TRUE(failureOf(m_service->calculateTargetProgress(m_target))
-                    .startsWith(u"Exception: Errore nel caricamento delle operazioni per il target: "_s));
+    const QString failure = u"Exception: Errore nel caricamento delle operazioni per il target: "_s;
+    EXPECT_TRUE(failureOf(m_service->calculateTargetProgress(m_target)).startsWith(failure));
+    EXPECT_TRUE(failureOf(m_service->calculateTargetsProgress({m_target})).startsWith(failure));
+}
+
+TEST_F(TargetProgressOnStack, SeveralTargetsReadAtOnceCountWhatEachCountsAlone)
+{
+    operation(m_mine, u"2025-02-28 23:59:59"_s);
+    operation(m_mine, u"2025-03-01 00:30:00"_s); // still February in UTC
+    operation(m_mine, u"2025-03-15 12:00:00"_s);
+    operation(m_mine, u"2025-03-20 10:00:00"_s, u"failure"_s);
+    operation(m_mine, u"2025-03-31 23:59:59.5"_s); // after March's last second
+    operation(m_mine, u"2025-04-01 00:00:00"_s);
+    operation(m_mine, u"2025-04-30 23:59:59"_s);
+    operation(m_mine, u"2025-05-10 09:00:00"_s);
+    operation(m_theirs, u"2025-03-10 10:00:00"_s);
+
+    const auto period = [this](const char *id, QDateTime start, QDateTime end) {
+        TargetModel target = m_target;
+        target.id = QString::fromLatin1(id);
+        target.startDay = std::move(start);
+        target.endDay = std::move(end);
+        return target;
+    };
+    const TargetModel march =
+        period("march", firstMomentOfMonth(QDate(2025, 3, 1)), lastSecondOfMonth(QDate(2025, 3, 1)));
+    const TargetModel april =
+        period("april", firstMomentOfMonth(QDate(2025, 4, 1)), lastSecondOfMonth(QDate(2025, 4, 1)));
+    const TargetModel quarter = period("quarter", march.startDay, lastSecondOfMonth(QDate(2025, 5, 1)));
+    const TargetModel utcMarch = period("utc-march", QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC),
+                                        QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59), Qt::UTC));
+    TargetModel withoutStore = period("without-store", march.startDay, march.endDay);
+    withoutStore.storeId.reset();
+    TargetModel theirs = period("theirs", march.startDay, march.endDay);
+    theirs.companyId = m_theirs.companyId;
+    theirs.storeId = m_theirs.storeId;
+    TargetModel withoutId = april;
+    withoutId.id.reset();
+    const std::vector<TargetModel> targets{march, april, quarter, utcMarch, withoutStore, theirs, withoutId};
+
+    const QHash<QString, TargetProgressModel> together = testing::runTask(m_service->calculateTargetsProgress(targets));
+    EXPECT_EQ(together.size(), 6);
+    for (const TargetModel &target : targets) {
+        if (target.id) {
+            EXPECT_EQ(together.value(*target.id), testing::runTask(m_service->calculateTargetProgress(target)))
+                << target.id->toStdString();
+        }
+    }
+    const std::vector<std::pair<QString, qint64>> counted{
+        {u"march"_s, 2}, {u"april"_s, 2}, {u"quarter"_s, 6}, {u"utc-march"_s, 3}, {u"theirs"_s, 0}};
+    for (const auto &[id, pieces] : counted)
+        EXPECT_EQ(together.value(id).category(u"mnp"_s)->actual, pieces) << id.toStdString();
 }
 
 TEST_F(TargetProgressOnStack, ATargetWithoutStoreAsksNothing)

@@ -60,9 +60,10 @@ protected:
                     m_storesAsked.push_back(storeId);
                     return m_lists.next();
                 },
-            .progressOf =
-                [this](TargetModel of, QDateTime) {
-                    m_progressAsked.push_back(of.id.value_or(QString()));
+            .progressOfEach =
+                [this](std::vector<TargetModel> of, QDateTime) {
+                    for (const TargetModel &target : of)
+                        m_progressAsked.push_back(target.id.value_or(QString()));
                     return m_progress.next();
                 },
             .deleteTarget = [this](QString id) -> QCoro::Task<> {
@@ -74,22 +75,23 @@ protected:
         m_cubit = std::make_unique<TargetListCubit>(std::move(sources), m_clock);
     }
 
-    // Answers the latest list read with the targets and each progress read in turn.
+    // Answers the latest list read with the targets and then their progress.
     void answerLoad(std::vector<TargetModel> targets)
     {
-        const int firstProgress = m_progress.asked();
+        const int progressRead = m_progress.asked();
         m_lists.resolve(m_lists.asked() - 1, targets);
-        for (size_t i = 0; i < targets.size(); ++i) {
-            ASSERT_TRUE(testing::settle([&] { return m_progress.asked() == firstProgress + int(i) + 1; }));
-            m_progress.resolve(firstProgress + int(i), progressFor(targets[i], 10));
-        }
+        ASSERT_TRUE(testing::settle([&] { return m_progress.asked() == progressRead + 1; }));
+        QHash<QString, TargetProgressModel> progress;
+        for (const TargetModel &listed : targets)
+            progress.insert(*listed.id, progressFor(listed, 10));
+        m_progress.resolve(progressRead, progress);
         ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status != ListStatus::loading; }));
     }
 
     std::optional<QString> m_company = u"c1"_s;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
     testing::PendingAnswers<std::vector<TargetModel>> m_lists;
-    testing::PendingAnswers<TargetProgressModel> m_progress;
+    testing::PendingAnswers<QHash<QString, TargetProgressModel>> m_progress;
     testing::PendingAnswers<bool> m_deletions;
     FakeStream m_operations;
     FakeStream m_targetEvents;

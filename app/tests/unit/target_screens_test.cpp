@@ -242,14 +242,15 @@ protected:
     TargetListScreenTest()
     {
         m_cubit = std::make_shared<TargetListCubit>(
-            TargetListSources{.companyId = [] { return std::optional(u"c1"_s); },
-                              .targetsOf = [this](std::optional<QString>) { return m_lists.next(); },
-                              .progressOf = [this](TargetModel, QDateTime) { return m_progress.next(); },
-                              .deleteTarget = [this](QString id) -> QCoro::Task<> {
-                                  m_deleted.push_back(id);
-                                  co_await m_deletions.next();
-                              },
-                              .changeStreams = {}},
+            TargetListSources{
+                .companyId = [] { return std::optional(u"c1"_s); },
+                .targetsOf = [this](std::optional<QString>) { return m_lists.next(); },
+                .progressOfEach = [this](std::vector<TargetModel>, QDateTime) { return m_progress.next(); },
+                .deleteTarget = [this](QString id) -> QCoro::Task<> {
+                    m_deleted.push_back(id);
+                    co_await m_deletions.next();
+                },
+                .changeStreams = {}},
             m_clock);
         m_screen =
             std::make_unique<TargetListScreen>(m_cubit, nullptr,
@@ -261,7 +262,7 @@ protected:
         (void)m_cubit->loadTargets();
         m_lists.resolve(0, {listedTarget()});
         EXPECT_TRUE(testing::settle([&] { return m_progress.asked() == 1; }));
-        m_progress.resolve(0, TargetProgressModel{.targetId = u"t1"_s});
+        m_progress.resolve(0, {{u"t1"_s, TargetProgressModel{.targetId = u"t1"_s}}});
         EXPECT_TRUE(testing::settle([&] { return m_cubit->state().status == ListStatus::ready; }));
     }
 
@@ -269,7 +270,7 @@ protected:
 
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
     testing::PendingAnswers<std::vector<TargetModel>> m_lists;
-    testing::PendingAnswers<TargetProgressModel> m_progress;
+    testing::PendingAnswers<QHash<QString, TargetProgressModel>> m_progress;
     testing::PendingAnswers<bool> m_deletions;
     QStringList m_deleted;
     std::shared_ptr<TargetListCubit> m_cubit;

@@ -16,9 +16,9 @@ TargetListSources TargetListSources::over(std::function<std::optional<QString>()
     return {
         .companyId = std::move(companyId),
         .targetsOf = [targets](std::optional<QString> storeId) { return targets->getStoreTargets(std::move(storeId)); },
-        .progressOf =
-            [progress](TargetModel target, QDateTime now) {
-                return progress->calculateTargetProgress(std::move(target), std::move(now));
+        .progressOfEach =
+            [progress](std::vector<TargetModel> listed, QDateTime now) {
+                return progress->calculateTargetsProgress(std::move(listed), std::move(now));
             },
         .deleteTarget = [targets](QString id) { return targets->deleteStoreTarget(std::move(id)); },
         .changeStreams = targetProgressChangeStreams(targets, operations),
@@ -60,21 +60,19 @@ QCoro::Task<> TargetListCubit::loadTargets(std::optional<QString> storeChoice)
     co_await load();
 }
 
-// Each target's progress is read in turn; a read that a newer one has overtaken, or whose list has
-// closed, stops there: its answer would be dropped.
+// A read that a newer one has overtaken, or whose list has closed, stops before the progress: its answer
+// would be dropped.
 QCoro::Task<TargetListCubit::Answer> TargetListCubit::readTargets(std::optional<QString> storeId)
 {
     const HolderGuard alive = guard();
     const quint64 mine = generation();
     const QDateTime now = m_clock->now();
     std::vector<TargetModel> targets = co_await m_sources.targetsOf(storeId);
+    if (!alive || mine != generation())
+        co_return Answer{};
     QHash<QString, TargetProgressModel> progress;
-    for (const TargetModel &target : targets) {
-        if (!alive || mine != generation())
-            co_return Answer{};
-        if (target.id)
-            progress.insert(*target.id, co_await m_sources.progressOf(target, now));
-    }
+    if (!targets.empty())
+        progress = co_await m_sources.progressOfEach(targets, now);
     co_return Answer{.rows = std::move(targets),
                      .extras = TargetListExtras{.progressMap = std::move(progress), .selectedStoreId = storeId}};
 }

@@ -42,7 +42,9 @@ struct TargetListSources
     // The session's company now; none when nobody is signed in.
     std::function<std::optional<QString>()> companyId;
     std::function<QCoro::Task<std::vector<TargetModel>>(std::optional<QString> storeId)> targetsOf;
-    std::function<QCoro::Task<TargetProgressModel>(TargetModel target, QDateTime now)> progressOf;
+    // By target id, one per target with an id, all read at once.
+    std::function<QCoro::Task<QHash<QString, TargetProgressModel>>(std::vector<TargetModel> targets, QDateTime now)>
+        progressOfEach;
     std::function<QCoro::Task<>(QString id)> deleteTarget;
     std::vector<ChangeStream> changeStreams;
 

@@ -5,9 +5,12 @@
 #include "features/operations/models/operation_type.h"
 
 #include <supabase/client.h>
+#include <supabase/postgrest_encoding.h>
 
 #include <QJsonObject>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvan {
@@ -130,6 +133,92 @@ bool hasQuota(const TargetMetrics &metrics)
     return s1 >= 1 || s2 > 0;
 }
 
+// The read of one target's operations, as one branch of a read of several.
+QString periodCondition(const TargetModel &target)
+{
+    using supabase::postgrest::condition;
+    return u"and("_s + condition(u"company_id"_s, u"eq"_s, target.companyId) + u',' +
+           condition(u"store_id"_s, u"eq"_s, target.storeId.value_or(QString())) + u',' +
+           condition(u"created_at"_s, u"gte"_s, targetBoundText(target.startDay)) + u',' +
+           condition(u"created_at"_s, u"lte"_s, targetBoundText(target.endDay)) + u')';
+}
+
+bool hasStore(const TargetModel &target)
+{
+    return target.storeId && !target.storeId->isEmpty();
+}
+
+// A timestamp as "yyyy-MM-ddTHH:mm:ss.ffffff": the wall-clock time of its own zone, or the UTC time. Texts of
+// this shape order as the times they stand for.
+QString comparableTime(const QString &stamp, bool inUtc)
+{
+    if (stamp.size() < 19)
+        return {};
+    qsizetype zoneAt = 19;
+    while (zoneAt < stamp.size() && stamp[zoneAt] != u'+' && stamp[zoneAt] != u'-' && stamp[zoneAt] != u'Z')
+        ++zoneAt;
+    QString seconds = stamp.left(19);
+    seconds[10] = u'T';
+    const QString fraction = zoneAt > 20 ? stamp.mid(20, zoneAt - 20) : QString();
+    if (inUtc && zoneAt < stamp.size()) {
+        const QDateTime at = QDateTime::fromString(seconds + stamp.mid(zoneAt), Qt::ISODate);
+        if (at.isValid())
+            seconds = at.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss"_s);
+    }
+    return seconds + u'.' + fraction.leftJustified(6, u'0', true);
+}
+
+// A period bound as the backend takes it: a text without an offset is a wall-clock time of the backend's own
+// zone, the zone in which it also writes the instants it returns, so the two compare as wall-clock texts; a
+// UTC bound compares with the UTC time. Wall-clock texts order as their instants everywhere but inside the
+// hour a clock turn repeats or skips, where no month bound lies.
+struct Bound
+{
+    QString time;
+    bool utc = false;
+
+    explicit Bound(const QString &text) : time(comparableTime(text, false)), utc(text.endsWith(u'Z')) {}
+};
+
+struct StampedOperation
+{
+    QJsonValue operation;
+    QString storeId;
+    QString companyId;
+    QString wallTime;
+    QString utcTime;
+
+    [[nodiscard]] const QString &time(const Bound &bound) const { return bound.utc ? utcTime : wallTime; }
+};
+
+// Which of the operations read for several targets are this target's: those its own read would return.
+// Only the periods of one store need telling apart; a store with a single period owns every row of
+// its store that came back, as the read chose them.
+QJsonArray operationsOf(const TargetModel &target, const std::vector<StampedOperation> &read, bool storeHasOnePeriod)
+{
+    const Bound from(targetBoundText(target.startDay));
+    const Bound to(targetBoundText(target.endDay));
+    QJsonArray own;
+    for (const StampedOperation &operation : read) {
+        if (operation.storeId != *target.storeId || operation.companyId != target.companyId)
+            continue;
+        if (storeHasOnePeriod || (operation.time(from) >= from.time && operation.time(to) <= to.time))
+            own.append(operation.operation);
+    }
+    return own;
+}
+
+// Every row the read finds, or the failure a target's read reports.
+QCoro::Task<QJsonArray> everyRow(supabase::QueryBuilder read)
+{
+    try {
+        const supabase::QueryResult result = co_await read.execute();
+        co_return result.rows();
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(u"Errore nel caricamento delle operazioni per il target: "_s, error);
+    }
+}
+
 } // namespace
 
 TargetProgressService::TargetProgressService(std::shared_ptr<supabase::Client> client, std::shared_ptr<Clock> clock)
@@ -145,24 +234,76 @@ QCoro::Task<TargetProgressModel> TargetProgressService::calculateTargetProgress(
     co_return progressOf(target, aggregateOperationCounts(operations), at);
 }
 
+QCoro::Task<QHash<QString, TargetProgressModel>>
+TargetProgressService::calculateTargetsProgress(std::vector<TargetModel> targets, std::optional<QDateTime> now) const
+{
+    const QDateTime at = now.value_or(m_clock->now());
+    const QJsonArray read = co_await periodsOperations(targets);
+    const bool utcBounds = std::any_of(targets.begin(), targets.end(), [](const TargetModel &target) {
+        return target.startDay.timeSpec() == Qt::UTC || target.endDay.timeSpec() == Qt::UTC;
+    });
+    QHash<QString, std::vector<StampedOperation>> byStore;
+    for (const QJsonValue operation : read) {
+        const QJsonObject row = operation.toObject();
+        const QString createdAt = row.value(u"created_at"_s).toString();
+        const QString storeId = row.value(u"store_id"_s).toString();
+        byStore[storeId].push_back(
+            StampedOperation{.operation = operation,
+                             .storeId = storeId,
+                             .companyId = row.value(u"company_id"_s).toString(),
+                             .wallTime = comparableTime(createdAt, false),
+                             .utcTime = utcBounds ? comparableTime(createdAt, true) : QString()});
+    }
+    QHash<QString, QSet<QString>> periodsOfStore;
+    for (const TargetModel &target : targets) {
+        if (hasStore(target))
+            periodsOfStore[*target.storeId].insert(periodCondition(target));
+    }
+    QHash<QString, TargetProgressModel> progress;
+    for (const TargetModel &target : targets) {
+        if (!target.id)
+            continue;
+        const QJsonArray own = hasStore(target) ? operationsOf(target, byStore.value(*target.storeId),
+                                                               periodsOfStore.value(*target.storeId).size() == 1)
+                                                : QJsonArray();
+        progress.insert(*target.id, progressOf(target, aggregateOperationCounts(own), at));
+    }
+    co_return progress;
+}
+
+QCoro::Task<QJsonArray> TargetProgressService::periodsOperations(const std::vector<TargetModel> &targets) const
+{
+    QStringList periods;
+    for (const TargetModel &target : targets) {
+        if (!hasStore(target))
+            continue;
+        const QString period = periodCondition(target);
+        if (!periods.contains(period))
+            periods.append(period);
+    }
+    if (periods.isEmpty())
+        co_return QJsonArray();
+    // One branch per period: the backend picks each target's rows exactly as that target's own read would.
+    supabase::QueryBuilder read = m_client->from(u"operations"_s)
+                                      .select(u"company_id, "_s + kOperationsSelect)
+                                      .neq(u"status"_s, u"failure"_s)
+                                      .orFilter(periods.join(u','));
+    co_return co_await everyRow(std::move(read));
+}
+
 QCoro::Task<QJsonArray> TargetProgressService::periodOperations(const TargetModel &target) const
 {
-    if (!target.storeId || target.storeId->isEmpty())
+    if (!hasStore(target))
         co_return QJsonArray();
     // No order and no limit: every operation of the period is needed, in one request.
-    try {
-        const supabase::QueryResult result = co_await m_client->from(u"operations"_s)
-                                                 .select(kOperationsSelect)
-                                                 .eq(u"company_id"_s, target.companyId)
-                                                 .eq(u"store_id"_s, *target.storeId)
-                                                 .neq(u"status"_s, u"failure"_s)
-                                                 .gte(u"created_at"_s, targetBoundText(target.startDay))
-                                                 .lte(u"created_at"_s, targetBoundText(target.endDay))
-                                                 .execute();
-        co_return result.rows();
-    } catch (const std::exception &error) {
-        raiseFailureWithCause(u"Errore nel caricamento delle operazioni per il target: "_s, error);
-    }
+    supabase::QueryBuilder read = m_client->from(u"operations"_s)
+                                      .select(kOperationsSelect)
+                                      .eq(u"company_id"_s, target.companyId)
+                                      .eq(u"store_id"_s, *target.storeId)
+                                      .neq(u"status"_s, u"failure"_s)
+                                      .gte(u"created_at"_s, targetBoundText(target.startDay))
+                                      .lte(u"created_at"_s, targetBoundText(target.endDay));
+    co_return co_await everyRow(std::move(read));
 }
 
 OperationCounts TargetProgressService::aggregateOperationCounts(const QJsonArray &operations)

@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace supabase {
 class Client;
@@ -44,6 +45,10 @@ public:
     // target: " with its cause: a read that failed is never a month without sales.
     [[nodiscard]] QCoro::Task<TargetProgressModel> calculateTargetProgress(TargetModel target,
                                                                            std::optional<QDateTime> now = {}) const;
+    // The progress of several targets from one read of all their operations, by target id (a target without
+    // an id is left out): each gets what calculateTargetProgress answers for it alone. Fails as that does.
+    [[nodiscard]] QCoro::Task<QHash<QString, TargetProgressModel>>
+    calculateTargetsProgress(std::vector<TargetModel> targets, std::optional<QDateTime> now = {}) const;
 
     // The pure parts, over rows as the read returns them.
     [[nodiscard]] static OperationCounts aggregateOperationCounts(const QJsonArray &operations);
@@ -55,6 +60,7 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<QJsonArray> periodOperations(const TargetModel &target) const;
+    [[nodiscard]] QCoro::Task<QJsonArray> periodsOperations(const std::vector<TargetModel> &targets) const;
 
     std::shared_ptr<supabase::Client> m_client;
     std::shared_ptr<Clock> m_clock;
