@@ -1,5 +1,6 @@
 #include "features/attachments/ui/thumbnail_loader.h"
 
+#include "core/utils/background_work.h"
 #include "core/utils/image_utils.h"
 #include "features/attachments/export/pdf_pages.h"
 #include "features/attachments/ui/thumbnail_cache.h"
@@ -75,7 +76,10 @@ QCoro::Task<std::optional<QByteArray>> loadThumbnail(AttachmentModel attachment,
             content = *attachment.localBytes;
         else if (attachment.storagePath && !attachment.storagePath->isEmpty())
             content = co_await services.download(*attachment.storagePath, bucket);
-        std::optional<QByteArray> made = thumbnailOfContent(content, attachment.extension);
+        // Decoding a photo or rendering a page takes a screenful of tiles far longer than painting them.
+        QFuture<std::optional<QByteArray>> making = inBackground(
+            [content, extension = attachment.extension] { return thumbnailOfContent(content, extension); });
+        std::optional<QByteArray> made = co_await making;
         if (made)
             services.thumbnails->insert(key, *made);
         co_return made;
