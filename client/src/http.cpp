@@ -1,7 +1,6 @@
 #include "supabase/http.h"
 
 #include "supabase/exceptions.h"
-#include "traffic_marks.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -49,7 +48,7 @@ QString failureText(const HttpRequest &request, const QNetworkReply &reply, bool
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
     if (request.method != "GET" && request.method != "HEAD")
-        countWrite(*this);
+        ++m_writesSent;
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);

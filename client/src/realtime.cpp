@@ -3,7 +3,6 @@
 #include "json_util.h"
 
 #include "supabase/exceptions.h"
-#include "traffic_marks.h"
 
 #include <QFuture>
 #include <QJsonArray>
@@ -561,7 +560,7 @@ void RealtimeClient::onTextMessage(const QString &text)
             m_pendingHeartbeat.clear();
         return;
     }
-    countFrame(*this);
+    ++m_framesHeard;
     const QList<RealtimeChannel *> channels = m_channels;
     for (RealtimeChannel *channel : channels) {
         if (channel->topic() == frame->topic)

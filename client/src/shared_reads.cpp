@@ -1,7 +1,6 @@
 #include "shared_reads.h"
 
 #include "supabase/client.h"
-#include "traffic_marks.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -31,7 +30,7 @@ QCoro::Task<HttpResponse> SharedReads::sendRead(Client &client, HttpRequest requ
     auto *shared = client.findChild<SharedReads *>(QString(), Qt::FindDirectChildrenOnly);
     if (!shared)
         shared = new SharedReads(&client.transport(), &client);
-    return shared->send(std::move(request), writesSent(client.transport()) + framesHeard(client.realtime()));
+    return shared->send(std::move(request), client.transport().writesSent() + client.realtime().framesHeard());
 }
 
 QCoro::Task<HttpResponse> SharedReads::send(HttpRequest request, quint64 generation)

@@ -59,9 +59,14 @@ public:
 
     [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // Every request sent that may change something (any method but GET and HEAD): a read sent before one
+    // of them may predate what it changed.
+    [[nodiscard]] quint64 writesSent() const { return m_writesSent; }
+
 private:
     QNetworkAccessManager *m_network = nullptr;
     std::chrono::milliseconds m_timeout;
+    quint64 m_writesSent = 0;
 };
 
 } // namespace supabase

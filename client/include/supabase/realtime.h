@@ -192,6 +192,9 @@ public:
     void connectSocket();
     void disconnectSocket();
 
+    // Every frame heard on a channel's topic: a read sent before one of them may predate what it announced.
+    [[nodiscard]] quint64 framesHeard() const { return m_framesHeard; }
+
 Q_SIGNALS:
     void connectedChanged(bool connected);
     // Every phx_reply as it arrives; lets callers await the reply to one of their pushes.
@@ -225,6 +228,7 @@ private:
     bool m_wantConnection = false;
     quint64 m_ref = 0;
     quint64 m_nameCounter = 0;
+    quint64 m_framesHeard = 0;
 };
 
 } // namespace supabase
