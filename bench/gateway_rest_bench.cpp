@@ -6,6 +6,12 @@
 // is 0.7 or more), so a script can check it.
 // Wall-clock rates vary with whatever else the machine runs, so each run also prints the CPU time (user and
 // system) the gateway process and the database server spent per request, which moves much less.
+// The database spends more per request through the gateway than directly, though it runs the same statements
+// but one: the settings statement that opens each request costs it only some 5 to 10 us. The rest is waiting:
+// the direct loop sends its next statement before the server has finished its bookkeeping for the last, so the
+// server process never sleeps, while through the gateway it goes idle between requests and is woken for each
+// one (a system call more, a wake-up, cold caches). pgbench shows the same gap for the direct statement alone
+// as soon as its client pauses between transactions.
 // Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind: the
 // rows it inserted go in batches small enough for the statement time-out, then its company.
 // Usage: gateway_rest_bench [seconds per run, default 3] [only the requests whose name starts so, for profiling]

@@ -296,9 +296,9 @@ QCoro::Task<PgConnection::Outcome> PgConnection::readUntilIdle(std::vector<PgRes
     // and a PIPELINE_SYNC result ends the batch.
     const bool pipelined = expectedSyncs > 0;
     int syncs = 0;
+    // Results libpq already holds come first; the socket is read only once it has signalled data. Reading it
+    // right after sending would almost always find nothing yet and cost a system call per request for nothing.
     for (;;) {
-        if (PQconsumeInput(m_conn) == 0)
-            co_return Outcome::Lost;
         while (PQisBusy(m_conn) == 0) {
             PGresult *result = PQgetResult(m_conn);
             if (!result) {
@@ -316,6 +316,8 @@ QCoro::Task<PgConnection::Outcome> PgConnection::readUntilIdle(std::vector<PgRes
         }
         if (!co_await waitFor(m_readable.get()))
             co_return Outcome::Interrupted;
+        if (PQconsumeInput(m_conn) == 0)
+            co_return Outcome::Lost;
     }
 }
 
