@@ -33,7 +33,7 @@ $$;
 -- and those with a staff row in it, which is `my_company_ids` asked the other way round (the two change
 -- together). No answer when the table has another rule. Only the gateway's login role calls it: it tells who
 -- is a member of which company.
-create function realtime.company_readers(target regclass, row_data jsonb, accounts uuid[])
+create function realtime.company_readers(schema_name text, table_name text, row_data jsonb, accounts uuid[])
 returns table (company_column name, readers uuid[])
 language sql stable security definer
 set search_path = pg_catalog
@@ -44,11 +44,11 @@ as $$
                union
                select m.user_id from public.staff_members m
                 where m.company_id = (row_data ->> rule.company_column)::uuid and m.user_id = any (accounts))
-    from realtime.company_rule_column(target) as rule (company_column)
+    from realtime.company_rule_column(to_regclass(format('%I.%I', schema_name, table_name))) as rule (company_column)
    where rule.company_column is not null
 $$;
 
 grant usage on schema realtime to authenticator;
 revoke execute on function realtime.company_rule_column(regclass) from public;
-revoke execute on function realtime.company_readers(regclass, jsonb, uuid[]) from public;
-grant execute on function realtime.company_readers(regclass, jsonb, uuid[]) to authenticator;
+revoke execute on function realtime.company_readers(text, text, jsonb, uuid[]) from public;
+grant execute on function realtime.company_readers(text, text, jsonb, uuid[]) to authenticator;

@@ -10,9 +10,8 @@ PgStatement companyReadersStatement(const TableInfo &table, const TableChange &c
     ids.reserve(accounts.size());
     for (const QUuid &account : accounts)
         ids.append(account.toByteArray(QUuid::WithoutBraces));
-    static const QByteArray sql = QByteArrayLiteral(
-        "SELECT company_column, readers::text "
-        "FROM realtime.company_readers(format('%I.%I', $1::text, $2::text)::regclass, $3::jsonb, $4::uuid[])");
+    static const QByteArray sql = QByteArrayLiteral("SELECT company_column, readers::text "
+                                                    "FROM realtime.company_readers($1, $2, $3::jsonb, $4::uuid[])");
     return {sql,
             {table.schema.toUtf8(), table.name.toUtf8(), QJsonDocument(change.record).toJson(QJsonDocument::Compact),
              '{' + ids.join(',') + '}'},
