@@ -566,8 +566,8 @@ TEST_P(RealtimeTest, FollowersOfOneTableHearOnlyTheirCompanysRowsAndARevokedMemb
     const Company second = createCompany(*m_db, stack);
     ASSERT_FALSE(first.id.isEmpty());
     ASSERT_FALSE(second.id.isEmpty());
-    // Few enough identities for the gateway to check them all in one transaction, switching identity between
-    // them: a setting or role left over from one check would show a row to the next identity.
+    // Members of two companies, an outsider and an anonymous socket at once: whether a follower's row is decided
+    // by its own check or by one made for its company's members, nothing decided for one may reach another.
     struct Follower
     {
         const char *who;
