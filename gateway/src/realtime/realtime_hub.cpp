@@ -260,6 +260,28 @@ QCoro::Task<> RealtimeHub::drainChanges()
     m_draining = false;
 }
 
+std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::mergedByRole(std::vector<SubscriberGroup> groups)
+{
+    // A delete is checked against no policy, only its filters on the old key, which the role's rights alone let
+    // run: one check as any subscriber of a role answers for all of them.
+    std::map<QByteArray, SubscriberGroup> merged;
+    for (SubscriberGroup &group : groups) {
+        const auto [found, isNew] = merged.try_emplace(group.identity.role, group);
+        if (isNew)
+            continue;
+        SubscriberGroup &role = found->second;
+        for (const ChangeFilter &filter : std::as_const(group.filters)) {
+            if (!role.filters.contains(filter))
+                role.filters.append(filter);
+        }
+        role.targets.append(group.targets);
+    }
+    std::vector<SubscriberGroup> ordered;
+    for (auto &[role, group] : merged)
+        ordered.push_back(std::move(group));
+    return ordered;
+}
+
 std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::subscribersOf(const TableChange &change) const
 {
     std::map<QByteArray, SubscriberGroup> groups;
@@ -305,7 +327,10 @@ QCoro::Task<> RealtimeHub::deliver(TableChange change)
     if (!table)
         co_return;
     ChangeFrames frames(*table, change);
-    groups = co_await checkCompanyReaders(*table, change, std::move(groups), frames);
+    if (change.type == u"DELETE")
+        groups = mergedByRole(std::move(groups));
+    else
+        groups = co_await checkCompanyReaders(*table, change, std::move(groups), frames);
 
     // The groups are shared out over several connections whose checks run side by side in the database; a change is
     // delivered in full before the next one starts, so every subscriber still sees the changes in commit order.
@@ -326,8 +351,8 @@ QCoro::Task<std::vector<RealtimeHub::SubscriberGroup>>
 RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &change, std::vector<SubscriberGroup> groups,
                                  ChangeFrames &frames)
 {
-    // A delete is checked against no policy, and a row too large to be announced is read by each check.
-    if (change.type == u"DELETE" || change.truncated)
+    // A row too large to be announced is read by each check.
+    if (change.truncated)
         co_return groups;
     std::vector<SubscriberGroup> left;
     std::vector<SubscriberGroup> signedIn;

@@ -91,6 +91,8 @@ private:
     QCoro::Task<> check(const TableInfo &table, const TableChange &change, std::span<const SubscriberGroup> groups,
                         ChangeFrames &frames);
     [[nodiscard]] std::vector<SubscriberGroup> subscribersOf(const TableChange &change) const;
+    // The groups of one role as one, with all their filters: for a change no policy decides.
+    [[nodiscard]] static std::vector<SubscriberGroup> mergedByRole(std::vector<SubscriberGroup> groups);
     // Sends the change to the group's channels whose bindings match; `filters` are those the check answered for,
     // in its columns' order.
     static void push(const SubscriberGroup &group, const QList<ChangeFilter> &filters, const PgResult &check,

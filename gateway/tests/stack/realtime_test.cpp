@@ -657,16 +657,22 @@ TEST_P(RealtimeTest, ACompanysChangeIsDecidedOnceYetReachesExactlyWhomTheRulesLe
         QList<QByteArray> hears;
         std::unique_ptr<PhoenixClient> client;
     };
-    // Second's first: the last change is theirs, so once they heard it every push of every change was sent.
+    // The last change is a delete, which every follower without a filter hears whatever its rules: once the first
+    // one heard it, every push of every change was sent.
     Follower followers[] = {
-        {"second's owner", second.owner.accessToken, {}, {"second 1", "moved"}, {}},
-        {"second's staff member", second.staff.accessToken, {}, {"second 1", "moved"}, {}},
-        {"first's owner", first.owner.accessToken, {}, {"first 1", "first-kept"}, {}},
-        {"first's admin", addMember(first, "admin", true).accessToken, {}, {"first 1", "first-kept"}, {}},
-        {"first's inactive member", addMember(first, "user", false).accessToken, {}, {"first 1", "first-kept"}, {}},
+        {"second's owner", second.owner.accessToken, {}, {"second 1", "moved", "deleted"}, {}},
+        {"second's staff member", second.staff.accessToken, {}, {"second 1", "moved", "deleted"}, {}},
+        {"first's owner", first.owner.accessToken, {}, {"first 1", "first-kept", "deleted"}, {}},
+        {"first's admin", addMember(first, "admin", true).accessToken, {}, {"first 1", "first-kept", "deleted"}, {}},
+        {"first's inactive member",
+         addMember(first, "user", false).accessToken,
+         {},
+         {"first 1", "first-kept", "deleted"},
+         {}},
+        // A delete carries the key alone, which the label filter never matches.
         {"first's staff member, one label only", first.staff.accessToken, "label=eq.first-kept", {"first-kept"}, {}},
-        {"member of no company", stack.createUser("rt-outsider").accessToken, {}, {}, {}},
-        {"anonymous", {}, {}, {}, {}},
+        {"member of no company", stack.createUser("rt-outsider").accessToken, {}, {"deleted"}, {}},
+        {"anonymous", {}, {}, {"deleted"}, {}},
     };
     for (Follower &follower : followers) {
         QJsonObject binding{{"event", "*"}, {"schema", "korvan_test"}, {"table", "realtime_company_items"}};
@@ -696,10 +702,18 @@ TEST_P(RealtimeTest, ACompanysChangeIsDecidedOnceYetReachesExactlyWhomTheRulesLe
                   "', 'moved') RETURNING id INTO moved; "
                   "UPDATE korvan_test.realtime_company_items SET company_id = '" +
                   second.id + "' WHERE id = moved; END $$");
+    for (Follower &follower : followers)
+        follower.client->expectDeleteOf(rows[0]);
+    m_db->run("service_role", {}, "DELETE FROM korvan_test.realtime_company_items WHERE id = $1", {rows[0]});
 
     for (Follower &follower : followers) {
         for (const QByteArray &label : follower.hears) {
             const QJsonObject data = follower.client->next().value("payload")["data"].toObject();
+            if (label == "deleted") {
+                EXPECT_EQ(data.value("type"), "DELETE") << follower.who;
+                EXPECT_EQ(data.value("old_record").toObject(), QJsonObject({{"id", rows[0].toLongLong()}}));
+                continue;
+            }
             EXPECT_EQ(data.value("record")["label"], QString::fromUtf8(label)) << follower.who;
             EXPECT_EQ(data.value("type"), label == "moved" ? "UPDATE" : "INSERT") << follower.who;
         }
