@@ -63,6 +63,15 @@ std::optional<HttpResponse> refusedUpgrade(QByteArrayView target)
     return HttpResponse::json(400, QJsonDocument(QJsonObject{{QStringLiteral("message"), unsupportedVersion(vsn)}}));
 }
 
+// Adds the filters not yet among those one check answers for.
+void addFilters(QList<ChangeFilter> &checked, const QList<ChangeFilter> &filters)
+{
+    for (const ChangeFilter &filter : filters) {
+        if (!checked.contains(filter))
+            checked.append(filter);
+    }
+}
+
 bool hasUnknownColumn(const TableInfo &table, const QJsonObject &record)
 {
     const QStringList keys = record.keys();
@@ -266,15 +275,12 @@ std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::mergedByRole(std::vector<
     // run: one check as any subscriber of a role answers for all of them.
     std::map<QByteArray, SubscriberGroup> merged;
     for (SubscriberGroup &group : groups) {
-        const auto [found, isNew] = merged.try_emplace(group.identity.role, group);
+        // Moved only when the role is new.
+        const auto [found, isNew] = merged.try_emplace(group.identity.role, std::move(group));
         if (isNew)
             continue;
-        SubscriberGroup &role = found->second;
-        for (const ChangeFilter &filter : std::as_const(group.filters)) {
-            if (!role.filters.contains(filter))
-                role.filters.append(filter);
-        }
-        role.targets.append(group.targets);
+        addFilters(found->second.filters, group.filters);
+        found->second.targets.append(group.targets);
     }
     std::vector<SubscriberGroup> ordered;
     for (auto &[role, group] : merged)
@@ -386,10 +392,7 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
         // The rule hides the row from everyone outside its company.
         if (!readers->accounts.contains(group.account))
             continue;
-        for (const ChangeFilter &filter : std::as_const(group.filters)) {
-            if (!filters.contains(filter))
-                filters.append(filter);
-        }
+        addFilters(filters, group.filters);
         members.push_back(std::move(group));
     }
     if (members.empty())
