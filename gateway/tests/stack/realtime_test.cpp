@@ -657,6 +657,15 @@ TEST_P(RealtimeTest, ACompanysChangeIsDecidedOnceYetReachesExactlyWhomTheRulesLe
         QList<QByteArray> hears;
         std::unique_ptr<PhoenixClient> client;
     };
+    const auto insert = [this](const QByteArray &company, const QByteArray &label) {
+        return m_db
+            ->run("service_role", {},
+                  "INSERT INTO korvan_test.realtime_company_items (company_id, label) VALUES ($1, $2) RETURNING id",
+                  {company, label})
+            .value_or(QByteArray());
+    };
+    // Written before anyone follows the table, so that only its delete is heard.
+    const QByteArray gone = insert(first.id, "gone");
     // The last change is a delete, which every follower without a filter hears whatever its rules: once the first
     // one heard it, every push of every change was sent.
     Follower followers[] = {
@@ -684,13 +693,6 @@ TEST_P(RealtimeTest, ACompanysChangeIsDecidedOnceYetReachesExactlyWhomTheRulesLe
                   "ok")
             << follower.who;
     }
-    const auto insert = [this](const QByteArray &company, const QByteArray &label) {
-        return m_db
-            ->run("service_role", {},
-                  "INSERT INTO korvan_test.realtime_company_items (company_id, label) VALUES ($1, $2) RETURNING id",
-                  {company, label})
-            .value_or(QByteArray());
-    };
     const QList<QByteArray> rows{insert(first.id, "first 1"), insert(first.id, "first-kept"),
                                  insert(second.id, "second 1")};
     // Written as first's and moved to second in the same transaction: when the insert is checked the stored row is
@@ -703,15 +705,15 @@ TEST_P(RealtimeTest, ACompanysChangeIsDecidedOnceYetReachesExactlyWhomTheRulesLe
                   "UPDATE korvan_test.realtime_company_items SET company_id = '" +
                   second.id + "' WHERE id = moved; END $$");
     for (Follower &follower : followers)
-        follower.client->expectDeleteOf(rows[0]);
-    m_db->run("service_role", {}, "DELETE FROM korvan_test.realtime_company_items WHERE id = $1", {rows[0]});
+        follower.client->expectDeleteOf(gone);
+    m_db->run("service_role", {}, "DELETE FROM korvan_test.realtime_company_items WHERE id = $1", {gone});
 
     for (Follower &follower : followers) {
         for (const QByteArray &label : follower.hears) {
             const QJsonObject data = follower.client->next().value("payload")["data"].toObject();
             if (label == "deleted") {
                 EXPECT_EQ(data.value("type"), "DELETE") << follower.who;
-                EXPECT_EQ(data.value("old_record").toObject(), QJsonObject({{"id", rows[0].toLongLong()}}));
+                EXPECT_EQ(data.value("old_record").toObject(), QJsonObject({{"id", gone.toLongLong()}}));
                 continue;
             }
             EXPECT_EQ(data.value("record")["label"], QString::fromUtf8(label)) << follower.who;
