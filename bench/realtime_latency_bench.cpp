@@ -224,8 +224,7 @@ public:
         : QObject(parent), m_vsn(vsn), m_token(token), m_watch(std::move(watch))
     {
         connect(&m_socket, &QWebSocket::connected, this, [this] { join(); });
-        connect(&m_socket, &QWebSocket::textMessageReceived, this,
-                [this](const QString &text) { receive(text.toUtf8()); });
+        connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { receive(text); });
         m_socket.open(QUrl(url.arg(vsn)));
     }
 
@@ -253,22 +252,34 @@ private:
         m_socket.sendTextMessage(QString::fromUtf8(frame.toJson(QJsonDocument::Compact)));
     }
 
-    void receive(const QByteArray &text)
+    void receive(const QString &text)
     {
         const qint64 arrived = nowNs();
-        const QJsonDocument document = QJsonDocument::fromJson(text);
+        // The 50 subscribers share this thread, where each would have a machine of its own: a change's stamp is
+        // read straight from the frame, so that reading one subscriber's change does not hold up the next one's
+        // arrival (parsing them whole kept the thread busy enough to fall seconds behind on a loaded machine).
+        // The event, in a 1.0.0 object or as the fourth field of a 2.0.0 array.
+        if (text.contains(u"\"event\":\"postgres_changes\"") || text.contains(u"\"postgres_changes\",{")) {
+            ++m_changes;
+            if (m_changes > m_skip)
+                m_latenciesMs.push_back(double(arrived - stampOf(text)) / 1e6);
+            return;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
         const QJsonObject message =
             document.isObject() ? document.object()
                                 : QJsonObject{{"event", document.array().at(3)}, {"payload", document.array().at(4)}};
         const QString event = message.value("event").toString();
         if (event == u"phx_reply")
             m_joined = m_joined || message.value("payload")["status"] == "ok";
-        if (event != u"postgres_changes")
-            return;
-        ++m_changes;
-        const qint64 sentAt = message.value("payload")["data"]["record"][m_watch.stampColumn].toString().toLongLong();
-        if (m_changes > m_skip)
-            m_latenciesMs.push_back(double(arrived - sentAt) / 1e6);
+    }
+
+    // The moment the insert was sent, from the record's stamp column (a string of digits).
+    [[nodiscard]] qint64 stampOf(const QString &text) const
+    {
+        const QString key = u'"' + m_watch.stampColumn + QStringLiteral("\":\"");
+        const qsizetype start = text.indexOf(key, text.indexOf(QStringLiteral("\"record\""))) + key.size();
+        return QStringView(text).sliced(start, text.indexOf(u'"', start) - start).toLongLong();
     }
 
     QString m_vsn;
@@ -281,14 +292,17 @@ private:
     std::vector<double> m_latenciesMs;
 };
 
-// Runs the event loop until the condition holds or the time is up; false on time-out.
+// Runs the event loop until the condition holds or the time is up; false on time-out. Sleeps between events:
+// spinning here took a whole core from the gateway and the database on the same machine.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    QTimer deadlineCheck; // wakes the wait when nothing arrives
+    deadlineCheck.start(50);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "common/log_text.h"
 #include "http/connection_dispatcher.h"
+#include "realtime/company_readers.h"
 #include "realtime/presence.h"
 #include "realtime/realtime_session.h"
 
@@ -60,6 +61,15 @@ std::optional<HttpResponse> refusedUpgrade(QByteArrayView target)
     if (phoenixCodec(vsn))
         return std::nullopt;
     return HttpResponse::json(400, QJsonDocument(QJsonObject{{QStringLiteral("message"), unsupportedVersion(vsn)}}));
+}
+
+// Adds the filters not yet among those one check answers for.
+void addFilters(QList<ChangeFilter> &checked, const QList<ChangeFilter> &filters)
+{
+    for (const ChangeFilter &filter : filters) {
+        if (!checked.contains(filter))
+            checked.append(filter);
+    }
 }
 
 bool hasUnknownColumn(const TableInfo &table, const QJsonObject &record)
@@ -259,6 +269,25 @@ QCoro::Task<> RealtimeHub::drainChanges()
     m_draining = false;
 }
 
+std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::mergedByRole(std::vector<SubscriberGroup> groups)
+{
+    // A delete is checked against no policy, only its filters on the old key, which the role's rights alone let
+    // run: one check as any subscriber of a role answers for all of them.
+    std::map<QByteArray, SubscriberGroup> merged;
+    for (SubscriberGroup &group : groups) {
+        // Moved only when the role is new.
+        const auto [found, isNew] = merged.try_emplace(group.identity.role, std::move(group));
+        if (isNew)
+            continue;
+        addFilters(found->second.filters, group.filters);
+        found->second.targets.append(group.targets);
+    }
+    std::vector<SubscriberGroup> ordered;
+    for (auto &[role, group] : merged)
+        ordered.push_back(std::move(group));
+    return ordered;
+}
+
 std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::subscribersOf(const TableChange &change) const
 {
     std::map<QByteArray, SubscriberGroup> groups;
@@ -276,6 +305,8 @@ std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::subscribersOf(const Table
             const DbIdentity &identity = channel.identity.database;
             SubscriberGroup &group = groups[identity.role + '\n' + identity.claimsJson];
             group.identity = identity;
+            if (identity.role == "authenticated")
+                group.account = QUuid::fromString(channel.identity.caller.userId());
             for (const ChangeBinding &binding : matching) {
                 if (binding.filter && !group.filters.contains(*binding.filter))
                     group.filters.append(*binding.filter);
@@ -291,7 +322,7 @@ std::vector<RealtimeHub::SubscriberGroup> RealtimeHub::subscribersOf(const Table
 
 QCoro::Task<> RealtimeHub::deliver(TableChange change)
 {
-    const std::vector<SubscriberGroup> groups = subscribersOf(change);
+    std::vector<SubscriberGroup> groups = subscribersOf(change);
     if (groups.empty())
         co_return;
     std::optional<TableInfo> table = co_await m_catalog.table(change.schema, change.table);
@@ -301,6 +332,11 @@ QCoro::Task<> RealtimeHub::deliver(TableChange change)
     }
     if (!table)
         co_return;
+    ChangeFrames frames(*table, change);
+    if (change.type == u"DELETE")
+        groups = mergedByRole(std::move(groups));
+    else
+        groups = co_await checkCompanyReaders(*table, change, std::move(groups), frames);
 
     // The groups are shared out over several connections whose checks run side by side in the database; a change is
     // delivered in full before the next one starts, so every subscriber still sees the changes in commit order.
@@ -310,15 +346,78 @@ QCoro::Task<> RealtimeHub::deliver(TableChange change)
     running.reserve(chunks);
     for (size_t chunk = 0, start = 0; chunk < chunks; ++chunk) {
         const size_t count = (groups.size() - start) / (chunks - chunk);
-        running.push_back(check(*table, change, all.subspan(start, count)));
+        running.push_back(check(*table, change, all.subspan(start, count), frames));
         start += count;
     }
     for (QCoro::Task<> &task : running)
         co_await task;
 }
 
+QCoro::Task<std::vector<RealtimeHub::SubscriberGroup>>
+RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &change, std::vector<SubscriberGroup> groups,
+                                 ChangeFrames &frames)
+{
+    // A row too large to be announced is read by each check.
+    if (change.truncated)
+        co_return groups;
+    std::vector<SubscriberGroup> left;
+    std::vector<SubscriberGroup> signedIn;
+    for (SubscriberGroup &group : groups)
+        (group.account.isNull() ? left : signedIn).push_back(std::move(group));
+    const auto checkEachOf = [&left](std::vector<SubscriberGroup> &others) {
+        left.insert(left.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
+        return std::move(left);
+    };
+    // A single subscriber is checked as itself at the same cost.
+    if (signedIn.size() < 2)
+        co_return checkEachOf(signedIn);
+
+    std::optional<CompanyReaders> readers;
+    try {
+        QList<QUuid> accounts;
+        for (const SubscriberGroup &group : signedIn)
+            accounts.append(group.account);
+        std::vector<PgStatement> question{companyReadersStatement(table, change, accounts)};
+        const std::vector<PgResult> answer = co_await runReads(pool(), std::move(question));
+        readers = parseCompanyReaders(answer.front());
+    } catch (const std::exception &error) {
+        qWarning("realtime: the members of a changed row's company were not found: %s",
+                 logText(error.what()).constData());
+    }
+    if (!readers)
+        co_return checkEachOf(signedIn);
+    std::vector<SubscriberGroup> members;
+    QList<ChangeFilter> filters;
+    for (SubscriberGroup &group : signedIn) {
+        // The rule hides the row from everyone outside its company.
+        if (!readers->accounts.contains(group.account))
+            continue;
+        addFilters(filters, group.filters);
+        members.push_back(std::move(group));
+    }
+    if (members.empty())
+        co_return std::move(left);
+    // Checked as one member, on the condition that the stored row is still of the company its members were
+    // found for.
+    std::vector<PgResult> results;
+    try {
+        std::vector<PgStatement> statements{changeCheckStatement(table, change, filters, readers->column)};
+        results = co_await runInTransaction(pool(), members.front().identity, std::move(statements),
+                                            TransactionEnd::Rollback);
+    } catch (const std::exception &error) {
+        qWarning("realtime: a change was not checked for a company: %s", logText(error.what()).constData());
+    }
+    if (results.empty() || !results.front().ok() || results.front().rowCount() == 0) {
+        // Gone, moved to another company since the change, or not checked: each member's own check decides.
+        co_return checkEachOf(members);
+    }
+    for (const SubscriberGroup &member : members)
+        push(member, filters, results.front(), frames);
+    co_return std::move(left);
+}
+
 QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &change,
-                                 std::span<const SubscriberGroup> groups)
+                                 std::span<const SubscriberGroup> groups, ChangeFrames &frames)
 {
     // The chunk's checks in one transaction and one round trip, switching identity between them: each identity
     // statement sets the role and every claim anew, so nothing of one group's identity is left for the next. A
@@ -346,7 +445,7 @@ QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &chan
                         m_catalog.forget(change.schema, change.table);
                     break;
                 }
-                push(groups[i], table, change, check);
+                push(groups[i], groups[i].filters, check, frames);
             }
             next = i + 1;
         }
@@ -356,24 +455,21 @@ QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &chan
     }
 }
 
-void RealtimeHub::push(const SubscriberGroup &group, const TableInfo &table, const TableChange &change,
-                       const PgResult &check) const
+void RealtimeHub::push(const SubscriberGroup &group, const QList<ChangeFilter> &filters, const PgResult &check,
+                       ChangeFrames &frames)
 {
     if (check.rowCount() == 0)
         return; // the group's policies hide the row
-    const QJsonObject record = change.truncated ? QJsonDocument::fromJson(check.value(0, 0)).object() : change.record;
-    // Written once for the group: only the topic and the matching binding ids differ between its channels.
-    const QByteArray data = QJsonDocument(changeData(table, change, record)).toJson(QJsonDocument::Compact);
     for (const ChangeTarget &target : group.targets) {
         QList<int> ids;
         for (const ChangeBinding &binding : target.bindings) {
-            if (!binding.filter || check.value(0, 1 + int(group.filters.indexOf(*binding.filter))) == "t")
+            if (!binding.filter || check.value(0, 1 + int(filters.indexOf(*binding.filter))) == "t")
                 ids.append(binding.id);
         }
         if (ids.isEmpty() || !target.session || !target.session->isJoined(target.topic, target.joinRef))
             continue;
-        target.session->send(
-            phoenixPushOfText(target.topic, QStringLiteral("postgres_changes"), changePayloadText(data, ids)));
+        if (const std::optional<WireFrame> &frame = frames.frame(target.session->codec(), target.topic, ids, check))
+            target.session->sendFrame(*frame);
     }
 }
 

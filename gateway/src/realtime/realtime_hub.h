@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gateway_context.h"
+#include "realtime/change_frames.h"
 #include "realtime/channel_config.h"
 #include "realtime/channel_token.h"
 #include "realtime/phoenix_message.h"
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUuid>
 
 #include <deque>
 #include <functional>
@@ -65,6 +67,7 @@ private:
     struct SubscriberGroup
     {
         DbIdentity identity;
+        QUuid account; // the signed-in user the identity names; null for the other roles
         QList<ChangeFilter> filters;
         QList<ChangeTarget> targets;
     };
@@ -78,11 +81,22 @@ private:
     void enqueueChange(const QByteArray &payload);
     QCoro::Task<> drainChanges();
     QCoro::Task<> deliver(TableChange change);
+    // The signed-in subscribers of a table that only the company members' rule opens see a row alike when they are
+    // members of its company: one question tells which of them are, and one check as one of them answers for all
+    // of them. Returns the groups still to be checked one by one.
+    QCoro::Task<std::vector<SubscriberGroup>> checkCompanyReaders(const TableInfo &table, const TableChange &change,
+                                                                  std::vector<SubscriberGroup> groups,
+                                                                  ChangeFrames &frames);
     // Checks the groups' visibility of the change on one connection and pushes it to those that may see it.
-    QCoro::Task<> check(const TableInfo &table, const TableChange &change, std::span<const SubscriberGroup> groups);
+    QCoro::Task<> check(const TableInfo &table, const TableChange &change, std::span<const SubscriberGroup> groups,
+                        ChangeFrames &frames);
     [[nodiscard]] std::vector<SubscriberGroup> subscribersOf(const TableChange &change) const;
-    void push(const SubscriberGroup &group, const TableInfo &table, const TableChange &change,
-              const PgResult &check) const;
+    // The groups of one role as one, with all their filters: for a change no policy decides.
+    [[nodiscard]] static std::vector<SubscriberGroup> mergedByRole(std::vector<SubscriberGroup> groups);
+    // Sends the change to the group's channels whose bindings match; `filters` are those the check answered for,
+    // in its columns' order.
+    static void push(const SubscriberGroup &group, const QList<ChangeFilter> &filters, const PgResult &check,
+                     ChangeFrames &frames);
 
     GatewayContext &m_context;
     TableCatalog m_catalog;

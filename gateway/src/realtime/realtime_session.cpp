@@ -130,13 +130,18 @@ void RealtimeSession::send(const PhoenixMessage &message)
 {
     if (!m_socket->isValid())
         return;
-    const std::optional<WireFrame> frame = m_codec.encode(message);
-    if (!frame)
+    if (const std::optional<WireFrame> frame = m_codec.encode(message))
+        sendFrame(*frame);
+}
+
+void RealtimeSession::sendFrame(const WireFrame &frame)
+{
+    if (!m_socket->isValid())
         return;
-    if (frame->binary)
-        m_socket->sendBinaryMessage(frame->data);
+    if (frame.binary)
+        m_socket->sendBinaryMessage(frame.data);
     else
-        m_socket->sendTextMessage(QString::fromUtf8(frame->data));
+        m_socket->sendTextMessage(QString::fromUtf8(frame.data));
 }
 
 void RealtimeSession::receive(const WireFrame &frame)

@@ -52,6 +52,9 @@ public:
     // Whether the channel joined with this ref is still joined.
     [[nodiscard]] bool isJoined(const QString &topic, const QJsonValue &joinRef) const;
     void send(const PhoenixMessage &message);
+    // A frame already written in this connection's version, the same for many connections.
+    void sendFrame(const WireFrame &frame);
+    [[nodiscard]] const PhoenixCodec &codec() const { return m_codec; }
     // Closes every joined channel the test picks, telling the client why, as the hosted service does with a
     // channel whose token may no longer be used.
     void closeChannels(const std::function<bool(const RealtimeChannel &)> &picked, const QString &reason);

@@ -100,7 +100,8 @@ std::optional<TableChange> parseTableChange(const QByteArray &payload)
     return change;
 }
 
-PgStatement changeCheckStatement(const TableInfo &table, const TableChange &change, const QList<ChangeFilter> &filters)
+PgStatement changeCheckStatement(const TableInfo &table, const TableChange &change, const QList<ChangeFilter> &filters,
+                                 const QString &heldColumn)
 {
     // Parameter $1 is the row (or key) as JSON; the filter values follow it.
     PgStatement statement;
@@ -115,8 +116,11 @@ PgStatement changeCheckStatement(const TableInfo &table, const TableChange &chan
                         rowFromJson(table, "k") + " JOIN " + name + " r ON " + keyMatch(table, "r", "k");
     } else {
         statement.params.append(compactJson(change.record));
+        const QByteArray held = heldColumn.isEmpty()
+                                    ? QByteArray()
+                                    : " AND v." + quoteIdentifier(heldColumn) + " = r." + quoteIdentifier(heldColumn);
         statement.sql = "SELECT NULL::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "r") +
-                        " WHERE EXISTS (SELECT 1 FROM " + name + " v WHERE " + keyMatch(table, "v", "r") + ')';
+                        " WHERE EXISTS (SELECT 1 FROM " + name + " v WHERE " + keyMatch(table, "v", "r") + held + ')';
     }
     // Without filters the text depends only on the table and the kind of change, so each connection parses it once
     // for every subscriber after; filters are the clients' own, and their texts are not kept on the connections.

@@ -54,9 +54,10 @@ struct TableChange
 
 // One statement, run under a subscriber's identity, that answers in a single row (or none when the subscriber may
 // not see the row): column 0 the stored row as JSON when it had to be read, then one boolean per filter. A
-// filter on a column the change does not carry compares NULL and so never matches.
+// filter on a column the change does not carry compares NULL and so never matches. With a held column, an
+// INSERT or UPDATE also answers nothing unless the stored row still holds the change's value of that column.
 [[nodiscard]] PgStatement changeCheckStatement(const TableInfo &table, const TableChange &change,
-                                               const QList<ChangeFilter> &filters);
+                                               const QList<ChangeFilter> &filters, const QString &heldColumn = {});
 
 // The statement that tells whether a filter's value fits its column, run when a channel subscribes.
 [[nodiscard]] PgStatement filterCheckStatement(const TableInfo &table, const ChangeFilter &filter);

@@ -566,8 +566,8 @@ TEST_P(RealtimeTest, FollowersOfOneTableHearOnlyTheirCompanysRowsAndARevokedMemb
     const Company second = createCompany(*m_db, stack);
     ASSERT_FALSE(first.id.isEmpty());
     ASSERT_FALSE(second.id.isEmpty());
-    // Few enough identities for the gateway to check them all in one transaction, switching identity between
-    // them: a setting or role left over from one check would show a row to the next identity.
+    // Members of two companies, an outsider and an anonymous socket at once: whether a follower's row is decided
+    // by its own check or by one made for its company's members, nothing decided for one may reach another.
     struct Follower
     {
         const char *who;
@@ -631,6 +631,111 @@ TEST_P(RealtimeTest, FollowersOfOneTableHearOnlyTheirCompanysRowsAndARevokedMemb
     hears(followers[2], {"first 3"});
     hears(followers[3], {"first 3"});
     hears(followers[4], {});
+}
+
+TEST_P(RealtimeTest, ACompanysChangeIsDecidedOnceYetReachesExactlyWhomTheRulesLetSeeIt)
+{
+    const StackClient stack(*m_env);
+    const Company first = createCompany(*m_db, stack);
+    const Company second = createCompany(*m_db, stack);
+    ASSERT_FALSE(first.id.isEmpty());
+    ASSERT_FALSE(second.id.isEmpty());
+    // Members of every kind: the rule opens the company's rows to each of them, whatever their role or state.
+    const auto addMember = [&](const Company &company, const char *role, bool active) {
+        const TestUser member = stack.createUser("rt-member");
+        m_db->run("service_role", {},
+                  "INSERT INTO public.staff_members (company_id, user_id, name, system_role, is_active) "
+                  "VALUES ($1, $2, 'Member', $3, $4::boolean) RETURNING id",
+                  {company.id, member.id.toUtf8(), QByteArray(role), QByteArray(active ? "true" : "false")});
+        return member;
+    };
+    struct Follower
+    {
+        const char *who;
+        QByteArray token; // empty: the socket's anonymous key
+        QString filter;
+        QList<QByteArray> hears;
+        std::unique_ptr<PhoenixClient> client;
+    };
+    const auto insert = [this](const QByteArray &company, const QByteArray &label) {
+        return m_db
+            ->run("service_role", {},
+                  "INSERT INTO korvan_test.realtime_company_items (company_id, label) VALUES ($1, $2) RETURNING id",
+                  {company, label})
+            .value_or(QByteArray());
+    };
+    // Written before anyone follows the table, so that only its delete is heard.
+    const QByteArray gone = insert(first.id, "gone");
+    // The last change is a delete, which every follower without a filter hears whatever its rules: once the first
+    // one heard it, every push of every change was sent.
+    Follower followers[] = {
+        {"second's owner", second.owner.accessToken, {}, {"second 1", "moved", "deleted"}, {}},
+        {"second's staff member", second.staff.accessToken, {}, {"second 1", "moved", "deleted"}, {}},
+        {"first's owner", first.owner.accessToken, {}, {"first 1", "first-kept", "deleted"}, {}},
+        {"first's admin", addMember(first, "admin", true).accessToken, {}, {"first 1", "first-kept", "deleted"}, {}},
+        {"first's inactive member",
+         addMember(first, "user", false).accessToken,
+         {},
+         {"first 1", "first-kept", "deleted"},
+         {}},
+        // A delete carries the key alone, which the label filter never matches.
+        {"first's staff member, one label only", first.staff.accessToken, "label=eq.first-kept", {"first-kept"}, {}},
+        {"member of no company", stack.createUser("rt-outsider").accessToken, {}, {"deleted"}, {}},
+        {"anonymous", {}, {}, {"deleted"}, {}},
+    };
+    for (Follower &follower : followers) {
+        QJsonObject binding{{"event", "*"}, {"schema", "korvan_test"}, {"table", "realtime_company_items"}};
+        if (!follower.filter.isEmpty())
+            binding.insert("filter", follower.filter);
+        follower.client = connect();
+        ASSERT_EQ(follower.client->join(uniqueTopic("decided-"), changesConfig({binding}), follower.token)
+                      .value("payload")["status"],
+                  "ok")
+            << follower.who;
+    }
+    const QList<QByteArray> rows{insert(first.id, "first 1"), insert(first.id, "first-kept"),
+                                 insert(second.id, "second 1")};
+    // Written as first's and moved to second in the same transaction: when the insert is checked the stored row is
+    // second's, so the insert, which shows it as first's, reaches neither company; the update reaches second's.
+    m_db->run("service_role", {},
+              "DO $$ DECLARE moved bigint; BEGIN "
+              "INSERT INTO korvan_test.realtime_company_items (company_id, label) VALUES ('" +
+                  first.id +
+                  "', 'moved') RETURNING id INTO moved; "
+                  "UPDATE korvan_test.realtime_company_items SET company_id = '" +
+                  second.id + "' WHERE id = moved; END $$");
+    for (Follower &follower : followers)
+        follower.client->expectDeleteOf(gone);
+    m_db->run("service_role", {}, "DELETE FROM korvan_test.realtime_company_items WHERE id = $1", {gone});
+
+    for (Follower &follower : followers) {
+        for (const QByteArray &label : follower.hears) {
+            const QJsonObject data = follower.client->next().value("payload")["data"].toObject();
+            if (label == "deleted") {
+                EXPECT_EQ(data.value("type"), "DELETE") << follower.who;
+                EXPECT_EQ(data.value("old_record").toObject(), QJsonObject({{"id", gone.toLongLong()}}));
+                continue;
+            }
+            EXPECT_EQ(data.value("record")["label"], QString::fromUtf8(label)) << follower.who;
+            EXPECT_EQ(data.value("type"), label == "moved" ? "UPDATE" : "INSERT") << follower.who;
+        }
+        const QString heartbeat = follower.client->send("phoenix", "heartbeat");
+        EXPECT_EQ(follower.client->next().value("ref"), heartbeat) << follower.who << " heard more";
+        // What it heard is what the database's own rules let it read.
+        if (follower.token.isEmpty() || !follower.filter.isEmpty())
+            continue;
+        const QJsonObject claims =
+            QJsonDocument::fromJson(QByteArray::fromBase64(follower.token.split('.')[1], QByteArray::Base64UrlEncoding))
+                .object();
+        for (const QByteArray &row : rows) {
+            const QByteArray label =
+                m_db->run("authenticated", claims,
+                          "SELECT coalesce(max(label), '') FROM korvan_test.realtime_company_items WHERE id = $1",
+                          {row})
+                    .value_or("?");
+            EXPECT_EQ(!label.isEmpty(), follower.hears.contains(label)) << follower.who << " " << label.constData();
+        }
+    }
 }
 
 TEST_P(RealtimeTest, OtherPrivateTopicsOpenOnlyWhereAPatternAllows)

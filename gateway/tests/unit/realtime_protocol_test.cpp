@@ -1,6 +1,7 @@
 // The pure stages of the realtime service: join payloads, presence maps, filters, change messages, the statements that
 // check a change for a subscriber, and the tokens a socket and a channel accept.
 #include "common/jwt.h"
+#include "realtime/change_frames.h"
 #include "realtime/channel_config.h"
 #include "realtime/channel_token.h"
 #include "realtime/presence.h"
@@ -193,10 +194,43 @@ TEST(RealtimeChanges, CheckStatementsQuoteIdentifiersAndBindEveryValue)
     EXPECT_EQ(QJsonDocument::fromJson(*visible.params[0]).object(), change.record);
     EXPECT_EQ(*visible.params[1], "{a,b}");
 
+    // A check made once for a company's members also asks that the stored row is still of that company.
+    EXPECT_TRUE(changeCheckStatement(table, change, {}, QStringLiteral("odd\"column"))
+                    .sql.endsWith("WHERE v.\"id\" = r.\"id\" AND v.\"odd\"\"column\" = r.\"odd\"\"column\")"));
+
     change.truncated = true;
     EXPECT_TRUE(
         changeCheckStatement(table, change, {}).sql.startsWith("SELECT to_jsonb(r)::text FROM jsonb_populate_record("));
     EXPECT_EQ(QJsonDocument::fromJson(*changeCheckStatement(table, change, {}).params[0]).object(), change.key);
+}
+
+TEST(RealtimeChanges, AFrameIsWrittenOncePerVersionTopicAndBindingIds)
+{
+    const TableInfo table = itemsTable();
+    const auto change = parseTableChange(R"({"schema":"korvan_test","table":"realtime_items","type":"INSERT",
+        "commit_timestamp":"2026-01-01T10:00:00.123Z","pk":{"id":4},"record":{"id":4,"label":"x"}})");
+    ASSERT_TRUE(change);
+    ChangeFrames frames(table, *change);
+    const PhoenixCodec &v1 = *phoenixCodec(u"1.0.0");
+    const PhoenixCodec &v2 = *phoenixCodec(u"2.0.0");
+    const PgResult check; // the change carries its row: the check's answer is not read
+    const QString topic = QStringLiteral("realtime:public:items:0");
+
+    const std::optional<WireFrame> &first = frames.frame(v1, topic, {1, 2}, check);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(&frames.frame(v1, topic, {1, 2}, check), &first) << "written again for the next channel";
+    // Each version, topic and set of ids has a frame of its own, all carrying the same push.
+    const std::optional<PhoenixMessage> pushed = v1.decode(*first);
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->event, "postgres_changes");
+    EXPECT_EQ(pushed->payload.value("ids").toArray(), QJsonArray({1, 2}));
+    EXPECT_EQ(pushed->payload.value("data")["record"].toObject(), change->record);
+    const std::optional<WireFrame> &second = frames.frame(v2, topic, {1, 2}, check);
+    ASSERT_TRUE(second);
+    EXPECT_NE(&second, &first);
+    EXPECT_EQ(v2.decode(*second)->payload, pushed->payload);
+    EXPECT_EQ(v1.decode(*frames.frame(v1, topic, {2}, check))->payload.value("ids").toArray(), QJsonArray({2}));
+    EXPECT_EQ(v1.decode(*frames.frame(v1, QStringLiteral("realtime:other"), {1, 2}, check))->topic, "realtime:other");
 }
 
 TEST(RealtimeTokens, ChannelsNeedAVerifiedTokenWithRoleAndExpiry)

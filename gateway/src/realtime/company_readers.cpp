@@ -1,0 +1,35 @@
+#include "realtime/company_readers.h"
+
+#include <QJsonDocument>
+
+namespace korvan::gateway::realtime {
+
+PgStatement companyReadersStatement(const TableInfo &table, const TableChange &change, const QList<QUuid> &accounts)
+{
+    QByteArrayList ids;
+    ids.reserve(accounts.size());
+    for (const QUuid &account : accounts)
+        ids.append(account.toByteArray(QUuid::WithoutBraces));
+    static const QByteArray sql = QByteArrayLiteral("SELECT company_column, readers::text "
+                                                    "FROM realtime.company_readers($1, $2, $3::jsonb, $4::uuid[])");
+    return {sql,
+            {table.schema.toUtf8(), table.name.toUtf8(), QJsonDocument(change.record).toJson(QJsonDocument::Compact),
+             '{' + ids.join(',') + '}'},
+            true};
+}
+
+std::optional<CompanyReaders> parseCompanyReaders(const PgResult &result)
+{
+    if (!result.ok() || result.rowCount() != 1 || result.isNull(0, 0))
+        return std::nullopt;
+    CompanyReaders readers{QString::fromUtf8(result.value(0, 0)), {}};
+    // A uuid array's text: {id,id,...} without quotes.
+    const QByteArray list = result.value(0, 1);
+    for (const QByteArray &id : list.mid(1, list.size() - 2).split(',')) {
+        if (!id.isEmpty())
+            readers.accounts.insert(QUuid::fromString(QLatin1String(id)));
+    }
+    return readers;
+}
+
+} // namespace korvan::gateway::realtime
