@@ -23,7 +23,6 @@ Engine::~Engine() = default;
 
 bool Engine::run(QWidget *view)
 {
-    m_view = view;
     m_library.setFileName(m_project.appLibrary);
     const QString entryName =
         m_project.entryPoint.isEmpty() ? QString::fromLatin1(KORVAN_APP_ENTRY_SYMBOL) : m_project.entryPoint;
@@ -62,8 +61,8 @@ void Engine::forceRedraw()
 void Engine::produceFrame()
 {
     m_framePending = false;
-    if (m_view)
-        m_view->grab(); // renders the view's frame even while its window is still hidden
+    // Widgets are painted when their window is on screen: what start-up has built so far is painted once,
+    // when the callback shows the window. Rendering it into an image first would paint every frame twice.
     if (auto callback = std::exchange(m_nextFrame, nullptr))
         callback();
 }

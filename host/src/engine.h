@@ -52,7 +52,6 @@ private:
     EngineProject m_project;
     QLibrary m_library;
     QObject m_plugins;
-    QPointer<QWidget> m_view;
     std::vector<QByteArray> m_argumentStorage;
     std::vector<const char *> m_argv;
     std::function<void()> m_nextFrame;

@@ -28,12 +28,9 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     setMinimumWidth(kNarrowestWidth);
     m_stack = new QStackedLayout(this);
     m_loading = new LoadingScreen(this);
-    m_error = new SessionErrorScreen(this);
     // Only the application wears the themes; the loading and error screens keep the default look.
     keepDefaultLook(*m_loading);
-    keepDefaultLook(*m_error);
     m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_error);
 
     m_theme = m_providers->read<ThemeBloc>();
     // Before any page is built, so that each starts in the theme's palette and typeface.
@@ -51,8 +48,6 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     m_stack->addWidget(m_application);
     m_session->setIsMobileDevice(false);
 
-    const std::shared_ptr<SessionCubit> session = m_session;
-    connect(m_error, &SessionErrorScreen::retryRequested, this, [session] { session->initializeSession(); });
     connect(m_session.get(), &StateHolder::changed, this, [this] { render(); });
     connect(m_theme.get(), &StateHolder::changed, this, [this] { applyTheme(); });
     // The desktop's theme changes reach the window, not this widget inside it.
@@ -90,6 +85,20 @@ void KorvanApp::applyTheme()
     applyKorvanTheme(*qApp, korvanThemeFor(m_theme->state().mode, desktopIsDark()));
 }
 
+// Built the first time a load fails: most starts never show it, and its icons would load the image
+// readers before the first frame.
+SessionErrorScreen *KorvanApp::errorScreen()
+{
+    if (m_error)
+        return m_error;
+    m_error = new SessionErrorScreen(this);
+    keepDefaultLook(*m_error);
+    m_stack->addWidget(m_error);
+    const std::shared_ptr<SessionCubit> session = m_session;
+    connect(m_error, &SessionErrorScreen::retryRequested, this, [session] { session->initializeSession(); });
+    return m_error;
+}
+
 void KorvanApp::render()
 {
     const SessionState &state = m_session->state();
@@ -102,7 +111,7 @@ void KorvanApp::render()
         m_stack->setCurrentWidget(m_loading);
         return;
     case SessionStatus::error:
-        m_error->setMessage(state.errorMessage);
+        errorScreen()->setMessage(state.errorMessage);
         m_stack->setCurrentWidget(m_error);
         return;
     case SessionStatus::unauthenticated:

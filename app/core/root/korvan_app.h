@@ -39,6 +39,7 @@ protected:
 private:
     void render();
     void applyTheme();
+    SessionErrorScreen *errorScreen();
 
     std::shared_ptr<RootProviders> m_providers;
     std::shared_ptr<ThemeBloc> m_theme;

@@ -2,10 +2,9 @@
 
 #include "core/logging/log.h"
 
-#include <QDirIterator>
 #include <QFontDatabase>
 #include <QHash>
-#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -24,40 +23,71 @@ size_t qHash(const FaceKey &key, size_t seed = 0)
     return qHashMulti(seed, key.weight, key.italic);
 }
 
-// Families by weight and slant, filled once from the faces compiled into the program.
-[[nodiscard]] QHash<FaceKey, QString> loadFaces()
+// Where a face of the typeface lies among the program's resources.
+[[nodiscard]] QString facePath(const FaceKey &key)
 {
-    static const QRegularExpression faceName(QStringLiteral("^poppins-latin-(\\d00)-(normal|italic)\\.woff2$"));
-    QHash<FaceKey, QString> faces;
-    QDirIterator it(QStringLiteral(":/fonts/poppins"), {QStringLiteral("*.woff2")}, QDir::Files);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QRegularExpressionMatch match = faceName.match(it.fileName());
-        if (!match.hasMatch())
-            continue;
+    return QStringLiteral(":/fonts/poppins/poppins-latin-%1-%2.woff2")
+        .arg(key.weight)
+        .arg(key.italic ? QStringLiteral("italic") : QStringLiteral("normal"));
+}
+
+// The faces Qt may reach from a face by its family's own means: its slanted twin, and for the regular weight
+// the bold one, since the font files name regular and bold with their italics one family ("Poppins"). They
+// are registered together, so that a bold or italic text in that family finds the real face.
+[[nodiscard]] QList<FaceKey> familyOf(const FaceKey &key)
+{
+    QList<int> weights{key.weight};
+    if (key.weight == 400 || key.weight == 700)
+        weights = {400, 700};
+    QList<FaceKey> faces;
+    for (const int weight : std::as_const(weights))
+        faces += {FaceKey{weight, false}, FaceKey{weight, true}};
+    return faces;
+}
+
+// Families by weight and slant. A face is decoded and registered only once a text asks for it: the start
+// of the program needs three weights of the eighteen.
+class Faces
+{
+public:
+    [[nodiscard]] QString family(const FaceKey &key)
+    {
+        if (!m_tried.contains(key)) {
+            for (const FaceKey &face : familyOf(key))
+                load(face);
+        }
+        return m_families.value(key, QString::fromLatin1(kKorvanFontFamily));
+    }
+
+private:
+    void load(const FaceKey &key)
+    {
+        if (m_tried.contains(key))
+            return;
+        m_tried.insert(key);
+        const QString path = facePath(key);
         const int id = QFontDatabase::addApplicationFont(path);
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             logLine(QStringLiteral("Carattere non caricato: %1").arg(path));
-            continue;
+            if (m_families.isEmpty() && m_tried.size() == 1)
+                logLine(QStringLiteral("Poppins non disponibile: si usa il carattere di sistema"));
+            return;
         }
-        faces.insert({match.captured(1).toInt(), match.captured(2) == QLatin1String("italic")}, families.first());
+        m_families.insert(key, families.first());
+        // Poppins has no emoji; titles carry some, and the desktop's own fallback may be a font without
+        // colour or none at all: the emoji font is named as the next family to look in.
+        for (const QString &family : {families.first(), QString::fromLatin1(kKorvanFontFamily)})
+            QFont::insertSubstitution(family, QString::fromLatin1(kEmojiFontFamily));
     }
-    if (faces.isEmpty())
-        logLine(QStringLiteral("Poppins non disponibile: si usa il carattere di sistema"));
-    // Poppins has no emoji; titles carry some, and the desktop's own fallback may be a font without colour
-    // or none at all: the emoji font is named as the next family to look in.
-    QStringList families = faces.values();
-    families.append(QString::fromLatin1(kKorvanFontFamily));
-    families.removeDuplicates();
-    for (const QString &family : std::as_const(families))
-        QFont::insertSubstitution(family, QString::fromLatin1(kEmojiFontFamily));
-    return faces;
-}
 
-[[nodiscard]] const QHash<FaceKey, QString> &faces()
+    QHash<FaceKey, QString> m_families;
+    QSet<FaceKey> m_tried;
+};
+
+[[nodiscard]] Faces &faces()
 {
-    static const QHash<FaceKey, QString> loaded = loadFaces();
+    static Faces loaded;
     return loaded;
 }
 
@@ -66,7 +96,7 @@ size_t qHash(const FaceKey &key, size_t seed = 0)
 QString korvanFontFamily(int weight, bool italic)
 {
     const int nearest = std::clamp((weight + 50) / 100 * 100, 100, 900);
-    return faces().value({nearest, italic}, QString::fromLatin1(kKorvanFontFamily));
+    return faces().family({nearest, italic});
 }
 
 QFont korvanFont(qreal pixelSize, int weight, bool italic)

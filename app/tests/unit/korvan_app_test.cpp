@@ -82,6 +82,8 @@ TEST_F(KorvanAppWithoutBackend, ShowsLoadingThenTheErrorScreenWhoseButtonRetries
 {
     KorvanApp app(m_providers);
     EXPECT_TRUE(qobject_cast<LoadingScreen *>(app.currentScreen()));
+    // The error screen is built only when a load fails.
+    EXPECT_EQ(app.findChild<SessionErrorScreen *>(), nullptr);
     EXPECT_FALSE(m_providers->read<SessionCubit>()->state().isMobileDevice);
     EXPECT_EQ(app.locale().language(), QLocale::Italian);
     EXPECT_NE(AppLocalizations::of(app.currentScreen()), nullptr);
