@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStyleOptionToolButton>
 #include <QToolTip>
 
@@ -98,12 +99,32 @@ void StaffCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         return;
     const StaffMemberModel &member = m_rows->record(index.row());
     const StaffCardLayout card = layoutOf(index, option.rect.width(), option.widget);
+    if (member.isActive) {
+        drawCard(painter, option, member, card);
+        return;
+    }
+    // An inactive card is dimmed as a whole, as one picture: its pieces are not seen through each other.
+    const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+    QPixmap layer(option.rect.size() * ratio);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    QPainter inner(&layer);
+    inner.translate(-option.rect.topLeft());
+    drawCard(&inner, option, member, card);
+    inner.end();
+    painter->save();
+    painter->setOpacity(kInactiveOpacity);
+    painter->drawPixmap(option.rect.topLeft(), layer);
+    painter->restore();
+}
+
+void StaffCardDelegate::drawCard(QPainter *painter, const QStyleOptionViewItem &option, const StaffMemberModel &member,
+                                 const StaffCardLayout &card) const
+{
     const QPoint at = option.rect.topLeft();
     const KorvanThemeContext theme = KorvanThemeContext::of(option.widget);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (!member.isActive)
-        painter->setOpacity(kInactiveOpacity);
     drawFace(painter, card.frame.translated(at), theme.theme(), member.isActive);
     paintInitialAvatar(*painter, card.avatar.translated(at), staffInitial(member.name), theme.primary(),
                        theme.theme().scheme.onPrimary);

@@ -44,6 +44,9 @@ protected:
     void rowClicked(const QModelIndex &index, QPoint at) override;
 
 private:
+    void drawCard(QPainter *painter, const QStyleOptionViewItem &option, const StaffMemberModel &member,
+                  const StaffCardLayout &card) const;
+
     const RecordTableModel<StaffMemberModel> *m_rows;
     bool m_managed = false;
     // Never shown: the menu button is drawn and sized as this tool button would be.

@@ -54,9 +54,11 @@ StaffCardLayout layOutStaffCard(const StaffMemberModel &member, int width, const
     int badgeWidth = 0;
     int badgeHeight = 0;
     if (!member.isActive) {
+        // Measured as a padded label measures its text, with the indent of one "x" that such a label keeps.
         const QFontMetrics badge(card.badgeFont);
-        badgeWidth = badge.horizontalAdvance(kInactiveBadgeText) + 2 * kBadgeHorizontalPadding;
-        badgeHeight = badge.height() + 2 * kBadgeVerticalPadding;
+        const QRect text = badge.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, kInactiveBadgeText);
+        badgeWidth = text.width() + badge.horizontalAdvance(u'x') + 2 * kBadgeHorizontalPadding;
+        badgeHeight = text.height() + 2 * kBadgeVerticalPadding;
     }
     const int nameWidth = std::max(textWidth - (badgeWidth ? badgeWidth + kLineGap : 0), 0);
     const int titleHeight = std::max(wrappedHeight(bold, member.name, nameWidth), badgeHeight);
