@@ -1,6 +1,6 @@
 // Prints what the staff register costs with a large company: 500 staff members over 50 stores, read
 // from the local stack. From the page's creation to its first full paint (the whole-company list
-// loaded, every card built and painted), split into the load and the building and painting, and this
+// loaded, laid out and the cards in view painted), with the holder cold and already loaded, and this
 // process's resident memory before and after. Median of several runs.
 
 #include "core/blocs/session/session_cubit.h"
@@ -84,14 +84,15 @@ Run measureOnce(bool warm, const std::shared_ptr<SessionCubit> &session, const s
     StaffScreen screen(staff, stores, session, {});
     screen.resize(1280, 900);
     screen.show();
-    korvan::testing::waitUntil([&] { return screen.cards().size() == kCards; });
-    // What the user sees: the page painted with the list in place.
+    korvan::testing::waitUntil([&] { return std::size_t(screen.cards().rowCount()) == kCards; });
+    // What the user sees: the page painted with the list in place, once the list has laid its cards out.
+    QApplication::processEvents();
     screen.repaint();
     QApplication::processEvents();
     run.firstPaintMs = clock.elapsed();
     run.residentAfterKb = host::residentKilobytes();
-    if (screen.cards().size() != kCards)
-        std::printf("warning: %zu cards shown, %zu expected\n", screen.cards().size(), kCards);
+    if (std::size_t(screen.cards().rowCount()) != kCards)
+        std::printf("warning: %d cards shown, %zu expected\n", screen.cards().rowCount(), kCards);
     korvan::testing::waitUntil([&] { return staff->state().status != StaffStatus::loading; });
     return run;
 }

@@ -153,7 +153,7 @@ STAFF_WORK = [
     {"waitGone": "staffFormDialog"},
     {"waitGone": "snackBar"},
     # The first card in the order of names: the new member's.
-    {"tap": "staffCard", "x": 24, "y": 24},
+    {"tap": "staffCards", "row": 0, "x": 24, "y": 24},
     {"waitFor": "staffFormDialog"},
     {"set": "staffFormJobTitleField", "text": "Responsabile vendite"},
     {"click": "staffFormSubmit"},

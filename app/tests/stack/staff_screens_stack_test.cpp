@@ -7,7 +7,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
-#include "features/master_data/staff/ui/staff_card.h"
+#include "features/master_data/staff/ui/staff_card_delegate.h"
 #include "features/master_data/staff/ui/staff_form_dialog.h"
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/master_data/staff/ui/staff_screen.h"
@@ -81,9 +81,21 @@ QString snackText(QWidget *context)
 QStringList cardNames(const StaffScreen &screen)
 {
     QStringList names;
-    for (const StaffCard *card : screen.cards())
-        names.append(card->member().name);
+    for (const StaffMemberModel &member : screen.cards().rows())
+        names.append(member.name);
     return names;
+}
+
+// Where the list draws the menu button of the card at `row`; empty when the card has none.
+QRect menuButtonOf(const StaffScreen &screen, int row)
+{
+    return screen.cardDelegate()->paintedButton(screen.cards().index(row, 0), u"staffMenuButton"_s);
+}
+
+StaffCardLayout cardOf(const StaffScreen &screen, int row)
+{
+    return screen.cardDelegate()->layoutOf(screen.cards().index(row, 0), screen.cardList()->viewport()->width(),
+                                           screen.cardList());
 }
 
 // The register's pages over the holders they read, as the company's admin unless another user signs in.
@@ -150,11 +162,11 @@ TEST_F(StaffScreensOnStack, AnAdminSeesEveryMemberWithTheMenuAndTheAddButton)
     StaffScreen &screen = openScreen();
     ASSERT_TRUE(testing::waitUntil([&] { return cardNames(screen).contains(u"Bruno Spento"_s); }));
     EXPECT_TRUE(screen.addButton()->isVisible());
-    for (const StaffCard *card : screen.cards())
-        EXPECT_NE(card->menuButton(), nullptr);
-    const StaffCard *inactive = screen.cards().at(std::size_t(cardNames(screen).indexOf(u"Bruno Spento"_s)));
-    EXPECT_NE(inactive->findChild<QLabel *>(u"staffInactiveBadge"_s), nullptr);
-    EXPECT_EQ(inactive->findChild<QLabel *>(u"staffPhone"_s)->text(), u"Nessun telefono"_s);
+    for (int row = 0; row < screen.cards().rowCount(); ++row)
+        EXPECT_FALSE(menuButtonOf(screen, row).isEmpty());
+    const StaffCardLayout inactive = cardOf(screen, int(cardNames(screen).indexOf(u"Bruno Spento"_s)));
+    EXPECT_FALSE(inactive.badge.isEmpty());
+    EXPECT_EQ(inactive.phoneText, u"Nessun telefono"_s);
 
     // The way back.
     named<QToolButton>(screen, u"pageBackButton"_s)->click();
@@ -192,8 +204,8 @@ TEST_F(StaffScreensOnStack, AUserOnlyReadsTheList)
     ASSERT_TRUE(testing::waitUntil([&] { return cardNames(screen).contains(u"Utente Semplice"_s); }));
     EXPECT_FALSE(screen.canManageStaff());
     EXPECT_FALSE(screen.addButton()->isVisible());
-    for (const StaffCard *card : screen.cards())
-        EXPECT_EQ(card->menuButton(), nullptr);
+    for (int row = 0; row < screen.cards().rowCount(); ++row)
+        EXPECT_TRUE(menuButtonOf(screen, row).isEmpty());
     // A click on a card opens nothing.
     screen.openForm(*memberNamed(u"Utente Semplice"_s));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -356,6 +368,46 @@ TEST_F(StaffScreensOnStack, TheCardMenuInvitesAgainOrSendsAPasswordLink)
     EXPECT_EQ(testing::messageCountTo(m_stack, m_tenant.user.email), before + 1);
 }
 
+TEST_F(StaffScreensOnStack, ACardOpensOnAClickAndItsDrawnMenuDeactivatesAfterAsking)
+{
+    addMember(m_tenant, u"Elena"_s);
+    StaffScreen &screen = openScreen();
+    ASSERT_TRUE(testing::waitUntil([&] { return cardNames(screen).contains(u"Elena"_s); }));
+    const int row = int(cardNames(screen).indexOf(u"Elena"_s));
+    screen.cardList()->scrollTo(screen.cards().index(row, 0));
+    QWidget *surface = screen.cardList()->viewport();
+
+    // A click on the card, away from its button, opens the member's form.
+    QString opened;
+    onNextModal([&](QDialog &dialog) {
+        if (auto *form = qobject_cast<StaffFormDialog *>(&dialog))
+            opened = form->nameField()->text();
+        dialog.reject();
+    });
+    const QRect card = screen.cardList()->visualRect(screen.cards().index(row, 0));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, card.topLeft() + QPoint(30, 30));
+    EXPECT_EQ(opened, u"Elena"_s);
+
+    // The drawn button shows the card's menu; its switch asks first, then deactivates.
+    QTest::mouseClick(surface, Qt::LeftButton, {}, menuButtonOf(screen, row).center());
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, (QStringList{u"Re-invia Invito"_s, u"Disattiva Addetto"_s}));
+    QString question;
+    onNextModal([&](QDialog &dialog) {
+        question = dialog.windowTitle();
+        static_cast<ConfirmDialog &>(dialog).confirmButton()->click();
+    });
+    menu->findChild<QAction *>(u"toggle_active"_s)->trigger();
+    EXPECT_EQ(question, u"Disattivare Elena?"_s);
+    EXPECT_EQ(snackText(&screen), u"Elena disattivato con successo."_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return !memberNamed(u"Elena"_s)->isActive; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !cardOf(screen, row).badge.isEmpty(); }));
+}
+
 TEST_F(StaffScreensOnStack, TheStoreFilterShowsNothingUntilAStoreIsChosen)
 {
     addMember(m_tenant, u"Franco"_s, {m_secondStore});
@@ -363,7 +415,7 @@ TEST_F(StaffScreensOnStack, TheStoreFilterShowsNothingUntilAStoreIsChosen)
     StaffScreen &screen = openScreen();
     screen.wholeCompanyChip()->setChecked(false);
     EXPECT_TRUE(screen.storeFilter()->isVisible());
-    EXPECT_TRUE(screen.cards().empty());
+    EXPECT_TRUE(screen.cards().rows().empty());
     EXPECT_TRUE(screen.emptyLabel()->isVisible());
     EXPECT_EQ(screen.emptyLabel()->text(), u"Nessun membro trovato"_s);
 

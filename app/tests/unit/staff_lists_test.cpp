@@ -1,15 +1,19 @@
-#include "core/widgets/elided_label.h"
 #include "features/master_data/staff/blocs/staff_state.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
-#include "features/master_data/staff/ui/staff_card.h"
+#include "features/master_data/staff/ui/staff_card_delegate.h"
+#include "features/master_data/staff/ui/staff_card_menu.h"
 #include "features/master_data/staff/ui/staff_picker.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QLabel>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QListView>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QToolButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -107,13 +111,13 @@ TEST_P(StaffCardMenu, OffersTheLinkThatFitsTheMemberAndTheActivationSwitch)
     StaffMemberModel m = member("1", "Anna", GetParam().isActive);
     m.email = GetParam().email;
     m.hasJoined = GetParam().hasJoined;
-    const StaffCard card(m, true);
-    ASSERT_NE(card.menuButton(), nullptr);
+    const std::unique_ptr<QMenu> menu(staffCardMenu(m, nullptr));
     QStringList entries;
-    for (const QAction *action : card.menuButton()->menu()->actions())
+    for (const QAction *action : menu->actions())
         entries.append(action->text());
     EXPECT_EQ(entries, GetParam().entries);
-    EXPECT_EQ(card.findChild<QLabel *>(u"staffInactiveBadge"_s) != nullptr, !GetParam().isActive);
+    const StaffCardLayout card = layOutStaffCard(m, 400, StaffCardMetrics{.font = QApplication::font()});
+    EXPECT_EQ(!card.badge.isEmpty(), !GetParam().isActive);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,25 +130,81 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"Inactive", u"a@example.com"_s, true, false, {u"Reset Password"_s, u"Riattiva Addetto"_s}}),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 
+// Members drawn as the register draws them, in a list of the given width.
+class StaffCardList
+{
+public:
+    StaffCardList(std::vector<StaffMemberModel> members, bool managed, int width = 400)
+    {
+        m_view.setModel(&m_rows);
+        m_cards = new StaffCardDelegate(&m_rows, &m_view);
+        m_cards->setManaged(managed);
+        m_view.setItemDelegate(m_cards);
+        m_rows.setRows(std::move(members));
+        m_view.resize(width, 600);
+        m_view.show();
+        QCoreApplication::processEvents();
+    }
+
+    [[nodiscard]] QRect row(int index) const { return m_view.visualRect(m_rows.index(index, 0)); }
+    [[nodiscard]] QRect menuButton(int index) const
+    {
+        return m_cards->paintedButton(m_rows.index(index, 0), u"staffMenuButton"_s);
+    }
+    [[nodiscard]] StaffCardLayout card(int index) const
+    {
+        return m_cards->layoutOf(m_rows.index(index, 0), m_view.viewport()->width(), &m_view);
+    }
+    void click(QPoint at) { QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, at); }
+
+    RecordTableModel<StaffMemberModel> m_rows{
+        {{u"Nome"_s, [](const StaffMemberModel &m) { return QVariant(m.name); }}}};
+    QListView m_view;
+    StaffCardDelegate *m_cards = nullptr;
+};
+
 TEST(StaffCard, AUserWhoMayNotManageStaffGetsNoMenuAndCannotOpenIt)
 {
-    StaffMemberModel m = member("1", "Anna");
-    StaffCard card(m, false);
-    EXPECT_EQ(card.menuButton(), nullptr);
-    int opened = 0;
-    QObject::connect(&card, &StaffCard::openRequested, &card, [&] { ++opened; });
-    card.resize(300, 80);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(&card, &release);
-    EXPECT_EQ(opened, 0);
+    for (const bool managed : {false, true}) {
+        StaffCardList list({member("1", "Anna"), member("2", "Bruno")}, managed);
+        QSignalSpy opened(list.m_cards, &StaffCardDelegate::openRequested);
+        QSignalSpy menus(list.m_cards, &StaffCardDelegate::menuRequested);
+        EXPECT_EQ(list.menuButton(1).isEmpty(), !managed);
+        list.click(list.row(1).topLeft() + QPoint(30, 30));
+        ASSERT_EQ(opened.size(), managed ? 1 : 0);
+        if (!managed)
+            continue;
+        EXPECT_EQ(opened.front().front().toModelIndex().row(), 1);
+        // The menu button takes its click whole: the card is not opened too.
+        list.click(list.menuButton(1).center());
+        EXPECT_EQ(menus.size(), 1);
+        EXPECT_EQ(opened.size(), 1);
+        EXPECT_EQ(list.card(1).phoneText, u"Nessun telefono"_s);
+    }
+}
 
-    StaffCard managed(m, true);
-    QObject::connect(&managed, &StaffCard::openRequested, &managed, [&] { ++opened; });
-    managed.resize(300, 80);
-    QCoreApplication::sendEvent(&managed, &release);
-    EXPECT_EQ(opened, 1);
-    EXPECT_EQ(managed.findChild<QLabel *>(u"staffPhone"_s)->text(), u"Nessun telefono"_s);
+TEST(StaffCard, AMemberChangedByIdRedrawsInPlaceWithoutResettingTheList)
+{
+    StaffCardList list({member("1", "Anna"), member("2", "Bruno"), member("3", "Carla")}, true);
+    QSignalSpy resets(&list.m_rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&list.m_rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&list.m_rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&list.m_rows, &QAbstractItemModel::dataChanged);
+    const int activeHeight = list.card(1).height;
+    EXPECT_TRUE(list.card(1).badge.isEmpty());
+
+    StaffMemberModel off = member("2", "Bruno", false);
+    off.jobTitle = u"Commesso"_s;
+    list.m_rows.setRows({member("1", "Anna"), off, member("3", "Carla")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.size() + inserted.size() + removed.size(), 0);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.front().front().toModelIndex().row(), 1);
+    // The changed card wears its badge and a line more, and the next card makes room for it.
+    EXPECT_FALSE(list.card(1).badge.isEmpty());
+    EXPECT_EQ(list.card(1).jobTitleText, u"Qualifica: Commesso"_s);
+    EXPECT_GT(list.card(1).height, activeHeight);
+    EXPECT_GE(list.row(2).top(), list.row(1).top() + list.card(1).height);
 }
 
 TEST(StaffCard, ALongEmailEndsInAnEllipsisInANarrowCardAndShowsWholeInItsTooltip)
@@ -152,24 +212,20 @@ TEST(StaffCard, ALongEmailEndsInAnEllipsisInANarrowCardAndShowsWholeInItsTooltip
     StaffMemberModel m = member("1", "Anna");
     const QString email = u"amministrazione.negozio.centro.milano@telefonia-rossi-esempio.it"_s;
     m.email = email;
-    StaffCard card(m, true);
-    auto *label = card.findChild<ElidedLabel *>(u"staffEmail"_s);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->toolTip(), email);
+    StaffCardList list({m}, true, 240);
+    const StaffCardLayout narrow = list.card(0);
+    EXPECT_TRUE(narrow.shownEmail.endsWith(u"…"_s)) << narrow.shownEmail.toStdString();
+    EXPECT_LE(list.m_view.fontMetrics().horizontalAdvance(narrow.shownEmail), narrow.email.width());
+    EXPECT_LT(narrow.email.right(), narrow.menu.left());
 
-    card.resize(card.minimumSizeHint().width(), card.sizeHint().height());
-    card.show();
-    QCoreApplication::processEvents();
-    EXPECT_LE(card.minimumSizeHint().width(), 240);
-    card.resize(240, card.height());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(label->text().endsWith(u"…"_s)) << label->text().toStdString();
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
-    EXPECT_LE(label->geometry().right(), card.contentsRect().right());
+    const QPoint onEmail = narrow.email.translated(list.row(0).topLeft()).center();
+    QHelpEvent help(QEvent::ToolTip, onEmail, list.m_view.viewport()->mapToGlobal(onEmail));
+    QCoreApplication::sendEvent(list.m_view.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), email);
 
-    card.resize(900, card.height());
+    list.m_view.resize(900, 600);
     QCoreApplication::processEvents();
-    EXPECT_EQ(label->text(), email);
+    EXPECT_EQ(list.card(0).shownEmail, email);
 }
 
 } // namespace

@@ -115,7 +115,7 @@ QString replyText(const QJsonValue &data)
 
 } // namespace
 
-const QString StaffRepository::kRegisterSelect = u"*, store_assignments:staff_in_stores(*, stores(*))"_s;
+const QString StaffRepository::kRegisterSelect = u"*, store_assignments:staff_in_stores(stores(*))"_s;
 
 StaffRepository::StaffRepository(std::shared_ptr<supabase::Client> client, CurrentStoreId currentStoreId)
     : m_client(client),

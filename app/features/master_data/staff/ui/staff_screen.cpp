@@ -11,17 +11,19 @@
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
-#include "features/master_data/staff/ui/staff_card.h"
+#include "features/master_data/staff/ui/staff_card_delegate.h"
+#include "features/master_data/staff/ui/staff_card_menu.h"
 #include "features/master_data/staff/ui/staff_form_dialog.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -32,8 +34,6 @@ namespace {
 
 const QColor kDarkOrange(0xFFE65100);
 constexpr int kButtonMargin = 16;
-// Room under the list for the floating button, so the last card is never hidden under it.
-constexpr int kRoomForButton = 72;
 constexpr int kFilterSlide = 300; // ms
 
 } // namespace
@@ -112,18 +112,30 @@ void StaffScreen::buildLayout()
     m_empty->setAlignment(Qt::AlignCenter);
     page->addWidget(m_empty);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *cards = new QWidget(m_scroll);
-    cards->setObjectName(u"staffCards"_s);
-    m_list = new QVBoxLayout(cards);
-    m_list->setContentsMargins(0, 0, 0, kRoomForButton);
-    m_list->setSpacing(6);
-    m_list->addStretch();
-    m_scroll->setWidget(cards);
-    page->addWidget(m_scroll, 1);
+    // Cards are drawn, not built: a register of hundreds of members costs no widget per member, and a
+    // member changed by a reload redraws alone, the list keeping its place.
+    m_list = new QListView(this);
+    m_list->setObjectName(u"staffCards"_s);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_rows = new RecordTableModel<StaffMemberModel>(
+        {{u"Nome"_s, [](const StaffMemberModel &member) { return QVariant(member.name); }}}, m_list);
+    m_list->setModel(m_rows);
+    m_cards = new StaffCardDelegate(m_rows, m_list);
+    m_list->setItemDelegate(m_cards);
+    connect(m_cards, &StaffCardDelegate::openRequested, this,
+            [this](const QModelIndex &index) { openForm(m_rows->record(index.row())); });
+    connect(m_cards, &StaffCardDelegate::menuRequested, this, [this](const QModelIndex &index, const QRect &button) {
+        openCardMenu(m_rows->record(index.row()), m_list->viewport()->mapToGlobal(button.bottomLeft()));
+    });
+    page->addWidget(m_list, 1);
 
     m_add = new QPushButton(u"Aggiungi"_s, this);
     m_add->setObjectName(u"staffAddButton"_s);
@@ -168,15 +180,16 @@ bool StaffScreen::canManageStaff() const
     return me && (me->systemRole == SystemRole::admin || me->systemRole == SystemRole::manager);
 }
 
-std::vector<StaffMemberModel> StaffScreen::shownMembers() const
+const std::vector<StaffMemberModel> &StaffScreen::shownMembers() const
 {
+    static const std::vector<StaffMemberModel> nobody;
     const StaffState &state = m_staff->state();
     if (m_wholeCompany->isChecked())
         return state.allStaff;
     if (!m_chosenStoreId)
-        return {};
+        return nobody;
     const auto found = state.staffByStore.find(*m_chosenStoreId);
-    return found == state.staffByStore.end() ? std::vector<StaffMemberModel>() : found->second;
+    return found == state.staffByStore.end() ? nobody : found->second;
 }
 
 void StaffScreen::render()
@@ -188,28 +201,21 @@ void StaffScreen::render()
         m_add->raise();
         m_addPlacement->place();
     }
-    std::vector<StaffMemberModel> members = shownMembers();
+    const std::vector<StaffMemberModel> &members = shownMembers();
     const bool loading = state.status == StaffStatus::loading;
     m_busy->setVisible(loading && members.empty());
     m_empty->setVisible(!loading && members.empty());
 
-    // Cards are rebuilt only when what they show changed, so a state that changes nothing here (an
-    // error text, another store loaded meanwhile) keeps the list and its scroll position.
-    if (members != m_shown || manage != m_shownManaged) {
-        for (StaffCard *card : m_cards)
-            card->deleteLater();
-        m_cards.clear();
-        for (const StaffMemberModel &member : members) {
-            auto *card = new StaffCard(member, manage, m_list->parentWidget());
-            m_list->insertWidget(m_list->count() - 1, card);
-            m_cards.push_back(card);
-            connect(card, &StaffCard::openRequested, this, [this, member] { openForm(member); });
-            connect(card, &StaffCard::inviteOrResetRequested, this, [this, member] { inviteOrReset(member); });
-            connect(card, &StaffCard::toggleActiveRequested, this, [this, member] { toggleActive(member); });
-        }
-        m_shown = std::move(members);
+    // The model follows its rows by id, so a state that changes nothing here (an error text, another store
+    // loaded meanwhile) keeps the list and its scroll position, and a changed member redraws alone.
+    if (manage != m_shownManaged) {
         m_shownManaged = manage;
+        m_cards->setManaged(manage);
+        m_list->viewport()->setCursor(manage ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        // The menu button takes room from the text: every card is measured again.
+        m_list->doItemsLayout();
     }
+    m_rows->setRows(members);
 
     const bool isError = state.status == StaffStatus::error;
     if (isError && !m_wasError)
@@ -243,6 +249,19 @@ void StaffScreen::openForm(std::optional<StaffMemberModel> member)
         return;
     StaffFormDialog form(m_staff, m_stores, m_session, std::move(member), this);
     form.exec();
+}
+
+void StaffScreen::openCardMenu(const StaffMemberModel &member, QPoint at)
+{
+    if (!canManageStaff())
+        return;
+    QMenu *menu = staffCardMenu(member, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (QAction *invite = menu->findChild<QAction *>(u"invite_reset"_s))
+        connect(invite, &QAction::triggered, this, [this, member] { inviteOrReset(member); });
+    connect(menu->findChild<QAction *>(u"toggle_active"_s), &QAction::triggered, this,
+            [this, member] { toggleActive(member); });
+    menu->popup(at);
 }
 
 void StaffScreen::inviteOrReset(const StaffMemberModel &member)

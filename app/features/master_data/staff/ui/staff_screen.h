@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/record_table_model.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 
 #include <QWidget>
@@ -11,17 +12,16 @@
 
 class QComboBox;
 class QLabel;
+class QListView;
 class QPropertyAnimation;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace korvan {
 
 class FloatingButtonPlacement;
 class ProgressSpinner;
 class SessionCubit;
-class StaffCard;
+class StaffCardDelegate;
 class StaffCubit;
 class StoreCubit;
 
@@ -39,7 +39,10 @@ public:
     ~StaffScreen() override;
 
     [[nodiscard]] bool canManageStaff() const;
-    [[nodiscard]] const std::vector<StaffCard *> &cards() const { return m_cards; }
+    // The members shown, one card each, in the list that draws them.
+    [[nodiscard]] const RecordTableModel<StaffMemberModel> &cards() const { return *m_rows; }
+    [[nodiscard]] QListView *cardList() const { return m_list; }
+    [[nodiscard]] StaffCardDelegate *cardDelegate() const { return m_cards; }
     [[nodiscard]] QPushButton *wholeCompanyChip() const { return m_wholeCompany; }
     [[nodiscard]] QComboBox *storeFilter() const { return m_storeFilter; }
     [[nodiscard]] QPushButton *addButton() const { return m_add; }
@@ -47,6 +50,8 @@ public:
 
     // The form for a new member (none) or an existing one; modal, so it returns when closed.
     void openForm(std::optional<StaffMemberModel> member);
+    // The menu of a member's card, shown at `at` on the screen; it goes when closed.
+    void openCardMenu(const StaffMemberModel &member, QPoint at);
     void inviteOrReset(const StaffMemberModel &member);
     void toggleActive(const StaffMemberModel &member);
 
@@ -56,7 +61,7 @@ private:
     void renderStoreFilter();
     void storeChosen(int index);
     void slideStoreFilter(bool shown);
-    [[nodiscard]] std::vector<StaffMemberModel> shownMembers() const;
+    [[nodiscard]] const std::vector<StaffMemberModel> &shownMembers() const;
 
     std::shared_ptr<StaffCubit> m_staff;
     std::shared_ptr<StoreCubit> m_stores;
@@ -64,20 +69,19 @@ private:
     GoBack m_goBack;
     std::optional<QString> m_chosenStoreId;
     bool m_wasError = false;
-    std::vector<StaffMemberModel> m_shown;
     bool m_shownManaged = false;
 
     QPushButton *m_wholeCompany = nullptr;
     QWidget *m_filterRow = nullptr;
     QComboBox *m_storeFilter = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_list = nullptr;
+    QListView *m_list = nullptr;
+    RecordTableModel<StaffMemberModel> *m_rows = nullptr;
+    StaffCardDelegate *m_cards = nullptr;
     ProgressSpinner *m_busy = nullptr;
     QLabel *m_empty = nullptr;
     QPushButton *m_add = nullptr;
     FloatingButtonPlacement *m_addPlacement = nullptr;
     QPropertyAnimation *m_filterSlide = nullptr;
-    std::vector<StaffCard *> m_cards;
 };
 
 } // namespace korvan
