@@ -81,9 +81,9 @@ ticket = [
     {"click": "successTile", "text": "Chiudi"},
     {"waitGone": "ticketSuccessSheet"},
     {"waitFor": "ticketListScreen"},
-    {"waitFor": "ticketCard"},
+    {"waitFor": "ticketCards"},
     {"waitGone": "snackBar"},
-    {"tap": "ticketCardTitle"},
+    {"tap": "ticketCards", "row": 0, "x": 120, "y": 30},
     {"waitFor": "ticketFormScreen"},
     {"waitFor": "takeInCharge"},
 ] + in_both_themes(shots, "form_stored") + [
