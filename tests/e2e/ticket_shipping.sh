@@ -70,12 +70,12 @@ ship = [
 ] + sheet_pictures() + [
     {"click": "shipButton"},
     {"waitGone": "ticketShippingModal"},
-    {"waitFor": "ticketDocumentButton"},
-    {"waitProperty": "ticketStatusLabel", "property": "text", "value": "In attesa di ritorno"},
+    # The list, emptied when the sheet closed, shows the shipped tickets again.
+    {"waitFor": "ticketCards"},
     {"waitGone": "ticketSelectionBar"},
     {"waitGone": "snackBar"},
 ] + in_both_themes(shots, "list_shipped") + [
-    {"click": "ticketDocumentButton"},
+    {"tap": "ticketCards", "row": 0, "button": "ticketDocumentButton"},
     {"waitFor": "attachmentViewer"},
     {"screenshot": f"{shots}/viewer.png"},
     {"quit": True},

@@ -246,13 +246,7 @@ void TicketCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(QPen(focused ? palette.color(QPalette::Highlight) : palette.color(QPalette::Mid), kBorder));
     painter->setBrush(row.selected ? faded(kTicketSelectedBlue, 0.1) : palette.color(QPalette::Base));
     painter->drawPath(outline);
-    painter->save();
-    QPainterPath inside;
-    inside.addRoundedRect(QRectF(layout.card.adjusted(kBorder, kBorder, -kBorder, -kBorder)), kRadius - kBorder,
-                          kRadius - kBorder);
-    painter->setClipPath(inside);
     painter->fillRect(layout.strip, statusColour);
-    painter->restore();
 
     if (m_wide) {
         m_checkLook->ensurePolished();
