@@ -163,10 +163,17 @@ private:
     std::vector<OperationCardPiece> m_placed;
 };
 
+// A label with a box of its own keeps the width of an "x" beside its text, half of it before the text.
+int tagIndent(const QFont &font)
+{
+    return QFontMetrics(font).horizontalAdvance(u'x');
+}
+
 QSize tagSize(const QString &text, const QFont &font)
 {
     const QFontMetrics metrics(font);
-    return {widthOf(text, font) + 2 * (kTagBorder + kTagPadX), metrics.height() + 2 * (kTagBorder + kTagPadY)};
+    return {widthOf(text, font) + 2 * (kTagBorder + kTagPadX) + tagIndent(font),
+            metrics.height() + 2 * (kTagBorder + kTagPadY)};
 }
 
 // A tag with its icon before it, as one item from (0, 0) `height` high; answers its size.
@@ -236,7 +243,7 @@ OperationCardDelegate::OperationCardDelegate(const RecordTableModel<OperationLis
 
 OperationCardDelegate::~OperationCardDelegate() = default;
 
-int OperationCardDelegate::cardWidth(const QModelIndex &) const
+int OperationCardDelegate::cardWidth(const QModelIndex &index) const
 {
     if (m_shape == Shape::column)
         return std::max(0, m_view->viewport()->width() - 2 * kColumnMargin);
@@ -254,7 +261,10 @@ int OperationCardDelegate::cardWidth(const QModelIndex &) const
     }
     const int room = width - 2 * kGridGap;
     const int columns = MaxExtentGrid::columnsFor(room, kMaxGridWidth, kGridGap);
-    return std::max(1, (room - (columns - 1) * kGridGap) / columns);
+    // The columns share the room as the grid of cards does: each edge rounded, so widths differ by a pixel.
+    const double share = double(room - (columns - 1) * kGridGap) / columns;
+    const double left = (index.row() % columns) * (share + kGridGap);
+    return std::max(1, int(std::lround(left + share) - std::lround(left)));
 }
 
 OperationCardLayout OperationCardDelegate::layoutOf(const QModelIndex &index, int width) const
@@ -351,7 +361,8 @@ OperationCardLayout OperationCardDelegate::layoutOf(const QModelIndex &index, in
     std::move(details.begin(), details.end(), std::back_inserter(pieces));
 
     const QString status = operationStatusLabel(operation.status);
-    const QSize badge(widthOf(status, tagFont) + 2 * kBadgePadX, QFontMetrics(tagFont).height() + 2 * kBadgePadY);
+    const QSize badge(widthOf(status, tagFont) + 2 * kBadgePadX + tagIndent(tagFont),
+                      QFontMetrics(tagFont).height() + 2 * kBadgePadY);
     const int bottomHeight = std::max({kAgentIcon, metrics.height(), badge.height()});
     layout.height =
         m_shape == Shape::grid ? kGridHeight : y + detailsHeight + kSpacing + bottomHeight + kInsetTop + inset;
@@ -461,8 +472,8 @@ void OperationCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(QRectF(piece.rect).adjusted(0.5, 0.5, -0.5, -0.5), kTagRadius, kTagRadius);
             painter->setFont(piece.font);
-            painter->drawText(piece.rect.adjusted(kTagBorder + kTagPadX, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              piece.text);
+            painter->drawText(piece.rect.adjusted(kTagBorder + kTagPadX + tagIndent(piece.font) / 2, 0, 0, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter, piece.text);
             continue;
         case OperationCardPiece::Kind::badge:
             painter->setPen(Qt::NoPen);
@@ -470,7 +481,8 @@ void OperationCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             painter->drawRoundedRect(QRectF(piece.rect), kBadgeRadius, kBadgeRadius);
             painter->setPen(Qt::white);
             painter->setFont(piece.font);
-            painter->drawText(piece.rect.adjusted(kBadgePadX, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, piece.text);
+            painter->drawText(piece.rect.adjusted(kBadgePadX + tagIndent(piece.font) / 2, 0, 0, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter, piece.text);
             continue;
         case OperationCardPiece::Kind::text:
             painter->setPen(piece.ink.isValid() ? piece.ink : ink);
