@@ -32,7 +32,8 @@ browse = [
     {"click": "menuGroup_Operatività"},
     {"click": "menu_operations"},
     {"waitRoute": "/operations"},
-    {"waitFor": "operationCard"},
+    {"window": "widest"},
+    {"waitFor": "operationGridArea"},
 ] + e2e_steps.in_both_themes(shots, "list") + [
     {"window": "widest"},
     {"click": "operationFilterButton"},
@@ -43,7 +44,7 @@ browse = [
     {"click": "filterApplyButton"},
     {"waitGone": "operationFilterSheet"},
     {"waitFor": "operationFilterChip_type"},
-    {"waitFor": "operationCard"},
+    {"waitFor": "operationGridArea"},
 ] + e2e_steps.at_both_widths(shots, "light", "list_filtered") + [
     {"click": "operationFilterChip_clearAll"},
     {"waitGone": "operationFilterChip_type"},

@@ -44,11 +44,11 @@ ship = [
     {"click": "menuGroup_Operatività"},
     {"click": "menu_tickets"},
     {"waitRoute": "/tickets"},
-    {"waitFor": "ticketCard"},
+    {"waitFor": "ticketCards"},
     # A wide window shows a checkbox on every card.
     {"window": "widest"},
-    {"click": "ticketSelectBox", "nth": 0},
-    {"click": "ticketSelectBox", "nth": 1},
+    {"tap": "ticketCards", "row": 0, "button": "ticketSelectBox"},
+    {"tap": "ticketCards", "row": 1, "button": "ticketSelectBox"},
     {"waitProperty": "selectedCountLabel", "property": "text", "value": "2 selezionati"},
     {"screenshot": f"{shots}/selection_widest.png"},
     {"click": "shipTicketsButton"},
@@ -70,12 +70,12 @@ ship = [
 ] + sheet_pictures() + [
     {"click": "shipButton"},
     {"waitGone": "ticketShippingModal"},
-    {"waitFor": "ticketDocumentButton"},
-    {"waitProperty": "ticketStatusLabel", "property": "text", "value": "In attesa di ritorno"},
+    # The list, emptied when the sheet closed, shows the shipped tickets again.
+    {"waitFor": "ticketCards"},
     {"waitGone": "ticketSelectionBar"},
     {"waitGone": "snackBar"},
 ] + in_both_themes(shots, "list_shipped") + [
-    {"click": "ticketDocumentButton"},
+    {"tap": "ticketCards", "row": 0, "button": "ticketDocumentButton"},
     {"waitFor": "attachmentViewer"},
     {"screenshot": f"{shots}/viewer.png"},
     {"quit": True},

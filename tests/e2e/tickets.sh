@@ -81,9 +81,9 @@ ticket = [
     {"click": "successTile", "text": "Chiudi"},
     {"waitGone": "ticketSuccessSheet"},
     {"waitFor": "ticketListScreen"},
-    {"waitFor": "ticketCard"},
+    {"waitFor": "ticketCards"},
     {"waitGone": "snackBar"},
-    {"tap": "ticketCardTitle"},
+    {"tap": "ticketCards", "row": 0, "x": 120, "y": 30},
     {"waitFor": "ticketFormScreen"},
     {"waitFor": "takeInCharge"},
 ] + in_both_themes(shots, "form_stored") + [
@@ -103,7 +103,8 @@ ticket = [
     {"click": "menu_tickets"},
     {"waitRoute": "/tickets"},
     {"waitFor": "ticketListScreen"},
-    {"waitProperty": "ticketStatusLabel", "property": "text", "value": "Pronto"},
+    # The cards show once the list, emptied when the ticket was completed, holds it again.
+    {"waitFor": "ticketCards"},
 ] + in_both_themes(shots, "list") + [{"quit": True}]
 
 for name, steps in (("signup", signup), ("ticket", ticket)):

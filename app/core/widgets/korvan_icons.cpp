@@ -276,4 +276,14 @@ void setThemedIcon(QAbstractButton &button, KorvanIcon icon, std::function<QColo
     paint();
 }
 
+QColor buttonTextColour(const KorvanThemeContext &theme)
+{
+    return theme.theme().elevatedButton.foreground;
+}
+
+void setButtonTextIcon(QAbstractButton &button, KorvanIcon icon)
+{
+    setThemedIcon(button, icon, buttonTextColour);
+}
+
 } // namespace korvan

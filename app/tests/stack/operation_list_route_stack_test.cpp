@@ -6,7 +6,6 @@
 #include "core/routes/app_router.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/data/operations_repository.h"
-#include "features/operations/ui/operation_card.h"
 #include "features/operations/ui/operation_list_screen.h"
 
 #include "stack_testing.h"
@@ -123,8 +122,12 @@ TEST_F(OperationListRoute, FiltersHandedOverOpenTheListAndTheHolderKeepsThemAcro
     router().go(u"/"_s);
     EXPECT_EQ(listedAfter([&] { router().go(u"/operations"_s); }), QStringList{u"Pratica finanziamento"_s})
         << "a bare visit keeps the filters in force";
-    const auto cards = router().currentPage()->findChildren<OperationCard *>();
-    EXPECT_FALSE(cards.isEmpty());
+    QWidget *page = router().currentPage();
+    auto *list = qobject_cast<OperationListScreen *>(page);
+    if (!list)
+        list = page->findChild<OperationListScreen *>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->rows().rowCount(), 0);
 
     EXPECT_EQ(listedAfter([] { (void)sl().get<OperationListCubit>()->clearFilters(); }),
               (QStringList{u"Pratica finanziamento"_s, u"Pratica portabilità"_s}))

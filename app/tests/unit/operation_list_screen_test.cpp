@@ -3,15 +3,17 @@
 #include "holder_test_support.h"
 
 #include "core/time/manual_clock.h"
+#include "core/widgets/card_list_view.h"
 #include "features/operations/blocs/operation_list_cubit.h"
-#include "features/operations/ui/operation_card.h"
+#include "features/operations/ui/operation_card_delegate.h"
 
+#include <QAbstractScrollArea>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -91,13 +93,31 @@ protected:
         return nullptr;
     }
 
-    std::vector<OperationCard *> cards() const
+    // The cards of the layout shown: the grid's on a wide window, the list's on a narrow one.
+    [[nodiscard]] CardListView *shownCards() const
     {
-        std::vector<OperationCard *> shown;
-        for (OperationCard *card : screen->findChildren<OperationCard *>())
-            if (card->isVisible())
-                shown.push_back(card);
-        return shown;
+        return screen->grid()->isVisible()     ? screen->grid()
+               : screen->column()->isVisible() ? screen->column()
+                                               : nullptr;
+    }
+
+    [[nodiscard]] int cardCount() const { return shownCards() ? int(screen->rows().rowCount()) : 0; }
+
+    [[nodiscard]] OperationCardDelegate *delegate() const
+    {
+        return shownCards() == screen->grid() ? screen->gridCards() : screen->columnCards();
+    }
+
+    // Where the card of a row is drawn, on its list's drawing area.
+    [[nodiscard]] QRect card(int row) const
+    {
+        const QModelIndex index = screen->rows().index(row, 0);
+        return delegate()->cardRect(shownCards()->visualRect(index), index);
+    }
+
+    void clickCard(int row) const
+    {
+        QTest::mouseClick(shownCards()->viewport(), Qt::LeftButton, {}, card(row).center());
     }
 
     QString text(const QString &name) const
@@ -126,9 +146,9 @@ TEST_F(OperationListScreenTest, WideLayoutShowsOnePageInAGridWithItsFooter)
     EXPECT_EQ(asked[0].page, 1);
     EXPECT_FALSE(asked[0].storeId) << "the whole company, not the session's store";
     ASSERT_NE(visible(u"operationGridArea"_s), nullptr);
-    EXPECT_EQ(cards().size(), 25u);
-    EXPECT_EQ(cards().front()->height(), 185);
-    EXPECT_LE(cards().front()->width(), 420);
+    EXPECT_EQ(cardCount(), 25);
+    EXPECT_EQ(card(0).height(), 185);
+    EXPECT_LE(card(0).width(), 420);
     EXPECT_EQ(text(u"operationFooterRange"_s), u"1-25 di 132 pratiche totali"_s);
     EXPECT_EQ(text(u"operationFooterPage"_s), u"Pagina 1 di 6"_s);
     EXPECT_FALSE(visible<QToolButton>(u"operationPreviousPage"_s)->isEnabled());
@@ -142,7 +162,7 @@ TEST_F(OperationListScreenTest, WideLayoutShowsOnePageInAGridWithItsFooter)
     visible<QToolButton>(u"operationLastPage"_s)->click();
     settled();
     EXPECT_EQ(asked.back().page, 6);
-    EXPECT_EQ(cards().size(), 7u);
+    EXPECT_EQ(cardCount(), 7);
     EXPECT_EQ(text(u"operationFooterRange"_s), u"126-132 di 132 pratiche totali"_s);
     EXPECT_FALSE(visible<QToolButton>(u"operationNextPage"_s)->isEnabled());
     EXPECT_FALSE(visible<QToolButton>(u"operationLastPage"_s)->isEnabled());
@@ -153,9 +173,9 @@ TEST_F(OperationListScreenTest, NarrowLayoutAppendsNearTheEndOfTheList)
     build(600);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].page, 1);
-    auto *area = visible<QScrollArea>(u"operationListArea"_s);
+    auto *area = visible<QAbstractScrollArea>(u"operationListArea"_s);
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(cards().size(), 25u);
+    EXPECT_EQ(cardCount(), 25);
     EXPECT_NE(visible(u"operationListMore"_s), nullptr) << "more rows wait below";
     EXPECT_EQ(visible(u"operationPaginationFooter"_s), nullptr);
 
@@ -167,7 +187,7 @@ TEST_F(OperationListScreenTest, NarrowLayoutAppendsNearTheEndOfTheList)
     settled();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].page, 2);
-    EXPECT_EQ(cards().size(), 50u);
+    EXPECT_EQ(cardCount(), 50);
     EXPECT_GT(bar->value(), 0) << "the reader stays where they were";
 
     screen->resize(1280, 800);
@@ -227,14 +247,11 @@ TEST_F(OperationListScreenTest, CardsTellTheOperationAtAGlance)
         return o;
     };
     build(1280);
-    ASSERT_EQ(cards().size(), 3u);
-    const auto in = [](OperationCard *card, const QString &name) {
-        QStringList texts;
-        for (QLabel *label : card->findChildren<QLabel *>(name))
-            texts.append(label->text());
-        return texts;
+    ASSERT_EQ(cardCount(), 3);
+    const auto in = [this](int row, const QString &name) {
+        return delegate()->texts(screen->rows().index(row, 0), name);
     };
-    OperationCard *first = cards()[0];
+    const int first = 0;
     EXPECT_EQ(in(first, u"operationCardReference"_s), QStringList{u"Senza Riferimento"_s});
     EXPECT_EQ(in(first, u"operationCardCustomer"_s), QStringList{u"Cliente sconosciuto"_s});
     EXPECT_EQ(in(first, u"operationCardKind"_s), QStringList{u"Business"_s});
@@ -243,22 +260,21 @@ TEST_F(OperationListScreenTest, CardsTellTheOperationAtAGlance)
     EXPECT_EQ(in(first, u"operationCardStaff"_s), QStringList{u"Assegnato"_s});
     EXPECT_EQ(in(first, u"operationCardStatus"_s), QStringList{u"In attesa di supporto"_s});
     EXPECT_EQ(in(first, u"operationCardDate"_s), QStringList{u"10/12/2026"_s});
-    OperationCard *second = cards()[1];
+    const int second = 1;
     EXPECT_EQ(in(second, u"operationCardCustomer"_s), QStringList{u"Mario Rossi"_s});
     EXPECT_EQ(in(second, u"operationCardKind"_s), QStringList{u"Privato"_s});
     EXPECT_EQ(in(second, u"operationCardNoDetails"_s), QStringList{u"Nessun dettaglio"_s});
     EXPECT_EQ(in(second, u"operationCardStaff"_s), QStringList{u"Anna"_s});
 
-    QTest::mouseClick(second, Qt::LeftButton);
+    clickCard(second);
     EXPECT_EQ(opened, std::vector<QString>{u"op-1"_s});
 }
 
 TEST_F(OperationListScreenTest, ALongPressStartsASelectionThatOutlivesPages)
 {
     build(1280);
-    OperationCard *card = cards()[2];
-    QTest::mousePress(card, Qt::LeftButton);
-    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 20), 700);
+    QTest::mousePress(shownCards()->viewport(), Qt::LeftButton, {}, card(2).center());
+    QTest::mouseRelease(shownCards()->viewport(), Qt::LeftButton, {}, card(2).topLeft() + QPoint(20, 20), 700);
     QCoreApplication::processEvents();
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(screen->selectedIds(), QSet<QString>{u"op-2"_s});
@@ -267,8 +283,8 @@ TEST_F(OperationListScreenTest, ALongPressStartsASelectionThatOutlivesPages)
     ASSERT_NE(visible<QToolButton>(u"operationBulkStatusButton"_s), nullptr);
     EXPECT_EQ(visible<QToolButton>(u"operationBulkStatusButton"_s)->toolTip(), u"Cambia Stato Massivo"_s);
 
-    QTest::mouseClick(cards()[4], Qt::LeftButton);
-    QTest::mouseClick(cards()[5], Qt::LeftButton);
+    clickCard(4);
+    clickCard(5);
     QCoreApplication::processEvents();
     EXPECT_TRUE(opened.empty()) << "while selecting, a tap toggles";
     EXPECT_EQ(text(u"operationSelectionTitle"_s), u"3 selezionate"_s);
@@ -282,6 +298,33 @@ TEST_F(OperationListScreenTest, ALongPressStartsASelectionThatOutlivesPages)
     EXPECT_NE(visible(u"operationAddButton"_s), nullptr);
     visible<QPushButton>(u"operationAddButton"_s)->click();
     EXPECT_EQ(newOperations, 1);
+}
+
+// A reload that brings one operation changed changes its row alone, in place: the grid is never reset.
+TEST_F(OperationListScreenTest, AReloadChangesOnlyTheRowOfTheChangedOperation)
+{
+    OperationStatus third = OperationStatus::draft;
+    made = [&third](int i) {
+        OperationModel o = operation(i);
+        if (i == 3)
+            o.status = third;
+        return o;
+    };
+    build(1280);
+    const RecordTableModel<OperationListRow> &rows = screen->rows();
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&rows, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+
+    third = OperationStatus::success;
+    visible<QToolButton>(u"operationRefreshButton"_s)->click();
+    ASSERT_TRUE(settle([&] { return rows.record(3).operation.status == OperationStatus::success; }));
+    EXPECT_EQ(resets.count() + inserted.count() + removed.count() + moved.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.front().at(0).toModelIndex().row(), 3);
+    EXPECT_EQ(delegate()->texts(rows.index(3, 0), u"operationCardStatus"_s), QStringList{u"OK"_s});
 }
 
 TEST_F(OperationListScreenTest, FiltersShowAsBadgeAndChipsEachWithItsWayOut)

@@ -3,6 +3,7 @@
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
@@ -22,6 +23,7 @@
 
 #include "fake_catalogue.h"
 #include "fake_ticket_form_access.h"
+#include "icon_ink.h"
 #include "modal_script.h"
 #include "right_edge_probe.h"
 #include "router_test_support.h"
@@ -211,6 +213,17 @@ TEST_F(TicketFormScreenTest, EveryCardTitleReadsOnTheCardsSurface)
         }
     }
     EXPECT_EQ(titles, 6);
+}
+
+// On a narrow bar the delete and bench buttons are icons alone on the theme's blue: drawn red or dark blue
+// they could hardly be seen, so they take the colour of the buttons' words.
+TEST_F(TicketFormScreenTest, TheBarsDeleteAndBenchIconsAreDrawnInTheButtonsTextColour)
+{
+    TicketFormScreen *screen = show(storedTicket(), KorvanApp::kNarrowestWidth);
+    ASSERT_TRUE(screen->deleteButton()->text().isEmpty());
+    const QRgb ink = buttonTextColour(KorvanThemeContext::of(screen)).rgb();
+    for (QPushButton *button : {screen->deleteButton(), screen->workButton()})
+        EXPECT_EQ(testing::inksOf(button->icon()), QSet<QRgb>{ink}) << button->objectName().toStdString();
 }
 
 TEST_F(TicketFormScreenTest, AStoredTicketFillsTheFieldsOnceAndShowsItsTimeline)

@@ -1,7 +1,7 @@
+#include "core/widgets/card_list_view.h"
 #include "features/tickets/ui/loan_phone_return_dialog.h"
-#include "features/tickets/ui/selection_avatar.h"
 #include "features/tickets/ui/shipping_document_files.h"
-#include "features/tickets/ui/ticket_list_card.h"
+#include "features/tickets/ui/ticket_card_delegate.h"
 #include "features/tickets/ui/ticket_list_screen.h"
 #include "features/tickets/ui/ticket_status_chips.h"
 
@@ -10,13 +10,16 @@
 #include "holder_test_support.h"
 #include "modal_script.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -39,6 +42,7 @@ struct ListOnScreen
     std::shared_ptr<TicketListCubit> holder;
     std::unique_ptr<TicketListScreen> screen;
     std::vector<TicketModel> opened;
+    std::vector<ShippingDocumentModel> documents;
 
     explicit ListOnScreen(std::vector<TicketModel> stored, int width = 1000)
     {
@@ -46,7 +50,8 @@ struct ListOnScreen
         holder = fake.holder();
         TicketListScreen::Actions actions{
             .newTicket = [] { return false; },
-            .list = {.openTicket = [this](const TicketModel &t) { opened.push_back(t); }}};
+            .list = {.openTicket = [this](const TicketModel &t) { opened.push_back(t); },
+                     .openDocument = [this](const ShippingDocumentModel &d) { documents.push_back(d); }}};
         screen = std::make_unique<TicketListScreen>(holder, clock, actions);
         screen->resize(width, 700);
         screen->show();
@@ -136,18 +141,20 @@ TEST(TicketListScreen, CardsShowAvatarsUpTo800PxAndCheckboxesAbove)
     named.targetModelName = u"iPhone 13"_s;
     for (const int width : {800, 801}) {
         ListOnScreen list({anonymous, named}, width);
-        const QList<TicketListCard *> cards = list.screen->list()->cards();
-        ASSERT_EQ(cards.size(), 2);
-        EXPECT_EQ(cards[0]->checkBox() != nullptr, width > 800) << width;
-        EXPECT_EQ(cards[0]->avatar() != nullptr, width <= 800) << width;
+        TicketList *shown = list.screen->list();
+        ASSERT_EQ(shown->rows().rowCount(), 2);
+        const QModelIndex first = shown->rows().index(0, 0);
+        TicketCardDelegate *cards = shown->cards();
+        EXPECT_EQ(!cards->paintedButton(first, u"ticketSelectBox"_s).isEmpty(), width > 800) << width;
+        EXPECT_EQ(!cards->paintedButton(first, u"ticketAvatar"_s).isEmpty(), width <= 800) << width;
         if (width == 800) {
-            EXPECT_EQ(cards[0]->avatarText(), u"?"_s);
-            EXPECT_EQ(cards[1]->avatarText(), u"R"_s);
+            EXPECT_EQ(cards->avatarText(first), u"?"_s);
+            EXPECT_EQ(cards->avatarText(shown->rows().index(1, 0)), u"R"_s);
         }
-        EXPECT_EQ(cards[0]->titleText(), u"Cliente Sconosciuto"_s);
-        EXPECT_EQ(cards[0]->subtitleText(), ticketTypeLabel(TicketType::repair));
-        EXPECT_EQ(cards[0]->createdText(), u"Creato il: 5/3/2025"_s);
-        EXPECT_EQ(cards[1]->subtitleText(), u"iPhone 13"_s);
+        EXPECT_EQ(ticketCardTitle(shown->rows().record(0).ticket), u"Cliente Sconosciuto"_s);
+        EXPECT_EQ(ticketCardSubtitle(shown->rows().record(0).ticket), ticketTypeLabel(TicketType::repair));
+        EXPECT_EQ(ticketCardCreated(shown->rows().record(0).ticket), u"Creato il: 5/3/2025"_s);
+        EXPECT_EQ(ticketCardSubtitle(shown->rows().record(1).ticket), u"iPhone 13"_s);
         EXPECT_EQ(list.screen->list()->progressRow(), nullptr) << "a short page ends the list";
     }
 }
@@ -155,18 +162,18 @@ TEST(TicketListScreen, CardsShowAvatarsUpTo800PxAndCheckboxesAbove)
 TEST(TicketListScreen, TapOpensLongPressSelectsAndInSelectionModeTapsToggle)
 {
     ListOnScreen list(listedTickets(3), 700);
-    TicketListCard *first = list.screen->list()->cards().at(0);
-    first->tap();
+    TicketList *shown = list.screen->list();
+    shown->tap(0);
     ASSERT_EQ(list.opened.size(), 1u);
-    first->longPress();
+    shown->longPress(0);
     EXPECT_EQ(list.holder->state().selectedTickets.size(), 1u);
     EXPECT_TRUE(settle([&] { return list.screen->list()->isSelectionBarShown(); }));
     auto *count = list.screen->findChild<QLabel *>(u"selectedCountLabel"_s);
     EXPECT_EQ(count->text(), u"1 selezionati"_s);
-    list.screen->list()->cards().at(1)->tap();
+    shown->tap(1);
     EXPECT_EQ(list.holder->state().selectedTickets.size(), 2u);
     EXPECT_EQ(list.opened.size(), 1u);
-    list.screen->list()->cards().at(1)->longPress();
+    shown->longPress(1);
     EXPECT_EQ(list.holder->state().selectedTickets.size(), 2u) << "a long press in selection mode does nothing";
     list.screen->findChild<QToolButton *>(u"clearSelectionButton"_s)->click();
     EXPECT_TRUE(list.holder->state().selectedTickets.empty());
@@ -177,16 +184,114 @@ TEST(TicketListScreen, TapOpensLongPressSelectsAndInSelectionModeTapsToggle)
 TEST(TicketListScreen, ASelectedTicketsAvatarGrowsIntoTheCheckMark)
 {
     ListOnScreen list(listedTickets(2), 700);
-    const auto avatarOf = [&](int index) {
-        return qobject_cast<SelectionAvatar *>(list.screen->list()->cards().at(index)->avatar());
+    TicketCardDelegate *cards = list.screen->list()->cards();
+    ASSERT_FALSE(cards->isWide());
+    EXPECT_EQ(cards->growth(u"t0"_s), 1.0) << "a list shown for the first time does not animate";
+    list.screen->list()->longPress(0);
+    ASSERT_TRUE(list.screen->list()->rows().record(0).selected);
+    EXPECT_LT(cards->growth(u"t0"_s), 1.0);
+    EXPECT_EQ(cards->growth(u"t1"_s), 1.0);
+    EXPECT_TRUE(settle([&] { return cards->growth(u"t0"_s) == 1.0; }));
+}
+
+// Selecting a ticket and handing it back change that ticket's row in place: the list is never reset, so it
+// keeps its scroll position and the rows around stay as they are.
+TEST(TicketListScreen, AChangedTicketChangesItsOwnRowWithoutAReset)
+{
+    ListOnScreen list(listedTickets(12), 1000);
+    const RecordTableModel<TicketListRow> &rows = list.screen->list()->rows();
+    QScrollBar *scroll = list.screen->list()->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(settle([&] { return scroll->maximum() > 300; }));
+    scroll->setValue(300);
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&rows, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+
+    list.holder->toggleTicketSelection(list.fake.stored[5]);
+    EXPECT_TRUE(rows.record(5).selected);
+    ModalScript none({});
+    list.screen->findChild<QToolButton *>(u"handBackTicketsButton"_s)->click();
+    ASSERT_TRUE(settle([&] { return rows.record(5).ticket.ticketStatus == TicketStatus::closed; }));
+    EXPECT_FALSE(rows.record(5).selected);
+
+    EXPECT_EQ(resets.count() + inserted.count() + removed.count() + moved.count(), 0);
+    QList<int> changedRows;
+    for (const QList<QVariant> &signal : std::as_const(changed))
+        changedRows.append(signal.at(0).toModelIndex().row());
+    EXPECT_EQ(changedRows, (QList<int>{5, 5}));
+    EXPECT_EQ(scroll->value(), 300);
+}
+
+// The cards are drawn, not widgets: a click where the card shows its avatar, checkbox or document button, or
+// elsewhere on it, does what those controls and the card did.
+TEST(TicketListScreen, ClicksOnADrawnCardActAsItsControlsDid)
+{
+    TicketModel shipped = listedTicket(u"s"_s, u"Bianchi"_s);
+    ShippingDocumentModel document;
+    document.id = u"d1"_s;
+    document.attachments = {AttachmentModel{}};
+    shipped.shippingDocument = document;
+    enum Where { body, control, documentButton, gapAbove };
+    const struct
+    {
+        int width;
+        bool selecting; // another ticket is selected first
+        Where where;
+        Qt::MouseButton button;
+        std::size_t opened;
+        std::size_t selected;
+        std::size_t documents;
+    } cases[] = {
+        {700, false, body, Qt::LeftButton, 1, 0, 0},     {700, false, control, Qt::LeftButton, 0, 1, 0},
+        {1000, false, control, Qt::LeftButton, 0, 1, 0}, {700, false, documentButton, Qt::LeftButton, 0, 0, 1},
+        {700, false, body, Qt::RightButton, 0, 1, 0},    {700, false, gapAbove, Qt::LeftButton, 0, 0, 0},
+        {700, true, body, Qt::LeftButton, 0, 2, 0},      {700, true, body, Qt::RightButton, 0, 1, 0},
     };
-    ASSERT_NE(avatarOf(0), nullptr);
-    EXPECT_EQ(avatarOf(0)->grown(), 1.0) << "a list shown for the first time does not animate";
-    list.screen->list()->cards().at(0)->longPress();
-    ASSERT_TRUE(avatarOf(0)->isSelected());
-    EXPECT_LT(avatarOf(0)->grown(), 1.0);
-    EXPECT_EQ(avatarOf(1)->grown(), 1.0);
-    EXPECT_TRUE(settle([&] { return avatarOf(0)->grown() == 1.0; }));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " " << c.selecting << " " << c.where << " " << c.button);
+        ListOnScreen list({listedTicket(u"a"_s, u"Rossi"_s), shipped}, c.width);
+        if (c.selecting)
+            list.holder->toggleTicketSelection(list.fake.stored[0]);
+        TicketList *shown = list.screen->list();
+        const QModelIndex second = shown->rows().index(1, 0);
+        const QRect row = shown->view()->visualRect(second);
+        const QString controlName = c.width > TicketList::kWideAbove ? u"ticketSelectBox"_s : u"ticketAvatar"_s;
+        const QPoint at = c.where == body      ? shown->cards()->cardRect(row, second).center()
+                          : c.where == control ? shown->cards()->paintedButton(second, controlName).center()
+                          : c.where == documentButton
+                              ? shown->cards()->paintedButton(second, u"ticketDocumentButton"_s).center()
+                              : row.topLeft() + QPoint(40, 4);
+        QWidget *surface = shown->scrollArea()->viewport();
+        if (c.button == Qt::RightButton) {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, surface->mapToGlobal(at));
+            QApplication::sendEvent(surface, &menu);
+        } else {
+            QTest::mouseClick(surface, c.button, {}, at);
+        }
+        EXPECT_EQ(list.opened.size(), c.opened);
+        EXPECT_EQ(list.holder->state().selectedTickets.size(), c.selected);
+        EXPECT_EQ(list.documents.size(), c.documents);
+        if (c.opened) {
+            EXPECT_EQ(list.opened.front().id, u"s"_s);
+        }
+    }
+}
+
+// Held for half a second, a card starts the selection, and letting it go then opens nothing.
+TEST(TicketListScreen, HoldingACardSelectsIt)
+{
+    ListOnScreen list(listedTickets(2), 700);
+    TicketList *shown = list.screen->list();
+    const QModelIndex first = shown->rows().index(0, 0);
+    const QPoint at = shown->cards()->cardRect(shown->view()->visualRect(first), first).center();
+    QWidget *surface = shown->scrollArea()->viewport();
+    QTest::mousePress(surface, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(settle([&] { return list.holder->state().selectedTickets.size() == 1; }));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(list.opened.empty());
+    EXPECT_EQ(list.holder->state().selectedTickets.size(), 1u);
 }
 
 TEST(TicketListScreen, HandingBackAsksAboutLoanPhonesAndClosesTheOthers)

@@ -227,7 +227,7 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
 {
     m_dateChip = new QPushButton(parent);
     m_dateChip->setObjectName(u"orderDateChip"_s);
-    m_dateChip->setIcon(korvanIcon(KorvanIcon::calendar, kRequestColour));
+    setButtonTextIcon(*m_dateChip, KorvanIcon::calendar);
     connect(m_dateChip, &QPushButton::clicked, this, [this] { pickDate(); });
     QVBoxLayout *content = nullptr;
     QFrame *frame = card(parent, u"orderRequestCard"_s, KorvanIcon::person, kRequestColour, u"Richiesta Cliente"_s,

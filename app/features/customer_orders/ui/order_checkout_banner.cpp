@@ -74,7 +74,7 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     m_title->setWordWrap(true);
     m_label = new QPushButton(u"Etichetta QR"_s, this);
     m_label->setObjectName(u"checkoutLabelButton"_s);
-    m_label->setIcon(korvanIcon(KorvanIcon::qrCodeScanner, readableHue(kTeal, this)));
+    setButtonTextIcon(*m_label, KorvanIcon::qrCodeScanner);
     connect(m_label, &QPushButton::clicked, this, [this] { m_actions.printLabel(); });
     top->addWidget(m_title, 1);
     top->addWidget(m_label);
@@ -154,7 +154,7 @@ void OrderCheckoutBanner::present(const CustomerOrderModel &order, const Checkou
     const ContactPreferenceInfo &channel = contactPreferenceInfo(order.contactPreference);
     m_contact->setText((order.customerNotified ? u"Ricontatta ("_s : u"Avvisa Cliente ("_s) + channel.shortLabel +
                        u")"_s);
-    m_contact->setIcon(QIcon(buildContactPreferenceIcon(order.contactPreference, 18)));
+    m_contact->setIcon(QIcon(buildContactPreferenceIcon(order.contactPreference, 18, buttonTextColour(theme))));
     setVisible(true);
 }
 

@@ -4,21 +4,19 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
+#include "core/widgets/card_list_view.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
-#include "core/widgets/max_extent_grid.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/ui/operation_active_filters_bar.h"
-#include "features/operations/ui/operation_card.h"
 #include "features/operations/ui/operation_list_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -31,9 +29,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kCardWidth = 420;
-constexpr int kCardHeight = 185;
-constexpr int kCardGap = 16;
+// Around the cards of the narrow list, and between its last card and the progress wheel under it.
+constexpr int kColumnMargin = 12;
 enum ContentPage { kBusyPage, kEmptyPage, kWidePage, kNarrowPage };
 
 // An icon drawn in the ink of the theme in force.
@@ -63,17 +60,6 @@ QToolButton *barButton(const QString &name, const QString &tip, IconOf iconOf, Q
     followKorvanTheme(*button, paint);
     paint();
     return button;
-}
-
-// Replaces what the area shows; the old content goes later, since the tap that asked for the new one
-// may still be running inside one of its cards.
-void replaceContent(QScrollArea &area, QWidget *content)
-{
-    if (QWidget *old = area.takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    area.setWidget(content);
 }
 
 } // namespace
@@ -266,11 +252,24 @@ QWidget *OperationListScreen::buildEmptyView()
 
 QWidget *OperationListScreen::buildWideView()
 {
-    m_wideArea = new QScrollArea(this);
-    m_wideArea->setObjectName(u"operationGridArea"_s);
-    m_wideArea->setWidgetResizable(true);
-    m_wideArea->setFrameShape(QFrame::NoFrame);
-    return m_wideArea;
+    m_rows = new RecordTableModel<OperationListRow>(
+        {{QString(), [](const OperationListRow &row) { return row.operation.reference; }}}, this);
+    m_grid = buildCards(u"operationGridArea"_s, OperationCardDelegate::Shape::grid, m_gridCards);
+    return m_grid;
+}
+
+CardListView *OperationListScreen::buildCards(const QString &name, OperationCardDelegate::Shape shape,
+                                              OperationCardDelegate *&cards)
+{
+    auto *view = new CardListView(this);
+    view->setObjectName(name);
+    view->setModel(m_rows);
+    cards = new OperationCardDelegate(m_rows, shape, view);
+    view->setItemDelegate(cards);
+    connect(cards, &OperationCardDelegate::tapped, this, &OperationListScreen::tap);
+    connect(cards, &OperationCardDelegate::longPressed, this,
+            [this](const QModelIndex &index) { toggle(m_rows->record(index.row()).id.value_or(QString())); });
+    return view;
 }
 
 QWidget *OperationListScreen::buildFooter()
@@ -308,13 +307,19 @@ QWidget *OperationListScreen::buildFooter()
 
 QWidget *OperationListScreen::buildNarrowView()
 {
-    m_narrowArea = new QScrollArea(this);
-    m_narrowArea->setObjectName(u"operationListArea"_s);
-    m_narrowArea->setWidgetResizable(true);
-    m_narrowArea->setFrameShape(QFrame::NoFrame);
-    connect(m_narrowArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
+    m_column = buildCards(u"operationListArea"_s, OperationCardDelegate::Shape::column, m_columnCards);
+    m_more = centredProgressSpinner(24, m_column);
+    m_more->setObjectName(u"operationListMore"_s);
+    m_more->setFixedHeight(m_more->sizeHint().height());
+    m_column->setFooter(m_more, kColumnMargin);
+    connect(m_column->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { onNarrowScroll(value); });
-    return m_narrowArea;
+    return m_column;
+}
+
+QAbstractScrollArea *OperationListScreen::listArea() const
+{
+    return m_column;
 }
 
 void OperationListScreen::open()
@@ -374,9 +379,18 @@ void OperationListScreen::toggle(const QString &id)
     renderContent();
 }
 
+void OperationListScreen::tap(const QModelIndex &index)
+{
+    const OperationListRow &row = m_rows->record(index.row());
+    if (row.selectionMode)
+        return toggle(row.id.value_or(QString()));
+    if (m_actions.openOperation)
+        m_actions.openOperation(OperationModel(row.operation));
+}
+
 void OperationListScreen::onNarrowScroll(int value)
 {
-    const int maximum = m_narrowArea->verticalScrollBar()->maximum();
+    const int maximum = m_column->verticalScrollBar()->maximum();
     if (isWide() || maximum <= 0 || value < maximum * 9 / 10)
         return;
     launch(m_cubit->loadNextPageMobile());
@@ -442,49 +456,21 @@ void OperationListScreen::fillCards()
 {
     const OperationListState &state = m_cubit->state();
     const bool selecting = !m_selected.isEmpty();
-    const auto card = [&](const OperationModel &operation, QWidget *parent) {
-        const QString id = operation.id.value_or(QString());
-        return new OperationCard(operation, selecting, m_selected.contains(id),
-                                 {.open =
-                                      [this, operation] {
-                                          if (m_actions.openOperation)
-                                              m_actions.openOperation(operation);
-                                      },
-                                  .toggle = [this, id] { toggle(id); }},
-                                 parent);
-    };
-    if (*m_shownWide) {
-        auto *holder = new QWidget;
-        auto *column = new QVBoxLayout(holder);
-        column->setContentsMargins(kCardGap, kCardGap, kCardGap, kCardGap);
-        m_grid = new MaxExtentGrid(kCardWidth, kCardHeight, kCardGap, holder);
-        for (const OperationModel &operation : state.operations)
-            m_grid->addItem(card(operation, m_grid));
-        column->addWidget(m_grid);
-        column->addStretch(1);
-        replaceContent(*m_wideArea, holder);
-        return;
-    }
-    QScrollBar *bar = m_narrowArea->verticalScrollBar();
-    const int kept = bar->value();
-    m_narrowColumn = new QWidget;
-    m_narrowColumn->setObjectName(u"operationListColumn"_s);
-    auto *column = new QVBoxLayout(m_narrowColumn);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(12);
+    std::vector<OperationListRow> rows;
+    rows.reserve(size_t(state.operations.size()));
     for (const OperationModel &operation : state.operations)
-        column->addWidget(card(operation, m_narrowColumn));
-    if (!state.hasReachedMax) {
-        QWidget *more = centredProgressSpinner(24, m_narrowColumn);
-        more->setObjectName(u"operationListMore"_s);
-        column->addWidget(more);
-    }
-    column->addStretch(1);
+        rows.push_back({.id = operation.id,
+                        .operation = operation,
+                        .selected = m_selected.contains(operation.id.value_or(QString())),
+                        .selectionMode = selecting});
+    const int more = state.hasReachedMax ? 0 : kColumnMargin + m_more->height();
+    m_columnCards->setTail(kColumnMargin + more);
     // Appended rows come below the ones read: the reader stays where they were.
-    const QSignalBlocker quiet(bar);
-    replaceContent(*m_narrowArea, m_narrowColumn);
-    m_narrowColumn->adjustSize();
-    bar->setValue(kept);
+    m_rows->setRows(std::move(rows));
+    m_more->setVisible(more > 0 && m_rows->rowCount() > 0);
+    // The cards take their colours from the theme in force when they are drawn.
+    m_grid->viewport()->update();
+    m_column->viewport()->update();
 }
 
 void OperationListScreen::renderFooter()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/widgets/record_table_model.h"
 #include "features/operations/models/operation_filter_params.h"
-#include "features/operations/models/operation_model.h"
+#include "features/operations/ui/operation_card_delegate.h"
 
 #include <QSet>
 #include <QWidget>
@@ -10,19 +11,19 @@
 #include <memory>
 #include <optional>
 
+class QAbstractScrollArea;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
 namespace korvan {
 
+class CardListView;
 class Clock;
 class ClockTimer;
 class FloatingButtonPlacement;
-class MaxExtentGrid;
 class OperationActiveFiltersBar;
 class OperationListCubit;
 class PageAppBar;
@@ -30,7 +31,8 @@ class PageAppBar;
 // "Gestione Servizi": the company's operations as cards, newest first, with a search, the advanced
 // filters and their chips, a numbered grid with its footer on a wide window and a growing list on a
 // narrow one, a selection of cards and the way to a new operation. Everything it shows comes from the
-// list holder of the whole run; the page keeps only its search field and its selection.
+// list holder of the whole run; the page keeps only its search field and its selection. The grid and the
+// list show the same rows, each changed in place by its operation's id.
 class OperationListScreen final : public QWidget
 {
     Q_OBJECT
@@ -56,7 +58,13 @@ public:
     // By the window's width, as the ticket list: the menu beside the page does not make a wide window narrow.
     [[nodiscard]] bool isWide() const { return window()->width() >= kWideWidth; }
     [[nodiscard]] const QSet<QString> &selectedIds() const { return m_selected; }
-    [[nodiscard]] QScrollArea *listArea() const { return m_narrowArea; }
+    [[nodiscard]] QAbstractScrollArea *listArea() const;
+    [[nodiscard]] const RecordTableModel<OperationListRow> &rows() const { return *m_rows; }
+    // The grid of the wide layout and the list of the narrow one, with their cards.
+    [[nodiscard]] CardListView *grid() const { return m_grid; }
+    [[nodiscard]] CardListView *column() const { return m_column; }
+    [[nodiscard]] OperationCardDelegate *gridCards() const { return m_gridCards; }
+    [[nodiscard]] OperationCardDelegate *columnCards() const { return m_columnCards; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -76,6 +84,9 @@ private:
     void renderContent();
     void renderFooter();
     void fillCards();
+    [[nodiscard]] CardListView *buildCards(const QString &name, OperationCardDelegate::Shape shape,
+                                           OperationCardDelegate *&cards);
+    void tap(const QModelIndex &index);
     void setSearchVisible(bool visible);
     void clearAll();
     void openFilters();
@@ -104,8 +115,9 @@ private:
     QLabel *m_emptyIcon = nullptr;
     QLabel *m_emptyText = nullptr;
     QPushButton *m_emptyButton = nullptr;
-    QScrollArea *m_wideArea = nullptr;
-    MaxExtentGrid *m_grid = nullptr;
+    RecordTableModel<OperationListRow> *m_rows = nullptr;
+    CardListView *m_grid = nullptr;
+    OperationCardDelegate *m_gridCards = nullptr;
     QWidget *m_footer = nullptr;
     QLabel *m_footerRange = nullptr;
     QLabel *m_footerPage = nullptr;
@@ -113,8 +125,9 @@ private:
     QToolButton *m_previousPage = nullptr;
     QToolButton *m_nextPage = nullptr;
     QToolButton *m_lastPage = nullptr;
-    QScrollArea *m_narrowArea = nullptr;
-    QWidget *m_narrowColumn = nullptr;
+    CardListView *m_column = nullptr;
+    OperationCardDelegate *m_columnCards = nullptr;
+    QWidget *m_more = nullptr;
     QPushButton *m_add = nullptr;
     FloatingButtonPlacement *m_addPlacement = nullptr;
 };

@@ -129,7 +129,8 @@ void TicketFormScreen::buildAppBar()
 {
     m_bar = new PageAppBar(
         QString(), [this] { m_actions.close(); }, this);
-    m_delete = new QPushButton(korvanIcon(KorvanIcon::trash, QColor(0xFFE53935)), u"Cancella Ticket"_s, m_bar);
+    m_delete = new QPushButton(u"Cancella Ticket"_s, m_bar);
+    setButtonTextIcon(*m_delete, KorvanIcon::trash);
     m_delete->setObjectName(u"deleteTicket"_s);
     m_delete->setToolTip(m_delete->text());
     connect(m_delete, &QPushButton::clicked, this, [this] { askToDelete(); });
@@ -139,7 +140,8 @@ void TicketFormScreen::buildAppBar()
     m_takeInCharge->setStyleSheet(u"QPushButton { background: #FFA000; color: #212121; font-weight: bold;"
                                   " border-radius: 6px; padding: 6px 12px; }"_s);
     connect(m_takeInCharge, &QPushButton::clicked, this, [this] { takeInCharge(); });
-    m_work = new QPushButton(korvanIcon(KorvanIcon::work, QColor(0xFF1565C0)), u"Vai a Lavorazione"_s, m_bar);
+    m_work = new QPushButton(u"Vai a Lavorazione"_s, m_bar);
+    setButtonTextIcon(*m_work, KorvanIcon::work);
     m_work->setObjectName(u"goToWork"_s);
     m_work->setToolTip(m_work->text());
     connect(m_work, &QPushButton::clicked, this, [this] { openWorkspace(); });

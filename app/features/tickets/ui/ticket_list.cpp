@@ -1,21 +1,19 @@
 #include "features/tickets/ui/ticket_list.h"
 
 #include "core/blocs/launch.h"
+#include "core/widgets/card_list_view.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/ui/loan_phone_return_dialog.h"
 #include "features/tickets/ui/ticket_icons.h"
-#include "features/tickets/ui/ticket_list_card.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +31,9 @@ constexpr int kBarHeight = 56;
 constexpr int kSlideMs = 300;
 // Room under the last card, so the bar and the floating button never hide it.
 constexpr int kRoomBelow = 160;
+// The progress row under the last card while more pages may come.
+constexpr int kProgressGap = 10;
+constexpr int kProgressHeight = 56;
 
 QToolButton *barAction(const QString &objectName, const QString &tip, const QIcon &icon, QWidget *parent)
 {
@@ -55,19 +56,33 @@ TicketList::TicketList(std::shared_ptr<TicketListCubit> cubit, Actions actions, 
     setObjectName(u"ticketList"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(u"ticketListScroll"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget(m_scroll);
-    m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(16, 12, 16, kRoomBelow);
-    m_column->setSpacing(10);
-    m_column->addStretch(1);
-    m_scroll->setWidget(m_content);
-    outer->addWidget(m_scroll);
+    m_view = new CardListView(this);
+    m_view->setObjectName(u"ticketCards"_s);
+    // The keys reach the cards by Tab only, so a click leaves no focus frame on the card it opened.
+    m_view->setFocusPolicy(Qt::TabFocus);
+    m_rows = new RecordTableModel<TicketListRow>(
+        {{QString(), [](const TicketListRow &row) { return ticketCardTitle(row.ticket); }}}, m_view);
+    m_view->setModel(m_rows);
+    m_cards = new TicketCardDelegate(m_rows, m_view);
+    m_view->setItemDelegate(m_cards);
+    connect(m_cards, &TicketCardDelegate::tapped, this, [this](const QModelIndex &index) { tap(index.row()); });
+    connect(m_cards, &TicketCardDelegate::longPressed, this,
+            [this](const QModelIndex &index) { longPress(index.row()); });
+    connect(m_cards, &TicketCardDelegate::toggleRequested, this,
+            [this](const QModelIndex &index) { toggle(index.row()); });
+    connect(m_cards, &TicketCardDelegate::documentRequested, this, [this](const QModelIndex &index) {
+        const TicketModel &ticket = m_rows->record(index.row()).ticket;
+        if (m_actions.openDocument && ticket.shippingDocument)
+            m_actions.openDocument(*ticket.shippingDocument);
+    });
+    m_progress = centredProgressSpinner(28, m_view);
+    m_progress->setObjectName(u"ticketListProgressRow"_s);
+    m_progress->setFixedHeight(kProgressHeight);
+    m_view->setFooter(m_progress, kRoomBelow);
+    outer->addWidget(m_view);
     buildSelectionBar();
     m_wide = isWide();
+    m_cards->setWide(m_wide);
     render();
 }
 
@@ -76,72 +91,64 @@ bool TicketList::isWide() const
     return window()->width() > kWideAbove;
 }
 
-QList<TicketListCard *> TicketList::cards() const
+QAbstractScrollArea *TicketList::scrollArea() const
 {
-    QList<TicketListCard *> shown;
-    for (int index = 0; index < m_column->count(); ++index)
-        if (auto *card = qobject_cast<TicketListCard *>(m_column->itemAt(index)->widget()))
-            shown.append(card);
-    return shown;
+    return m_view;
+}
+
+QWidget *TicketList::progressRow() const
+{
+    return m_progress->isHidden() ? nullptr : m_progress;
 }
 
 void TicketList::render()
 {
     const TicketListState &state = m_cubit->state();
-    // What each ticket's card showed, so a card whose selection changed animates its avatar.
-    QHash<QString, bool> wasSelected;
-    for (const TicketListCard *card : cards())
-        wasSelected.insert(card->ticket().id.value_or(QString()), card->isSelected());
-    // Cards go later, not at once: the tap that changed the state may still be running in one of them.
-    while (m_column->count() > 1) {
-        QLayoutItem *item = m_column->takeAt(0);
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_progress = nullptr;
-    const bool selectionMode = !state.selectedTickets.empty();
-    int at = 0;
+    std::vector<TicketListRow> rows;
+    rows.reserve(state.tickets.size());
+    // The avatar of a ticket whose selection changed grows into its new look; a ticket new to the list does not.
+    QSet<QString> changed;
     for (const TicketModel &ticket : state.tickets) {
-        const bool selected = state.isSelected(ticket);
-        const auto before = wasSelected.constFind(ticket.id.value_or(QString()));
-        const TicketListCard::Look look{.selected = selected,
-                                        .selectionMode = selectionMode,
-                                        .wide = m_wide,
-                                        .selectionChanged = before != wasSelected.cend() && *before != selected};
-        const QPointer<TicketList> list = this;
-        TicketListCard::Actions actions{
-            .toggle =
-                [list, ticket] {
-                    if (list)
-                        list->m_cubit->toggleTicketSelection(ticket);
-                },
-            .open =
-                [list, ticket] {
-                    if (list && list->m_actions.openTicket)
-                        list->m_actions.openTicket(ticket);
-                },
-            .openDocument =
-                [list, ticket] {
-                    if (list && list->m_actions.openDocument && ticket.shippingDocument)
-                        list->m_actions.openDocument(*ticket.shippingDocument);
-                },
-        };
-        m_column->insertWidget(at++, new TicketListCard(ticket, look, std::move(actions), m_content));
+        const TicketListRow row{.id = ticket.id, .ticket = ticket, .selected = state.isSelected(ticket)};
+        const std::optional<int> shown = ticket.id ? m_rows->rowOf(*ticket.id) : std::nullopt;
+        if (shown && m_rows->record(*shown).selected != row.selected)
+            changed.insert(*ticket.id);
+        rows.push_back(row);
     }
-    if (!state.hasReachedMax) {
-        m_progress = centredProgressSpinner(28, m_content);
-        m_progress->setObjectName(u"ticketListProgressRow"_s);
-        m_progress->setFixedHeight(56);
-        m_column->insertWidget(at, m_progress);
-    }
+    const bool more = !state.hasReachedMax;
+    m_cards->setTail(kRoomBelow + (more ? kProgressGap + kProgressHeight : 0));
+    m_rows->setRows(std::move(rows));
+    for (const QString &id : std::as_const(changed))
+        m_cards->grow(id);
+    m_progress->setVisible(more && m_rows->rowCount() > 0);
     m_count->setText(u"%1 selezionati"_s.arg(state.selectedTickets.size()));
+    const bool selectionMode = !state.selectedTickets.empty();
     if (selectionMode != m_barShown) {
         m_barShown = selectionMode;
         placeSelectionBar(true);
     }
+}
+
+void TicketList::tap(int row)
+{
+    if (!m_cubit->state().selectedTickets.empty())
+        return toggle(row);
+    if (m_actions.openTicket)
+        m_actions.openTicket(TicketModel(m_rows->record(row).ticket));
+}
+
+void TicketList::longPress(int row)
+{
+    if (m_cubit->state().selectedTickets.empty())
+        toggle(row);
+}
+
+void TicketList::toggle(int row)
+{
+    // A copy: the holder's change comes back to the rows while it is still being read.
+    const TicketModel ticket = m_rows->record(row).ticket;
+    if (ticket.id)
+        m_cubit->toggleTicketSelection(ticket);
 }
 
 void TicketList::buildSelectionBar()
@@ -213,7 +220,7 @@ void TicketList::resizeEvent(QResizeEvent *event)
     placeSelectionBar(false);
     if (isWide() != m_wide) {
         m_wide = isWide();
-        render();
+        m_cards->setWide(m_wide);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/tickets/models/ticket_model.h"
+#include "core/widgets/record_table_model.h"
+#include "features/tickets/ui/ticket_card_delegate.h"
 
 #include <QWidget>
 
@@ -8,20 +9,21 @@
 #include <memory>
 #include <vector>
 
+class QAbstractScrollArea;
 class QLabel;
 class QPropertyAnimation;
-class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
 
 namespace korvan {
 
-class TicketListCard;
+class CardListView;
 class TicketListCubit;
 
 // The held tickets as cards, a progress row while more pages may come, and the selection bar floating over
 // the bottom while tickets are selected: close, "<n> selezionati", "Elimina", "Riconsegna" and, when the
-// program has a shipping flow, "Spedisci".
+// program has a shipping flow, "Spedisci". A tap on a card opens its ticket, or toggles it while some ticket
+// is selected; a long press starts the selection. The list holds only the pages the user has scrolled to,
+// 20 tickets each, each row changed in place by its ticket's id.
 class TicketList final : public QWidget
 {
     Q_OBJECT
@@ -40,15 +42,21 @@ public:
     TicketList(std::shared_ptr<TicketListCubit> cubit, Actions actions, QWidget *parent = nullptr);
 
     // Its position drives the loading of the next page.
-    [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
-    [[nodiscard]] QList<TicketListCard *> cards() const;
+    [[nodiscard]] QAbstractScrollArea *scrollArea() const;
+    [[nodiscard]] CardListView *view() const { return m_view; }
+    [[nodiscard]] const RecordTableModel<TicketListRow> &rows() const { return *m_rows; }
+    [[nodiscard]] TicketCardDelegate *cards() const { return m_cards; }
     [[nodiscard]] QWidget *selectionBar() const { return m_bar; }
     [[nodiscard]] bool isSelectionBarShown() const { return m_barShown; }
-    [[nodiscard]] QWidget *progressRow() const { return m_progress; }
+    // The progress row, while more pages may come.
+    [[nodiscard]] QWidget *progressRow() const;
 
     void render();
     void deleteSelected();
     void handBackSelected();
+    // What a tap and a long press on the card of a row do.
+    void tap(int row);
+    void longPress(int row);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -58,12 +66,13 @@ private:
     [[nodiscard]] QPoint barPosition(bool shown) const;
     void buildSelectionBar();
     void placeSelectionBar(bool animate);
+    void toggle(int row);
 
     std::shared_ptr<TicketListCubit> m_cubit;
     Actions m_actions;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_content = nullptr;
-    QVBoxLayout *m_column = nullptr;
+    CardListView *m_view = nullptr;
+    RecordTableModel<TicketListRow> *m_rows = nullptr;
+    TicketCardDelegate *m_cards = nullptr;
     QWidget *m_progress = nullptr;
     QWidget *m_bar = nullptr;
     QLabel *m_count = nullptr;
