@@ -62,6 +62,9 @@ protected:
             [session](const StoreModel &store) { session->updateCurrentStoreLocally(store); });
         m_providers = std::make_shared<ProviderListCubit>(std::make_shared<ProviderRepository>(m_client, company));
         m_staff = std::make_shared<StaffCubit>(std::make_shared<StaffRepository>(m_client), m_session);
+        // The holder reads the staff as it is made. Rows a test adds straight into the tables are unknown to
+        // the client, so a read the page starts while that one is still on its way would share its answer.
+        EXPECT_TRUE(testing::waitUntil([&] { return m_staff->state().status != StaffStatus::loading; }));
     }
 
     void TearDown() override
