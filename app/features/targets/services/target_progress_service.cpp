@@ -183,7 +183,6 @@ struct Bound
 struct StampedOperation
 {
     QJsonValue operation;
-    QString storeId;
     QString companyId;
     QString wallTime;
     QString utcTime;
@@ -191,16 +190,17 @@ struct StampedOperation
     [[nodiscard]] const QString &time(const Bound &bound) const { return bound.utc ? utcTime : wallTime; }
 };
 
-// Which of the operations read for several targets are this target's: those its own read would return.
-// Only the periods of one store need telling apart; a store with a single period owns every row of
-// its store that came back, as the read chose them.
-QJsonArray operationsOf(const TargetModel &target, const std::vector<StampedOperation> &read, bool storeHasOnePeriod)
+// Which of the operations read for several targets, those of the target's store, are this target's: those its
+// own read would return. Only the periods of one store need telling apart; a store with a single period owns
+// every row of its store that came back, as the read chose them.
+QJsonArray operationsOf(const TargetModel &target, const std::vector<StampedOperation> &ofItsStore,
+                        bool storeHasOnePeriod)
 {
     const Bound from(targetBoundText(target.startDay));
     const Bound to(targetBoundText(target.endDay));
     QJsonArray own;
-    for (const StampedOperation &operation : read) {
-        if (operation.storeId != *target.storeId || operation.companyId != target.companyId)
+    for (const StampedOperation &operation : ofItsStore) {
+        if (operation.companyId != target.companyId)
             continue;
         if (storeHasOnePeriod || (operation.time(from) >= from.time && operation.time(to) <= to.time))
             own.append(operation.operation);
@@ -246,10 +246,8 @@ TargetProgressService::calculateTargetsProgress(std::vector<TargetModel> targets
     for (const QJsonValue operation : read) {
         const QJsonObject row = operation.toObject();
         const QString createdAt = row.value(u"created_at"_s).toString();
-        const QString storeId = row.value(u"store_id"_s).toString();
-        byStore[storeId].push_back(
+        byStore[row.value(u"store_id"_s).toString()].push_back(
             StampedOperation{.operation = operation,
-                             .storeId = storeId,
                              .companyId = row.value(u"company_id"_s).toString(),
                              .wallTime = comparableTime(createdAt, false),
                              .utcTime = utcBounds ? comparableTime(createdAt, true) : QString()});
@@ -259,13 +257,17 @@ TargetProgressService::calculateTargetsProgress(std::vector<TargetModel> targets
         if (hasStore(target))
             periodsOfStore[*target.storeId].insert(periodCondition(target));
     }
+    const std::vector<StampedOperation> none;
     QHash<QString, TargetProgressModel> progress;
     for (const TargetModel &target : targets) {
         if (!target.id)
             continue;
-        const QJsonArray own = hasStore(target) ? operationsOf(target, byStore.value(*target.storeId),
-                                                               periodsOfStore.value(*target.storeId).size() == 1)
-                                                : QJsonArray();
+        QJsonArray own;
+        if (hasStore(target)) {
+            const auto ofItsStore = byStore.constFind(*target.storeId);
+            own = operationsOf(target, ofItsStore == byStore.cend() ? none : *ofItsStore,
+                               periodsOfStore.value(*target.storeId).size() == 1);
+        }
         progress.insert(*target.id, progressOf(target, aggregateOperationCounts(own), at));
     }
     co_return progress;
