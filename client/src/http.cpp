@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -47,8 +48,13 @@ QString failureText(const HttpRequest &request, const QNetworkReply &reply, bool
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
-    if (request.method != "GET" && request.method != "HEAD")
-        ++m_writesSent;
+    const bool writes = request.method != "GET" && request.method != "HEAD";
+    if (writes)
+        ++m_writeSteps;
+    const auto answered = qScopeGuard([this, writes] {
+        if (writes)
+            ++m_writeSteps;
+    });
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);

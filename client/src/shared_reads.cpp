@@ -30,7 +30,7 @@ QCoro::Task<HttpResponse> SharedReads::sendRead(Client &client, HttpRequest requ
     auto *shared = client.findChild<SharedReads *>(QString(), Qt::FindDirectChildrenOnly);
     if (!shared)
         shared = new SharedReads(&client.transport(), &client);
-    return shared->send(std::move(request), client.transport().writesSent() + client.realtime().framesHeard());
+    return shared->send(std::move(request), client.transport().writeSteps() + client.realtime().framesHeard());
 }
 
 QCoro::Task<HttpResponse> SharedReads::send(HttpRequest request, quint64 generation)

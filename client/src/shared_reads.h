@@ -19,8 +19,9 @@ class Client;
 
 // Identical reads in flight at the same time share one request: the holders of a page that start together
 // often ask for the same rows. A read joins another only while both belong to the same generation, which
-// changes whenever a write is sent or a realtime frame is heard, so a read sent after a save, or after news of
-// a change, never receives the answer of a read sent before it. Answers are never kept once given.
+// changes whenever a write is sent or answered and whenever a realtime frame is heard, so a read sent after a
+// save, or after news of a change, never receives the answer of a read sent before it, even one sent while
+// that save was still on its way. Answers are never kept once given.
 class SharedReads final : public QObject
 {
     Q_OBJECT

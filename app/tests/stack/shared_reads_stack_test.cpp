@@ -108,6 +108,21 @@ TEST_P(SharedReadsAcross, AReadAfterItGoesOutAgainAndSeesTheNewRow)
     EXPECT_EQ(customerReads(), 2);
 }
 
+// The read that goes out while a save is still on its way may be served before the save commits; a read
+// started once the save has answered must not take that answer.
+TEST_F(SharedReadsOnStack, AReadAfterASaveAnsweredGoesOutAgainThoughTheSaveWasSentFirst)
+{
+    auto saving = m_client->from(u"customers"_s)
+                      .insert(QJsonObject{{"company_id", m_tenant.companyId}, {"name", u"Carla"_s}})
+                      .execute();
+    auto during = readCustomers();
+    (void)testing::runTask(std::move(saving));
+    auto after = readCustomers();
+    (void)testing::runTask(std::move(during));
+    EXPECT_EQ(names(testing::runTask(std::move(after))), QStringList{u"Carla"_s});
+    EXPECT_EQ(customerReads(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Arrivals, SharedReadsAcross,
                          ::testing::Values(Between{"SavedHere", &SharedReadsOnStack::saveHere},
                                            Between{"SavedElsewhereAndAnnounced",

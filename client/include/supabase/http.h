@@ -59,14 +59,15 @@ public:
 
     [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request);
 
-    // Every request sent that may change something (any method but GET and HEAD): a read sent before one
-    // of them may predate what it changed.
-    [[nodiscard]] quint64 writesSent() const { return m_writesSent; }
+    // Grows when a request that may change something (any method but GET and HEAD) is sent, and again when
+    // its answer or failure arrives. A read sent before either step may not see what the write changed: a
+    // write still in flight can commit after the read was served.
+    [[nodiscard]] quint64 writeSteps() const { return m_writeSteps; }
 
 private:
     QNetworkAccessManager *m_network = nullptr;
     std::chrono::milliseconds m_timeout;
-    quint64 m_writesSent = 0;
+    quint64 m_writeSteps = 0;
 };
 
 } // namespace supabase
