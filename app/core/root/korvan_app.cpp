@@ -1,10 +1,12 @@
 #include "core/root/korvan_app.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/modules/feature_module.h"
 #include "core/root/root_providers.h"
 #include "core/routes/app_router.h"
+#include "core/routes/deep_link_inbox.h"
 #include "core/screens/startup_screens.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/theme_bloc.h"
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QStackedLayout>
+
+#include <utility>
 
 namespace korvan {
 
@@ -37,16 +41,17 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     applyTheme();
     // The first read creates the session holder, which starts loading.
     m_session = m_providers->read<SessionCubit>();
-    // Built once on the session, whose states it follows from then on.
-    m_router = AppRouter::createRouter(m_session, this);
-    m_application = m_router->content();
-    // Exactly one update layer, above every routed page.
-    if (m_providers->provides<UpdateCubit>()) {
+    if (m_providers->provides<UpdateCubit>())
         m_lifecycle = m_providers->provides<AppLifecycle>() ? m_providers->read<AppLifecycle>() : nullptr;
-        m_application = new GlobalUpdateChecker(m_application, m_providers->read<UpdateCubit>(), m_lifecycle, this);
-    }
-    m_stack->addWidget(m_application);
     m_session->setIsMobileDevice(false);
+    // A page link forwarded while the session loads opens once the router is there.
+    if (sl().isRegistered<DeepLinkInbox>()) {
+        connect(sl().get<DeepLinkInbox>().get(), &DeepLinkInbox::pageLinkArrived, this,
+                [this](const QString &location) {
+                    if (!m_router)
+                        m_linkWhileLoading = location;
+                });
+    }
 
     connect(m_session.get(), &StateHolder::changed, this, [this] { render(); });
     connect(m_theme.get(), &StateHolder::changed, this, [this] { applyTheme(); });
@@ -56,6 +61,29 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
 }
 
 KorvanApp::~KorvanApp() = default;
+
+AppRouter &KorvanApp::router()
+{
+    buildApplication();
+    return *m_router;
+}
+
+// Built when the session's first load ends, not with the root: the first frame needs only the loading
+// screen, and the first page's holders then start from the loaded session instead of an empty one. Built
+// once, on the session, whose states the router follows from then on.
+void KorvanApp::buildApplication()
+{
+    if (m_router)
+        return;
+    m_router = AppRouter::createRouter(m_session, this);
+    m_application = m_router->content();
+    // Exactly one update layer, above every routed page.
+    if (m_providers->provides<UpdateCubit>())
+        m_application = new GlobalUpdateChecker(m_application, m_providers->read<UpdateCubit>(), m_lifecycle, this);
+    m_stack->addWidget(m_application);
+    if (m_linkWhileLoading)
+        m_router->go(*std::exchange(m_linkWhileLoading, std::nullopt));
+}
 
 QWidget *KorvanApp::currentScreen() const
 {
@@ -119,6 +147,7 @@ void KorvanApp::render()
     case SessionStatus::authenticated:
         break;
     }
+    buildApplication();
     m_stack->setCurrentWidget(m_application);
     window()->setWindowTitle(kTitle);
 }

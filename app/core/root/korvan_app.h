@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QStackedLayout;
 
@@ -31,13 +32,15 @@ public:
     ~KorvanApp() override;
 
     [[nodiscard]] QWidget *currentScreen() const;
-    [[nodiscard]] AppRouter &router() const { return *m_router; }
+    // Builds the routed application when the session has not yet asked for it.
+    [[nodiscard]] AppRouter &router();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
+    void buildApplication();
     void applyTheme();
     SessionErrorScreen *errorScreen();
 
@@ -51,6 +54,7 @@ private:
     QWidget *m_application = nullptr;
     bool m_wasSignedIn = false;
     std::shared_ptr<AppLifecycle> m_lifecycle;
+    std::optional<QString> m_linkWhileLoading;
 };
 
 } // namespace korvan

@@ -1,24 +1,15 @@
 // What the program asks the backend for as a signed-in user starts it and its home page settles, counted by a
 // relay in front of the local stack.
 
-#include "core/blocs/session/session_cubit.h"
-#include "core/data/user_folders.h"
-#include "core/root/korvan_app.h"
-#include "core/routes/app_router.h"
-
 #include "loopback_proxy.h"
-#include "stack_testing.h"
-#include "whole_program_test.h"
+#include "saved_session_start.h"
 
-#include <supabase/auth.h>
-#include <supabase/client.h>
-
-#include <QDir>
 #include <QElapsedTimer>
 #include <QMap>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace korvan {
@@ -27,24 +18,13 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
-class HomeRequests : public WholeProgramTest
+class HomeRequests : public SavedSessionStart
 {
 protected:
     QString backendUrl() override
     {
         m_relay = std::make_unique<testing::LoopbackProxy>(m_stack.baseUrl());
         return m_relay->url().toString();
-    }
-
-    // A shop owner who signed in on an earlier run: the program starts with the saved session.
-    void rememberSession() override
-    {
-        const testing::TestTenant tenant = m_admin->createTenant(u"homerequests"_s);
-        supabase::Client elsewhere(m_stack.baseUrl(), QString::fromUtf8(m_stack.publishableKey));
-        const supabase::Session saved =
-            testing::runTask(elsewhere.auth().signInWithPassword(tenant.user.email, tenant.user.password));
-        QDir().mkpath(korvanConfigFolder());
-        supabase::auth::saveSession(QDir(korvanConfigFolder()).filePath(u"auth_session.json"_s), saved);
     }
 
     // Lets the home page settle: waits until the relay has seen no request for a while.
@@ -66,25 +46,33 @@ protected:
     std::unique_ptr<testing::LoopbackProxy> m_relay;
 };
 
-// Every read of the start, from the session load to the dashboard's cards, goes out once: the holders that need
-// the same answer at the same time share one request. The session load asks the authentication service nothing.
+// Every read of the start, from the session load to the dashboard's cards, goes out once, but for a stream's
+// first delivery: the holders that need the same answer at the same time share one request. The session load asks the authentication service nothing.
 TEST_F(HomeRequests, TheSettledHomeAsksNothingTwice)
 {
-    startApp();
-    ASSERT_TRUE(testing::waitUntil(
-        [this] { return session().state().status == SessionStatus::authenticated && router().location() == u"/"_s; }));
+    ASSERT_TRUE(startOnTheHome());
     settle();
 
     QMap<QString, int> times;
     for (const QString &request : m_relay->requests())
         ++times[request];
-    // The update check reads the versions at start and again at the first delivery of their table's stream,
-    // which may come after the stream's channel has joined: a read sent after news from the realtime channels
-    // goes out afresh, so that second read may repeat the first.
-    const QString versions = u"GET /rest/v1/app_config?select=platform,"_s;
+    // The update check and the cards that follow a table's stream (the store's tickets, the member's tasks, the
+    // notes the member may see) read at start and again at the first delivery of that stream, which may come
+    // after the stream's channel has joined: a read sent after news from the realtime channels goes out afresh,
+    // so that second read may repeat the first.
+    const std::vector<std::pair<QString, QString>> readAgainOnFirstDelivery{
+        {u"GET /rest/v1/app_config?select=platform,"_s, QString()},
+        {u"GET /rest/v1/tickets?"_s, u"&or=(store_id.eq."_s},
+        {u"GET /rest/v1/tasks?"_s, u"&assigned_to_ids=cs."_s},
+        {u"GET /rest/v1/notes?"_s, u"&or=(created_by.eq."_s}};
+    const auto mayRepeat = [&readAgainOnFirstDelivery](const QString &request) {
+        return std::any_of(readAgainOnFirstDelivery.cbegin(), readAgainOnFirstDelivery.cend(), [&](const auto &read) {
+            return request.startsWith(read.first) && request.contains(read.second);
+        });
+    };
     QStringList repeated;
     for (auto it = times.cbegin(); it != times.cend(); ++it) {
-        const int allowed = it.key().startsWith(versions) ? 2 : 1;
+        const int allowed = mayRepeat(it.key()) ? 2 : 1;
         if (it.value() > allowed && it.key().startsWith(u"GET "_s))
             repeated << u"%1x %2"_s.arg(it.value()).arg(it.key());
     }

@@ -78,6 +78,16 @@ protected:
     std::shared_ptr<RootProviders> m_providers;
 };
 
+// The routed pages wait for the session's first load: a page built before would start from an empty session.
+TEST_F(KorvanAppWithoutBackend, BuildsNoRoutedPageWhileTheSessionLoadsNorWhenTheLoadFails)
+{
+    KorvanApp app(m_providers);
+    ASSERT_TRUE(qobject_cast<LoadingScreen *>(app.currentScreen()));
+    EXPECT_EQ(app.findChild<QWidget *>(QStringLiteral("routerContent")), nullptr);
+    ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
+    EXPECT_EQ(app.findChild<QWidget *>(QStringLiteral("routerContent")), nullptr);
+}
+
 TEST_F(KorvanAppWithoutBackend, ShowsLoadingThenTheErrorScreenWhoseButtonRetries)
 {
     KorvanApp app(m_providers);
