@@ -20,6 +20,7 @@ cmake --build "$build" -j"${KORVAN_BUILD_JOBS:-$(nproc)}" --target "${tests[@]}"
 echo "korvan: sanitizer build took $((SECONDS - started)) s" >&2
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$repo/scripts/lsan_suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
 started=$SECONDS

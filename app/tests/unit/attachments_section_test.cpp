@@ -16,6 +16,7 @@
 #include "holder_test_support.h"
 #include "modal_script.h"
 #include "pending_answer.h"
+#include "requests_in_flight.h"
 
 #include "encoded_images.h"
 #include <supabase/client.h>
@@ -113,9 +114,16 @@ protected:
         };
     }
 
+    void TearDown() override
+    {
+        for (const std::shared_ptr<supabase::Client> &client : m_clients)
+            EXPECT_TRUE(testing::waitForRequestsToEnd(*client));
+    }
+
     std::shared_ptr<AttachmentsBloc> holder(std::optional<QString> parentId = std::nullopt)
     {
         auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s);
+        m_clients.push_back(client);
         auto repository =
             std::make_shared<AttachmentsRepository>(client, [] { return std::optional<QString>(u"c1"_s); });
         return std::make_shared<AttachmentsBloc>(
@@ -149,6 +157,8 @@ protected:
     QStringList m_folderTitles;
     std::vector<PhoneUploadRequest> m_phoneRequests;
     std::optional<QString> m_linkRefusal;
+    // The clients of the holders made, each refusing every connection.
+    std::vector<std::shared_ptr<supabase::Client>> m_clients;
 };
 
 // ---- The name dialog ----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "features/tickets/data/ticket_repository.h"
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "requests_in_flight.h"
 #include "rome_time.h"
 #include "router_test_support.h"
 
@@ -218,6 +219,7 @@ TEST_F(DashboardStoreHoldersTest, TheTicketCardFollowsTheRepositoryAndTheStoresF
     EXPECT_EQ(without.generation(), before + 1);
     withStore.close();
     without.close();
+    EXPECT_TRUE(korvan::testing::waitForRequestsToEnd(*client));
 }
 
 // The cards drawn from holders whose reads the test answers by hand.

@@ -35,6 +35,7 @@
 #include <QToolButton>
 
 #include "program_services.h"
+#include "requests_in_flight.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,11 @@ protected:
         });
         testing::registerProgramServices(m_client);
     }
-    void TearDown() override { sl().reset(); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(testing::waitForRequestsToEnd(*m_client));
+        sl().reset();
+    }
 
     QTemporaryDir m_dir;
     std::shared_ptr<supabase::Client> m_client;

@@ -17,6 +17,7 @@
 #include "l10n/app_localizations.h"
 #include "program_services.h"
 #include "recording_launcher.h"
+#include "requests_in_flight.h"
 #include "router_test_support.h"
 
 #include <QApplication>
@@ -62,7 +63,11 @@ protected:
         host.resize(1200, 800);
         host.show();
     }
-    void TearDown() override { sl().reset(); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(korvan::testing::waitForRequestsToEnd(*client));
+        sl().reset();
+    }
 
     QWidget host;
     QTemporaryDir dir;

@@ -25,6 +25,7 @@
 #include "fake_ticket_form_access.h"
 #include "icon_ink.h"
 #include "modal_script.h"
+#include "requests_in_flight.h"
 #include "right_edge_probe.h"
 #include "router_test_support.h"
 
@@ -74,6 +75,7 @@ protected:
         cubit = open(anna, ticket);
         const std::optional<QString> id = ticket ? ticket->id : std::nullopt;
         auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s);
+        clients.push_back(client);
         const CompanyIdSource company = [] { return std::optional<QString>(u"co"_s); };
         files = std::make_shared<AttachmentsBloc>(std::make_shared<AttachmentsRepository>(client, company), company, id,
                                                   AttachmentParentType::ticket);
@@ -121,6 +123,12 @@ protected:
 
     TicketSuccessSheet *sheet() const { return host.findChild<TicketSuccessSheet *>(); }
 
+    void TearDown() override
+    {
+        for (const std::shared_ptr<supabase::Client> &client : clients)
+            EXPECT_TRUE(testing::waitForRequestsToEnd(*client));
+    }
+
     QTemporaryDir dir;
     std::shared_ptr<SessionCubit> session = testing::sessionWithoutBackend(dir, true);
     QWidget host;
@@ -133,6 +141,8 @@ protected:
     std::function<void()> workspaceReturn;
     std::optional<QDateTime> picked;
     QList<QDateTime> pickerStarts;
+    // The clients of the screens shown, each refusing every connection.
+    std::vector<std::shared_ptr<supabase::Client>> clients;
 };
 
 TEST_F(TicketFormScreenTest, ANewTicketNamesItsOperatorAndOffersToTakeItInCharge)

@@ -4,6 +4,7 @@
 #include "core/update/manual_update_dialog.h"
 #include "core/update/update_card.h"
 #include "core/update/update_cubit.h"
+#include "requests_in_flight.h"
 #include "run_task.h"
 
 #include <supabase/client.h>
@@ -65,6 +66,7 @@ protected:
     // The stream leaves its channel on the event loop; the client goes only after that.
     void TearDown() override
     {
+        EXPECT_TRUE(testing::waitForRequestsToEnd(*m_client));
         m_checker.reset();
         m_cubit.reset();
         QTest::qWait(20);
