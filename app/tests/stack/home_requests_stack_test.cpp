@@ -47,7 +47,8 @@ protected:
 };
 
 // Every read of the start, from the session load to the dashboard's cards, goes out once, but for a stream's
-// first delivery: the holders that need the same answer at the same time share one request. The session load asks the authentication service nothing.
+// first delivery: the holders that need the same answer at the same time share one request. The session load
+// asks the authentication service nothing.
 TEST_F(HomeRequests, TheSettledHomeAsksNothingTwice)
 {
     ASSERT_TRUE(startOnTheHome());
