@@ -46,9 +46,12 @@ public:
     // Shapes a query: filters, order, limit. Applied after the select and the company filter.
     using Query = std::function<supabase::QueryBuilder(supabase::QueryBuilder)>;
     using StreamQuery = std::function<supabase::StreamBuilder(supabase::StreamBuilder)>;
+    // Completes every record read, with what its row lacks and only the program can give (the time of
+    // reading, from a clock the tests can set).
+    using Completion = std::function<void(Record &)>;
 
-    TableRepository(std::shared_ptr<supabase::Client> client, TableOptions options)
-        : m_client(std::move(client)), m_options(std::move(options))
+    TableRepository(std::shared_ptr<supabase::Client> client, TableOptions options, Completion complete = {})
+        : m_client(std::move(client)), m_options(std::move(options)), m_complete(std::move(complete))
     {
     }
 
@@ -68,7 +71,7 @@ public:
         try {
             const supabase::QueryResult result = co_await shaped(read(), shape).maybeSingle().execute();
             const std::optional<QJsonObject> row = result.row();
-            co_return row ? std::optional(readRecord<Record>(*row)) : std::nullopt;
+            co_return row ? std::optional(recordOf(*row)) : std::nullopt;
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -79,7 +82,7 @@ public:
     {
         try {
             const supabase::QueryResult result = co_await read().eq(kId, id).single().execute();
-            co_return readRecord<Record>(result.row().value_or(QJsonObject()));
+            co_return recordOf(result.row().value_or(QJsonObject()));
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -97,7 +100,7 @@ public:
             const QJsonObject row = intoCompany(writeRecord(record));
             const supabase::QueryResult result =
                 co_await table().insert(row).select(m_options.select).single().execute();
-            co_return readRecord<Record>(result.row().value_or(QJsonObject()));
+            co_return recordOf(result.row().value_or(QJsonObject()));
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -109,7 +112,7 @@ public:
             const QJsonObject row = intoCompany(writeRecord(record));
             const supabase::QueryResult result =
                 co_await table().upsert(row, options).select(m_options.select).single().execute();
-            co_return readRecord<Record>(result.row().value_or(QJsonObject()));
+            co_return recordOf(result.row().value_or(QJsonObject()));
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -155,7 +158,7 @@ public:
             const QJsonObject values = writeRecord(record);
             const supabase::QueryResult result =
                 co_await scoped(table().update(values)).eq(kId, id).select(m_options.select).single().execute();
-            co_return readRecord<Record>(result.row().value_or(QJsonObject()));
+            co_return recordOf(result.row().value_or(QJsonObject()));
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -241,18 +244,27 @@ private:
         return row;
     }
 
-    [[nodiscard]] static std::vector<Record> records(const QJsonValue &data)
+    [[nodiscard]] Record recordOf(const QJsonObject &row) const
+    {
+        Record record = readRecord<Record>(row);
+        if (m_complete)
+            m_complete(record);
+        return record;
+    }
+
+    [[nodiscard]] std::vector<Record> records(const QJsonValue &data) const
     {
         std::vector<Record> list;
         if (data.isObject())
-            list.push_back(readRecord<Record>(data.toObject()));
+            list.push_back(recordOf(data.toObject()));
         for (const QJsonValue row : data.toArray())
-            list.push_back(readRecord<Record>(row.toObject()));
+            list.push_back(recordOf(row.toObject()));
         return list;
     }
 
     std::shared_ptr<supabase::Client> m_client;
     TableOptions m_options;
+    Completion m_complete;
 };
 
 } // namespace korvan

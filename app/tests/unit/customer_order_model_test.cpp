@@ -73,16 +73,14 @@ TEST(CustomerOrderModel, TagsAreTrimmedAndBlanksDropped)
     EXPECT_EQ(writeRecord(written).value(u"tags"_s).toArray(), QJsonArray{u"cover"_s});
 }
 
-TEST(CustomerOrderModel, OrderDateFallsBackOnCreationThenNow)
+// The time of reading, the last stand-in, is the repository's to give (see the repository's rows test).
+TEST(CustomerOrderModel, OrderDateFallsBackOnCreationAndIsLeftUnsetWithoutIt)
 {
     const CustomerOrderModel created =
         readRecord<CustomerOrderModel>(QJsonObject{{u"created_at"_s, u"2025-01-02T03:04:05Z"_s}});
     EXPECT_EQ(created.orderDate, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC));
 
-    const QDateTime before = QDateTime::currentDateTime();
-    const CustomerOrderModel bare = readRecord<CustomerOrderModel>(QJsonObject{});
-    EXPECT_GE(bare.orderDate, before);
-    EXPECT_LE(bare.orderDate, QDateTime::currentDateTime());
+    EXPECT_FALSE(readRecord<CustomerOrderModel>(QJsonObject{}).orderDate.isValid());
 }
 
 TEST(CustomerOrderModel, StatusFromStringFallsBackOnToOrder)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace korvan {
 namespace {
 
@@ -63,6 +66,61 @@ TEST_F(OperationEditorTest, WithoutAStoreOrACreatorTheEditorFailsToStart)
     settle([&] { return nobody->state().status == OperationFormStatus::failure; });
     EXPECT_EQ(nobody->state().status, OperationFormStatus::failure);
     EXPECT_TRUE(nobody->state().errorMessage->startsWith(u"Errore inizializzazione form: "_s));
+}
+
+// Opened by its id, the editor reads the operation through its form, which then follows every edit the
+// editor takes; what the fields type comes back to the editor as its own edit.
+TEST_F(OperationEditorTest, AStoredOperationIsReadThroughTheFormWhichFollowsTheEditor)
+{
+    OperationModel stored;
+    stored.id = u"op9"_s;
+    stored.note = u"ICCID 8939"_s;
+    stored.reference = u"Rif. 12"_s;
+    struct Case
+    {
+        const char *name;
+        std::function<void(PendingAnswers<std::optional<OperationModel>> &)> answer;
+        OperationFormStatus status;
+        std::optional<QString> note;
+        std::optional<QString> error;
+    };
+    const std::vector<Case> cases{
+        {"found", [&](auto &reads) { reads.resolve(0, stored); }, OperationFormStatus::ready, u"ICCID 8939"_s, {}},
+        {"not found", [](auto &reads) { reads.resolve(0, std::nullopt); }, OperationFormStatus::ready, u""_s, {}},
+        {"failed",
+         [](auto &reads) { reads.fail(0, std::make_exception_ptr(AppException(u"rete assente"_s))); },
+         OperationFormStatus::failure,
+         {},
+         u"Errore inizializzazione form: Exception: rete assente"_s},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        PendingAnswers<std::optional<OperationModel>> reads;
+        OperationFormSources slowRead = services();
+        slowRead.getOperationById = [&reads](QString id) {
+            EXPECT_EQ(id, u"op9"_s);
+            return reads.next();
+        };
+        auto cubit = std::make_shared<OperationFormCubit>(slowRead, anna, std::nullopt);
+        (void)cubit->initForm(std::nullopt, u"op9"_s);
+        EXPECT_EQ(cubit->state().status, OperationFormStatus::loading);
+        EXPECT_EQ(cubit->form().state().status, FormStatus::loading);
+        each.answer(reads);
+        ASSERT_TRUE(settle([&] { return cubit->state().status != OperationFormStatus::loading; }));
+        EXPECT_EQ(cubit->state().status, each.status);
+        EXPECT_EQ(cubit->state().errorMessage, each.error);
+        if (!each.note)
+            continue;
+        EXPECT_EQ(cubit->state().operation.note, *each.note);
+        EXPECT_EQ(cubit->form().state().value, cubit->state().operation);
+        EXPECT_FALSE(cubit->state().hasUnsavedChanges);
+
+        cubit->set(&OperationModel::status, OperationStatus::success);
+        EXPECT_EQ(cubit->form().state().value, cubit->state().operation) << "the form follows the editor";
+        cubit->form().set(&OperationModel::reference, u"dal campo"_s);
+        EXPECT_EQ(cubit->state().operation.reference, u"dal campo"_s) << "the fields' text is the editor's edit";
+        EXPECT_TRUE(cubit->state().hasUnsavedChanges);
+    }
 }
 
 TEST_F(OperationEditorTest, TenQuickEditsSaveOnceOneAndAHalfSecondsAfterTheLast)

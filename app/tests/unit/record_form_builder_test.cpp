@@ -7,6 +7,7 @@
 #include "pending_answer.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,47 @@ TEST(RecordFormBuilderTest, AFormThatKeepsTextAsTypedFlushesBlanksAndEmptiedFiel
     builder.flush();
     EXPECT_EQ(holder.state().value, (Row{u"5"_s, u"Anna Bianchi  "_s, u""_s}))
         << "the text keeps its blanks and the untouched empty note is the empty text";
+}
+
+// A note in a card of its own: the area the screen placed fills, flushes and refills like a field.
+TEST(RecordFormBuilderTest, AnAreaPlacedByTheScreenIsBoundLikeAField)
+{
+    FormCubit<Row> holder{[](Row record) -> QCoro::Task<Row> { co_return record; }};
+    QWidget widget;
+    RecordFormBuilder<Row> builder{holder, widget, FieldSync::onSave, TypedText::asTyped};
+    KorvanTextField *name = builder.text(&Row::name, {.label = u"Nome"_s});
+    QPlainTextEdit area;
+    builder.area(&Row::note, &area);
+    EXPECT_EQ(area.parent(), nullptr) << "the area stays where the screen put it";
+
+    area.setPlainText(u"scritta prima"_s);
+    holder.reset(Row{u"5"_s, u"Anna"_s, u"nota salvata"_s});
+    EXPECT_EQ(area.toPlainText(), u"scritta prima"_s) << "filled only while empty";
+    EXPECT_EQ(name->text(), u"Anna"_s);
+
+    area.setPlainText(u"riga uno\n  riga due "_s);
+    EXPECT_EQ(holder.state().value.note, u"nota salvata"_s) << "an onSave form waits for the flush";
+    builder.flush();
+    EXPECT_EQ(holder.state().value.note, u"riga uno\n  riga due "_s);
+
+    holder.set(&Row::note, u"dal database"_s);
+    RowForm::type(name, u" Bianchi"_s);
+    builder.refill();
+    EXPECT_EQ(area.toPlainText(), u"dal database"_s) << "a refill shows the holder's record over the text";
+    EXPECT_EQ(name->text(), u"Anna"_s);
+}
+
+TEST(RecordFormBuilderTest, AnAreaOfAnOnEditFormHandsEveryChangeOverAtOnce)
+{
+    FormCubit<Row> holder(Row{u"5"_s, u"Anna"_s, std::nullopt});
+    QWidget widget;
+    RecordFormBuilder<Row> builder{holder, widget, FieldSync::onEdit};
+    QPlainTextEdit area;
+    builder.area(&Row::note, &area);
+    QTest::keyClicks(&area, u"IBAN"_s);
+    EXPECT_EQ(holder.state().value.note, u"IBAN"_s);
+    area.clear();
+    EXPECT_EQ(holder.state().value.note, std::nullopt) << "an emptied area is no note";
 }
 
 // A parcel's count and weight, typed as text and read as numbers.

@@ -5,6 +5,7 @@
 #include "core/widgets/korvan_text_field.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -119,6 +120,40 @@ public:
     // Any other control of the form, in the same column.
     void add(QWidget *widget) { m_column->addWidget(widget); }
 
+    // A multi-line area the screen made and placed itself (a note in a card of its own), bound to the member
+    // like a field.
+    template<typename Field>
+    void area(Field R::*member, QPlainTextEdit *area)
+    {
+        const QPointer<QPlainTextEdit> shown(area);
+        const auto put = [member, typed = m_typed](R &record, const QString &text) {
+            assignText(record.*member, text, typed);
+        };
+        if (m_sync != FieldSync::onSave) {
+            const QPointer<FormCubit<R>> holder(m_holder);
+            QObject::connect(area, &QPlainTextEdit::textChanged, area, [holder, shown, put] {
+                if (holder)
+                    holder->edit([&](R &record) { put(record, shown->toPlainText()); });
+            });
+        }
+        attach(area, Binding{.text = [shown] { return shown ? std::optional(shown->toPlainText()) : std::nullopt; },
+                             .show = [shown](const QString &text) { shown->setPlainText(text); },
+                             .get = [member](const R &record) { return shownText(record.*member); },
+                             .put = put});
+    }
+
+    // Puts the holder's record into every field over what it shows: a form that must show a stored record
+    // exactly as read, whatever reached its fields before.
+    void refill()
+    {
+        for (const Binding &binding : m_bindings) {
+            const std::optional<QString> text = binding.text();
+            const QString stored = binding.get(m_holder->state().value);
+            if (text && *text != stored)
+                binding.show(stored);
+        }
+    }
+
     // Checks every field so that each shows its message; the first field in error takes the focus.
     bool validate()
     {
@@ -137,9 +172,9 @@ public:
     void flush()
     {
         m_holder->edit([this](R &record) {
-            for (const Flush &put : m_flushes) {
-                if (put.field)
-                    put.write(record, m_typed == TypedText::trimmed ? put.field->text().trimmed() : put.field->text());
+            for (const Binding &binding : m_bindings) {
+                if (const std::optional<QString> text = binding.text())
+                    binding.put(record, m_typed == TypedText::trimmed ? text->trimmed() : *text);
             }
         });
     }
@@ -159,7 +194,6 @@ private:
     KorvanTextField *bind(KorvanTextFieldOptions options, Get get, Put put, QBoxLayout *into)
     {
         const QPointer<FormCubit<R>> holder(m_holder);
-        const bool live = m_sync == FieldSync::live;
         const bool atOnce = m_sync != FieldSync::onSave;
         // The field's change callback is fixed when it is built; it reaches the field through this.
         const auto built = std::make_shared<QPointer<KorvanTextField>>();
@@ -173,37 +207,54 @@ private:
         };
         auto *field = new KorvanTextField(std::move(options), m_form);
         *built = field;
-        if (live)
-            followLive(field, get);
-        else
-            fillWhileEmpty(field, get);
+        const QPointer<KorvanTextField> shown(field);
+        attach(field, Binding{.text = [shown] { return shown ? std::optional(shown->text()) : std::nullopt; },
+                              .show = [shown](const QString &text) { shown->setText(text); },
+                              .get = get,
+                              .put = put});
         (into ? into : m_column)->addWidget(field);
         m_fields.push_back(field);
-        m_flushes.push_back(Flush{field, put});
         return field;
     }
 
-    template<typename Get>
-    void followLive(KorvanTextField *field, Get get)
+    // How a control's text and one member of the record meet. text() is none once the control is gone.
+    struct Binding
+    {
+        std::function<std::optional<QString>()> text;
+        std::function<void(const QString &)> show;
+        std::function<QString(const R &)> get;
+        std::function<void(R &, const QString &)> put;
+    };
+
+    // Shows the record in the control the way the FieldSync says; flush() and refill() reach it from then on.
+    void attach(QWidget *control, Binding binding)
+    {
+        if (m_sync == FieldSync::live)
+            followLive(control, binding);
+        else
+            fillWhileEmpty(control, binding);
+        m_bindings.push_back(std::move(binding));
+    }
+
+    void followLive(QWidget *control, const Binding &binding)
     {
         const QPointer<FormCubit<R>> holder(m_holder);
-        field->setText(get(m_holder->state().value));
-        QObject::connect(m_holder, &StateHolder::changed, field, [holder, field, get] {
+        binding.show(binding.get(m_holder->state().value));
+        QObject::connect(m_holder, &StateHolder::changed, control, [holder, binding] {
             if (!holder)
                 return;
             // Only a different value is written back, so the cursor of the field being typed in stays put.
-            const QString shown = get(holder->state().value);
-            if (field->text() != shown)
-                field->setText(shown);
+            const QString stored = binding.get(holder->state().value);
+            if (binding.text() != stored)
+                binding.show(stored);
         });
     }
 
-    template<typename Get>
-    void fillWhileEmpty(KorvanTextField *field, Get get)
+    void fillWhileEmpty(QWidget *control, const Binding &binding)
     {
         const QPointer<FormCubit<R>> holder(m_holder);
         const auto filledFrom = std::make_shared<std::optional<std::uint64_t>>();
-        const auto fill = [holder, field, get, filledFrom] {
+        const auto fill = [holder, binding, filledFrom] {
             if (!holder)
                 return;
             const FormState<R> &state = holder->state();
@@ -211,19 +262,12 @@ private:
                 *filledFrom == state.starts)
                 return;
             *filledFrom = state.starts;
-            if (field->text().isEmpty())
-                field->setText(get(state.value));
+            if (binding.text().value_or(QString()).isEmpty())
+                binding.show(binding.get(state.value));
         };
         fill();
-        QObject::connect(m_holder, &StateHolder::changed, field, fill);
+        QObject::connect(m_holder, &StateHolder::changed, control, fill);
     }
-
-    // How flush() writes one field into the record.
-    struct Flush
-    {
-        QPointer<KorvanTextField> field;
-        std::function<void(R &, const QString &)> write;
-    };
 
     FormCubit<R> *m_holder;
     QWidget *m_form;
@@ -231,7 +275,7 @@ private:
     TypedText m_typed;
     QVBoxLayout *m_column = nullptr;
     std::vector<QPointer<KorvanTextField>> m_fields;
-    std::vector<Flush> m_flushes;
+    std::vector<Binding> m_bindings;
 };
 
 } // namespace korvan

@@ -68,8 +68,13 @@ const QString CustomerOrdersRepository::kOrderSelect =
     u"*, customers(*), stores(*), staff_members(*), attachments(*)"_s;
 
 CustomerOrdersRepository::CustomerOrdersRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId,
-                                                   QObject *parent)
-    : QObject(parent), m_client(client), m_orders(client, ordersTable(std::move(companyId)))
+                                                   std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent),
+      m_client(client),
+      m_orders(client, ordersTable(std::move(companyId)), [clock = std::move(clock)](CustomerOrderModel &order) {
+          if (!order.orderDate.isValid())
+              order.orderDate = clock->now();
+      })
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/time/clock.h"
 #include "features/customer_orders/models/customer_order_model.h"
 
 #include <QDate>
@@ -47,8 +48,9 @@ class CustomerOrdersRepository final : public QObject
 {
     Q_OBJECT
 public:
+    // An order read without an order date or a creation time is dated with the clock's now.
     CustomerOrdersRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId,
-                             QObject *parent = nullptr);
+                             std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
 
     // Newest order date first, every matching order.
     [[nodiscard]] QCoro::Task<std::vector<CustomerOrderModel>> fetchOrders(CustomerOrderFilters filters) const;

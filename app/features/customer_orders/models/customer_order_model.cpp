@@ -98,12 +98,12 @@ const Columns<CustomerOrderModel> &CustomerOrderModel::columns()
                        [](O &o, const QJsonObject &r) { o.createdAt = localDateTime(r, u"created_at"_s); }),
         readOnlyColumn(u"updated_at"_s,
                        [](O &o, const QJsonObject &r) { o.updatedAt = localDateTime(r, u"updated_at"_s); }),
-        // Read after created_at, which stands in for a missing order date.
+        // Read after created_at, which stands in for a missing order date. A row with neither leaves it
+        // unset, for the repository to date with its clock.
         dataColumn(
             u"order_date"_s,
             [](O &o, const QJsonObject &r) {
-                o.orderDate =
-                    localDateTime(r, u"order_date"_s).value_or(o.createdAt.value_or(QDateTime::currentDateTime()));
+                o.orderDate = localDateTime(r, u"order_date"_s).value_or(o.createdAt.value_or(QDateTime()));
             },
             [](const O &o) { return std::optional<QJsonValue>(utcIsoText(o.orderDate)); }),
         column::text(u"company_id"_s, &O::companyId),

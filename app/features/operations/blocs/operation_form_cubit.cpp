@@ -62,6 +62,15 @@ OperationModel withEditsSince(OperationModel row, const OperationModel &base, co
     return row;
 }
 
+// A stored operation that cannot be found opens as the editor already has it.
+QCoro::Task<OperationModel> storedOr(std::function<QCoro::Task<std::optional<OperationModel>>(QString)> read,
+                                     QString id, OperationModel fallback)
+{
+    QCoro::Task<std::optional<OperationModel>> reading = read(std::move(id));
+    std::optional<OperationModel> stored = co_await std::move(reading);
+    co_return stored ? std::move(*stored) : std::move(fallback);
+}
+
 } // namespace
 
 QList<OperationDetailModel> adoptWrittenLines(const QList<OperationDetailModel> &current,
@@ -112,7 +121,9 @@ OperationFormCubit::OperationFormCubit(OperationFormSources services, std::optio
                                        std::optional<OperationModel> operation, QObject *parent)
     : Cubit<OperationFormState>(initialState(createdBy, std::move(operation)), parent),
       m_sources(std::move(services)),
-      m_createdBy(std::move(createdBy))
+      m_createdBy(std::move(createdBy)),
+      m_form([this](QString id) { return storedOr(m_sources.getOperationById, std::move(id), state().operation); },
+             state().operation, this, [this](const OperationModel &typed) { edited(typed); })
 {
     if (!m_sources.clock)
         m_sources.clock = Clock::system();
@@ -131,7 +142,7 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
     const HolderGuard alive = guard();
     OperationFormState loading = state();
     loading.status = OperationFormStatus::loading;
-    emitState(loading);
+    show(loading);
     try {
         OperationFormState ready = state();
         ready.status = OperationFormStatus::ready;
@@ -167,32 +178,51 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
             ready.operation = withEditsSince(std::move(created), before, ready.operation);
             ready.isNew = true;
         } else {
-            QString readId = *id;
-            const std::optional<OperationModel> read = co_await m_sources.getOperationById(std::move(readId));
+            QCoro::Task<bool> opening = form().open(*id);
+            const bool read = co_await std::move(opening);
             if (!alive)
                 co_return;
+            if (!read) {
+                failedToStart(form().state().error);
+                co_return;
+            }
             ready = state();
             ready.status = OperationFormStatus::ready;
             ready.hasUnsavedChanges = false;
             ready.isNew = false;
-            if (read)
-                ready.operation = *read;
+            ready.operation = form().state().value;
         }
         const bool pending = ready.hasUnsavedChanges;
-        emitState(std::move(ready));
+        start(std::move(ready));
         creating.reset();
         startPeriodic();
         if (pending)
             m_oneShot->start(kAutoSaveDelay);
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        m_creatingDraft = false;
-        OperationFormState failed = state();
-        failed.status = m_discardOnceCreated ? OperationFormStatus::discarded : OperationFormStatus::failure;
-        failed.errorMessage = m_discardOnceCreated ? QString() : kInitFailure + errorText(error);
-        emitState(std::move(failed));
+        if (alive)
+            failedToStart(errorText(error));
     }
+}
+
+void OperationFormCubit::failedToStart(const QString &cause)
+{
+    m_creatingDraft = false;
+    OperationFormState failed = state();
+    failed.status = m_discardOnceCreated ? OperationFormStatus::discarded : OperationFormStatus::failure;
+    failed.errorMessage = m_discardOnceCreated ? QString() : kInitFailure + cause;
+    show(std::move(failed));
+}
+
+void OperationFormCubit::show(OperationFormState next)
+{
+    m_form.follow(next.operation);
+    emitState(std::move(next));
+}
+
+void OperationFormCubit::start(OperationFormState ready)
+{
+    m_form.start(ready.operation);
+    emitState(std::move(ready));
 }
 
 QCoro::Task<> OperationFormCubit::removeCreatedAndLeave(OperationModel created)
@@ -200,7 +230,7 @@ QCoro::Task<> OperationFormCubit::removeCreatedAndLeave(OperationModel created)
     OperationFormState left = state();
     left.operation.id = created.id;
     left.isNew = true;
-    emitState(std::move(left));
+    show(std::move(left));
     co_await removeAndLeave(true);
 }
 
@@ -228,7 +258,7 @@ void OperationFormCubit::edited(OperationModel next)
     OperationFormState changed = state();
     changed.operation = std::move(next);
     changed.hasUnsavedChanges = true;
-    emitState(std::move(changed));
+    show(std::move(changed));
     m_oneShot->start(kAutoSaveDelay);
 }
 
@@ -276,7 +306,7 @@ QCoro::Task<> OperationFormCubit::autoSave()
     OperationFormState saving = state();
     saving.isAutoSaving = true;
     saving.autoSaveError.reset();
-    emitState(saving);
+    show(saving);
     std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
     if (!turn || !alive)
         co_return;
@@ -295,7 +325,7 @@ QCoro::Task<> OperationFormCubit::autoSave()
         done.operation.createdAt = stored.createdAt;
         done.operation.updatedAt = stored.updatedAt;
         done.operation.details = adoptWrittenLines(done.operation.details, snapshot.details, stored.details);
-        emitState(std::move(done));
+        show(std::move(done));
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
@@ -303,7 +333,7 @@ QCoro::Task<> OperationFormCubit::autoSave()
         OperationFormState failed = state();
         failed.isAutoSaving = false;
         failed.autoSaveError = errorText(error);
-        emitState(std::move(failed));
+        show(std::move(failed));
     }
 }
 
@@ -322,7 +352,7 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
     saving.status = OperationFormStatus::saving;
     saving.isAutoSaving = false;
     saving.errorMessage.reset();
-    emitState(saving);
+    show(saving);
     std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
     if (!turn || !alive)
         co_return;
@@ -353,14 +383,14 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
             done.operation.details = adoptWrittenLines(done.operation.details, snapshot.details, stored.details);
             done.hasUnsavedChanges = true;
         }
-        emitState(std::move(done));
+        show(std::move(done));
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
         OperationFormState failed = state();
         failed.status = OperationFormStatus::failure;
         failed.errorMessage = errorText(error);
-        emitState(std::move(failed));
+        show(std::move(failed));
     }
 }
 
@@ -371,7 +401,7 @@ QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
     OperationFormState saving = state();
     saving.status = OperationFormStatus::saving;
     saving.isAutoSaving = false;
-    emitState(saving);
+    show(saving);
     try {
         if (removeRow) {
             std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
@@ -385,14 +415,14 @@ QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
         OperationFormState left = state();
         left.status = OperationFormStatus::discarded;
         left.hasUnsavedChanges = false;
-        emitState(std::move(left));
+        show(std::move(left));
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
         OperationFormState failed = state();
         failed.status = OperationFormStatus::failure;
         failed.errorMessage = kDeleteFailure + errorText(error);
-        emitState(std::move(failed));
+        show(std::move(failed));
     }
 }
 
@@ -404,7 +434,7 @@ QCoro::Task<> OperationFormCubit::discardAndExit()
         stopTimers();
         OperationFormState leaving = state();
         leaving.status = OperationFormStatus::saving;
-        emitState(std::move(leaving));
+        show(std::move(leaving));
         co_return;
     }
     // Arguments of awaited calls are plain values: the compiler destroys an awaited temporary twice.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/held_form.h"
 #include "core/blocs/write_sequence.h"
 #include "core/time/clock.h"
 #include "features/master_data/staff/models/staff_member_model.h"
@@ -68,6 +69,8 @@ public:
         edit([&](OperationModel &operation) { operation.*member = std::move(value); });
     }
     void updateCustomer(const CustomerModel &customer);
+    // The form the reference and note fields are bound to; it follows the operation.
+    [[nodiscard]] FormCubit<OperationModel> &form() { return m_form.form(); }
     void updateOperationDetailsList(QList<OperationDetailModel> lines);
 
     QCoro::Task<> autoSave();
@@ -84,6 +87,12 @@ public:
     void close() override;
 
 private:
+    // Every new state passes here, so that the form follows the operation.
+    void show(OperationFormState next);
+    // The editor starts from this state's operation: the empty fields take its text.
+    void start(OperationFormState ready);
+    // The new row or the stored operation could not be had; a discard asked meanwhile still leaves.
+    void failedToStart(const QString &cause);
     void edited(OperationModel next);
     void startPeriodic();
     void stopTimers();
@@ -98,6 +107,7 @@ private:
 
     OperationFormSources m_sources;
     std::optional<StaffMemberModel> m_createdBy;
+    HeldForm<OperationModel> m_form;
     std::unique_ptr<ClockTimer> m_oneShot;
     std::unique_ptr<ClockTimer> m_periodic;
     WriteSequence m_writes;

@@ -6,6 +6,7 @@
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
@@ -177,7 +178,7 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
         connect(m_services.lifecycle, &AppLifecycle::stateChanged, this, [this](AppLifecycleState state) {
             if (state == AppLifecycleState::resumed || !m_synced)
                 return;
-            flushControllers();
+            m_fields->flush();
             launch(m_services.form->flushAutoSave());
         });
     }
@@ -187,7 +188,7 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     layoutCards(width());
     launch(m_services.form->initForm(std::move(operation), std::move(id)));
     if (m_services.form->state().status == OperationFormStatus::ready && !m_synced)
-        syncTextControllers();
+        showReadyOperation();
     render();
 }
 
@@ -204,26 +205,21 @@ void OperationFormScreen::buildCards(QWidget *body)
             [this](const CustomerModel &customer) { m_services.form->updateCustomer(customer); }, customerContent);
         customerColumn->addWidget(m_customer);
     }
-    m_reference = new KorvanTextField({.label = u"Riferimenti"_s,
-                                       .prefixIcon = KorvanIcon::badge,
-                                       .onChanged =
-                                           [this](const QString &) {
-                                               if (m_synced)
-                                                   flushControllers();
-                                           }},
-                                      customerContent);
+    m_fields = std::make_unique<RecordFormBuilder<OperationModel>>(m_services.form->form(), *customerContent,
+                                                                   FieldSync::onSave, TypedText::asTyped);
+    m_reference =
+        m_fields->text(&OperationModel::reference, {.label = u"Riferimenti"_s,
+                                                    .prefixIcon = KorvanIcon::badge,
+                                                    .onChanged = [this](const QString &) { flushShownTexts(); }});
     m_reference->setObjectName(u"operationReference"_s);
-    customerColumn->addWidget(m_reference);
     m_customerCard = buildCard(u"Cliente e Riferimento"_s, KorvanIcon::person, QColor(0x3F51B5), customerContent);
 
     m_note = new QPlainTextEdit(body);
     m_note->setObjectName(u"operationNote"_s);
     m_note->setPlaceholderText(u"Incolla seriali, ICCID, IBAN..."_s);
     m_note->setMinimumHeight(fontMetrics().lineSpacing() * 14);
-    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_synced)
-            flushControllers();
-    });
+    m_fields->area(&OperationModel::note, m_note);
+    connect(m_note, &QPlainTextEdit::textChanged, this, &OperationFormScreen::flushShownTexts);
     m_financing = new QPushButton(korvanIcon(KorvanIcon::qrCodeScanner, Qt::white), u"Dati Finanziamento"_s, body);
     m_financing->setObjectName(u"financingButton"_s);
     m_financing->setAutoDefault(false);
@@ -348,37 +344,32 @@ void OperationFormScreen::resizeEvent(QResizeEvent *event)
     layoutCards(event->size().width());
 }
 
-void OperationFormScreen::syncTextControllers()
+void OperationFormScreen::showReadyOperation()
 {
     const OperationModel &operation = m_services.form->state().operation;
-    // Text typed while a new row was being created stays: such a field is filled only when empty. A stored
-    // operation's own text always wins over anything that reached a field before it was read.
-    if (m_opensStored || m_reference->text().isEmpty())
-        m_reference->setText(operation.reference);
-    if (m_opensStored || m_note->toPlainText().isEmpty())
-        m_note->setPlainText(operation.note);
+    // Text typed while a new row was being created stays, the fields having been filled only where empty; a
+    // stored operation's own text always wins over anything that reached a field before it was read.
+    if (m_opensStored)
+        m_fields->refill();
     // Read by its id, the operation brings its lines only now: the section starts from them, so that a line
     // added next joins them instead of replacing them.
     if (m_services.lines->state().details != operation.details)
         m_services.lines->replaceAll(operation.details);
     m_synced = true;
-    if (m_reference->text() != operation.reference || m_note->toPlainText() != operation.note)
-        flushControllers();
+    m_fields->flush();
 }
 
-void OperationFormScreen::flushControllers()
+void OperationFormScreen::flushShownTexts()
 {
-    m_services.form->edit([this](OperationModel &operation) {
-        operation.note = m_note->toPlainText();
-        operation.reference = m_reference->text();
-    });
+    if (m_synced)
+        m_fields->flush();
 }
 
 void OperationFormScreen::reactToState()
 {
     const OperationFormState &state = m_services.form->state();
     if (state.status == OperationFormStatus::ready && !m_synced)
-        syncTextControllers();
+        showReadyOperation();
     const std::optional<QString> &id = state.operation.id;
     if (m_filesCard && id && !id->isEmpty() && m_filesParentId != id) {
         m_filesParentId = id;
@@ -511,8 +502,7 @@ void OperationFormScreen::requestLeave()
 {
     if (m_closed)
         return;
-    if (m_synced)
-        flushControllers();
+    flushShownTexts();
     const OperationFormState &state = m_services.form->state();
     if (!state.hasUnsavedChanges) {
         const bool noFiles = !m_services.files || m_services.files->state().allFiles().empty();
@@ -554,7 +544,7 @@ void OperationFormScreen::saveOperation(bool close)
             return;
     }
     m_closeAfterSave = close;
-    flushControllers();
+    m_fields->flush();
     const OperationStatus status = m_services.form->state().operation.status;
     m_services.form->set(&OperationModel::status, status);
     launch(m_services.form->saveOperation(status));
@@ -614,7 +604,7 @@ void OperationFormScreen::receiveFinancing()
         if (!self)
             return;
         self->m_note->setPlainText(FinancingTranslations::mergeIntoNote(self->m_note->toPlainText(), noteText));
-        self->flushControllers();
+        self->m_fields->flush();
         SnackBar::show(self, u"Dati finanziamento inseriti nelle note!"_s, kTeal, std::chrono::seconds(3));
     });
 }
@@ -622,7 +612,7 @@ void OperationFormScreen::receiveFinancing()
 QCoro::Task<std::optional<QString>> OperationFormScreen::quickSave()
 {
     const QPointer<OperationFormScreen> self = this;
-    flushControllers();
+    m_fields->flush();
     const std::shared_ptr<OperationFormCubit> form = m_services.form;
     co_await form->saveOperation(form->state().operation.status);
     if (!self)

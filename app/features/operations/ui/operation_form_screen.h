@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/attachments/attachments.h"
 #include "features/customers/customer_section.h"
@@ -110,8 +111,11 @@ private:
     void render();
     void renderIndicator(const OperationFormState &state);
     void renderTimestamps(const OperationFormState &state);
-    void syncTextControllers();
-    void flushControllers();
+    // The operation is ready for the first time: the fields and the lines show it, and edits count from now.
+    void showReadyOperation();
+    // Both texts go to the operation together, on every change and before leaving; not before the fields show
+    // the operation, so that filling them is no edit.
+    void flushShownTexts();
     void reactToState();
     [[nodiscard]] bool askEmptyDetails();
     void confirmDelete();
@@ -140,6 +144,7 @@ private:
     QPushButton *m_saveAndClose = nullptr;
     ProgressSpinner *m_saveAndCloseSpinner = nullptr;
     QPushButton *m_financing = nullptr;
+    std::unique_ptr<RecordFormBuilder<OperationModel>> m_fields;
     KorvanTextField *m_reference = nullptr;
     QPlainTextEdit *m_note = nullptr;
     SharedCustomerSection *m_customer = nullptr;
