@@ -32,4 +32,35 @@ std::optional<CompanyReaders> parseCompanyReaders(const PgResult &result)
     return readers;
 }
 
+namespace {
+
+// Companies remembered at most; past it the memory starts again, costing one lookup's wait per company.
+constexpr qsizetype kMaxKnownCompanies = 4096;
+
+QString tableKey(const TableInfo &table)
+{
+    return table.schema + u'.' + table.name;
+}
+
+} // namespace
+
+std::optional<KnownMembers::Guess> KnownMembers::of(const TableInfo &table, const TableChange &change) const
+{
+    const auto column = m_columns.constFind(tableKey(table));
+    if (column == m_columns.cend())
+        return std::nullopt;
+    const auto member = m_members.constFind(change.record.value(*column).toString());
+    if (member == m_members.cend())
+        return std::nullopt;
+    return Guess{*column, *member};
+}
+
+void KnownMembers::learn(const TableInfo &table, const TableChange &change, const QString &column, const QUuid &member)
+{
+    m_columns.insert(tableKey(table), column);
+    if (m_members.size() >= kMaxKnownCompanies)
+        m_members.clear();
+    m_members.insert(change.record.value(column).toString(), member);
+}
+
 } // namespace korvan::gateway::realtime

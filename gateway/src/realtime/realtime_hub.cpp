@@ -372,17 +372,44 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
     if (signedIn.size() < 2)
         co_return checkEachOf(signedIn);
 
+    // While the members are looked up, the row is already checked as the member an earlier change found in its
+    // company, when that member still follows the table: one wait instead of two. The check answers for every
+    // filter of the signed-in subscribers, whoever of them turn out to be members.
+    QList<QUuid> accounts;
+    QList<ChangeFilter> everyFilter;
+    for (const SubscriberGroup &group : signedIn) {
+        accounts.append(group.account);
+        addFilters(everyFilter, group.filters);
+    }
+    std::optional<KnownMembers::Guess> guess = m_knownMembers.of(table, change);
+    const auto guessed = std::find_if(signedIn.cbegin(), signedIn.cend(), [&guess](const SubscriberGroup &group) {
+        return guess && group.account == guess->account;
+    });
+    if (guessed == signedIn.cend())
+        guess.reset();
+    std::vector<PgStatement> question{companyReadersStatement(table, change, accounts)};
+    QCoro::Task<std::vector<PgResult>> lookup = runReads(pool(), std::move(question));
+    std::optional<QCoro::Task<std::vector<PgResult>>> earlyCheck;
+    if (guess) {
+        std::vector<PgStatement> statements{changeCheckStatement(table, change, everyFilter, guess->column)};
+        earlyCheck.emplace(
+            runInTransaction(pool(), guessed->identity, std::move(statements), TransactionEnd::Rollback));
+    }
     std::optional<CompanyReaders> readers;
     try {
-        QList<QUuid> accounts;
-        for (const SubscriberGroup &group : signedIn)
-            accounts.append(group.account);
-        std::vector<PgStatement> question{companyReadersStatement(table, change, accounts)};
-        const std::vector<PgResult> answer = co_await runReads(pool(), std::move(question));
+        const std::vector<PgResult> answer = co_await std::move(lookup);
         readers = parseCompanyReaders(answer.front());
     } catch (const std::exception &error) {
         qWarning("realtime: the members of a changed row's company were not found: %s",
                  logText(error.what()).constData());
+    }
+    std::vector<PgResult> results;
+    if (earlyCheck) {
+        try {
+            results = co_await std::move(*earlyCheck);
+        } catch (const std::exception &error) {
+            qWarning("realtime: a change was not checked for a company: %s", logText(error.what()).constData());
+        }
     }
     if (!readers)
         co_return checkEachOf(signedIn);
@@ -397,15 +424,20 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
     }
     if (members.empty())
         co_return std::move(left);
-    // Checked as one member, on the condition that the stored row is still of the company its members were
-    // found for.
-    std::vector<PgResult> results;
-    try {
-        std::vector<PgStatement> statements{changeCheckStatement(table, change, filters, readers->column)};
-        results = co_await runInTransaction(pool(), members.front().identity, std::move(statements),
-                                            TransactionEnd::Rollback);
-    } catch (const std::exception &error) {
-        qWarning("realtime: a change was not checked for a company: %s", logText(error.what()).constData());
+    if (guess && guess->column == readers->column && readers->accounts.contains(guess->account)) {
+        filters = everyFilter;
+    } else {
+        m_knownMembers.learn(table, change, readers->column, members.front().account);
+        // Checked as one member, on the condition that the stored row is still of the company its members were
+        // found for.
+        results.clear();
+        try {
+            std::vector<PgStatement> statements{changeCheckStatement(table, change, filters, readers->column)};
+            results = co_await runInTransaction(pool(), members.front().identity, std::move(statements),
+                                                TransactionEnd::Rollback);
+        } catch (const std::exception &error) {
+            qWarning("realtime: a change was not checked for a company: %s", logText(error.what()).constData());
+        }
     }
     if (results.empty() || !results.front().ok() || results.front().rowCount() == 0) {
         // Gone, moved to another company since the change, or not checked: each member's own check decides.

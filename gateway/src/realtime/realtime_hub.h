@@ -4,6 +4,7 @@
 #include "realtime/change_frames.h"
 #include "realtime/channel_config.h"
 #include "realtime/channel_token.h"
+#include "realtime/company_readers.h"
 #include "realtime/phoenix_message.h"
 #include "realtime/table_catalog.h"
 
@@ -108,6 +109,7 @@ private:
     std::deque<TableChange> m_pending;
     bool m_draining = false;
     QList<QPointer<RealtimeSession>> m_sessions;
+    KnownMembers m_knownMembers;
 };
 
 // Mounts /realtime/v1/websocket: every websocket the dispatcher opens comes here. Lives on the listening thread.

@@ -633,6 +633,57 @@ TEST_P(RealtimeTest, FollowersOfOneTableHearOnlyTheirCompanysRowsAndARevokedMemb
     hears(followers[4], {});
 }
 
+// A change may be checked as a member an earlier change of the company found, while its members are looked up.
+// Two staff members leave in turn, so that the one remembered has left at least once: the one still on the staff
+// alone hears each row.
+TEST_P(RealtimeTest, AMemberRememberedFromAnEarlierChangeDecidesNothingOnceGone)
+{
+    const StackClient stack(*m_env);
+    const Company company = createCompany(*m_db, stack);
+    ASSERT_FALSE(company.id.isEmpty());
+    const TestUser other = stack.createUser("rt-staff");
+    const auto hire = [&](const TestUser &member) {
+        m_db->run("service_role", {},
+                  "INSERT INTO public.staff_members (company_id, user_id, name) VALUES ($1, $2, 'Staff') RETURNING id",
+                  {company.id, member.id.toUtf8()});
+    };
+    const auto dismiss = [&](const TestUser &member) {
+        m_db->run("service_role", {},
+                  "DELETE FROM public.staff_members WHERE company_id = $1 AND user_id = $2 RETURNING id",
+                  {company.id, member.id.toUtf8()});
+    };
+    hire(other);
+    const QJsonObject binding{{"event", "INSERT"}, {"schema", "korvan_test"}, {"table", "realtime_company_items"}};
+    std::unique_ptr<PhoenixClient> first = connect();
+    std::unique_ptr<PhoenixClient> second = connect();
+    for (const auto &[client, token] :
+         {std::pair{first.get(), company.staff.accessToken}, std::pair{second.get(), other.accessToken}})
+        ASSERT_EQ(client->join(uniqueTopic("staff-"), changesConfig({binding}), token).value("payload")["status"],
+                  "ok");
+    const auto insert = [&](const QByteArray &label) {
+        m_db->run("service_role", {},
+                  "INSERT INTO korvan_test.realtime_company_items (company_id, label) VALUES ($1, $2) RETURNING id",
+                  {company.id, label});
+    };
+    // The one on the staff hears the row; then the other, whose heartbeat's reply comes before anything else.
+    const auto onlyHears = [](PhoenixClient &hearing, PhoenixClient &deaf, const QString &label) {
+        EXPECT_EQ(hearing.next().value("payload")["data"]["record"]["label"], label);
+        const QString heartbeat = deaf.send("phoenix", "heartbeat");
+        EXPECT_EQ(deaf.next().value("ref"), heartbeat) << "a member who left heard " << label.toStdString();
+    };
+
+    insert("both");
+    EXPECT_EQ(first->next().value("payload")["data"]["record"]["label"], "both");
+    EXPECT_EQ(second->next().value("payload")["data"]["record"]["label"], "both");
+    dismiss(company.staff);
+    insert("second only");
+    onlyHears(*second, *first, "second only");
+    hire(company.staff);
+    dismiss(other);
+    insert("first only");
+    onlyHears(*first, *second, "first only");
+}
+
 TEST_P(RealtimeTest, ACompanysChangeIsDecidedOnceYetReachesExactlyWhomTheRulesLetSeeIt)
 {
     const StackClient stack(*m_env);

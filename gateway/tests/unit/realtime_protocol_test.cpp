@@ -4,6 +4,7 @@
 #include "realtime/change_frames.h"
 #include "realtime/channel_config.h"
 #include "realtime/channel_token.h"
+#include "realtime/company_readers.h"
 #include "realtime/presence.h"
 #include "realtime/table_change.h"
 
@@ -231,6 +232,28 @@ TEST(RealtimeChanges, AFrameIsWrittenOncePerVersionTopicAndBindingIds)
     EXPECT_EQ(v2.decode(*second)->payload, pushed->payload);
     EXPECT_EQ(v1.decode(*frames.frame(v1, topic, {2}, check))->payload.value("ids").toArray(), QJsonArray({2}));
     EXPECT_EQ(v1.decode(*frames.frame(v1, QStringLiteral("realtime:other"), {1, 2}, check))->topic, "realtime:other");
+}
+
+TEST(RealtimeChanges, AMemberIsRememberedPerCompanyOnceTheTablesCompanyColumnIsKnown)
+{
+    const TableInfo table = itemsTable();
+    const auto rowOf = [](const char *company) {
+        TableChange change;
+        change.record = QJsonObject{{QStringLiteral("company_id"), QString::fromLatin1(company)}};
+        return change;
+    };
+    KnownMembers known;
+    EXPECT_FALSE(known.of(table, rowOf("c1")));
+    const QUuid anna = QUuid::createUuid();
+    known.learn(table, rowOf("c1"), QStringLiteral("company_id"), anna);
+    const std::optional<KnownMembers::Guess> guess = known.of(table, rowOf("c1"));
+    ASSERT_TRUE(guess);
+    EXPECT_EQ(guess->column, QStringLiteral("company_id"));
+    EXPECT_EQ(guess->account, anna);
+    EXPECT_FALSE(known.of(table, rowOf("c2"))) << "a member of one company stands for no other";
+    TableInfo other = table;
+    other.name = QStringLiteral("realtime_other");
+    EXPECT_FALSE(known.of(other, rowOf("c1"))) << "another table's column is not known yet";
 }
 
 TEST(RealtimeTokens, ChannelsNeedAVerifiedTokenWithRoleAndExpiry)
