@@ -349,33 +349,22 @@ QCoro::Task<> RealtimeChannel::unsubscribe()
 // ---------------------------------------------------------------------------------------------
 
 RealtimeClient::RealtimeClient(QUrl projectUrl, QString apiKey, RealtimeOptions options, QObject *parent)
-    : QObject(parent),
-      m_projectUrl(std::move(projectUrl)),
-      m_apiKey(std::move(apiKey)),
-      m_options(std::move(options)),
-      m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
+    : QObject(parent), m_projectUrl(std::move(projectUrl)), m_apiKey(std::move(apiKey)), m_options(std::move(options))
 {
     m_heartbeatTimer.setInterval(m_options.heartbeatInterval);
     m_reconnectTimer.setSingleShot(true);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { sendHeartbeat(); });
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
-        if (m_wantConnection && m_socket->state() == QAbstractSocket::UnconnectedState)
+        if (m_wantConnection && m_socket && m_socket->state() == QAbstractSocket::UnconnectedState)
             m_socket->open(realtime::socketUrl(m_projectUrl, m_apiKey));
     });
-    connect(m_socket, &QWebSocket::connected, this, [this] { onConnected(); });
-    connect(m_socket, &QWebSocket::disconnected, this, [this] { onDisconnected(); });
-    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { onTextMessage(text); });
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this](QAbstractSocket::SocketError) {
-                // A refused connection may end without a disconnected signal; make sure a retry is planned.
-                if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer.isActive())
-                    onDisconnected();
-            });
 }
 
 RealtimeClient::~RealtimeClient()
 {
     m_wantConnection = false;
+    if (!m_socket)
+        return;
     m_socket->disconnect(this);
     m_socket->abort();
 }
@@ -430,12 +419,26 @@ QString RealtimeClient::accessToken() const
 
 bool RealtimeClient::isConnected() const
 {
-    return m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void RealtimeClient::connectSocket()
 {
     m_wantConnection = true;
+    // Made when first needed: a web socket sets up the TLS backend, which a program that never joins a channel
+    // (or not yet, while its first window is being shown) does without.
+    if (!m_socket) {
+        m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        connect(m_socket, &QWebSocket::connected, this, [this] { onConnected(); });
+        connect(m_socket, &QWebSocket::disconnected, this, [this] { onDisconnected(); });
+        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { onTextMessage(text); });
+        connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this](QAbstractSocket::SocketError) {
+                    // A refused connection may end without a disconnected signal; make sure a retry is planned.
+                    if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer.isActive())
+                        onDisconnected();
+                });
+    }
     if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer.isActive())
         m_socket->open(realtime::socketUrl(m_projectUrl, m_apiKey));
 }
@@ -445,7 +448,7 @@ void RealtimeClient::disconnectSocket()
     m_wantConnection = false;
     m_reconnectTimer.stop();
     m_heartbeatTimer.stop();
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->close(QWebSocketProtocol::CloseCodeNormal);
 }
 

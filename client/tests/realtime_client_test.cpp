@@ -2,6 +2,7 @@
 #include "supabase/realtime.h"
 
 #include <QJsonArray>
+#include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -144,6 +145,24 @@ TEST(RealtimeClient, NewTokensArePushedToJoinedChannels)
     const realtime::Frame pushed = server.framesOf(QStringLiteral("access_token")).first();
     EXPECT_EQ(pushed.topic, "realtime:room");
     EXPECT_EQ(pushed.payload[QStringLiteral("access_token")], "user-jwt");
+}
+
+// A program that has not joined a channel yet (one still showing its first window, say) has opened no socket,
+// made none, nor set up the TLS backend a socket brings; a token set meanwhile goes out with the first join.
+TEST(RealtimeClient, NoSocketIsMadeBeforeTheFirstJoin)
+{
+    FakeRealtimeServer server;
+    RealtimeClient client(server.url(), QStringLiteral("key"), quick());
+    RealtimeChannel *channel = client.channel(QStringLiteral("room"));
+    client.setAuth(QStringLiteral("user-jwt"));
+    QTest::qWait(50);
+    EXPECT_EQ(client.findChild<QWebSocket *>(), nullptr);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(server.connections(), 0);
+    channel->subscribe();
+    ASSERT_TRUE(waitUntil([channel] { return channel->status() == ChannelStatus::subscribed; }));
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.framesOf(QStringLiteral("phx_join")).first().payload[QStringLiteral("access_token")], "user-jwt");
 }
 
 TEST(RealtimeClient, AnUnansweredHeartbeatReconnectsAndRejoins)

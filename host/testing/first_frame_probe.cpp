@@ -1,5 +1,6 @@
 #include "first_frame_probe.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QPointer>
@@ -15,20 +16,24 @@ namespace {
 // Long enough for the session load of a start-up to settle against the local stack.
 constexpr auto kSettleTime = std::chrono::seconds(3);
 
+// Watches every widget of the window: a window whose children cover it whole is never painted itself, and
+// its first frame is its children's.
 class FirstPaintWatch final : public QObject
 {
 public:
-    FirstPaintWatch(QWidget &window, std::function<void()> painted) : QObject(&window), m_painted(std::move(painted))
+    FirstPaintWatch(QWidget &window, std::function<void()> painted)
+        : QObject(&window), m_window(&window), m_painted(std::move(painted))
     {
-        window.installEventFilter(this);
+        qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Paint)
+        if (event->type() != QEvent::Paint || !watched->isWidgetType() ||
+            static_cast<QWidget *>(watched)->window() != m_window)
             return false;
-        watched->removeEventFilter(this);
+        qApp->removeEventFilter(this);
         // The window's frame goes to the platform once every widget of it has painted, within the event
         // that painted it; a zero timer fires after that event ends.
         QTimer::singleShot(0, this, [this] {
@@ -39,6 +44,7 @@ protected:
     }
 
 private:
+    QWidget *m_window;
     std::function<void()> m_painted;
 };
 
