@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every benchmark of the build against a stack of its own (KORVAN_STACK_DIR, default <repo>/.stack-bench,
+# Runs every benchmark of the build against a stack of its own (KORVAN_STACK_DIR, default a fresh <repo>/.stack-bench,
 # with the test fixtures) and checks the figures they print as
 #   RATIO <name> <value> goal <op><number>        e.g. RATIO rest_single_row_1 0.74 goal >=0.7
 # The program's start-up runs a second time under Xvfb when xvfb-run is installed. Exits non-zero when a figure
@@ -8,7 +8,13 @@
 # <build>/bench/logs/<name>.log.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export KORVAN_STACK_DIR="${KORVAN_STACK_DIR:-$repo/.stack-bench}"
+# Its own stack starts afresh each run: the benchmarks leave their tenants behind, and tables grown by earlier runs
+# would change the figures. A stack named by KORVAN_STACK_DIR is used as it is.
+if [[ -z ${KORVAN_STACK_DIR:-} ]]; then
+  export KORVAN_STACK_DIR="$repo/.stack-bench"
+  bash "$repo/scripts/stack.sh" stop >/dev/null 2>&1 || true
+  rm -rf "$KORVAN_STACK_DIR"
+fi
 export KORVAN_BUILD_DIR="${KORVAN_BUILD_DIR:-$repo/build}"
 export KORVAN_STACK_FIXTURES=1
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
