@@ -390,11 +390,8 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
     std::vector<PgStatement> question{companyReadersStatement(table, change, accounts)};
     QCoro::Task<std::vector<PgResult>> lookup = runReads(pool(), std::move(question));
     std::optional<QCoro::Task<std::vector<PgResult>>> earlyCheck;
-    if (guess) {
-        std::vector<PgStatement> statements{changeCheckStatement(table, change, everyFilter, guess->column)};
-        earlyCheck.emplace(
-            runInTransaction(pool(), guessed->identity, std::move(statements), TransactionEnd::Rollback));
-    }
+    if (guess)
+        earlyCheck.emplace(checkAsMember(table, change, guessed->identity, everyFilter, guess->column));
     std::optional<CompanyReaders> readers;
     try {
         const std::vector<PgResult> answer = co_await std::move(lookup);
@@ -404,13 +401,8 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
                  logText(error.what()).constData());
     }
     std::vector<PgResult> results;
-    if (earlyCheck) {
-        try {
-            results = co_await std::move(*earlyCheck);
-        } catch (const std::exception &error) {
-            qWarning("realtime: a change was not checked for a company: %s", logText(error.what()).constData());
-        }
-    }
+    if (earlyCheck)
+        results = co_await std::move(*earlyCheck);
     if (!readers)
         co_return checkEachOf(signedIn);
     std::vector<SubscriberGroup> members;
@@ -428,16 +420,7 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
         filters = everyFilter;
     } else {
         m_knownMembers.learn(table, change, readers->column, members.front().account);
-        // Checked as one member, on the condition that the stored row is still of the company its members were
-        // found for.
-        results.clear();
-        try {
-            std::vector<PgStatement> statements{changeCheckStatement(table, change, filters, readers->column)};
-            results = co_await runInTransaction(pool(), members.front().identity, std::move(statements),
-                                                TransactionEnd::Rollback);
-        } catch (const std::exception &error) {
-            qWarning("realtime: a change was not checked for a company: %s", logText(error.what()).constData());
-        }
+        results = co_await checkAsMember(table, change, members.front().identity, filters, readers->column);
     }
     if (results.empty() || !results.front().ok() || results.front().rowCount() == 0) {
         // Gone, moved to another company since the change, or not checked: each member's own check decides.
@@ -446,6 +429,19 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
     for (const SubscriberGroup &member : members)
         push(member, filters, results.front(), frames);
     co_return std::move(left);
+}
+
+QCoro::Task<std::vector<PgResult>> RealtimeHub::checkAsMember(const TableInfo &table, const TableChange &change,
+                                                              DbIdentity member, QList<ChangeFilter> filters,
+                                                              QString companyColumn)
+{
+    try {
+        std::vector<PgStatement> statements{changeCheckStatement(table, change, filters, companyColumn)};
+        co_return co_await runInTransaction(pool(), std::move(member), std::move(statements), TransactionEnd::Rollback);
+    } catch (const std::exception &error) {
+        qWarning("realtime: a change was not checked for a company: %s", logText(error.what()).constData());
+        co_return {};
+    }
 }
 
 QCoro::Task<> RealtimeHub::check(const TableInfo &table, const TableChange &change,
