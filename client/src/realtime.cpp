@@ -3,6 +3,7 @@
 #include "json_util.h"
 
 #include "supabase/exceptions.h"
+#include "web_socket_connection.h"
 
 #include <QFuture>
 #include <QJsonArray>
@@ -10,7 +11,6 @@
 #include <QPromise>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 #include <qcoro/qcorofuture.h>
 
@@ -355,7 +355,7 @@ RealtimeClient::RealtimeClient(QUrl projectUrl, QString apiKey, RealtimeOptions 
     m_reconnectTimer.setSingleShot(true);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { sendHeartbeat(); });
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
-        if (m_wantConnection && m_socket && m_socket->state() == QAbstractSocket::UnconnectedState)
+        if (m_wantConnection && m_socket && m_socket->state() == WebSocketConnection::State::closed)
             m_socket->open(realtime::socketUrl(m_projectUrl, m_apiKey));
     });
 }
@@ -419,27 +419,20 @@ QString RealtimeClient::accessToken() const
 
 bool RealtimeClient::isConnected() const
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->state() == WebSocketConnection::State::open;
 }
 
 void RealtimeClient::connectSocket()
 {
     m_wantConnection = true;
-    // Made when first needed: a web socket sets up the TLS backend, which a program that never joins a channel
-    // (or not yet, while its first window is being shown) does without.
     if (!m_socket) {
-        m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-        connect(m_socket, &QWebSocket::connected, this, [this] { onConnected(); });
-        connect(m_socket, &QWebSocket::disconnected, this, [this] { onDisconnected(); });
-        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { onTextMessage(text); });
-        connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                [this](QAbstractSocket::SocketError) {
-                    // A refused connection may end without a disconnected signal; make sure a retry is planned.
-                    if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer.isActive())
-                        onDisconnected();
-                });
+        m_socket = new WebSocketConnection(this);
+        connect(m_socket, &WebSocketConnection::opened, this, [this] { onConnected(); });
+        connect(m_socket, &WebSocketConnection::closed, this, [this] { onDisconnected(); });
+        connect(m_socket, &WebSocketConnection::textMessage, this,
+                [this](const QByteArray &text) { onTextMessage(text); });
     }
-    if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer.isActive())
+    if (m_socket->state() == WebSocketConnection::State::closed && !m_reconnectTimer.isActive())
         m_socket->open(realtime::socketUrl(m_projectUrl, m_apiKey));
 }
 
@@ -448,8 +441,8 @@ void RealtimeClient::disconnectSocket()
     m_wantConnection = false;
     m_reconnectTimer.stop();
     m_heartbeatTimer.stop();
-    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal);
+    if (m_socket)
+        m_socket->close();
 }
 
 QString RealtimeClient::nextRef()
@@ -464,7 +457,7 @@ QString RealtimeClient::push(const QString &topic, const QString &event, const Q
     if (event == QLatin1String("phx_join"))
         frame.joinRef = frame.ref;
     if (isConnected())
-        m_socket->sendTextMessage(QString::fromUtf8(frame.serialize()));
+        m_socket->sendText(frame.serialize());
     return frame.ref;
 }
 
@@ -518,8 +511,6 @@ void RealtimeClient::onConnected()
 
 void RealtimeClient::onDisconnected()
 {
-    if (m_reconnectTimer.isActive())
-        return; // already handled (an error and the disconnection both report the same loss)
     m_heartbeatTimer.stop();
     m_pendingHeartbeat.clear();
     const QList<RealtimeChannel *> channels = m_channels;
@@ -546,16 +537,16 @@ void RealtimeClient::sendHeartbeat()
     if (!m_pendingHeartbeat.isEmpty()) {
         // The previous heartbeat got no answer: the connection is dead even if TCP has not noticed.
         m_pendingHeartbeat.clear();
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("heartbeat timeout"));
+        m_socket->close(websocket::CloseCode::normal, "heartbeat timeout");
         m_socket->abort();
         return;
     }
     m_pendingHeartbeat = push(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
 }
 
-void RealtimeClient::onTextMessage(const QString &text)
+void RealtimeClient::onTextMessage(const QByteArray &text)
 {
-    const std::optional<realtime::Frame> frame = realtime::Frame::parse(text.toUtf8());
+    const std::optional<realtime::Frame> frame = realtime::Frame::parse(text);
     if (!frame)
         return;
     if (frame->topic == QLatin1String("phoenix")) {

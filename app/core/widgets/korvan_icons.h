@@ -81,7 +81,8 @@ enum class KorvanIcon {
     build,
     noteAdd,
     taskAlt,
-    attachFile
+    attachFile,
+    refresh
 };
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);

@@ -16,8 +16,6 @@
 #include <functional>
 #include <optional>
 
-class QWebSocket;
-
 namespace supabase {
 
 enum class ChannelStatus { idle, joining, subscribed, channelError, timedOut, closed };
@@ -102,6 +100,7 @@ struct Frame
 } // namespace realtime
 
 class RealtimeClient;
+class WebSocketConnection;
 
 // A named channel ("realtime:<name>" on the wire). Created by RealtimeClient::channel; register
 // callbacks, then subscribe(). The channel rejoins by itself after the socket reconnects.
@@ -208,7 +207,7 @@ private:
     // arguments by value: the channel whose topic it names may be gone when the wait ends.
     [[nodiscard]] QCoro::Task<QJsonObject> pushAndWait(QString topic, QString event, QJsonObject payload,
                                                        QString joinRef = {});
-    void onTextMessage(const QString &text);
+    void onTextMessage(const QByteArray &text);
     void onConnected();
     void onDisconnected();
     void sendHeartbeat();
@@ -219,7 +218,7 @@ private:
     QString m_apiKey;
     QString m_accessToken;
     RealtimeOptions m_options;
-    QWebSocket *m_socket = nullptr;
+    WebSocketConnection *m_socket = nullptr;
     QList<RealtimeChannel *> m_channels;
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;

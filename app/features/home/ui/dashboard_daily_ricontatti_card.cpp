@@ -150,7 +150,7 @@ QWidget *DashboardDailyRicontattiCard::header()
     refresh->setObjectName(u"ricontattiRefresh"_s);
     refresh->setToolTip(u"Aggiorna ora"_s);
     refresh->setAutoRaise(true);
-    refresh->setText(u"⟳"_s);
+    setThemedIcon(*refresh, KorvanIcon::refresh, [](const KorvanThemeContext &theme) { return theme.primaryText(); });
     connect(refresh, &QToolButton::clicked, this, [this] { m_holder->refresh(); });
     if (m_compact) {
         top->addWidget(refresh);
@@ -183,6 +183,7 @@ void DashboardDailyRicontattiCard::addBody()
         row->addWidget(text, 1);
         auto *retry = new QPushButton(u"Riprova"_s, this);
         retry->setObjectName(u"ricontattiRetry"_s);
+        setButtonTextIcon(*retry, KorvanIcon::refresh);
         connect(retry, &QPushButton::clicked, this, [this] { m_holder->refresh(); });
         row->addWidget(retry);
         m_column->addLayout(row);
