@@ -48,6 +48,27 @@ GlobalUpdateChecker::GlobalUpdateChecker(QWidget *child, std::shared_ptr<UpdateC
     m_stack->setStackingMode(QStackedLayout::StackAll);
     m_stack->addWidget(child);
 
+    connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
+    if (m_lifecycle) {
+        connect(m_lifecycle.get(), &AppLifecycle::stateChanged, this,
+                [holder = m_cubit](AppLifecycleState state) { holder->lifecycleChanged(state); });
+    }
+    render();
+    m_cubit->startRealtimeCheck();
+}
+
+GlobalUpdateChecker::~GlobalUpdateChecker()
+{
+    m_cubit->stopRealtimeCheck();
+}
+
+bool GlobalUpdateChecker::isLayerShown() const
+{
+    return m_layer && m_layer->isVisibleTo(this);
+}
+
+void GlobalUpdateChecker::makeLayer()
+{
     m_layer = new DimmingLayer(this);
     m_layer->setObjectName(u"updateLayer"_s);
     auto *centre = new QVBoxLayout(m_layer);
@@ -82,23 +103,6 @@ GlobalUpdateChecker::GlobalUpdateChecker(QWidget *child, std::shared_ptr<UpdateC
         if (holder->state().verdict)
             QDesktopServices::openUrl(QUrl(holder->state().verdict->downloadUrl));
     });
-    connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });
-    if (m_lifecycle) {
-        connect(m_lifecycle.get(), &AppLifecycle::stateChanged, this,
-                [holder](AppLifecycleState state) { holder->lifecycleChanged(state); });
-    }
-    render();
-    m_cubit->startRealtimeCheck();
-}
-
-GlobalUpdateChecker::~GlobalUpdateChecker()
-{
-    m_cubit->stopRealtimeCheck();
-}
-
-bool GlobalUpdateChecker::isLayerShown() const
-{
-    return m_layer->isVisibleTo(this);
 }
 
 void GlobalUpdateChecker::render()
@@ -107,9 +111,15 @@ void GlobalUpdateChecker::render()
     const bool shown = state.isShown();
     // Nothing under a shown layer can be used, keyboard included.
     m_child->setEnabled(!shown);
-    m_layer->setVisible(shown);
-    if (!shown)
+    if (!shown) {
+        if (m_layer)
+            m_layer->hide();
         return;
+    }
+    // Made the first time a version is announced: most runs never show it.
+    if (!m_layer)
+        makeLayer();
+    m_layer->show();
     m_layer->raise();
     const bool optional = state.verdict->type == UpdateType::optional;
     m_card->show({.mandatory = !optional,

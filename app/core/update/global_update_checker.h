@@ -25,15 +25,16 @@ public:
 
     [[nodiscard]] QWidget *child() const { return m_child; }
     [[nodiscard]] bool isLayerShown() const;
-    [[nodiscard]] UpdateCard *card() const { return m_card; }
 
 private:
+    void makeLayer();
     void render();
 
     QWidget *m_child = nullptr;
     std::shared_ptr<UpdateCubit> m_cubit;
     std::shared_ptr<AppLifecycle> m_lifecycle;
     QStackedLayout *m_stack = nullptr;
+    // The dark layer and its card, made when a version is first announced.
     QWidget *m_layer = nullptr;
     UpdateCard *m_card = nullptr;
 };

@@ -29,8 +29,8 @@ QString outline(KorvanIcon icon)
                "<rect x='9' y='11' width='6' height='5' rx='1' fill='C'/>"
                "<path d='M10.5 11V9.5a1.5 1.5 0 0 1 3 0V11' fill='none' stroke='C' stroke-width='1.5'/>"_s;
     case KorvanIcon::refresh:
-        return u"<path d='M20 12a8 8 0 1 1-3-6.2' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M21 3v5h-5' fill='none' stroke='C' stroke-width='2'/>"_s;
+        return u"<path d='M19 12a7 7 0 1 1-3.5-6.06' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M18.2 7.5L13.8 8.4 16.9 3.2z' fill='C'/>"_s;
     case KorvanIcon::eye:
         return u"<path d='M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12z' fill='none' stroke='C' stroke-width='2'/>"
                "<circle cx='12' cy='12' r='3' fill='C'/>"_s;
