@@ -355,16 +355,19 @@ RealtimeClient::RealtimeClient(QUrl projectUrl, QString apiKey, RealtimeOptions 
     m_reconnectTimer.setSingleShot(true);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { sendHeartbeat(); });
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
-        if (m_wantConnection && m_socket && m_socket->state() == WebSocketConnection::State::closed)
+        if (m_wantConnection && m_socket->state() == WebSocketConnection::State::closed)
             m_socket->open(realtime::socketUrl(m_projectUrl, m_apiKey));
     });
+    // Makes no network socket until it opens.
+    m_socket = new WebSocketConnection(this);
+    connect(m_socket, &WebSocketConnection::opened, this, [this] { onConnected(); });
+    connect(m_socket, &WebSocketConnection::closed, this, [this] { onDisconnected(); });
+    connect(m_socket, &WebSocketConnection::textMessage, this, [this](const QByteArray &text) { onTextMessage(text); });
 }
 
 RealtimeClient::~RealtimeClient()
 {
     m_wantConnection = false;
-    if (!m_socket)
-        return;
     m_socket->disconnect(this);
     m_socket->abort();
 }
@@ -419,19 +422,12 @@ QString RealtimeClient::accessToken() const
 
 bool RealtimeClient::isConnected() const
 {
-    return m_socket && m_socket->state() == WebSocketConnection::State::open;
+    return m_socket->state() == WebSocketConnection::State::open;
 }
 
 void RealtimeClient::connectSocket()
 {
     m_wantConnection = true;
-    if (!m_socket) {
-        m_socket = new WebSocketConnection(this);
-        connect(m_socket, &WebSocketConnection::opened, this, [this] { onConnected(); });
-        connect(m_socket, &WebSocketConnection::closed, this, [this] { onDisconnected(); });
-        connect(m_socket, &WebSocketConnection::textMessage, this,
-                [this](const QByteArray &text) { onTextMessage(text); });
-    }
     if (m_socket->state() == WebSocketConnection::State::closed && !m_reconnectTimer.isActive())
         m_socket->open(realtime::socketUrl(m_projectUrl, m_apiKey));
 }
@@ -441,8 +437,7 @@ void RealtimeClient::disconnectSocket()
     m_wantConnection = false;
     m_reconnectTimer.stop();
     m_heartbeatTimer.stop();
-    if (m_socket)
-        m_socket->close();
+    m_socket->close();
 }
 
 QString RealtimeClient::nextRef()

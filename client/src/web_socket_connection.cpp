@@ -47,8 +47,8 @@ void WebSocketConnection::open(const QUrl &url)
     connect(m_socket, &QIODevice::readyRead, this, [this] { onReadyRead(); });
     // A refused connection, a TLS failure or a peer that hangs up: each ends in the socket's disconnection or
     // error, and both end the connection once.
-    connect(m_socket, &QAbstractSocket::disconnected, this, [this] { finish(); });
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] { finish(); });
+    connect(m_socket, &QAbstractSocket::disconnected, this, [this] { abort(); });
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] { abort(); });
     m_timer.start(m_limits.openingTimeout);
     const quint16 port = quint16(url.port(secure ? 443 : 80));
     if (secure)
@@ -69,11 +69,6 @@ void WebSocketConnection::close(CloseCode code, const QByteArray &reason)
         abort();
     else if (m_state == State::open)
         closeWith(websocket::closePayload(code, reason));
-}
-
-void WebSocketConnection::abort()
-{
-    finish();
 }
 
 void WebSocketConnection::onReadyRead()
@@ -161,7 +156,7 @@ void WebSocketConnection::closeWith(const QByteArray &payload)
     m_timer.start(m_limits.closingTimeout);
 }
 
-void WebSocketConnection::finish()
+void WebSocketConnection::abort()
 {
     if (m_state == State::closed)
         return;

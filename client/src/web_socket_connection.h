@@ -42,7 +42,7 @@ public:
     void sendText(const QByteArray &utf8);
     // Starts the closing handshake; a connection still opening is dropped at once.
     void close(websocket::CloseCode code = websocket::CloseCode::normal, const QByteArray &reason = {});
-    // Drops the connection at once.
+    // Drops the connection at once; every end of a connection comes through here.
     void abort();
 
 Q_SIGNALS:
@@ -57,7 +57,6 @@ private:
     void readMessages();
     void answerClose(const QByteArray &payload);
     void closeWith(const QByteArray &payload);
-    void finish();
 
     Limits m_limits;
     State m_state = State::closed;

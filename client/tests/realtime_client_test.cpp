@@ -156,7 +156,7 @@ TEST(RealtimeClient, NoSocketIsMadeBeforeTheFirstJoin)
     RealtimeChannel *channel = client.channel(QStringLiteral("room"));
     client.setAuth(QStringLiteral("user-jwt"));
     QTest::qWait(50);
-    EXPECT_EQ(client.findChild<QWebSocket *>(), nullptr);
+    EXPECT_EQ(client.findChild<QAbstractSocket *>(), nullptr);
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(server.connections(), 0);
     channel->subscribe();
