@@ -3,7 +3,8 @@
 // the process's start to its first painted frame and its resident memory once settled (for the program:
 // its session loaded). Their medians, and the program's over the bare window's as RATIO lines named by the
 // platform (offscreen or xcb) they ran on. Then one signed-in session load through a counting relay: its
-// duration and its number of backend requests.
+// duration and its number of backend requests. With KORVAN_STARTUP_PROFILER set, it only starts the program
+// once under that command.
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/preferences_store.h"
@@ -114,6 +115,20 @@ bool measureProgramStart(const korvan::testing::StackFacts &facts)
     return true;
 }
 
+// Starts the program once, signed in as in the measured starts, under a profiler's command line (for example
+// "valgrind --tool=callgrind"), and leaves what the profiler writes; nothing is timed.
+bool profileProgramStart(const korvan::testing::StackFacts &facts, const QString &profiler)
+{
+    QTemporaryDir home;
+    QStringList command = QProcess::splitCommand(profiler);
+    command.append(QString::fromUtf8(KORVAN_HOST_BINARY));
+    QProcess program;
+    program.setProcessEnvironment(signedInEnvironment(facts, home));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(command.takeFirst(), command);
+    return program.waitForFinished(-1) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
 void measureSessionLoad(const korvan::testing::StackFacts &facts)
 {
     // A shop owner with two stores, as the session loads them after sign-in.
@@ -148,6 +163,9 @@ int main(int argc, char **argv)
         std::printf("korvan_startup_bench: skipped, %s\n", qPrintable(why));
         return 0;
     }
+    const QString profiler = qEnvironmentVariable("KORVAN_STARTUP_PROFILER");
+    if (!profiler.isEmpty())
+        return profileProgramStart(*facts, profiler) ? 0 : 1;
     const bool started = measureProgramStart(*facts);
     measureSessionLoad(*facts);
     return started ? 0 : 1;

@@ -82,7 +82,9 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append(pair);
-    response.body = reply->readAll();
+    // The whole answer is in the reply by now. Reading it by its known size gives a buffer of exactly that size,
+    // where readAll, reading in steps of unknown length, leaves every body holding 16 KB of room it never uses.
+    response.body = reply->read(reply->bytesAvailable());
     co_return response;
 }
 

@@ -3,13 +3,33 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+
+#include <algorithm>
+#include <charconv>
 
 namespace supabase::postgrest {
 
 namespace {
+
+// What PostgREST's grammar takes for blank: ASCII white space.
+bool isBlank(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// A run of ASCII digits as its number; nothing for anything else, an empty run or one too long included.
+std::optional<qint64> digitsValue(QByteArrayView text)
+{
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
 
 bool isNumeric(const QVariant &value)
 {
@@ -114,9 +134,9 @@ QString inList(const QVariantList &values)
 
 QString logicValue(const QString &value)
 {
-    static const QRegularExpression reserved(QStringLiteral(R"re([,.:()"\\\s])re"));
+    const auto reserved = [](QChar c) { return QStringView(u",.:()\"\\").contains(c) || isBlank(c.unicode()); };
     const bool arrayLiteral = value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'));
-    if (arrayLiteral || (!value.isEmpty() && !value.contains(reserved)))
+    if (arrayLiteral || (!value.isEmpty() && std::none_of(value.cbegin(), value.cend(), reserved)))
         return value;
     return quoted(value);
 }
@@ -167,17 +187,25 @@ QString columnsOf(const QJsonArray &rows)
 
 std::optional<ContentRange> parseContentRange(const QByteArray &header)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*(?:\*|(\d+)-(\d+))/(\*|\d+)\s*$)"));
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header));
-    if (!match.hasMatch())
+    // "<first>-<last>/<total>"; "*" for the rows when there are none, "*" for the total when it was not counted.
+    const QByteArray text = header.trimmed();
+    const qsizetype slash = text.indexOf('/');
+    if (slash < 0)
         return std::nullopt;
+    const QByteArrayView rows = QByteArrayView(text).first(slash), total = QByteArrayView(text).sliced(slash + 1);
     ContentRange range;
-    if (match.hasCaptured(1)) {
-        range.first = match.captured(1).toLongLong();
-        range.last = match.captured(2).toLongLong();
+    if (rows != "*") {
+        const qsizetype dash = rows.indexOf('-');
+        range.first = digitsValue(rows.first(std::max<qsizetype>(dash, 0)));
+        range.last = digitsValue(rows.sliced(dash + 1));
+        if (dash < 0 || !range.first || !range.last)
+            return std::nullopt;
     }
-    if (match.captured(3) != QLatin1String("*"))
-        range.total = match.captured(3).toLongLong();
+    if (total != "*") {
+        range.total = digitsValue(total);
+        if (!range.total)
+            return std::nullopt;
+    }
     return range;
 }
 

@@ -222,8 +222,15 @@ TEST(ContentRange, ParsesEveryShape)
         {"0-9/*", R{0, 9, std::nullopt}},
         {"*/0", R{std::nullopt, std::nullopt, 0}},
         {"*/*", R{}},
+        {" 0-9/20\r\n", R{0, 9, 20}},
         {"garbage", std::nullopt},
         {"", std::nullopt},
+        {"0-9", std::nullopt},
+        {"0-/9", std::nullopt},
+        {"-1-9/20", std::nullopt},
+        {"0-9/20/30", std::nullopt},
+        {"0-9/+20", std::nullopt},
+        {"0-9/99999999999999999999", std::nullopt},
     };
     for (const RangeCase &c : cases)
         EXPECT_EQ(postgrest::parseContentRange(c.header), c.expected) << c.header;
@@ -288,6 +295,9 @@ TEST(LogicValue, QuotesOnlyWhenNeeded)
     EXPECT_EQ(postgrest::logicValue(QStringLiteral("x:y")), "\"x:y\"");
     EXPECT_EQ(postgrest::logicValue(QStringLiteral("f(x)")), "\"f(x)\"");
     EXPECT_EQ(postgrest::logicValue(QStringLiteral("say \"hi\"\\")), "\"say \\\"hi\\\"\\\\\"");
+    EXPECT_EQ(postgrest::logicValue(QStringLiteral("a,b")), "\"a,b\"");
+    EXPECT_EQ(postgrest::logicValue(QStringLiteral("a\tb")), "\"a\tb\"");
+    EXPECT_EQ(postgrest::logicValue(QStringLiteral("")), "\"\"");
     EXPECT_EQ(postgrest::logicValue(QStringLiteral("{a,b}")), "{a,b}");
     EXPECT_EQ(postgrest::condition(QStringLiteral("id"), QStringLiteral("in"), QVariantList{1, QStringLiteral("x")}),
               "id.in.(1,\"x\")");

@@ -13,8 +13,14 @@ namespace korvan::host {
 
 namespace {
 
-// Long enough for the session load of a start-up to settle against the local stack.
-constexpr auto kSettleTime = std::chrono::seconds(3);
+// Long enough for the session load of a start-up to settle against the local stack; a profiler that slows the
+// program down many times over sets KORVAN_STARTUP_SETTLE_MS longer.
+std::chrono::milliseconds settleTime()
+{
+    bool set = false;
+    const int ms = qEnvironmentVariableIntValue("KORVAN_STARTUP_SETTLE_MS", &set);
+    return set && ms > 0 ? std::chrono::milliseconds(ms) : std::chrono::seconds(3);
+}
 
 // Watches every widget of the window: a window whose children cover it whole is never painted itself, and
 // its first frame is its children's.
@@ -66,7 +72,7 @@ void afterFirstFrameSettled(QWidget &window, std::function<void(qint64 firstFram
     const QPointer<QWidget> target = &window;
     onFirstFrame(window, [target, settled = std::move(settled)] {
         const qint64 at = monotonicMicroseconds();
-        QTimer::singleShot(kSettleTime, target, [at, settled] { settled(at); });
+        QTimer::singleShot(settleTime(), target, [at, settled] { settled(at); });
     });
 }
 

@@ -2,8 +2,6 @@
 
 #include <supabase/postgrest_encoding.h>
 
-#include <QRegularExpression>
-
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,9 +31,18 @@ supabase::OrderOptions newestFirst()
 
 bool isUuidText(const QString &text)
 {
-    static const QRegularExpression uuid(
-        u"\\A[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"_s);
-    return uuid.match(text).hasMatch();
+    // Only the usual 8-4-4-4-12 form, without braces or anything around it.
+    constexpr qsizetype kLength = 36;
+    if (text.size() != kLength)
+        return false;
+    for (qsizetype i = 0; i < kLength; ++i) {
+        const char16_t c = text.at(i).unicode();
+        const char16_t lower = c | 0x20;
+        const bool hex = (c >= u'0' && c <= u'9') || (lower >= u'a' && lower <= u'f');
+        if (i == 8 || i == 13 || i == 18 || i == 23 ? c != u'-' : !hex)
+            return false;
+    }
+    return true;
 }
 
 QString quotedEquality(const QString &column, const QString &value)

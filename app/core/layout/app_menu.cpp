@@ -6,6 +6,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPropertyAnimation>
@@ -240,13 +241,21 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const MenuLine &group)
     }
     const bool open = (m_openActiveGroups && active) || m_groupOpen.value(group.label, active);
     m_groupOpen.insert(group.label, open);
-    auto *header = new QPushButton(group.label + (open ? u"  ▾"_s : u"  ▸"_s), m_body);
+    auto *header = new QPushButton(group.label, m_body);
     header->setObjectName(u"menuGroup_"_s + group.label);
     header->setProperty("selected", active);
     header->setProperty("expanded", open);
     header->setIcon(korvanIcon(group.icon, colour));
     header->setIconSize(QSize(kEntryIconSize, kEntryIconSize));
     header->setStyleSheet(tileStyle(theme, false, colour, active, 0));
+    // The arrow at the tile's end says whether the group is open, as an expanding tile's does.
+    auto *arrow = new QLabel(header);
+    arrow->setPixmap(korvanIconPixmap(open ? KorvanIcon::expandLess : KorvanIcon::expandMore, 20, colour));
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->addStretch();
+    row->addWidget(arrow);
     const QString label = group.label;
     connect(header, &QPushButton::clicked, this, [this, label] {
         m_groupOpen[label] = !m_groupOpen.value(label);

@@ -130,6 +130,10 @@ QString outline(KorvanIcon icon)
                "<circle cx='12' cy='15' r='2.5' fill='C'/>"_s;
     case KorvanIcon::chevronRight:
         return u"<path d='M9 5l7 7-7 7' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::expandMore:
+        return u"<path d='M5 9l7 7 7-7' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::expandLess:
+        return u"<path d='M5 15l7-7 7 7' fill='none' stroke='C' stroke-width='2'/>"_s;
     case KorvanIcon::star:
         return u"<path d='M12 2.5l2.9 6 6.6.8-4.9 4.5 1.3 6.5L12 17l-5.9 3.3 1.3-6.5-4.9-4.5 6.6-.8z' fill='C'/>"_s;
     case KorvanIcon::starBorder:

@@ -42,6 +42,8 @@ enum class KorvanIcon {
     arrowDropDown,
     devices,
     chevronRight,
+    expandMore,
+    expandLess,
     star,
     starBorder,
     trash,

@@ -113,11 +113,9 @@ TEST(RicontattiSummaries, ControlledStaffFirstThenOtherAuthorsSortedByTodayMonth
 
 TEST(RicontattiSummaries, InitialsWarningAndGridColumns)
 {
-    const std::vector<std::pair<QString, QString>> initials{{u"mario rossi"_s, u"MR"_s},
-                                                            {u"  Anna  "_s, u"A"_s},
-                                                            {u"Gian Luca Neri"_s, u"GL"_s},
-                                                            {u"   "_s, u"?"_s},
-                                                            {QString(), u"?"_s}};
+    const std::vector<std::pair<QString, QString>> initials{
+        {u"mario rossi"_s, u"MR"_s},          {u"  Anna  "_s, u"A"_s}, {u"Gian Luca Neri"_s, u"GL"_s},
+        {u"anna\tmaria  bianchi"_s, u"AM"_s}, {u"   "_s, u"?"_s},      {QString(), u"?"_s}};
     for (const auto &[name, expected] : initials)
         EXPECT_EQ(staffInitials(name), expected) << name.toStdString();
     EXPECT_EQ(ricontattiZeroWarning(0), QString());

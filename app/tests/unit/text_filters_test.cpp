@@ -22,6 +22,8 @@ TEST(TextFiltersTable, OnlyTheUsualUuidFormPasses)
                  {u"5f0c6a0e-3b1d-4c7e-9a51-2d7f1e0b9c44\n"_s, false},
                  {u"5f0c6a0e3b1d4c7e9a512d7f1e0b9c44"_s, false},
                  {u"zf0c6a0e-3b1d-4c7e-9a51-2d7f1e0b9c44"_s, false},
+                 {u"5f0c6a0e-3b1d-4c7e-9a51-2d7f1e0b9c4g"_s, false},
+                 {u"5f0c6a0e-3b1d-4c7e-9a51_2d7f1e0b9c44"_s, false},
                  {QString(), false}};
     for (const auto &c : cases)
         EXPECT_EQ(isUuidText(c.text), c.uuid) << c.text.toStdString();

@@ -1,6 +1,5 @@
 #include "features/home/blocs/daily_ricontatti_summary.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -73,8 +72,7 @@ std::vector<StaffDailyRicontattiSummary> summariseRicontatti(const std::vector<S
 
 QString staffInitials(const QString &name)
 {
-    static const QRegularExpression blanks(u"\\s+"_s);
-    const QStringList parts = name.trimmed().split(blanks);
+    const QStringList parts = name.simplified().split(u' ');
     if (parts.isEmpty() || parts.first().isEmpty())
         return u"?"_s;
     QString initials = parts.first().left(1);
