@@ -10,18 +10,53 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QUrl>
 
 #include <cstdio>
 
 namespace korvan::host {
 
+namespace {
+
+// Draws an SVG file at whatever size is asked, through Qt Svg, which the program's own icons load anyway. A QIcon made
+// from the file would look up and load Qt's SVG icon-engine plugin for this one icon, about half a megabyte more
+// memory at every start.
+class SvgIconEngine final : public QIconEngine
+{
+public:
+    explicit SvgIconEngine(QString path) : m_path(std::move(path)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        QSvgRenderer(m_path).render(painter, rect);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, pixmap.rect(), mode, state);
+        return pixmap;
+    }
+
+    [[nodiscard]] QIconEngine *clone() const override { return new SvgIconEngine(m_path); }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
 int runKorvanProgram(const WindowReady &windowReady)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));
     // Every window of the program, dialogs included, shows its icon; the desktop pairs the windows
     // with the entry that registers the program.
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/korvan.svg")));
+    QGuiApplication::setWindowIcon(QIcon(new SvgIconEngine(QStringLiteral(":/icons/korvan.svg"))));
     QGuiApplication::setDesktopFileName(QStringLiteral("korvanapp"));
 
     // A second start (for example a korvanapp:// link opened by the desktop) hands its link to the
