@@ -196,9 +196,11 @@ std::optional<ContentRange> parseContentRange(const QByteArray &header)
     ContentRange range;
     if (rows != "*") {
         const qsizetype dash = rows.indexOf('-');
-        range.first = digitsValue(rows.first(std::max<qsizetype>(dash, 0)));
+        if (dash < 0)
+            return std::nullopt;
+        range.first = digitsValue(rows.first(dash));
         range.last = digitsValue(rows.sliced(dash + 1));
-        if (dash < 0 || !range.first || !range.last)
+        if (!range.first || !range.last)
             return std::nullopt;
     }
     if (total != "*") {
