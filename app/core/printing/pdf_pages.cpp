@@ -1,10 +1,11 @@
 #include "core/printing/pdf_pages.h"
 
+#include "core/printing/printer.h"
+
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 namespace korvan {
 
@@ -39,14 +40,14 @@ QByteArray renderPdfPage(const QPageSize &page, const QString &title, const Page
     return document;
 }
 
-bool printOnOwnPage(QPrinter &printer, const QPageSize &page, const QString &jobName, const PagePainter &paint)
+bool printOnOwnPage(Printer &printer, const QPageSize &page, const QString &jobName, const PagePainter &paint)
 {
     printer.setDocName(jobName);
     printer.setFullPage(true);
-    if (!printer.setPageLayout(ownLayout(page)))
+    if (!printer.pages().setPageLayout(ownLayout(page)))
         return false;
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer.pages()))
         return false;
     paint(painter);
     return painter.end();

@@ -7,9 +7,10 @@
 #include <functional>
 
 class QPainter;
-class QPrinter;
 
 namespace korvan {
+
+class Printer;
 
 // Paints one page whose device has the page's own size; lengths follow the device's resolution.
 using PagePainter = std::function<void(QPainter &)>;
@@ -20,6 +21,6 @@ using PagePainter = std::function<void(QPainter &)>;
 // Prints the page on a printer the print dialog has set up: the paper becomes the page's own size without
 // printer margins whatever format the dialog proposed (the page keeps its own margins), and the job carries
 // the name. False when the printer refuses the page.
-bool printOnOwnPage(QPrinter &printer, const QPageSize &page, const QString &jobName, const PagePainter &paint);
+bool printOnOwnPage(Printer &printer, const QPageSize &page, const QString &jobName, const PagePainter &paint);
 
 } // namespace korvan

@@ -1,21 +1,21 @@
 #include "core/printing/print_target.h"
 
 #include "core/logging/log.h"
-
-#include <QPrintDialog>
-#include <QPrinter>
+#include "core/printing/pdf_support.h"
 
 namespace korvan {
 
 namespace {
 
 // A refused page shows no message on screen: the console line is where it is found.
-bool printLogged(QPrinter &printer, const QString &jobName, const PrintTarget::PrintOn &printOn)
+PrintTarget::PrintOn logged(const QString &jobName, const PrintTarget::PrintOn &printOn)
 {
-    const bool printed = printOn(printer);
-    if (!printed)
-        logLine(QStringLiteral("Stampa non riuscita: ") + jobName);
-    return printed;
+    return [jobName, &printOn](Printer &printer) {
+        const bool printed = printOn(printer);
+        if (!printed)
+            logLine(QStringLiteral("Stampa non riuscita: ") + jobName);
+        return printed;
+    };
 }
 
 } // namespace
@@ -31,22 +31,12 @@ std::shared_ptr<PrintTarget> PrintTarget::forThisRun(const char *fileVariable)
 bool DialogPrintTarget::print(QWidget *parent, const QString &dialogTitle, const QString &jobName,
                               const PrintOn &printOn)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(dialogTitle);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    return printLogged(printer, jobName, printOn);
+    return pdfSupport().printWithDialog(parent, dialogTitle, jobName, logged(jobName, printOn));
 }
 
 bool FilePrintTarget::print(QWidget *, const QString &, const QString &jobName, const PrintOn &printOn)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(m_path);
-    printer.setDocName(jobName);
-    return printLogged(printer, jobName, printOn);
+    return pdfSupport().printToFile(m_path, jobName, logged(jobName, printOn));
 }
 
 } // namespace korvan

@@ -5,17 +5,18 @@
 #include <functional>
 #include <memory>
 
-class QPrinter;
 class QWidget;
 
 namespace korvan {
+
+class Printer;
 
 // Where a document goes when the user prints it: the system print dialog, or a PDF file when the program
 // runs scripted. The document lays itself out on the printer it is given (see printOnOwnPage).
 class PrintTarget
 {
 public:
-    using PrintOn = std::function<bool(QPrinter &)>;
+    using PrintOn = std::function<bool(Printer &)>;
 
     virtual ~PrintTarget() = default;
 

@@ -1,4 +1,5 @@
 #include "core/data/app_exception.h"
+#include "core/printing/pdf_pages.h"
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -281,6 +283,26 @@ TEST(SingleFileViewers, ShowTheStoredFileOrTheirItalianFailure)
     EXPECT_EQ(asked, (QStringList{u"c1/customer/x/1_foto.png"_s, u"manca"_s}));
     for (QDialog *viewer : std::initializer_list<QDialog *>{image, broken, pdf})
         delete viewer;
+}
+
+TEST(SingleFileViewers, APdfShowsItsPagesAndItsViewerClosesWithTheDocumentOpen)
+{
+    const QByteArray document = renderPdfPage(QPageSize(QPageSize::A6), u"Ricevuta"_s,
+                                              [](QPainter &painter) { painter.drawText(100, 100, u"Ricevuta"_s); });
+    AttachmentServices services{.download = [&](QString, Bucket) -> QCoro::Task<QByteArray> { co_return document; }};
+    auto *viewer = new PdfViewerWidget(u"c1/ticket/t1/ddt.pdf"_s, services);
+    viewer->resize(600, 800);
+    viewer->show();
+    ASSERT_TRUE(settle([&] { return !viewer->isLoading(); }));
+    EXPECT_EQ(viewer->messageText(), QString());
+    EXPECT_EQ(viewer->pageCount(), 1);
+    // The page is drawn in the background; closing meanwhile must leave the heap whole.
+    QTest::qWait(200);
+    delete viewer;
+    auto *again = new PdfViewerWidget(u"c1/ticket/t1/ddt.pdf"_s, services);
+    ASSERT_TRUE(settle([&] { return !again->isLoading(); }));
+    EXPECT_EQ(again->pageCount(), 1);
+    delete again;
 }
 
 } // namespace

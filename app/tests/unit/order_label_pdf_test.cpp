@@ -5,9 +5,9 @@
 #include "features/customer_orders/data/customer_order_label_pdf_service.h"
 #include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/ui/order_label_printer.h"
+#include "pdf_support/qt_printer.h"
 
 #include <QFile>
-#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -253,7 +253,8 @@ TEST_F(OrderLabelPdfTest, PrintingKeepsTheLabelPageWhateverThePrinterProposes)
     const QString pdf = m_dir.filePath(u"printed.pdf"_s);
     printer.setOutputFileName(pdf);
     const CustomerOrderLabelPdfService service([] { return stockOf(62, 29, false); });
-    ASSERT_TRUE(service.printOrderLabel(printer, sampleLabel()));
+    QtPrinter target(printer);
+    ASSERT_TRUE(service.printOrderLabel(target, sampleLabel()));
     EXPECT_EQ(printer.docName(), u"Etichetta_Ordine_Mario Rossi"_s);
     const QSizeF size = pageSize(pdf);
     EXPECT_NEAR(size.width(), 175.75, 0.5);

@@ -9,11 +9,11 @@
 #include "features/tickets/ui/ticket_pdf_printer.h"
 #include "modal_script.h"
 #include "pdf_probe.h"
+#include "pdf_support/qt_printer.h"
 #include "rome_time.h"
 
 #include <QFile>
 #include <QImage>
-#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -333,8 +333,9 @@ TEST_F(TicketPdfTest, PrintingKeepsEachDocumentsOwnPageWhateverThePrinterPropose
         printer.setPageSize(QPageSize(c.receipt ? QPageSize::Letter : QPageSize::A4));
         const QString pdf = m_probe.path(u"printed.pdf"_s);
         printer.setOutputFileName(pdf);
-        ASSERT_TRUE(c.receipt ? service.printReceipt(printer, sampleTicket())
-                              : service.printLabel(printer, sampleTicket()));
+        QtPrinter target(printer);
+        ASSERT_TRUE(c.receipt ? service.printReceipt(target, sampleTicket())
+                              : service.printLabel(target, sampleTicket()));
         EXPECT_EQ(printer.docName(), u"Ricevuta_T-2025-0042.pdf"_s);
         const QSizeF size = m_probe.pageSize(pdf);
         EXPECT_NEAR(size.width(), c.points.width(), 0.5) << c.receipt;

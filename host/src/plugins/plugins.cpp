@@ -1,12 +1,11 @@
 #include "plugins/plugins.h"
 
-#include <QBuffer>
+#include "core/printing/pdf_support.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include <array>
 
@@ -49,28 +48,23 @@ QString PermissionsPlugin::status(const QString &) const
 
 bool PrintingPlugin::printPdf(const QByteArray &pdf, const QString &jobName) const
 {
-    QByteArray bytes = pdf;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0)
+    const korvan::PdfSupport &support = korvan::pdfSupport();
+    const std::unique_ptr<korvan::PdfDocument> document = support.open(pdf);
+    if (!document->isReady() || document->pageCount() == 0)
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    QPrintDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0)
-            printer.newPage();
-        const QRect target = printer.pageLayout().paintRectPixels(printer.resolution());
-        painter.drawImage(QPoint(0, 0), document.render(page, target.size()));
-    }
-    return painter.end();
+    return support.printWithDialog(nullptr, QString(), jobName, [&document](korvan::Printer &printer) {
+        QPagedPaintDevice &pages = printer.pages();
+        QPainter painter;
+        if (!painter.begin(&pages))
+            return false;
+        for (int page = 0; page < document->pageCount(); ++page) {
+            if (page > 0)
+                pages.newPage();
+            const QRect target = pages.pageLayout().paintRectPixels(pages.logicalDpiX());
+            painter.drawImage(QPoint(0, 0), document->render(page, target.size()));
+        }
+        return painter.end();
+    });
 }
 
 bool UrlLauncherPlugin::canLaunch(const QString &url) const

@@ -1,11 +1,10 @@
 #include "features/attachments/export/pdf_pages.h"
 
 #include "core/data/app_exception.h"
+#include "core/printing/pdf_support.h"
 #include "core/utils/image_utils.h"
 
-#include <QBuffer>
 #include <QPainter>
-#include <QPdfDocument>
 
 #include <cmath>
 
@@ -16,27 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr double kExportScale = 2.0;
-
-// A document over bytes held by its own buffer, both released together.
-class PdfOverBytes
-{
-public:
-    explicit PdfOverBytes(const QByteArray &bytes) : m_bytes(bytes), m_buffer(&m_bytes)
-    {
-        m_buffer.open(QIODevice::ReadOnly);
-        m_document.load(&m_buffer);
-    }
-
-    [[nodiscard]] bool isReady() const { return m_document.status() == QPdfDocument::Status::Ready; }
-    [[nodiscard]] int pageCount() const { return isReady() ? m_document.pageCount() : 0; }
-    [[nodiscard]] QSizeF pointSize(int page) const { return m_document.pagePointSize(page); }
-    [[nodiscard]] QImage render(int page, QSize size) { return m_document.render(page, size); }
-
-private:
-    QByteArray m_bytes;
-    QBuffer m_buffer;
-    QPdfDocument m_document;
-};
 
 QImage opaque(const QImage &page)
 {
@@ -56,14 +34,14 @@ bool isPdfExtension(const QString &extension)
 
 std::optional<QImage> renderFirstPdfPage(const QByteArray &pdf, int width)
 {
-    PdfOverBytes document(pdf);
-    if (document.pageCount() < 1)
+    const std::unique_ptr<PdfDocument> document = pdfSupport().open(pdf);
+    if (document->pageCount() < 1)
         return std::nullopt;
-    const QSizeF points = document.pointSize(0);
+    const QSizeF points = document->pagePointSize(0);
     if (points.width() <= 0 || points.height() <= 0)
         return std::nullopt;
     const int height = int(std::lround(width * points.height() / points.width()));
-    QImage image = document.render(0, QSize(width, std::max(1, height)));
+    QImage image = document->render(0, QSize(width, std::max(1, height)));
     if (image.isNull())
         return std::nullopt;
     return opaque(image);
@@ -87,12 +65,12 @@ std::vector<ExportPage> exportPagesOf(const QByteArray &bytes, const QString &ex
         pages.push_back({.jpeg = jpeg, .name = name});
         return pages;
     }
-    PdfOverBytes document(bytes);
-    if (!document.isReady())
+    const std::unique_ptr<PdfDocument> document = pdfSupport().open(bytes);
+    if (!document->isReady())
         throw AppException(u"il PDF %1 non si può aprire"_s.arg(name));
-    const int count = document.pageCount();
+    const int count = document->pageCount();
     for (int page = 0; page < count; ++page) {
-        QImage rendered = document.render(page, exportRenderSize(document.pointSize(page)));
+        QImage rendered = document->render(page, exportRenderSize(document->pagePointSize(page)));
         if (rendered.isNull())
             continue;
         const QImage bgra = opaque(rendered).convertToFormat(QImage::Format_ARGB32);

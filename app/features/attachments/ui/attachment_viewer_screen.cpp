@@ -1,6 +1,7 @@
 #include "features/attachments/ui/attachment_viewer_screen.h"
 
 #include "core/data/app_exception.h"
+#include "core/printing/pdf_support.h"
 #include "core/theme/korvan_theme.h"
 #include "core/utils/image_utils.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
@@ -13,12 +14,9 @@
 #include "features/attachments/ui/quick_rename_dialog.h"
 #include "features/attachments/ui/zoomable_image_view.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -134,13 +132,9 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     m_body->addWidget(m_message);
     m_image = new ZoomableImageView(m_body);
     m_body->addWidget(m_image);
-    m_pdf = new QPdfDocument(this);
-    m_pdfView = new QPdfView(m_body);
-    m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
-    m_pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_pdfView->setDocument(m_pdf);
-    m_pdfView->setFocusPolicy(Qt::NoFocus);
-    m_body->addWidget(m_pdfView);
+    m_pdf = pdfSupport().createPane(m_body);
+    m_pdf->widget()->setFocusPolicy(Qt::NoFocus);
+    m_body->addWidget(m_pdf->widget());
     stage->addWidget(m_previous, 0, Qt::AlignVCenter);
     stage->addWidget(m_body, 1);
     stage->addWidget(m_next, 0, Qt::AlignVCenter);
@@ -310,13 +304,8 @@ void AttachmentViewerScreen::renderBody()
         return;
     }
     if (isPdfExtension(current().extension)) {
-        // The document reads from a buffer it owns, replaced with each file.
-        auto *buffer = new QBuffer(m_pdf);
-        buffer->setData(*m_bytes);
-        buffer->open(QIODevice::ReadOnly);
-        m_pdf->close();
-        m_pdf->load(buffer);
-        m_body->setCurrentWidget(m_pdfView);
+        m_pdf->show(*m_bytes);
+        m_body->setCurrentWidget(m_pdf->widget());
         return;
     }
     m_image->showImage(QImage::fromData(*m_bytes), m_quarterTurns);

@@ -11,14 +11,13 @@
 #include <vector>
 
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QStackedWidget;
 class QToolButton;
 class QPushButton;
 
 namespace korvan {
 
+class PdfPane;
 class ZoomableImageView;
 
 // What the viewer reports; its opener turns each into an event of its holder.
@@ -98,8 +97,7 @@ private:
     QStackedWidget *m_body = nullptr;
     QLabel *m_message = nullptr;
     ZoomableImageView *m_image = nullptr;
-    QPdfView *m_pdfView = nullptr;
-    QPdfDocument *m_pdf = nullptr;
+    PdfPane *m_pdf = nullptr;
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;
 };

@@ -1,14 +1,12 @@
 #include "features/attachments/ui/single_file_viewers.h"
 
 #include "core/data/app_exception.h"
+#include "core/printing/pdf_support.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/attachments/ui/zoomable_image_view.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -100,12 +98,8 @@ PdfViewerWidget::PdfViewerWidget(QString storagePath, AttachmentServices service
 {
     setObjectName(u"pdfViewer"_s);
     m_body = buildViewer(*this, u"Anteprima PDF"_s, &m_message);
-    m_document = new QPdfDocument(this);
-    m_view = new QPdfView(m_body);
-    m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_view->setDocument(m_document);
-    m_body->addWidget(m_view);
+    m_pdf = pdfSupport().createPane(m_body);
+    m_body->addWidget(m_pdf->widget());
     load(std::move(storagePath));
 }
 
@@ -121,7 +115,7 @@ QString PdfViewerWidget::messageText() const
 
 int PdfViewerWidget::pageCount() const
 {
-    return m_document->pageCount();
+    return m_pdf->pageCount();
 }
 
 QCoro::Task<> PdfViewerWidget::load(QString storagePath)
@@ -143,11 +137,8 @@ QCoro::Task<> PdfViewerWidget::load(QString storagePath)
         m_body->setCurrentWidget(m_message);
         co_return;
     }
-    auto *buffer = new QBuffer(m_document);
-    buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
-    m_document->load(buffer);
-    m_body->setCurrentWidget(m_view);
+    m_pdf->show(bytes);
+    m_body->setCurrentWidget(m_pdf->widget());
 }
 
 } // namespace korvan

@@ -5,12 +5,11 @@
 #include <QDialog>
 
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QStackedWidget;
 
 namespace korvan {
 
+class PdfPane;
 class ZoomableImageView;
 
 // One stored photo of the bucket "documents", without navigation: a close button over a pan-and-zoom area.
@@ -52,8 +51,7 @@ private:
     AttachmentServices m_services;
     QStackedWidget *m_body = nullptr;
     QLabel *m_message = nullptr;
-    QPdfDocument *m_document = nullptr;
-    QPdfView *m_view = nullptr;
+    PdfPane *m_pdf = nullptr;
 };
 
 } // namespace korvan

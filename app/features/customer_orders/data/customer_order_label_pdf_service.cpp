@@ -17,7 +17,7 @@ QByteArray CustomerOrderLabelPdfService::generateOrderLabelPdf(const OrderLabelC
                          [&](QPainter &painter) { paintOrderLabel(painter, stock, label); });
 }
 
-bool CustomerOrderLabelPdfService::printOrderLabel(QPrinter &printer, const OrderLabelContent &label) const
+bool CustomerOrderLabelPdfService::printOrderLabel(Printer &printer, const OrderLabelContent &label) const
 {
     const OrderLabelStock stock = m_stock();
     return printOnOwnPage(printer, stock.pageSize(), label.printJobName(),

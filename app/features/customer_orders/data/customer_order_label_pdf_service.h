@@ -6,9 +6,9 @@
 
 #include <functional>
 
-class QPrinter;
-
 namespace korvan {
+
+class Printer;
 
 // Lays out an order's shelf label — the customer, the product, the cash-desk code, the price and a QR code
 // that opens the order — as one vector page at the company's label size, in Roboto from the system's fonts.
@@ -25,7 +25,7 @@ public:
     // Prints the label on a printer the print dialog has set up: the page becomes the label's own size
     // without margins whatever format the dialog proposed, and the job is named after the customer.
     // False when the printer refuses the page.
-    bool printOrderLabel(QPrinter &printer, const OrderLabelContent &label) const;
+    bool printOrderLabel(Printer &printer, const OrderLabelContent &label) const;
 
 private:
     std::function<OrderLabelStock()> m_stock;

@@ -29,7 +29,7 @@ OrderLabelPrinter::forThisRun(std::shared_ptr<const CustomerOrderLabelPdfService
 bool OrderLabelPrinter::printOn(PrintTarget &target, QWidget *parent, const OrderLabelContent &label) const
 {
     return target.print(parent, QString::fromUtf8(kDialogTitle), label.printJobName(),
-                        [&](QPrinter &printer) { return labels().printOrderLabel(printer, label); });
+                        [&](Printer &printer) { return labels().printOrderLabel(printer, label); });
 }
 
 bool DialogOrderLabelPrinter::printLabel(QWidget *parent, const OrderLabelContent &label)

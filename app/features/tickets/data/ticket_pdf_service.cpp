@@ -25,14 +25,14 @@ QByteArray TicketPdfService::generateLabelPdf(const TicketModel &ticket) const
                          [&](QPainter &painter) { paintTicketLabel(painter, stock, ticket); });
 }
 
-bool TicketPdfService::printReceipt(QPrinter &printer, const TicketModel &ticket) const
+bool TicketPdfService::printReceipt(Printer &printer, const TicketModel &ticket) const
 {
     const CompanyModel company = m_company();
     return printOnOwnPage(printer, ticketReceiptPage(), ticket_pdf::jobName(ticket),
                           [&](QPainter &painter) { paintTicketReceipt(painter, company, ticket); });
 }
 
-bool TicketPdfService::printLabel(QPrinter &printer, const TicketModel &ticket) const
+bool TicketPdfService::printLabel(Printer &printer, const TicketModel &ticket) const
 {
     const LabelStock stock = ticketLabelStock(m_company());
     return printOnOwnPage(printer, stock.pageSize(), ticket_pdf::jobName(ticket),

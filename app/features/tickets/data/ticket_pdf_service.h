@@ -4,9 +4,9 @@
 
 #include <functional>
 
-class QPrinter;
-
 namespace korvan {
+
+class Printer;
 
 struct CompanyModel;
 struct TicketModel;
@@ -26,8 +26,8 @@ public:
 
     // Print on a printer the print dialog has set up, at the document's own page size whatever format the
     // dialog proposed; the job is "Ricevuta_<reference>.pdf" for both. False when the printer refuses the page.
-    bool printReceipt(QPrinter &printer, const TicketModel &ticket) const;
-    bool printLabel(QPrinter &printer, const TicketModel &ticket) const;
+    bool printReceipt(Printer &printer, const TicketModel &ticket) const;
+    bool printLabel(Printer &printer, const TicketModel &ticket) const;
 
 private:
     std::function<CompanyModel()> m_company;

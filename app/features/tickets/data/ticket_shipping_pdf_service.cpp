@@ -1,5 +1,7 @@
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
 
+#include "core/printing/printer.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include <algorithm>
 #include <array>
@@ -345,14 +346,15 @@ QByteArray TicketShippingPdfService::generateDdt(const DdtContent &content) cons
     return buffer.data();
 }
 
-bool TicketShippingPdfService::printDdt(QPrinter &printer, const DdtContent &content) const
+bool TicketShippingPdfService::printDdt(Printer &printer, const DdtContent &content) const
 {
     // Points as the device's units, as on the PDF: the layout is measured and painted the same way.
     printer.setResolution(kPointsPerInch);
     printer.setFullPage(false);
-    setUpPages(printer);
-    const DdtLayout layout(content, &printer);
-    return layout.paint(printer);
+    QPagedPaintDevice &pages = printer.pages();
+    setUpPages(pages);
+    const DdtLayout layout(content, &pages);
+    return layout.paint(pages);
 }
 
 int TicketShippingPdfService::pageCount(const DdtContent &content) const

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-class QPrinter;
-
 namespace korvan {
+
+class Printer;
 
 // What a transport document prints: the sender, the document, where the goods go and what travels.
 struct DdtContent
@@ -33,7 +33,7 @@ public:
     [[nodiscard]] QByteArray generateDdt(const DdtContent &content) const;
     // The same pages on a printer the print dialog set up, whatever page it proposed; false when the
     // printer refuses them.
-    bool printDdt(QPrinter &printer, const DdtContent &content) const;
+    bool printDdt(Printer &printer, const DdtContent &content) const;
     // How many pages the document takes: the first of the two passes generateDdt makes.
     [[nodiscard]] int pageCount(const DdtContent &content) const;
 

@@ -21,7 +21,7 @@ void TargetDdtPrinter::print(const DdtContent &content, const QString &documentN
     // The target answers false for a cancelled dialog and for a refusing printer alike: only the pages
     // laid out and refused count as a failure.
     bool refused = false;
-    m_target->print(QApplication::activeWindow(), u"Stampa DDT"_s, documentName, [&](QPrinter &printer) {
+    m_target->print(QApplication::activeWindow(), u"Stampa DDT"_s, documentName, [&](Printer &printer) {
         refused = !m_documents->printDdt(printer, content);
         return !refused;
     });

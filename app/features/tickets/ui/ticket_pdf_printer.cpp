@@ -18,7 +18,7 @@ bool TicketPdfPrinter::printReceipt(const TicketModel &ticket, QWidget *parent)
     if (!ticket.id)
         return false;
     return m_target->print(parent, QStringLiteral("Ricevuta A4"), ticket_pdf::jobName(ticket),
-                           [&](QPrinter &printer) { return m_documents->printReceipt(printer, ticket); });
+                           [&](Printer &printer) { return m_documents->printReceipt(printer, ticket); });
 }
 
 bool TicketPdfPrinter::printLabel(const TicketModel &ticket, QWidget *parent)
@@ -26,7 +26,7 @@ bool TicketPdfPrinter::printLabel(const TicketModel &ticket, QWidget *parent)
     if (!ticket.id)
         return false;
     return m_target->print(parent, QStringLiteral("Etichetta"), ticket_pdf::jobName(ticket),
-                           [&](QPrinter &printer) { return m_documents->printLabel(printer, ticket); });
+                           [&](Printer &printer) { return m_documents->printLabel(printer, ticket); });
 }
 
 std::shared_ptr<TicketPdfPrinter> TicketPdfPrinter::forThisRun(std::shared_ptr<const TicketPdfService> documents)
