@@ -59,7 +59,7 @@ public:
     virtual bool printToFile(const QString &path, const QString &jobName, const PrintOn &printOn) const = 0;
 };
 
-// The library's one exported function, looked up by name.
+// The library's name, as QLibrary takes it, and its one exported function.
 inline constexpr char kPdfSupportLibrary[] = "korvan_pdf";
 inline constexpr char kPdfSupportEntry[] = "korvanPdfSupport";
 using PdfSupportEntry = const PdfSupport *(*)();

@@ -10,7 +10,7 @@ namespace {
 // A refused page shows no message on screen: the console line is where it is found.
 PrintTarget::PrintOn logged(const QString &jobName, const PrintTarget::PrintOn &printOn)
 {
-    return [jobName, &printOn](Printer &printer) {
+    return [jobName, printOn](Printer &printer) {
         const bool printed = printOn(printer);
         if (!printed)
             logLine(QStringLiteral("Stampa non riuscita: ") + jobName);
