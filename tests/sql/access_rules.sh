@@ -121,6 +121,14 @@ SQL
 check "another company's staff may not be linked to an own store" "$OWNER_A" "ERROR 23503" <<SQL
 insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_B', '$STORE_A');
 SQL
+check "the reference check reaches only visible rows of the company named" "$OWNER_A" "t,t,f,f,f,f" <<SQL
+select public.is_reachable_row('public.stores', '$STORE_A', '$COMPANY_A');
+select public.is_reachable_row('public.stores', '$STORE_A', null);
+select public.is_reachable_row('public.stores', '$STORE_A', '$COMPANY_B');
+select public.is_reachable_row('public.stores', '$STORE_B', null);
+select public.is_reachable_row('public.providers', '$PROVIDER_B', '$COMPANY_B');
+select public.is_reachable_row('public.staff_members', '$STAFF_B', null);
+SQL
 check "a staff member is linked to a store once" "$OWNER_A" "ERROR 23505" <<SQL
 insert into public.staff_in_stores (staff_member_id, store_id) values ('$STAFF_A', '$STORE_A');
 SQL
