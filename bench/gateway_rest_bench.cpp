@@ -12,10 +12,16 @@
 // server process never sleeps, while through the gateway it goes idle between requests and is woken for each
 // one (a system call more, a wake-up, cold caches). pgbench shows the same gap for the direct statement alone
 // as soon as its client pauses between transactions.
+// A gateway is one more hop between processes, and on a loopback that hop alone is not free: each figure is
+// followed by its ceiling, the ratio a gateway would reach that did nothing at all but answer from a process of
+// its own (a bare server answering the same requests with the gateway's answer, measured in the same run). With
+// the direct side at d requests per second and the bare hop at h, a request taking both costs 1/d + 1/h of the
+// machine or of the client's time, so the ceiling is h / (d + h).
 // Needs a running local stack (scripts/stack.sh start); skips cleanly otherwise. Leaves no rows behind: the
 // rows it inserted go in batches small enough for the statement time-out, then its company.
 // Usage: gateway_rest_bench [seconds per run, default 3] [only the requests whose name starts so, for profiling]
 // (KORVAN_STACK_DIR selects the stack)
+#include "bare_hop.h"
 #include "direct_sql.h"
 #include "stack_cpu.h"
 #include "stack_http.h"
@@ -165,6 +171,36 @@ Rate throughDirect(const GatewayConfig &config, const StackProcesses &servers, c
     });
 }
 
+// The bare hop's rate for the case's request, its answer the gateway's own answer to it.
+Rate throughBareHop(const GatewayConfig &config, const StackProcesses &servers, const Case &c, int clients,
+                    double seconds)
+{
+    QByteArray body;
+    if (StackHttpClient(config.port).exchange(c.wire, &body) != c.expectedStatus)
+        return {};
+    const BareHopServer hop("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    if (hop.port() == 0)
+        return {};
+    return measure(servers, clients, seconds, [&](auto until, std::atomic<long> &done, std::atomic<bool> &failed) {
+        StackHttpClient client(hop.port());
+        while (std::chrono::steady_clock::now() < until) {
+            if (client.exchange(c.wire) != 200) {
+                failed = true;
+                return;
+            }
+            ++done;
+        }
+    });
+}
+
+template<typename T>
+T median(std::vector<T> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 std::vector<Case> cases(const GatewayConfig &config, const Tenant &tenant, const rest::SchemaCache &cache)
 {
     const HeaderList user{{"apikey", config.anonKey}, {"Authorization", "Bearer " + tenant.accessToken}};
@@ -226,6 +262,7 @@ int main(int argc, char **argv)
             continue;
         for (const int clients : {1, 16}) {
             std::vector<double> ratios;
+            std::vector<double> directRates;
             for (int round = 0; round < kRounds; ++round) {
                 // Each round starts with the other side, so a drift of the machine's load favours neither.
                 Rate gateway;
@@ -243,18 +280,26 @@ int main(int argc, char **argv)
                     break;
                 }
                 ratios.push_back(gateway.perSecond / plain.perSecond);
+                directRates.push_back(plain.perSecond);
                 std::printf("%-16s %-8d %14.0f %14.0f %6.2f   %-22.0f %.0f / %.0f\n", c.name, clients,
                             gateway.perSecond, plain.perSecond, ratios.back(), gateway.gatewayCpuUs,
                             gateway.databaseCpuUs, plain.databaseCpuUs);
             }
             if (ratios.size() != size_t(kRounds))
                 continue;
-            std::nth_element(ratios.begin(), ratios.begin() + kRounds / 2, ratios.end());
-            std::printf("RATIO %s_%d %.2f goal >=0.7\n", c.figure, clients, ratios[kRounds / 2]);
+            std::printf("RATIO %s_%d %.2f goal >=0.7\n", c.figure, clients, median(ratios));
+            const Rate hop = throughBareHop(config, servers, c, clients, seconds);
+            const double direct = median(directRates);
+            if (hop.perSecond > 0)
+                std::printf("ceiling %s_%d %.2f (bare hop %.0f req/s, direct %.0f req/s)\n", c.figure, clients,
+                            hop.perSecond / (direct + hop.perSecond), hop.perSecond, direct);
+            else
+                std::printf("gateway_rest_bench: the bare hop failed for %s at %d clients\n", c.name, clients);
         }
     }
     std::printf("ratio: gateway req/s over direct req/s, each direct request one prepared statement on a connection "
-                "already acting for the caller; RATIO lines give the median of %d rounds (aim: 0.7 or more)\n",
+                "already acting for the caller; RATIO lines give the median of %d rounds (aim: 0.7 or more); "
+                "ceiling: the ratio of a gateway that costs nothing but its hop between processes\n",
                 kRounds);
     removeTenant(config, *tenant);
     return status;
