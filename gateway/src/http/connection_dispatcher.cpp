@@ -179,7 +179,13 @@ ConnectionDispatcher::ConnectionDispatcher(const HttpLimits &limits, QObject *pa
             QWebSocket *socket = m_webSockets.nextPendingConnection();
             socket->setMaxAllowedIncomingMessageSize(quint64(m_limits.maxWebSocketMessageBytes));
             socket->setMaxAllowedIncomingFrameSize(quint64(m_limits.maxWebSocketMessageBytes));
-            Q_EMIT webSocketOpened(socket);
+            QTcpSocket *connection = takeUpgradedConnection(*socket);
+            if (!connection) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            Q_EMIT webSocketOpened(socket, connection);
         }
     });
 }
@@ -242,7 +248,23 @@ void ConnectionDispatcher::openWebSocket(qintptr descriptor, std::shared_ptr<Con
     // A client that streams faster than the loop reads must not grow the socket's buffer past one
     // allowed frame: the frame's header is refused long before that.
     socket->setReadBufferSize(m_limits.maxWebSocketMessageBytes + kWebSocketFrameHeadroom);
+    m_upgrading.removeAll(nullptr); // those whose handshake failed
+    m_upgrading.append(socket);
     m_webSockets.handleConnection(socket);
+}
+
+QTcpSocket *ConnectionDispatcher::takeUpgradedConnection(const QWebSocket &socket)
+{
+    // The websocket reads and writes the connection it was upgraded from, so both name the same peer.
+    for (qsizetype i = 0; i < m_upgrading.size(); ++i) {
+        QTcpSocket *connection = m_upgrading.at(i);
+        if (connection && connection->peerPort() == socket.peerPort() &&
+            connection->peerAddress() == socket.peerAddress()) {
+            m_upgrading.removeAt(i);
+            return connection;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace korvan::gateway

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QTcpSocket;
 class QWebSocket;
 
 namespace korvan::gateway {
@@ -37,8 +38,9 @@ public:
     void setUpgradeCheck(UpgradeCheck check);
 
 Q_SIGNALS:
-    // Ownership of the socket passes to the receiver.
-    void webSocketOpened(QWebSocket *socket);
+    // Ownership of the socket passes to the receiver. The connection it runs over comes with it, for writing
+    // messages framed once for many sockets; it lives as long as the websocket.
+    void webSocketOpened(QWebSocket *socket, QTcpSocket *connection);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -47,12 +49,15 @@ private:
     void dispatch(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket, bool realtime,
                   const QByteArray &head);
     void openWebSocket(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket);
+    // The connection a websocket was opened over, taken from those still in their handshake.
+    [[nodiscard]] QTcpSocket *takeUpgradedConnection(const QWebSocket &socket);
 
     HttpLimits m_limits;
     ConnectionLimiter m_limiter;
     QWebSocketServer m_webSockets;
     UpgradeCheck m_upgradeCheck;
     QList<QPointer<HttpServer>> m_workers;
+    QList<QPointer<QTcpSocket>> m_upgrading;
     qsizetype m_nextWorker = 0;
 };
 

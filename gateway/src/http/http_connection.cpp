@@ -1,6 +1,7 @@
 #include "http/http_connection.h"
 
 #include "http/http_server.h"
+#include "http/socket_send.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -31,21 +32,6 @@ QCoro::Task<> runHandler(QPointer<HttpConnection> connection, HttpConnection::Ha
     const HttpResponse response = co_await handler(std::move(request));
     if (connection)
         deliver(serializeResponse(response, head, closeAfter));
-}
-
-// Sends an answer straight to the socket when nothing is queued before it: the socket's own buffer would
-// wait for a write notification first, which costs an extra wake-up and notifier changes per answer. What
-// the kernel does not take at once (or an error, which the socket then reports) goes through the buffer.
-void write(QTcpSocket &socket, const QByteArray &answer)
-{
-    qsizetype sent = 0;
-    if (socket.bytesToWrite() == 0 && socket.state() == QAbstractSocket::ConnectedState) {
-        const ssize_t written = ::send(int(socket.socketDescriptor()), answer.constData(), size_t(answer.size()),
-                                       MSG_NOSIGNAL | MSG_DONTWAIT);
-        sent = written > 0 ? qsizetype(written) : 0;
-    }
-    if (sent < answer.size())
-        socket.write(sent == 0 ? answer : answer.sliced(sent));
 }
 
 } // namespace
@@ -163,7 +149,7 @@ void HttpConnection::deliver(quint64 sequence, QByteArray bytes, bool closeAfter
         auto [answer, last] = std::move(m_ready.begin()->second);
         m_ready.erase(m_ready.begin());
         ++m_next;
-        write(*m_socket, answer);
+        sendNowOrQueue(*m_socket, answer);
         if (last) {
             finish();
             return;

@@ -100,7 +100,7 @@ RealtimeHub::RealtimeHub(GatewayContext &context, QObject *parent)
 
 RealtimeHub::~RealtimeHub() = default;
 
-void RealtimeHub::accept(QWebSocket *socket)
+void RealtimeHub::accept(QWebSocket *socket, QTcpSocket *connection)
 {
     const QUrl url = socket->requestUrl();
     const auto refuse = [socket](const QString &reason) {
@@ -124,7 +124,8 @@ void RealtimeHub::accept(QWebSocket *socket)
         refuse(*reason);
         return;
     }
-    auto *session = new RealtimeSession(socket, *codec, std::get<ChannelIdentity>(std::move(identity)), *this);
+    auto *session =
+        new RealtimeSession(socket, connection, *codec, std::get<ChannelIdentity>(std::move(identity)), *this);
     m_sessions.append(session);
     connect(session, &RealtimeSession::finished, this,
             [this] { m_sessions.removeIf([](const QPointer<RealtimeSession> &entry) { return entry.isNull(); }); });
@@ -506,7 +507,7 @@ void installRealtime(ConnectionDispatcher &dispatcher, GatewayContext &context)
     dispatcher.setUpgradeCheck(refusedUpgrade);
     auto *hub = new RealtimeHub(context, &dispatcher);
     QObject::connect(&dispatcher, &ConnectionDispatcher::webSocketOpened, hub,
-                     [hub](QWebSocket *socket) { hub->accept(socket); });
+                     [hub](QWebSocket *socket, QTcpSocket *connection) { hub->accept(socket, connection); });
 }
 
 } // namespace korvan::gateway::realtime

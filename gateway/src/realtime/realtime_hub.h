@@ -20,6 +20,7 @@
 #include <span>
 #include <vector>
 
+class QTcpSocket;
 class QWebSocket;
 
 namespace korvan::gateway {
@@ -40,8 +41,9 @@ public:
     explicit RealtimeHub(GatewayContext &context, QObject *parent = nullptr);
     ~RealtimeHub() override;
 
-    // Takes ownership of the socket; refuses it unless it asks for the realtime path with a project key.
-    void accept(QWebSocket *socket);
+    // Takes ownership of the socket; refuses it unless it asks for the realtime path with a project key. The
+    // connection is the one the socket runs over.
+    void accept(QWebSocket *socket, QTcpSocket *connection);
 
     [[nodiscard]] const GatewayConfig &config() const { return m_context.config; }
     [[nodiscard]] PgPool &pool() { return *m_context.pool; }

@@ -1,12 +1,15 @@
 #include "realtime/realtime_session.h"
 
 #include "common/log_text.h"
+#include "http/socket_send.h"
 #include "realtime/presence.h"
 #include "realtime/realtime_hub.h"
 #include "realtime/table_change.h"
+#include "realtime/websocket_frame.h"
 
 #include <QDateTime>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QUuid>
 #include <QWebSocket>
 
@@ -93,9 +96,14 @@ PhoenixMessage channelClosed(const QString &topic, const QJsonValue &joinRef)
 
 } // namespace
 
-RealtimeSession::RealtimeSession(QWebSocket *socket, const PhoenixCodec &codec, ChannelIdentity socketIdentity,
-                                 RealtimeHub &hub)
-    : QObject(&hub), m_socket(socket), m_codec(codec), m_hub(hub), m_socketIdentity(std::move(socketIdentity))
+RealtimeSession::RealtimeSession(QWebSocket *socket, QTcpSocket *connection, const PhoenixCodec &codec,
+                                 ChannelIdentity socketIdentity, RealtimeHub &hub)
+    : QObject(&hub),
+      m_socket(socket),
+      m_connection(connection),
+      m_codec(codec),
+      m_hub(hub),
+      m_socketIdentity(std::move(socketIdentity))
 {
     m_socket->setParent(this);
     m_idleTimer.setSingleShot(true);
@@ -136,12 +144,11 @@ void RealtimeSession::send(const PhoenixMessage &message)
 
 void RealtimeSession::sendFrame(const WireFrame &frame)
 {
-    if (!m_socket->isValid())
-        return;
-    if (frame.binary)
-        m_socket->sendBinaryMessage(frame.data);
-    else
-        m_socket->sendTextMessage(QString::fromUtf8(frame.data));
+    // Framed here and written straight to the connection: the websocket's own sending converts a text twice and
+    // waits for the socket's next write notification, and a change goes to every connection of a shop in turn,
+    // so what each costs adds to the wait of the last one.
+    if (m_socket->isValid() && m_connection)
+        sendNowOrQueue(*m_connection, serverWebSocketFrame(frame));
 }
 
 void RealtimeSession::receive(const WireFrame &frame)

@@ -6,12 +6,14 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <deque>
 #include <functional>
 #include <map>
 
+class QTcpSocket;
 class QWebSocket;
 
 namespace korvan::gateway::realtime {
@@ -44,8 +46,9 @@ class RealtimeSession final : public QObject
 {
     Q_OBJECT
 public:
-    // Takes ownership of the socket.
-    RealtimeSession(QWebSocket *socket, const PhoenixCodec &codec, ChannelIdentity socketIdentity, RealtimeHub &hub);
+    // Takes ownership of the socket; the connection is the one it runs over, where the messages are written.
+    RealtimeSession(QWebSocket *socket, QTcpSocket *connection, const PhoenixCodec &codec,
+                    ChannelIdentity socketIdentity, RealtimeHub &hub);
     ~RealtimeSession() override;
 
     [[nodiscard]] const std::map<QString, RealtimeChannel> &channels() const { return m_channels; }
@@ -78,6 +81,7 @@ private:
     void scheduleExpiryCheck();
 
     QWebSocket *m_socket;
+    QPointer<QTcpSocket> m_connection;
     const PhoenixCodec &m_codec;
     RealtimeHub &m_hub;
     ChannelIdentity m_socketIdentity;
