@@ -39,7 +39,7 @@ public:
 
 Q_SIGNALS:
     // Ownership of the socket passes to the receiver. The connection it runs over comes with it, for writing
-    // messages framed once for many sockets; it lives as long as the websocket.
+    // messages straight to it; it lives as long as the websocket.
     void webSocketOpened(QWebSocket *socket, QTcpSocket *connection);
 
 protected:
