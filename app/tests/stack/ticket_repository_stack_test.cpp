@@ -242,7 +242,12 @@ TEST_F(TicketRepositoryOnStack, TheLiveStreamFollowsTheStoreOnly)
     stored(draft(u"Nuovo"_s));
     ASSERT_TRUE(testing::waitUntil([&] { return snapshots.back().contains(u"Nuovo"_s); }));
     EXPECT_EQ(snapshots.back(), (QStringList{u"Nuovo"_s, u"Prima"_s}));
-    EXPECT_EQ(snapshots.size(), before + 1) << "the other store's ticket re-emitted the stream";
+    // "Prima", committed before the channel joined, may still arrive as a change once it has: it replaces the row
+    // the first fetch read and the list stays the same. What counts is that the list changed once, for "Nuovo".
+    std::size_t changes = 0;
+    for (std::size_t i = before; i < snapshots.size(); ++i)
+        changes += snapshots[i] != snapshots[i - 1] ? 1 : 0;
+    EXPECT_EQ(changes, 1U) << "the other store's ticket changed the stream";
     for (const QStringList &snapshot : snapshots)
         EXPECT_FALSE(snapshot.contains(u"Altro negozio"_s));
 }
