@@ -2,6 +2,7 @@
 
 #include "supabase/exceptions.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,6 +26,13 @@ QByteArray headerValue(const HeaderList &headers, const QByteArray &name)
 HttpTransport::HttpTransport(std::chrono::milliseconds timeout, QObject *parent)
     : QObject(parent), m_network(new QNetworkAccessManager(this)), m_timeout(timeout)
 {
+    // A program closed while a request is still awaited keeps that coroutine, and this transport with it,
+    // for good: the event loop that would resume it is gone. The network's own thread must still end with
+    // the application, or an event arriving on it late meets a Qt already torn down and the program
+    // crashes on its way out.
+    if (const QCoreApplication *application = QCoreApplication::instance();
+        application && application->thread() == thread())
+        connect(application, &QObject::destroyed, m_network, [this] { delete m_network; });
 }
 
 HttpTransport::~HttpTransport() = default;
@@ -62,6 +70,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     // Redirects are answers of their own on these protocols (e.g. link verification); never follow them.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
+    if (!m_network)
+        throw NetworkException(QStringLiteral("The application has ended"), false);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         request.method == "HEAD" ? m_network->head(networkRequest)
                                  : m_network->sendCustomRequest(networkRequest, request.method, request.body));

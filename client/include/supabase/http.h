@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -65,7 +66,7 @@ public:
     [[nodiscard]] quint64 writeSteps() const { return m_writeSteps; }
 
 private:
-    QNetworkAccessManager *m_network = nullptr;
+    QPointer<QNetworkAccessManager> m_network; // gone once the application has ended
     std::chrono::milliseconds m_timeout;
     quint64 m_writeSteps = 0;
 };
