@@ -1,27 +1,23 @@
 #include "supabase/client.h"
 
+#include "process_threads.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 using namespace supabase;
+using korvan::testing::threadsFallTo;
+using korvan::testing::threadsOfThisProcess;
 
 namespace {
-
-qsizetype threadCount()
-{
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
 
 // What a program closed while a card still waits for the backend leaves behind: a coroutine that will
 // never be resumed, holding the client. The client's network thread must still end with the application,
@@ -32,7 +28,7 @@ TEST(TransportShutdown, AClientStillAwaitedStopsItsNetworkThreadWithTheApplicati
     char name[] = "korvan_client_shutdown_tests";
     char *argv[] = {name, nullptr};
     auto application = std::make_unique<QCoreApplication>(argc, argv);
-    const qsizetype threadsBefore = threadCount();
+    const qsizetype threadsBefore = threadsOfThisProcess();
 
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -46,14 +42,10 @@ TEST(TransportShutdown, AClientStillAwaitedStopsItsNetworkThreadWithTheApplicati
     client.reset();
     ASSERT_TRUE(QTest::qWaitFor([&server] { return server.hasPendingConnections(); }, 5000));
     std::unique_ptr<QTcpSocket> silent(server.nextPendingConnection());
-    EXPECT_GT(threadCount(), threadsBefore);
+    EXPECT_GT(threadsOfThisProcess(), threadsBefore);
 
     application.reset();
-    // A thread Qt has joined may take a moment more to leave the process's list.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (threadCount() > threadsBefore && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_TRUE(threadsFallTo(threadsBefore));
 }
 
 } // namespace

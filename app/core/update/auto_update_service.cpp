@@ -2,11 +2,14 @@
 
 #include "core/data/app_exception.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -68,7 +71,10 @@ QCoro::Task<> AutoUpdateService::downloadAndApplyUpdate(QString link, QString ex
         throw AppException(u"Impossibile scrivere il file dell'aggiornamento."_s);
 
     onProgress(0, u"Download aggiornamento in corso..."_s);
-    QNetworkAccessManager network;
+    // Owned by the application: a program closed mid-download never resumes this coroutine, and the network's
+    // thread must still end with the application, or it can crash the program on its way out.
+    const QPointer<QNetworkAccessManager> network = new QNetworkAccessManager(QCoreApplication::instance());
+    const auto release = qScopeGuard([network] { delete network.data(); });
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(30000);
@@ -80,7 +86,7 @@ QCoro::Task<> AutoUpdateService::downloadAndApplyUpdate(QString link, QString ex
     QCryptographicHash digest(QCryptographicHash::Sha256);
     qint64 received = 0;
     bool writeFailed = false;
-    QNetworkReply *reply = network.get(request);
+    QNetworkReply *reply = network->get(request);
     const auto status = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
         if (status() < 200 || status() > 299)
