@@ -39,6 +39,8 @@ struct TableOptions
 // is logged under; the failure then leaves as AppException with the backend's text (see raiseFailure;
 // an empty sentence lets the backend's own error through). Row-level security still decides what
 // the signed-in user may reach: the company filter narrows, it does not guard.
+// An answer may come after the repository is gone (whoever asked has closed): an operation takes a copy
+// of the completion before it asks and reads its rows with that, never touching the repository again.
 template<TableRecord Record>
 class TableRepository final
 {
@@ -58,8 +60,9 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<Record>> list(QString failure, Query shape = {}) const
     {
         try {
+            const Completion complete = m_complete;
             const supabase::QueryResult result = co_await shaped(read(), shape).execute();
-            co_return records(result.data);
+            co_return records(result.data, complete);
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -69,9 +72,10 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<Record>> maybeOne(QString failure, Query shape) const
     {
         try {
+            const Completion complete = m_complete;
             const supabase::QueryResult result = co_await shaped(read(), shape).maybeSingle().execute();
             const std::optional<QJsonObject> row = result.row();
-            co_return row ? std::optional(recordOf(*row)) : std::nullopt;
+            co_return row ? std::optional(recordOf(*row, complete)) : std::nullopt;
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -81,8 +85,9 @@ public:
     [[nodiscard]] QCoro::Task<Record> oneById(QString id, QString failure) const
     {
         try {
+            const Completion complete = m_complete;
             const supabase::QueryResult result = co_await read().eq(kId, id).single().execute();
-            co_return recordOf(result.row().value_or(QJsonObject()));
+            co_return recordOf(result.row().value_or(QJsonObject()), complete);
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -98,9 +103,10 @@ public:
     {
         try {
             const QJsonObject row = intoCompany(writeRecord(record));
+            const Completion complete = m_complete;
             const supabase::QueryResult result =
                 co_await table().insert(row).select(m_options.select).single().execute();
-            co_return recordOf(result.row().value_or(QJsonObject()));
+            co_return recordOf(result.row().value_or(QJsonObject()), complete);
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -110,9 +116,10 @@ public:
     {
         try {
             const QJsonObject row = intoCompany(writeRecord(record));
+            const Completion complete = m_complete;
             const supabase::QueryResult result =
                 co_await table().upsert(row, options).select(m_options.select).single().execute();
-            co_return recordOf(result.row().value_or(QJsonObject()));
+            co_return recordOf(result.row().value_or(QJsonObject()), complete);
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -127,9 +134,10 @@ public:
             QJsonArray rows;
             for (const Record &record : records)
                 rows.append(intoCompany(writeRecord(record)));
+            const Completion complete = m_complete;
             const supabase::QueryResult result =
                 co_await table().upsert(rows, options).select(m_options.select).execute();
-            co_return Self::records(result.data);
+            co_return Self::records(result.data, complete);
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -156,9 +164,10 @@ public:
                 throw AppException(QStringLiteral("Record senza id"));
             const QString id = *record.id;
             const QJsonObject values = writeRecord(record);
+            const Completion complete = m_complete;
             const supabase::QueryResult result =
                 co_await scoped(table().update(values)).eq(kId, id).select(m_options.select).single().execute();
-            co_return recordOf(result.row().value_or(QJsonObject()));
+            co_return recordOf(result.row().value_or(QJsonObject()), complete);
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -194,8 +203,9 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<Record>> rpc(QString function, QJsonObject params, QString failure) const
     {
         try {
+            const Completion complete = m_complete;
             const supabase::QueryResult result = co_await m_client->rpc(function, params).execute();
-            co_return records(result.data);
+            co_return records(result.data, complete);
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }
@@ -244,21 +254,21 @@ private:
         return row;
     }
 
-    [[nodiscard]] Record recordOf(const QJsonObject &row) const
+    [[nodiscard]] static Record recordOf(const QJsonObject &row, const Completion &complete)
     {
         Record record = readRecord<Record>(row);
-        if (m_complete)
-            m_complete(record);
+        if (complete)
+            complete(record);
         return record;
     }
 
-    [[nodiscard]] std::vector<Record> records(const QJsonValue &data) const
+    [[nodiscard]] static std::vector<Record> records(const QJsonValue &data, const Completion &complete)
     {
         std::vector<Record> list;
         if (data.isObject())
-            list.push_back(recordOf(data.toObject()));
+            list.push_back(recordOf(data.toObject(), complete));
         for (const QJsonValue row : data.toArray())
-            list.push_back(recordOf(row.toObject()));
+            list.push_back(recordOf(row.toObject(), complete));
         return list;
     }
 

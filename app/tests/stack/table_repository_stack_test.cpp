@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+
 namespace korvan {
 namespace {
 
@@ -151,6 +156,29 @@ TEST_F(TableRepositoryOnStack, AnUpdateSendsOnlyTheChangedColumns)
     const StoreModel after = testing::runTask(m_stores->byId(id, kReadFailure)).value();
     EXPECT_EQ(after.name, "Nord");
     EXPECT_EQ(after.city, "Torino");
+}
+
+// A screen may start a read and go, and its repository with it, before the answer comes: the answer must
+// still be read with the repository's completion, never through the repository's memory.
+TEST_F(TableRepositoryOnStack, AnAnswerThatComesAfterTheRepositoryIsGoneIsReadAsAsked)
+{
+    const Owner owner = makeOwner();
+    addStore(owner, u"Centro"_s);
+    signIn(owner);
+    TableOptions options;
+    options.table = u"stores"_s;
+    options.companyId = companyId();
+    const auto completed = std::make_shared<int>(0);
+    using Stores = TableRepository<StoreModel>;
+    alignas(Stores) std::array<std::byte, sizeof(Stores)> place{};
+    auto *stores = new (place.data()) Stores(m_client, options, [completed](StoreModel &) { ++*completed; });
+    QCoro::Task<std::vector<StoreModel>> answer = stores->list(kReadFailure);
+    stores->~Stores();
+    place.fill(std::byte{0}); // as the allocator may reuse it
+
+    const std::vector<StoreModel> read = testing::runTask(std::move(answer));
+    EXPECT_TRUE(std::ranges::any_of(read, [](const StoreModel &s) { return s.name == u"Centro"_s; }));
+    EXPECT_EQ(*completed, int(read.size()));
 }
 
 TEST_F(TableRepositoryOnStack, AFailureIsLoggedUnderItsSentenceAndRaisedWithTheBackendText)
