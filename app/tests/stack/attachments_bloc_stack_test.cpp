@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace korvan {
 namespace {
 
@@ -52,7 +54,17 @@ protected:
         return names;
     }
 
+    // Counts the files the holder's live stream listed last. Its deliveries come whenever the realtime change
+    // does, each setting the status to ready, so a test that writes waits for them before it looks again.
+    void followStream(AttachmentsBloc &bloc)
+    {
+        for (AttachmentsStream *stream : bloc.findChildren<AttachmentsStream *>())
+            QObject::connect(stream, &AttachmentsStream::files, &bloc,
+                             [this](const std::vector<AttachmentModel> &files) { m_streamed = files.size(); });
+    }
+
     std::vector<AttachmentsStatus> m_statuses;
+    std::size_t m_streamed = 0;
 };
 
 TEST_F(AttachmentsBlocOnStack, FilesPickedOnANewRecordWaitInMemoryAndAreUploadedWhenItIsSaved)
@@ -168,14 +180,19 @@ TEST_F(AttachmentsBlocOnStack, PickedFilesUnderASavedParentAreUploadedAtOnce)
     const QString ticket = newTicket();
     const auto bloc = holder(ticket);
     load(*bloc);
+    followStream(*bloc);
     runTask(bloc->add(AddAttachmentsEvent{{picked(u"uno.png"_s, "1"), picked(u"due.png"_s, "22")}}));
     EXPECT_EQ(bloc->state().remoteFiles.size(), 2u);
     EXPECT_TRUE(bloc->state().localFiles.empty());
     EXPECT_EQ(bloc->state().status, AttachmentsStatus::ready);
+    ASSERT_TRUE(testing::waitUntil([this] { return m_streamed == 2; }));
 
+    m_statuses.clear();
     runTask(bloc->add(UploadAttachmentsEvent{{picked(u"tre.png"_s, "333")}, m_mine.companyId}));
-    EXPECT_EQ(bloc->state().status, AttachmentsStatus::success);
+    EXPECT_EQ(m_statuses.front(), AttachmentsStatus::uploading);
+    EXPECT_NE(std::ranges::find(m_statuses, AttachmentsStatus::success), m_statuses.end());
     EXPECT_EQ(bloc->state().remoteFiles.size(), 3u);
+    ASSERT_TRUE(testing::waitUntil([this] { return m_streamed == 3; }));
 
     runTask(bloc->add(AddAttachmentsEvent{{PickedFile{.name = u"vuoto.png"_s, .path = u"/nonexistent"_s}}}));
     EXPECT_EQ(bloc->state().status, AttachmentsStatus::failure);
