@@ -189,6 +189,7 @@ TEST_F(AttachmentsBlocOnStack, PickedFilesUnderASavedParentAreUploadedAtOnce)
 
     m_statuses.clear();
     runTask(bloc->add(UploadAttachmentsEvent{{picked(u"tre.png"_s, "333")}, m_mine.companyId}));
+    ASSERT_FALSE(m_statuses.empty());
     EXPECT_EQ(m_statuses.front(), AttachmentsStatus::uploading);
     EXPECT_NE(std::ranges::find(m_statuses, AttachmentsStatus::success), m_statuses.end());
     EXPECT_EQ(bloc->state().remoteFiles.size(), 3u);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <new>
 
 namespace korvan {
 namespace {
