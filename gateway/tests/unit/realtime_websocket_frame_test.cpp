@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 using namespace korvan::gateway::realtime;
 using supabase::websocket::FrameReader;
 using supabase::websocket::Message;
