@@ -19,8 +19,10 @@ for run in 1 2; do
     KORVAN_STARTUP_PROFILER="valgrind --tool=callgrind --demangle=no --callgrind-out-file=$profile/start-$run.out" \
     QT_QPA_PLATFORM=offscreen "$KORVAN_BUILD_DIR/bench/korvan_startup_bench"
 done
-# Every named function a start ran at least once: "<count> (<share>)  <file>:<symbol> [<object>]".
+# Every named function a start ran at least once: "<count> (<share>)  <file>:<symbol> [<object>]". A function met
+# again inside a cycle of calls carries callgrind's mark of the cycle (`'2`), which is no name the linker knows.
 for out in "$profile"/start-*.out; do
-  callgrind_annotate --threshold=100 "$out" | sed -nE 's|^.*:([A-Za-z_][^: ]*) \[[^]]*/libapp\.so\]$|\1|p'
+  callgrind_annotate --threshold=100 "$out" | sed -nE 's|^.*:([A-Za-z_][^: ]*) \[[^]]*/libapp\.so\]$|\1|p' |
+    sed -E "s/'[0-9]+$//"
 done | LC_ALL=C sort -u >"$KORVAN_REPO/app/startup_order.txt"
 echo "startup_order: $(wc -l <"$KORVAN_REPO/app/startup_order.txt") functions"
