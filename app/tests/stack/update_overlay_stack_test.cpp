@@ -32,6 +32,16 @@ void settle(std::chrono::milliseconds span)
     (void)testing::waitUntil([] { return false; }, span);
 }
 
+// The installation's version check, counting the checks on their way. Everything it uses is its own: a check can
+// still be on its way when the holder that started it is gone.
+QCoro::Task<std::optional<UpdateInfo>> countedCheck(std::shared_ptr<supabase::Client> client, QString platform,
+                                                    std::shared_ptr<int> running)
+{
+    ++*running;
+    const auto done = qScopeGuard([running] { --*running; });
+    co_return co_await VersionCheckService(client, platform).checkUpdate();
+}
+
 // The table is the whole installation's, so each test works on a platform key of its own: the rows it
 // writes are never another test's, and this build's own key ("linux") is never touched.
 class UpdateOverlayOnStack : public testing::StackTest
@@ -81,8 +91,9 @@ TEST_F(UpdateOverlayOnStack, FollowsTheTableLiveAndCatchesUpOnResume)
 {
     const QString platform = m_platform;
     const std::shared_ptr<supabase::Client> client = m_client;
+    const auto running = std::make_shared<int>(0);
     auto cubit = std::make_shared<UpdateCubit>(
-        m_client, [client, platform] { return VersionCheckService(client, platform).checkUpdate(); },
+        m_client, [client, platform, running] { return countedCheck(client, platform, running); },
         [](QString, QString, AutoUpdateService::Progress) -> QCoro::Task<> { co_return; }, UpdateCubit::kOverlayTexts);
     auto lifecycle = std::make_shared<AppLifecycle>();
     auto *content = new QPushButton(u"pagina"_s);
@@ -111,7 +122,10 @@ TEST_F(UpdateOverlayOnStack, FollowsTheTableLiveAndCatchesUpOnResume)
     setRow(u"2.0.0"_s, u"2.9.0"_s);
     ASSERT_TRUE(testing::waitUntil([&] { return checker->isLayerShown(); })) << "a newer version is offered again";
 
-    // Paused, the overlay stops following; the mandatory row written meanwhile is found on resume.
+    // Paused, the overlay stops following; the mandatory row written meanwhile is found on resume. A check still on
+    // its way at the pause would read that row when it arrives, so the pause waits for the last one: each write
+    // above is two changes, and the layer shows with the first one's check.
+    ASSERT_TRUE(testing::waitUntil([&] { return *running == 0; }));
     cubit->postpone();
     cubit->lifecycleChanged(AppLifecycleState::paused);
     EXPECT_FALSE(cubit->isFollowing());
