@@ -183,6 +183,8 @@ TEST(AuthRefusalTextTest, KnownRefusalsInItalianOthersAsTheyCome)
         {u"validation_failed"_s, u"Unable to validate email address: invalid format"_s,
          u"Indirizzo email non valido."_s},
         {u"validation_failed"_s, u"Signup requires a valid password"_s, u"Inserisci una password."_s},
+        {u"validation_failed"_s, u"Password cannot be longer than 72 characters"_s,
+         u"La password è troppo lunga: al massimo 72 caratteri (le lettere accentate e i simboli contano di più)."_s},
         {u"over_email_send_rate_limit"_s, u"rate"_s, u"Troppi tentativi: riprova tra qualche minuto."_s},
         {u"over_request_rate_limit"_s, u"Request rate limit reached"_s,
          u"Troppi tentativi: riprova tra qualche minuto."_s},
