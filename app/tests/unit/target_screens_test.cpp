@@ -560,6 +560,53 @@ TEST_F(TargetHeroCardTest, NarrowTilesNeitherOverflowNorOverlap)
     }
 }
 
+// At the widths a phone-wide window gives the card, in the program's theme, the card keeps to its width: no part of
+// it or of its tiles passes its right edge, no text is cut, and each tile's count and rate lie apart, on one line
+// or one under the other.
+TEST_F(TargetHeroCardTest, OnAPhoneWideWindowTheCardAndItsTilesKeepToItsWidth)
+{
+    applyKorvanTheme(*m_card, korvanLightTheme());
+    StaffMemberModel manager = member("me", "Marta");
+    manager.systemRole = SystemRole::manager;
+    m_card->showFor(manager, StoreModel{.name = u"Centro Commerciale Le Vele"_s});
+    load({CategoryProgress::calculate(u"contenuti"_s, u"Contenuti & Intrattenimento (Totale)"_s, 5, 2, 0, 10, 10, 20),
+          category("mnp", 1, 10), category("al", 0, 10), category("nip", 2, 10), category("fin", 0, 10)});
+    m_card->findChild<QPushButton *>(u"inLineToggle"_s)->click();
+    // The card's width at the narrowest window, with the page's margins and scroll bar, and a little wider.
+    for (const int width : {KorvanApp::kNarrowestWidth - 32, KorvanApp::kNarrowestWidth - 16, 480}) {
+        SCOPED_TRACE(width);
+        // The card rebuilds for its new width, the old content going once the event is over; the second resize
+        // is the one a window makes once the card's least width is the new content's.
+        for (int resize = 0; resize < 2; ++resize) {
+            m_card->resize(width, 900);
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        }
+        EXPECT_EQ(m_card->width(), width) << "a card wider than its window";
+        EXPECT_EQ(testing::pastTheRightEdge(*m_card).join(u'\n').toStdString(), "");
+        for (const QLabel *label : m_card->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->wordWrap() || Qt::mightBeRichText(label->text()))
+                continue;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << label->text().toStdString();
+        }
+        const QList<QFrame *> tiles = m_card->findChildren<QFrame *>(QRegularExpression(u"^pacingTile_"_s));
+        EXPECT_EQ(tiles.size(), 5);
+        for (const QFrame *tile : tiles) {
+            const QLabel *count = tile->findChild<QLabel *>(u"tileCount"_s);
+            const QLabel *rate = tile->findChild<QLabel *>(u"tileRate"_s);
+            ASSERT_TRUE(count && rate) << tile->objectName().toStdString();
+            const QRect countPlace(count->mapTo(tile, QPoint(0, 0)), count->size());
+            const QRect ratePlace(rate->mapTo(tile, QPoint(0, 0)), rate->size());
+            EXPECT_FALSE(countPlace.intersects(ratePlace))
+                << tile->objectName().toStdString() << ": " << count->text().toStdString() << " over "
+                << rate->text().toStdString();
+        }
+    }
+}
+
 TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
 {
     auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 18), QTime(9, 0)));
