@@ -40,12 +40,14 @@ std::optional<QString> assignee(const TicketModel &ticket)
 }
 
 // The form's ticket as the backend stored it: the form keeps its embedded names, the row gives what only
-// the backend knows.
+// the backend knows. A ticket taken in without a warranty chosen is stored out of warranty, as its drop-down
+// shows it; holding the stored warranty, the receipt printed next says what was shown and stored.
 TicketModel withStoredKeys(TicketModel ticket, const TicketModel &stored)
 {
     ticket.id = stored.id;
     ticket.referenceId = stored.referenceId;
     ticket.createdAt = stored.createdAt;
+    ticket.warrantyType = stored.warrantyType;
     return ticket;
 }
 
