@@ -73,6 +73,7 @@ const Grant kGrants[] = {
     // The migrations' own.
     {"restrict_to_company_members(regclass, name)", kNobody},
     // Trigger bodies.
+    {"attachments_name_preview()", kNobody},
     {"attachments_take_preview()", kNobody},
     {"check_task_assignment()", kNobody},
     {"compose_model_name()", kNobody},
