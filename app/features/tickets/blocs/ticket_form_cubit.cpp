@@ -179,6 +179,9 @@ QCoro::Task<> TicketFormCubit::saveTicket()
             stored = co_await m_sources.update(ticket);
         else
             stored = co_await m_sources.insert(ticket);
+        // A form left while the ticket was written no longer has the sources the number goes back through.
+        if (!alive)
+            co_return;
         co_await writeAlternativeNumberBack(ticket);
         if (alive)
             show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
