@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/blocs/state_holder.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -14,27 +16,10 @@ namespace korvan {
 // Logs an error that escaped a state holder's handler; the application goes on.
 void logUncaught(const std::exception &error);
 
-// The non-template half of every state holder: Qt cannot declare signals in a template.
-class StateHolder : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    [[nodiscard]] bool isClosed() const { return m_closed; }
-
-    // A closed holder emits nothing more; late results of its coroutines are dropped.
-    virtual void close() { m_closed = true; }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    bool m_closed = false;
-};
-
-// Captured at the start of a coroutine and asked after every co_await: the holder may have been
-// closed or destroyed while the coroutine waited, and then nothing may touch it.
+// Asked where a holder's coroutine goes on after it emitted, itself or inside a coroutine it awaited that ended
+// without waiting: whoever the emission reached may have closed or destroyed the holder there and then. An await
+// that waited needs no such question: the holder is a CoroutineOwner, whose coroutines end at an await answered
+// after its end.
 class HolderGuard final
 {
 public:
@@ -106,8 +91,8 @@ private:
             try {
                 co_await onEvent(std::move(next));
             } catch (const std::exception &error) {
-                // A handler that fails must not stall the events queued behind it. A holder destroyed while
-                // the handler waited can no longer be asked what to do with the failure.
+                // A handler that fails must not stall the events queued behind it. A holder its handler
+                // closed or destroyed through an emission can no longer be asked what to do with the failure.
                 if (alive)
                     handlerFailed(error);
                 else

@@ -86,7 +86,6 @@ public:
     {
         if (saving() || !m_loader)
             co_return false;
-        const HolderGuard alive = this->guard();
         const std::uint64_t generation = ++m_generation;
         State reading = this->state();
         reading.status = FormStatus::loading;
@@ -99,7 +98,7 @@ public:
         } catch (const std::exception &error) {
             failure = errorText(error);
         }
-        if (!alive || generation != m_generation)
+        if (generation != m_generation)
             co_return false;
         if (!stored) {
             State failed = this->state();
@@ -153,7 +152,6 @@ public:
     {
         if (saving() || loading() || !m_saver)
             co_return false;
-        const HolderGuard alive = this->guard();
         const R sent = this->state().value;
         State saving = this->state();
         saving.status = FormStatus::saving;
@@ -166,8 +164,6 @@ public:
         } catch (const std::exception &error) {
             failure = errorText(error);
         }
-        if (!alive)
-            co_return false;
         State next = this->state();
         if (!stored) {
             next.status = FormStatus::error;

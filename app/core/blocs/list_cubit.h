@@ -266,7 +266,7 @@ private:
         } catch (const std::exception &error) {
             failure = errorText(error);
         }
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         State next = this->state();
         if (answer) {

@@ -89,8 +89,8 @@ TEST_F(AuthCubitTest, AHolderGoneBeforeTheAnswerIsLeftAlone)
     QCoro::Task<bool> signIn = m_cubit->submitAuth(u"a@b.it"_s, u"secret1"_s);
     QCoro::Task<> reset = m_cubit->requestPasswordReset(u"a@b.it"_s);
     m_cubit.reset();
-    EXPECT_FALSE(testing::runTask(std::move(signIn)));
-    testing::runTask(std::move(reset));
+    EXPECT_THROW(testing::runTask(std::move(signIn)), HolderGone);
+    EXPECT_THROW(testing::runTask(std::move(reset)), HolderGone);
     EXPECT_EQ(m_states.size(), 1u); // only the loading state, emitted before the wait
 }
 

@@ -34,30 +34,26 @@ struct CounterState
     bool operator==(const CounterState &) const = default;
 };
 
-// A holder whose late answer arrives after a timer, like a backend reply. Each answer it takes is counted
-// outside it, where a test can still read the count once the holder is gone.
+// A holder whose late answer arrives after a timer, like a backend reply. It asks nothing after the await:
+// the kit is what keeps an ended holder from being touched. Each resumption is counted outside it.
 class CounterCubit final : public Cubit<CounterState>
 {
 public:
-    explicit CounterCubit(int *taken = nullptr) : Cubit<CounterState>(CounterState{}), m_taken(taken) {}
+    explicit CounterCubit(int *resumed = nullptr) : Cubit<CounterState>(CounterState{}), m_resumed(resumed) {}
     void set(int value) { emitState({value}); }
     QCoro::Task<> setLater(int value)
     {
-        const HolderGuard alive = guard();
-        int *const taken = m_taken;
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(1ms);
         co_await timer;
-        if (!alive)
-            co_return;
-        if (taken)
-            ++*taken;
+        if (m_resumed)
+            ++*m_resumed;
         emitState({value});
     }
 
 private:
-    int *m_taken = nullptr;
+    int *m_resumed = nullptr;
 };
 
 TEST(StateHolder, DropsAStateEqualToTheCurrentOneExceptTheFirst)
@@ -75,30 +71,36 @@ TEST(StateHolder, DropsAStateEqualToTheCurrentOneExceptTheFirst)
 
 TEST(StateHolder, AClosedHolderIgnoresLateResults)
 {
-    CounterCubit cubit;
+    int resumed = 0;
+    CounterCubit cubit(&resumed);
     int changes = 0;
     QObject::connect(&cubit, &StateHolder::changed, &cubit, [&changes] { ++changes; });
     QCoro::Task<> pending = cubit.setLater(5);
     cubit.close();
-    testing::runTask(std::move(pending));
+    EXPECT_THROW(testing::runTask(std::move(pending)), HolderGone);
     EXPECT_TRUE(cubit.isClosed());
+    EXPECT_EQ(resumed, 0);
     EXPECT_EQ(cubit.state().value, 0);
     EXPECT_EQ(changes, 0);
 }
 
-TEST(StateHolder, ADestroyedHolderIsNotTouchedByItsCoroutine)
+TEST(StateHolder, ADestroyedHoldersCoroutineEndsAtItsAwaitAndItsAwaiterIsTold)
 {
-    int taken = 0;
-    auto *cubit = new CounterCubit(&taken);
+    int resumed = 0;
+    auto *cubit = new CounterCubit(&resumed);
     QCoro::Task<> pending = cubit->setLater(5);
     delete cubit;
-    testing::runTask(std::move(pending));
-    EXPECT_EQ(taken, 0);
+    EXPECT_THROW(testing::runTask(std::move(pending)), HolderGone);
+    EXPECT_EQ(resumed, 0);
+}
 
-    CounterCubit open(&taken);
-    testing::runTask(open.setLater(5));
-    EXPECT_EQ(taken, 1);
-    EXPECT_EQ(open.state().value, 5);
+TEST(StateHolder, AnOpenHoldersCoroutineGoesOnAfterItsAwait)
+{
+    int resumed = 0;
+    CounterCubit cubit(&resumed);
+    testing::runTask(cubit.setLater(5));
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(cubit.state().value, 5);
 }
 
 struct Log
@@ -196,15 +198,16 @@ private:
     std::shared_ptr<bool> m_thrown;
 };
 
-TEST(Bloc, AHandlerFailingAfterTheHolderIsGoneDoesNotCallIntoIt)
+TEST(Bloc, AHandlerWaitingWhenTheHolderGoesEndsThereAndNeitherFailsNorCallsIntoIt)
 {
     auto reported = std::make_shared<int>(0);
     auto thrown = std::make_shared<bool>(false);
     auto *bloc = new LateFailingBloc(reported, thrown);
     bloc->add(1);
     delete bloc;
-    while (!*thrown)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Once the bloc is gone, only the waiting handler's frame shares the flag with this test.
+    EXPECT_TRUE(testing::waitUntil([&thrown] { return thrown.use_count() == 1; }));
+    EXPECT_FALSE(*thrown);
     EXPECT_EQ(*reported, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "features/targets/blocs/target_form_cubit.h"
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -312,14 +313,12 @@ TEST_F(TargetFormCubitTest, NoContinuationTouchesAClosedHolder)
 
     Editor saving;
     saving.openNew({member("a")});
-    std::optional<bool> answered;
-    (void)saveInto(saving.m_cubit.get(), &answered);
+    QCoro::Task<bool> pending = saving.m_cubit->save();
     saving.m_cubit->close();
     TargetModel stored = saving.m_savedTargets[0];
     stored.id = u"t1"_s;
     saving.m_storedTargets.resolve(0, stored);
-    ASSERT_TRUE(testing::settle([&] { return answered.has_value(); }));
-    EXPECT_FALSE(*answered);
+    EXPECT_THROW(testing::runTask(std::move(pending)), HolderGone);
     EXPECT_TRUE(saving.m_savedShares.empty());
     EXPECT_EQ(saving.m_cubit->state().status, Status::saving);
 }

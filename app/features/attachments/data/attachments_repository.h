@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "core/time/clock.h"
 #include "features/attachments/models/attachment_model.h"
 
@@ -72,7 +73,7 @@ private:
 
 // The only writer of `attachments` and of the objects of the buckets documents and company_documents.
 // Every failure leaves as AppException with the operation's Italian sentence before the cause.
-class AttachmentsRepository final
+class AttachmentsRepository final : public CoroutineOwner
 {
 public:
     AttachmentsRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId,

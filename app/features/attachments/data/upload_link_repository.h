@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/public_address.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/attachments/models/attachment_parent_type.h"
 
 #include <QUrl>
@@ -17,7 +18,7 @@ namespace korvan {
 
 // The phone-upload link of one record: the backend issues a short-lived token for it to a member of the
 // company, and the link is placed on the program's public address.
-class UploadLinkRepository final
+class UploadLinkRepository final : public CoroutineOwner
 {
 public:
     static inline const QString kFailure = QStringLiteral("Impossibile creare il link di caricamento: ");

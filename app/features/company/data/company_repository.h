@@ -2,6 +2,7 @@
 
 #include "core/blocs/session/session_loads.h"
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "core/time/clock.h"
 #include "features/company/models/company_model.h"
 
@@ -27,7 +28,7 @@ inline const QString kCompanyNotFound = QStringLiteral("Azienda non trovata: ric
 // The companies table as the session load, onboarding and the company settings use it, and the
 // company's logo in the public bucket company_logos. Row-level security shows a user only the company
 // they own or work for, and lets only its owner, admins and managers change it.
-class CompanyRepository final
+class CompanyRepository final : public CoroutineOwner
 {
 public:
     // The clock names each uploaded logo by the time of its upload.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/company/models/document_sequence.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ namespace korvan {
 
 // The company's document_sequences and the backend procedure that issues document numbers. The
 // company is asked of the session at every call.
-class DocumentSequenceRepository final
+class DocumentSequenceRepository final : public CoroutineOwner
 {
 public:
     DocumentSequenceRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "core/time/clock.h"
 #include "features/customer_orders/models/customer_order_model.h"
 
@@ -44,7 +45,7 @@ struct CustomerOrderFilters
 
 // The only access to customer_orders. Every write it makes itself is announced on onOrdersChanged once
 // the backend has accepted it, so the lists reload; a refused write announces nothing.
-class CustomerOrdersRepository final : public QObject
+class CustomerOrdersRepository final : public QObject, public CoroutineOwner
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/customers/models/customer_model.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ namespace korvan {
 
 // The customer register. Every call names its company; failures leave with the backend's own text.
 // Its calls are virtual so that screens can be driven over a register held in memory.
-class CustomerRepository
+class CustomerRepository : public CoroutineOwner
 {
 public:
     // Inserts are written into the company this names at each call, whatever the record says.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "core/time/clock.h"
 #include "features/notes/models/note_model.h"
 
@@ -23,7 +24,7 @@ namespace korvan {
 
 // The notes of the session's company that the session's staff member may see, and their writes. The
 // backend's row level security keeps the visibility rule; the filters here are a second check.
-class NotesRepository final
+class NotesRepository final : public CoroutineOwner
 {
 public:
     using StaffIdSource = std::function<std::optional<QString>()>;

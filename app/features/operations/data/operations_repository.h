@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "core/time/clock.h"
 #include "core/time/date_time_range.h"
 #include "features/master_data/store/models/store_model.h"
@@ -40,7 +41,7 @@ struct OperationPageFilters
 // The only code that writes operations and their lines. Every write it makes itself is announced on
 // onOperationsChanged once the backend has accepted all of it; a refused write announces nothing.
 // Which rows a caller reaches is the database's to decide: reads and deletes by id name no company.
-class OperationsRepository final : public QObject
+class OperationsRepository final : public QObject, public CoroutineOwner
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/settings/models/reminder_default_model.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ inline const QString kDuplicateReminderText = QStringLiteral("Hai già impostato
 
 // A staff member's default reminders in staff_task_reminder_defaults. The company and the staff member
 // are the caller's, given at every call; the access rules let a member reach their own rules only.
-class SettingsRepository final
+class SettingsRepository final : public CoroutineOwner
 {
 public:
     explicit SettingsRepository(std::shared_ptr<supabase::Client> client);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/targets/models/target_model.h"
 
 #include <QDateTime>
@@ -22,7 +23,7 @@ namespace korvan {
 // The only access to targets and individual_targets, always in the session's company at the moment of
 // the call. Every write it makes is announced on onTargetsChanged once the backend accepted it, after the
 // writing call has returned; a refused write announces nothing.
-class TargetsRepository final : public QObject
+class TargetsRepository final : public QObject, public CoroutineOwner
 {
     Q_OBJECT
 public:

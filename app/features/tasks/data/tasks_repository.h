@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "core/time/clock.h"
 #include "features/tasks/models/task_model.h"
 #include "features/tasks/models/task_reminder_config.h"
@@ -37,7 +38,7 @@ struct TaskFilter
 // The tasks of a company with their assignments and reminder rows. A task is created and changed by one
 // backend call each, so it is stored with its assignments and reminders or not at all; the company and
 // the author are the caller's own, taken by the backend from the sign-in.
-class TasksRepository final
+class TasksRepository final : public CoroutineOwner
 {
 public:
     // The clock stamps a task's status change.

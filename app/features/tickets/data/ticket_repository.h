@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/tickets/models/ticket_model.h"
 
 #include <QJsonArray>
@@ -29,7 +30,7 @@ using StoreIdSource = std::function<std::optional<QString>()>;
 // The only access to tickets. Every write it makes itself is announced once on onTicketsChanged after the
 // backend accepted it; a refused write announces nothing. Which tickets a caller reaches is the
 // database's rule: the reads name no company of their own, except the dashboard's, which is asked for one.
-class TicketRepository final : public QObject
+class TicketRepository final : public QObject, public CoroutineOwner
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/master_data/providers/models/provider_model.h"
 #include "features/tickets/models/shipping_document_model.h"
 
@@ -36,7 +37,7 @@ struct QuickRepairCenter
 // document's PDF and the tickets moved to "waiting for return". The shipment's ticket writes go around the
 // ticket repository and announce nothing: the list reloads itself when the shipping sheet closes.
 // The company is asked of the session at every call. Virtual so that holder tests can answer by hand.
-class TicketsShippingRepository
+class TicketsShippingRepository : public CoroutineOwner
 {
 public:
     TicketsShippingRepository(std::shared_ptr<supabase::Client> client,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "core/time/clock.h"
 #include "features/tracking/models/tracking_model.h"
 
@@ -20,7 +21,7 @@ namespace korvan {
 
 // Writes and reads the entries of tickets' timelines. Which entries a caller reaches is the database's
 // rule: a read by parent names no company. Failures leave with the backend's own text.
-class TrackingRepository final
+class TrackingRepository final : public CoroutineOwner
 {
 public:
     // The clock stamps the entries it makes itself.

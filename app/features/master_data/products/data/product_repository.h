@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/master_data/products/models/brand_model.h"
 #include "features/master_data/products/models/model_model.h"
 
@@ -21,7 +22,7 @@ namespace korvan {
 // Models carry no company: which ones a user reaches is the backend's access rule, through their brands.
 // Each failure leaves as its fixed Italian sentence (FailureSentence), except the full model list's,
 // which is the backend's own error. Virtual so that holder tests can answer by hand.
-class ProductRepository
+class ProductRepository : public CoroutineOwner
 {
 public:
     // The company is asked at every call, so a second sign-in in the same run works on its own brands.

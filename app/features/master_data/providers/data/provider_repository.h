@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/master_data/providers/models/provider_model.h"
 #include "features/master_data/providers/models/store_choice.h"
 
@@ -23,7 +24,7 @@ namespace korvan {
 // offered in, and the save of a provider with its store links and locations as one transaction.
 // Failures leave as the backend client raises them; the holders report them in their own words.
 // Its operations are virtual so that holder tests can answer them by hand.
-class ProviderRepository
+class ProviderRepository : public CoroutineOwner
 {
 public:
     ProviderRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId);

@@ -2,6 +2,7 @@
 
 #include "core/blocs/session/session_loads.h"
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 
 #include <QJsonObject>
@@ -23,7 +24,7 @@ namespace korvan {
 
 // The backend access of the staff register: the company's staff with their store links, the
 // invitation and password-reset functions, and the staff rows the session load and onboarding need.
-class StaffRepository final
+class StaffRepository final : public CoroutineOwner
 {
 public:
     // The session's current store at the moment a staff member is created.

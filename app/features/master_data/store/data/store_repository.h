@@ -2,6 +2,7 @@
 
 #include "core/blocs/session/session_loads.h"
 #include "core/data/table_repository.h"
+#include "core/lifecycle/coroutine_owner.h"
 #include "features/master_data/store/models/store_model.h"
 
 #include <QJsonObject>
@@ -21,7 +22,7 @@ class Client;
 namespace korvan {
 
 // The stores table and the links of each store to its providers and its staff.
-class StoreRepository final
+class StoreRepository final : public CoroutineOwner
 {
 public:
     // The register's reads and writes are held to the company this names at each call.
