@@ -104,10 +104,7 @@ void UpdateCubit::lifecycleChanged(AppLifecycleState state)
 
 QCoro::Task<> UpdateCubit::check()
 {
-    const HolderGuard alive = guard();
     const std::optional<UpdateInfo> verdict = co_await m_check();
-    if (!alive)
-        co_return;
     UpdateState next = state();
     if (verdict && verdict->latestVersion != next.dismissedVersion)
         next.dismissed = false;
@@ -149,7 +146,6 @@ QCoro::Task<> UpdateCubit::install()
     starting.statusText = m_texts.starting;
     emitState(std::move(starting));
 
-    const HolderGuard alive = guard();
     const QPointer<UpdateCubit> self(this);
     // Handled after the try block, and the callback named before the await: GCC 12 destroys a coroutine's
     // temporaries twice when a handler returns or a lambda is built inside the await.
@@ -171,7 +167,7 @@ QCoro::Task<> UpdateCubit::install()
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
-    if (!failure || !alive)
+    if (!failure)
         co_return;
     UpdateState failed = state();
     failed.installing = false;

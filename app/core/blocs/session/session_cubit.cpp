@@ -66,7 +66,6 @@ SessionCubit::SessionCubit(std::shared_ptr<supabase::Client> client, SessionLoad
 
 QCoro::Task<> SessionCubit::initializeSession()
 {
-    const HolderGuard alive = guard();
     const quint64 generation = ++m_loadGeneration;
     const std::optional<supabase::User> user = m_client->auth().currentUser();
     if (!user) {
@@ -79,7 +78,7 @@ QCoro::Task<> SessionCubit::initializeSession()
     runLoad(*user, generation, outcome);
     if (!outcome->finished) {
         const auto settled = co_await qCoro(outcome.get(), &SessionLoadOutcome::settled, m_loadTimeout);
-        if (!isCurrent(alive, generation))
+        if (!isCurrent(generation))
             co_return;
         if (!settled) {
             // The load goes on: when it completes late, its states replace this error.
@@ -96,15 +95,12 @@ QCoro::Task<> SessionCubit::initializeSession()
 QCoro::Task<> SessionCubit::runLoad(supabase::User user, quint64 generation,
                                     std::shared_ptr<SessionLoadOutcome> outcome)
 {
-    const HolderGuard alive = guard();
     std::exception_ptr failure;
     try {
         co_await load(std::move(user), generation);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive)
-        co_return;
     if (outcome->abandoned) {
         if (failure)
             logLine(u"Errore Inizializzazione: "_s + errorText(failure));
@@ -151,9 +147,9 @@ QCoro::Task<> SessionCubit::signOutRefused()
     endSession();
 }
 
-bool SessionCubit::isCurrent(const HolderGuard &alive, quint64 generation) const
+bool SessionCubit::isCurrent(quint64 generation) const
 {
-    return alive && generation == m_loadGeneration;
+    return generation == m_loadGeneration;
 }
 
 void SessionCubit::endSession()
@@ -164,7 +160,6 @@ void SessionCubit::endSession()
 
 QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
 {
-    const HolderGuard alive = guard();
     std::optional<StaffMemberModel> staff;
     std::exception_ptr staffFailure;
     try {
@@ -172,7 +167,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     } catch (...) {
         staffFailure = std::current_exception();
     }
-    if (!isCurrent(alive, generation))
+    if (!isCurrent(generation))
         co_return;
     // The tables refuse a token they cannot verify with an error like any other, which would keep the error
     // screen up for good, and show a user who no longer exists no staff row, which would send them to found a
@@ -180,7 +175,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     // load stays at its three reads.
     if (staffFailure || !staff) {
         const bool accepted = co_await sessionAccepted();
-        if (!isCurrent(alive, generation))
+        if (!isCurrent(generation))
             co_return;
         if (!accepted) {
             co_await signOutRefused();
@@ -194,7 +189,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     if (staff) {
         if (!staff->hasJoined) {
             co_await m_loads.staff.markJoined(staff->id.value_or(QString()));
-            if (!isCurrent(alive, generation))
+            if (!isCurrent(generation))
                 co_return;
             staff = copyWith(*staff, &StaffMemberModel::hasJoined, true);
         }
@@ -202,7 +197,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     } else {
         company = co_await m_loads.company.byOwner(user.id);
     }
-    if (!isCurrent(alive, generation))
+    if (!isCurrent(generation))
         co_return;
 
     if (!company) {
@@ -213,7 +208,7 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
     emitState(state().copyWith({.company = company}));
 
     const std::vector<StoreModel> stores = co_await m_loads.stores.byCompany(company->id.value_or(QString()));
-    if (!isCurrent(alive, generation))
+    if (!isCurrent(generation))
         co_return;
     if (stores.empty()) {
         emitState(state().copyWith({.status = SessionStatus::onboardingRequired,

@@ -52,8 +52,8 @@ private:
     QCoro::Task<bool> sessionAccepted();
     // Forgets a refused session here and shows sign-in.
     QCoro::Task<> signOutRefused();
-    // Whether a load may still touch the state: the holder is open and no later load or sign-out superseded it.
-    [[nodiscard]] bool isCurrent(const HolderGuard &alive, quint64 generation) const;
+    // Whether a load may still touch the state: no later load or sign-out superseded it.
+    [[nodiscard]] bool isCurrent(quint64 generation) const;
     void endSession();
     void fail(const std::exception_ptr &error);
 

@@ -137,7 +137,6 @@ void AttachmentsBloc::emitFailure(const QString &error)
 
 QCoro::Task<> AttachmentsBloc::onLoad(LoadAttachmentsEvent event)
 {
-    const HolderGuard alive = guard();
     const QString id = event.parentId ? *event.parentId : state().parentId.value_or(QString());
     if (id.isEmpty())
         co_return;
@@ -157,7 +156,7 @@ QCoro::Task<> AttachmentsBloc::onLoad(LoadAttachmentsEvent event)
         failure = errorText(error);
     }
     // A newer load lists the files and holds the subscription; this one leaves nothing behind.
-    if (!alive || mine != m_loadGeneration)
+    if (mine != m_loadGeneration)
         co_return;
     if (files) {
         AttachmentsState ready = next();
@@ -250,7 +249,6 @@ QCoro::Task<> AttachmentsBloc::onAdd(AddAttachmentsEvent event)
 
 QCoro::Task<> AttachmentsBloc::onParentSaved(ParentEntitySavedEvent event)
 {
-    const HolderGuard alive = guard();
     const QString companyId = m_companyId().value_or(QString());
     AttachmentsState uploading = next();
     uploading.status = AttachmentsStatus::uploading;
@@ -262,8 +260,6 @@ QCoro::Task<> AttachmentsBloc::onParentSaved(ParentEntitySavedEvent event)
         for (const AttachmentModel &local : locals)
             files.push_back(pickedFileOf(local));
         const std::optional<QString> failure = co_await uploadAll(std::move(files), companyId, event.parentId);
-        if (!alive)
-            co_return;
         if (failure) {
             emitFailure(u"Errore upload post-salvataggio: "_s + *failure);
             co_return;
@@ -290,34 +286,27 @@ QCoro::Task<> AttachmentsBloc::onUpload(UploadAttachmentsEvent event)
 QCoro::Task<> AttachmentsBloc::uploadAndList(std::vector<PickedFile> files, QString companyId, QString parentId,
                                              AttachmentsStatus done)
 {
-    const HolderGuard alive = guard();
     AttachmentsState uploading = next();
     uploading.status = AttachmentsStatus::uploading;
     emitState(std::move(uploading));
     const std::optional<QString> failure = co_await uploadAll(std::move(files), companyId, parentId);
-    if (!alive)
-        co_return;
     if (failure) {
         emitFailure(*failure);
         co_return;
     }
     try {
         std::vector<AttachmentModel> listed = co_await m_repository->getFiles(parentId, state().parentType);
-        if (!alive)
-            co_return;
         AttachmentsState listedState = next();
         listedState.status = done;
         listedState.remoteFiles = std::move(listed);
         emitState(std::move(listedState));
     } catch (const std::exception &error) {
-        if (alive)
-            emitFailure(errorText(error));
+        emitFailure(errorText(error));
     }
 }
 
 QCoro::Task<> AttachmentsBloc::deleteSaved(std::vector<AttachmentModel> files)
 {
-    const HolderGuard alive = guard();
     AttachmentsState loading = next();
     loading.status = AttachmentsStatus::loading;
     emitState(std::move(loading));
@@ -328,8 +317,6 @@ QCoro::Task<> AttachmentsBloc::deleteSaved(std::vector<AttachmentModel> files)
         std::optional<std::vector<AttachmentModel>> listed;
         if (hasText(parentId))
             listed = co_await m_repository->getFiles(*parentId, type);
-        if (!alive)
-            co_return;
         AttachmentsState ready = next();
         ready.status = AttachmentsStatus::ready;
         ready.localFiles = without(ready.localFiles, files);
@@ -338,8 +325,7 @@ QCoro::Task<> AttachmentsBloc::deleteSaved(std::vector<AttachmentModel> files)
         ready.selectedFiles = without(ready.selectedFiles, files);
         emitState(std::move(ready));
     } catch (const std::exception &error) {
-        if (alive)
-            emitFailure(errorText(error));
+        emitFailure(errorText(error));
     }
 }
 
@@ -364,7 +350,6 @@ QCoro::Task<> AttachmentsBloc::onDeleteSpecific(DeleteSpecificAttachmentEvent ev
 
 QCoro::Task<> AttachmentsBloc::onRename(RenameAttachmentEvent event)
 {
-    const HolderGuard alive = guard();
     if (event.attachment.isLocal()) {
         AttachmentsState state = next();
         for (AttachmentModel &local : state.localFiles)
@@ -384,22 +369,18 @@ QCoro::Task<> AttachmentsBloc::onRename(RenameAttachmentEvent event)
         std::optional<std::vector<AttachmentModel>> listed;
         if (hasText(parentId))
             listed = co_await m_repository->getFiles(*parentId, state().parentType);
-        if (!alive)
-            co_return;
         AttachmentsState ready = next();
         ready.status = AttachmentsStatus::ready;
         if (listed)
             ready.remoteFiles = std::move(*listed);
         emitState(std::move(ready));
     } catch (const std::exception &error) {
-        if (alive)
-            emitFailure(u"Errore rinomina: "_s + errorText(error));
+        emitFailure(u"Errore rinomina: "_s + errorText(error));
     }
 }
 
 QCoro::Task<> AttachmentsBloc::onLink(LinkAttachmentsToEntityEvent event)
 {
-    const HolderGuard alive = guard();
     const std::vector<AttachmentModel> selection = state().selectedFiles;
     if (selection.empty())
         co_return;
@@ -434,16 +415,13 @@ QCoro::Task<> AttachmentsBloc::onLink(LinkAttachmentsToEntityEvent event)
         if (failure)
             throw AppException(*failure);
         std::vector<AttachmentModel> listed = co_await m_repository->getFiles(*parentId, state().parentType);
-        if (!alive)
-            co_return;
         AttachmentsState ready = next();
         ready.status = AttachmentsStatus::ready;
         ready.remoteFiles = std::move(listed);
         ready.selectedFiles.clear();
         emitState(std::move(ready));
     } catch (const std::exception &error) {
-        if (alive)
-            emitFailure(u"Errore durante il collegamento: "_s + (failure ? *failure : errorText(error)));
+        emitFailure(u"Errore durante il collegamento: "_s + (failure ? *failure : errorText(error)));
     }
 }
 

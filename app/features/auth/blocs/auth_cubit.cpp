@@ -56,7 +56,6 @@ AuthCubit::AuthCubit(std::shared_ptr<supabase::Client> client, std::shared_ptr<S
 
 QCoro::Task<bool> AuthCubit::submitAuth(QString email, QString password)
 {
-    const HolderGuard alive = guard();
     emitState(state().copyWith({.status = AuthStatus::loading}));
     std::optional<supabase::AuthResponse> signedUp;
     std::optional<QString> failure;
@@ -72,8 +71,6 @@ QCoro::Task<bool> AuthCubit::submitAuth(QString email, QString password)
     } catch (const std::exception &error) {
         failure = kUnexpected + errorText(error);
     }
-    if (!alive)
-        co_return !failure;
     if (failure) {
         emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = failure}));
         co_return false;
@@ -102,21 +99,16 @@ QCoro::Task<> AuthCubit::requestPasswordReset(QString email)
             state().copyWith({.status = AuthStatus::failure, .errorMessage = u"Devi inserire l'indirizzo email"_s}));
         co_return;
     }
-    const HolderGuard alive = guard();
     try {
         co_await m_staffRepository->resetPassword(email);
-        if (!alive)
-            co_return;
         emitState(
             state().copyWith({.status = AuthStatus::pwResetSent,
                               .infoMessage = AppMessage(QString::fromLatin1(kResetPasswordEmailSentToKey), email)}));
     } catch (const AppException &failure) {
         // The repository's own sentence, "Errore nell'invio del link: …", is the whole message.
-        if (alive)
-            emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = failure.message()}));
+        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = failure.message()}));
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = errorText(error)}));
+        emitState(state().copyWith({.status = AuthStatus::failure, .errorMessage = errorText(error)}));
     }
 }
 

@@ -28,15 +28,13 @@ SetPasswordCubit::SetPasswordCubit(std::shared_ptr<supabase::Client> client, Tak
 
 QCoro::Task<> SetPasswordCubit::restoreSession()
 {
-    const HolderGuard alive = guard();
     try {
         const std::optional<QString> fragment = m_takeFragment ? m_takeFragment() : std::nullopt;
         if (fragment && fragment->contains(u"access_token="_s)) {
             const QString refreshToken = QUrlQuery(*fragment).queryItemValue(u"refresh_token"_s, QUrl::FullyDecoded);
             if (!refreshToken.isEmpty()) {
                 (void)co_await m_client->auth().setSession(refreshToken);
-                if (alive)
-                    markReady(true);
+                markReady(true);
                 co_return;
             }
         }
@@ -47,7 +45,7 @@ QCoro::Task<> SetPasswordCubit::restoreSession()
     } catch (const std::exception &error) {
         // The tokens themselves never reach the log, only what went wrong.
         logLine(u"Errore ripristino manuale sessione: "_s + errorText(error));
-        if (alive && !state().sessionReady)
+        if (!state().sessionReady)
             markUnusable();
     }
 }
@@ -77,7 +75,6 @@ QCoro::Task<> SetPasswordCubit::setPassword(QString password)
         emitState(next);
         co_return;
     }
-    const HolderGuard alive = guard();
     next.busy = true;
     next.error.reset();
     emitState(next);
@@ -92,8 +89,6 @@ QCoro::Task<> SetPasswordCubit::setPassword(QString password)
         logLine(u"Errore impostazione password: "_s + errorText(error));
         failure = kUnexpectedFailure;
     }
-    if (!alive)
-        co_return;
     next = state();
     next.busy = false;
     next.error = failure;

@@ -60,11 +60,8 @@ QCoro::Task<> CompanySettingsCubit::saveSettings()
 {
     if (!state().company || m_form.saving() || uploading())
         co_return;
-    const HolderGuard alive = guard();
     publish(CompanySettingsStatus::saving);
     const bool stored = co_await m_form.save();
-    if (!alive)
-        co_return;
     if (!stored) {
         // What was typed stays in the form; the session keeps the company as last stored.
         publish(CompanySettingsStatus::failure, m_form.state().error);
@@ -79,7 +76,6 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
 {
     if (!state().company || m_form.saving() || uploading())
         co_return;
-    const HolderGuard alive = guard();
     publish(CompanySettingsStatus::uploadingLogo);
     std::optional<QString> url;
     QString failure;
@@ -88,8 +84,6 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
-    if (!alive)
-        co_return;
     if (!url) {
         publish(CompanySettingsStatus::failure, kLogoFailurePrefix + failure);
         co_return;
@@ -103,10 +97,9 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
 
 QCoro::Task<> CompanySettingsCubit::fetchLogo(QString url)
 {
-    const HolderGuard alive = guard();
     try {
         QByteArray picture = co_await m_sources.downloadLogo(url);
-        if (!alive || !state().company || state().company->logoUrl != url)
+        if (!state().company || state().company->logoUrl != url)
             co_return;
         CompanySettingsState next = state();
         next.logoPicture = std::move(picture);

@@ -20,21 +20,16 @@ DocumentSequenceCubit::DocumentSequenceCubit(DocumentSequenceSources access, QOb
 
 QCoro::Task<> DocumentSequenceCubit::loadSequences()
 {
-    const HolderGuard alive = guard();
     DocumentSequenceState loading = state();
     loading.status = DocumentSequenceStatus::loading;
     emitState(std::move(loading));
     DocumentSequenceState next;
     try {
         const std::vector<DocumentSequence> rows = co_await m_sources.load();
-        if (!alive)
-            co_return;
         next = state();
         next.sequences = QList<DocumentSequence>(rows.begin(), rows.end());
         next.status = DocumentSequenceStatus::success;
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         next = state();
         next.status = DocumentSequenceStatus::failure;
         next.error = errorText(error);
@@ -67,7 +62,6 @@ QCoro::Task<> DocumentSequenceCubit::saveSequences()
 {
     if (m_saving)
         co_return;
-    const HolderGuard alive = guard();
     m_saving = true;
     const QList<DocumentSequence> rows = state().sequences;
     int written = 0;
@@ -78,8 +72,6 @@ QCoro::Task<> DocumentSequenceCubit::saveSequences()
         }
     } catch (const std::exception &error) {
         logLine(QStringLiteral("Protocolli salvati %1 su %2: %3").arg(written).arg(rows.size()).arg(errorText(error)));
-        if (!alive)
-            co_return;
         m_saving = false;
         DocumentSequenceState failed = state();
         failed.status = DocumentSequenceStatus::failure;
@@ -88,8 +80,7 @@ QCoro::Task<> DocumentSequenceCubit::saveSequences()
         Q_EMIT saveFailed(written, int(rows.size()));
         co_return;
     }
-    if (alive)
-        m_saving = false;
+    m_saving = false;
 }
 
 } // namespace korvan

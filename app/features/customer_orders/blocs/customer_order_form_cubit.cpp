@@ -96,14 +96,13 @@ void CustomerOrderFormCubit::emitCleared(CustomerOrderFormState next, std::optio
 
 QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel> order, std::optional<QString> orderId)
 {
-    const HolderGuard alive = guard();
     const OrderFormSession session = m_sources.session();
     if (order && order->id && !order->id->isEmpty()) {
         start(*order);
         (void)loadTags(session.companyId);
         // The list's copy may be older than what the backend holds now.
         const std::optional<CustomerOrderModel> fresh = co_await m_sources.orders->getOrderById(*order->id);
-        if (fresh && alive) {
+        if (fresh) {
             m_storedStatus = fresh->status;
             emitWith(state().status, *fresh);
         }
@@ -113,8 +112,6 @@ QCoro::Task<> CustomerOrderFormCubit::initForm(std::optional<CustomerOrderModel>
         emitWith(CustomerOrderFormStatus::loading, state().order);
         QCoro::Task<bool> opening = form().open(*orderId);
         const bool found = co_await std::move(opening);
-        if (!alive)
-            co_return;
         if (!found) {
             emitWith(CustomerOrderFormStatus::failure, state().order, form().state().error);
             co_return;
@@ -141,10 +138,7 @@ QCoro::Task<> CustomerOrderFormCubit::loadTags(QString companyId)
 {
     if (companyId.isEmpty())
         co_return;
-    const HolderGuard alive = guard();
     const QStringList tags = co_await m_sources.orders->fetchDistinctTags();
-    if (!alive)
-        co_return;
     CustomerOrderFormState next = state();
     next.availableTags = tags;
     emitState(next);
@@ -196,7 +190,6 @@ void CustomerOrderFormCubit::removeTag(const QString &tag)
 QCoro::Task<std::optional<CustomerOrderModel>>
 CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideStatus, bool silentForAttachment)
 {
-    const HolderGuard alive = guard();
     const CustomerOrderStatus before = m_storedStatus;
     CustomerOrderModel order = state().order;
     if (overrideStatus)
@@ -220,27 +213,19 @@ CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideSta
         else
             stored = co_await m_sources.orders->updateOrder(order);
     } catch (const std::exception &error) {
-        if (alive)
-            emitWith(CustomerOrderFormStatus::failure, state().order, errorText(error));
+        emitWith(CustomerOrderFormStatus::failure, state().order, errorText(error));
         co_return std::nullopt;
     }
-    // The form may have been left while the order was written: then none of its members is there to take it.
-    if (!alive)
-        co_return std::optional(stored);
     if (inserting && silentForAttachment)
         m_pendingReceipt = true;
     m_storedStatus = stored.status;
     co_await writeAlternativeNumberBack(order);
-    if (!alive)
-        co_return std::optional(stored);
 
     std::optional<OrderNotificationResult> receipt;
     if (!silentForAttachment && (inserting || m_pendingReceipt)) {
         m_pendingReceipt = false;
         receipt = co_await m_sources.notices->sendReceipt(stored);
     }
-    if (!alive)
-        co_return std::optional(stored);
     CustomerOrderFormState next = state();
     next.status = silentForAttachment ? CustomerOrderFormStatus::ready : CustomerOrderFormStatus::saved;
     next.order = stored;
@@ -266,7 +251,6 @@ QCoro::Task<> CustomerOrderFormCubit::writeAlternativeNumberBack(CustomerOrderMo
 
 QCoro::Task<bool> CustomerOrderFormCubit::markCustomerNotified(bool notified)
 {
-    const HolderGuard alive = guard();
     const CustomerOrderModel previous = state().order;
     CustomerOrderModel changed = previous;
     changed.customerNotified = notified;
@@ -276,13 +260,11 @@ QCoro::Task<bool> CustomerOrderFormCubit::markCustomerNotified(bool notified)
         co_return true;
     try {
         const CustomerOrderModel stored = co_await m_sources.orders->updateOrder(changed);
-        if (alive)
-            emitWith(state().status, stored);
+        emitWith(state().status, stored);
         co_return true;
     } catch (const std::exception &error) {
         // The switch goes back: the backend still holds the old flag.
-        if (alive)
-            emitWith(CustomerOrderFormStatus::failure, previous, errorText(error));
+        emitWith(CustomerOrderFormStatus::failure, previous, errorText(error));
         co_return false;
     }
 }
@@ -292,15 +274,12 @@ QCoro::Task<> CustomerOrderFormCubit::deleteOrder()
     const CustomerOrderModel order = state().order;
     if (!order.id || order.id->isEmpty())
         co_return;
-    const HolderGuard alive = guard();
     emitWith(CustomerOrderFormStatus::saving, order);
     try {
         co_await m_sources.orders->deleteOrder(*order.id);
-        if (alive)
-            emitWith(CustomerOrderFormStatus::deleted, order);
+        emitWith(CustomerOrderFormStatus::deleted, order);
     } catch (const std::exception &error) {
-        if (alive)
-            emitWith(CustomerOrderFormStatus::failure, order, errorText(error));
+        emitWith(CustomerOrderFormStatus::failure, order, errorText(error));
     }
 }
 

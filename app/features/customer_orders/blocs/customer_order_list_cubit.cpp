@@ -61,10 +61,7 @@ QCoro::Task<> CustomerOrderListCubit::loadTags()
 {
     if (!hasCompany())
         co_return;
-    const HolderGuard alive = guard();
     const QStringList tags = co_await m_orders->fetchDistinctTags();
-    if (!alive)
-        co_return;
     CustomerOrderListState next = state();
     next.availableTags = tags;
     emitState(next);
@@ -131,12 +128,9 @@ QCoro::Task<> CustomerOrderListCubit::quickUpdateStatus(CustomerOrderModel order
 {
     if (!order.id)
         co_return;
-    const HolderGuard alive = guard();
     try {
         co_await m_orders->updateOrderStatus(*order.id, status);
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         CustomerOrderListState next = state();
         next.error = errorText(error);
         emitState(next);

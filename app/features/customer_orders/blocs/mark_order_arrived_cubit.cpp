@@ -32,7 +32,6 @@ void MarkOrderArrivedCubit::toggleSendAutoNotification(bool value)
 
 QCoro::Task<> MarkOrderArrivedCubit::confirmArrival(QString externalCode, double price)
 {
-    const HolderGuard alive = guard();
     MarkOrderArrivedState submitting = state();
     submitting.step = MarkOrderArrivedStep::submitting;
     submitting.errorMessage.reset();
@@ -47,21 +46,15 @@ QCoro::Task<> MarkOrderArrivedCubit::confirmArrival(QString externalCode, double
     try {
         stored = co_await m_orders->updateOrder(arrived);
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         MarkOrderArrivedState editing = state();
         editing.step = MarkOrderArrivedStep::editing;
         editing.errorMessage = errorText(error);
         emitState(editing);
         co_return;
     }
-    if (!alive)
-        co_return;
     Notice notice{std::nullopt, stored};
     if (state().sendAutoNotification && sendsAutomatically(stored))
         notice = co_await notify(stored);
-    if (!alive)
-        co_return;
     MarkOrderArrivedState completed = state();
     completed.step = MarkOrderArrivedStep::completed;
     completed.order = notice.order;
@@ -75,14 +68,11 @@ QCoro::Task<> MarkOrderArrivedCubit::retryNotification()
     if (step == MarkOrderArrivedStep::submitting || step == MarkOrderArrivedStep::retryingNotification ||
         !sendsAutomatically(state().order))
         co_return;
-    const HolderGuard alive = guard();
     MarkOrderArrivedState retrying = state();
     retrying.step = MarkOrderArrivedStep::retryingNotification;
     emitState(retrying);
 
     const Notice notice = co_await notify(state().order);
-    if (!alive)
-        co_return;
     MarkOrderArrivedState completed = state();
     completed.step = MarkOrderArrivedStep::completed;
     completed.order = notice.order;
@@ -92,10 +82,8 @@ QCoro::Task<> MarkOrderArrivedCubit::retryNotification()
 
 QCoro::Task<MarkOrderArrivedCubit::Notice> MarkOrderArrivedCubit::notify(CustomerOrderModel order)
 {
-    const HolderGuard alive = guard();
     const std::optional<OrderNotificationResult> result = co_await m_notices->sendArrival(order);
-    // A sheet closed while the notice went out takes its holder with it: the clock and the order store with it.
-    if (!alive || !result || !result->success)
+    if (!result || !result->success)
         co_return Notice{result, order};
     CustomerOrderModel notified = order;
     notified.customerNotified = true;

@@ -153,7 +153,6 @@ QCoro::Task<> DashboardDailyRicontattiCubit::load()
         emitState(std::move(next));
         co_return;
     }
-    const HolderGuard alive = guard();
     const QString companyId = *m_companyId;
     const QString storeId = *m_storeId;
     const QDateTime now = m_clock->now();
@@ -161,13 +160,13 @@ QCoro::Task<> DashboardDailyRicontattiCubit::load()
     const DateTimeRange range{QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(23, 59, 59, 999))};
     try {
         const std::vector<StaffMemberModel> staff = co_await m_sources.staff(companyId, storeId);
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         const QHash<QString, int> month = co_await m_sources.monthCounts(companyId, today, storeId);
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         const QList<OperationModel> operations = co_await m_sources.todayOperations(companyId, storeId, range);
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         DashboardDailyRicontattiState next{
             .status = ListStatus::ready, .summaries = summariseRicontatti(staff, month, operations), .date = now};
@@ -177,7 +176,7 @@ QCoro::Task<> DashboardDailyRicontattiCubit::load()
         }
         emitState(std::move(next));
     } catch (const std::exception &error) {
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         const QString text = errorText(error);
         logLine(u"Errore in DashboardDailyRicontattiCubit: "_s + text);

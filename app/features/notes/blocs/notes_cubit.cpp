@@ -118,7 +118,6 @@ void NotesCubit::deleteNote(QString id)
 // Runs the note's waiting writes one after another until none is left.
 QCoro::Task<> NotesCubit::drain(QString id)
 {
-    const HolderGuard alive = guard();
     m_writes[id].running = true;
     for (;;) {
         Writes &writes = m_writes[id];
@@ -143,8 +142,6 @@ QCoro::Task<> NotesCubit::drain(QString id)
         } catch (const std::exception &error) {
             failure = errorText(error);
         }
-        if (!alive)
-            co_return;
         if (!failure.isEmpty())
             fail(failure);
     }

@@ -83,19 +83,15 @@ bool OnboardingCubit::hasCompany() const
 
 QCoro::Task<> OnboardingCubit::saveCompany(QString name)
 {
-    const HolderGuard alive = guard();
     emitState(state().copyWith({.isLoading = true}));
     try {
         const std::optional<supabase::User> &user = m_session->state().user;
         const QString ownerId = user ? user->id : QString();
         const CompanyModel stored =
             co_await createOrReuseCompany(m_repositories.companies, onboardingCompany(name, ownerId));
-        if (!alive)
-            co_return;
         emitState(state().copyWith({.step = OnboardingStep::store, .companyId = stored.id}));
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().copyWith({.error = u"Errore salvataggio azienda: "_s + errorText(error)}));
+        emitState(state().copyWith({.error = u"Errore salvataggio azienda: "_s + errorText(error)}));
     }
 }
 
@@ -103,18 +99,14 @@ QCoro::Task<> OnboardingCubit::saveStore(StoreModel store)
 {
     if (!hasCompany())
         co_return;
-    const HolderGuard alive = guard();
     emitState(state().copyWith({.isLoading = true}));
     try {
         store.companyId = *state().companyId;
         const StoreModel stored = co_await m_repositories.stores->createStore(store);
-        if (!alive)
-            co_return;
         m_session->changeStore(stored);
         emitState(state().copyWith({.step = OnboardingStep::staff, .storeId = stored.id}));
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().copyWith({.error = u"Errore salvataggio store: "_s + errorText(error)}));
+        emitState(state().copyWith({.error = u"Errore salvataggio store: "_s + errorText(error)}));
     }
 }
 
@@ -122,7 +114,6 @@ QCoro::Task<> OnboardingCubit::saveStaff(StaffMemberModel member)
 {
     if (!hasCompany())
         co_return;
-    const HolderGuard alive = guard();
     emitState(state().copyWith({.isLoading = true}));
     try {
         const std::optional<supabase::User> &user = m_session->state().user;
@@ -132,21 +123,16 @@ QCoro::Task<> OnboardingCubit::saveStaff(StaffMemberModel member)
         member.userId = user->id;
         member.systemRole = SystemRole::admin;
         const StaffMemberModel stored = co_await createOrReuseStaff(m_repositories.staff, m_session, member);
-        if (!alive)
-            co_return;
         const std::optional<QString> storeId = state().storeId;
         const std::optional<StoreModel> &current = m_session->state().currentStore;
         const bool linkedAlready = stored.assignedStoreIds.contains(storeId.value_or(QString()));
         if (storeId && stored.id && (!current || current->id != storeId) && !linkedAlready) {
             co_await m_repositories.staff->assignStaffToStore(*stored.id, *storeId);
-            if (!alive)
-                co_return;
         }
         emitState(state().copyWith({.step = OnboardingStep::completed}));
         co_await m_session->initializeSession();
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().copyWith({.error = u"Errore creazione profilo: "_s + errorText(error)}));
+        emitState(state().copyWith({.error = u"Errore creazione profilo: "_s + errorText(error)}));
     }
 }
 

@@ -139,7 +139,6 @@ OperationFormCubit::~OperationFormCubit() = default;
 
 QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operation, std::optional<QString> id)
 {
-    const HolderGuard alive = guard();
     OperationFormState loading = state();
     loading.status = OperationFormStatus::loading;
     show(loading);
@@ -157,11 +156,9 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
             const OperationModel before = state().operation;
             m_creatingDraft = true;
             creating = co_await m_writes.acquire();
-            if (!creating || !alive)
+            if (!creating)
                 co_return;
             OperationModel created = co_await createDraft();
-            if (!alive)
-                co_return;
             m_creatingDraft = false;
             if (m_discardOnceCreated) {
                 creating.reset();
@@ -180,8 +177,6 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
         } else {
             QCoro::Task<bool> opening = form().open(*id);
             const bool read = co_await std::move(opening);
-            if (!alive)
-                co_return;
             if (!read) {
                 failedToStart(form().state().error);
                 co_return;
@@ -199,8 +194,7 @@ QCoro::Task<> OperationFormCubit::initForm(std::optional<OperationModel> operati
         if (pending)
             m_oneShot->start(kAutoSaveDelay);
     } catch (const std::exception &error) {
-        if (alive)
-            failedToStart(errorText(error));
+        failedToStart(errorText(error));
     }
 }
 
@@ -302,21 +296,18 @@ QCoro::Task<> OperationFormCubit::autoSave()
     m_oneShot->stop();
     if (!mayAutoSave())
         co_return;
-    const HolderGuard alive = guard();
     OperationFormState saving = state();
     saving.isAutoSaving = true;
     saving.autoSaveError.reset();
     show(saving);
     std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
-    if (!turn || !alive)
+    if (!turn)
         co_return;
     // Taken once it is this save's turn, so that it carries what the write before it stored.
     const OperationModel snapshot = state().operation;
     try {
         OperationModel toWrite = withReference(snapshot, false);
         const OperationModel stored = co_await m_sources.updateOperation(std::move(toWrite));
-        if (!alive)
-            co_return;
         OperationFormState done = state();
         done.hasUnsavedChanges = !(done.operation == snapshot);
         done.isAutoSaving = false;
@@ -327,8 +318,6 @@ QCoro::Task<> OperationFormCubit::autoSave()
         done.operation.details = adoptWrittenLines(done.operation.details, snapshot.details, stored.details);
         show(std::move(done));
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         logLine(u"Errore durante autosave operazione: "_s + errorText(error));
         OperationFormState failed = state();
         failed.isAutoSaving = false;
@@ -347,14 +336,13 @@ QCoro::Task<> OperationFormCubit::flushAutoSave()
 QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> status)
 {
     m_oneShot->stop();
-    const HolderGuard alive = guard();
     OperationFormState saving = state();
     saving.status = OperationFormStatus::saving;
     saving.isAutoSaving = false;
     saving.errorMessage.reset();
     show(saving);
     std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
-    if (!turn || !alive)
+    if (!turn)
         co_return;
     const OperationModel snapshot = state().operation;
     OperationModel sent = snapshot;
@@ -364,8 +352,6 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
     sent = withReference(std::move(sent), true);
     try {
         const OperationModel stored = co_await m_sources.updateOperation(std::move(sent));
-        if (!alive)
-            co_return;
         OperationFormState done = state();
         done.status = OperationFormStatus::success;
         done.isNew = false;
@@ -385,8 +371,6 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
         }
         show(std::move(done));
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         OperationFormState failed = state();
         failed.status = OperationFormStatus::failure;
         failed.errorMessage = errorText(error);
@@ -396,7 +380,6 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
 
 QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
 {
-    const HolderGuard alive = guard();
     stopTimers();
     OperationFormState saving = state();
     saving.status = OperationFormStatus::saving;
@@ -405,20 +388,16 @@ QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
     try {
         if (removeRow) {
             std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
-            if (!turn || !alive)
+            if (!turn)
                 co_return;
             QString doomed = *state().operation.id;
             co_await m_sources.deleteOperation(std::move(doomed));
         }
-        if (!alive)
-            co_return;
         OperationFormState left = state();
         left.status = OperationFormStatus::discarded;
         left.hasUnsavedChanges = false;
         show(std::move(left));
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         OperationFormState failed = state();
         failed.status = OperationFormStatus::failure;
         failed.errorMessage = kDeleteFailure + errorText(error);

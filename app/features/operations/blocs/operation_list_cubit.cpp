@@ -98,7 +98,6 @@ QCoro::Task<> OperationListCubit::loadNextPageMobile(bool refresh)
 
 QCoro::Task<> OperationListCubit::load(Pages pages)
 {
-    const HolderGuard alive = guard();
     const quint64 request = ++m_requests;
     // An append keeps its rows on screen without a loading state; the list's last item already spins.
     if (!pages.append)
@@ -110,7 +109,7 @@ QCoro::Task<> OperationListCubit::load(Pages pages)
             throw AppException(u"Errore nel recupero della pagina %1: Azienda non trovata"_s.arg(pages.last));
         const PaginatedOperations reply = co_await readPages(m_sources.fetchPage, *company, pages.first, pages.last,
                                                              asked.storeId, pageFilters(asked));
-        if (!alive || request != m_requests)
+        if (request != m_requests)
             co_return;
         const qsizetype asFull = qsizetype(pages.last - pages.first + 1) * OperationListState::kPageSize;
         if (!pages.append)
@@ -122,7 +121,7 @@ QCoro::Task<> OperationListCubit::load(Pages pages)
                                     .totalItems = reply.totalCount,
                                     .hasReachedMax = reply.operations.size() < asFull}));
     } catch (const std::exception &error) {
-        if (!alive || request != m_requests)
+        if (request != m_requests)
             co_return;
         emitState(state().copyWith({.status = ListStatus::error, .errorMessage = errorText(error)}));
     }

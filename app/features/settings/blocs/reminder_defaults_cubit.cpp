@@ -78,9 +78,8 @@ ReminderDefaultsCubit::ReminderDefaultsCubit(ReminderDefaultsSources access, QOb
 
 QCoro::Task<> ReminderDefaultsCubit::loadReminders()
 {
-    const HolderGuard alive = guard();
     const int generation = ++m_loadGeneration;
-    const auto current = [&] { return alive && generation == m_loadGeneration; };
+    const auto current = [&] { return generation == m_loadGeneration; };
     emitState(state().copyWith(ReminderDefaultsStatus::loading));
     try {
         const QString companyId = requireCompanyId();
@@ -97,7 +96,6 @@ QCoro::Task<> ReminderDefaultsCubit::loadReminders()
 
 QCoro::Task<> ReminderDefaultsCubit::addReminder(QString channel, qint64 minutesBefore)
 {
-    const HolderGuard alive = guard();
     emitState(state().copyWith(ReminderDefaultsStatus::loading));
     std::optional<QString> failure;
     try {
@@ -107,8 +105,6 @@ QCoro::Task<> ReminderDefaultsCubit::addReminder(QString channel, qint64 minutes
         rule.minutesBefore = minutesBefore;
         rule.channel = std::move(channel);
         const ReminderDefaultModel stored = co_await m_sources.add(std::move(rule));
-        if (!alive)
-            co_return;
         QList<ReminderDefaultModel> list = state().reminders;
         list.append(stored);
         sortByMinutes(list);
@@ -116,7 +112,7 @@ QCoro::Task<> ReminderDefaultsCubit::addReminder(QString channel, qint64 minutes
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
-    if (failure && alive) {
+    if (failure) {
         emitState(state().copyWith(ReminderDefaultsStatus::failure, failure));
         loadReminders();
     }
@@ -124,7 +120,6 @@ QCoro::Task<> ReminderDefaultsCubit::addReminder(QString channel, qint64 minutes
 
 QCoro::Task<> ReminderDefaultsCubit::deleteReminder(QString id)
 {
-    const HolderGuard alive = guard();
     const QList<ReminderDefaultModel> before = state().reminders;
     QList<ReminderDefaultModel> remaining;
     QList<ReminderDefaultModel> removed;
@@ -134,9 +129,8 @@ QCoro::Task<> ReminderDefaultsCubit::deleteReminder(QString id)
     try {
         co_await m_sources.remove(id);
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().copyWith(ReminderDefaultsStatus::failure, errorText(error),
-                                       withRestored(before, state().reminders, removed)));
+        emitState(state().copyWith(ReminderDefaultsStatus::failure, errorText(error),
+                                   withRestored(before, state().reminders, removed)));
     }
 }
 

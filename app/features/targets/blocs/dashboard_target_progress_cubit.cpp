@@ -109,13 +109,12 @@ QCoro::Task<> DashboardTargetProgressCubit::load(quint64 generation)
         applyIfLatest(generation, std::move(next));
         co_return;
     }
-    const HolderGuard alive = guard();
     const QDateTime now = m_clock->now();
     const std::optional<QString> staffId = m_staffId;
     try {
         const std::optional<TargetModel> target = co_await m_sources.targetForMonth(now, *m_storeId);
         // A newer load has already shown its result: this one's would be older, and so is its progress.
-        if (!alive || generation < m_applied)
+        if (generation < m_applied)
             co_return;
         if (!target) {
             next.status = DashboardTargetProgressStatus::noTarget;
@@ -124,15 +123,11 @@ QCoro::Task<> DashboardTargetProgressCubit::load(quint64 generation)
             co_return;
         }
         TargetProgressModel progress = co_await m_sources.progressOf(*target, now);
-        if (!alive)
-            co_return;
         next = DashboardTargetProgressState{.status = DashboardTargetProgressStatus::success,
                                             .target = *target,
                                             .progress = std::move(progress),
                                             .currentStaffId = staffId};
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         // The last content stays for the card to keep showing.
         next = state();
         next.status = DashboardTargetProgressStatus::failure;

@@ -59,11 +59,8 @@ QCoro::Task<> TargetDetailCubit::rereadThenRefresh()
     const std::optional<QString> id = state().target.id;
     if (!id || isClosed())
         co_return;
-    const HolderGuard alive = guard();
     try {
         std::optional<TargetModel> stored = co_await m_sources.targetById(*id);
-        if (!alive)
-            co_return;
         // A deleted target keeps the page on what it last showed.
         if (stored && *stored != state().target) {
             TargetDetailState reread = state();
@@ -71,8 +68,6 @@ QCoro::Task<> TargetDetailCubit::rereadThenRefresh()
             emitState(std::move(reread));
         }
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         TargetDetailState failed = state();
         failed.status = TargetDetailStatus::failure;
         failed.errorMessage = u"Errore durante il calcolo dell'avanzamento: "_s + errorText(error);
@@ -86,20 +81,15 @@ QCoro::Task<> TargetDetailCubit::refresh()
 {
     if (isClosed())
         co_return;
-    const HolderGuard alive = guard();
     const quint64 generation = ++m_started;
     TargetDetailState next;
     try {
         TargetProgressModel progress = co_await m_sources.progressOf(state().target, m_clock->now());
-        if (!alive)
-            co_return;
         next = state();
         next.status = TargetDetailStatus::ready;
         next.progress = std::move(progress);
         next.errorMessage.reset();
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         next = state();
         next.status = TargetDetailStatus::failure;
         next.errorMessage = u"Errore durante il calcolo dell'avanzamento: "_s + errorText(error);

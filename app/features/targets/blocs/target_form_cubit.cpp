@@ -126,7 +126,6 @@ std::vector<IndividualTargetModel> TargetFormCubit::sharesFor(const std::vector<
 
 QCoro::Task<> TargetFormCubit::init(QString companyId, QString storeId, std::optional<TargetModel> target)
 {
-    const HolderGuard alive = guard();
     emitState(state().next(TargetFormStatus::loading));
     const bool isEditing = target.has_value();
     TargetModel edited = target.value_or(TargetModel::empty(m_clock->now()));
@@ -137,8 +136,6 @@ QCoro::Task<> TargetFormCubit::init(QString companyId, QString storeId, std::opt
     try {
         const QString staffStore = edited.storeId && !edited.storeId->isEmpty() ? *edited.storeId : storeId;
         std::vector<StaffMemberModel> staff = co_await m_sources.loadStoreStaff(companyId, staffStore);
-        if (!alive)
-            co_return;
         TargetFormState next = state().next(TargetFormStatus::ready);
         next.individualTargets = sharesFor(staff, edited, companyId);
         next.target = std::move(edited);
@@ -146,8 +143,6 @@ QCoro::Task<> TargetFormCubit::init(QString companyId, QString storeId, std::opt
         next.isEditing = isEditing;
         emitState(std::move(next));
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
         qWarning().noquote() << u"Errore init TargetFormCubit: "_s + errorText(error);
         emitState(state().next(TargetFormStatus::failure, u"Errore nel caricamento della form: "_s + errorText(error)));
     }
@@ -157,13 +152,10 @@ QCoro::Task<> TargetFormCubit::setStore(QString storeId)
 {
     if (state().target.storeId == storeId)
         co_return;
-    const HolderGuard alive = guard();
     emitState(state().next(TargetFormStatus::loading));
     const QString companyId = state().target.companyId;
     try {
         std::vector<StaffMemberModel> staff = co_await m_sources.loadStoreStaff(companyId, storeId);
-        if (!alive)
-            co_return;
         TargetFormState next = state().next(TargetFormStatus::ready);
         next.target.storeId = storeId;
         next.individualTargets.clear();
@@ -174,8 +166,7 @@ QCoro::Task<> TargetFormCubit::setStore(QString storeId)
         next.storeStaff = std::move(staff);
         emitState(std::move(next));
     } catch (const std::exception &) {
-        if (alive)
-            emitState(state().next(TargetFormStatus::ready, u"Errore nel caricamento dello staff del negozio"_s));
+        emitState(state().next(TargetFormStatus::ready, u"Errore nel caricamento dello staff del negozio"_s));
     }
 }
 
@@ -245,13 +236,10 @@ QCoro::Task<bool> TargetFormCubit::save()
         emitState(state().next({}, u"Seleziona un negozio per questo target"_s));
         co_return false;
     }
-    const HolderGuard alive = guard();
     emitState(state().next(TargetFormStatus::saving));
     try {
         const bool wasStored = state().target.id.has_value();
         const TargetModel stored = co_await m_sources.saveStoreTarget(state().target);
-        if (!alive)
-            co_return false;
         // Held with its id before the shares go: a retry after a failed share save updates this row
         // instead of storing the target a second time. Edits made meanwhile stay.
         TargetFormState withId = state().next();
@@ -265,21 +253,15 @@ QCoro::Task<bool> TargetFormCubit::save()
                 share.companyId = stored.companyId;
             }
             co_await m_sources.saveIndividualTargets(std::move(shares));
-            if (!alive)
-                co_return false;
         } else if (stored.id && wasStored) {
             // A stored target moved to a store without staff keeps no share of the old store's members.
             co_await m_sources.removeIndividualTargets(*stored.id);
-            if (!alive)
-                co_return false;
         }
         TargetFormState done = state().next(TargetFormStatus::success);
         done.target = stored;
         emitState(std::move(done));
         co_return true;
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return false;
         qWarning().noquote() << u"Errore salvataggio target: "_s + errorText(error);
         emitState(state().next(TargetFormStatus::failure, u"Errore durante il salvataggio: "_s + errorText(error)));
     }

@@ -64,11 +64,10 @@ QCoro::Task<> TargetListCubit::loadTargets(std::optional<QString> storeChoice)
 // would be dropped.
 QCoro::Task<TargetListCubit::Answer> TargetListCubit::readTargets(std::optional<QString> storeId)
 {
-    const HolderGuard alive = guard();
     const quint64 mine = generation();
     const QDateTime now = m_clock->now();
     std::vector<TargetModel> targets = co_await m_sources.targetsOf(storeId);
-    if (!alive || mine != generation())
+    if (mine != generation())
         co_return Answer{};
     QHash<QString, TargetProgressModel> progress;
     if (!targets.empty())
@@ -79,13 +78,10 @@ QCoro::Task<TargetListCubit::Answer> TargetListCubit::readTargets(std::optional<
 
 QCoro::Task<bool> TargetListCubit::deleteTarget(QString id)
 {
-    const HolderGuard alive = guard();
     try {
         co_await m_sources.deleteTarget(id);
-        co_return bool(alive);
+        co_return true;
     } catch (const std::exception &error) {
-        if (!alive)
-            co_return false;
         TargetListState failed = state();
         failed.status = ListStatus::error;
         failed.error = u"Errore durante l'eliminazione del target: "_s + errorText(error);

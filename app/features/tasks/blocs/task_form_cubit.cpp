@@ -99,14 +99,13 @@ QCoro::Task<std::vector<StaffGroup>> TaskFormCubit::groupedStaff(TaskScope scope
 
 QCoro::Task<> TaskFormCubit::initForm(std::optional<TaskModel> task, std::optional<QString> taskId)
 {
-    const HolderGuard alive = guard();
     const quint64 mine = ++m_generation;
     change([](TaskFormState &s) { s.status = TaskFormStatus::loading; });
     TaskFormState next = state();
     try {
         if (taskId && !task)
             task = co_await m_sources.fetchTask(*taskId);
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         if (!task) {
             next.reminders = co_await startingRules();
@@ -130,17 +129,17 @@ QCoro::Task<> TaskFormCubit::initForm(std::optional<TaskModel> task, std::option
                 logLine(u"Errore caricamento reminder: "_s + errorText(error));
             }
         }
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         const TaskScope where = scope(next.isGlobal);
         next.groupedAvailableStaff = co_await groupedStaff(where, next.selectedStaffIds);
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         next.status = TaskFormStatus::initial;
         next.errorMessage.reset();
         emitState(std::move(next));
     } catch (const std::exception &error) {
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         change([&](TaskFormState &s) {
             s.status = TaskFormStatus::failure;
@@ -166,7 +165,6 @@ void TaskFormCubit::updateDueDate(std::optional<QDateTime> due)
 
 QCoro::Task<> TaskFormCubit::toggleGlobalScope(bool isGlobal)
 {
-    const HolderGuard alive = guard();
     const quint64 mine = ++m_generation;
     change([&](TaskFormState &s) {
         s.isGlobal = isGlobal;
@@ -176,14 +174,14 @@ QCoro::Task<> TaskFormCubit::toggleGlobalScope(bool isGlobal)
         const TaskScope where = scope(isGlobal);
         const QStringList selected = state().selectedStaffIds;
         auto groups = co_await groupedStaff(where, selected);
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         change([&](TaskFormState &s) {
             s.groupedAvailableStaff = std::move(groups);
             s.status = TaskFormStatus::initial;
         });
     } catch (const std::exception &error) {
-        if (alive && mine == m_generation)
+        if (mine == m_generation)
             change([&](TaskFormState &s) {
                 s.status = TaskFormStatus::failure;
                 s.errorMessage = errorText(error);
@@ -234,7 +232,6 @@ QCoro::Task<> TaskFormCubit::saveTask()
 {
     if (!state().isFormValid() || state().status == TaskFormStatus::submitting)
         co_return;
-    const HolderGuard alive = guard();
     const TaskFormState form = state();
     const TaskScope where = scope(form.isGlobal);
     if (!where.isGlobal && !where.storeId) {
@@ -260,37 +257,32 @@ QCoro::Task<> TaskFormCubit::saveTask()
             (void)co_await m_sources.update(task, form.selectedStaffIds, form.reminders, me);
         else
             (void)co_await m_sources.create(task, form.selectedStaffIds, form.reminders, me);
-        if (alive)
-            change([](TaskFormState &s) { s.status = TaskFormStatus::success; });
+        change([](TaskFormState &s) { s.status = TaskFormStatus::success; });
     } catch (const std::exception &error) {
-        if (alive)
-            change([&](TaskFormState &s) {
-                s.status = TaskFormStatus::failure;
-                s.errorMessage = errorText(error);
-            });
+        change([&](TaskFormState &s) {
+            s.status = TaskFormStatus::failure;
+            s.errorMessage = errorText(error);
+        });
     }
 }
 
 QCoro::Task<> TaskFormCubit::updateTaskStatus(TaskStatus status)
 {
-    const HolderGuard alive = guard();
     const auto member = m_sources.actingMember();
     // Named before the await: a temporary made by a conditional inside an awaited call is freed twice
     // by this compiler.
     const QString me = member && member->id ? *member->id : QString();
     try {
         co_await m_sources.updateStatus(status, state().id.value_or(QString()), me);
-        if (alive)
-            change([&](TaskFormState &s) {
-                s.status = TaskFormStatus::success;
-                s.taskStatus = status;
-            });
+        change([&](TaskFormState &s) {
+            s.status = TaskFormStatus::success;
+            s.taskStatus = status;
+        });
     } catch (const std::exception &error) {
-        if (alive)
-            change([&](TaskFormState &s) {
-                s.status = TaskFormStatus::failure;
-                s.errorMessage = errorText(error);
-            });
+        change([&](TaskFormState &s) {
+            s.status = TaskFormStatus::failure;
+            s.errorMessage = errorText(error);
+        });
     }
 }
 

@@ -99,7 +99,6 @@ void TicketFormCubit::show(TicketFormState next)
 
 QCoro::Task<> TicketFormCubit::initForm(std::optional<TicketModel> ticket, std::optional<QString> ticketId)
 {
-    const HolderGuard alive = guard();
     if (ticket) {
         start(std::move(*ticket));
         co_return;
@@ -116,8 +115,6 @@ QCoro::Task<> TicketFormCubit::initForm(std::optional<TicketModel> ticket, std::
     show(state().copyWith(std::nullopt, TicketFormStatus::loading));
     QCoro::Task<bool> opening = form().open(*ticketId);
     const bool found = co_await std::move(opening);
-    if (!alive)
-        co_return;
     if (found)
         show(state().copyWith(form().state().value, TicketFormStatus::ready));
     else
@@ -168,7 +165,6 @@ void TicketFormCubit::updateSourceModel(const QString &modelId, const QString &m
 
 QCoro::Task<> TicketFormCubit::saveTicket()
 {
-    const HolderGuard alive = guard();
     show(state().copyWith(std::nullopt, TicketFormStatus::saving));
     const TicketModel ticket = state().ticket;
     try {
@@ -179,15 +175,10 @@ QCoro::Task<> TicketFormCubit::saveTicket()
             stored = co_await m_sources.update(ticket);
         else
             stored = co_await m_sources.insert(ticket);
-        // A form left while the ticket was written no longer has the sources the number goes back through.
-        if (!alive)
-            co_return;
         co_await writeAlternativeNumberBack(ticket);
-        if (alive)
-            show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
+        show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
     } catch (const std::exception &error) {
-        if (alive)
-            show(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
+        show(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
     }
 }
 
@@ -206,18 +197,15 @@ QCoro::Task<> TicketFormCubit::writeAlternativeNumberBack(TicketModel ticket)
 
 QCoro::Task<std::optional<QString>> TicketFormCubit::saveTicketDraft()
 {
-    const HolderGuard alive = guard();
     const TicketModel ticket = state().ticket;
     try {
         if (ticket.customerId.value_or(QString()).isEmpty())
             throw AppException(kNoCustomerForQr);
         const TicketModel stored = co_await m_sources.insert(ticket);
-        if (alive)
-            show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::ready));
+        show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::ready));
         co_return std::optional<QString>(stored.id);
     } catch (const std::exception &error) {
-        if (alive)
-            show(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
+        show(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
     }
     co_return std::nullopt;
 }
@@ -260,7 +248,6 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed
 {
     if (!isStored(changed))
         co_return std::nullopt;
-    const HolderGuard alive = guard();
     bool stored = false;
     try {
         (void)co_await m_sources.update(changed);
@@ -268,12 +255,10 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed
         co_await m_sources.logStep(changed.companyId, message, changed.id.value_or(QString()), staffId);
     } catch (const std::exception &error) {
         QString failure = failurePrefix + errorText(error);
-        if (alive)
-            show(state().copyWith(stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure, failure));
+        show(state().copyWith(stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure, failure));
         co_return std::optional(std::move(failure));
     }
-    if (alive)
-        show(state().copyWith(std::move(changed), std::nullopt));
+    show(state().copyWith(std::move(changed), std::nullopt));
     co_return std::nullopt;
 }
 
@@ -281,15 +266,12 @@ QCoro::Task<> TicketFormCubit::deleteTicket()
 {
     if (!isStored(state().ticket))
         co_return;
-    const HolderGuard alive = guard();
     try {
         co_await m_sources.remove(*state().ticket.id);
-        if (alive)
-            show(state().copyWith(std::nullopt, TicketFormStatus::deleted));
+        show(state().copyWith(std::nullopt, TicketFormStatus::deleted));
     } catch (const std::exception &error) {
-        if (alive)
-            show(state().copyWith(std::nullopt, TicketFormStatus::failure,
-                                  u"Errore durante l'eliminazione: "_s + errorText(error)));
+        show(state().copyWith(std::nullopt, TicketFormStatus::failure,
+                              u"Errore durante l'eliminazione: "_s + errorText(error)));
     }
 }
 

@@ -49,7 +49,6 @@ TicketListCubit::~TicketListCubit()
 
 QCoro::Task<> TicketListCubit::loadTickets(bool refresh)
 {
-    const HolderGuard alive = guard();
     if (isClosed() || (!refresh && (state().isLoading || state().hasReachedMax)))
         co_return;
     const int request = ++m_requests;
@@ -60,14 +59,14 @@ QCoro::Task<> TicketListCubit::loadTickets(bool refresh)
     const int offset = refresh ? 0 : int(state().tickets.size());
     try {
         std::vector<TicketModel> page = co_await m_sources.fetchPage(offset, state().searchTerm, state().statusFilter);
-        if (!alive || request != m_requests)
+        if (request != m_requests)
             co_return;
         const bool short_ = int(page.size()) < kPageSize;
         std::vector<TicketModel> tickets = refresh ? std::vector<TicketModel>() : state().tickets;
         std::move(page.begin(), page.end(), std::back_inserter(tickets));
         emitState(state().copyWith({.tickets = std::move(tickets), .isLoading = false, .hasReachedMax = short_}));
     } catch (const std::exception &error) {
-        if (!alive || request != m_requests)
+        if (request != m_requests)
             co_return;
         emitState(state().copyWith({.isLoading = false, .errorMessage = errorText(error)}));
     }
@@ -116,7 +115,6 @@ const TicketModel *TicketListCubit::findTicket(const QString &id) const
 
 QCoro::Task<> TicketListCubit::closeTicketsBulk(std::optional<QHash<QString, bool>> loanPhonesReturned, QStringList ids)
 {
-    const HolderGuard alive = guard();
     if (loanPhonesReturned)
         for (auto answer = loanPhonesReturned->cbegin(); answer != loanPhonesReturned->cend(); ++answer)
             if (!answer.value())
@@ -146,8 +144,6 @@ QCoro::Task<> TicketListCubit::closeTicketsBulk(std::optional<QHash<QString, boo
         logUncaught(error);
         co_return;
     }
-    if (!alive)
-        co_return;
     std::vector<TicketModel> tickets = state().tickets;
     for (TicketModel &ticket : tickets)
         if (ticket.id && closed.contains(*ticket.id))
@@ -157,7 +153,6 @@ QCoro::Task<> TicketListCubit::closeTicketsBulk(std::optional<QHash<QString, boo
 
 QCoro::Task<> TicketListCubit::deleteTickets(std::vector<TicketModel> tickets)
 {
-    const HolderGuard alive = guard();
     QStringList deleted;
     try {
         for (const TicketModel &ticket : tickets) {
@@ -166,12 +161,9 @@ QCoro::Task<> TicketListCubit::deleteTickets(std::vector<TicketModel> tickets)
             deleted.append(id);
         }
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().copyWith({.errorMessage = errorText(error)}));
+        emitState(state().copyWith({.errorMessage = errorText(error)}));
         co_return;
     }
-    if (!alive)
-        co_return;
     std::vector<TicketModel> kept = state().tickets;
     std::erase_if(kept, [&deleted](const TicketModel &t) { return t.id && deleted.contains(*t.id); });
     emitState(state().copyWith({.tickets = std::move(kept), .selectedTickets = std::vector<TicketModel>()}));

@@ -65,19 +65,15 @@ void TicketShippingCubit::fail(const QString &message, bool autoNumberOff)
 
 QCoro::Task<> TicketShippingCubit::loadRepairCenters()
 {
-    const HolderGuard alive = guard();
     emitStatus(TicketShippingStatus::loading);
     try {
         std::vector<ProviderModel> centres = co_await m_sources.shipping->fetchRepairCenters();
-        if (!alive)
-            co_return;
         TicketShippingState next = state();
         next.status = TicketShippingStatus::initial;
         next.availableProviders = std::move(centres);
         emitState(std::move(next));
     } catch (const std::exception &error) {
-        if (alive)
-            fail(errorText(error));
+        fail(errorText(error));
     }
 }
 
@@ -122,15 +118,12 @@ void TicketShippingCubit::toggleAutoNumber(bool value)
 
 QCoro::Task<> TicketShippingCubit::createQuickProvider(QuickRepairCenter centre)
 {
-    const HolderGuard alive = guard();
     emitStatus(TicketShippingStatus::loading);
     // An answer lost after the backend stored the centre must not make a second one when the user tries again.
     if (!m_pendingCentre || m_pendingCentre->first != centre)
         m_pendingCentre = std::pair(centre, m_sources.newId());
     try {
         ProviderModel created = co_await m_sources.shipping->createQuickRepairCenter(m_pendingCentre->second, centre);
-        if (!alive)
-            co_return;
         m_pendingCentre.reset();
         TicketShippingState next = state();
         next.status = TicketShippingStatus::initial;
@@ -139,8 +132,7 @@ QCoro::Task<> TicketShippingCubit::createQuickProvider(QuickRepairCenter centre)
         emitState(std::move(next));
         selectProvider(id);
     } catch (const std::exception &error) {
-        if (alive)
-            fail(errorText(error));
+        fail(errorText(error));
     }
 }
 
@@ -159,14 +151,12 @@ QCoro::Task<> TicketShippingCubit::confirmShipment()
     emitStatus(TicketShippingStatus::loading);
     if (m_documentId.isEmpty())
         m_documentId = m_sources.newId();
-    // The holder may be closed and gone while the shipment is stored: what comes after uses these copies.
+    // A print may wait in a dialog of its own while the page is closed and its holder goes: it runs on these copies.
     const TicketShippingSources services = m_sources;
     bool stored = false;
     try {
         if (state().isAutoNumber) {
             const QString number = co_await services.nextNumber(kNumberKind);
-            if (!alive)
-                co_return;
             set(&ShippingDocumentModel::docNumber, number);
         }
         const std::optional<CompanyModel> company = services.company();
@@ -209,10 +199,7 @@ QCoro::Task<> TicketShippingCubit::confirmShipment()
         next.printWarning = printWarning;
         emitState(std::move(next));
     } catch (const std::exception &error) {
-        if (alive)
-            fail(errorText(error), !stored);
-        else
-            logLine(errorText(error));
+        fail(errorText(error), !stored);
     }
 }
 

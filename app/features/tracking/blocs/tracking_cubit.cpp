@@ -26,25 +26,19 @@ TrackingCubit::TrackingCubit(TrackingSources access, CompanyIdSource companyId, 
 
 QCoro::Task<> TrackingCubit::loadTrackings(QString parentId)
 {
-    const HolderGuard alive = guard();
     emitState(TrackingState{.isLoading = true, .trackings = {}});
     const std::vector<TrackingModel> entries = co_await m_sources.load(parentId);
-    if (!alive)
-        co_return;
     emitState(TrackingState{.isLoading = false, .trackings = QList<TrackingModel>(entries.begin(), entries.end())});
 }
 
 QCoro::Task<> TrackingCubit::addTimelineEvent(bool isInternal, QString message, QString parentId)
 {
-    const HolderGuard alive = guard();
     const std::optional<QString> companyId = m_companyId ? m_companyId() : std::nullopt;
     if (!companyId || companyId->isEmpty())
         throw AppException(u"Nessuna azienda nella sessione"_s);
     TrackingModel entry =
         ticketEvent(m_clock->now(), *companyId, message, parentId, TrackingType::manualNote, isInternal);
     co_await m_sources.log(entry);
-    if (!alive)
-        co_return;
     co_await loadTrackings(parentId);
 }
 

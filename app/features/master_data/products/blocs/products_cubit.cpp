@@ -46,26 +46,21 @@ void ProductsCubit::emitStatus(ProductStatus status)
 
 QCoro::Task<> ProductsCubit::loadBrands()
 {
-    const HolderGuard alive = guard();
     forgetOtherCompany();
     emitStatus(ProductStatus::loading);
     try {
         std::vector<BrandModel> brands = co_await m_repository->getBrands();
-        if (!alive)
-            co_return;
         ProductState next = state();
         next.status = ProductStatus::success;
         next.brands = std::move(brands);
         emitState(std::move(next));
     } catch (const std::exception &error) {
-        if (alive)
-            emitFailure(errorText(error));
+        emitFailure(errorText(error));
     }
 }
 
 QCoro::Task<> ProductsCubit::fillModels(ModelRequest request, bool showLoading)
 {
-    const HolderGuard alive = guard();
     const quint64 mine = ++m_modelsGeneration;
     if (showLoading)
         emitStatus(ProductStatus::loading);
@@ -77,7 +72,7 @@ QCoro::Task<> ProductsCubit::fillModels(ModelRequest request, bool showLoading)
         failure = errorText(error);
     }
     // An answer to a list asked before the newest one would show the wrong list.
-    if (!alive || mine != m_modelsGeneration)
+    if (mine != m_modelsGeneration)
         co_return;
     if (!models) {
         emitFailure(failure);
@@ -111,24 +106,18 @@ QCoro::Task<> ProductsCubit::selectBrand(BrandModel brand)
 
 QCoro::Task<> ProductsCubit::saveBrand(QString name, std::optional<QString> id)
 {
-    const HolderGuard alive = guard();
     const BrandModel brand{.id = std::move(id), .name = std::move(name), .companyId = companyIdNow(), .isActive = true};
     try {
         const BrandModel stored = co_await m_repository->upsertBrand(brand);
-        if (!alive)
-            co_return;
         co_await loadBrands();
-        if (alive)
-            selectBrand(stored);
+        selectBrand(stored);
     } catch (const std::exception &error) {
-        if (alive)
-            emitFailure(errorText(error));
+        emitFailure(errorText(error));
     }
 }
 
 QCoro::Task<> ProductsCubit::saveModel(QString name, std::optional<QString> id)
 {
-    const HolderGuard alive = guard();
     if (!state().selectedBrand)
         co_return;
     const BrandModel brand = *state().selectedBrand;
@@ -139,26 +128,22 @@ QCoro::Task<> ProductsCubit::saveModel(QString name, std::optional<QString> id)
                            .isActive = true};
     try {
         co_await m_repository->upsertModel(model);
-        if (alive)
-            co_await selectBrand(brand);
+        co_await selectBrand(brand);
     } catch (const std::exception &error) {
-        if (alive)
-            emitFailure(errorText(error));
+        emitFailure(errorText(error));
     }
 }
 
 QCoro::Task<> ProductsCubit::toggleStatus(QString modelId, bool currentValue)
 {
-    const HolderGuard alive = guard();
     try {
         co_await m_repository->toggleActiveStatus(modelId, !currentValue);
-        if (alive && state().selectedBrand) {
+        if (state().selectedBrand) {
             const BrandModel selected = *state().selectedBrand;
             co_await selectBrand(selected);
         }
     } catch (const std::exception &error) {
-        if (alive)
-            emitFailure(errorText(error));
+        emitFailure(errorText(error));
     }
 }
 
@@ -190,10 +175,7 @@ QCoro::Task<> ProductsCubit::refreshCubit()
 
 QCoro::Task<std::optional<ModelModel>> ProductsCubit::quickCreateProduct(QString brandName, QString modelName)
 {
-    const HolderGuard alive = guard();
     co_await loadBrands();
-    if (!alive)
-        co_return std::nullopt;
     try {
         const std::vector<BrandModel> &brands = state().brands;
         const QString wanted = brandName.toLower();
@@ -208,8 +190,6 @@ QCoro::Task<std::optional<ModelModel>> ProductsCubit::quickCreateProduct(QString
         }
         const ModelModel model{.name = modelName, .brandId = brand.id.value_or(QString()), .isActive = true};
         ModelModel created = co_await m_repository->upsertModel(model);
-        if (!alive)
-            co_return std::nullopt;
         // The new model heads the list; an answer to an older list request would push it out again.
         ++m_modelsGeneration;
         ProductState next = state();
@@ -217,11 +197,9 @@ QCoro::Task<std::optional<ModelModel>> ProductsCubit::quickCreateProduct(QString
         emitState(std::move(next));
         co_return std::optional<ModelModel>(std::move(created));
     } catch (const std::exception &error) {
-        if (alive) {
-            ProductState next = state();
-            next.errorMessage = u"Errore creazione rapida: "_s + errorText(error);
-            emitState(std::move(next));
-        }
+        ProductState next = state();
+        next.errorMessage = u"Errore creazione rapida: "_s + errorText(error);
+        emitState(std::move(next));
     }
     co_return std::nullopt;
 }

@@ -51,7 +51,6 @@ ProviderModel ProviderFormCubit::newProvider(QString companyId)
 
 QCoro::Task<> ProviderFormCubit::initForm(QString companyId, std::optional<ProviderModel> provider)
 {
-    const HolderGuard alive = guard();
     publish(ProviderFormStatus::loading);
     try {
         std::vector<StoreChoice> stores = co_await m_repository->getCompanyStores();
@@ -61,16 +60,13 @@ QCoro::Task<> ProviderFormCubit::initForm(QString companyId, std::optional<Provi
             selected = co_await m_repository->getProviderStoreIds(*provider->id);
         else if (stores.size() == 1)
             selected.append(stores.front().id.value_or(QString()));
-        if (!alive)
-            co_return;
         ProviderModel edited = provider ? *provider : newProvider(companyId);
         QList<ProviderLocationModel> locations = edited.locations.value_or(QList<ProviderLocationModel>());
         m_stores = std::move(stores);
         m_form.reset(ProviderDraft{std::move(edited), std::move(selected), std::move(locations)});
         publish(ProviderFormStatus::initial);
     } catch (const std::exception &error) {
-        if (alive)
-            publish(ProviderFormStatus::failure, u"Errore durante l'inizializzazione: "_s + errorText(error));
+        publish(ProviderFormStatus::failure, u"Errore durante l'inizializzazione: "_s + errorText(error));
     }
 }
 
@@ -145,11 +141,8 @@ QCoro::Task<bool> ProviderFormCubit::save()
         publish(ProviderFormStatus::failure, u"Il nome è obbligatorio"_s);
         co_return false;
     }
-    const HolderGuard alive = guard();
     publish(ProviderFormStatus::loading);
     const bool stored = co_await m_form.save();
-    if (!alive)
-        co_return false;
     if (stored)
         publish(ProviderFormStatus::success);
     else

@@ -53,13 +53,12 @@ void StaffCubit::followSession()
 // however many people the company has.
 QCoro::Task<> StaffCubit::loadAllStaff()
 {
-    const HolderGuard alive = guard();
     const quint64 mine = ++m_generation;
     emitState(state().next(StaffStatus::loading));
     try {
         const QString company = companyId();
         std::vector<StaffMemberModel> members = co_await m_repository->getStaffMembers(company, std::nullopt);
-        if (!alive || mine != m_generation)
+        if (mine != m_generation)
             co_return;
         StaffState loaded = state().next(StaffStatus::success);
         loaded.storesByStaff.clear();
@@ -68,34 +67,31 @@ QCoro::Task<> StaffCubit::loadAllStaff()
         loaded.allStaff = std::move(members);
         emitState(std::move(loaded));
     } catch (const std::exception &error) {
-        if (alive && mine == m_generation)
+        if (mine == m_generation)
             emitState(state().failed(errorText(error)));
     }
 }
 
 QCoro::Task<std::vector<StoreModel>> StaffCubit::loadStoresByStaff(QString staffMemberId)
 {
-    const HolderGuard alive = guard();
     emitState(state().next());
     try {
         std::vector<StoreModel> stores = co_await m_repository->getStaffMemberStore(staffMemberId);
         co_return stores;
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().next(std::nullopt, errorText(error)));
+        emitState(state().next(std::nullopt, errorText(error)));
     }
     co_return std::vector<StoreModel>();
 }
 
 QCoro::Task<> StaffCubit::loadStaffForStore(QString storeId)
 {
-    const HolderGuard alive = guard();
     const quint64 mine = ++m_storeGeneration;
     const quint64 epoch = m_sessionEpoch;
     emitState(state().next());
     try {
         std::vector<StaffMemberModel> members = co_await m_repository->getStaffMembersInStore(storeId);
-        if (!alive || epoch != m_sessionEpoch)
+        if (epoch != m_sessionEpoch)
             co_return;
         StaffState loaded = state().next();
         loaded.staffByStore[storeId] = members;
@@ -104,8 +100,7 @@ QCoro::Task<> StaffCubit::loadStaffForStore(QString storeId)
             loaded.storeStaff = std::move(members);
         emitState(std::move(loaded));
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().failed(errorText(error)));
+        emitState(state().failed(errorText(error)));
     }
 }
 
@@ -113,18 +108,15 @@ QCoro::Task<> StaffCubit::loadStaffForStore(QString storeId)
 // is the state's error and answers false.
 QCoro::Task<bool> StaffCubit::writeThenReload(StaffMemberModel member, Write write)
 {
-    const HolderGuard alive = guard();
     emitState(state().next(StaffStatus::loading));
     try {
         member.companyId = companyId();
         co_await write(member);
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().failed(errorText(error)));
+        emitState(state().failed(errorText(error)));
         co_return false;
     }
-    if (alive)
-        co_await loadAllStaff();
+    co_await loadAllStaff();
     co_return true;
 }
 
@@ -157,14 +149,11 @@ QCoro::Task<bool> StaffCubit::saveStaffMember(StaffMemberModel member)
 
 QCoro::Task<> StaffCubit::resetPassword(QString email)
 {
-    const HolderGuard alive = guard();
     try {
         co_await m_repository->resetPassword(email);
-        if (alive)
-            emitState(state().next(StaffStatus::emailSent));
+        emitState(state().next(StaffStatus::emailSent));
     } catch (const std::exception &error) {
-        if (alive)
-            emitState(state().failed(errorText(error)));
+        emitState(state().failed(errorText(error)));
     }
 }
 

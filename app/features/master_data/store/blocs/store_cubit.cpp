@@ -62,7 +62,6 @@ void StoreCubit::clear()
 
 QCoro::Task<> StoreCubit::loadStores()
 {
-    const HolderGuard alive = guard();
     const quint64 mine = beginLoad();
     std::optional<std::vector<StoreModel>> stores;
     QString failure;
@@ -71,7 +70,7 @@ QCoro::Task<> StoreCubit::loadStores()
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
-    if (!alive || mine != m_loadGeneration)
+    if (mine != m_loadGeneration)
         co_return;
     if (!stores) {
         fail(failure);
@@ -86,7 +85,6 @@ QCoro::Task<> StoreCubit::loadStores()
 
 QCoro::Task<bool> StoreCubit::saveStore(StoreModel store)
 {
-    const HolderGuard alive = guard();
     // A load begun before this save would answer the list without it.
     const quint64 mine = beginLoad();
     std::optional<StoreModel> saved;
@@ -96,8 +94,6 @@ QCoro::Task<bool> StoreCubit::saveStore(StoreModel store)
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
-    if (!alive)
-        co_return false;
     if (!saved) {
         fail(failure);
         co_return false;
@@ -126,7 +122,6 @@ QCoro::Task<bool> StoreCubit::saveStore(StoreModel store)
 QCoro::Task<bool> StoreCubit::saveProvidersForStore(StoreModel store, std::vector<ProviderModel> providers,
                                                     std::optional<std::vector<StaffMemberModel>> staff)
 {
-    const HolderGuard alive = guard();
     beginLoad();
     bool stored = false;
     QString failure;
@@ -140,8 +135,6 @@ QCoro::Task<bool> StoreCubit::saveProvidersForStore(StoreModel store, std::vecto
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
-    if (!alive)
-        co_return false;
     if (!stored) {
         fail(u"Errore nel salvataggio dei provider: "_s + failure);
         co_return false;
