@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifecycle/coroutine_owner.h"
 #include "core/time/clock.h"
 #include "features/targets/models/target_model.h"
 #include "features/targets/models/target_progress_model.h"
@@ -35,8 +36,9 @@ struct OperationCounts
 };
 
 // How far a store target is: one read of the store's operations in the period, everything else computed
-// from that read, the target and the time.
-class TargetProgressService final
+// from that read, the target and the time. A read of many periods takes up its client again after each batch,
+// so the service ends its reads with it.
+class TargetProgressService final : public CoroutineOwner
 {
 public:
     TargetProgressService(std::shared_ptr<supabase::Client> client, std::shared_ptr<Clock> clock = Clock::system());
