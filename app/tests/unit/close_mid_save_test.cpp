@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace korvan {
 namespace {
@@ -77,18 +78,25 @@ CustomerModel customerWithNumbers()
     return customer;
 }
 
-// A stored order whose alternative number differs from its customer's: a save writes it back to the customer.
+// A stored record of the customer whose alternative number differs from the customer's: a save writes it back.
+template<typename Record>
+Record ofTheCustomer(QString id)
+{
+    Record record;
+    record.id = std::move(id);
+    record.companyId = u"co"_s;
+    record.customerId = u"c1"_s;
+    record.customer = customerWithNumbers();
+    record.alternativePhoneNumber = u"333 2222222"_s;
+    return record;
+}
+
 CustomerOrderModel storedOrder(ContactPreference preference)
 {
-    CustomerOrderModel order;
-    order.id = u"o1"_s;
-    order.companyId = u"co"_s;
-    order.customerId = u"c1"_s;
-    order.customer = customerWithNumbers();
+    auto order = ofTheCustomer<CustomerOrderModel>(u"o1"_s);
     order.productDescription = u"Cover"_s;
     order.status = CustomerOrderStatus::ordered;
     order.contactPreference = preference;
-    order.alternativePhoneNumber = u"333 2222222"_s;
     return order;
 }
 
@@ -125,13 +133,23 @@ public:
     std::shared_ptr<TrackingRepository> timeline = std::make_shared<TrackingRepository>(client, clock);
     std::shared_ptr<AttachmentsRepository> files = std::make_shared<AttachmentsRepository>(client, company);
 
+    // Answers what is asked, a turn of the event loop at a time, until enough is seen.
+    [[nodiscard]] bool answerUntil(const std::function<bool()> &enough)
+    {
+        return testing::waitUntil([this, &enough] {
+            if (enough())
+                return true;
+            backend.answerHeld();
+            return false;
+        });
+    }
+
     // Answers what is asked until the backend has been quiet for a few turns of the event loop.
     void settle()
     {
         int quietTurns = 0;
-        ASSERT_TRUE(testing::waitUntil([this, &quietTurns] {
+        ASSERT_TRUE(answerUntil([this, &quietTurns] {
             quietTurns = backend.holds(QString()) ? 0 : quietTurns + 1;
-            backend.answerHeld();
             return quietTurns > 20;
         }));
     }
@@ -154,12 +172,7 @@ TEST_P(ClosingMidSave, TheAnswerAfterThePageClosedTouchesNothingAndAsksNothingMo
     host.show();
     settle();
     page.save(*this, shown);
-    ASSERT_TRUE(testing::waitUntil([this, &page] {
-        if (backend.holds(page.closesDuring))
-            return true;
-        backend.answerHeld();
-        return false;
-    }));
+    ASSERT_TRUE(answerUntil([this, &page] { return backend.holds(page.closesDuring); }));
     const qsizetype askedBeforeClosing = backend.requests().size();
 
     delete shown;
@@ -213,15 +226,9 @@ void saveOrder(ClosingMidSave &, QWidget *page)
 // The ticket form's holder on a page of its own, as its screen holds it.
 QWidget *ticketForm(ClosingMidSave &test, QWidget *host)
 {
-    TicketModel ticket;
-    ticket.id = u"t1"_s;
-    ticket.companyId = u"co"_s;
-    ticket.customerId = u"c1"_s;
-    ticket.customer = customerWithNumbers();
-    ticket.alternativePhoneNumber = u"333 2222222"_s;
     auto *page = new QWidget(host);
     new TicketFormCubit(TicketFormSources::of(test.tickets, test.customers, test.timeline, test.company, test.store),
-                        std::nullopt, ticket, page);
+                        std::nullopt, ofTheCustomer<TicketModel>(u"t1"_s), page);
     return page;
 }
 
