@@ -199,6 +199,7 @@ TEST_F(DashboardStoreHoldersTest, AFailedExpiringReadIsAFailureNotAnEmptyListAnd
     Q_EMIT operations->onOperationsChanged();
     EXPECT_FALSE(expiring.isReloadPending());
     EXPECT_EQ(expiring.subscriptionCount(), 0);
+    EXPECT_TRUE(korvan::testing::waitForRequestsToEnd(*client));
 }
 
 TEST_F(DashboardStoreHoldersTest, TheTicketCardFollowsTheRepositoryAndTheStoresFeedOnlyWithAStore)
