@@ -98,7 +98,7 @@ private:
     QStackedWidget *m_body = nullptr;
     QWidget *m_placeholder = nullptr;
     QLabel *m_errorText = nullptr;
-    QLabel *m_empty = nullptr;
+    QWidget *m_empty = nullptr;
     AttachmentGrid *m_grid = nullptr;
 };
 
