@@ -18,11 +18,14 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "shown_icons.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -390,6 +393,10 @@ TEST_F(CustomerSectionTest, ThePickerFollowsTheSharedListAndKeepsEarlierResultsW
     EXPECT_EQ(answers.asked(), 0) << "opening the picker loads nothing";
     EXPECT_EQ(picker->actionButton()->text(), u"Crea Nuovo Cliente"_s);
     EXPECT_LT(picker->actionButton()->y(), picker->list()->y()) << "the creation comes before the list";
+    const auto *header = picker->findChild<QLabel *>(u"dialogTitle"_s);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), u"Seleziona Cliente"_s);
+    EXPECT_EQ(testing::iconOf(picker->findChild<QToolButton *>(u"dialogClose"_s)), KorvanIcon::close);
 
     QCoro::connect(m_list->loadCustomers(), picker, [] {});
     EXPECT_FALSE(picker->spinner()->isHidden()) << "a load shows the spinner, not a line of text";
@@ -543,6 +550,29 @@ TEST_F(CustomerScreensTest, ANewCustomerIsSavedOnceWithEverythingTyped)
     EXPECT_TRUE(sent.doNotDisturb);
     EXPECT_EQ(sent.fiscalCode, u"RSSMRA80"_s) << "only letters and digits are kept, in capitals";
     EXPECT_EQ(m_closed[0]->id, u"new-1"_s);
+}
+
+// Each field after its glyph, and a divider between the kind chips and the first field.
+TEST_F(CustomerScreensTest, TheFieldsCarryTheirIconsUnderADividerAfterTheChips)
+{
+    CustomerFormScreen *page = screen(std::nullopt, std::nullopt);
+    const struct
+    {
+        KorvanTextField *field;
+        KorvanIcon icon;
+    } cases[] = {{page->nameField(), KorvanIcon::person},
+                 {page->phoneField(), KorvanIcon::phone},
+                 {page->alternativeField(), KorvanIcon::phoneForwarded},
+                 {page->emailField(), KorvanIcon::email},
+                 {page->fiscalCodeField(), KorvanIcon::person},
+                 {page->noteField(), KorvanIcon::notes}};
+    for (const auto &[field, icon] : cases)
+        EXPECT_EQ(testing::iconOf(field->findChild<QLabel *>(u"korvanFieldIcon"_s)), icon);
+    const auto *divider = page->findChild<QFrame *>(u"customerKindDivider"_s);
+    ASSERT_NE(divider, nullptr);
+    const QLayout *column = page->kindChips()->parentWidget()->layout();
+    EXPECT_EQ(column->indexOf(divider), column->indexOf(page->kindChips()) + 1);
+    EXPECT_EQ(column->indexOf(page->nameField()), column->indexOf(divider) + 1);
 }
 
 TEST_F(CustomerScreensTest, AGivenCustomerIsEditedAndUpdated)

@@ -6,6 +6,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/busy_icon_button.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
@@ -414,6 +415,9 @@ QWidget *CustomerOrderFormScreen::buildBottomBar()
     m_saveClose = new QPushButton(u"Salva e Chiudi"_s, bar);
     m_saveClose->setObjectName(u"orderSaveCloseButton"_s);
     connect(m_saveClose, &QPushButton::clicked, this, [this] { submitSave(true); });
+    // White on the status colour, as the words are.
+    for (QPushButton *filled : {m_create, m_saveClose})
+        filled->setIcon(korvanIcon(KorvanIcon::check, Qt::white));
     row->addWidget(m_create, 1);
     row->addWidget(m_save, 1);
     row->addWidget(m_saveClose, 2);
@@ -623,7 +627,7 @@ void CustomerOrderFormScreen::render()
     filled->setStyleSheet(u"QPushButton { background: %1; color: white; font-weight: bold; border-radius: 8px;"
                           " padding: 10px; } QPushButton:disabled { background: rgba(128, 128, 128, 120); }"_s.arg(
                               fillUnderWhiteText(orderStatusColour(order.status)).name()));
-    setButtonBusy(filled, filled == m_create ? u"Crea Ordine Cliente"_s : u"Salva e Chiudi"_s, busy);
+    setButtonIconBusy(filled, busy);
 }
 
 } // namespace korvan

@@ -240,6 +240,7 @@ PickerDialog *SharedCustomerSection::openPicker()
                           .actionLabel = u"Crea Nuovo Cliente"_s,
                           .actionCloses = false,
                           .actionAboveList = true,
+                          .closeButton = true,
                           .clock = m_services.clock};
     // The sheet draws the shared holder as it stands, after an earlier search its results, and loads
     // nothing itself: typing searches through the holder, which waits for the typing to pause.
