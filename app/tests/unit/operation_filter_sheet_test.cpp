@@ -1,6 +1,7 @@
 #include "features/operations/ui/operation_filter_sheet.h"
 
 #include "core/time/manual_clock.h"
+#include "shown_icons.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +220,7 @@ TEST_F(OperationFilterSheetTest, ResetAndCancelHandOverNothingElse)
     const OperationFilterParams target =
         OperationFilterParams::fromTargetCategory(u"mnp"_s, u"MNP"_s, std::nullopt, kDecember, kStore);
     auto sheet = open(target);
+    EXPECT_EQ(testing::iconOf(sheet->findChild<QLabel *>(u"dialogTitleIcon"_s)), KorvanIcon::tune);
     shown(*sheet, u"filterResetButton"_s)->click();
     EXPECT_EQ(resets, 1);
     EXPECT_FALSE(applied);

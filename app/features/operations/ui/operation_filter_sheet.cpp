@@ -132,7 +132,9 @@ OperationFilterSheet::OperationFilterSheet(OperationFilterParams filters, Staff 
                 break;
             }
     }
-    QVBoxLayout *column = buildDialogFrame(*this, u"Filtri Avanzati"_s);
+    QVBoxLayout *column =
+        buildDialogFrame(*this, u"Filtri Avanzati"_s, DialogClose::none,
+                         DialogTitleIcon{.icon = KorvanIcon::tune, .colour = KorvanThemeContext::of(this).primary()});
     auto *resetAll = new QPushButton(u"Azzera tutto"_s, this);
     resetAll->setObjectName(u"filterResetButton"_s);
     resetAll->setFlat(true);
