@@ -223,9 +223,9 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
     setIconPixmap(*emptyIcon, KorvanIcon::upload, 36, Qt::gray);
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
-    QLabel *emptyText = boxText(kEmpty, m_empty, u"emptyBox"_s);
-    emptyText->setMinimumHeight(0);
-    emptyColumn->addWidget(emptyText);
+    m_emptyText = boxText(kEmpty, m_empty, u"emptyBox"_s);
+    m_emptyText->setMinimumHeight(0);
+    emptyColumn->addWidget(m_emptyText);
     emptyColumn->addStretch();
     m_body->addWidget(m_empty);
     column->addWidget(m_body);
@@ -301,7 +301,7 @@ QString SharedAttachmentsSection::bodyText() const
         return m_errorText->text();
     if (m_body->currentWidget() == m_placeholder)
         return kLoading + u'\n' + kSyncing;
-    return static_cast<QLabel *>(m_body->currentWidget())->text();
+    return m_emptyText->text();
 }
 
 QString SharedAttachmentsSection::statusText() const

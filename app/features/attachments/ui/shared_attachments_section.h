@@ -99,6 +99,7 @@ private:
     QWidget *m_placeholder = nullptr;
     QLabel *m_errorText = nullptr;
     QWidget *m_empty = nullptr;
+    QLabel *m_emptyText = nullptr;
     AttachmentGrid *m_grid = nullptr;
 };
 
