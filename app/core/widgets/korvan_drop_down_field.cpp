@@ -47,6 +47,7 @@ KorvanDropDownField::KorvanDropDownField(const QString &label, KorvanIcon icon, 
     column->addWidget(m_frame);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     followKorvanTheme(*this, [this] { restyle(); });
+    restyle();
 }
 
 QString KorvanDropDownField::label() const

@@ -83,8 +83,8 @@ TEST_F(TaskListOnStack, TabsSplitByStatusAndPastDueDatesAreRed)
     // A completed task past its date is red as well.
     EXPECT_EQ(overdue(tabs->widget(2)), QList<bool>{true});
     // A clock before each due date; the refresh control turns the circling arrow, not the update glyph.
-    for (const QLabel *clock : tabs->widget(0)->findChildren<QLabel *>(u"taskDueIcon"_s))
-        EXPECT_EQ(testing::iconOf(clock), KorvanIcon::schedule);
+    for (const QLabel *dueIcon : tabs->widget(0)->findChildren<QLabel *>(u"taskDueIcon"_s))
+        EXPECT_EQ(testing::iconOf(dueIcon), KorvanIcon::schedule);
     EXPECT_EQ(tabs->widget(0)->findChildren<QLabel *>(u"taskDueIcon"_s).size(), 2);
     EXPECT_EQ(testing::iconOf(tabs->window()->findChild<QToolButton *>(u"refreshTasksButton"_s)), KorvanIcon::refresh);
     EXPECT_EQ(labelsIn(tabs->widget(0), u"taskAssignees"_s).first(), u"Nessun assegnatario"_s);

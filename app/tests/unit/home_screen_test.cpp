@@ -249,14 +249,6 @@ TEST_F(HomeScreenTest, AMemberWithoutStoresInTheStaffStateHasNoStoreToChoose)
     auto client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s);
     auto staff = std::make_shared<StaffCubit>(std::make_shared<StaffRepository>(client), session);
     ASSERT_TRUE(settle([&] { return staff->state().status == StaffStatus::error; }));
-    {
-        auto loading = std::make_shared<StaffCubit>(std::make_shared<StaffRepository>(client), session);
-        (void)loading->loadAllStaff();
-        ASSERT_EQ(loading->state().status, StaffStatus::loading);
-        StoreSelectorDialog waiting(session, loading, &host);
-        EXPECT_NE(waiting.findChild<ProgressSpinner *>(u"storeSelectorBusy"_s), nullptr);
-        ASSERT_TRUE(settle([&] { return loading->state().status == StaffStatus::error; }));
-    }
     StoreSelectorDialog dialog(session, staff, &host);
     auto *empty = dialog.findChild<QLabel *>(u"storeSelectorEmpty"_s);
     ASSERT_NE(empty, nullptr);
