@@ -12,8 +12,9 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QWidget window;
     window.resize(1280, 720);
-    afterFirstFrameSettled(window, [mainStartedAtUs](qint64 firstFrameAtUs) {
-        printStartupReport(firstFrameAtUs, mainStartedAtUs);
+    // Its first frame is all it ever shows: it is ready then.
+    afterReadySettled(window, QString(), std::chrono::milliseconds::zero(), [mainStartedAtUs](StartupStamps stamps) {
+        printStartupReport(stamps, mainStartedAtUs);
         QApplication::quit();
     });
     window.show();

@@ -257,12 +257,18 @@ AgainstDirect againstDirect(const gateway::GatewayConfig &config, const gateway:
     return {medianMs(fewTimes), medianMs(manyTimes), medianMs(directTimes), json.size()};
 }
 
-void printAgainstDirect(const char *what, const char *figure, const AgainstDirect &m)
+// False, with no figure printed, when the direct side failed: a ratio over a missing time would read as met.
+bool printAgainstDirect(const char *what, const char *figure, const AgainstDirect &m)
 {
+    if (m.directMs < 0) {
+        std::printf("customer_orders_bench: %s, the same SQL straight over libpq failed\n", what);
+        return false;
+    }
     std::printf("  %s, from the request to the list painted (median of %d): %.1f ms at 100 rows, %.1f ms at %d rows;"
                 " the same SQL's JSON (%lld bytes) straight over libpq: %.1f ms\n",
                 what, kRuns, m.fewMs, m.manyMs, kCustomers, static_cast<long long>(m.bytes), m.directMs);
     std::printf("RATIO %s %.2f goal <=3\n", figure, m.manyMs / m.directMs);
+    return true;
 }
 
 void printRatio(const char *what, double few, double many)
@@ -317,20 +323,23 @@ int main(int argc, char **argv)
             CustomerRepository repository(through, company);
             (void)korvan::testing::runTask(repository.getCustomers(companyId));
         });
-    printAgainstDirect("customer register", "customers_full_read_10000",
-                       againstDirect(config, customersStatement, registerFromRequestNs, small, large, kCustomers));
+    bool measured =
+        printAgainstDirect("customer register", "customers_full_read_10000",
+                           againstDirect(config, customersStatement, registerFromRequestNs, small, large, kCustomers));
 
     const auto ordersStatement =
         statementOf(*facts, config, *cache, large, QStringLiteral("customer_orders"), [&](const auto &through) {
             CustomerOrdersRepository repository(through, company);
             (void)korvan::testing::runTask(repository.fetchOrders(CustomerOrderFilters{}));
         });
-    printAgainstDirect("order list", "orders_full_read_10000",
-                       againstDirect(config, ordersStatement, orderListFromRequestNs, small, large, kOrders));
+    measured =
+        printAgainstDirect("order list", "orders_full_read_10000",
+                           againstDirect(config, ordersStatement, orderListFromRequestNs, small, large, kOrders)) &&
+        measured;
 
     const std::vector<CustomerModel> all = korvan::testing::runTask(customers.getCustomers(companyId));
     pickerFirstPaintMs(pickerItems(all, 100)); // warms fonts and icons
     printRatio("customer picker", pickerFirstPaintMs(pickerItems(all, 100)),
                pickerFirstPaintMs(pickerItems(all, kCustomers)));
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 # with the test fixtures) and checks the figures they print as
 #   RATIO <name> <value> goal <op><number>        e.g. RATIO rest_single_row_1 0.74 goal >=0.7
 # The program's start-up runs a second time under Xvfb when xvfb-run is installed. Exits non-zero when a figure
-# misses its goal or a benchmark fails. Build first (scripts/build.sh). The figures
+# misses its goal or is missing, or a benchmark fails. Build first (scripts/build.sh). The figures
 # move with the machine's load: run it on a quiet machine. Each benchmark's whole output goes to
 # <build>/bench/logs/<name>.log.
 set -euo pipefail
@@ -51,15 +51,36 @@ if [[ -x $benches/korvan_startup_bench ]] && command -v xvfb-run >/dev/null; the
     "$benches/korvan_startup_bench"
 fi
 
-# A figure misses when its value does not stand in the goal's relation to the goal's number.
+# Every figure a whole run prints, each exactly once: a benchmark that skipped, stopped early or left a figure out
+# fails the run rather than passing with fewer figures.
+expected=(
+  startup_first_frame_offscreen startup_resident_offscreen
+  customers_full_read_10000 orders_full_read_10000
+  rest_list_1 rest_list_16 rest_single_row_1 rest_single_row_16 rest_insert_1 rest_insert_16
+  realtime_shop_p99_ms_v1 realtime_shop_p99_ms_v2
+  tenant_scale_stores tenant_scale_active_stores tenant_scale_staff
+)
+if command -v xvfb-run >/dev/null; then
+  expected+=(startup_first_frame_xcb startup_resident_xcb)
+fi
+for name in "${expected[@]}"; do
+  count="$(awk -v name="$name" '$2 == name' "$figures" | wc -l)"
+  if [[ $count != 1 ]]; then
+    echo "run_all: the figure $name was printed $count times instead of once" >&2
+    status=1
+  fi
+done
+
+# A figure misses when its value is not a positive number (a side that failed leaves a negative or missing time)
+# or does not stand in the goal's relation to the goal's number.
 if ! awk '
   { value = $3 + 0; goal = $5; op = goal; sub(/[0-9.]+$/, "", op); limit = substr(goal, length(op) + 1) + 0
-    met = (op == ">=" && value >= limit) || (op == "<=" && value <= limit) ||
-          (op == ">" && value > limit) || (op == "<" && value < limit)
+    met = $3 ~ /^[0-9]+(\.[0-9]+)?$/ && value > 0 &&
+          ((op == ">=" && value >= limit) || (op == "<=" && value <= limit) ||
+           (op == ">" && value > limit) || (op == "<" && value < limit))
     printf "%-40s %10s   goal %-8s %s\n", $2, $3, goal, met ? "met" : "MISSED"
     if (!met) missed = 1 }
   END { exit missed }' "$figures"; then
   status=1
 fi
-[[ -s $figures ]] || { echo "run_all: no benchmark printed a RATIO line" >&2; status=1; }
 exit $status

@@ -1,7 +1,8 @@
 // Prints what start-up costs, signed in against the local stack: the program (its test build) and a bare Qt
 // Widgets window are each started as a child process, alternately, several times; for each, the time from
 // the process's start to its first painted frame and its resident memory once settled (for the program:
-// its session loaded). Their medians, and the program's over the bare window's as RATIO lines named by the
+// once its signed-in home, which needs the session loaded, was painted; the time to that home is printed too,
+// and a start that never shows it fails the bench). Their medians, and the program's over the bare window's as RATIO lines named by the
 // platform (offscreen or xcb) they ran on. Then one signed-in session load through a counting relay: its
 // duration and its number of backend requests. With KORVAN_STARTUP_PROFILER set, it only starts the program
 // once under that command.
@@ -44,25 +45,35 @@ T median(std::vector<T> values)
 struct Start
 {
     double firstFrameMs = 0;
+    // To the page that shows the start done: the program's signed-in home, the bare window's first frame.
+    double readyMs = 0;
     long residentKb = 0;
 };
 
-// Starts the program, waits for its report; nothing when it gave none.
+// Starts the program, waits for its report; nothing when it gave none or never got ready, since its memory
+// would then be that of a start that did not load its session.
 std::optional<Start> startOnce(const QString &binary, const QProcessEnvironment &environment)
 {
     static const QRegularExpression report(
-        QStringLiteral("first_frame_at_us=(\\d+) first_frame_ms=\\d+ resident_kb=(\\d+)"));
+        QStringLiteral("first_frame_at_us=(\\d+) first_frame_ms=\\d+ ready_at_us=(\\d+) resident_kb=(\\d+)"));
     QProcess program;
     program.setProcessEnvironment(environment);
     const qint64 startedAtUs = host::monotonicMicroseconds();
     program.start(binary, {});
     program.waitForFinished(30000);
+    const QString name = QFileInfo(binary).fileName();
     const auto match = report.match(QString::fromUtf8(program.readAllStandardError()));
     if (!match.hasMatch()) {
-        std::printf("%s: no report (exit code %d)\n", qPrintable(QFileInfo(binary).fileName()), program.exitCode());
+        std::printf("%s: no report (exit code %d)\n", qPrintable(name), program.exitCode());
         return std::nullopt;
     }
-    return Start{double(match.captured(1).toLongLong() - startedAtUs) / 1000.0, match.captured(2).toLong()};
+    const qint64 readyAtUs = match.captured(2).toLongLong();
+    if (readyAtUs == 0) {
+        std::printf("%s: never showed its signed-in home (its session did not load)\n", qPrintable(name));
+        return std::nullopt;
+    }
+    const auto since = [startedAtUs](qint64 atUs) { return double(atUs - startedAtUs) / 1000.0; };
+    return Start{since(match.captured(1).toLongLong()), since(readyAtUs), match.captured(3).toLong()};
 }
 
 // The program's saved sign-in in a configuration folder of its own, as a user who signed in before finds it.
@@ -90,7 +101,7 @@ bool measureProgramStart(const korvan::testing::StackFacts &facts)
 {
     QTemporaryDir home;
     const QProcessEnvironment environment = signedInEnvironment(facts, home);
-    std::vector<double> programFrames, bareFrames;
+    std::vector<double> programFrames, bareFrames, programHomes;
     std::vector<long> programResidents, bareResidents;
     for (int run = 0; run < kRuns; ++run) {
         // Each run starts with the other one, so a drift of the machine's load favours neither.
@@ -100,6 +111,8 @@ bool measureProgramStart(const korvan::testing::StackFacts &facts)
             if (!start)
                 return false;
             (program ? programFrames : bareFrames).push_back(start->firstFrameMs);
+            if (program)
+                programHomes.push_back(start->readyMs);
             (program ? programResidents : bareResidents).push_back(start->residentKb);
         }
     }
@@ -107,7 +120,9 @@ bool measureProgramStart(const korvan::testing::StackFacts &facts)
     const double frame = median(programFrames), bareFrame = median(bareFrames);
     const long resident = median(programResidents), bareResident = median(bareResidents);
     std::printf("on %s, median of %d starts each, signed in:\n", qPrintable(platform), kRuns);
-    std::printf("  process start to first painted frame: program %.1f ms, bare window %.1f ms\n", frame, bareFrame);
+    std::printf("  process start to first painted frame: program %.1f ms (to its signed-in home %.1f ms), bare "
+                "window %.1f ms\n",
+                frame, median(programHomes), bareFrame);
     std::printf("  resident memory once settled: program %ld kB, bare window %ld kB\n", resident, bareResident);
     std::printf("RATIO startup_first_frame_%s %.2f goal <=2\n", qPrintable(platform), frame / bareFrame);
     std::printf("RATIO startup_resident_%s %.2f goal <=1.6\n", qPrintable(platform),

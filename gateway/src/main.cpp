@@ -4,6 +4,7 @@
 #include "common/stack_port.h"
 #include "gateway_context.h"
 #include "http/connection_dispatcher.h"
+#include "previews/preview_queue.h"
 #include "realtime/realtime_hub.h"
 #include "serving_thread.h"
 #include "storage/object_files.h"
@@ -64,6 +65,9 @@ int main(int argc, char *argv[])
     context.rateLimits = &rateLimits;
     SessionCheck sessions(std::chrono::seconds(context.config.sessionCheckSeconds));
     context.sessions = &sessions;
+    // Made while this is the only thread: it sets the picture decoders' memory limit in the environment.
+    previews::PreviewQueue previewQueue;
+    context.previews = &previewQueue;
 
     // Once for the process, before any serving thread could be writing an upload of its own.
     const storage::ObjectFiles files(context.config.storageRoot);

@@ -7,6 +7,13 @@
 
 namespace korvan::host {
 
+namespace {
+
+// Far beyond a session load against the local stack, within the start-up benchmark's wait for the report.
+constexpr std::chrono::seconds kHomeLimit(20);
+
+} // namespace
+
 void armStartupProbe(TopLevelWindow &window, qint64 mainStartedAtUs)
 {
     const bool report = qEnvironmentVariableIsSet("KORVAN_STARTUP_REPORT");
@@ -14,13 +21,17 @@ void armStartupProbe(TopLevelWindow &window, qint64 mainStartedAtUs)
     if (!report && screenshot.isEmpty())
         return;
     const QPointer<TopLevelWindow> target = &window;
-    afterFirstFrameSettled(window, [target, mainStartedAtUs, report, screenshot](qint64 firstFrameAtUs) {
-        if (report)
-            printStartupReport(firstFrameAtUs, mainStartedAtUs);
-        if (!screenshot.isEmpty() && target)
-            target->grab().save(screenshot);
-        QCoreApplication::quit();
-    });
+    // A report is read once the session loaded, which the signed-in home's first frame shows; a screenshot
+    // pictures whatever the start shows.
+    const QString readyPage = report ? QStringLiteral("homePage") : QString();
+    afterReadySettled(window, readyPage, kHomeLimit,
+                      [target, mainStartedAtUs, report, screenshot](StartupStamps stamps) {
+                          if (report)
+                              printStartupReport(stamps, mainStartedAtUs);
+                          if (!screenshot.isEmpty() && target)
+                              target->grab().save(screenshot);
+                          QCoreApplication::quit();
+                      });
 }
 
 } // namespace korvan::host

@@ -59,10 +59,11 @@ TEST(AccountAbuse, OneClientGetsOnlyAFewSignUpsAndPasswordLinksAMinute)
     }
 }
 
-// Which tables a request writes shows in its locks, whatever the machine's speed: with the outbox locked, a
-// password link for an address nobody has must wait for it just as one for a known address does. Had the
-// unknown address less work, its answer would come sooner and tell the two apart.
-TEST(AccountAbuse, APasswordLinkDoesTheSameWorkForAnUnknownAddressAsForAKnownOne)
+// What a request waits for shows in its locks, whatever the machine's speed: with the outbox locked, a password
+// link is answered at once for a known address and an unknown one alike, and only afterwards does the work of
+// either wait for the outbox. An answer that waited for the known address's rows would come later for it and
+// tell the two apart.
+TEST(AccountAbuse, APasswordLinkIsAnsweredBeforeAnythingIsWrittenForAnyAddress)
 {
     KORVAN_USE_STACK(env);
     SuperuserSession locker(env);
@@ -101,16 +102,19 @@ TEST(AccountAbuse, APasswordLinkDoesTheSameWorkForAnUnknownAddressAsForAKnownOne
         for (const QString &email : {member.email, ghost}) {
             const bool known = email == member.email;
             // The lock holder's session ends with the test at the latest, so the outbox is always freed.
+            const char *const address = known ? ": known address" : ": unknown address";
             locker.query("begin; lock table outbox.messages in share mode");
             ParallelRequests requests;
             const int asked = door.ask(requests, email);
+            requests.waitAll(5000);
+            const ParallelRequests::Answer &answer = requests.answer(asked);
+            EXPECT_EQ(answer.status, 200) << door.name << address << ": " << answer.body.constData();
             const bool waited = waitUntil([&] { return waitingOnTheOutbox() > 0; }, std::chrono::seconds(5));
             locker.query("rollback");
-            requests.waitAll(10000);
-            EXPECT_TRUE(waited) << door.name << (known ? ": known address" : ": unknown address");
-            const ParallelRequests::Answer &answer = requests.answer(asked);
-            EXPECT_EQ(answer.status, 200) << door.name << ": " << answer.body.constData();
-            EXPECT_EQ(messageCountTo(env, email), known ? 1 : 0) << door.name;
+            EXPECT_TRUE(waited) << door.name << address;
+            EXPECT_TRUE(waitUntil([&] { return waitingOnTheOutbox() == 0; }, std::chrono::seconds(5)));
+            EXPECT_TRUE(waitUntil([&] { return messageCountTo(env, email) == (known ? 1 : 0); }, kMailWritten))
+                << door.name << address;
         }
     }
 }

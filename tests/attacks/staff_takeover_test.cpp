@@ -1,10 +1,13 @@
 // Replays of attacks on a company's staff from inside it: a manager who tries to move a colleague's staff row,
-// the owner's first, onto an address of their own through the invitation, and a plain user who tries to
-// make themselves "Titolare" and to reshuffle who works where. Each runs the attacker's requests as sent
-// and then looks at what the company and the victims are left with.
+// the owner's first, onto an address of their own through the invitation, to demote or remove the owner, or
+// to make an admin of an account of their choosing, and a plain user who tries to make themselves "Titolare"
+// and to reshuffle who works where. Each runs the attacker's requests as sent and then looks at what the
+// company and the victims are left with.
 #include "stack_client.h"
 
 #include <QJsonArray>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@ protected:
         m_env = stack;
         m_admin.emplace(stack);
         shop = m_admin->createTenant(QStringLiteral("takeovershop"));
+        admin = m_admin->createMember(shop, QStringLiteral("admin"));
         manager = m_admin->createMember(shop, QStringLiteral("manager"));
         clerk = m_admin->createMember(shop, QStringLiteral("user"));
         invited = m_admin->createMember(shop, QStringLiteral("user"), false);
@@ -45,6 +49,27 @@ protected:
         return found.json().array().first().toObject();
     }
 
+    struct Request
+    {
+        const char *what;
+        const TestMember *caller;
+        QByteArray method;
+        QString path; // a table or rpc/<procedure> of the REST interface, or functions/<name>
+        QJsonObject body;
+        int status;
+    };
+
+    void expectAnswers(const std::vector<Request> &requests) const
+    {
+        for (const Request &request : requests) {
+            const QString function = request.path.section(u'/', 1);
+            const Reply reply = request.path.startsWith(u"functions/")
+                                    ? callFunction(*m_env, function, request.body, request.caller->user.accessToken)
+                                    : rest(request.caller->user, request.method, request.path, request.body);
+            EXPECT_EQ(reply.status, request.status) << request.what << ": " << reply.body.constData();
+        }
+    }
+
     [[nodiscard]] QStringList staffOf(const QString &store) const
     {
         QStringList members;
@@ -58,7 +83,7 @@ protected:
     std::optional<StackFacts> m_env;
     std::optional<StackAdmin> m_admin;
     TestTenant shop;
-    TestMember manager, clerk, invited;
+    TestMember admin, manager, clerk, invited;
     QString otherStore;
 };
 
@@ -124,6 +149,113 @@ TEST_F(StaffTakeover, APlainUserNeitherBecomesTitolareNorReshufflesTheStaff)
     EXPECT_EQ(ownRow(shop.user), ownerBefore);
     EXPECT_EQ(staffOf(shop.storeId), shopStaff);
     EXPECT_TRUE(staffOf(otherStore).isEmpty());
+}
+
+TEST_F(StaffTakeover, NobodyButTheOwnerDemotesDeactivatesOrRemovesTheOwner)
+{
+    const TestMember owner{shop.user, shop.staffId};
+    const QJsonObject ownerBefore = ownRow(shop.user);
+    const QString ownerRow = QStringLiteral("staff_members?id=eq.") + shop.staffId;
+    const QString saveStaff = QStringLiteral("rpc/save_staff_with_stores");
+    const QJsonArray stores{shop.storeId};
+    const std::vector<Request> refused = {
+        {"a manager demotes the owner", &manager, "PATCH", ownerRow, {{"system_role", "user"}}, 403},
+        {"a manager deactivates the owner", &manager, "PATCH", ownerRow, {{"is_active", false}}, 403},
+        {"a manager renames the owner", &manager, "PATCH", ownerRow, {{"name", "Ex titolare"}}, 403},
+        {"a manager deletes the owner", &manager, "DELETE", ownerRow, {}, 403},
+        {"an admin demotes the owner", &admin, "PATCH", ownerRow, {{"system_role", "manager"}}, 403},
+        {"an admin deletes the owner", &admin, "DELETE", ownerRow, {}, 403},
+        {"a manager demotes the owner through the staff form's call",
+         &manager,
+         "POST",
+         saveStaff,
+         {{"member", QJsonObject{{"id", shop.staffId}, {"system_role", "user"}}}, {"store_ids", stores}},
+         403},
+        {"a manager deactivates the owner through the staff form's call",
+         &manager,
+         "POST",
+         saveStaff,
+         {{"member", QJsonObject{{"id", shop.staffId}, {"is_active", false}}}, {"store_ids", stores}},
+         403},
+    };
+    expectAnswers(refused);
+    EXPECT_EQ(ownRow(shop.user), ownerBefore);
+
+    // The owner's card saved as it is, with other stores, changes nothing of the row; the owner's own changes
+    // are theirs, a role given back included.
+    const std::vector<Request> allowed = {
+        {"a manager moves the owner to another store",
+         &manager,
+         "POST",
+         saveStaff,
+         {{"member", ownerBefore}, {"store_ids", QJsonArray{otherStore}}},
+         200},
+        {"the owner lowers their own role", &owner, "PATCH", ownerRow, {{"system_role", "user"}}, 204},
+        {"the owner gives their own role back", &owner, "PATCH", ownerRow, {{"system_role", "admin"}}, 204},
+        {"the owner renames themselves", &owner, "PATCH", ownerRow, {{"name", "Titolare"}}, 204},
+    };
+    expectAnswers(allowed);
+    const QJsonObject ownerAfter = ownRow(shop.user);
+    EXPECT_EQ(ownerAfter.value("system_role").toString(), QStringLiteral("admin"));
+    EXPECT_EQ(ownerAfter.value("name").toString(), QStringLiteral("Titolare"));
+    EXPECT_EQ(staffOf(otherStore), QStringList{shop.staffId});
+}
+
+TEST_F(StaffTakeover, OnlyTheOwnerOrAnAdminMakesAnAdmin)
+{
+    const TestMember owner{shop.user, shop.staffId};
+    const QString clerkRow = QStringLiteral("staff_members?id=eq.") + clerk.staffId;
+    const QString saveStaff = QStringLiteral("rpc/save_staff_with_stores");
+    const QString puppetAddress = uniqueEmail("puppetadmin");
+    const QJsonObject newAdmin{{"company_id", shop.companyId}, {"name", "Pupazzo"}, {"system_role", "admin"}};
+    const std::vector<Request> refused = {
+        {"a manager makes a clerk admin", &manager, "PATCH", clerkRow, {{"system_role", "admin"}}, 403},
+        {"a manager adds an admin", &manager, "POST", QStringLiteral("staff_members"), newAdmin, 403},
+        {"a manager makes a clerk admin through the staff form's call",
+         &manager,
+         "POST",
+         saveStaff,
+         {{"member", QJsonObject{{"id", clerk.staffId}, {"system_role", "admin"}}}, {"store_ids", QJsonArray{}}},
+         403},
+        {"a manager adds an admin through the staff form's call",
+         &manager,
+         "POST",
+         saveStaff,
+         {{"member", newAdmin}, {"store_ids", QJsonArray{}}},
+         403},
+        {"a manager invites an admin",
+         &manager,
+         "POST",
+         QStringLiteral("functions/invite_staff"),
+         {{"email", puppetAddress}, {"name", "Pupazzo"}, {"system_role", "admin"}},
+         403},
+    };
+    expectAnswers(refused);
+    EXPECT_EQ(ownRow(clerk.user).value("system_role").toString(), QStringLiteral("user"));
+    for (const QJsonValue &member :
+         m_admin->select(QStringLiteral("staff_members"), QStringLiteral("company_id"), shop.companyId))
+        EXPECT_NE(member.toObject().value("name").toString(), QStringLiteral("Pupazzo"));
+    EXPECT_EQ(messageCountTo(*m_env, puppetAddress), 0);
+
+    const std::vector<Request> allowed = {
+        {"a manager makes a clerk manager", &manager, "PATCH", clerkRow, {{"system_role", "manager"}}, 204},
+        {"a manager edits an admin",
+         &manager,
+         "PATCH",
+         QStringLiteral("staff_members?id=eq.") + admin.staffId,
+         {{"job_title", "Vice"}},
+         204},
+        {"an admin makes a clerk admin", &admin, "PATCH", clerkRow, {{"system_role", "admin"}}, 204},
+        {"the owner invites an admin",
+         &owner,
+         "POST",
+         QStringLiteral("functions/invite_staff"),
+         {{"email", puppetAddress}, {"name", "Nuovo"}, {"system_role", "admin"}},
+         200},
+    };
+    expectAnswers(allowed);
+    EXPECT_EQ(ownRow(clerk.user).value("system_role").toString(), QStringLiteral("admin"));
+    EXPECT_EQ(messageCountTo(*m_env, puppetAddress), 1);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 # Sourced by the end-to-end scripts that drive the test build of the program under Xvfb. Before sourcing,
 # set e2e_name (the script's name in its messages) and repo. Reads KORVAN_STACK_DIR and KORVAN_BUILD_DIR;
 # leaves stack_dir, build_dir, program and url set, or ends the script with a skip when a display tool or
-# the stack is missing.
+# the stack is missing. Under KORVAN_REQUIRE_STACK=1 (the test command) a missing stack fails the script
+# instead: a stack that died under the run must not turn every script into a pass.
 stack_dir="${KORVAN_STACK_DIR:-$repo/.stack}"
 build_dir="${KORVAN_BUILD_DIR:-$repo/build}"
 program="$build_dir/host/korvan-test"
@@ -10,11 +11,19 @@ e2e_skip() {
   echo "$e2e_name: skipped, $*"
   exit 0
 }
+# Skips, or fails when the test command requires the stack: e2e_stack_missing <why>.
+e2e_stack_missing() {
+  if [[ ${KORVAN_REQUIRE_STACK:-} == 1 ]]; then
+    echo "$e2e_name: FAILED, $* (KORVAN_REQUIRE_STACK=1)" >&2
+    exit 1
+  fi
+  e2e_skip "$*"
+}
 command -v xvfb-run >/dev/null || e2e_skip "xvfb-run is not installed"
 command -v openbox >/dev/null || e2e_skip "openbox is not installed"
 url="$(sed -n 's/^SUPABASE_URL=//p' "$stack_dir/app.env" 2>/dev/null || true)"
 if [[ -z $url ]] || ! curl -fsS -o /dev/null "$url/health"; then
-  e2e_skip "the local stack is not running ($stack_dir)"
+  e2e_stack_missing "the local stack is not running ($stack_dir)"
 fi
 [[ -x $program ]] || { echo "$e2e_name: $program is not built" >&2; exit 1; }
 
@@ -72,10 +81,10 @@ e2e_program_home() {
 }
 
 # Reads the stack's service key into service_key, for the rows a script writes beside the program; ends the
-# script with a skip when the stack's secrets are not readable.
+# script as a missing stack does when the stack's secrets are not readable.
 e2e_need_service_key() {
   service_key="$(sed -n 's/^SUPABASE_SERVICE_KEY=//p' "$stack_dir/secrets.env" 2>/dev/null || true)"
-  [[ -n $service_key ]] || e2e_skip "the stack's service key is not readable ($stack_dir)"
+  [[ -n $service_key ]] || e2e_stack_missing "the stack's service key is not readable ($stack_dir)"
 }
 
 # A work folder of the run's own, removed at the end unless KORVAN_E2E_KEEP is set, and an emptied folder

@@ -6,7 +6,7 @@
 # the note, light and dark, at the narrowest (below 600 pixels of page) and the widest window. Then, on
 # the demo company (scripts/stack.sh seed), signs in as its owner: the full dashboard, every menu entry and
 # back, each quick action's editor and back, the other store, and one narrow window; no page may be the
-# not-found page. Those screenshots go to artifacts/e2e-home/demo/.
+# not-found page, and at the narrowest window the dashboard with the target's pacing tiles must fit. Those screenshots go to artifacts/e2e-home/demo/.
 # KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work
 # folder (log, steps).
 set -euo pipefail
@@ -96,7 +96,9 @@ steps = [
 # without its words; the dashboard's looks are checked on the new account's dashboard above.
 for width in ("narrowest", "widest"):
     steps += [{"window": width}, {"screenshot": f"{shots}/light_dashboard_{width}.png"}]
-steps.append({"window": "start"})
+# Roma's target: at the narrowest window its pacing tiles stay within the page and each tile's count and rate
+# read whole, apart.
+steps += [{"window": "narrowest"}, {"waitFor": "pacingTiles"}, {"fits": "homePage"}, {"window": "start"}]
 
 open_group = None
 for group, entry, page in MENU:

@@ -322,8 +322,14 @@ done
 
 curl -fsS -o /dev/null -X POST "$url/functions/v1/reset_password" -H "apikey: $key" -H "Authorization: Bearer $key" \
   -H 'Content-Type: application/json' -d "{\"email\": \"$email\"}"
-mail_link="$(KORVAN_STACK_DIR="$stack_dir" bash "$repo/scripts/outbox.sh" --to "$email" --last 1 |
-  grep -o 'https\?://[^ ]*/auth/v1/verify[^ +]*' | tail -n 1)"
+# The link is written just after the answer, so the outbox is asked again for a few seconds.
+mail_link=""
+for _ in {1..50}; do
+  mail_link="$(KORVAN_STACK_DIR="$stack_dir" bash "$repo/scripts/outbox.sh" --to "$email" --last 1 |
+    grep -o 'https\?://[^ ]*/auth/v1/verify[^ +]*' | tail -n 1)" || true
+  [[ -n $mail_link ]] && break
+  sleep 0.1
+done
 [[ -n $mail_link ]] || { echo "signup_onboarding: no reset mail in the outbox" >&2; exit 1; }
 program_link="$(curl -sS -o /dev/null -w '%{redirect_url}' "$mail_link")"
 [[ $program_link == korvanapp://*access_token=* ]] || { echo "signup_onboarding: the link did not lead to the program" >&2; exit 1; }

@@ -6,7 +6,7 @@
 # staff with the distribution dialog, saves, finds the target in the list and on its detail page, and
 # deletes it. The stored per-staff quotas are checked through the stack between the runs' steps.
 # Screenshots of the list, the editor, the dialog and the detail page, light and dark, at the narrowest
-# and the widest window, go to artifacts/e2e-targets/. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
+# and the widest window, go to artifacts/e2e-targets/; at the narrowest the list and the editor must fit. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -40,6 +40,9 @@ create = [
     {"waitRoute": "/targets"},
     {"waitFor": "targetListEmpty"},
 ] + at_both_widths("light", "list_empty") + [
+    {"window": "narrowest"},
+    {"fits": "targetListScreen"},
+    {"window": "start"},
     {"click": "newTargetButton"},
     {"waitRoute": "/targets/form"},
     {"waitFor": "targetFormTabs"},
@@ -48,6 +51,10 @@ create = [
     {"set": "storeQuota_0_2", "text": "12"},
     {"set": "storeQuota_4_1", "text": "6"},
     {"waitProperty": "storeTotalS1", "property": "text", "value": "Tot. S1: 16"},
+    # At the narrowest window every text of the editor reads whole and each category's boxes are in view.
+    {"window": "narrowest"},
+    {"fits": "targetFormScreen"},
+    {"window": "start"},
 ] + in_both_themes("editor_store") + [
     {"press": "targetFormTabs", "key": "Ctrl+Tab"},
     {"waitFor": "distributeQuotasButton"},

@@ -31,10 +31,16 @@ std::optional<QList<QStringList>> rowsFor(const StackFacts &stack, const QByteAr
 
 std::optional<OutboxMessage> lastMessageTo(const StackFacts &stack, const QString &recipient)
 {
-    const auto rows = rowsFor(stack,
-                              "select recipient, coalesce(subject, ''), body, coalesce(meta->>'action_link', '')"
-                              " from outbox.messages where recipient = $1 order by id desc limit 1",
-                              recipient);
+    std::optional<QList<QStringList>> rows;
+    waitUntil(
+        [&] {
+            rows = rowsFor(stack,
+                           "select recipient, coalesce(subject, ''), body, coalesce(meta->>'action_link', '')"
+                           " from outbox.messages where recipient = $1 order by id desc limit 1",
+                           recipient);
+            return rows && !rows->isEmpty();
+        },
+        kMailWritten);
     if (!rows || rows->isEmpty())
         return std::nullopt;
     const QStringList &row = rows->first();

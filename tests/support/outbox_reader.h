@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace korvan::testing {
@@ -17,7 +18,12 @@ struct OutboxMessage
     QString actionLink; // meta.action_link of link mails
 };
 
-// The newest message to the address, if any. Empty when the database cannot be reached as superuser.
+// How long a mail may take to reach the outbox after the answer to what sent it: a password link is written
+// just after its answer.
+constexpr std::chrono::seconds kMailWritten{5};
+
+// The newest message to the address, waiting up to kMailWritten for one. Empty when there is none by then or
+// the database cannot be reached as superuser.
 [[nodiscard]] std::optional<OutboxMessage> lastMessageTo(const StackFacts &env, const QString &recipient);
 [[nodiscard]] int messageCountTo(const StackFacts &env, const QString &recipient);
 // The sign-in link (…/auth/v1/verify…) in the newest message to the address; empty when there is none.

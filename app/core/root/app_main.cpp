@@ -8,12 +8,11 @@
 #include "core/root/root_providers.h"
 #include "core/root/service_registry_init.h"
 #include "core/root/start_address.h"
+#include "l10n/toolkit_translations.h"
 
 #include <QApplication>
 #include <QLayout>
-#include <QLibraryInfo>
 #include <QPointer>
-#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -36,14 +35,8 @@ void mountRoot(QWidget *view)
 // Dates, numbers and Qt's own controls speak Italian.
 void useItalian()
 {
-    const QLocale italian(QLocale::Italian, QLocale::Italy);
-    QLocale::setDefault(italian);
-    auto *toolkitTexts = new QTranslator(qApp);
-    if (toolkitTexts->load(italian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(toolkitTexts);
-    else
-        delete toolkitTexts;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    (void)installToolkitTranslations();
 }
 
 DotEnv loadEnv()

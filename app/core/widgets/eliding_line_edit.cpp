@@ -34,6 +34,12 @@ bool ElidingLineEdit::isElided() const
            fontMetrics().horizontalAdvance(text()) > textArea().width();
 }
 
+void ElidingLineEdit::setSecret(bool secret)
+{
+    m_secret = secret;
+    followWidth();
+}
+
 void ElidingLineEdit::setSuffix(const QString &suffix)
 {
     m_suffix = suffix;
@@ -82,7 +88,7 @@ void ElidingLineEdit::focusOutEvent(QFocusEvent *event)
 
 void ElidingLineEdit::followWidth()
 {
-    setToolTip(isElided() ? text() : QString());
+    setToolTip(isElided() && !m_secret ? text() : QString());
     update();
 }
 

@@ -110,7 +110,9 @@ void KorvanTextField::buildLayout()
         });
         editorWidget = m_multi;
     } else {
-        m_line = new ElidingLineEdit(m_box);
+        auto *line = new ElidingLineEdit(m_box);
+        line->setSecret(m_options.password);
+        m_line = line;
         m_line->setFrame(false);
         m_line->setPlaceholderText(m_options.hint);
         m_line->setEchoMode(m_hidden ? QLineEdit::Password : QLineEdit::Normal);

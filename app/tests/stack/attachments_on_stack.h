@@ -2,6 +2,8 @@
 
 #include "core/time/manual_clock.h"
 #include "features/attachments/data/attachments_repository.h"
+#include "features/attachments/ui/attachment_services.h"
+#include "features/attachments/ui/thumbnail_cache.h"
 
 #include "stack_testing.h"
 
@@ -87,6 +89,21 @@ protected:
                                                UploadSource{.pickedFile = std::move(file)}));
         const auto files = runTask(m_files->getFiles(parentId, type));
         return files.back();
+    }
+
+    // What a files card needs to show stored files: their bytes, turns and thumbnails from my repository.
+    [[nodiscard]] AttachmentServices storedFileServices()
+    {
+        return {
+            .download =
+                [files = m_files](QString path, Bucket bucket) {
+                    return files->downloadAttachmentBytes(std::move(path), bucket);
+                },
+            .rotate = [files = m_files](AttachmentModel file,
+                                        int turns) { return files->rotateAttachment(std::move(file), turns); },
+            .companyId = [this] { return m_companyId; },
+            .thumbnails = std::make_shared<ThumbnailCache>(),
+        };
     }
 
     // The initial listing races the channel's join: a change made before the join is only seen at the next

@@ -168,14 +168,24 @@ TEST_F(AttachmentsRepositoryOnStack, RotationStoresATurnedCopyBesideTheOldObject
 TEST_F(AttachmentsRepositoryOnStack, APhotosPreviewFollowsItsUploadRotationAndDeletion)
 {
     const QString ticket = newTicket();
-    const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, pngOf(800, 400)));
+    // The backend makes a photo's preview after the upload's answer: the row names it a moment later.
+    const auto previewed = [&](const QString &storagePath) {
+        AttachmentModel stored;
+        testing::waitUntil([&] {
+            stored = runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).front();
+            return stored.storagePath == storagePath && stored.thumbnailPath.has_value();
+        });
+        return stored;
+    };
+    const AttachmentModel file =
+        previewed(*uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, pngOf(800, 400))).storagePath);
     ASSERT_TRUE(file.thumbnailPath);
     EXPECT_EQ(*file.thumbnailPath, *file.storagePath + u".preview.jpg"_s);
     EXPECT_EQ(sizeOf(object(Bucket::documents, *file.thumbnailPath)), QSize(400, 200));
 
     m_clock->advance(std::chrono::seconds(1));
     const AttachmentModel turned = runTask(m_files->rotateAttachment(file, 1));
-    const AttachmentModel stored = runTask(m_files->getFiles(ticket, AttachmentParentType::ticket)).front();
+    const AttachmentModel stored = previewed(*turned.storagePath);
     ASSERT_TRUE(stored.thumbnailPath);
     EXPECT_EQ(*stored.thumbnailPath, *turned.storagePath + u".preview.jpg"_s);
     EXPECT_EQ(sizeOf(object(Bucket::documents, *stored.thumbnailPath)), QSize(200, 400));
@@ -281,6 +291,22 @@ TEST_F(AttachmentsRepositoryOnStack, TheStreamDeliversTheParentsWholeListOnEvery
     const std::size_t seen = deliveries.size();
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"third.pdf"_s, "3"));
     EXPECT_FALSE(testing::waitUntil([&] { return deliveries.size() > seen; }, std::chrono::milliseconds(700)));
+}
+
+// The backend names a photo's preview after the upload's answer; an open card learns of it from its stream.
+TEST_F(AttachmentsRepositoryOnStack, TheStreamBringsAPhotosPreviewOnceMade)
+{
+    const QString ticket = newTicket();
+    QObject owner;
+    std::vector<AttachmentModel> latest;
+    AttachmentsStream *stream = m_files->getFilesStream(ticket, AttachmentParentType::ticket, &owner);
+    QObject::connect(stream, &AttachmentsStream::files, &owner,
+                     [&](const std::vector<AttachmentModel> &files) { latest = files; });
+    ASSERT_TRUE(testing::waitUntil([&] { return allChannelsJoined(*m_client); }));
+
+    const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, pngOf(800, 400)));
+    ASSERT_TRUE(testing::waitUntil([&] { return latest.size() == 1 && latest.front().thumbnailPath.has_value(); }));
+    EXPECT_EQ(latest.front().thumbnailPath, *file.storagePath + u".preview.jpg"_s);
 }
 
 TEST_F(AttachmentsRepositoryOnStack, AnotherCompanyNeitherSeesNorChangesTheFilesOrTheirObjects)

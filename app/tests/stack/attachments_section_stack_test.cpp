@@ -50,23 +50,15 @@ protected:
             return;
         applyKorvanTheme(m_window, korvanLightTheme());
         m_window.resize(900, 700);
-        m_services = {
-            .download =
-                [files = m_files](QString path, Bucket bucket) {
-                    return files->downloadAttachmentBytes(std::move(path), bucket);
-                },
-            .rotate = [files = m_files](AttachmentModel file,
-                                        int turns) { return files->rotateAttachment(std::move(file), turns); },
-            .dialogs = {.pickFiles = [this](QWidget *) { return m_picked; },
-                        .chooseFolder = [this](QWidget *, const QString &,
-                                               const QString &) { return std::optional<QString>(m_folder.path()); },
-                        .saveFile = [](QWidget *, const QString &, const QString &) { return std::nullopt; },
-                        .exists = [](const QString &path) { return QFile::exists(path); },
-                        .remove = [](const QString &path, QString *) { return QFile::remove(path); }},
-            .preferences = std::make_shared<PreferencesStore>(m_config.filePath(u"preferences.json"_s)),
-            .companyId = [this] { return m_companyId; },
-            .thumbnails = std::make_shared<ThumbnailCache>(),
-        };
+        m_services = storedFileServices();
+        m_services.dialogs = {
+            .pickFiles = [this](QWidget *) { return m_picked; },
+            .chooseFolder = [this](QWidget *, const QString &,
+                                   const QString &) { return std::optional<QString>(m_folder.path()); },
+            .saveFile = [](QWidget *, const QString &, const QString &) { return std::nullopt; },
+            .exists = [](const QString &path) { return QFile::exists(path); },
+            .remove = [](const QString &path, QString *) { return QFile::remove(path); }};
+        m_services.preferences = std::make_shared<PreferencesStore>(m_config.filePath(u"preferences.json"_s));
     }
 
     SharedAttachmentsSection *card(const QString &ticket, std::optional<QString> customer = std::nullopt)

@@ -225,6 +225,31 @@ TEST_F(CustomerOrdersOnStack, ASearchFindsTheOrdersOfEveryMatchingCustomerHoweve
     EXPECT_EQ(found, expected);
 }
 
+TEST_F(CustomerOrdersOnStack, ASearchMatchingMoreCustomersThanARequestMayListStillAnswers)
+{
+    // One more than the items a request's list may carry.
+    constexpr int kCustomers = 10001;
+    QJsonArray customers;
+    for (int i = 0; i < kCustomers; ++i)
+        customers.append(QJsonObject{{u"name"_s, u"Ferrari %1"_s.arg(i)}, {u"company_id"_s, m_tenant.companyId}});
+    const QJsonArray ids =
+        testing::runTask(m_client->from(u"customers"_s).insert(customers).select(u"id, name"_s).execute()).rows();
+    ASSERT_EQ(ids.size(), kCustomers);
+    QJsonArray orders;
+    for (const int i : {0, 5000, kCustomers - 1}) {
+        CustomerOrderModel order = draft(u"Cover %1"_s.arg(i));
+        order.customerId = ids[i][u"id"_s].toString();
+        orders.append(writeRecord(order));
+    }
+    orders.append(writeRecord(draft(u"Pellicola Ferrari"_s)));
+    orders.append(writeRecord(draft(u"Pellicola"_s)));
+    testing::runTask(m_client->from(u"customer_orders"_s).insert(orders).execute());
+
+    QStringList found = productsOf(fetch({.quickFilter = CustomerOrderQuickFilter::all, .searchTerm = u"ferrari"_s}));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{u"Cover 0"_s, u"Cover 10000"_s, u"Cover 5000"_s, u"Pellicola Ferrari"_s}));
+}
+
 TEST_F(CustomerOrdersOnStack, AnotherCompanyNeitherSeesNorRemovesTheOrders)
 {
     CustomerOrderModel order = draft(u"Riservato"_s);

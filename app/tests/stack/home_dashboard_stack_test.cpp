@@ -2,6 +2,7 @@
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/routes/app_router.h"
 #include "core/time/clock.h"
+#include "core/widgets/snack_bar.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
 #include "features/home/blocs/dashboard_task_list_cubit.h"
 #include "features/home/home_module.h"
@@ -23,6 +24,8 @@
 #include "tasks_on_stack.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -169,6 +172,37 @@ TEST_F(HomeScreenOnStack, TheStoreSelectorListsTheMembersStoresAndARowSwitchesTh
     other->click();
     EXPECT_EQ(session->state().currentStore->id, m_secondStore);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// A full disk or a read-only configuration folder must not end the program at a click: the store changes for
+// the session and the page behind the selector says the choice will not be remembered.
+TEST_F(HomeScreenOnStack, AStoreChosenWhenThePreferencesCannotBeWrittenHoldsForTheSessionAndSaysSo)
+{
+    m_admin->insert(u"staff_in_stores"_s, {{"staff_member_id", m_tenant.staffId}, {"store_id", m_secondStore}});
+    const auto session = sessionOver(m_client, u"config/preferences.json"_s);
+    const auto staff = std::make_shared<StaffCubit>(m_repository, session);
+    ASSERT_TRUE(testing::waitUntil([&] { return staff->state().storesByStaff.contains(m_tenant.staffId); }));
+    // The preferences folder turns into a plain file: nothing can be written under it any more.
+    ASSERT_TRUE(QDir(m_dir.filePath(u"config"_s)).removeRecursively());
+    QFile blocker(m_dir.filePath(u"config"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QWidget page;
+    page.resize(800, 600);
+    page.show();
+    StoreSelectorDialog dialog(session, staff, &page);
+    QPushButton *other = nullptr;
+    for (QPushButton *row : dialog.findChildren<QPushButton *>(u"storeSelectorRow"_s))
+        if (!row->property("current").toBool())
+            other = row;
+    ASSERT_NE(other, nullptr);
+    other->click();
+    EXPECT_EQ(session->state().currentStore->id, m_secondStore);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    SnackBar *notice = SnackBar::current(&page);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), kStoreNotRememberedText);
 }
 
 TEST_F(HomeScreenOnStack, ALocationAskedBeforeSignInOpensOnceAndOneThatIsNoPageIsDropped)

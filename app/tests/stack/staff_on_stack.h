@@ -61,10 +61,12 @@ protected:
         return id;
     }
 
-    // The session as the program loads it for the client's user, once authenticated.
-    std::shared_ptr<SessionCubit> sessionOver(const std::shared_ptr<supabase::Client> &client)
+    // The session as the program loads it for the client's user, once authenticated; its preferences in the
+    // file of that name in the test's folder.
+    std::shared_ptr<SessionCubit> sessionOver(const std::shared_ptr<supabase::Client> &client,
+                                              const QString &preferencesFile = QStringLiteral("preferences.json"))
     {
-        auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(QStringLiteral("preferences.json")));
+        auto preferences = std::make_shared<PreferencesStore>(m_dir.filePath(preferencesFile));
         auto session = std::make_shared<SessionCubit>(client, SessionRepositories::over(client).loads(), preferences);
         EXPECT_TRUE(waitUntil([&] { return session->state().status == SessionStatus::authenticated; }));
         return session;

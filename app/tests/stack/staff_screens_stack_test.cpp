@@ -375,7 +375,8 @@ TEST_F(StaffScreensOnStack, TheCardMenuInvitesAgainOrSendsAPasswordLink)
     const int before = testing::messageCountTo(m_stack, m_tenant.user.email);
     screen.inviteOrReset(admin);
     ASSERT_TRUE(testing::waitUntil([&] { return m_staff->state().status == StaffStatus::emailSent; }));
-    EXPECT_EQ(testing::messageCountTo(m_stack, m_tenant.user.email), before + 1);
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::messageCountTo(m_stack, m_tenant.user.email) == before + 1; },
+                                   testing::kMailWritten));
 }
 
 TEST_F(StaffScreensOnStack, ACardOpensOnAClickAndItsDrawnMenuDeactivatesAfterAsking)

@@ -1,3 +1,4 @@
+#include "loopback_proxy.h"
 #include "targets_on_stack.h"
 
 #include "core/time/manual_clock.h"
@@ -50,6 +51,30 @@ protected:
                     "where id = $2",
                     {romeTime, id});
         m_db->query("set session_replication_role = origin");
+    }
+
+    // As many operations of one mnp line, a second apart from the given Rome wall-clock time on.
+    void operations(int count, const QString &romeTime)
+    {
+        m_db->query("set session_replication_role = replica");
+        m_db->query("with made as (insert into public.operations (company_id, store_id, staff_id, status, created_at) "
+                    "select $1::uuid, $2::uuid, $3::uuid, 'success', "
+                    "($4::timestamp at time zone 'Europe/Rome') + n * interval '1 second' "
+                    "from generate_series(1, $5::int) n returning id, company_id) "
+                    "insert into public.operation_details (id, operation_id, company_id, type) "
+                    "select gen_random_uuid(), id, company_id, 'mnp' from made",
+                    {m_mine.companyId, m_mine.storeId, m_mine.staffId, romeTime, QString::number(count)});
+        m_db->query("set session_replication_role = origin");
+    }
+
+    // My store's target for the month of the day.
+    [[nodiscard]] TargetModel monthTarget(const QString &id, QDate day) const
+    {
+        TargetModel target = m_target;
+        target.id = id;
+        target.startDay = firstMomentOfMonth(day);
+        target.endDay = lastSecondOfMonth(day);
+        return target;
     }
 
     qint64 mnpCounted()
@@ -135,6 +160,48 @@ TEST_F(TargetProgressOnStack, SeveralTargetsReadAtOnceCountWhatEachCountsAlone)
         {u"march"_s, 2}, {u"april"_s, 2}, {u"quarter"_s, 6}, {u"utc-march"_s, 3}, {u"theirs"_s, 0}};
     for (const auto &[id, pieces] : counted)
         EXPECT_EQ(together.value(id).category(u"mnp"_s)->actual, pieces) << id.toStdString();
+}
+
+TEST_F(TargetProgressOnStack, ThreeHundredTargetsOfDistinctMonthsCountWhatEachCountsAlone)
+{
+    operation(m_mine, u"2001-01-10 10:00:00"_s);
+    operation(m_mine, u"2013-06-30 23:59:59"_s);
+    operation(m_mine, u"2013-07-01 00:00:00"_s);
+    operation(m_mine, u"2025-12-31 12:00:00"_s);
+    std::vector<TargetModel> targets;
+    for (int month = 0; month < 300; ++month)
+        targets.push_back(monthTarget(u"m"_s + QString::number(month), QDate(2001, 1, 1).addMonths(month)));
+
+    const QHash<QString, TargetProgressModel> together = testing::runTask(m_service->calculateTargetsProgress(targets));
+    ASSERT_EQ(together.size(), 300);
+    qint64 pieces = 0;
+    for (const TargetModel &target : targets) {
+        const TargetProgressModel alone = testing::runTask(m_service->calculateTargetProgress(target));
+        EXPECT_EQ(together.value(*target.id), alone) << target.id->toStdString();
+        pieces += together.value(*target.id).category(u"mnp"_s)->actual;
+    }
+    EXPECT_EQ(pieces, 4);
+    EXPECT_EQ(together.value(u"m149"_s).category(u"mnp"_s)->actual, 1) << "June 2013";
+}
+
+TEST_F(TargetProgressOnStack, AMonthOfMoreOperationsThanOneAnswerHoldsIsCountedWhole)
+{
+    operations(1100, u"2025-03-03 09:00:00"_s);
+    operations(2, u"2025-04-03 09:00:00"_s);
+    // A hosted backend answers at most a thousand rows to a read.
+    testing::LoopbackProxy relay(m_stack.baseUrl());
+    relay.setRules([](const QString &, const QString &) { return testing::LoopbackProxy::Rule{.maxRows = 1000}; });
+    const TargetProgressService hosted(
+        testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password, relay.url()), m_clock);
+    const std::vector<TargetModel> targets{monthTarget(u"march"_s, QDate(2025, 3, 1)),
+                                           monthTarget(u"april"_s, QDate(2025, 4, 1))};
+
+    const QHash<QString, TargetProgressModel> together = testing::runTask(hosted.calculateTargetsProgress(targets));
+    for (const auto &[target, pieces] : {std::pair(targets[0], 1100), std::pair(targets[1], 2)}) {
+        const TargetProgressModel alone = testing::runTask(hosted.calculateTargetProgress(target));
+        EXPECT_EQ(alone.category(u"mnp"_s)->actual, pieces) << target.id->toStdString();
+        EXPECT_EQ(together.value(*target.id), alone) << target.id->toStdString();
+    }
 }
 
 TEST_F(TargetProgressOnStack, ATargetWithoutStoreAsksNothing)

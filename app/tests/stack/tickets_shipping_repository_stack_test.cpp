@@ -206,6 +206,60 @@ TEST_F(TicketsShippingOnStack, AnUploadFailingOnceIsResumedWithOneDocumentOnePdf
     EXPECT_EQ(uploads, 2);
 }
 
+TEST_F(TicketsShippingOnStack, AShipmentConfirmedAgainAfterItsPdfWasStoredStoresWhatItPrints)
+{
+    testing::LoopbackProxy relay(m_stack.baseUrl());
+    int uploads = 0;
+    bool ticketsRefused = false;
+    // The tickets' move fails once, after the document and its PDF are stored.
+    relay.setRules([&](const QString &method, const QString &path) {
+        testing::LoopbackProxy::Rule rule;
+        if (method == u"POST"_s && path.startsWith(u"/storage/v1/object/company_documents"_s))
+            ++uploads;
+        if (method == u"PATCH"_s && path.startsWith(u"/rest/v1/tickets"_s) && !std::exchange(ticketsRefused, true))
+            rule.failWithStatus = 503;
+        return rule;
+    });
+    const auto client = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password, relay.url());
+    m_shipping = shippingFor(client, m_companyId);
+    AttachmentsRepository files(client, [this] { return m_companyId; });
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(ShippingDocumentModel &)> correction;
+        int uploads;
+    };
+    const Case cases[] = {
+        {"confirmed again as it was", [](ShippingDocumentModel &) {}, 1},
+        {"another number", [](ShippingDocumentModel &doc) { doc.docNumber += u" bis"_s; }, 2},
+        {"another outward appearance", [](ShippingDocumentModel &doc) { doc.notes = u"Busta imbottita"_s; }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        uploads = 0;
+        ticketsRefused = false;
+        ShippingDocumentModel doc = document(u"DDT %1/2025"_s.arg(&c - cases + 20));
+        const QByteArray first = "%PDF " + doc.docNumber.toUtf8();
+        EXPECT_THROW(testing::runTask(m_shipping->createShipmentWithPdf(doc, first)), AppException);
+        c.correction(doc);
+        const QByteArray printed = "%PDF " + doc.docNumber.toUtf8() + ' ' + doc.notes.value_or(QString()).toUtf8();
+        testing::runTask(m_shipping->createShipmentWithPdf(doc, printed));
+
+        const QJsonObject row = rowsOf(u"shipping_documents"_s, u"id"_s, *doc.id)[0].toObject();
+        EXPECT_EQ(row[u"doc_number"_s].toString(), doc.docNumber);
+        EXPECT_EQ(row[u"notes"_s].toString(), doc.notes.value_or(QString()));
+        const QJsonArray pdfs = rowsOf(u"attachments"_s, u"shipping_document_id"_s, *doc.id);
+        ASSERT_EQ(pdfs.size(), 1);
+        const QString path = pdfs[0][u"storage_path"_s].toString();
+        EXPECT_TRUE(path.endsWith(TicketsShippingRepository::pdfFileName(doc.docNumber))) << path.toStdString();
+        EXPECT_EQ(testing::runTask(files.downloadAttachmentBytes(path, Bucket::companyDocuments)),
+                  c.uploads == 1 ? first : printed);
+        EXPECT_EQ(uploads, c.uploads);
+        EXPECT_EQ(rowsOf(u"tickets"_s, u"id"_s, m_ticketIds[0])[0][u"shipping_document_id"_s].toString(), *doc.id);
+    }
+}
+
 TEST_F(TicketsShippingOnStack, ANumberAlreadyUsedIsRefusedByNameAndNothingIsWritten)
 {
     const ShippingDocumentModel first = document(u"DDT 5/2025"_s);

@@ -2,10 +2,11 @@
 
 #include "http_request_reader.h"
 
-#include <QPointer>
 #include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <utility>
 
 namespace korvan::testing {
 
@@ -53,7 +54,18 @@ void CannedHttpServer::read(QTcpSocket *socket)
     if (!request)
         return;
     m_requests.append({request->line, request->body});
-    answer(socket);
+    if (m_holding)
+        m_held.append(socket);
+    else
+        answer(socket);
+}
+
+void CannedHttpServer::letGo()
+{
+    m_holding = false;
+    for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {}))
+        if (socket)
+            answer(socket);
 }
 
 void CannedHttpServer::answer(QTcpSocket *socket)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
@@ -41,6 +42,9 @@ public:
     CannedHttpServer(Reply reply, const QSslConfiguration &tls, QObject *parent = nullptr);
 
     void setReply(Reply reply) { m_reply = std::move(reply); }
+    // A slow backend: from hold() on, requests are kept without an answer until letGo() answers them all.
+    void hold() { m_holding = true; }
+    void letGo();
     [[nodiscard]] QUrl url() const;
     [[nodiscard]] const QList<Request> &requests() const { return m_requests; }
     [[nodiscard]] Request lastRequest() const { return m_requests.value(m_requests.size() - 1); }
@@ -53,8 +57,10 @@ private:
 
     std::unique_ptr<QTcpServer> m_server;
     bool m_tls = false;
+    bool m_holding = false;
     Reply m_reply;
     QList<Request> m_requests;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 } // namespace korvan::testing

@@ -11,8 +11,11 @@
 #include "features/onboarding/blocs/onboarding_cubit.h"
 #include "features/onboarding/data/session_repositories.h"
 #include "features/onboarding/ui/onboarding_forms.h"
+#include "features/onboarding/ui/onboarding_screen.h"
 #include "l10n/app_localizations.h"
 
+#include "canned_http_server.h"
+#include "holder_test_support.h"
 #include "stack_testing.h"
 
 #include <supabase/client.h>
@@ -21,9 +24,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace korvan {
 namespace {
@@ -183,6 +189,8 @@ TEST(AuthRefusalTextTest, KnownRefusalsInItalianOthersAsTheyCome)
         {u"validation_failed"_s, u"Unable to validate email address: invalid format"_s,
          u"Indirizzo email non valido."_s},
         {u"validation_failed"_s, u"Signup requires a valid password"_s, u"Inserisci una password."_s},
+        {u"validation_failed"_s, u"Password cannot be longer than 72 characters"_s,
+         u"La password è troppo lunga: al massimo 72 caratteri (le lettere accentate e i simboli contano di più)."_s},
         {u"over_email_send_rate_limit"_s, u"rate"_s, u"Troppi tentativi: riprova tra qualche minuto."_s},
         {u"over_request_rate_limit"_s, u"Request rate limit reached"_s,
          u"Troppi tentativi: riprova tra qualche minuto."_s},
@@ -296,6 +304,46 @@ TEST(OnboardingTest, TheStoreLocalityFieldsRearrangeWithTheWidthAndStayReadable)
             break;
         }
     }
+}
+
+// The grey layer over a save stops the keyboard as well as the pointer: Enter in the field while the company
+// is on its way sends the form no second time, and once the save has failed the field has the keyboard again.
+TEST(OnboardingTest, EnterDuringASaveSendsTheFormOnce)
+{
+    testing::CannedHttpServer backend({.body = "[]"});
+    backend.hold();
+    QTemporaryDir dir;
+    const auto client = std::make_shared<supabase::Client>(backend.url(), u"key"_s);
+    auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
+    auto session = std::make_shared<SessionCubit>(
+        client, repository.loads(), std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
+    OnboardingScreen screen(std::make_shared<OnboardingCubit>(session, repository));
+    screen.resize(800, 700);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    // Each submission reads whether the user has a company already, then writes one.
+    const auto requests = [&backend](const char *method) {
+        const QByteArray start = QByteArray(method) + " /rest/v1/companies";
+        return std::count_if(backend.requests().begin(), backend.requests().end(),
+                             [&start](const auto &request) { return request.line.startsWith(start); });
+    };
+    QWidget *name = screen.findChild<KorvanTextField *>(u"companyNameField"_s)->editor();
+    name->setFocus();
+    QTest::keyClicks(name, u"Telefonia Rossi"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(testing::settle([&] { return requests("GET") == 1; }));
+    EXPECT_TRUE(screen.isLoadingLayerShown());
+    QTest::keyClick(name, Qt::Key_Return);
+    testing::letAnswersArrive();
+
+    // No company yet, and the write fails.
+    backend.letGo();
+    backend.setReply({.status = 500, .body = R"({"message":"guasto"})"});
+    ASSERT_TRUE(testing::settle([&] { return !screen.isLoadingLayerShown(); }));
+    testing::letAnswersArrive();
+    EXPECT_EQ(requests("POST"), 1);
+    EXPECT_TRUE(name->hasFocus());
 }
 
 } // namespace

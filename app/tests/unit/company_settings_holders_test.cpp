@@ -166,6 +166,31 @@ TEST_F(CompanySettingsFixture, LogoUploadSavesTheNewLinkAndShowsThePictureBehind
     EXPECT_EQ(seen, expected);
 }
 
+// A save asked for while the storage is still taking the picture would store the old logo and report success
+// beside the new one: it waits for the upload, whose own save stores the new logo with the edits. An upload
+// asked for during a save is refused likewise.
+TEST_F(CompanySettingsFixture, NoSaveRunsBesideAnUploadSoTheStoredLogoIsTheOneShown)
+{
+    holder.initSettings();
+    holder.uploadLogo("bytes", u"marchio.png"_s);
+    holder.set(&CompanyModel::city, u"Bari"_s);
+    holder.saveSettings();
+    EXPECT_EQ(saves.asked(), 0);
+    EXPECT_EQ(holder.state().status, Status::uploadingLogo);
+
+    uploads.resolve(0, u"http://logo/new.png"_s);
+    ASSERT_TRUE(settle([&] { return saves.asked() == 1; }));
+    EXPECT_EQ(sent[0].logoUrl, u"http://logo/new.png"_s);
+    EXPECT_EQ(sent[0].city, u"Bari"_s);
+    holder.uploadLogo("other", u"altro.png"_s);
+    EXPECT_EQ(uploads.asked(), 1);
+    saves.resolve(0, sent[0]);
+    ASSERT_TRUE(settle([&] { return holder.state().status == Status::success; }));
+    EXPECT_EQ(saves.asked(), 1);
+    EXPECT_EQ(session->logoUrl, u"http://logo/new.png"_s);
+    EXPECT_EQ(holder.state().logoPicture, "new");
+}
+
 TEST_F(CompanySettingsFixture, FailedUploadKeepsTheOldLogo)
 {
     holder.initSettings();

@@ -12,6 +12,7 @@
 #include "features/company/ui/document_sequence_section.h"
 
 #include "holder_test_support.h"
+#include "pending_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,9 @@ struct CompanySettingsScreenFixture : ::testing::Test
     // The backend's public links and what they serve.
     QHash<QString, QByteArray> served;
     std::optional<PickedPicture> picked;
+    // With a slow storage each upload waits for its answer here.
+    bool slowStorage = false;
+    testing::PendingAnswers<bool> storageAnswers;
     std::vector<DocumentSequence> written;
     std::optional<std::size_t> failingRow;
     std::vector<DocumentSequence> storedRows;
@@ -87,6 +91,8 @@ struct CompanySettingsScreenFixture : ::testing::Test
         },
         .uploadLogo = [this](QString companyId, QByteArray bytes, QString fileName) -> QCoro::Task<QString> {
             const QString url = u"http://stack/public/company_logos/"_s + companyId + u'/' + fileName;
+            if (slowStorage)
+                (void)co_await storageAnswers.next();
             served.insert(url, bytes);
             co_return url;
         },
@@ -259,6 +265,31 @@ TEST_F(CompanySettingsScreenFixture, PickedLogoIsUploadedAndShownFromItsPublicLi
     // Text typed but not saved stays in its field and is not part of the logo's save.
     EXPECT_EQ(sent[0].city, QString());
     EXPECT_EQ(field("cityField")->text(), u"Bari"_s);
+    EXPECT_TRUE(screen->logo()->cameraButton()->isEnabled());
+}
+
+// While the storage takes its time, neither a save nor another logo can start: the only save is the upload's
+// own, and its success means the logo shown is the one stored.
+TEST_F(CompanySettingsScreenFixture, DuringASlowUploadNothingElseSavesAndTheSuccessStoresTheShownLogo)
+{
+    open();
+    slowStorage = true;
+    picked = PickedPicture{pngPicture(), u"marchio.png"_s};
+    screen->logo()->cameraButton()->click();
+    ASSERT_EQ(storageAnswers.asked(), 1);
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    EXPECT_FALSE(screen->logo()->cameraButton()->isEnabled());
+    screen->saveButton()->click();
+    testing::letAnswersArrive();
+    EXPECT_TRUE(sent.empty());
+
+    storageAnswers.resolve(0, true);
+    ASSERT_TRUE(settle([&] { return snackText(screen) == u"Impostazioni salvate con successo!"_s; }));
+    ASSERT_TRUE(settle([&] { return screen->logo()->showsPicture(); }));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].logoUrl, u"http://stack/public/company_logos/c1/marchio.png"_s);
+    EXPECT_EQ(session->logoUrl, sent[0].logoUrl);
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
     EXPECT_TRUE(screen->logo()->cameraButton()->isEnabled());
 }
 

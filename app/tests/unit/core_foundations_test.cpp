@@ -34,23 +34,30 @@ struct CounterState
     bool operator==(const CounterState &) const = default;
 };
 
-// A holder whose late answer arrives after a timer, like a backend reply.
+// A holder whose late answer arrives after a timer, like a backend reply. Each answer it takes is counted
+// outside it, where a test can still read the count once the holder is gone.
 class CounterCubit final : public Cubit<CounterState>
 {
 public:
-    CounterCubit() : Cubit<CounterState>(CounterState{}) {}
+    explicit CounterCubit(int *taken = nullptr) : Cubit<CounterState>(CounterState{}), m_taken(taken) {}
     void set(int value) { emitState({value}); }
     QCoro::Task<> setLater(int value)
     {
         const HolderGuard alive = guard();
+        int *const taken = m_taken;
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(1ms);
         co_await timer;
         if (!alive)
             co_return;
+        if (taken)
+            ++*taken;
         emitState({value});
     }
+
+private:
+    int *m_taken = nullptr;
 };
 
 TEST(StateHolder, DropsAStateEqualToTheCurrentOneExceptTheFirst)
@@ -81,11 +88,17 @@ TEST(StateHolder, AClosedHolderIgnoresLateResults)
 
 TEST(StateHolder, ADestroyedHolderIsNotTouchedByItsCoroutine)
 {
-    auto *cubit = new CounterCubit;
+    int taken = 0;
+    auto *cubit = new CounterCubit(&taken);
     QCoro::Task<> pending = cubit->setLater(5);
     delete cubit;
-    testing::runTask(std::move(pending)); // would crash if the coroutine wrote into the freed holder
-    SUCCEED();
+    testing::runTask(std::move(pending));
+    EXPECT_EQ(taken, 0);
+
+    CounterCubit open(&taken);
+    testing::runTask(open.setLater(5));
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(open.state().value, 5);
 }
 
 struct Log

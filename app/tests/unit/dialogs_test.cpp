@@ -5,6 +5,8 @@
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/dialogs/picker_item_delegate.h"
 
+#include "run_task.h"
+
 #include <qcoro/qcorofuture.h>
 
 #include <QApplication>
@@ -231,9 +233,14 @@ public:
             promise->start();
             QFuture<std::vector<PickerItem>> future = promise->future();
             m_waiting.emplace_back(std::move(query), std::move(promise));
-            co_return co_await future;
+            std::vector<PickerItem> items = co_await future;
+            ++m_taken;
+            co_return items;
         };
     }
+
+    // How many answers the searches have taken.
+    [[nodiscard]] int taken() const { return m_taken; }
 
     [[nodiscard]] QStringList queries() const
     {
@@ -261,6 +268,7 @@ public:
 
 private:
     std::vector<std::pair<QString, std::shared_ptr<QPromise<std::vector<PickerItem>>>>> m_waiting;
+    int m_taken = 0;
 };
 
 const std::vector<PickerItem> kOld{{.id = u"o"_s, .text = u"Vecchio"_s}};
@@ -340,9 +348,13 @@ TEST_F(PickerTest, AnAnswerArrivingAfterThePickerClosedIsDropped)
 {
     PendingSearches backend;
     auto *picker = new PickerDialog({.title = u"Modello"_s}, backend.search(), &m_parent);
+    ASSERT_EQ(backend.queries(), QStringList{QString()});
     delete picker;
     backend.answer(0, kNew);
-    SUCCEED();
+    // The answer was taken and reached no picker: none is left, and no new one was shown to hold it.
+    EXPECT_TRUE(testing::waitUntil([&backend] { return backend.taken() == 1; }));
+    EXPECT_TRUE(m_parent.findChildren<PickerDialog *>().isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // ---- The confirm dialog -----------------------------------------------------------------------

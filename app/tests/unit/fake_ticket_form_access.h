@@ -57,6 +57,8 @@ protected:
                     row.referenceId = u"TK-%1"_s.arg(inserted.size());
                 }
                 row.createdAt = storedAt;
+                // Read back as the backend keeps it: a ticket written without a warranty reads out of warranty.
+                row.warrantyType = row.warrantyType.value_or(WarrantyType::noWarranty);
                 row.customer.reset();
                 row.targetModelName.reset();
                 co_return row;

@@ -185,19 +185,61 @@ TEST_F(OperationListCubitTest, TwoQuickAppendsAppendThePageOnce)
     EXPECT_EQ(cubit->state().operations, rows(50));
 }
 
-TEST_F(OperationListCubitTest, AChangeReloadsTheCurrentPageAlone)
+// The narrow list grown by appends is read again from page 1, as many rows as it shows, so that a change leaves
+// the reader on the rows they were reading; the next append goes on after them.
+TEST_F(OperationListCubitTest, AChangeReadsTheGrownListAgainFromPageOne)
 {
-    loadAnswered([&] { return cubit->loadNextPageMobile(true); }, page(25, 75));
-    loadAnswered([&] { return cubit->loadNextPageMobile(); }, page(25, 75, 25));
-    loadAnswered([&] { return cubit->loadNextPageMobile(); }, page(25, 75, 50));
+    loadAnswered([&] { return cubit->loadNextPageMobile(true); }, page(25, 80));
+    loadAnswered([&] { return cubit->loadNextPageMobile(); }, page(25, 80, 25));
+    loadAnswered([&] { return cubit->loadNextPageMobile(); }, page(25, 80, 50));
     ASSERT_EQ(cubit->state().operations.size(), 75);
     ASSERT_TRUE(announce);
     announce();
+    EXPECT_EQ(asked.back().page, 1);
+    EXPECT_EQ(asked.back().pageSize, 75);
+    EXPECT_EQ(cubit->state().operations.size(), 75) << "the rows stay on screen while they are read";
+    answers.resolve(answers.asked() - 1, page(75, 81, 100));
+    ASSERT_TRUE(settle([&] { return cubit->state().operations == rows(75, 100); }));
+    EXPECT_EQ(cubit->state().currentPage, 3);
+    EXPECT_EQ(cubit->state().totalItems, 81);
+    EXPECT_FALSE(cubit->state().hasReachedMax);
+
+    (void)cubit->loadNextPageMobile();
+    EXPECT_EQ(asked.back().page, 4);
+    EXPECT_EQ(asked.back().pageSize, 25);
+}
+
+TEST_F(OperationListCubitTest, AChangeReadsAPageChosenByNumberAlone)
+{
+    loadAnswered([&] { return cubit->loadSpecificPageDesktop(3); }, page(25, 75, 50));
+    announce();
     EXPECT_EQ(asked.back().page, 3);
+    EXPECT_EQ(asked.back().pageSize, 25);
     answers.resolve(answers.asked() - 1, page(24, 74, 50));
     ASSERT_TRUE(settle([&] { return cubit->state().operations.size() == 24; }));
     EXPECT_EQ(cubit->state().currentPage, 3);
     EXPECT_EQ(cubit->state().totalItems, 74);
+}
+
+// A hosted backend answers at most 1,000 rows: a grown list of 1,100 is read again in two reads of 1,000, the
+// second starting where the first ended, and keeps exactly its 1,100 rows.
+TEST_F(OperationListCubitTest, AGrownListLongerThanOneAnswerIsReadAgainInFullReads)
+{
+    loadAnswered([&] { return cubit->loadNextPageMobile(true); }, page(25, 2000));
+    for (int next = 2; next <= 44; ++next)
+        loadAnswered([&] { return cubit->loadNextPageMobile(); }, page(25, 2000, (next - 1) * 25));
+    ASSERT_EQ(cubit->state().operations.size(), 1100);
+    announce();
+    EXPECT_EQ(asked.back().page, 1);
+    EXPECT_EQ(asked.back().pageSize, 1000);
+    answers.resolve(answers.asked() - 1, page(1000, 2000));
+    ASSERT_TRUE(settle([&] { return asked.back().page == 2; }));
+    EXPECT_EQ(asked.back().pageSize, 1000);
+    answers.resolve(answers.asked() - 1, page(1000, 2000, 1000));
+    ASSERT_TRUE(settle([&] { return cubit->state().status == ListStatus::ready; }));
+    EXPECT_EQ(cubit->state().operations, rows(1100));
+    EXPECT_EQ(cubit->state().currentPage, 44);
+    EXPECT_FALSE(cubit->state().hasReachedMax);
 }
 
 TEST_F(OperationListCubitTest, FiltersTravelToTheReadButNotTheDisplayNames)

@@ -1,9 +1,11 @@
 #include "features/operations/ui/operation_list_screen.h"
 
 #include "holder_test_support.h"
+#include "pending_answer.h"
 
 #include "core/time/manual_clock.h"
 #include "core/widgets/card_list_view.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/ui/operation_card_delegate.h"
 
@@ -32,6 +34,7 @@ struct Asked
     int page = 0;
     std::optional<QString> storeId;
     OperationPageFilters filters;
+    int size = 0;
 };
 
 OperationModel operation(int index)
@@ -52,13 +55,16 @@ protected:
         cubit = std::make_shared<OperationListCubit>(OperationListCubit::Sources{
             .fetchPage = [this](QString, int size, int number, std::optional<QString> store,
                                 OperationPageFilters filters) -> QCoro::Task<PaginatedOperations> {
-                asked.push_back(Asked{number, store, filters});
+                asked.push_back(Asked{number, store, filters, size});
+                if (slow)
+                    (void)co_await slowAnswers.next();
                 PaginatedOperations reply{{}, total};
                 for (int i = (number - 1) * size; i < std::min<qint64>(total, number * size); ++i)
                     reply.operations.append(made ? made(i) : operation(i));
                 co_return reply;
             },
             .companyId = [] { return std::optional(u"company-1"_s); },
+            .followChanges = [this](QObject *, std::function<void()> changed) { announce = std::move(changed); },
         });
         screen = std::make_unique<OperationListScreen>(
             cubit, initial, clock,
@@ -128,6 +134,10 @@ protected:
 
     qint64 total = 132;
     std::function<OperationModel(int)> made;
+    // With a slow backend each read waits for its answer here.
+    bool slow = false;
+    testing::PendingAnswers<bool> slowAnswers;
+    std::function<void()> announce;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::vector<Asked> asked;
     std::shared_ptr<OperationListCubit> cubit;
@@ -193,6 +203,53 @@ TEST_F(OperationListScreenTest, NarrowLayoutAppendsNearTheEndOfTheList)
     screen->resize(1280, 800);
     QCoreApplication::processEvents();
     EXPECT_NE(visible(u"operationGridArea"_s), nullptr) << "widening the window switches to the grid";
+}
+
+// With pages 1 to 3 on the narrow list, a change reads them again from page 1 and the reader stays on the rows they
+// were reading. Pressing at the top of the list and dragging down reads page 1 alone again, its spinner turning
+// until the answer has come; that press is no tap on the card under it.
+TEST_F(OperationListScreenTest, TheNarrowListKeepsItsRowsAfterAChangeAndRefreshesWhenPulledDown)
+{
+    build(600);
+    for (const int shown : {50, 75}) {
+        (void)cubit->loadNextPageMobile();
+        ASSERT_TRUE(settle([&] { return cardCount() == shown; }));
+    }
+    QScrollBar *bar = screen->column()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+    ASSERT_TRUE(announce);
+    announce();
+    ASSERT_TRUE(settle([&] { return asked.size() == 4u && cubit->state().status == ListStatus::ready; }));
+    EXPECT_EQ(asked.back().page, 1);
+    EXPECT_EQ(asked.back().size, 75);
+    EXPECT_EQ(cardCount(), 75);
+    EXPECT_EQ(screen->rows().record(0).id, u"op-0"_s);
+    EXPECT_EQ(bar->value(), position);
+
+    bar->setValue(0);
+    slow = true;
+    QWidget *area = screen->column()->viewport();
+    const QPoint pressed = card(0).topLeft() + QPoint(40, 4);
+    const QPoint released = pressed + QPoint(0, PullToRefresh::kPullDistance + 4);
+    QTest::mousePress(area, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(area, released);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, released);
+    ASSERT_EQ(slowAnswers.asked(), 1);
+    EXPECT_EQ(asked.back().size, 25);
+    EXPECT_TRUE(screen->pullToRefresh()->indicator()->isVisible());
+    EXPECT_TRUE(opened.empty()) << "the pull opened a card";
+    slowAnswers.resolve(0, true);
+    ASSERT_TRUE(settle([&] { return !screen->pullToRefresh()->isRefreshing(); }));
+    EXPECT_FALSE(screen->pullToRefresh()->indicator()->isVisible());
+    EXPECT_EQ(cardCount(), 25);
+
+    // A short drag is no pull.
+    QTest::mousePress(area, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(area, pressed + QPoint(0, PullToRefresh::kPullDistance / 2));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, pressed + QPoint(0, PullToRefresh::kPullDistance / 2));
+    EXPECT_EQ(slowAnswers.asked(), 1);
+    EXPECT_FALSE(screen->pullToRefresh()->indicator()->isVisible());
 }
 
 // Wide or narrow goes by the window: in a 1000-pixel window the page beside the menu is narrower than 900 and still

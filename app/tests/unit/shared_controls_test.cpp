@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,36 @@ TEST(KorvanTextFieldTest, APasswordStartsHiddenAndTheButtonFlipsIt)
     EXPECT_EQ(line->echoMode(), QLineEdit::Normal);
     field.visibilityButton()->click();
     EXPECT_TRUE(field.isTextHidden());
+}
+
+// A password wider than its field, shown while the field has no focus, is cut short like any value, but its
+// text never becomes the field's tooltip: hidden again, nothing of it stays readable.
+TEST(KorvanTextFieldTest, APasswordNeverBecomesItsFieldsTooltip)
+{
+    QWidget page;
+    auto *field = new KorvanTextField({.label = u"Password"_s, .password = true}, &page);
+    auto *other = new QLineEdit(&page);
+    other->move(0, 200);
+    page.resize(200, 260);
+    field->resize(160, 90);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *line = field->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    const QString secret = u"una-password-lunghissima-che-non-entra-nel-campo"_s;
+    line->setText(secret);
+    field->visibilityButton()->click();
+    other->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(line->hasFocus());
+    ASSERT_GT(line->fontMetrics().horizontalAdvance(secret), line->width());
+    EXPECT_TRUE(line->toolTip().isEmpty()) << "shown";
+    field->visibilityButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(line->toolTip().isEmpty()) << "hidden again";
 }
 
 TEST(KorvanTextFieldTest, FormattersAndLengthApplyWhileTyping)

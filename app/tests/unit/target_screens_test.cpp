@@ -1,4 +1,7 @@
 #include "core/data/app_exception.h"
+#include "core/root/korvan_app.h"
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme.h"
 #include "core/time/manual_clock.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
@@ -9,6 +12,7 @@
 #include "features/targets/ui/dashboard_target_hero_card.h"
 #include "features/targets/ui/quota_distribution_dialog.h"
 #include "features/targets/ui/quota_input.h"
+#include "features/targets/ui/quota_rows.h"
 #include "features/targets/ui/staff_quota_card.h"
 #include "features/targets/ui/target_detail_screen.h"
 #include "features/targets/ui/target_form_screen.h"
@@ -17,9 +21,11 @@
 #include "modal_script.h"
 #include "pending_answer.h"
 #include "shown_icons.h"
+#include "right_edge_probe.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -121,6 +127,81 @@ TEST_F(TargetFormScreenTest, QuotaInputsFollowTheRulesOfTheirText)
     m_cubit->updateStoreMetrics({.mnp1 = 12, .contenuti1 = 10, .calcio1 = 4});
     EXPECT_EQ(mnp1->edit()->text(), u"12"_s);
     EXPECT_TRUE(anyLabelContains(*m_screen, u"Tot. S1: 26"_s));
+}
+
+const QLabel *labelShowing(const QWidget &root, const QString &text)
+{
+    for (const QLabel *label : root.findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+// The strongest contrast between a box's left edge, as drawn, and what lies just outside it: an outline the eye
+// finds on its card reaches 3:1.
+double edgeContrast(const QImage &picture, const QRect &box)
+{
+    const int y = box.center().y();
+    const QColor outside = picture.pixelColor(box.left() - 3, y);
+    double strongest = 1;
+    for (int x = box.left(); x < box.left() + 3; ++x)
+        strongest = std::max(strongest, contrastRatio(picture.pixelColor(x, y), outside));
+    return strongest;
+}
+
+// At the narrowest window and the widest, in either theme: nothing passes the right edge or scrolls sideways,
+// the month control shows its caption and month whole, each category's boxes sit beside it or under it, and each
+// box in view is outlined so that it stands out from its card.
+TEST_F(TargetFormScreenTest, EveryPartIsSeenAtTheNarrowestAndTheWidestInEitherTheme)
+{
+    open();
+    m_cubit->setDateRange(QDateTime(QDate(2025, 12, 1), QTime(0, 0)), QDateTime(QDate(2025, 12, 31), QTime(23, 59)));
+    for (const bool dark : {false, true}) {
+        applyKorvanTheme(*m_screen, dark ? korvanDarkTheme() : korvanLightTheme());
+        for (const int width : {KorvanApp::kNarrowestWidth, 1920}) {
+            SCOPED_TRACE((dark ? "dark at " : "light at ") + std::to_string(width));
+            m_screen->resize(width, 900);
+            // Rows turn once the resize is over.
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(m_screen->width(), width) << "a page wider than its window";
+            EXPECT_EQ(testing::pastTheRightEdge(*m_screen).join(u'\n').toStdString(), "");
+            const auto *month = m_screen->findChild<QWidget *>(u"targetMonthButton"_s);
+            ASSERT_NE(month, nullptr);
+            QStringList monthTexts;
+            for (const QLabel *label : month->findChildren<QLabel *>()) {
+                if (label->text().isEmpty())
+                    continue;
+                monthTexts.append(label->text());
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                    << label->text().toStdString();
+            }
+            EXPECT_EQ(monthTexts, QStringList({u"Mese di competenza"_s, u"Dicembre 2025"_s}));
+
+            const QImage picture = m_screen->grab().toImage();
+            int boxesSeen = 0;
+            for (size_t row = 0; row < kQuotaRows.size(); ++row) {
+                const QString category = QString::fromUtf8(kQuotaRows[row].storeLabel);
+                const QLabel *label = labelShowing(*m_screen, category);
+                ASSERT_NE(label, nullptr) << row;
+                const int labelBottom = label->mapTo(m_screen.get(), QPoint(0, label->height())).y();
+                for (int level = 0; level < 2; ++level) {
+                    const QuotaInput *input = m_screen->storeInput(row, level);
+                    const int inputTop = input->mapTo(m_screen.get(), QPoint(0, 0)).y();
+                    // Under the category on the narrowest window, beside it on the widest.
+                    EXPECT_EQ(inputTop >= labelBottom, width == KorvanApp::kNarrowestWidth) << row;
+                    const QLineEdit *edit = input->edit();
+                    const QRect box(edit->mapTo(m_screen.get(), QPoint(0, 0)), edit->size());
+                    if (edit->visibleRegion().boundingRect() != edit->rect() ||
+                        !picture.rect().contains(box.adjusted(-3, 0, 0, 0)))
+                        continue;
+                    ++boxesSeen;
+                    EXPECT_GE(edgeContrast(picture, box), 3.0) << "row " << row << " S" << level + 1;
+                }
+            }
+            EXPECT_GE(boxesSeen, 4);
+        }
+    }
 }
 
 TEST_F(TargetFormScreenTest, TheTabAndTheFocusSurviveNewStates)
@@ -291,6 +372,20 @@ TEST_F(TargetListScreenTest, TheCardsLinesAndButtonsCarryTheirIcons)
     testing::expectButtonIcons(*m_screen, {{u"Vedi Avanzamento & Statistiche"_s, KorvanIcon::barChart},
                                            {u"Riprova"_s, KorvanIcon::refresh},
                                            {u"Crea Primo Target"_s, KorvanIcon::add}});
+}
+
+// On the narrowest window, with the store selector of a company of several stores, the buttons go under the
+// selector and "Nuovo Target" reads whole.
+TEST_F(TargetListScreenTest, TheNarrowestWindowKeepsNuovoTargetWhole)
+{
+    m_screen->findChild<QComboBox *>(u"targetListStoreSelector"_s)->show();
+    m_screen->resize(KorvanApp::kNarrowestWidth, 700);
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(m_screen->width(), KorvanApp::kNarrowestWidth) << "a page wider than its window";
+    EXPECT_EQ(testing::pastTheRightEdge(*m_screen).join(u'\n').toStdString(), "");
+    const auto *add = m_screen->findChild<QPushButton *>(u"newTargetButton"_s);
+    EXPECT_GE(add->width(), add->sizeHint().width());
 }
 
 TEST_F(TargetListScreenTest, DeletingAsksFirstAndAFailureShowsWhy)
@@ -477,6 +572,53 @@ TEST_F(TargetHeroCardTest, NarrowTilesNeitherOverflowNorOverlap)
         if (widget->isVisible()) {
             EXPECT_LE(widget->mapTo(m_card.get(), QPoint(widget->width(), 0)).x(), m_card->width())
                 << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
+    }
+}
+
+// At the widths a phone-wide window gives the card, in the program's theme, the card keeps to its width: no part of
+// it or of its tiles passes its right edge, no text is cut, and each tile's count and rate lie apart, on one line
+// or one under the other.
+TEST_F(TargetHeroCardTest, OnAPhoneWideWindowTheCardAndItsTilesKeepToItsWidth)
+{
+    applyKorvanTheme(*m_card, korvanLightTheme());
+    StaffMemberModel manager = member("me", "Marta");
+    manager.systemRole = SystemRole::manager;
+    m_card->showFor(manager, StoreModel{.name = u"Centro Commerciale Le Vele"_s});
+    load({CategoryProgress::calculate(u"contenuti"_s, u"Contenuti & Intrattenimento (Totale)"_s, 5, 2, 0, 10, 10, 20),
+          category("mnp", 1, 10), category("al", 0, 10), category("nip", 2, 10), category("fin", 0, 10)});
+    m_card->findChild<QPushButton *>(u"inLineToggle"_s)->click();
+    // The card's width at the narrowest window, with the page's margins and scroll bar, and a little wider.
+    for (const int width : {KorvanApp::kNarrowestWidth - 32, KorvanApp::kNarrowestWidth - 16, 480}) {
+        SCOPED_TRACE(width);
+        // The card rebuilds for its new width, the old content going once the event is over; the second resize
+        // is the one a window makes once the card's least width is the new content's.
+        for (int resize = 0; resize < 2; ++resize) {
+            m_card->resize(width, 900);
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        }
+        EXPECT_EQ(m_card->width(), width) << "a card wider than its window";
+        EXPECT_EQ(testing::pastTheRightEdge(*m_card).join(u'\n').toStdString(), "");
+        for (const QLabel *label : m_card->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->wordWrap() || Qt::mightBeRichText(label->text()))
+                continue;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << label->text().toStdString();
+        }
+        const QList<QFrame *> tiles = m_card->findChildren<QFrame *>(QRegularExpression(u"^pacingTile_"_s));
+        EXPECT_EQ(tiles.size(), 5);
+        for (const QFrame *tile : tiles) {
+            const QLabel *count = tile->findChild<QLabel *>(u"tileCount"_s);
+            const QLabel *rate = tile->findChild<QLabel *>(u"tileRate"_s);
+            ASSERT_TRUE(count && rate) << tile->objectName().toStdString();
+            const QRect countPlace(count->mapTo(tile, QPoint(0, 0)), count->size());
+            const QRect ratePlace(rate->mapTo(tile, QPoint(0, 0)), rate->size());
+            EXPECT_FALSE(countPlace.intersects(ratePlace))
+                << tile->objectName().toStdString() << ": " << count->text().toStdString() << " over "
+                << rate->text().toStdString();
         }
     }
 }

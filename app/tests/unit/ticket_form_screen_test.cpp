@@ -10,11 +10,13 @@
 #include "core/widgets/shared_forms/contact_preference_section.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
+#include "features/company/models/company_model.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
+#include "features/tickets/data/ticket_pdf_service.h"
 #include "features/tickets/models/ticket_status_visuals.h"
 #include "features/tickets/ui/delivery_picker.h"
 #include "features/tickets/ui/ticket_form_screen.h"
@@ -26,6 +28,7 @@
 #include "fake_ticket_form_access.h"
 #include "icon_ink.h"
 #include "modal_script.h"
+#include "pdf_probe.h"
 #include "requests_in_flight.h"
 #include "right_edge_probe.h"
 #include "router_test_support.h"
@@ -55,6 +58,7 @@ public:
     bool printReceipt(const TicketModel &ticket, QWidget *) override
     {
         jobs.append(u"receipt "_s + *ticket.referenceId);
+        receipts.push_back(ticket);
         return true;
     }
     bool printLabel(const TicketModel &ticket, QWidget *) override
@@ -63,6 +67,8 @@ public:
         return true;
     }
     QStringList jobs;
+    // The tickets whose receipt was printed, as they were handed to the printer.
+    std::vector<TicketModel> receipts;
 };
 
 // The form over fakes: no backend answers, the ticket holder's repositories answer at once.
@@ -471,6 +477,32 @@ TEST_F(TicketFormScreenTest, TheSuccessSheetOffersTheLabelOnlyWhenTheCompanyPrin
         delete screen;
         QApplication::processEvents();
     }
+}
+
+// Taken in without touching the warranty drop-down, the ticket's printed receipt names the warranty the drop-down
+// showed, which is the one stored.
+TEST_F(TicketFormScreenTest, AReceiptPrintedAfterTakingInNamesTheWarrantyTheFormShowed)
+{
+    if (const QString missing = testing::PdfProbe::missingTool(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed (poppler-utils, zbar-tools)";
+    TicketFormScreen *screen = show();
+    const QString shown = screen->warrantyBox()->currentText();
+    EXPECT_EQ(shown, u"Fuori garanzia"_s);
+    cubit->updateCustomer(ticketCustomer(u"c1"_s));
+    screen->saveAndExit();
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_EQ(warrantyTypeLabel(inserted[0].warrantyType.value_or(WarrantyType::noWarranty)), shown);
+    ASSERT_NE(sheet(), nullptr);
+    sheet()->tile(u"Ricevuta A4"_s)->click();
+    ASSERT_EQ(printer->receipts.size(), 1u);
+
+    CompanyModel company;
+    company.name = u"Telefonia Rossi"_s;
+    testing::PdfProbe probe;
+    const QString text = probe.text(probe.save(
+        TicketPdfService([company] { return company; }).generateTicketReceipt(printer->receipts[0]), u"r.pdf"_s));
+    EXPECT_EQ(text.count(shown), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Standard"_s)) << text.toStdString();
 }
 
 TEST_F(TicketFormScreenTest, DeletingAsksWithTheReferenceAndClosesTheFormOnceDeleted)

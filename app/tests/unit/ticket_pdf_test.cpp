@@ -245,6 +245,34 @@ TEST_F(TicketPdfTest, TheCopysTitleAndReferenceArePrintedWhole)
     EXPECT_EQ(checked, 4) << "both halves' title and reference";
 }
 
+// The company's lines print whole: its name to the final full stop on both halves, and every part of the contact
+// line on one line, the phone number to its last digit, also when a long address and number need a second line.
+TEST_F(TicketPdfTest, TheCompanysNameAndContactLinePrintWhole)
+{
+    const struct
+    {
+        QString address;
+        QString phone;
+    } cases[] = {
+        {u"Via Roma 12"_s, u"06 12345678"_s},
+        {u"Via Giuseppe Garibaldi 128, scala B, interno 7"_s, u"+39 06 1234 5678 int. 214"_s},
+    };
+    for (const auto &c : cases) {
+        CompanyModel company = sampleCompany();
+        company.name = u"Telefonia Rossi S.r.l."_s;
+        company.address = c.address;
+        company.phone = c.phone;
+        const QString text = receiptText(sampleTicket(), company);
+        expectOccurrences(text, {
+                                    {company.name, 2},
+                                    {c.address + u", Napoli"_s, 1},
+                                    {*company.email, 1},
+                                    {c.phone, 1},
+                                    {u"P.IVA: 01234567890"_s, 1},
+                                });
+    }
+}
+
 TEST_F(TicketPdfTest, MissingValuesPrintTheirStandInsAndTheCompanysConditionsReplaceTheStandardOnes)
 {
     TicketModel ticket = sampleTicket();

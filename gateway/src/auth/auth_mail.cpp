@@ -1,5 +1,7 @@
 #include "auth/auth_mail.h"
 
+#include "common/log_text.h"
+
 namespace korvan::gateway::auth {
 
 MailText mailFor(const QString &type, const QString &actionLink, qint64 lifetimeSeconds)
@@ -54,18 +56,35 @@ QString addressLimitKey(const QString &normalizedEmail)
     return QStringLiteral("mail:") + QString::fromLatin1(sha256Hex(normalizedEmail.toUtf8()));
 }
 
-QCoro::Task<std::optional<qint64>> requestRecovery(AuthStore store, const AuthSettings &settings, QString email,
-                                                   QString redirectTo, QList<SendLimit> extraLimits)
+namespace {
+
+// Started without being awaited, so it holds copies of all it uses; the pool outlives every request. A
+// failure here can reach nobody's answer any more: it goes to the log.
+QCoro::Task<> writeRecoveryLink(PgPool &pool, AuthSettings settings, QString email, QString redirectTo)
 {
-    extraLimits.prepend(SendLimit{addressLimitKey(email), 1, settings.mailIntervalSeconds});
-    const std::optional<qint64> wait = co_await store.takeSendSlots(extraLimits);
-    if (!wait) {
+    try {
         // The link is made whether or not the address is known, so that both take the same work.
         const IssuedLink link = newLink(QStringLiteral("recovery"), redirectTo, settings.publicUrl);
         const MailText text = mailFor(link.type, link.actionLink, settings.linkSeconds);
+        AuthStore store = co_await AuthStore::open(pool);
         co_await store.issueRecovery(email, link, text.subject, text.body, settings.linkSeconds);
+        co_await store.commit();
+    } catch (const std::exception &error) {
+        logFault("password link not written", error.what());
     }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<qint64>> requestRecovery(PgPool &pool, const AuthSettings &settings, QString email,
+                                                   QString redirectTo, QList<SendLimit> extraLimits)
+{
+    extraLimits.prepend(SendLimit{addressLimitKey(email), 1, settings.mailIntervalSeconds});
+    AuthStore store = co_await AuthStore::open(pool);
+    const std::optional<qint64> wait = co_await store.takeSendSlots(extraLimits);
     co_await store.commit();
+    if (!wait)
+        writeRecoveryLink(pool, settings, std::move(email), std::move(redirectTo));
     co_return wait;
 }
 

@@ -49,10 +49,9 @@ QCoro::Task<HttpResponse> AuthService::recover(Call call)
         throw invalidEmail();
     limitAttempt(*m_context->rateLimits, m_settings, Attempt::Recovery, email, call.request.remote);
     const QString redirectTo = redirectFor(call);
-    AuthStore store = co_await AuthStore::open(*m_context->pool);
     const QList<SendLimit> noExtraLimits;
     const std::optional<qint64> wait =
-        co_await requestRecovery(std::move(store), m_settings, email, redirectTo, noExtraLimits);
+        co_await requestRecovery(*m_context->pool, m_settings, email, redirectTo, noExtraLimits);
     if (wait)
         throw overEmailRateLimit(*wait);
     co_return HttpResponse::json(200, QByteArray("{}"));

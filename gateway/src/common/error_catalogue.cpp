@@ -123,6 +123,8 @@ constexpr std::array kCatalogue = std::to_array<CataloguedError>({
     {InviteBadStore, Function, 400, "invite_staff.bad_store", "Uno dei negozi indicati non è valido."},
     {InviteNotAllowed, Function, 403, "invite_staff.not_allowed",
      "Solo il titolare, un amministratore o un manager dell'azienda può invitare colleghi."},
+    {InviteAdminNotAllowed, Function, 403, "invite_staff.admin_not_allowed",
+     "Solo il titolare o un amministratore dell'azienda può nominare un amministratore."},
     {InviteOtherCompany, Function, 409, "invite_staff.other_company",
      "Questo indirizzo email appartiene già a un collaboratore di un'altra azienda: non può essere invitato."},
     {InviteMemberNotFound, Function, 404, "invite_staff.member_not_found", "Collaboratore non trovato."},

@@ -115,6 +115,7 @@ enum class ErrorKind {
     InviteBadMember,
     InviteBadStore,
     InviteNotAllowed,
+    InviteAdminNotAllowed,
     InviteOtherCompany,
     InviteMemberNotFound,
     InviteMemberJoined,

@@ -129,8 +129,7 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
     const QByteArray &bytes = call.request.body;
 
     // The object and the row are written past the access rules, in one transaction: the token is the
-    // permission, and it names exactly one record of one company. The object comes first, so that the row finds a
-    // photo's preview beside it.
+    // permission, and it names exactly one record of one company. A photo's preview follows once both are stored.
     Transaction transaction = co_await Transaction::begin(*call.context->pool, storage::platformIdentity());
     const storage::ObjectWrite write{
         kind.bucket,     key,
@@ -160,6 +159,7 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
     } catch (const storage::StorageFailure &) {
         co_return functionRefusal(UploadNotSaved, fileName);
     }
+    storage::previewLater(*call.context, write, written, bytes);
     co_return functionJson(
         200, QJsonObject{{"id", QString::fromUtf8(inserted.value(0, 0))}, {"name", name}, {"extension", extension}});
 }

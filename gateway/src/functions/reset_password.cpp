@@ -23,9 +23,8 @@ QCoro::Task<HttpResponse> resetPassword(FunctionCall call)
     const QString redirectTo = redirects.choose(settings.resetPasswordRedirect);
     const QList<auth::SendLimit> limits{auth::SendLimit{callerLimitKey(QStringLiteral("reset_password"), call),
                                                         settings.callerMailLimit, settings.callerWindowSeconds}};
-    auth::AuthStore store = co_await auth::AuthStore::open(*call.context->pool);
     const std::optional<qint64> wait =
-        co_await auth::requestRecovery(std::move(store), settings, email, redirectTo, limits);
+        co_await auth::requestRecovery(*call.context->pool, settings, email, redirectTo, limits);
     if (wait) {
         co_return functionRefusal(ErrorKind::ResetPasswordTooMany, QString::number(*wait));
     }

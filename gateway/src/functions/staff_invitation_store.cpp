@@ -32,11 +32,12 @@ QCoro::Task<InvitationOutcome> storeStaffInvitation(FunctionCall call, StaffInvi
     // The company and the right to invite come from the caller's own membership; the body's company_id
     // is not trusted.
     co_await store.actAs(caller);
-    PgStatement home{"select public.staff_invite_company()", {}};
+    PgStatement home{"select c, public.is_company_admin(c) from public.staff_invite_company() c", {}};
     const PgResult homeRow = co_await store.run(std::move(home));
     const QByteArray companyId = homeRow.value(0, 0);
     if (companyId.isEmpty())
         co_return co_await refuse(store, InviteNotAllowed);
+    const bool callerMakesAdmins = homeRow.value(0, 1) == "t";
 
     co_await store.actAs(authAdmin);
     std::optional<auth::UserRecord> user = co_await store.userByEmail(email);
@@ -59,6 +60,9 @@ QCoro::Task<InvitationOutcome> storeStaffInvitation(FunctionCall call, StaffInvi
     const PgResult member = co_await store.run(std::move(findMember));
     if (invitation.memberId && member.rowCount() == 0)
         co_return co_await refuse(store, InviteMemberNotFound);
+    // A new member's role is the invitation's; one invited again keeps the role they have.
+    if (member.rowCount() == 0 && invitation.systemRole == "admin" && !callerMakesAdmins)
+        co_return co_await refuse(store, InviteAdminNotAllowed);
     // An invitation brings in someone who has not joined yet; a member's account, once given, is theirs for good,
     // so an address of another account never reaches a stored member.
     if (member.rowCount() > 0 && member.value(0, 2) == "t")

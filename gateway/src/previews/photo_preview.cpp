@@ -21,6 +21,40 @@ bool isPhotoFormat(const QByteArray &format)
     return photos.contains(format.toLower());
 }
 
+// The photo's bytes, refused to its decoder once the deadline has passed: decoders read as they go, so a slow
+// one stops at its next read instead of running on.
+class BytesUntil final : public QBuffer
+{
+public:
+    BytesUntil(const QByteArray &content, QDeadlineTimer deadline) : m_deadline(deadline)
+    {
+        setData(content);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    [[nodiscard]] bool ranOut() const { return m_ranOut; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_deadline.hasExpired()) {
+            m_ranOut = true;
+            return -1;
+        }
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    QDeadlineTimer m_deadline;
+    bool m_ranOut = false;
+};
+
+bool plausiblePhotoSize(QSize size)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= kMaxPreviewSide && size.height() <= kMaxPreviewSide &&
+           qint64(size.width()) * size.height() <= kMaxPreviewPixels;
+}
+
 // JPEG has no transparency: what was see-through reads as white, as on the tiles.
 QImage opaque(const QImage &image)
 {
@@ -40,11 +74,9 @@ QString previewKeyOf(const QString &objectKey)
     return QString(objectKey).append(kPreviewSuffix);
 }
 
-std::optional<QByteArray> photoPreview(const QByteArray &content)
+std::optional<QByteArray> photoPreview(const QByteArray &content, QDeadlineTimer deadline)
 {
-    QBuffer source;
-    source.setData(content);
-    source.open(QIODevice::ReadOnly);
+    BytesUntil source(content, deadline);
     QImageReader reader(&source);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
@@ -52,12 +84,13 @@ std::optional<QByteArray> photoPreview(const QByteArray &content)
     if (!isPhotoFormat(reader.format()))
         return std::nullopt;
     const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty())
+    if (!plausiblePhotoSize(full))
         return std::nullopt;
     // Decoded straight at the preview's size: a JPEG's decoder then skips most of a photo's pixels.
     reader.setScaledSize(full.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio).boundedTo(full));
     QImage image = reader.read();
-    if (image.isNull())
+    // A JPEG decoder denied its bytes finishes the picture in grey: no preview rather than a half one.
+    if (image.isNull() || source.ranOut())
         return std::nullopt;
     if (image.width() > kPreviewSide || image.height() > kPreviewSide)
         image = image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);

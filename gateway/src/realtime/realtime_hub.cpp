@@ -392,7 +392,7 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
     QCoro::Task<std::vector<PgResult>> lookup = runReads(pool(), std::move(question));
     std::optional<QCoro::Task<std::vector<PgResult>>> earlyCheck;
     if (guess)
-        earlyCheck.emplace(checkAsMember(table, change, guessed->identity, everyFilter, guess->column));
+        earlyCheck.emplace(checkAsMember(table, change, guessed->identity, everyFilter));
     std::optional<CompanyReaders> readers;
     try {
         const std::vector<PgResult> answer = co_await std::move(lookup);
@@ -421,7 +421,7 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
         filters = everyFilter;
     } else {
         m_knownMembers.learn(table, change, readers->column, members.front().account);
-        results = co_await checkAsMember(table, change, members.front().identity, filters, readers->column);
+        results = co_await checkAsMember(table, change, members.front().identity, filters);
     }
     if (results.empty() || !results.front().ok() || results.front().rowCount() == 0) {
         // Gone, moved to another company since the change, or not checked: each member's own check decides.
@@ -433,11 +433,10 @@ RealtimeHub::checkCompanyReaders(const TableInfo &table, const TableChange &chan
 }
 
 QCoro::Task<std::vector<PgResult>> RealtimeHub::checkAsMember(const TableInfo &table, const TableChange &change,
-                                                              DbIdentity member, QList<ChangeFilter> filters,
-                                                              QString companyColumn)
+                                                              DbIdentity member, QList<ChangeFilter> filters)
 {
     try {
-        std::vector<PgStatement> statements{changeCheckStatement(table, change, filters, companyColumn)};
+        std::vector<PgStatement> statements{changeCheckStatement(table, change, filters)};
         co_return co_await runInTransaction(pool(), std::move(member), std::move(statements), TransactionEnd::Rollback);
     } catch (const std::exception &error) {
         qWarning("realtime: a change was not checked for a company: %s", logText(error.what()).constData());

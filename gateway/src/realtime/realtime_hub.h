@@ -90,11 +90,9 @@ private:
     QCoro::Task<std::vector<SubscriberGroup>> checkCompanyReaders(const TableInfo &table, const TableChange &change,
                                                                   std::vector<SubscriberGroup> groups,
                                                                   ChangeFrames &frames);
-    // The change checked once, as the member, for the filters, on the condition that the stored row is still of the
-    // company its members were found for; nothing when the check could not run.
+    // The change checked once, as the member, for the filters; nothing when the check could not run.
     QCoro::Task<std::vector<PgResult>> checkAsMember(const TableInfo &table, const TableChange &change,
-                                                     DbIdentity member, QList<ChangeFilter> filters,
-                                                     QString companyColumn);
+                                                     DbIdentity member, QList<ChangeFilter> filters);
     // Checks the groups' visibility of the change on one connection and pushes it to those that may see it.
     QCoro::Task<> check(const TableInfo &table, const TableChange &change, std::span<const SubscriberGroup> groups,
                         ChangeFrames &frames);

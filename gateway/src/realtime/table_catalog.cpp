@@ -19,7 +19,11 @@ QCoro::Task<std::optional<TableInfo>> TableCatalog::table(QString schema, QStrin
     PgLease lease = co_await m_pool.acquire();
     PgStatement statement{
         QByteArrayLiteral(
-            "SELECT a.attname, t.typname, array_position(i.indkey::int2[], a.attnum) "
+            "SELECT a.attname, t.typname, array_position(i.indkey::int2[], a.attnum), "
+            "c.relrowsecurity AND EXISTS (SELECT 1 FROM pg_catalog.pg_depend d "
+            "JOIN pg_catalog.pg_policy p ON p.oid = d.objid AND p.polcmd IN ('r', '*') "
+            "WHERE d.classid = 'pg_catalog.pg_policy'::regclass AND d.refclassid = 'pg_catalog.pg_class'::regclass "
+            "AND d.refobjid = c.oid AND d.refobjsubid = a.attnum) "
             "FROM pg_catalog.pg_class c "
             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
             "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
@@ -31,13 +35,15 @@ QCoro::Task<std::optional<TableInfo>> TableCatalog::table(QString schema, QStrin
     const PgResult result = co_await lease->exec(std::move(statement));
     if (!result.ok() || result.rowCount() == 0)
         co_return std::nullopt;
-    TableInfo info{schema, name, {}, {}};
+    TableInfo info{schema, name, {}, {}, {}};
     QMap<int, QString> keyColumns;
     for (int row = 0; row < result.rowCount(); ++row) {
         const QString column = QString::fromUtf8(result.value(row, 0));
         info.columns.append({column, QString::fromUtf8(result.value(row, 1))});
         if (!result.isNull(row, 2))
             keyColumns.insert(result.value(row, 2).toInt(), column);
+        if (result.value(row, 3) == "t")
+            info.ruleColumns.append(column);
     }
     info.primaryKey = keyColumns.values();
     if (info.primaryKey.isEmpty())

@@ -10,8 +10,9 @@
 
 namespace korvan::gateway::realtime {
 
-// The columns and primary keys of the tables subscribers follow, read from pg_catalog once per table and kept
-// until a statement on the table fails (the table may have been altered or dropped).
+// The columns and primary keys of the tables subscribers follow, and the columns their reading rules look at
+// (those a reading policy depends on, as the database records to refuse dropping them), read from pg_catalog once
+// per table and kept until a statement on the table fails (the table may have been altered or dropped).
 class TableCatalog final
 {
 public:

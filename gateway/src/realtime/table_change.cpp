@@ -55,6 +55,19 @@ QByteArray keyMatch(const TableInfo &table, const QByteArray &left, const QByteA
     return terms.join(" AND ");
 }
 
+// The policies decide on the stored row v, but the subscriber is sent the change's row r: they decide for r too
+// only where the columns they look at are alike. Compared as text, which every type has and which is the same
+// only for the same value, and null-safe, as a rule may look at an empty column.
+QByteArray ruleColumnsMatch(const TableInfo &table)
+{
+    QByteArray terms;
+    for (const QString &column : table.ruleColumns) {
+        const QByteArray quoted = quoteIdentifier(column);
+        terms += " AND v." + quoted + "::text IS NOT DISTINCT FROM r." + quoted + "::text";
+    }
+    return terms;
+}
+
 // Appends the filter tests on alias r, binding their values after the parameters already in the statement.
 QByteArray filterColumns(const QList<ChangeFilter> &filters, PgStatement &statement)
 {
@@ -100,8 +113,7 @@ std::optional<TableChange> parseTableChange(const QByteArray &payload)
     return change;
 }
 
-PgStatement changeCheckStatement(const TableInfo &table, const TableChange &change, const QList<ChangeFilter> &filters,
-                                 const QString &heldColumn)
+PgStatement changeCheckStatement(const TableInfo &table, const TableChange &change, const QList<ChangeFilter> &filters)
 {
     // Parameter $1 is the row (or key) as JSON; the filter values follow it.
     PgStatement statement;
@@ -116,11 +128,9 @@ PgStatement changeCheckStatement(const TableInfo &table, const TableChange &chan
                         rowFromJson(table, "k") + " JOIN " + name + " r ON " + keyMatch(table, "r", "k");
     } else {
         statement.params.append(compactJson(change.record));
-        const QByteArray held = heldColumn.isEmpty()
-                                    ? QByteArray()
-                                    : " AND v." + quoteIdentifier(heldColumn) + " = r." + quoteIdentifier(heldColumn);
         statement.sql = "SELECT NULL::text" + filterColumns(filters, statement) + " FROM " + rowFromJson(table, "r") +
-                        " WHERE EXISTS (SELECT 1 FROM " + name + " v WHERE " + keyMatch(table, "v", "r") + held + ')';
+                        " WHERE EXISTS (SELECT 1 FROM " + name + " v WHERE " + keyMatch(table, "v", "r") +
+                        ruleColumnsMatch(table) + ')';
     }
     // Without filters the text depends only on the table and the kind of change, so each connection parses it once
     // for every subscriber after; filters are the clients' own, and their texts are not kept on the connections.

@@ -28,6 +28,9 @@ struct TableInfo
     QString name;
     QList<TableColumn> columns;
     QStringList primaryKey;
+    // The columns the table's reading rules look at: a row shows to a subscriber as it was in a change only when
+    // these still hold the change's values.
+    QStringList ruleColumns;
 
     bool operator==(const TableInfo &) const = default;
 
@@ -54,10 +57,10 @@ struct TableChange
 
 // One statement, run under a subscriber's identity, that answers in a single row (or none when the subscriber may
 // not see the row): column 0 the stored row as JSON when it had to be read, then one boolean per filter. A
-// filter on a column the change does not carry compares NULL and so never matches. With a held column, an
-// INSERT or UPDATE also answers nothing unless the stored row still holds the change's value of that column.
+// filter on a column the change does not carry compares NULL and so never matches. An INSERT or UPDATE also
+// answers nothing unless the stored row still holds the change's values of the table's rule columns.
 [[nodiscard]] PgStatement changeCheckStatement(const TableInfo &table, const TableChange &change,
-                                               const QList<ChangeFilter> &filters, const QString &heldColumn = {});
+                                               const QList<ChangeFilter> &filters);
 
 // The statement that tells whether a filter's value fits its column, run when a channel subscribes.
 [[nodiscard]] PgStatement filterCheckStatement(const TableInfo &table, const ChangeFilter &filter);

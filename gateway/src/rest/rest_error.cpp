@@ -35,7 +35,8 @@ using enum ErrorKind;
 
 RestError parse(const QString &what, const QString &text, int column, const QString &details)
 {
-    return own(RestParse, catalogueMessage(RestParse).arg(what, text).arg(column), details);
+    // One arg() for all three: a second would take a "%1" in the caller's text for its own place.
+    return own(RestParse, catalogueMessage(RestParse).arg(what, text, QString::number(column)), details);
 }
 
 RestError invalidBody(const QString &message)

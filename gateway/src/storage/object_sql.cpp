@@ -136,7 +136,7 @@ PgStatement insertObject(const ObjectWrite &write)
         sql += " on conflict (bucket_id, name) do update set owner = excluded.owner, owner_id = excluded.owner_id, "
                "metadata = excluded.metadata, user_metadata = excluded.user_metadata, version = excluded.version, "
                "updated_at = now(), last_accessed_at = now()";
-    sql += " returning o.id, (o.xmax = 0) as inserted";
+    sql += " returning o.id, (o.xmax = 0) as inserted, o.version";
     const bool ownerIsUuid = !QUuid::fromString(write.ownerId).isNull();
     return {sql,
             {write.bucket.toUtf8(), write.name.toUtf8(), ownerIsUuid ? nullableText(write.ownerId) : std::nullopt,
@@ -144,6 +144,12 @@ PgStatement insertObject(const ObjectWrite &write)
              write.userMetadata
                  ? std::optional<QByteArray>(QJsonDocument(*write.userMetadata).toJson(QJsonDocument::Compact))
                  : std::nullopt}};
+}
+
+PgStatement lockObjectVersion(const QString &bucket, const QString &name, const QString &version)
+{
+    return {"select 1 from storage.objects where bucket_id = $1 and name = $2 and version = $3 for update",
+            {bucket.toUtf8(), name.toUtf8(), version.toUtf8()}};
 }
 
 PgStatement deleteObject(const QString &bucket, const QString &name)

@@ -70,8 +70,11 @@ struct ListQuery
 [[nodiscard]] PgStatement selectObject(const QString &bucket, const QString &name);
 [[nodiscard]] std::optional<ObjectRow> objectFrom(const PgResult &result);
 
-// Returns (id, inserted): the row's id, and whether it is new rather than an overwritten one.
+// Returns (id, inserted, version): the row's id, whether it is new rather than an overwritten one, and the version
+// this write gave it.
 [[nodiscard]] PgStatement insertObject(const ObjectWrite &write);
+// Locks the object's row until the transaction ends, when it still holds that version. Returns one row if so.
+[[nodiscard]] PgStatement lockObjectVersion(const QString &bucket, const QString &name, const QString &version);
 // Deletes a photo's preview with it. Returns the ids of the deleted objects, the named one first; none when it was
 // not there.
 [[nodiscard]] PgStatement deleteObject(const QString &bucket, const QString &name);

@@ -1,8 +1,13 @@
 #include "storage/object_store.h"
 
+#include "common/log_text.h"
 #include "previews/photo_preview.h"
+#include "previews/preview_queue.h"
 #include "storage/storage_route.h"
+#include "storage/storage_service.h"
 #include "storage/upload_body.h"
+
+#include <QCoroFuture>
 
 namespace korvan::gateway::storage {
 
@@ -32,33 +37,22 @@ bool keepsPreviews(const QString &bucket)
     return bucket == u"documents" || bucket == u"company_documents";
 }
 
-struct PreviewObject
-{
-    ObjectWrite write;
-    QByteArray bytes;
-};
-
 // The preview of a photo: with the photo's owner and cache settings, replacing any earlier one at its key.
-std::optional<PreviewObject> previewOf(const ObjectWrite &photo, const QByteArray &bytes)
+ObjectWrite previewWriteOf(const ObjectWrite &photo, const QByteArray &preview)
 {
-    if (!keepsPreviews(photo.bucket))
-        return std::nullopt;
-    const QString key = previews::previewKeyOf(photo.name);
-    if (validateObjectKey(key))
-        return std::nullopt;
-    std::optional<QByteArray> preview = previews::photoPreview(bytes);
-    if (!preview)
-        return std::nullopt;
     const QByteArray cacheControl = photo.metadata.value(QStringLiteral("cacheControl")).toString().toUtf8();
-    return PreviewObject{
-        {photo.bucket, key, photo.ownerId, objectMetadata(*preview, "image/jpeg", cacheControl), std::nullopt, true},
-        *std::move(preview)};
+    return {.bucket = photo.bucket,
+            .name = previews::previewKeyOf(photo.name),
+            .ownerId = photo.ownerId,
+            .metadata = objectMetadata(preview, "image/jpeg", cacheControl),
+            .userMetadata = std::nullopt,
+            .upsert = true};
 }
 
-// Records the object's row and puts its file in place; a new object's id joins the files to take back.
+// Records the object's row and puts its file in place; a new object's file joins those to take back.
 QCoro::Task<std::optional<StorageError>> placeObject(const ObjectFiles &files, Transaction &transaction,
                                                      const ObjectWrite &write, const QByteArray &bytes,
-                                                     WrittenObject &written, QString &id)
+                                                     WrittenObject &written)
 {
     std::optional<ObjectFiles::Staged> staged = files.stage(bytes);
     if (!staged)
@@ -67,13 +61,53 @@ QCoro::Task<std::optional<StorageError>> placeObject(const ObjectFiles &files, T
     const PgResult recorded = co_await transaction.exec(std::move(insert));
     if (!recorded.ok())
         co_return storageErrorFrom(recorded.error());
-    id = QString::fromUtf8(recorded.value(0, 0));
-    if (!files.place(*staged, id))
+    written.id = QString::fromUtf8(recorded.value(0, 0));
+    written.version = QString::fromUtf8(recorded.value(0, 2));
+    if (!files.place(*staged, written.id))
         co_return StorageError::internal(QStringLiteral("The object could not be written"));
     // An overwritten object's file already holds the new bytes: only a new one is taken back.
     if (recorded.value(0, 1) == "t")
-        written.newFiles.append(id);
+        written.newFiles.append(written.id);
     co_return std::nullopt;
+}
+
+// Runs on its own once the photo's answer is sent, on the serving thread that stored the photo, whose pool outlives
+// it. The photo's row is locked while the preview is written: a photo replaced or deleted meanwhile gets none, and
+// an attachments row being written for it waits on the same lock, so that it either finds the preview or is there
+// for the preview to name.
+QCoro::Task<> writePreviewWhenMade(PgPool *pool, ObjectFiles files, ObjectWrite photo, QString version,
+                                   QFuture<std::optional<QByteArray>> making)
+{
+    try {
+        const std::optional<QByteArray> preview = co_await making;
+        if (!preview)
+            co_return;
+        DbIdentity identity = platformIdentity();
+        Transaction transaction = co_await Transaction::begin(*pool, std::move(identity));
+        PgStatement lock = lockObjectVersion(photo.bucket, photo.name, version);
+        const PgResult locked = co_await transaction.exec(std::move(lock));
+        // A photo replaced since brings a preview of its own; a deleted one needs none.
+        if (locked.ok() && locked.rowCount() == 0) {
+            co_await transaction.rollback();
+            co_return;
+        }
+        WrittenObject written;
+        std::optional<StorageError> failure;
+        if (!locked.ok())
+            failure = storageErrorFrom(locked.error());
+        const ObjectWrite write = previewWriteOf(photo, *preview);
+        if (!failure)
+            failure = co_await placeObject(files, transaction, write, *preview, written);
+        if (failure) {
+            co_await abandonObject(files, transaction, written);
+            throw StorageFailure{*failure};
+        }
+        co_await commitObject(files, transaction, written);
+    } catch (const StorageFailure &failure) {
+        logFault("photo preview not stored", failure.error.message.toUtf8());
+    } catch (const std::exception &error) {
+        logFault("photo preview not stored", error.what());
+    }
 }
 
 } // namespace
@@ -88,14 +122,7 @@ QCoro::Task<WrittenObject> writeObject(const GatewayConfig &config, const Object
     WrittenObject written;
     std::optional<StorageError> failure = admissionError(config, bucketResult, write, bytes.size());
     if (!failure)
-        failure = co_await placeObject(files, transaction, write, bytes, written, written.id);
-    if (!failure) {
-        // Made with the photo, in its transaction: a row that names the photo finds its preview already there.
-        const std::optional<PreviewObject> preview = previewOf(write, bytes);
-        QString previewId;
-        if (preview)
-            failure = co_await placeObject(files, transaction, preview->write, preview->bytes, written, previewId);
-    }
+        failure = co_await placeObject(files, transaction, write, bytes, written);
     if (failure) {
         co_await abandonObject(files, transaction, written);
         throw StorageFailure{*failure};
@@ -121,11 +148,20 @@ QCoro::Task<> abandonObject(const ObjectFiles &files, Transaction &transaction, 
         files.remove(id);
 }
 
-QCoro::Task<QString> storeObject(const GatewayConfig &config, const ObjectFiles &files, Transaction &transaction,
+void previewLater(GatewayContext &context, const ObjectWrite &write, const WrittenObject &written, QByteArray bytes)
+{
+    if (!keepsPreviews(write.bucket) || validateObjectKey(previews::previewKeyOf(write.name)))
+        return;
+    writePreviewWhenMade(context.pool, ObjectFiles(context.config.storageRoot), write, written.version,
+                         context.previews->preview(std::move(bytes)));
+}
+
+QCoro::Task<QString> storeObject(GatewayContext &context, const ObjectFiles &files, Transaction &transaction,
                                  const ObjectWrite &write, const QByteArray &bytes)
 {
-    const WrittenObject written = co_await writeObject(config, files, transaction, write, bytes);
+    const WrittenObject written = co_await writeObject(context.config, files, transaction, write, bytes);
     co_await commitObject(files, transaction, written);
+    previewLater(context, write, written, bytes);
     co_return written.id;
 }
 

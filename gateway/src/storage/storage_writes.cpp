@@ -106,7 +106,7 @@ QCoro::Task<HttpResponse> StorageService::storeUpload(const HttpRequest &request
                             ownerId,           objectMetadata(body.bytes, body.mimeType, body.cacheControl),
                             body.userMetadata, upsert};
     Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
-    const QString id = co_await storeObject(m_context.config, m_files, transaction, write, body.bytes);
+    const QString id = co_await storeObject(m_context, m_files, transaction, write, body.bytes);
     co_return HttpResponse::json(200, QJsonDocument(keyAnswer(route.bucket, route.key, id)));
 }
 
@@ -144,7 +144,7 @@ QCoro::Task<HttpResponse> StorageService::copy(const HttpRequest &request)
                                                : storageErrorFrom(sourceResult.error())};
     }
     const ObjectWrite write = copyWrite(*source, body, transfer, caller.userId(), upsertRequested(request));
-    const QString id = co_await storeObject(m_context.config, m_files, transaction, write, *bytes);
+    const QString id = co_await storeObject(m_context, m_files, transaction, write, *bytes);
     co_return HttpResponse::json(200,
                                  QJsonDocument(keyAnswer(transfer.destinationBucket, transfer.destinationKey, id)));
 }

@@ -1,16 +1,20 @@
 // Photo previews from bytes as an upload brings them: photos shrink to a small upright JPEG, everything else
 // (documents, vector pictures, broken or hostile files) gets none.
 
+#include "hostile_pictures.h"
 #include "previews/photo_preview.h"
+#include "previews/preview_queue.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace korvan::gateway::previews;
+using namespace korvan::gateway::testing;
 
 namespace {
 
@@ -31,38 +35,6 @@ QImage photo(QSize size, QImage::Format format = QImage::Format_RGB32)
         for (int x = 0; x < size.width(); ++x)
             image.setPixelColor(x, y, QColor((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
     return image;
-}
-
-quint32 crc32(QByteArrayView bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
-}
-
-// A well-formed PNG header that claims a picture of side × side pixels and carries almost none of them.
-QByteArray claimedPng(quint32 side)
-{
-    QByteArray header = bigEndian(side) + bigEndian(side);
-    header += QByteArray("\x08\x06\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
-           pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + pngChunk("IEND", {});
 }
 
 TEST(PhotoPreview, PhotosBecomeSmallJpegsOfTheirShape)
@@ -100,6 +72,7 @@ TEST(PhotoPreview, PhotosBecomeSmallJpegsOfTheirShape)
     QImage white;
     white.loadFromData(*photoPreview(encoded(seeThrough, "PNG")), "JPEG");
     EXPECT_GT(qGray(white.pixel(20, 200)), 240) << "what was see-through reads as white, not black";
+    EXPECT_EQ(photoPreview(cases[0].content, QDeadlineTimer(0)), std::nullopt) << "past its deadline, none";
 }
 
 TEST(PhotoPreview, NothingThatIsNotAPhotoGetsOne)
@@ -114,11 +87,28 @@ TEST(PhotoPreview, NothingThatIsNotAPhotoGetsOne)
         {"text named like a photo", QByteArray("not a photo at all, only words")},
         {"JPEG start and then rubbish", QByteArray("\xff\xd8\xff\xe0") + QByteArray(2000, '\x17')},
         {"JPEG cut short", cutShort},
-        {"PNG claiming 7,000 pixels a side", claimedPng(7000)},
-        {"PNG claiming 60,000 pixels a side", claimedPng(60000)},
+        {"PNG claiming 7,000 pixels a side", pngClaiming(7000)},
+        {"PNG claiming 60,000 pixels a side", pngClaiming(60000)},
+        {"progressive JPEG of 200 bytes claiming 24,000 pixels a side", progressiveJpegClaiming(24000, 24000)},
+        {"whole PNG of 32,768 pixels a side", blackPng(32768, 32768)},
+        {"whole PNG past a photo's side", blackPng(kMaxPreviewSide + 1, 100)},
     };
     for (const auto &[what, content] : cases)
         EXPECT_EQ(photoPreview(content), std::nullopt) << what;
+}
+
+// The queue decodes on threads of its own; its JPEG decoder refuses a picture that would need more working memory
+// than a photo's, which Qt's allocation limit does not count.
+TEST(PreviewQueue, MakesPreviewsWithinTheDecodersMemory)
+{
+    PreviewQueue queue;
+    const std::tuple<const char *, QByteArray, bool> cases[] = {
+        {"photo", encoded(photo({1600, 1200}), "JPEG"), true},
+        {"progressive JPEG of 2,000 pixels a side", progressiveJpegClaiming(2000, 2000, 3), true},
+        {"progressive JPEG of 10,000 pixels a side, 600 MB to decode", progressiveJpegClaiming(10000, 10000, 3), false},
+    };
+    for (const auto &[what, content, made] : cases)
+        EXPECT_EQ(queue.preview(content).result().has_value(), made) << what;
 }
 
 TEST(PhotoPreview, LiesBesideItsPhoto)

@@ -369,7 +369,7 @@ TEST(Auth, RecoveryIsRateLimitedPerAddressWhetherOrNotItExists)
         EXPECT_EQ(second.status, 429);
         EXPECT_EQ(errorCode(second), QStringLiteral("over_email_send_rate_limit"));
     }
-    EXPECT_EQ(messageCountTo(env, user.email), 1);
+    EXPECT_TRUE(waitUntil([&] { return messageCountTo(env, user.email) == 1; }, kMailWritten));
 }
 
 TEST(Auth, AdminCallsAreForTheServiceRoleOnly)

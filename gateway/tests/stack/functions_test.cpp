@@ -94,7 +94,7 @@ TEST(Functions, ResetPasswordIsRateLimitedPerAddressAndPerCaller)
         callFunction(env, QStringLiteral("reset_password"), QJsonObject{{"email", member.email}}, caller.accessToken);
     EXPECT_EQ(again.status, 429);
     EXPECT_FALSE(again.object().value("error").toString().isEmpty());
-    EXPECT_EQ(messageCountTo(env, member.email), 1);
+    EXPECT_TRUE(waitUntil([&] { return messageCountTo(env, member.email) == 1; }, kMailWritten));
 
     // One caller cannot spray links over many addresses either: the budget runs out whatever the address.
     int refused = 0;

@@ -1,6 +1,6 @@
-// Previews of photos against the running stack: stored beside the photo as it is uploaded, named by its
-// attachment row, readable only by whoever reads the photo, renewed with a rotated copy and deleted with the
-// photo. Files that are no photos get none.
+// Previews of photos against the running stack: stored beside the photo once its upload is answered, named by its
+// attachment row whether the row or the preview comes first, readable only by whoever reads the photo, renewed with
+// a rotated copy and deleted with the photo. Files that are no photos get none.
 
 #include "stack_client.h"
 
@@ -84,14 +84,28 @@ protected:
         return inserted.json().array().at(0).toObject();
     }
 
-    // Uploads a photo and registers it, as the program does; returns its row.
+    // Uploads a photo and registers it, as the program does; returns its row once it names the photo's preview.
     QJsonObject uploadPhoto(const QImage &picture, const QString &fileName)
     {
         const QByteArray bytes = jpeg(picture);
         const QString key = keyFor(fileName);
         const Reply stored = storeObject(key, bytes, "image/jpeg");
         EXPECT_EQ(stored.status, 200) << stored.body.toStdString();
-        return registerFile(key, fileName.section(u'.', 0, 0), QStringLiteral("jpg"), bytes.size());
+        const QJsonObject row = registerFile(key, fileName.section(u'.', 0, 0), QStringLiteral("jpg"), bytes.size());
+        return rowOncePreviewed(row.value(QStringLiteral("id")).toString());
+    }
+
+    // The attachment row once it names a preview: the preview is made after the upload's answer. The row as it
+    // is when none came.
+    [[nodiscard]] QJsonObject rowOncePreviewed(const QString &id) const
+    {
+        QJsonObject row;
+        waitUntil([&] {
+            const QJsonArray rows = StackAdmin(env).select(QStringLiteral("attachments"), QStringLiteral("id"), id);
+            row = rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+            return row.value(QStringLiteral("thumbnail_path")).isString();
+        });
+        return row;
     }
 
     StackFacts env;
@@ -147,12 +161,29 @@ TEST_F(PhotoPreviewsTest, AFileFromAPhoneGetsItsPreviewToo)
              {{"Content-Type", "application/octet-stream"}}, jpeg(cameraPicture()));
     ASSERT_EQ(sent.status, 200) << sent.body.toStdString();
 
-    const QJsonArray rows = StackAdmin(env).select(QStringLiteral("attachments"), QStringLiteral("id"),
-                                                   sent.object().value(QStringLiteral("id")).toString());
-    ASSERT_EQ(rows.size(), 1);
-    const QString preview = text(rows.first().toObject(), "thumbnail_path");
-    EXPECT_EQ(preview, text(rows.first().toObject(), "storage_path") + QStringLiteral(".preview.jpg"));
+    const QJsonObject row = rowOncePreviewed(sent.object().value(QStringLiteral("id")).toString());
+    const QString preview = text(row, "thumbnail_path");
+    EXPECT_EQ(preview, text(row, "storage_path") + QStringLiteral(".preview.jpg"));
     EXPECT_EQ(pictureSize(readObject(preview, mine.user.accessToken).body), QSize(400, 300));
+}
+
+// The preview is made after the photo's answer, so the program's row may come before it or after it.
+TEST_F(PhotoPreviewsTest, ARowTakesItsPhotosPreviewWhicheverComesFirst)
+{
+    const QByteArray bytes = jpeg(cameraPicture());
+    const QString rowFirst = keyFor(QStringLiteral("prima la riga.jpg"));
+    const QString id =
+        registerFile(rowFirst, QStringLiteral("prima la riga"), QStringLiteral("jpg"), bytes.size())["id"].toString();
+    ASSERT_EQ(storeObject(rowFirst, bytes, "image/jpeg").status, 200);
+    EXPECT_EQ(text(rowOncePreviewed(id), "thumbnail_path"), rowFirst + QStringLiteral(".preview.jpg"));
+
+    const QString previewFirst = keyFor(QStringLiteral("prima l'anteprima.jpg"));
+    ASSERT_EQ(storeObject(previewFirst, bytes, "image/jpeg").status, 200);
+    const QString preview = previewFirst + QStringLiteral(".preview.jpg");
+    ASSERT_TRUE(waitUntil([&] { return readObject(preview, mine.user.accessToken).status == 200; }));
+    const QJsonObject row =
+        registerFile(previewFirst, QStringLiteral("prima l'anteprima"), QStringLiteral("jpg"), bytes.size());
+    EXPECT_EQ(text(row, "thumbnail_path"), preview);
 }
 
 TEST_F(PhotoPreviewsTest, ARotatedCopyBringsItsOwnPreviewAndADeletedPhotoTakesItsPreviewAlong)
@@ -171,7 +202,7 @@ TEST_F(PhotoPreviewsTest, ARotatedCopyBringsItsOwnPreviewAndADeletedPhotoTakesIt
             .toJson(QJsonDocument::Compact),
         {{"Prefer", "return=representation"}});
     ASSERT_EQ(patched.status, 200) << patched.body.toStdString();
-    const QString rotatedPreview = text(patched.json().array().at(0).toObject(), "thumbnail_path");
+    const QString rotatedPreview = text(rowOncePreviewed(text(row, "id")), "thumbnail_path");
     EXPECT_EQ(rotatedPreview, rotatedKey + QStringLiteral(".preview.jpg"));
     EXPECT_EQ(pictureSize(readObject(rotatedPreview, mine.user.accessToken).body), QSize(300, 400));
 
@@ -217,14 +248,25 @@ TEST_F(PhotoPreviewsTest, FilesThatAreNoPhotosGetNoPreviewAndNoError)
         {QStringLiteral("disegno.svg"), "image/svg+xml",
          QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="900" height="900"/>)")},
     };
+    QStringList ids;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.fileName.toStdString());
         const QString key = keyFor(c.fileName);
         const Reply stored = storeObject(key, c.bytes, c.type);
         ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
         const QJsonObject row =
             registerFile(key, c.fileName.section(u'.', 0, 0), c.fileName.section(u'.', 1), c.bytes.size());
+        ids.append(text(row, "id"));
+    }
+    // By the time a photo sent after them has its preview, theirs would have come.
+    (void)uploadPhoto(cameraPicture(), QStringLiteral("dopo.jpg"));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.fileName.toStdString());
+        const QJsonArray rows = StackAdmin(env).select(QStringLiteral("attachments"), QStringLiteral("id"), ids[i]);
+        ASSERT_EQ(rows.size(), 1);
+        const QJsonObject row = rows.first().toObject();
         EXPECT_TRUE(row.value(QStringLiteral("thumbnail_path")).isNull()) << text(row, "thumbnail_path").toStdString();
+        const QString key = text(row, "storage_path");
         EXPECT_NE(readObject(key + QStringLiteral(".preview.jpg"), mine.user.accessToken).status, 200);
         EXPECT_EQ(readObject(key, mine.user.accessToken).body, c.bytes);
     }

@@ -10,10 +10,7 @@
 using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
 
-INSTANTIATE_TEST_SUITE_P(BothVersions, RealtimeTest, ::testing::Values(kVsn1, kVsn2),
-                         [](const ::testing::TestParamInfo<QString> &version) {
-                             return "vsn" + version.param.left(1).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(BothVersions, RealtimeTest, ::testing::Values(kVsn1, kVsn2), versionName);
 
 TEST_P(RealtimeTest, SocketNeedsTheRealtimePathAndAProjectKey)
 {
@@ -468,28 +465,6 @@ TEST_P(RealtimeTest, PresenceStateThenDiffsForTrackUntrackAndLeave)
 }
 
 namespace {
-
-// A company owned by one signed-in user with a second one on its staff, written as the service role so that
-// the access rules of the company tables are not what this test depends on.
-struct Company
-{
-    QByteArray id;
-    TestUser owner;
-    TestUser staff;
-};
-
-Company createCompany(Database &db, const StackClient &stack)
-{
-    Company company{{}, stack.createUser("rt-owner"), stack.createUser("rt-staff")};
-    company.id =
-        db.run("service_role", {}, "INSERT INTO public.companies (user_id, name) VALUES ($1, 'Realtime') RETURNING id",
-               {company.owner.id.toUtf8()})
-            .value_or(QByteArray());
-    db.run("service_role", {},
-           "INSERT INTO public.staff_members (company_id, user_id, name) VALUES ($1, $2, 'Staff') RETURNING id",
-           {company.id, company.staff.id.toUtf8()});
-    return company;
-}
 
 QString refusal(const QString &topic)
 {

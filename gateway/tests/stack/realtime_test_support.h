@@ -274,6 +274,28 @@ private:
     std::unique_ptr<PGconn, Finish> m_conn;
 };
 
+// A company owned by one signed-in user with a second one on its staff, written as the service role so that
+// the access rules of the company tables are not what a test depends on.
+struct Company
+{
+    QByteArray id;
+    TestUser owner;
+    TestUser staff;
+};
+
+inline Company createCompany(Database &db, const StackClient &stack)
+{
+    Company company{{}, stack.createUser("rt-owner"), stack.createUser("rt-staff")};
+    company.id =
+        db.run("service_role", {}, "INSERT INTO public.companies (user_id, name) VALUES ($1, 'Realtime') RETURNING id",
+               {company.owner.id.toUtf8()})
+            .value_or(QByteArray());
+    db.run("service_role", {},
+           "INSERT INTO public.staff_members (company_id, user_id, name) VALUES ($1, $2, 'Staff') RETURNING id",
+           {company.id, company.staff.id.toUtf8()});
+    return company;
+}
+
 struct User
 {
     QString id;
@@ -282,6 +304,11 @@ struct User
 };
 
 // Every test runs once per protocol version; the parameter is the `vsn` the sockets ask for.
+inline std::string versionName(const ::testing::TestParamInfo<QString> &version)
+{
+    return "vsn" + version.param.left(1).toStdString();
+}
+
 class RealtimeTest : public ::testing::TestWithParam<QString>
 {
 protected:

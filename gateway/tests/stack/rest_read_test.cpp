@@ -171,4 +171,20 @@ TEST_F(RestRead, QueryGrammarFaultsAreParseErrors)
     }
 }
 
+// The message quotes the request as written: a "%1" in a name is the caller's text, not a place to fill.
+TEST_F(RestRead, AParseErrorQuotesTheRequestAsWritten)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"rest_test_parents?select=na%251me",
+         R"json("failed to parse select parameter (na%1me)" (line 1, column 3))json"},
+        {"rest_test_parents?na%251me=eq.a", R"json("failed to parse filter (na%1me)" (line 1, column 3))json"},
+    };
+    for (const auto &[path, message] : cases) {
+        const Reply reply = call("GET", path);
+        EXPECT_EQ(reply.status, 400) << path.toStdString();
+        EXPECT_EQ(reply.object().value("message").toString().toStdString(), message.toStdString())
+            << path.toStdString();
+    }
+}
+
 } // namespace

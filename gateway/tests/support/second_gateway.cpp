@@ -128,16 +128,30 @@ QByteArray SecondGateway::log() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-qint64 residentKilobytes(qint64 pid)
+namespace {
+
+qint64 statusKilobytes(qint64 pid, QByteArrayView field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').front().toLongLong();
     }
     return -1;
+}
+
+} // namespace
+
+qint64 residentKilobytes(qint64 pid)
+{
+    return statusKilobytes(pid, "VmRSS:");
+}
+
+qint64 peakResidentKilobytes(qint64 pid)
+{
+    return statusKilobytes(pid, "VmHWM:");
 }
 
 qint64 stackGatewayPid(const StackFacts &stack)

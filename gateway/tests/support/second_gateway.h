@@ -31,6 +31,7 @@ public:
     [[nodiscard]] bool running() const { return m_env.has_value(); }
     [[nodiscard]] QString url() const { return m_env ? m_env->url : QString(); }
     [[nodiscard]] quint16 port() const { return m_port; }
+    [[nodiscard]] qint64 pid() const { return m_process.processId(); }
     // Everything the gateway wrote to its error output so far: its log.
     [[nodiscard]] QByteArray log() const;
 
@@ -45,6 +46,8 @@ private:
 
 // Resident memory of a process in kB, from /proc; -1 when it cannot be read.
 [[nodiscard]] qint64 residentKilobytes(qint64 pid);
+// The most resident memory the process has had so far, likewise.
+[[nodiscard]] qint64 peakResidentKilobytes(qint64 pid);
 // The pid of the stack's own gateway, from the stack folder; 0 when unknown.
 [[nodiscard]] qint64 stackGatewayPid(const StackFacts &stack);
 

@@ -195,9 +195,11 @@ TEST(RealtimeChanges, CheckStatementsQuoteIdentifiersAndBindEveryValue)
     EXPECT_EQ(QJsonDocument::fromJson(*visible.params[0]).object(), change.record);
     EXPECT_EQ(*visible.params[1], "{a,b}");
 
-    // A check made once for a company's members also asks that the stored row is still of that company.
-    EXPECT_TRUE(changeCheckStatement(table, change, {}, QStringLiteral("odd\"column"))
-                    .sql.endsWith("WHERE v.\"id\" = r.\"id\" AND v.\"odd\"\"column\" = r.\"odd\"\"column\")"));
+    // The policies decide on the stored row: the check also asks that it still holds what they look at.
+    table.ruleColumns = {QStringLiteral("odd\"column")};
+    EXPECT_TRUE(changeCheckStatement(table, change, {})
+                    .sql.endsWith("WHERE v.\"id\" = r.\"id\" "
+                                  "AND v.\"odd\"\"column\"::text IS NOT DISTINCT FROM r.\"odd\"\"column\"::text)"));
 
     change.truncated = true;
     EXPECT_TRUE(

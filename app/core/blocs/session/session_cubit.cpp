@@ -250,12 +250,19 @@ QCoro::Task<> SessionCubit::load(supabase::User user, quint64 generation)
                                 .onboardingStep = OnboardingStep::none}));
 }
 
-void SessionCubit::changeStore(const StoreModel &store)
+bool SessionCubit::changeStore(const StoreModel &store)
 {
     if (!store.id)
-        return;
-    m_preferences->setString(kLastSelectedStoreKey, *store.id);
+        return true;
+    bool remembered = true;
+    try {
+        m_preferences->setString(kLastSelectedStoreKey, *store.id);
+    } catch (const PreferencesWriteError &error) {
+        logLine(QStringLiteral("Negozio scelto non ricordato: ") + QString::fromUtf8(error.what()));
+        remembered = false;
+    }
     emitState(state().copyWith({.currentStore = store}));
+    return remembered;
 }
 
 void SessionCubit::updateCurrentStoreLocally(const StoreModel &store)

@@ -34,7 +34,9 @@ public:
                  std::chrono::milliseconds loadTimeout = kDefaultLoadTimeout, QObject *parent = nullptr);
 
     QCoro::Task<> initializeSession();
-    void changeStore(const StoreModel &store);
+    // Makes the store the session's current one and remembers it for the next start; false when it could not
+    // be remembered (the preferences cannot be written), the session having changed all the same.
+    bool changeStore(const StoreModel &store);
     void updateCurrentStoreLocally(const StoreModel &store);
     void updateCurrentCompany(const CompanyModel &company);
     void setIsSingleUserMode(bool value);

@@ -317,8 +317,12 @@ QString SharedAttachmentsSection::exportFolderText() const
 void SharedAttachmentsSection::setInputs(AttachmentsSectionInputs inputs)
 {
     const bool parentChanged = inputs.parentId != m_inputs.parentId;
+    // Forms hand their inputs on at every change of their record; the card is drawn again only when what it
+    // shows can differ.
+    const bool shownChanged = parentChanged || inputs.customerId != m_inputs.customerId;
     m_inputs = std::move(inputs);
-    render();
+    if (shownChanged)
+        render();
     if (parentChanged)
         syncParentId();
 }

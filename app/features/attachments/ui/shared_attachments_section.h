@@ -40,8 +40,10 @@ public:
     SharedAttachmentsSection(AttachmentsSectionInputs inputs, std::shared_ptr<AttachmentsBloc> bloc,
                              AttachmentServices services, QWidget *parent = nullptr);
 
-    // The form rebuilt the card: a parent id it did not have reaches the holder, which uploads what waited.
+    // The form's record changed: its id, customer and label as they are now. A parent id the card did not have
+    // reaches the holder, which uploads what waited.
     void setInputs(AttachmentsSectionInputs inputs);
+    [[nodiscard]] const AttachmentsSectionInputs &inputs() const { return m_inputs; }
 
     [[nodiscard]] const std::optional<QString> &exportFolder() const { return m_exportFolder; }
     [[nodiscard]] AttachmentGrid *grid() const { return m_grid; }

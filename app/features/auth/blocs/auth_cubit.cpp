@@ -35,6 +35,10 @@ QString authRefusalText(const supabase::AuthException &refusal)
             return u"Inserisci l'indirizzo email."_s;
         if (message.contains(u"email"_s, Qt::CaseInsensitive))
             return u"Indirizzo email non valido."_s;
+        // The server counts bytes: an accented letter or a symbol takes more than one.
+        if (message.contains(u"password"_s, Qt::CaseInsensitive) && message.contains(u"longer"_s, Qt::CaseInsensitive))
+            return u"La password è troppo lunga: al massimo 72 caratteri (le lettere accentate e i simboli contano "
+                   u"di più)."_s;
         if (message.contains(u"password"_s, Qt::CaseInsensitive))
             return u"Inserisci una password."_s;
     }

@@ -58,7 +58,7 @@ void CompanySettingsCubit::edit(const std::function<void(CompanyModel &)> &chang
 
 QCoro::Task<> CompanySettingsCubit::saveSettings()
 {
-    if (!state().company || m_form.saving())
+    if (!state().company || m_form.saving() || uploading())
         co_return;
     const HolderGuard alive = guard();
     publish(CompanySettingsStatus::saving);
@@ -77,7 +77,7 @@ QCoro::Task<> CompanySettingsCubit::saveSettings()
 
 QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileName)
 {
-    if (!state().company)
+    if (!state().company || m_form.saving() || uploading())
         co_return;
     const HolderGuard alive = guard();
     publish(CompanySettingsStatus::uploadingLogo);

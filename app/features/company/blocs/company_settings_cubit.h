@@ -64,9 +64,12 @@ public:
         edit([&](CompanyModel &company) { company.*member = std::move(value); });
     }
     // Stores the company and hands the stored record to the session. A save asked for while one runs
-    // is ignored.
+    // is ignored, and so is one asked for during an upload: the save that follows the upload stores the
+    // company as edited by then, with its new logo.
     QCoro::Task<> saveSettings();
-    // Uploads the picture, takes its link as the logo and saves the company with it at once.
+    // Uploads the picture, takes its link as the logo and saves the company with it at once. Ignored while
+    // a save or another upload is on its way, so that no save ever ends holding an older logo than the one
+    // shown.
     QCoro::Task<> uploadLogo(QByteArray bytes, QString fileName);
 
     // The company the text fields are bound to.
@@ -76,6 +79,7 @@ private:
     // Shows the company as the form holds it, once the session has given one.
     void publish(CompanySettingsStatus status, std::optional<QString> errorMessage = std::nullopt);
     QCoro::Task<> fetchLogo(QString url);
+    [[nodiscard]] bool uploading() const { return state().status == CompanySettingsStatus::uploadingLogo; }
 
     CompanySettingsSources m_sources;
     FormCubit<CompanyModel> m_form;

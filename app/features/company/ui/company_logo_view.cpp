@@ -47,10 +47,10 @@ void CompanyLogoView::setPicture(const QByteArray &bytes)
     update();
 }
 
-void CompanyLogoView::setUploading(bool uploading)
+void CompanyLogoView::setBusy(bool uploading, bool saving)
 {
     m_busy->setVisible(uploading);
-    m_camera->setEnabled(!uploading);
+    m_camera->setEnabled(!uploading && !saving);
 }
 
 void CompanyLogoView::paintEvent(QPaintEvent *)

@@ -12,7 +12,7 @@ class ProgressSpinner;
 
 // The company's logo in a 120-point circle with a thin border, or a grey placeholder while there is
 // no picture; a turning indicator covers it during an upload, and the camera button at its lower
-// right asks for a new picture.
+// right asks for a new picture while the company is neither uploading nor saving.
 class CompanyLogoView final : public QWidget
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
 
     // Bytes that are no picture show the placeholder.
     void setPicture(const QByteArray &bytes);
-    void setUploading(bool uploading);
+    void setBusy(bool uploading, bool saving);
     [[nodiscard]] bool showsPicture() const { return !m_picture.isNull(); }
     [[nodiscard]] QToolButton *cameraButton() const { return m_camera; }
 

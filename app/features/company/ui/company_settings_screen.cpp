@@ -226,10 +226,14 @@ void CompanySettingsScreen::render()
     if (!state.company)
         return;
     const CompanyModel &company = *state.company;
+    const bool saving = state.status == CompanySettingsStatus::saving;
+    const bool uploading = state.status == CompanySettingsStatus::uploadingLogo;
     m_logo->setPicture(state.logoPicture);
-    m_logo->setUploading(state.status == CompanySettingsStatus::uploadingLogo);
+    m_logo->setBusy(uploading, saving);
     m_labelFormat->setCurrentIndex(m_labelFormat->findData(int(company.labelFormat)));
-    setButtonIconBusy(m_save, state.status == CompanySettingsStatus::saving);
+    setButtonIconBusy(m_save, saving);
+    // The upload saves the company itself once the new logo's link is in.
+    m_save->setEnabled(!saving && !uploading);
     if (!m_sequencesLoaded && company.id) {
         m_sequencesLoaded = true;
         launch(m_parts.sequences->loadSequences());

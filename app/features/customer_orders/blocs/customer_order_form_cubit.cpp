@@ -224,10 +224,15 @@ CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideSta
             emitWith(CustomerOrderFormStatus::failure, state().order, errorText(error));
         co_return std::nullopt;
     }
+    // The form may have been left while the order was written: then none of its members is there to take it.
+    if (!alive)
+        co_return std::optional(stored);
     if (inserting && silentForAttachment)
         m_pendingReceipt = true;
     m_storedStatus = stored.status;
     co_await writeAlternativeNumberBack(order);
+    if (!alive)
+        co_return std::optional(stored);
 
     std::optional<OrderNotificationResult> receipt;
     if (!silentForAttachment && (inserting || m_pendingReceipt)) {

@@ -92,8 +92,10 @@ QCoro::Task<> MarkOrderArrivedCubit::retryNotification()
 
 QCoro::Task<MarkOrderArrivedCubit::Notice> MarkOrderArrivedCubit::notify(CustomerOrderModel order)
 {
+    const HolderGuard alive = guard();
     const std::optional<OrderNotificationResult> result = co_await m_notices->sendArrival(order);
-    if (!result || !result->success)
+    // A sheet closed while the notice went out takes its holder with it: the clock and the order store with it.
+    if (!alive || !result || !result->success)
         co_return Notice{result, order};
     CustomerOrderModel notified = order;
     notified.customerNotified = true;

@@ -5,7 +5,6 @@
 #include "core/logging/log.h"
 
 #include <supabase/client.h>
-#include <supabase/postgrest_encoding.h>
 
 #include <QJsonArray>
 #include <QMetaObject>
@@ -62,6 +61,18 @@ QStringList distinctSortedTags(const QJsonArray &rows)
     return tags;
 }
 
+// The orders whose own texts or whose customer's name or numbers hold the text. The backend tells which
+// customers match, through an embed of the customer that only filters: no list of them travels, so any number
+// of matching customers is searched, and a hosted backend's cap on the rows of one answer cannot cut it short.
+supabase::QueryBuilder searchedFor(supabase::QueryBuilder query, const QString &text)
+{
+    const QString customer = u"searched_customer"_s;
+    const QString ownTexts = containsAnyOf({u"product_description"_s, u"notes"_s, u"external_code"_s}, text);
+    return query.select(CustomerOrdersRepository::kOrderSelect + u", "_s + customer + u":customers()"_s)
+        .orFilter(containsAnyOf({u"name"_s, u"phone_number"_s, u"alternative_phone_number"_s}, text), customer)
+        .orFilter(ownTexts + u","_s + customer + u".not.is.null"_s);
+}
+
 } // namespace
 
 const QString CustomerOrdersRepository::kOrderSelect =
@@ -81,17 +92,8 @@ CustomerOrdersRepository::CustomerOrdersRepository(std::shared_ptr<supabase::Cli
 QCoro::Task<std::vector<CustomerOrderModel>> CustomerOrdersRepository::fetchOrders(CustomerOrderFilters filters) const
 {
     try {
-        const QString companyId = m_orders.currentCompanyId();
         const QString search = filters.searchTerm.value_or(QString()).trimmed().replace(u',', u' ');
-        QString searchFilter;
-        if (!search.isEmpty()) {
-            const QStringList customerIds = co_await customerIdsMatching(companyId, search);
-            searchFilter = containsAnyOf({u"product_description"_s, u"notes"_s, u"external_code"_s}, search);
-            if (!customerIds.isEmpty())
-                searchFilter +=
-                    u","_s + supabase::postgrest::condition(u"customer_id"_s, u"in"_s, asVariants(customerIds));
-        }
-        const auto shape = [&filters, &searchFilter](supabase::QueryBuilder query) {
+        const auto shape = [&filters, &search](supabase::QueryBuilder query) {
             if (const QStringList statuses = dbStatuses(filters.quickFilter); !statuses.isEmpty())
                 query = query.inFilter(u"status"_s, asVariants(statuses));
             if (filters.storeId && !filters.storeId->isEmpty())
@@ -101,35 +103,14 @@ QCoro::Task<std::vector<CustomerOrderModel>> CustomerOrdersRepository::fetchOrde
                             .lte(u"order_date"_s, endOfDay(filters.dateRange->second));
             if (!filters.tags.isEmpty())
                 query = query.overlaps(u"tags"_s, filters.tags);
-            if (!searchFilter.isEmpty())
-                query = query.orFilter(searchFilter);
+            if (!search.isEmpty())
+                query = searchedFor(std::move(query), search);
             return query.order(u"order_date"_s, newestFirst());
         };
         co_return co_await m_orders.list(QString(), shape);
     } catch (const std::exception &error) {
         raiseFailureWithCause(kLoadFailure, error);
     }
-}
-
-// Every matching customer, however many: an order of any of them must be found. Only the ids are read,
-// so a short search over a big register stays cheap. A lookup that fails only narrows the search to the
-// orders' own texts.
-QCoro::Task<QStringList> CustomerOrdersRepository::customerIdsMatching(QString companyId, QString text) const
-{
-    QStringList ids;
-    const QString matches = containsAnyOf({u"name"_s, u"phone_number"_s, u"alternative_phone_number"_s}, text);
-    try {
-        const supabase::QueryResult result = co_await m_client->from(u"customers"_s)
-                                                 .select(u"id"_s)
-                                                 .eq(u"company_id"_s, companyId)
-                                                 .orFilter(matches)
-                                                 .execute();
-        for (const QJsonValue row : result.rows())
-            ids.append(row.toObject().value(u"id"_s).toString());
-    } catch (const std::exception &error) {
-        logLine(u"Ricerca clienti degli ordini non riuscita: "_s + QString::fromUtf8(error.what()));
-    }
-    co_return ids;
 }
 
 QCoro::Task<std::optional<CustomerOrderModel>> CustomerOrdersRepository::getOrderById(QString id) const

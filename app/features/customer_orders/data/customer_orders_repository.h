@@ -72,7 +72,6 @@ Q_SIGNALS:
     void onOrdersChanged();
 
 private:
-    [[nodiscard]] QCoro::Task<QStringList> customerIdsMatching(QString companyId, QString text) const;
     void announceChange();
 
     std::shared_ptr<supabase::Client> m_client;

@@ -201,7 +201,11 @@ void CustomerDocumentsPane::render()
             file, selected, [this, file] { launch(m_files->add(ToggleAttachmentSelectionEvent{file})); },
             [this, file] { open(file); }, m_grid));
     }
-    delete scroll->takeWidget();
+    // A card's own click rebuilds the grid (a selection): the old cards go once that click has returned,
+    // hidden meanwhile, and with the pane should it go first.
+    QWidget *const shownBefore = scroll->takeWidget();
+    shownBefore->setParent(this);
+    shownBefore->deleteLater();
     scroll->setWidget(m_grid);
     fitCards();
     scroll->verticalScrollBar()->setValue(keptScroll);

@@ -6,6 +6,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/progress_spinner.h"
+#include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/staff.h"
 
 #include <QLabel>
@@ -65,9 +66,11 @@ void StoreSelectorDialog::render()
             row->setText(store.name + u"  ✓"_s);
         }
         connect(row, &QPushButton::clicked, this, [this, store] {
-            m_session->changeStore(store);
+            const bool remembered = m_session->changeStore(store);
             launch(m_staff->loadStaffForStore(store.id.value_or(QString())));
             accept();
+            if (!remembered)
+                SnackBar::show(parentWidget() ? parentWidget() : this, kStoreNotRememberedText, kSnackRed);
         });
         m_rows->addWidget(row);
     }

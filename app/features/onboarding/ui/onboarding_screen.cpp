@@ -9,6 +9,7 @@
 #include "features/onboarding/blocs/onboarding_cubit.h"
 #include "features/onboarding/ui/onboarding_forms.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
@@ -71,6 +72,7 @@ void OnboardingScreen::buildLayout()
     const std::shared_ptr<SessionCubit> session = m_cubit->session();
     connect(signOut, &QToolButton::clicked, this, [session] { session->signOut(); });
     bar->addWidget(signOut);
+    m_signOut = signOut;
     column->addLayout(bar);
 
     m_viewport = new QWidget(this);
@@ -132,12 +134,31 @@ bool OnboardingScreen::isLoadingLayerShown() const
     return !m_loadingLayer->isHidden();
 }
 
+void OnboardingScreen::showSaving(bool saving)
+{
+    if (saving == isLoadingLayerShown())
+        return;
+    // The layer stops the pointer only: Enter in a field would send its form a second time.
+    if (saving)
+        m_focusBeforeSave = QApplication::focusWidget();
+    m_viewport->setEnabled(!saving);
+    m_signOut->setEnabled(!saving);
+    m_loadingLayer->setVisible(saving);
+    if (saving) {
+        m_loadingLayer->raise();
+        return;
+    }
+    // After a save that moved on, the field belongs to a page that slid away.
+    const int shownPage = onboardingPageOf(m_cubit->state().step);
+    if (m_focusBeforeSave && shownPage == m_page && m_pages[m_page]->isAncestorOf(m_focusBeforeSave))
+        m_focusBeforeSave->setFocus();
+    m_focusBeforeSave.clear();
+}
+
 void OnboardingScreen::onStateChanged()
 {
     const OnboardingState &state = m_cubit->state();
-    m_loadingLayer->setVisible(state.isLoading);
-    if (state.isLoading)
-        m_loadingLayer->raise();
+    showSaving(state.isLoading);
     const bool relevant = state.step != m_shown.step || state.error != m_shown.error;
     m_shown = state;
     if (!relevant)

@@ -2,6 +2,7 @@
 
 #include "features/onboarding/blocs/onboarding_state.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -16,7 +17,8 @@ class StoreOnboardingForm;
 class StaffOnboardingForm;
 
 // The onboarding page at /onboarding: the three forms in a pager the user cannot swipe, moved by
-// the state holder's step, with a sign-out button in the app bar.
+// the state holder's step, with a sign-out button in the app bar. While a save is on its way a grey layer
+// covers the page and neither the pointer nor the keyboard reaches the forms.
 class OnboardingScreen final : public QWidget
 {
     Q_OBJECT
@@ -34,16 +36,20 @@ protected:
 private:
     void buildLayout();
     void onStateChanged();
+    void showSaving(bool saving);
     void layoutPages();
 
     std::shared_ptr<OnboardingCubit> m_cubit;
     OnboardingState m_shown;
     int m_page = 0;
+    QWidget *m_signOut = nullptr;
     QWidget *m_viewport = nullptr;
     QWidget *m_strip = nullptr;
     QWidget *m_pages[3] = {};
     QWidget *m_loadingLayer = nullptr;
     QPropertyAnimation *m_animation = nullptr;
+    // The field that had the keyboard when a save began, given it back when the save fails.
+    QPointer<QWidget> m_focusBeforeSave;
 };
 
 } // namespace korvan

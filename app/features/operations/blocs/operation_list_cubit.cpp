@@ -4,11 +4,16 @@
 
 #include <QObject>
 
+#include <algorithm>
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The most rows a hosted backend gives in one answer.
+constexpr int kRowsPerRead = 1000;
 
 template<typename T>
 OperationListState::FilterValue<T> cleared()
@@ -24,6 +29,28 @@ OperationPageFilters pageFilters(const OperationListState &state)
                                 .searchTerm = state.searchTerm,
                                 .staffId = state.staffId,
                                 .subType = state.subType};
+}
+
+// Pages first to last in one read; from page 1 in reads of one size, so that each starts where the one before
+// ended, since a hosted backend answers at most kRowsPerRead rows and a longer read would come back short
+// without an error. It holds its own copy of the fetch: the holder may be gone between two reads.
+QCoro::Task<PaginatedOperations> readPages(OperationListCubit::FetchPage fetch, QString company, int first, int last,
+                                           std::optional<QString> storeId, OperationPageFilters filters)
+{
+    const int rows = (last - first + 1) * OperationListState::kPageSize;
+    if (first == last)
+        co_return co_await fetch(company, rows, first, storeId, filters);
+    const int size = std::min(rows, kRowsPerRead);
+    PaginatedOperations gathered;
+    for (int read = 1; gathered.operations.size() < rows; ++read) {
+        const PaginatedOperations reply = co_await fetch(company, size, read, storeId, filters);
+        gathered.totalCount = reply.totalCount;
+        gathered.operations += reply.operations;
+        if (reply.operations.size() < size)
+            break;
+    }
+    gathered.operations.resize(std::min<qsizetype>(gathered.operations.size(), rows));
+    co_return gathered;
 }
 
 } // namespace
@@ -56,7 +83,7 @@ OperationListCubit::Sources OperationListCubit::over(std::shared_ptr<OperationsR
 
 QCoro::Task<> OperationListCubit::loadSpecificPageDesktop(int page)
 {
-    return load(Page{.number = page, .append = false});
+    return load(Pages{.first = page, .last = page});
 }
 
 QCoro::Task<> OperationListCubit::loadNextPageMobile(bool refresh)
@@ -64,32 +91,36 @@ QCoro::Task<> OperationListCubit::loadNextPageMobile(bool refresh)
     if (state().hasReachedMax && !refresh)
         return []() -> QCoro::Task<> { co_return; }();
     if (refresh)
-        return load(Page{.number = 1, .append = false});
-    return load(Page{.number = state().currentPage + 1, .append = true});
+        return load(Pages{});
+    const int next = state().currentPage + 1;
+    return load(Pages{.first = next, .last = next, .append = true});
 }
 
-QCoro::Task<> OperationListCubit::load(Page page)
+QCoro::Task<> OperationListCubit::load(Pages pages)
 {
     const HolderGuard alive = guard();
     const quint64 request = ++m_requests;
     // An append keeps its rows on screen without a loading state; the list's last item already spins.
-    if (!page.append)
+    if (!pages.append)
         emitState(state().copyWith({.status = ListStatus::loading}));
     const OperationListState asked = state();
     try {
         const std::optional<QString> company = m_sources.companyId ? m_sources.companyId() : std::nullopt;
         if (!company || company->isEmpty())
-            throw AppException(u"Errore nel recupero della pagina %1: Azienda non trovata"_s.arg(page.number));
-        const PaginatedOperations reply = co_await m_sources.fetchPage(*company, OperationListState::kPageSize,
-                                                                       page.number, asked.storeId, pageFilters(asked));
+            throw AppException(u"Errore nel recupero della pagina %1: Azienda non trovata"_s.arg(pages.last));
+        const PaginatedOperations reply = co_await readPages(m_sources.fetchPage, *company, pages.first, pages.last,
+                                                             asked.storeId, pageFilters(asked));
         if (!alive || request != m_requests)
             co_return;
-        QList<OperationModel> rows = page.append ? state().operations + reply.operations : reply.operations;
+        const qsizetype asFull = qsizetype(pages.last - pages.first + 1) * OperationListState::kPageSize;
+        if (!pages.append)
+            m_firstPage = pages.first;
+        QList<OperationModel> rows = pages.append ? state().operations + reply.operations : reply.operations;
         emitState(state().copyWith({.status = ListStatus::ready,
                                     .operations = std::move(rows),
-                                    .currentPage = page.number,
+                                    .currentPage = pages.last,
                                     .totalItems = reply.totalCount,
-                                    .hasReachedMax = reply.operations.size() < OperationListState::kPageSize}));
+                                    .hasReachedMax = reply.operations.size() < asFull}));
     } catch (const std::exception &error) {
         if (!alive || request != m_requests)
             co_return;
@@ -137,11 +168,14 @@ QCoro::Task<> OperationListCubit::clearFilters()
 void OperationListCubit::forget()
 {
     ++m_requests;
+    m_firstPage = 1;
     emitState(OperationListState{});
 }
 
 QCoro::Task<> OperationListCubit::refreshCurrentPage()
 {
+    if (m_firstPage == 1)
+        return load(Pages{.first = 1, .last = state().currentPage});
     return loadSpecificPageDesktop(state().currentPage);
 }
 

@@ -13,17 +13,17 @@
 namespace korvan {
 
 // The operation list of the whole run: the page shown or the pages appended, the filters, and a reload
-// of the current page whenever the operations repository reports a change. Only the load started last
+// of what is shown whenever the operations repository reports a change. Only the load started last
 // reaches the state: an older answer, or its failure, is dropped.
 class OperationListCubit final : public Cubit<OperationListState>
 {
     Q_OBJECT
 public:
+    using FetchPage = std::function<QCoro::Task<PaginatedOperations>(
+        QString companyId, int pageSize, int page, std::optional<QString> storeId, OperationPageFilters filters)>;
     struct Sources
     {
-        std::function<QCoro::Task<PaginatedOperations>(QString companyId, int pageSize, int page,
-                                                       std::optional<QString> storeId, OperationPageFilters filters)>
-            fetchPage;
+        FetchPage fetchPage;
         // Asked at every load: the session's company at that moment.
         std::function<std::optional<QString>()> companyId;
         // Calls back on every change announced, for as long as the holder lives.
@@ -55,21 +55,28 @@ public:
     // Sets the search text or clears single filters; the store filter is never touched here.
     QCoro::Task<> updateFilters(const FilterUpdate &update);
     QCoro::Task<> clearFilters();
+    // Reads again what is shown: the current page alone, or, for a list grown by appends from page 1, every row
+    // of it from page 1, so that a change leaves the reader where they were.
     QCoro::Task<> refreshCurrentPage();
     // Back to the initial state without loading, any load under way dropped: at sign-out, so that whoever
     // signs in next sees nothing of the last company's operations or filters.
     void forget();
 
 private:
-    struct Page
+    // The rows of the pages from `first` to `last` (one page, or several from page 1), replacing the rows shown
+    // or appended to them.
+    struct Pages
     {
-        int number = 1;
+        int first = 1;
+        int last = 1;
         bool append = false;
     };
-    QCoro::Task<> load(Page page);
+    QCoro::Task<> load(Pages pages);
 
     Sources m_sources;
     quint64 m_requests = 0;
+    // The first page of the rows shown: 1 for a list grown by appends from the start.
+    int m_firstPage = 1;
 };
 
 } // namespace korvan

@@ -231,14 +231,7 @@ void OperationFormScreen::buildCards(QWidget *body)
 
     QWidget *files = nullptr;
     if (m_services.files) {
-        const OperationModel &operation = m_services.form->state().operation;
-        m_filesParentId = operation.id;
-        m_filesCard =
-            new SharedAttachmentsSection({.parentId = operation.id,
-                                          .label = operation.customer ? operation.customer->name : kNewOperationLabel,
-                                          .onQuickSave = [this] { return quickSave(); },
-                                          .customerId = operation.customerId},
-                                         m_services.files, m_services.attachments, body);
+        m_filesCard = new SharedAttachmentsSection(filesInputs(), m_services.files, m_services.attachments, body);
         files = m_filesCard;
     } else {
         files = new QLabel(u"Allegati non disponibili"_s, body);
@@ -370,13 +363,9 @@ void OperationFormScreen::reactToState()
     const OperationFormState &state = m_services.form->state();
     if (state.status == OperationFormStatus::ready && !m_synced)
         showReadyOperation();
-    const std::optional<QString> &id = state.operation.id;
-    if (m_filesCard && id && !id->isEmpty() && m_filesParentId != id) {
-        m_filesParentId = id;
-        m_filesCard->setInputs({.parentId = id,
-                                .label = state.operation.customer ? state.operation.customer->name : kNewOperationLabel,
-                                .customerId = state.operation.customerId});
-    }
+    // The card follows the operation as it is now: a customer changed after the id was given receives the copies.
+    if (m_filesCard)
+        m_filesCard->setInputs(filesInputs());
     if (m_closed)
         return;
     if ((state.status == OperationFormStatus::success && m_closeAfterSave) ||
@@ -607,6 +596,16 @@ void OperationFormScreen::receiveFinancing()
         self->m_fields->flush();
         SnackBar::show(self, u"Dati finanziamento inseriti nelle note!"_s, kTeal, std::chrono::seconds(3));
     });
+}
+
+AttachmentsSectionInputs OperationFormScreen::filesInputs()
+{
+    const OperationModel &operation = m_services.form->state().operation;
+    const bool named = operation.customer && !operation.customer->name.isEmpty();
+    return {.parentId = operation.id,
+            .label = named ? operation.customer->name : kNewOperationLabel,
+            .onQuickSave = [this] { return quickSave(); },
+            .customerId = operation.customerId};
 }
 
 QCoro::Task<std::optional<QString>> OperationFormScreen::quickSave()

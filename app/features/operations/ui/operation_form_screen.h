@@ -120,6 +120,8 @@ private:
     [[nodiscard]] bool askEmptyDetails();
     void confirmDelete();
     [[nodiscard]] QCoro::Task<std::optional<QString>> quickSave();
+    // What the files card is given: the operation's id, its customer's name and its customer, as they are now.
+    [[nodiscard]] AttachmentsSectionInputs filesInputs();
 
     Services m_services;
     // Opened on a stored operation (by its id or with its record), not on a new one.
@@ -157,7 +159,6 @@ private:
     QWidget *m_notesCard = nullptr;
     QWidget *m_detailsCard = nullptr;
     QWidget *m_filesCardFrame = nullptr;
-    std::optional<QString> m_filesParentId;
     QList<std::pair<QLabel *, QColor>> m_cardTitles;
     LeaveQuestion m_leaveQuestion;
 };

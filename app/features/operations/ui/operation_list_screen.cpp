@@ -9,6 +9,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/ui/operation_active_filters_bar.h"
 #include "features/operations/ui/operation_list_icons.h"
@@ -313,6 +314,7 @@ QWidget *OperationListScreen::buildNarrowView()
     m_column->setFooter(m_more, kColumnMargin);
     connect(m_column->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { onNarrowScroll(value); });
+    m_pull = new PullToRefresh(m_column, [this] { return m_cubit->loadNextPageMobile(true); });
     return m_column;
 }
 

@@ -27,6 +27,7 @@ class FloatingButtonPlacement;
 class OperationActiveFiltersBar;
 class OperationListCubit;
 class PageAppBar;
+class PullToRefresh;
 
 // "Gestione Servizi": the company's operations as cards, newest first, with a search, the advanced
 // filters and their chips, a numbered grid with its footer on a wide window and a growing list on a
@@ -65,6 +66,8 @@ public:
     [[nodiscard]] CardListView *column() const { return m_column; }
     [[nodiscard]] OperationCardDelegate *gridCards() const { return m_gridCards; }
     [[nodiscard]] OperationCardDelegate *columnCards() const { return m_columnCards; }
+    // The narrow list's pull-to-refresh, which reads page 1 alone again.
+    [[nodiscard]] PullToRefresh *pullToRefresh() const { return m_pull; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -128,6 +131,7 @@ private:
     CardListView *m_column = nullptr;
     OperationCardDelegate *m_columnCards = nullptr;
     QWidget *m_more = nullptr;
+    PullToRefresh *m_pull = nullptr;
     QPushButton *m_add = nullptr;
     FloatingButtonPlacement *m_addPlacement = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "features/targets/services/target_progress_service.h"
 
+#include "core/data/every_page.h"
 #include "core/data/repository_failure.h"
 #include "core/utils/working_days_helper.h"
 #include "features/operations/models/operation_type.h"
@@ -208,12 +209,15 @@ QJsonArray operationsOf(const TargetModel &target, const std::vector<StampedOper
     return own;
 }
 
-// Every row the read finds, or the failure a target's read reports.
+// Periods asked in one read: four conditions each, with the status one well under the thousand conditions a
+// request may carry.
+constexpr qsizetype kPeriodsPerRead = 200;
+
+// Every row the read finds, however many pages of answer it takes, or the failure a target's read reports.
 QCoro::Task<QJsonArray> everyRow(supabase::QueryBuilder read)
 {
     try {
-        const supabase::QueryResult result = co_await read.execute();
-        co_return result.rows();
+        co_return co_await readEveryPage(read.order(u"id"_s, {.ascending = true}));
     } catch (const std::exception &error) {
         raiseFailureWithCause(u"Errore nel caricamento delle operazioni per il target: "_s, error);
     }
@@ -283,21 +287,31 @@ QCoro::Task<QJsonArray> TargetProgressService::periodsOperations(const std::vect
         if (!periods.contains(period))
             periods.append(period);
     }
-    if (periods.isEmpty())
-        co_return QJsonArray();
-    // One branch per period: the backend picks each target's rows exactly as that target's own read would.
-    supabase::QueryBuilder read = m_client->from(u"operations"_s)
-                                      .select(u"company_id, "_s + kOperationsSelect)
-                                      .neq(u"status"_s, u"failure"_s)
-                                      .orFilter(periods.join(u','));
-    co_return co_await everyRow(std::move(read));
+    // One branch per period: the backend picks each target's rows exactly as that target's own read would. An
+    // operation inside periods of two reads comes back twice and is kept once.
+    QJsonArray operations;
+    QSet<QString> seen;
+    for (qsizetype first = 0; first < periods.size(); first += kPeriodsPerRead) {
+        supabase::QueryBuilder read = m_client->from(u"operations"_s)
+                                          .select(u"company_id, "_s + kOperationsSelect)
+                                          .neq(u"status"_s, u"failure"_s)
+                                          .orFilter(periods.mid(first, kPeriodsPerRead).join(u','));
+        const QJsonArray rows = co_await everyRow(std::move(read));
+        for (const QJsonValue row : rows) {
+            const QString id = row.toObject().value(u"id"_s).toString();
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                operations.append(row);
+            }
+        }
+    }
+    co_return operations;
 }
 
 QCoro::Task<QJsonArray> TargetProgressService::periodOperations(const TargetModel &target) const
 {
     if (!hasStore(target))
         co_return QJsonArray();
-    // No order and no limit: every operation of the period is needed, in one request.
     supabase::QueryBuilder read = m_client->from(u"operations"_s)
                                       .select(kOperationsSelect)
                                       .eq(u"company_id"_s, target.companyId)

@@ -45,8 +45,9 @@ public:
     // target: " with its cause: a read that failed is never a month without sales.
     [[nodiscard]] QCoro::Task<TargetProgressModel> calculateTargetProgress(TargetModel target,
                                                                            std::optional<QDateTime> now = {}) const;
-    // The progress of several targets from one read of all their operations, by target id (a target without
-    // an id is left out): each gets what calculateTargetProgress answers for it alone. Fails as that does.
+    // The progress of several targets from reads of their operations together, a read for many periods, by
+    // target id (a target without an id is left out): each gets what calculateTargetProgress answers for it
+    // alone. Fails as that does.
     [[nodiscard]] QCoro::Task<QHash<QString, TargetProgressModel>>
     calculateTargetsProgress(std::vector<TargetModel> targets, std::optional<QDateTime> now = {}) const;
 

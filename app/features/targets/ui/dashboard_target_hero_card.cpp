@@ -5,7 +5,9 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/beside_or_under.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/max_extent_grid.h"
@@ -28,6 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kCompactBelow = 600;
+constexpr int kFooterGap = 6;
 
 bool isActive(const CategoryProgress &category)
 {
@@ -195,6 +198,7 @@ QWidget *DashboardTargetHeroCard::heroContent()
                                    styleSheetColour(roles.tint(roles.warning)), roles.warning.name()),
                                box);
     caption->setObjectName(u"targetCardCaption"_s);
+    caption->setWordWrap(true);
     const std::optional<StoreModel> &store = m_store;
     QString title;
     if (storeView)
@@ -279,6 +283,7 @@ QWidget *DashboardTargetHeroCard::inLineBanner(const QList<CategoryProgress> &in
     auto *texts = new QVBoxLayout;
     auto *firstLine = new QLabel(u"✔ <b>%1</b>"_s.arg(first), banner);
     firstLine->setObjectName(u"inLineBannerText"_s);
+    firstLine->setWordWrap(true);
     // Wide, one line that ends in "…" when the labels do not fit; narrow, they may wrap onto a second line.
     QLabel *second =
         narrow ? new QLabel(labels.join(u" • "_s), banner) : new ElidedLabel(labels.join(u" • "_s), banner);
@@ -304,21 +309,28 @@ QWidget *DashboardTargetHeroCard::footer(const TargetProgressModel &store)
     auto *band = new QFrame(this);
     band->setObjectName(u"targetCardFooter"_s);
     auto *row = new QHBoxLayout(band);
-    row->addWidget(new QLabel(u"Negozio:"_s, band));
-    row->addWidget(badge(u"%1/%2 Presi"_s.arg(store.countAchieved()).arg(store.countTotalActive()),
-                         TargetPacingStatus::inLineS2, band, u"footerTaken"_s));
-    row->addWidget(
-        badge(u"%1 In linea"_s.arg(store.countInLineOnly()), TargetPacingStatus::inLineS1, band, u"footerInLine"_s));
+    // The badges wrap and the link goes under them where the card is too narrow for one line.
+    auto *badges = new QWidget(band);
+    auto *flow = new FlowLayout(badges, kFooterGap);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->addWidget(new QLabel(u"Negozio:"_s, badges));
+    flow->addWidget(badge(u"%1/%2 Presi"_s.arg(store.countAchieved()).arg(store.countTotalActive()),
+                          TargetPacingStatus::inLineS2, badges, u"footerTaken"_s));
+    flow->addWidget(
+        badge(u"%1 In linea"_s.arg(store.countInLineOnly()), TargetPacingStatus::inLineS1, badges, u"footerInLine"_s));
     const int behind = store.countRecoverable() + store.countCritical();
     if (behind > 0)
-        row->addWidget(badge(u"%1 Sotto ritmo"_s.arg(behind), TargetPacingStatus::critical, band, u"footerBehind"_s));
-    row->addStretch(1);
+        flow->addWidget(
+            badge(u"%1 Sotto ritmo"_s.arg(behind), TargetPacingStatus::critical, badges, u"footerBehind"_s));
+    int oneLine = -kFooterGap;
+    for (int i = 0; i < flow->count(); ++i)
+        oneLine += flow->itemAt(i)->sizeHint().width() + kFooterGap;
     auto *open = new QPushButton(u"Apri analisi completa →"_s, band);
     open->setObjectName(u"targetCardOpenAnalysis"_s);
     open->setFlat(true);
     const TargetModel target = *m_cubit->state().target;
     connect(open, &QPushButton::clicked, this, [this, target] { m_actions.openDetail(target); });
-    row->addWidget(open);
+    row->addWidget(new BesideOrUnder(badges, open, oneLine, 0, BesideOrUnder::Trail::natural, band));
     return band;
 }
 

@@ -1,5 +1,8 @@
 #include "features/targets/ui/pacing_tile.h"
 
+#include "core/widgets/beside_or_under.h"
+#include "core/widgets/elided_label.h"
+
 #include "features/targets/ui/pacing_theme.h"
 #include "features/targets/ui/target_detail_cards.h"
 
@@ -52,7 +55,11 @@ public:
         column->setContentsMargins(10, 8, 10, 8);
         column->setSpacing(2);
         m_top = new QHBoxLayout;
-        m_label = new QLabel(u"<b>%1</b>"_s.arg(m_shown.label.toUpper()), this);
+        // A long category ends in "…" rather than pushing the chip past the tile, whole in its tooltip.
+        m_label = new ElidedLabel(m_shown.label.toUpper(), this);
+        QFont bold = m_label->font();
+        bold.setBold(true);
+        m_label->setFont(bold);
         m_chip = new QLabel(chipText(m_shown), this);
         m_chip->setObjectName(u"tileChip"_s);
         m_chip->setStyleSheet(theme.chipStyle() + u" font-size: 10px;"_s);
@@ -78,18 +85,19 @@ public:
             under->setText(m_shown.targetS2 > 0 ? u"Sfida S2: %1 / gg"_s.arg(oneDecimal(m_shown.requiredDailyRateS2))
                                                 : u"Target: %1 pz"_s.arg(m_shown.targetS1));
         }
-        column->addWidget(main);
-        column->addWidget(under);
+        for (QLabel *figure : {main, under}) {
+            figure->setWordWrap(true);
+            column->addWidget(figure);
+        }
         column->addStretch(1);
-        auto *bottom = new QHBoxLayout;
         m_count = new QLabel(
             u"%1%2/%3"_s.arg(m_storeView ? u"Negozio: "_s : u"I tuoi: "_s).arg(m_shown.actual).arg(m_shown.targetS1),
             this);
         m_count->setObjectName(u"tileCount"_s);
         m_rate = new QLabel(this);
-        bottom->addWidget(m_count, 1);
-        bottom->addWidget(m_rate);
-        column->addLayout(bottom);
+        m_rate->setObjectName(u"tileRate"_s);
+        // The count and its rate share the line while both fit; the rate goes under the count otherwise.
+        column->addWidget(new BesideOrUnder(m_count, m_rate));
         auto *bar = new QProgressBar(this);
         bar->setRange(0, 1000);
         bar->setValue(m_shown.targetS1 >= 1
@@ -102,15 +110,13 @@ public:
                 theme.background.darker(110).name(), theme.accent.name()));
         column->addWidget(bar);
         if (!m_storeView && m_store && m_store->targetS1 > 0) {
-            auto *storeRow = new QHBoxLayout;
             auto *storeCount = new QLabel(u"Negozio: %1/%2"_s.arg(m_store->actual).arg(m_store->targetS1), this);
             storeCount->setObjectName(u"tileStoreCount"_s);
             m_storeRate = new QLabel(this);
+            m_storeRate->setObjectName(u"tileStoreRate"_s);
             for (QLabel *dim : {storeCount, m_storeRate})
                 dim->setStyleSheet(u"font-size: 10px;"_s);
-            storeRow->addWidget(storeCount, 1);
-            storeRow->addWidget(m_storeRate);
-            column->addLayout(storeRow);
+            column->addWidget(new BesideOrUnder(storeCount, m_storeRate));
         }
         arrange(false);
     }

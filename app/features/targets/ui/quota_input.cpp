@@ -1,5 +1,8 @@
 #include "features/targets/ui/quota_input.h"
 
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -26,7 +29,7 @@ QuotaInput::QuotaInput(const QString &label, bool compact, std::function<void(qi
     column->setSpacing(compact ? 0 : 2);
     auto *caption = new QLabel(label, this);
     caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(compact ? u"font-size: 10px;"_s : u"font-size: 11px;"_s);
+    m_captionSize = compact ? 10 : 11;
     m_edit = new QLineEdit(this);
     m_edit->setAccessibleName(label);
     m_edit->setAlignment(Qt::AlignCenter);
@@ -38,10 +41,25 @@ QuotaInput::QuotaInput(const QString &label, bool compact, std::function<void(qi
     column->addWidget(caption);
     column->addWidget(m_edit);
     setFixedWidth(compact ? 70 : 80);
+    followKorvanTheme(*this, [this, caption] { restyle(*caption); });
+    restyle(*caption);
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_onChange)
             m_onChange(readQuota(text));
     });
+}
+
+// The theme's field colours, the outline strong enough to find the box on a card of either theme.
+void QuotaInput::restyle(QLabel &caption)
+{
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    m_edit->setStyleSheet(u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                          " padding: 3px 2px; }"
+                          " QLineEdit:focus { border: 2px solid %4; }"_s.arg(
+                              styleSheetColour(theme.surface()), styleSheetColour(theme.primaryText()),
+                              styleSheetColour(theme.secondaryText()), styleSheetColour(theme.accent())));
+    caption.setStyleSheet(
+        u"color: %1; font-size: %2px;"_s.arg(styleSheetColour(theme.secondaryText())).arg(m_captionSize));
 }
 
 void QuotaInput::setValue(qint64 value)

@@ -26,7 +26,10 @@ public:
     [[nodiscard]] static qint64 readQuota(const QString &text);
 
 private:
+    void restyle(QLabel &caption);
+
     QLineEdit *m_edit = nullptr;
+    int m_captionSize = 11;
     qint64 m_value = 0;
     std::function<void(qint64)> m_onChange;
 };

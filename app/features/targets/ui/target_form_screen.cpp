@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/beside_or_under.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
@@ -21,7 +22,6 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +40,9 @@ constexpr int kBusyPage = 0;
 constexpr int kFormPage = 1;
 constexpr int kNoStaffPage = 0;
 constexpr int kStaffListPage = 1;
+constexpr int kQuotaIconSide = 28;
+// The room a category's icon and label need beside its quota boxes: the longest labels on two lines.
+constexpr int kQuotaLabelLeast = 200;
 
 std::optional<QDate> askMonth(QWidget *parent, QDate initial)
 {
@@ -65,6 +68,20 @@ std::optional<QHash<QString, double>> askDistribution(QWidget *parent, const Tar
         return std::nullopt;
     return dialog.weights();
 }
+
+// A button whose look is the layout of labels it holds, sized by them: a plain button measures only its own
+// text, which here is none, and would cut the labels short.
+class LaidOutButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    [[nodiscard]] QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+    }
+};
 
 QFrame *card(QWidget *parent)
 {
@@ -138,9 +155,8 @@ QWidget *TargetFormScreen::buildStoreTab()
     QFrame *period = card(column);
     auto *periodColumn = new QVBoxLayout(period);
     periodColumn->addWidget(new QLabel(u"<b>Periodo & Punto Vendita</b>"_s, period));
-    auto *periodRow = new QHBoxLayout;
     // The month control: a calendar icon, the caption over the month, and the drop-down arrow.
-    m_month = new QPushButton(period);
+    m_month = new LaidOutButton(period);
     m_month->setObjectName(u"targetMonthButton"_s);
     auto *monthRow = new QHBoxLayout(m_month);
     monthRow->setContentsMargins(12, 6, 8, 6);
@@ -174,9 +190,8 @@ QWidget *TargetFormScreen::buildStoreTab()
         if (!id.isEmpty())
             launch(m_cubit->setStore(id));
     });
-    periodRow->addWidget(m_month);
-    periodRow->addWidget(m_store, 1);
-    periodColumn->addLayout(periodRow);
+    // Side by side, or the store under the month on a narrow card.
+    periodColumn->addWidget(new BesideOrUnder(m_month, m_store, 0, 0, BesideOrUnder::Trail::stretched, period));
     periodColumn->addWidget(new QLabel(u"Note o Descrizione target (opzionale)"_s, period));
     m_description = new QLineEdit(period);
     m_description->setObjectName(u"targetDescription"_s);
@@ -186,54 +201,78 @@ QWidget *TargetFormScreen::buildStoreTab()
     periodColumn->addWidget(m_description);
     rows->addWidget(period);
 
-    auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    titles->addWidget(new QLabel(u"<b>Metriche & Soglie Negozio</b>"_s, column));
-    titles->addWidget(new QLabel(u"Definisci la Soglia 1 (base) e la Soglia 2 (sfidante)"_s, column));
-    m_totalS1 = chip(column);
+    auto *titles = new QWidget(column);
+    auto *titleLines = new QVBoxLayout(titles);
+    titleLines->setContentsMargins(0, 0, 0, 0);
+    for (const QString &line :
+         {u"<b>Metriche & Soglie Negozio</b>"_s, u"Definisci la Soglia 1 (base) e la Soglia 2 (sfidante)"_s}) {
+        auto *label = new QLabel(line, titles);
+        label->setWordWrap(true);
+        titleLines->addWidget(label);
+    }
+    auto *totals = new QWidget(column);
+    auto *totalsRow = new QHBoxLayout(totals);
+    totalsRow->setContentsMargins(0, 0, 0, 0);
+    m_totalS1 = chip(totals);
     m_totalS1->setObjectName(u"storeTotalS1"_s);
-    m_totalS2 = chip(column);
+    m_totalS2 = chip(totals);
     m_totalS2->setObjectName(u"storeTotalS2"_s);
-    header->addLayout(titles, 1);
-    header->addWidget(m_totalS1);
-    header->addWidget(m_totalS2);
-    rows->addLayout(header);
+    totalsRow->addWidget(m_totalS1);
+    totalsRow->addWidget(m_totalS2);
+    // The two totals at the header's end, or under its lines on a narrow page.
+    rows->addWidget(new BesideOrUnder(titles, totals, kQuotaLabelLeast, 0, BesideOrUnder::Trail::natural, column));
 
     QFrame *quotas = card(column);
-    auto *grid = new QGridLayout(quotas);
-    grid->setColumnStretch(1, 1);
-    for (size_t i = 0; i < kQuotaRows.size(); ++i) {
-        const QuotaRow &row = kQuotaRows[i];
-        auto *icon = new QLabel(quotas);
-        icon->setFixedSize(28, 28);
-        icon->setStyleSheet(u"background: %1; border-radius: 6px; border: 2px solid %2;"_s.arg(
-            QColor::fromRgba(row.accent).lighter(170).name(), QColor::fromRgba(row.accent).name()));
-        auto *label = new QLabel(QString::fromUtf8(row.storeLabel), quotas);
-        label->setWordWrap(true);
-        if (row.isSubtype)
-            label->setContentsMargins(24, 0, 0, 0);
-        else
-            label->setStyleSheet(u"font-weight: 600;"_s);
-        grid->addWidget(icon, int(i), 0);
-        grid->addWidget(label, int(i), 1);
-        for (int level = 0; level < 2; ++level) {
-            qint64 TargetMetrics::*field = level == 0 ? row.s1 : row.s2;
-            auto *input = new QuotaInput(
-                level == 0 ? u"S1 (Base)"_s : u"S2 (Sfida)"_s, false,
-                [this, field](qint64 value) {
-                    TargetMetrics edited = m_shown.target.metrics;
-                    edited.*field = value;
-                    m_cubit->updateStoreMetrics(edited);
-                },
-                quotas);
-            input->setObjectName(u"storeQuota_%1_%2"_s.arg(i).arg(level + 1));
-            grid->addWidget(input, int(i), 2 + level);
-            m_storeInputs[i][size_t(level)] = input;
-        }
-    }
+    auto *quotaRows = new QVBoxLayout(quotas);
+    for (size_t i = 0; i < kQuotaRows.size(); ++i)
+        quotaRows->addWidget(storeQuotaRow(i, quotas));
     rows->addWidget(quotas);
     rows->addStretch(1);
     return tab;
+}
+
+// A category's icon and label with its two quota boxes beside them, or under them on a narrow card.
+QWidget *TargetFormScreen::storeQuotaRow(size_t index, QWidget *parent)
+{
+    const QuotaRow &row = kQuotaRows[index];
+    auto *lead = new QWidget(parent);
+    auto *category = new QHBoxLayout(lead);
+    category->setContentsMargins(0, 0, 0, 0);
+    auto *icon = new QLabel(lead);
+    icon->setFixedSize(kQuotaIconSide, kQuotaIconSide);
+    icon->setStyleSheet(u"background: %1; border-radius: 6px; border: 2px solid %2;"_s.arg(
+        QColor::fromRgba(row.accent).lighter(170).name(), QColor::fromRgba(row.accent).name()));
+    auto *label = new QLabel(QString::fromUtf8(row.storeLabel), lead);
+    label->setWordWrap(true);
+    if (row.isSubtype)
+        label->setContentsMargins(24, 0, 0, 0);
+    else
+        label->setStyleSheet(u"font-weight: 600;"_s);
+    category->addWidget(icon);
+    category->addWidget(label, 1);
+
+    auto *boxes = new QWidget(parent);
+    auto *pair = new QHBoxLayout(boxes);
+    pair->setContentsMargins(0, 0, 0, 0);
+    for (int level = 0; level < 2; ++level) {
+        qint64 TargetMetrics::*field = level == 0 ? row.s1 : row.s2;
+        auto *input = new QuotaInput(
+            level == 0 ? u"S1 (Base)"_s : u"S2 (Sfida)"_s, false,
+            [this, field](qint64 value) {
+                TargetMetrics edited = m_shown.target.metrics;
+                edited.*field = value;
+                m_cubit->updateStoreMetrics(edited);
+            },
+            boxes);
+        input->setObjectName(u"storeQuota_%1_%2"_s.arg(index).arg(level + 1));
+        pair->addWidget(input);
+        m_storeInputs[index][size_t(level)] = input;
+    }
+    // Every row turns at the same width, so the boxes stay in one column beside or under the labels.
+    auto *quotaRow = new BesideOrUnder(lead, boxes, kQuotaLabelLeast, kQuotaIconSide + category->spacing(),
+                                       BesideOrUnder::Trail::natural, parent);
+    quotaRow->setObjectName(u"storeQuotaRow_%1"_s.arg(index));
+    return quotaRow;
 }
 
 QWidget *TargetFormScreen::buildStaffTab()

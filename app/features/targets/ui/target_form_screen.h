@@ -55,6 +55,7 @@ public:
 
 private:
     QWidget *buildStoreTab();
+    QWidget *storeQuotaRow(size_t index, QWidget *parent);
     QWidget *buildStaffTab();
     void render();
     void renderStaff(const TargetFormState &state);

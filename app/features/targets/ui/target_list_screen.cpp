@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/beside_or_under.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
@@ -68,13 +69,15 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     add->setObjectName(u"newTargetButton"_s);
     add->setIcon(korvanIcon(KorvanIcon::add, palette().buttonText().color()));
     connect(add, &QPushButton::clicked, this, [this] { m_actions.newTarget(); });
-    // Narrow: the controls go under the title, the selector taking the free width.
-    auto *controls = new QHBoxLayout;
-    controls->addWidget(m_store, 1);
-    controls->addWidget(refresh);
-    controls->addWidget(add);
+    // Narrow: the controls go under the title, the selector taking the free width, and the buttons under the
+    // selector when the width cannot hold all three.
+    auto *buttons = new QWidget(this);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addWidget(refresh);
+    buttonRow->addWidget(add);
     m_header->addLayout(titles, 1);
-    m_header->addLayout(controls);
+    m_header->addWidget(new BesideOrUnder(m_store, buttons, 0, 0, BesideOrUnder::Trail::natural, this));
     outer->addLayout(m_header);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);

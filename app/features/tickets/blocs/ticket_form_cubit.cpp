@@ -40,12 +40,14 @@ std::optional<QString> assignee(const TicketModel &ticket)
 }
 
 // The form's ticket as the backend stored it: the form keeps its embedded names, the row gives what only
-// the backend knows.
+// the backend knows. A ticket taken in without a warranty chosen is stored out of warranty, as its drop-down
+// shows it; holding the stored warranty, the receipt printed next says what was shown and stored.
 TicketModel withStoredKeys(TicketModel ticket, const TicketModel &stored)
 {
     ticket.id = stored.id;
     ticket.referenceId = stored.referenceId;
     ticket.createdAt = stored.createdAt;
+    ticket.warrantyType = stored.warrantyType;
     return ticket;
 }
 
@@ -177,6 +179,9 @@ QCoro::Task<> TicketFormCubit::saveTicket()
             stored = co_await m_sources.update(ticket);
         else
             stored = co_await m_sources.insert(ticket);
+        // A form left while the ticket was written no longer has the sources the number goes back through.
+        if (!alive)
+            co_return;
         co_await writeAlternativeNumberBack(ticket);
         if (alive)
             show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));

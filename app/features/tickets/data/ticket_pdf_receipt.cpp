@@ -7,6 +7,7 @@
 #include "features/tickets/models/ticket_model.h"
 
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <vector>
@@ -96,6 +97,21 @@ private:
         return std::max(width, m_canvas.metrics(font).horizontalAdvance(text));
     }
 
+    // The parts joined by the separator on as few lines of the width as they need, no part split between two:
+    // a phone number or an e-mail address reads whole on one line.
+    [[nodiscard]] QStringList packedLines(const QFont &font, const QStringList &parts, const QString &separator,
+                                          double width) const
+    {
+        QStringList lines;
+        for (const QString &part : parts) {
+            if (!lines.isEmpty() && drawnWidth(font, lines.last() + separator + part) <= width)
+                lines.last() += separator + part;
+            else
+                lines.append(part);
+        }
+        return lines;
+    }
+
     // The company at the left, the copy's title, reference and date with the QR code at the right, each centred
     // on the row; the height it took.
     double header(const QRectF &row)
@@ -113,28 +129,34 @@ private:
 
         const QFont nameFont = m_canvas.font(16, true);
         const QFont detailFont = m_canvas.font(10, false);
+        const QString separator = QStringLiteral(" - ");
+        const QStringList contact{m_company.address + QStringLiteral(", ") + m_company.city,
+                                  m_company.email.value_or(QString()), m_company.phone.value_or(QString())};
+        const QString vat = QStringLiteral("P.IVA: ") + m_company.vatId;
+
+        const double qrSide = m_canvas.units(kQrSide);
+        const double qrGap = m_canvas.units(kQrGap);
+        // The company takes the drawn width of its widest line, as the copy's lines do: a column sized by the
+        // font's measure loses a line's last letters. It is narrower only where the copy's lines need the room;
+        // the name is then cut short and the contact line takes more lines. The copy's lines get all the rest up
+        // to the code, more than their measure, so none loses a letter at its start.
+        double leftNeed = drawnWidth(nameFont, m_company.name);
+        if (m_copy == Copy::customer)
+            leftNeed =
+                std::max({leftNeed, drawnWidth(detailFont, contact.join(separator)), drawnWidth(detailFont, vat)});
+        const double rightRoom = rightWidth + m_canvas.units(kRightSlack);
+        const double leftWidth =
+            std::clamp(leftNeed, 0.0, std::max(0.0, row.width() - rightRoom - qrGap - qrSide - qrGap));
         std::vector<std::pair<QFont, QString>> left{{nameFont, m_company.name}};
         if (m_copy == Copy::customer) {
-            left.emplace_back(detailFont, m_company.address + QStringLiteral(", ") + m_company.city +
-                                              QStringLiteral(" - ") + m_company.email.value_or(QString()) +
-                                              QStringLiteral(" - ") + m_company.phone.value_or(QString()));
-            left.emplace_back(detailFont, QStringLiteral("P.IVA: ") + m_company.vatId);
+            for (const QString &line : packedLines(detailFont, contact, separator, leftWidth))
+                left.emplace_back(detailFont, line);
+            left.emplace_back(detailFont, vat);
         }
         double leftHeight = 0;
         for (const auto &[font, text] : left)
             leftHeight += lineHeight(font);
-
-        const double qrSide = m_canvas.units(kQrSide);
-        const double qrGap = m_canvas.units(kQrGap);
         const double height = std::max({leftHeight, rightHeight, qrSide});
-        // The company takes what it needs, cut short only where the copy's lines need the room; the copy's
-        // lines get all the rest up to the code, more than their measure, so none loses a letter at its start.
-        double leftNeed = 0;
-        for (const auto &[font, text] : left)
-            leftNeed = std::max(leftNeed, m_canvas.metrics(font).horizontalAdvance(text));
-        const double rightRoom = rightWidth + m_canvas.units(kRightSlack);
-        const double leftWidth =
-            std::clamp(leftNeed, 0.0, std::max(0.0, row.width() - rightRoom - qrGap - qrSide - qrGap));
 
         double y = row.top() + (height - leftHeight) / 2;
         for (const auto &[font, text] : left) {

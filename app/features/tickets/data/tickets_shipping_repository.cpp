@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <vector>
 
 namespace korvan {
 
@@ -32,6 +33,13 @@ bool isNumberTaken(const supabase::PostgrestException &error)
 {
     return error.code() == QLatin1String(kUniqueViolation) &&
            (error.message().contains(QLatin1String(kNumberKey)) || error.details().contains(u"doc_number"_s));
+}
+
+// Whether the stored row holds what the document says, its files aside.
+bool sameDocument(ShippingDocumentModel stored, const ShippingDocumentModel &document)
+{
+    stored.attachments = document.attachments;
+    return stored == document;
 }
 
 } // namespace
@@ -96,8 +104,17 @@ QCoro::Task<> TicketsShippingRepository::createShipmentWithPdf(ShippingDocumentM
             throw AppException(u"Documento di trasporto senza id"_s);
         const QString documentId = *document.id;
         const QString companyId = m_documents.currentCompanyId();
-        const bool pdfMissing = co_await storeDocument(document);
-        if (pdfMissing) {
+        const std::optional<ShippingDocumentModel> stored = co_await m_documents.byId(documentId, QString());
+        const bool hasPdf = stored && !stored->attachments.isEmpty();
+        // The stored PDF is kept only while it is the document about to be printed: one corrected since an
+        // earlier attempt (a number, a weight) goes first, so that a failure from here on leaves no PDF that a
+        // retry could take for the new one, and the document and its PDF are written anew.
+        if (!hasPdf || !sameDocument(*stored, document)) {
+            if (hasPdf)
+                co_await m_attachments->deleteFiles(
+                    Bucket::companyDocuments, AttachmentParentType::shippingDocument,
+                    std::vector<AttachmentModel>(stored->attachments.begin(), stored->attachments.end()));
+            co_await storeDocument(document, stored.has_value());
             const UploadSource source{.rawBytes = pdf, .rawFileName = pdfFileName(document.docNumber)};
             co_await m_attachments->uploadAndRegisterFile(Bucket::companyDocuments, companyId, documentId,
                                                           AttachmentParentType::shippingDocument, source);
@@ -117,19 +134,13 @@ QCoro::Task<> TicketsShippingRepository::createShipmentWithPdf(ShippingDocumentM
     }
 }
 
-// True when the document still lacks its PDF. A document already stored by an earlier attempt is written
-// over with what the user corrected since, as long as its PDF is not stored yet; afterwards it stays as printed.
-QCoro::Task<bool> TicketsShippingRepository::storeDocument(const ShippingDocumentModel &document)
+QCoro::Task<> TicketsShippingRepository::storeDocument(const ShippingDocumentModel &document, bool overStored)
 {
     try {
-        const std::optional<ShippingDocumentModel> stored = co_await m_documents.byId(*document.id, QString());
-        if (stored && !stored->attachments.isEmpty())
-            co_return false;
-        if (stored)
+        if (overStored)
             co_await m_documents.replace(document, QString());
         else
             co_await m_documents.insert(document, QString());
-        co_return true;
     } catch (const supabase::PostgrestException &error) {
         if (!isNumberTaken(error))
             throw;

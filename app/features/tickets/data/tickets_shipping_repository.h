@@ -52,9 +52,10 @@ public:
                                                                              QuickRepairCenter centre);
 
     // Stores the document under its id (made by the caller), its PDF and the tickets' new status, going
-    // on from the first step a previous call did not finish: a stored document is reused and its PDF is
-    // not uploaded twice. A number another document of the company holds is refused before anything
-    // is written.
+    // on from the first step a previous call did not finish: a document stored as given keeps its PDF,
+    // which is not uploaded twice; one the user corrected since has its row and its PDF replaced, so what is
+    // stored is always what is printed. A number another document of the company holds is refused before
+    // the document is written.
     [[nodiscard]] virtual QCoro::Task<> createShipmentWithPdf(ShippingDocumentModel document, QByteArray pdf);
 
     // "DDT_" and the number with its slashes and blanks as underscores, ".pdf".
@@ -65,7 +66,7 @@ public:
     static const QString kDocumentSelect;
 
 private:
-    [[nodiscard]] QCoro::Task<bool> storeDocument(const ShippingDocumentModel &document);
+    [[nodiscard]] QCoro::Task<> storeDocument(const ShippingDocumentModel &document, bool overStored);
 
     std::shared_ptr<supabase::Client> m_client;
     std::shared_ptr<AttachmentsRepository> m_attachments;

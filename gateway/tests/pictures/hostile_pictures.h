@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace korvan::gateway::testing {
+
+// Pictures an attacker sends: headers that claim far more pixels than the file holds or than a photo has,
+// made byte by byte so that no encoder smooths them out.
+
+// A PNG header that claims a picture of side × side pixels and carries almost none of them.
+[[nodiscard]] QByteArray pngClaiming(quint32 side);
+
+// A complete RGBA PNG of width × height black pixels, compressed as tightly as deflate allows (about a
+// thousandth): 4 MB claim 32768² pixels, and decoding them all takes the decoder that long.
+[[nodiscard]] QByteArray blackPng(quint32 width, quint32 height);
+
+// A progressive JPEG of a few hundred bytes that claims width × height pixels of `components` channels: its
+// decoder sets aside two bytes per pixel and channel before it finds the data missing.
+[[nodiscard]] QByteArray progressiveJpegClaiming(quint16 width, quint16 height, int components = 1);
+
+} // namespace korvan::gateway::testing
