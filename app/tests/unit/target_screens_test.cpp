@@ -20,8 +20,8 @@
 #include "holder_test_support.h"
 #include "modal_script.h"
 #include "pending_answer.h"
-#include "shown_icons.h"
 #include "right_edge_probe.h"
+#include "shown_icons.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
