@@ -15,6 +15,12 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
+QString cloudOutline()
+{
+    return u"<path d='M7 19h10.5a3.5 3.5 0 0 0 .4-6.98A6 6 0 0 0 6.6 10.1 4.5 4.5 0 0 0 7 19z' fill='none' "
+           "stroke='C' stroke-width='2' stroke-linejoin='round'/>"_s;
+}
+
 // Outlines on a 24 by 24 grid; "C" is replaced by the colour. Stroked shapes keep a 2-unit line.
 QString outline(KorvanIcon icon)
 {
@@ -311,6 +317,33 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::assignment:
         return u"<rect x='4' y='4' width='16' height='18' rx='1' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M9 2h6v4H9zM8 11h8M8 15h8M8 19h5' fill='none' stroke='C' stroke-width='2'/>"_s;
+
+    // The operations' own.
+    case KorvanIcon::cloudOff:
+        return cloudOutline() + u"<path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::cloudDone:
+        return cloudOutline() + u"<path d='M9 14l2 2 4-4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::designServices: // a ruler crossed by a pencil
+        return u"<path d='M3 16.5L16.5 3 21 7.5 7.5 21z' fill='none' stroke='C' stroke-width='2' "
+               "stroke-linejoin='round'/><path d='M7.5 12l2 2M10.5 9l2 2M13.5 6l2 2' stroke='C' stroke-width='1.6'/>"
+               "<path d='M4 4h3l12 12v3h-3L4 7z' fill='none' stroke='C' stroke-width='2' stroke-linejoin='round'/>"_s;
+    case KorvanIcon::tag:
+        return u"<path d='M10 3L8 21M16 3l-2 18M4 8.5h16M3.5 15.5h16' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::football: // the centre's patch and the five at the rim
+        return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M12 8.4l3.4 2.5-1.3 4H9.9l-1.3-4zM12 5.4L9.5 3.3h5zM18.3 10l1.2-3 1.5 4.7zM15.9 17.3l3.2.2"
+               "-4 3zM8.1 17.3l.8 3.2-4-3zM5.7 10L3 11.7 4.5 7z' fill='C'/><path d='M12 8.4v-3M15.4 10.9l2.9-.9M14.1 "
+               "14.9l1.8 2.4M9.9 14.9l-1.8 2.4M8.6 10.9L5.7 10' stroke='C' stroke-width='1.5'/>"_s;
+    case KorvanIcon::movie: // a clapperboard
+        return u"<rect x='3' y='5' width='18' height='15' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 9.5h18M7.5 5l-2 4.5M12.5 5l-2 4.5M17.5 5l-2 4.5' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::musicNote:
+        return u"<path d='M12 3v10.55A4 4 0 1 0 14 17V7h4V3z' fill='C'/>"_s;
+    case KorvanIcon::flame:
+        return u"<path d='M12 2c1 4 6 6 6 12a6 6 0 0 1-12 0c0-3 2-5 3-6 0 2 1 3 2 3 0-4-1-6 1-9z' fill='C'/>"_s;
+    case KorvanIcon::allInclusive: // the sign of the infinite
+        return u"<path d='M12 12c-2-2.5-3.5-4-5.5-4a4 4 0 0 0 0 8c2 0 3.5-1.5 5.5-4s3.5-4 5.5-4a4 4 0 0 1 0 8c-2 0"
+               "-3.5-1.5-5.5-4z' fill='none' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }

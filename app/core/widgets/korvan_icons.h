@@ -110,7 +110,18 @@ enum class KorvanIcon {
     barChart,
     groupAdd,
     eventRepeat,
-    assignment
+    assignment,
+
+    // The operations' own: the autosave's clouds, the editor's cards, the lines' sub-types, the period "Sempre".
+    cloudOff,
+    cloudDone,
+    designServices,
+    tag,
+    football,
+    movie,
+    musicNote,
+    flame,
+    allInclusive
 };
 Q_ENUM_NS(KorvanIcon)
 
