@@ -172,6 +172,8 @@ OperationFilterSheet::OperationFilterSheet(OperationFilterParams filters, Staff 
     });
     if (m_staff.changes)
         connect(m_staff.changes.data(), &StateHolder::changed, this, [this] { renderStaff(); });
+    // "Sempre" draws its glyph in a colour of the theme, which may change while the sheet is open.
+    followKorvanTheme(*this, [this] { renderPeriod(); });
     renderTypes();
     renderSubTypes();
     renderStaff();
