@@ -318,7 +318,6 @@ QWidget *CustomerOrderFormScreen::buildManagementCard(QWidget *parent)
         auto *chip = new QPushButton(customerOrderStatusLabel(status), chips);
         chip->setObjectName(u"orderStatusChip_"_s + customerOrderStatusValue(status));
         chip->setCheckable(true);
-        chip->setIcon(korvanIcon(orderStatusIcon(status), orderStatusColour(status)));
         connect(chip, &QPushButton::clicked, this,
                 [this, status] { m_cubit->set(&CustomerOrderModel::status, status); });
         chipFlow->addWidget(chip);
@@ -591,10 +590,15 @@ void CustomerOrderFormScreen::render()
     for (const auto &[status, chip] : m_statusChips) {
         const bool selected = status == order.status;
         chip->setChecked(selected);
+        // Outlined until chosen, so that the status's hue stands on the page and not on a button's fill; white on
+        // the chosen chip's own.
+        chip->setIcon(korvanIcon(orderStatusIcon(status),
+                                 selected ? QColor(Qt::white) : readableHue(orderStatusColour(status), this)));
         chip->setStyleSheet(selected
                                 ? u"QPushButton { color: white; background: %1; border-radius: 14px; padding: 4px 10px;"
                                   " font-weight: bold; }"_s.arg(fillUnderWhiteText(orderStatusColour(status)).name())
-                                : u"QPushButton { border: 1px solid rgba(128, 128, 128, 90); border-radius: 14px;"
+                                : u"QPushButton { background: transparent; color: palette(text);"
+                                  " border: 1px solid rgba(128, 128, 128, 90); border-radius: 14px;"
                                   " padding: 4px 10px; }"_s);
     }
 
