@@ -17,6 +17,7 @@
 #include "features/customers/ui/shared_customer_section.h"
 
 #include "holder_test_support.h"
+#include "icon_ink.h"
 #include "pending_answer.h"
 #include "shown_icons.h"
 
@@ -382,6 +383,30 @@ TEST_F(CustomerSectionTest, ThePickerSearchesOncePerBurstAndATapChoosesTheCustom
     QTest::keyClick(picker->searchField(), Qt::Key_Return);
     ASSERT_EQ(m_chosen.size(), 1u);
     EXPECT_EQ(m_chosen[0].id, u"2"_s);
+}
+
+// Built under a light theme, the section's glyphs take the dark theme's words' colour once the desktop turns dark.
+TEST_F(CustomerSectionTest, ItsGlyphsFollowTheThemeWhenItChanges)
+{
+    applyKorvanTheme(m_host, korvanLightTheme());
+    SharedCustomerSection *host = section();
+    applyKorvanTheme(m_host, korvanDarkTheme());
+    QCoreApplication::processEvents();
+    const QRgb words = KorvanThemeContext(korvanDarkTheme()).primaryText().rgb() | 0xFF000000;
+    int glyphs = 0;
+    for (const QLabel *label : host->findChildren<QLabel *>()) {
+        if (const std::optional<KorvanIcon> glyph = testing::iconOf(label)) {
+            ++glyphs;
+            EXPECT_TRUE(testing::inksOf(QIcon(label->pixmap()), 20).contains(words)) << int(*glyph);
+        }
+    }
+    for (const QToolButton *button : host->findChildren<QToolButton *>()) {
+        if (const std::optional<KorvanIcon> glyph = testing::iconOf(button)) {
+            ++glyphs;
+            EXPECT_TRUE(testing::inksOf(button->icon()).contains(words)) << int(*glyph);
+        }
+    }
+    EXPECT_GE(glyphs, 3) << "the person, the search and the edit glyph";
 }
 
 TEST_F(CustomerSectionTest, ThePickerFollowsTheSharedListAndKeepsEarlierResultsWhileASearchRuns)
