@@ -5,9 +5,11 @@
 # line and an energy line with a six-month expiry, waits until the editor says "Salvato HH:mm", leaves with
 # "Salva e chiudi" back to the dashboard, then finds the operation in the list filtered by energy lines and
 # opens it again from its card. Screenshots go to artifacts/e2e-operations/: the editor with its lines, light
-# and dark, at the narrowest and the widest window, the line sheet and the filtered list; at the narrowest window
-# the editor shows every text whole within the page's width. KORVAN_STACK_DIR and
-# KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder (log, steps).
+# and dark, at the narrowest and the widest window, the line sheet (with the sub-types of a contents line and a
+# call-back line, light and dark), the provider picker, the status sheet and the filter sheet (light and dark) and
+# the filtered list; at the narrowest window the editor shows every text whole within the page's width.
+# KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder
+# (log, steps).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 e2e_name=operations
@@ -30,6 +32,21 @@ steps = sign_up_and_onboard(email, "Telefonia Verdi") + e2e_steps.new_operation_
     {"waitGone": "operationDetailSheet"},
     {"click": "addDetailButton"},
     {"waitFor": "operationDetailSheet"},
+    # The sub-type chips of a contents line and of a call-back line, and the provider picker, in both themes.
+    {"click": "lineType_Entertainment"},
+    {"screenshot": f"{shots}/light_line_sheet_contents.png", "theme": "light"},
+    {"click": "lineType_Ricontatto"},
+    {"click": "lineProviderRow"},
+    {"waitFor": "providerPicker"},
+    {"screenshot": f"{shots}/light_provider_picker.png", "theme": "light"},
+    {"desktopTheme": "dark"},
+    {"screenshot": f"{shots}/dark_provider_picker.png", "theme": "dark"},
+    {"press": "providerPicker", "key": "Escape"},
+    {"waitGone": "providerPicker"},
+    {"screenshot": f"{shots}/dark_line_sheet_callback.png", "theme": "dark"},
+    {"click": "lineType_Entertainment"},
+    {"screenshot": f"{shots}/dark_line_sheet_contents.png", "theme": "dark"},
+    {"desktopTheme": "light"},
     {"click": "lineType_Energy"},
     {"click": "lineQuickMonths_6"},
     {"screenshot": f"{shots}/line_sheet.png"},
@@ -37,6 +54,15 @@ steps = sign_up_and_onboard(email, "Telefonia Verdi") + e2e_steps.new_operation_
     {"waitGone": "operationDetailSheet"},
     {"waitProperty": "autoSaveIndicator", "property": "autoSaveState", "value": "saved"},
 ] + e2e_steps.in_both_themes(shots, "editor") + [
+    # The status sheet, closed from its header.
+    {"click": "operationStatusChip"},
+    {"waitFor": "operationStatusSheet"},
+    {"screenshot": f"{shots}/light_status_sheet.png", "theme": "light"},
+    {"desktopTheme": "dark"},
+    {"screenshot": f"{shots}/dark_status_sheet.png", "theme": "dark"},
+    {"desktopTheme": "light"},
+    {"click": "dialogClose"},
+    {"waitGone": "operationStatusSheet"},
     # At the narrowest window no text of the editor is cut and nothing passes the page's right edge.
     {"window": "narrowest"},
     {"fits": "operationFormScreen"},
@@ -51,6 +77,17 @@ steps = sign_up_and_onboard(email, "Telefonia Verdi") + e2e_steps.new_operation_
     {"waitFor": "operationGridArea"},
     {"click": "operationFilterButton"},
     {"waitFor": "filterApplyButton"},
+    # The filter sheet with the contents' sub-types, then with the staff and the periods in view, in both themes;
+    # the sub-types push the periods past the sheet's scrolled edge, where a cut chip cannot be read.
+    {"click": "filterTypeChip_Entertainment"},
+    {"screenshot": f"{shots}/light_filter_sheet_contents.png"},
+    {"click": "filterTypeChip_all"},
+    {"screenshot": f"{shots}/light_filter_sheet.png", "theme": "light"},
+    {"desktopTheme": "dark"},
+    {"screenshot": f"{shots}/dark_filter_sheet.png", "theme": "dark"},
+    {"click": "filterTypeChip_Entertainment"},
+    {"screenshot": f"{shots}/dark_filter_sheet_contents.png"},
+    {"desktopTheme": "light"},
     {"click": "filterTypeChip_Energy"},
     {"click": "filterApplyButton"},
     {"waitGone": "operationFilterSheet"},
@@ -79,5 +116,9 @@ done
 for width in narrowest widest; do
   [[ -s $shots/light_list_filtered_$width.png ]] || { echo "operations: screenshot light_list_filtered_$width was not saved" >&2; exit 1; }
 done
-[[ -s $shots/line_sheet.png ]] || { echo "operations: screenshot line_sheet was not saved" >&2; exit 1; }
+for shot in line_sheet light_line_sheet_contents dark_line_sheet_contents dark_line_sheet_callback light_provider_picker \
+  dark_provider_picker light_status_sheet dark_status_sheet light_filter_sheet dark_filter_sheet light_filter_sheet_contents \
+  dark_filter_sheet_contents; do
+  [[ -s $shots/$shot.png ]] || { echo "operations: screenshot $shot was not saved" >&2; exit 1; }
+done
 echo "operations: passed (a new operation with two lines saved by itself, saved and closed, found in the filtered list); screenshots in ${shots#"$repo"/}"

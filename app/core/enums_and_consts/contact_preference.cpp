@@ -49,16 +49,20 @@ QString contactPreferenceValue(ContactPreference preference)
     return QString::fromLatin1(contactPreferenceInfo(preference).value);
 }
 
-QPixmap buildContactPreferenceIcon(ContactPreference preference, int size, std::optional<QColor> colour)
+KorvanIcon contactPreferenceGlyph(ContactPreference preference)
 {
     const ContactPreferenceInfo &info = contactPreferenceInfo(preference);
-    const QColor paint = colour.value_or(QColor::fromRgba(info.colour));
     if (info.isWhatsApp)
-        return korvanIconPixmap(KorvanIcon::whatsapp, size, paint);
+        return KorvanIcon::whatsapp;
     if (info.isEmail)
-        return korvanIconPixmap(KorvanIcon::email, size, paint);
-    return korvanIconPixmap(
-        preference == ContactPreference::callAlternative ? KorvanIcon::phoneForwarded : KorvanIcon::phone, size, paint);
+        return KorvanIcon::email;
+    return preference == ContactPreference::callAlternative ? KorvanIcon::phoneForwarded : KorvanIcon::phone;
+}
+
+QPixmap buildContactPreferenceIcon(ContactPreference preference, int size, std::optional<QColor> colour)
+{
+    const QColor paint = colour.value_or(QColor::fromRgba(contactPreferenceInfo(preference).colour));
+    return korvanIconPixmap(contactPreferenceGlyph(preference), size, paint);
 }
 
 } // namespace korvan

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/korvan_icons.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QString>
@@ -34,6 +36,8 @@ struct ContactPreferenceInfo
 // Blank or unknown text gives whatsappPrimary; the stored value and the member name both match.
 [[nodiscard]] ContactPreference contactPreferenceFromString(const std::optional<QString> &text);
 [[nodiscard]] QString contactPreferenceValue(ContactPreference preference);
+// The glyph that stands for the member's channel: WhatsApp, e-mail, or a phone (forwarded for the alternative).
+[[nodiscard]] KorvanIcon contactPreferenceGlyph(ContactPreference preference);
 // The member's drawing at the size, in the override colour or else the member's own.
 [[nodiscard]] QPixmap buildContactPreferenceIcon(ContactPreference preference, int size,
                                                  std::optional<QColor> colour = std::nullopt);

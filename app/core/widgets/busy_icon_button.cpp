@@ -48,6 +48,12 @@ private:
 
 } // namespace
 
+bool isButtonIconBusy(const QAbstractButton &button)
+{
+    const auto *spinner = button.findChild<ProgressSpinner *>(QLatin1String(kIconSpinner));
+    return spinner && !spinner->isHidden();
+}
+
 void setButtonIconBusy(QAbstractButton *button, bool busy)
 {
     auto *spinner = button->findChild<ProgressSpinner *>(QLatin1String(kIconSpinner));

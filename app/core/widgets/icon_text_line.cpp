@@ -19,7 +19,7 @@ IconTextLine iconTextLine(KorvanIcon icon, const QColor &iconColour, const QStri
     line->setSpacing(6);
     auto *mark = new QLabel(row);
     mark->setObjectName(QStringLiteral("lineIcon"));
-    mark->setPixmap(korvanIconPixmap(icon, kIconSize, iconColour));
+    setIconPixmap(*mark, icon, kIconSize, iconColour);
     mark->setFixedSize(kIconSize, kIconSize);
     line->addWidget(mark, 0, Qt::AlignTop);
     auto *label = new QLabel(text, row);

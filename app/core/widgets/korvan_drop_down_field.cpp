@@ -47,6 +47,7 @@ KorvanDropDownField::KorvanDropDownField(const QString &label, KorvanIcon icon, 
     column->addWidget(m_frame);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     followKorvanTheme(*this, [this] { restyle(); });
+    restyle();
 }
 
 QString KorvanDropDownField::label() const
@@ -67,7 +68,7 @@ void KorvanDropDownField::restyle()
         u"QFrame#korvanDropDownBox { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
             rgba(fill), rgba(outline)));
     m_label->setStyleSheet(u"color: %1; font-size: 14px;"_s.arg(rgba(theme.secondaryText())));
-    m_iconLabel->setPixmap(korvanIconPixmap(m_icon, kIconSize, iconColour));
+    setIconPixmap(*m_iconLabel, m_icon, kIconSize, iconColour);
 }
 
 } // namespace korvan

@@ -3,6 +3,9 @@
 #include "core/theme/korvan_theme_context.h"
 
 #include <QAbstractButton>
+#include <QIconEngine>
+#include <QLabel>
+#include <QMetaEnum>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -11,6 +14,12 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+QString cloudOutline()
+{
+    return u"<path d='M7 19h10.5a3.5 3.5 0 0 0 .4-6.98A6 6 0 0 0 6.6 10.1 4.5 4.5 0 0 0 7 19z' fill='none' "
+           "stroke='C' stroke-width='2' stroke-linejoin='round'/>"_s;
+}
 
 // Outlines on a 24 by 24 grid; "C" is replaced by the colour. Stroked shapes keep a 2-unit line.
 QString outline(KorvanIcon icon)
@@ -73,8 +82,10 @@ QString outline(KorvanIcon icon)
         return u"<path d='M12 3a9 9 0 0 0-7.8 13.5L3 21l4.6-1.2A9 9 0 1 0 12 3z' fill='none' stroke='C' "
                "stroke-width='2'/><path d='M9 8c0 4 3 7 7 7l1-1.5-2-1-1 1c-1.5-.5-2.5-1.5-3-3l1-1-1-2z' fill='C'/>"_s;
     case KorvanIcon::check:
-        return u"<circle cx='12' cy='12' r='10' fill='C'/>"
-               "<path d='M7 12l3.5 3.5L17 9' fill='none' stroke='white' stroke-width='2.2'/>"_s;
+        // The tick is cut out of the disc, so it shows whatever lies beneath: on a white icon over a
+        // coloured button it is the button's fill, not white on white.
+        return u"<path fill-rule='evenodd' fill='C' d='M2 12a10 10 0 1 0 20 0a10 10 0 1 0-20 0z"
+               "M7.78 11.22L10.5 13.94 16.22 8.22 17.78 9.78 10.5 17.06 6.22 12.78z'/>"_s;
     case KorvanIcon::warning:
         return u"<path d='M12 2L1 21h22z' fill='C'/><path d='M12 9v5' stroke='white' stroke-width='2'/>"
                "<circle cx='12' cy='17.5' r='1.2' fill='white'/>"_s;
@@ -244,8 +255,145 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::attachFile:
         return u"<path d='M16.5 6.5v10a4.5 4.5 0 0 1-9 0V5a3 3 0 0 1 6 0v10.5a1.5 1.5 0 0 1-3 0V6.5' fill='none' "
                "stroke='C' stroke-width='2' stroke-linecap='round'/>"_s;
+    case KorvanIcon::pictureAsPdf:
+        return u"<path d='M6 2h9l5 5v15H6z' fill='none' stroke='C' stroke-width='2'/>"
+               "<text x='13' y='18' font-size='6.5' font-family='sans-serif' font-weight='bold' "
+               "text-anchor='middle' fill='C'>PDF</text>"_s;
+    case KorvanIcon::upload:
+        return u"<path d='M12 15V3M7 8l5-5 5 5M4 20h16' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::deleteForever:
+        return u"<path d='M5 7h14M9 7V4h6v3M7 7l1 14h8l1-14' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M10 11l4 5M14 11l-4 5' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::euro:
+        return u"<path d='M17 6a7 7 0 1 0 0 12M4 10h9M4 14h9' fill='none' stroke='C' stroke-width='2' "
+               "stroke-linecap='round'/>"_s;
+    case KorvanIcon::contentCopy:
+        return u"<rect x='8' y='7' width='12' height='15' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M16 3H5a1 1 0 0 0-1 1v13' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::playArrow:
+        return u"<path d='M8 5v14l11-7z' fill='C'/>"_s;
+    case KorvanIcon::history:
+        return u"<path d='M4 12a8 8 0 1 0 2.3-5.6' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 4v5h5M12 8v4.5l3 2' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::engineering:
+        return u"<circle cx='9' cy='9' r='3.5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M4.5 6.5h9M2 21a7 7 0 0 1 14 0' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='19' cy='9' r='2' fill='none' stroke='C' stroke-width='1.6'/>"
+               "<path d='M19 5.5v1.5M19 11v1.5M15.5 9H17M21 9h1.5' stroke='C' stroke-width='1.6'/>"_s;
+    case KorvanIcon::addBusiness:
+        return u"<path d='M3 9l1.5-5h13L19 9M4 9h15M5 9v11h8M5 14h8' fill='none' stroke='C' stroke-width='2' "
+               "stroke-linejoin='round'/><path d='M19 13v8M15 17h8' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::notes:
+        return u"<path d='M3 6h18M3 10h18M3 14h18M3 18h11' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::tune:
+        return u"<path d='M3 6h10M17 6h4M3 12h4M11 12h10M3 18h12M19 18h2' stroke='C' stroke-width='2'/>"
+               "<path d='M15 4v4M9 10v4M17 16v4' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::selectAll:
+        return u"<rect x='3' y='3' width='18' height='18' rx='2' fill='none' stroke='C' stroke-width='2' "
+               "stroke-dasharray='3 2'/><rect x='8' y='8' width='8' height='8' fill='C'/>"_s;
+    case KorvanIcon::deselect:
+        return u"<rect x='3' y='3' width='18' height='18' rx='2' fill='none' stroke='C' stroke-width='2' "
+               "stroke-dasharray='3 2'/><path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::pushPin:
+        return u"<path d='M8 3h8l-1 2v5l3 4H6l3-4V5z' fill='C' stroke='C' stroke-width='2' stroke-linejoin='round'/>"
+               "<path d='M12 14v8' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::pushPinOutline:
+        return u"<path d='M8 3h8l-1 2v5l3 4H6l3-4V5z' fill='none' stroke='C' stroke-width='2' "
+               "stroke-linejoin='round'/><path d='M12 14v8' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::stickyNote:
+        return u"<path d='M4 4h16v11l-5 5H4z' fill='none' stroke='C' stroke-width='2' stroke-linejoin='round'/>"
+               "<path d='M20 15h-5v5M8 9h8M8 13h5' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::schedule:
+        return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M12 7v5.5l3.5 2' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::barChart:
+        return u"<path d='M5 20V10M12 20V4M19 20v-7M3 21h18' stroke='C' stroke-width='2.5'/>"_s;
+    case KorvanIcon::groupAdd:
+        return u"<circle cx='8' cy='8' r='3' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M2 20a6 6 0 0 1 12 0M19 7v6M16 10h6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::eventRepeat:
+        return outline(KorvanIcon::calendar) +
+               u"<path d='M15.5 15.5a3.5 3.5 0 1 1-1-2.5M15 12v2h-2' fill='none' stroke='C' stroke-width='1.5'/>"_s;
+    case KorvanIcon::assignment:
+        return u"<rect x='4' y='4' width='16' height='18' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M9 2h6v4H9zM8 11h8M8 15h8M8 19h5' fill='none' stroke='C' stroke-width='2'/>"_s;
+
+    // The operations' own.
+    case KorvanIcon::cloudOff:
+        return cloudOutline() + u"<path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::cloudDone:
+        return cloudOutline() + u"<path d='M9 14l2 2 4-4' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::designServices: // a ruler crossed by a pencil
+        return u"<path d='M3 16.5L16.5 3 21 7.5 7.5 21z' fill='none' stroke='C' stroke-width='2' "
+               "stroke-linejoin='round'/><path d='M7.5 12l2 2M10.5 9l2 2M13.5 6l2 2' stroke='C' stroke-width='1.6'/>"
+               "<path d='M4 4h3l12 12v3h-3L4 7z' fill='none' stroke='C' stroke-width='2' stroke-linejoin='round'/>"_s;
+    case KorvanIcon::tag:
+        return u"<path d='M10 3L8 21M16 3l-2 18M4 8.5h16M3.5 15.5h16' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::football: // the centre's patch and the five at the rim
+        return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M12 8.4l3.4 2.5-1.3 4H9.9l-1.3-4zM12 5.4L9.5 3.3h5zM18.3 10l1.2-3 1.5 4.7zM15.9 17.3l3.2.2"
+               "-4 3zM8.1 17.3l.8 3.2-4-3zM5.7 10L3 11.7 4.5 7z' fill='C'/><path d='M12 8.4v-3M15.4 10.9l2.9-.9M14.1 "
+               "14.9l1.8 2.4M9.9 14.9l-1.8 2.4M8.6 10.9L5.7 10' stroke='C' stroke-width='1.5'/>"_s;
+    case KorvanIcon::movie: // a clapperboard
+        return u"<rect x='3' y='5' width='18' height='15' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 9.5h18M7.5 5l-2 4.5M12.5 5l-2 4.5M17.5 5l-2 4.5' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::musicNote:
+        return u"<path d='M12 3v10.55A4 4 0 1 0 14 17V7h4V3z' fill='C'/>"_s;
+    case KorvanIcon::flame:
+        return u"<path d='M12 2c1 4 6 6 6 12a6 6 0 0 1-12 0c0-3 2-5 3-6 0 2 1 3 2 3 0-4-1-6 1-9z' fill='C'/>"_s;
+    case KorvanIcon::allInclusive: // the sign of the infinite
+        return u"<path d='M12 12c-2-2.5-3.5-4-5.5-4a4 4 0 0 0 0 8c2 0 3.5-1.5 5.5-4s3.5-4 5.5-4a4 4 0 0 1 0 8c-2 0"
+               "-3.5-1.5-5.5-4z' fill='none' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
+}
+
+QString glyphName(KorvanIcon glyph)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<KorvanIcon>().valueToKey(int(glyph)));
+}
+
+// Draws as the glyph's pixmap would (disabled and scaled forms included) and names the glyph it shows.
+class GlyphIconEngine final : public QIconEngine
+{
+public:
+    GlyphIconEngine(KorvanIcon glyph, const QPixmap &drawn) : m_glyph(glyph), m_drawn(drawn) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_drawn.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_drawn.actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_drawn.pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_drawn.availableSizes(mode, state);
+    }
+    QString iconName() override { return glyphName(m_glyph); }
+    bool isNull() override { return m_drawn.isNull(); }
+    QIconEngine *clone() const override { return new GlyphIconEngine(*this); }
+
+private:
+    KorvanIcon m_glyph;
+    QIcon m_drawn;
+};
+
+// A label's glyph is recorded with the pixmap it was drawn as: a pixmap set later by other means no longer
+// counts as the glyph.
+const char *const kLabelGlyph = "korvanIcon";
+const char *const kLabelGlyphPixmap = "korvanIconPixmap";
+
+std::optional<KorvanIcon> glyphNamed(const QString &name)
+{
+    bool known = false;
+    const int value = QMetaEnum::fromType<KorvanIcon>().keyToValue(name.toLatin1().constData(), &known);
+    return known ? std::optional(KorvanIcon(value)) : std::nullopt;
 }
 
 } // namespace
@@ -271,7 +419,32 @@ QPixmap outlinePixmap(QString outline, int size, const QColor &colour)
 
 QIcon korvanIcon(KorvanIcon icon, const QColor &colour, int size)
 {
-    return QIcon(korvanIconPixmap(icon, size, colour));
+    return QIcon(new GlyphIconEngine(icon, korvanIconPixmap(icon, size, colour)));
+}
+
+std::optional<KorvanIcon> korvanIconOf(const QIcon &icon)
+{
+    return icon.isNull() ? std::nullopt : glyphNamed(icon.name());
+}
+
+void setIconPixmap(QLabel &label, KorvanIcon icon, int size, const QColor &colour)
+{
+    setIconPixmap(label, icon, korvanIconPixmap(icon, size, colour));
+}
+
+void setIconPixmap(QLabel &label, KorvanIcon icon, const QPixmap &drawn)
+{
+    label.setPixmap(drawn);
+    label.setProperty(kLabelGlyph, glyphName(icon));
+    label.setProperty(kLabelGlyphPixmap, drawn.cacheKey());
+}
+
+std::optional<KorvanIcon> korvanIconOf(const QLabel &label)
+{
+    const QPixmap shown = label.pixmap();
+    if (shown.isNull() || label.property(kLabelGlyphPixmap).toLongLong() != shown.cacheKey())
+        return std::nullopt;
+    return glyphNamed(label.property(kLabelGlyph).toString());
 }
 
 void setThemedIcon(QAbstractButton &button, KorvanIcon icon, std::function<QColor(const KorvanThemeContext &)> colourOf)

@@ -2,13 +2,18 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QObject>
 #include <QPixmap>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
+class QLabel;
 
 namespace korvan {
+
+Q_NAMESPACE
 
 // The line icons of the screens, drawn from small SVG outlines of our own so that no icon font is
 // needed; each is painted in the colour asked for, which is how icons follow the theme.
@@ -84,11 +89,52 @@ enum class KorvanIcon {
     noteAdd,
     taskAlt,
     attachFile,
-    refresh
+    refresh,
+    pictureAsPdf,
+    upload,
+    deleteForever,
+    euro,
+    contentCopy,
+    playArrow,
+    history,
+    engineering,
+    addBusiness,
+    notes,
+    tune,
+    selectAll,
+    deselect,
+    pushPin,
+    pushPinOutline,
+    stickyNote,
+    schedule,
+    barChart,
+    groupAdd,
+    eventRepeat,
+    assignment,
+
+    // The operations' own: the autosave's clouds, the editor's cards, the lines' sub-types, the period "Sempre".
+    cloudOff,
+    cloudDone,
+    designServices,
+    tag,
+    football,
+    movie,
+    musicNote,
+    flame,
+    allInclusive
 };
+Q_ENUM_NS(KorvanIcon)
 
 [[nodiscard]] QPixmap korvanIconPixmap(KorvanIcon icon, int size, const QColor &colour);
+// The icon knows its glyph (korvanIconOf), so what a button shows can be asked of the button itself.
 [[nodiscard]] QIcon korvanIcon(KorvanIcon icon, const QColor &colour, int size = 24);
+// The glyph of the set an icon shows; none for an icon drawn otherwise (or none at all).
+[[nodiscard]] std::optional<KorvanIcon> korvanIconOf(const QIcon &icon);
+// Shows the glyph in the label and records which one it is (korvanIconOf), as korvanIcon does for a button.
+void setIconPixmap(QLabel &label, KorvanIcon icon, int size, const QColor &colour);
+// The same for a picture built around the glyph (on a badge, for one).
+void setIconPixmap(QLabel &label, KorvanIcon icon, const QPixmap &drawn);
+[[nodiscard]] std::optional<KorvanIcon> korvanIconOf(const QLabel &label);
 
 // An outline on the same 24 by 24 grid, "C" standing for the colour: how a feature draws icons of its own.
 [[nodiscard]] QPixmap outlinePixmap(QString outline, int size, const QColor &colour);

@@ -93,7 +93,8 @@ void KorvanTextField::buildLayout()
     const KorvanThemeContext theme = KorvanThemeContext::of(parentWidget());
     if (m_options.prefixIcon) {
         auto *icon = new QLabel(m_box);
-        icon->setPixmap(korvanIconPixmap(*m_options.prefixIcon, 20, withOpacity(theme.accent(), 0.6)));
+        icon->setObjectName(u"korvanFieldIcon"_s);
+        setIconPixmap(*icon, *m_options.prefixIcon, 20, withOpacity(theme.accent(), 0.6));
         row->addWidget(icon, 0, Qt::AlignTop);
     }
     QWidget *editorWidget = nullptr;

@@ -10,6 +10,7 @@
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/attachments/ui/thumbnail_cache.h"
 #include "modal_script.h"
+#include "shown_icons.h"
 
 #include "encoded_images.h"
 #include <QBuffer>
@@ -93,6 +94,7 @@ TEST_F(SectionOnStack, ImportOffersToDeleteTheOriginalsOnlyOnceTheyAreStored)
     m_picked = {{.name = u"IMG_1.png"_s, .size = 10, .bytes = encodedImage({64, 48}, Qt::red), .path = original}};
     SharedAttachmentsSection *section = card(newTicket());
     bool filesStoredWhenAsked = false;
+    std::optional<KorvanIcon> questionIcon;
     ModalScript script({[](QDialog &dialog) {
                             auto &rename = dynamic_cast<QuickRenameDialog &>(dialog);
                             rename.nameField()->setText(u"Documento"_s);
@@ -100,11 +102,13 @@ TEST_F(SectionOnStack, ImportOffersToDeleteTheOriginalsOnlyOnceTheyAreStored)
                         },
                         [&](QDialog &dialog) {
                             filesStoredWhenAsked = m_bloc->state().remoteFiles.size() == 1;
+                            questionIcon = testing::iconOf(dialog.findChild<QLabel *>(u"dialogTitleIcon"_s));
                             dialog.findChild<QPushButton *>(u"confirmAccept"_s)->click();
                         }});
     section->addFilesButton()->click();
     ASSERT_TRUE(waitUntil([&] { return snackText(section) == u"1 file fisici eliminati dal computer."_s; }));
     EXPECT_TRUE(filesStoredWhenAsked);
+    EXPECT_EQ(questionIcon, KorvanIcon::deleteForever);
     EXPECT_FALSE(QFile::exists(original));
     EXPECT_EQ(m_bloc->state().remoteFiles.front().fileName(), u"Documento.png"_s);
 }

@@ -40,6 +40,7 @@ enum class Operation {
     readStores,    // the stores register
     syncProviders, // a store's providers saved
     readStaff,     // the staff register
+    saveStore,     // the store form
 };
 
 struct Case
@@ -129,6 +130,14 @@ protected:
         case Operation::syncProviders:
             return failureOf(
                 [this] { testing::runTask(StoreRepository(m_client).syncStoreProviders(m_storeId, QStringList{})); });
+        case Operation::saveStore:
+            return failureOf([this] {
+                StoreModel store;
+                store.id = m_storeId;
+                store.name = u"Roma"_s;
+                (void)testing::runTask(
+                    StoreRepository(m_client, [this] { return std::optional(m_companyId); }).saveStore(store));
+            });
         case Operation::readStaff:
             return failureOf([this] {
                 (void)testing::runTask(StaffRepository(m_client).getStaffMembers(m_companyId, std::nullopt));
@@ -178,6 +187,7 @@ const QString kSignIn = u"Errore imprevisto: "_s;
 const QString kStores = u"Exception: Errore nel recupero dei negozi: "_s;
 const QString kSync = u"Exception: Errore durante la sincronizzazione provider: "_s;
 const QString kStaff = u"Exception: Errore nel recupero della lista di staff: "_s;
+const QString kStoreSave = u"Exception: Errore imprevisto durante il salvataggio del negozio: "_s;
 
 const std::vector<Case> kCases{
     {Operation::saveProfile, Failure::unreachable, kProfile + kServerUnreachableText},
@@ -193,11 +203,13 @@ const std::vector<Case> kCases{
     {Operation::readStores, Failure::unreachable, kStores + kServerUnreachableText},
     {Operation::syncProviders, Failure::serverFault, kSync + kServerFaultText},
     {Operation::readStaff, Failure::serverFault, kStaff + kServerFaultText},
+    {Operation::saveStore, Failure::serverFault, kStoreSave + kServerFaultText},
+    {Operation::saveStore, Failure::unreachable, kStoreSave + kServerUnreachableText},
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case> &info)
 {
-    const char *operations[] = {"Profile", "ResetLink", "SignIn", "Stores", "ProviderSync", "Staff"};
+    const char *operations[] = {"Profile", "ResetLink", "SignIn", "Stores", "ProviderSync", "Staff", "StoreSave"};
     const char *failures[] = {"Unreachable", "TimeOut", "ServerFault"};
     return std::string(operations[int(info.param.operation)]) + failures[int(info.param.failure)];
 }

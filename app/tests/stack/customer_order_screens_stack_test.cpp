@@ -7,6 +7,7 @@
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
 #include "core/utils/url_launcher.h"
+#include "core/widgets/busy_icon_button.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
@@ -24,6 +25,7 @@
 #include "loopback_proxy.h"
 #include "modal_script.h"
 #include "orders_on_stack.h"
+#include "shown_icons.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -33,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -171,7 +174,12 @@ TEST_F(OrderScreensOnStack, ANewOrderRefusesBadInputWithItsMessagesAndKeepsEvery
     m_form->updateCustomer(storedCustomer(u"anna bianchi"_s, uniqueMobile()));
     form->moreButton()->click();
     EXPECT_EQ(form->quantityLabel()->text(), u"2"_s);
+    EXPECT_EQ(testing::iconOf(form->createButton()), KorvanIcon::check);
+    EXPECT_FALSE(isButtonIconBusy(*form->createButton()));
     form->createButton()->click();
+    // The words stay; the spinner turns where the check stood.
+    EXPECT_EQ(form->createButton()->text(), u"Crea Ordine Cliente"_s);
+    EXPECT_TRUE(isButtonIconBusy(*form->createButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return m_left == 1; }));
     const std::vector<CustomerOrderModel> orders = allOrders();
     ASSERT_EQ(orders.size(), 1u);
@@ -180,6 +188,32 @@ TEST_F(OrderScreensOnStack, ANewOrderRefusesBadInputWithItsMessagesAndKeepsEvery
     EXPECT_EQ(orders.front().deposit, 5);
     EXPECT_EQ(orders.front().quantity, 2);
     EXPECT_EQ(orders.front().notes, u"nera"_s);
+}
+
+// Marking an order arrived asks whether to print its label: a parcel before the question, the print glyph on
+// its button; "Più tardi" prints nothing. The banner's code is copied by an icon of the set.
+TEST_F(OrderScreensOnStack, TheArrivalPromptShowsItsParcelAndPrintIcons)
+{
+    const CustomerOrderModel order =
+        storedOrder(u"Custodia"_s, CustomerOrderStatus::ordered, storedCustomer(u"elena viola"_s, uniqueMobile()));
+    const auto form = openForm(order);
+    std::optional<KorvanIcon> titleIcon;
+    std::optional<KorvanIcon> printIcon;
+    testing::ModalScript script({[&](QDialog &dialog) {
+        titleIcon = testing::iconOf(dialog.findChild<QLabel *>(u"dialogTitleIcon"_s));
+        printIcon = testing::iconOfButton(dialog, u"Stampa Etichetta QR"_s);
+        dialog.reject();
+    }});
+    form->statusChip(CustomerOrderStatus::arrived)->click();
+    form->saveButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return script.remaining() == 0; }));
+    EXPECT_EQ(titleIcon, KorvanIcon::inventory);
+    EXPECT_EQ(printIcon, KorvanIcon::print);
+    EXPECT_TRUE(m_printed.empty());
+    ASSERT_TRUE(testing::waitUntil([&] { return form->banner()->isVisibleTo(form.get()); }));
+    const auto *copy = form->banner()->findChild<QToolButton *>(u"checkoutCopyCode"_s);
+    EXPECT_EQ(testing::iconOf(copy), KorvanIcon::contentCopy);
+    EXPECT_TRUE(copy->text().isEmpty());
 }
 
 TEST_F(OrderScreensOnStack, AnArrivedOrdersBannerFollowsTheTypedPriceAndHandsTheOrderOver)
@@ -295,6 +329,7 @@ TEST_F(OrderScreensOnStack, TheFilesQuickSaveHoldsTheSaveButtonsSoOneOrderIsStor
     EXPECT_EQ(m_left, 0);
     EXPECT_EQ(form->appBar()->title(), u"Dettaglio Ordine Cliente"_s);
     EXPECT_TRUE(form->saveAndCloseButton()->isEnabled());
+    EXPECT_EQ(testing::iconOf(form->saveAndCloseButton()), KorvanIcon::check);
 }
 
 TEST_F(OrderScreensOnStack, TheListFiltersByQuickStatusAndSearchAndStartsANewOrder)
@@ -314,6 +349,16 @@ TEST_F(OrderScreensOnStack, TheListFiltersByQuickStatusAndSearchAndStartsANewOrd
     screen.show();
     ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 2; }));
     EXPECT_FALSE(screen.resetButton()->isVisibleTo(&screen));
+    const struct
+    {
+        const char *name;
+        KorvanIcon icon;
+    } icons[] = {{"refreshOrdersButton", KorvanIcon::refresh},
+                 {"orderTagIcon", KorvanIcon::label},
+                 {"ordersEmptyIcon", KorvanIcon::inventory},
+                 {"newOrderButton", KorvanIcon::shoppingCart}};
+    for (const auto &[name, icon] : icons)
+        EXPECT_EQ(testing::iconOf(screen.findChild<QWidget *>(QLatin1String(name))), icon) << name;
 
     screen.quickFilterChip(CustomerOrderQuickFilter::all)->click();
     ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 3; }));
@@ -458,6 +503,17 @@ TEST_F(OrderScreensOnStack, TheArrivalSheetRefusesAnUnreadablePriceRemindsToCall
         MarkOrderArrivedSheet sheet(std::make_shared<MarkOrderArrivedCubit>(m_orders, m_notices, m_clock, call),
                                     [this](QWidget *, const CustomerOrderModel &order) { m_printed.push_back(order); });
         EXPECT_EQ(sheet.noticeSwitch(), nullptr);
+        const struct
+        {
+            QWidget *widget;
+            KorvanIcon icon;
+        } icons[] = {{sheet.codeField(), KorvanIcon::qrCodeScanner},
+                     {sheet.priceField(), KorvanIcon::euro},
+                     {sheet.confirmButton(), KorvanIcon::check},
+                     {sheet.printButton(), KorvanIcon::print},
+                     {sheet.retryButton(), KorvanIcon::refresh}};
+        for (const auto &[widget, icon] : icons)
+            EXPECT_EQ(testing::iconOf(widget), icon) << widget->objectName().toStdString();
         sheet.priceField()->setText(u"1,2,3"_s);
         sheet.confirmButton()->click();
         EXPECT_EQ(sheet.priceError()->text(), invalidAmountMessage());
@@ -466,6 +522,8 @@ TEST_F(OrderScreensOnStack, TheArrivalSheetRefusesAnUnreadablePriceRemindsToCall
 
         sheet.priceField()->setText(u"120,5"_s);
         sheet.confirmButton()->click();
+        EXPECT_EQ(sheet.confirmButton()->text(), u"Salvataggio..."_s);
+        EXPECT_TRUE(isButtonIconBusy(*sheet.confirmButton()));
         ASSERT_TRUE(testing::waitUntil([&] { return sheet.showsOutcome(); }));
         EXPECT_TRUE(sheet.outcomeTitle()->text().startsWith(u"Ricordati di avvisare il cliente ("_s));
         EXPECT_TRUE(sheet.outcomeTitle()->text().contains(customer.phoneNumber));
@@ -489,6 +547,8 @@ TEST_F(OrderScreensOnStack, TheArrivalSheetRefusesAnUnreadablePriceRemindsToCall
 
     testing::signInAgain(*m_messaging, m_tenant.user.email, m_tenant.user.password);
     sheet.retryButton()->click();
+    EXPECT_EQ(sheet.retryButton()->text(), u"Invio in corso..."_s);
+    EXPECT_TRUE(isButtonIconBusy(*sheet.retryButton()));
     ASSERT_TRUE(
         testing::waitUntil([&] { return sheet.outcomeTitle()->text() == u"Avviso WhatsApp inviato con successo"_s; }));
     EXPECT_FALSE(sheet.retryButton()->isVisibleTo(&sheet));

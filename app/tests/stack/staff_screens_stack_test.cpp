@@ -18,6 +18,7 @@
 #include "features/master_data/store/data/store_repository.h"
 #include "features/onboarding/data/session_repositories.h"
 
+#include "shown_icons.h"
 #include "stack_testing.h"
 #include "staff_on_stack.h"
 
@@ -183,6 +184,15 @@ TEST_F(StaffScreensOnStack, TheFormShowsASpinnerWhileTheStoresLoadAndTheirChipsA
     ASSERT_EQ(m_stores->state().status, StoreStatus::loading);
     StaffFormDialog form(m_staff, m_stores, m_session, std::nullopt, &screen);
     form.show();
+    const struct
+    {
+        KorvanTextField *field;
+        KorvanIcon icon;
+    } fieldIcons[] = {{form.nameField(), KorvanIcon::person},
+                      {form.emailField(), KorvanIcon::email},
+                      {form.phoneField(), KorvanIcon::phone}};
+    for (const auto &[field, icon] : fieldIcons)
+        EXPECT_EQ(testing::iconOf(field->findChild<QLabel *>(u"korvanFieldIcon"_s)), icon);
     const auto spinner = [&] { return form.findChild<ProgressSpinner *>(u"staffFormStoresLoading"_s); };
     ASSERT_NE(spinner(), nullptr);
     EXPECT_TRUE(spinner()->isVisible());

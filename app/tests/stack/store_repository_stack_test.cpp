@@ -89,8 +89,9 @@ protected:
     {
         try {
             call();
-        } catch (const AppException &error) {
-            return error.message();
+        } catch (const std::exception &error) {
+            // A refusal of the backend comes as the backend's own error, to be shown as it stands.
+            return errorText(error);
         }
         return {};
     }

@@ -230,6 +230,9 @@ TEST_F(StoresScreenOnStack, EditingTheCurrentStoreRenamesItInTheSessionAndAFaile
     ASSERT_TRUE(testing::waitUntil([&] { return !snackText(form).isEmpty(); }));
     EXPECT_EQ(screen.openStoreForm(), form);
     EXPECT_EQ(snackText(form), m_stores->state().errorMessage.value_or(QString()));
+    // The backend's refusal reads as the backend wrote it, with nothing of the program's before it.
+    EXPECT_TRUE(snackText(form).contains(u"foreign key"_s)) << snackText(form).toStdString();
+    EXPECT_FALSE(snackText(form).startsWith(u"Exception"_s)) << snackText(form).toStdString();
     EXPECT_EQ(form->nameField()->text(), "Centro Rinnovato");
     EXPECT_EQ(m_session->state().currentStore->name, storedStore(m_tenant.storeId).value("name").toString());
 

@@ -2,11 +2,13 @@
 #include "features/tasks/blocs/task_list_cubit.h"
 #include "features/tasks/ui/task_list_screen.h"
 
+#include "shown_icons.h"
 #include "tasks_on_stack.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace korvan {
 namespace {
@@ -80,6 +82,11 @@ TEST_F(TaskListOnStack, TabsSplitByStatusAndPastDueDatesAreRed)
     EXPECT_EQ(overdue(tabs->widget(0)), (QList<bool>{true, false}));
     // A completed task past its date is red as well.
     EXPECT_EQ(overdue(tabs->widget(2)), QList<bool>{true});
+    // A clock before each due date; the refresh control turns the circling arrow, not the update glyph.
+    for (const QLabel *dueIcon : tabs->widget(0)->findChildren<QLabel *>(u"taskDueIcon"_s))
+        EXPECT_EQ(testing::iconOf(dueIcon), KorvanIcon::schedule);
+    EXPECT_EQ(tabs->widget(0)->findChildren<QLabel *>(u"taskDueIcon"_s).size(), 2);
+    EXPECT_EQ(testing::iconOf(tabs->window()->findChild<QToolButton *>(u"refreshTasksButton"_s)), KorvanIcon::refresh);
     EXPECT_EQ(labelsIn(tabs->widget(0), u"taskAssignees"_s).first(), u"Nessun assegnatario"_s);
     cubit->close();
 }
@@ -109,7 +116,7 @@ TEST_F(TaskListOnStack, AFailedLoadShowsTheRepositorysTextAndARetryButton)
     const auto *error = screen.findChild<QLabel *>(u"taskListError"_s);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), *cubit->state().errorMessage);
-    EXPECT_TRUE(screen.findChild<QPushButton *>(u"retryTasksButton"_s));
+    EXPECT_EQ(testing::iconOf(screen.findChild<QPushButton *>(u"retryTasksButton"_s)), KorvanIcon::refresh);
     cubit->close();
 }
 

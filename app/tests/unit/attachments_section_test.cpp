@@ -6,6 +6,7 @@
 #include "features/attachments/blocs/attachments_bloc.h"
 #include "features/attachments/data/attachments_repository.h"
 #include "features/attachments/ui/attachment_grid.h"
+#include "features/attachments/ui/attachment_icons.h"
 #include "features/attachments/ui/attachment_tile.h"
 #include "features/attachments/ui/attachment_viewer_screen.h"
 #include "features/attachments/ui/busy_dialog.h"
@@ -17,6 +18,7 @@
 #include "modal_script.h"
 #include "pending_answer.h"
 #include "requests_in_flight.h"
+#include "shown_icons.h"
 
 #include "encoded_images.h"
 #include <supabase/client.h>
@@ -329,6 +331,7 @@ TEST_F(SectionTest, ShowsTheEmptyBoxThenTheGridAndOnlyTheControlsTheSelectionAll
     SharedAttachmentsSection *section = card(bloc);
     EXPECT_EQ(section->bodyText(), u"Nessun file allegato. Usa il pulsante per aggiungere documenti o foto."_s);
     EXPECT_EQ(section->exportFolderText(), u"Nessuna cartella selezionata. Clicca per impostare."_s);
+    EXPECT_EQ(testing::iconOf(section->findChild<QLabel *>(u"emptyBoxIcon"_s)), KorvanIcon::upload);
     for (QWidget *control :
          std::initializer_list<QWidget *>{section->selectAllButton(), section->deleteButton(), section->copyButton(),
                                           section->downloadButton(), section->exportButton()})
@@ -620,6 +623,17 @@ TEST(ThumbnailLoading, FallsBackFromAFailingThumbnailToTheFileAndMakesEachKeyOnc
     EXPECT_EQ(load(gone), std::nullopt);
 }
 
+// A tile of the window showing the file, once its picture is in.
+AttachmentTile *loadedTile(QWidget &window, AttachmentServices services, const AttachmentModel &file)
+{
+    auto *tile = new AttachmentTile(std::move(services), &window);
+    tile->setGeometry(0, 0, 150, 187);
+    tile->setAttachment(file, false);
+    window.show();
+    EXPECT_TRUE(settle([&] { return !tile->isLoading(); }));
+    return tile;
+}
+
 TEST(AttachmentTileTest, ATileShowsTheStoredPreviewAndFetchesNothingElse)
 {
     QStringList asked;
@@ -632,22 +646,40 @@ TEST(AttachmentTileTest, ATileShowsTheStoredPreviewAndFetchesNothingElse)
     };
     QWidget window;
     applyKorvanTheme(window, korvanLightTheme());
-    auto *tile = new AttachmentTile(services, &window);
-    tile->setGeometry(0, 0, 150, 187);
-    tile->setAttachment({.id = u"a1"_s,
-                         .name = u"foto"_s,
-                         .extension = u"jpg"_s,
-                         .storagePath = u"c1/ticket/t1/1_foto.jpg"_s,
-                         .thumbnailPath = u"c1/ticket/t1/1_foto.jpg.preview.jpg"_s},
-                        false);
-    window.show();
-    ASSERT_TRUE(settle([&] { return !tile->isLoading(); }));
+    AttachmentTile *tile = loadedTile(window, services,
+                                      {.id = u"a1"_s,
+                                       .name = u"foto"_s,
+                                       .extension = u"jpg"_s,
+                                       .storagePath = u"c1/ticket/t1/1_foto.jpg"_s,
+                                       .thumbnailPath = u"c1/ticket/t1/1_foto.jpg.preview.jpg"_s});
     ASSERT_TRUE(tile->hasPicture());
     const QImage shown = tile->grab().toImage();
     const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 3);
     EXPECT_GT(middle.blue(), 200) << middle.name().toStdString();
     EXPECT_LT(middle.red(), 60) << middle.name().toStdString();
     EXPECT_EQ(asked, QStringList{u"c1/ticket/t1/1_foto.jpg.preview.jpg"_s}) << "the photo itself is not fetched";
+}
+
+// A PDF's page carries the red badge with the PDF glyph before its text.
+TEST(AttachmentTileTest, APdfPageCarriesItsBadgeWithThePdfGlyph)
+{
+    AttachmentServices services{
+        .download = [](QString, Bucket) -> QCoro::Task<QByteArray> {
+            co_return encodedImage({320, 240}, Qt::white, "JPEG");
+        },
+        .thumbnails = std::make_shared<ThumbnailCache>(),
+    };
+    QWidget window;
+    AttachmentTile *tile = loadedTile(window, services,
+                                      {.id = u"a2"_s,
+                                       .name = u"fattura"_s,
+                                       .extension = u"pdf"_s,
+                                       .storagePath = u"c1/ticket/t1/2_fattura.pdf"_s,
+                                       .thumbnailPath = u"c1/ticket/t1/2_fattura.pdf.preview.jpg"_s});
+    ASSERT_TRUE(tile->hasPicture());
+    EXPECT_EQ(tile->badges(),
+              (std::vector<TileBadge>{
+                  {.text = AttachmentTile::kPdfBadge, .colour = kPdfRed, .icon = KorvanIcon::pictureAsPdf}}));
 }
 
 } // namespace

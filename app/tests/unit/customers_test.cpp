@@ -17,12 +17,16 @@
 #include "features/customers/ui/shared_customer_section.h"
 
 #include "holder_test_support.h"
+#include "icon_ink.h"
 #include "pending_answer.h"
+#include "shown_icons.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -381,6 +385,30 @@ TEST_F(CustomerSectionTest, ThePickerSearchesOncePerBurstAndATapChoosesTheCustom
     EXPECT_EQ(m_chosen[0].id, u"2"_s);
 }
 
+// Built under a light theme, the section's glyphs take the dark theme's words' colour once the desktop turns dark.
+TEST_F(CustomerSectionTest, ItsGlyphsFollowTheThemeWhenItChanges)
+{
+    applyKorvanTheme(m_host, korvanLightTheme());
+    SharedCustomerSection *host = section();
+    applyKorvanTheme(m_host, korvanDarkTheme());
+    QCoreApplication::processEvents();
+    const QRgb words = KorvanThemeContext(korvanDarkTheme()).primaryText().rgb() | 0xFF000000;
+    int glyphs = 0;
+    for (const QLabel *label : host->findChildren<QLabel *>()) {
+        if (const std::optional<KorvanIcon> glyph = testing::iconOf(label)) {
+            ++glyphs;
+            EXPECT_TRUE(testing::inksOf(QIcon(label->pixmap()), 20).contains(words)) << int(*glyph);
+        }
+    }
+    for (const QToolButton *button : host->findChildren<QToolButton *>()) {
+        if (const std::optional<KorvanIcon> glyph = testing::iconOf(button)) {
+            ++glyphs;
+            EXPECT_TRUE(testing::inksOf(button->icon()).contains(words)) << int(*glyph);
+        }
+    }
+    EXPECT_GE(glyphs, 3) << "the person, the search and the edit glyph";
+}
+
 TEST_F(CustomerSectionTest, ThePickerFollowsTheSharedListAndKeepsEarlierResultsWhileASearchRuns)
 {
     testing::PendingAnswers<bool> answers;
@@ -390,6 +418,10 @@ TEST_F(CustomerSectionTest, ThePickerFollowsTheSharedListAndKeepsEarlierResultsW
     EXPECT_EQ(answers.asked(), 0) << "opening the picker loads nothing";
     EXPECT_EQ(picker->actionButton()->text(), u"Crea Nuovo Cliente"_s);
     EXPECT_LT(picker->actionButton()->y(), picker->list()->y()) << "the creation comes before the list";
+    const auto *header = picker->findChild<QLabel *>(u"dialogTitle"_s);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), u"Seleziona Cliente"_s);
+    EXPECT_EQ(testing::iconOf(picker->findChild<QToolButton *>(u"dialogClose"_s)), KorvanIcon::close);
 
     QCoro::connect(m_list->loadCustomers(), picker, [] {});
     EXPECT_FALSE(picker->spinner()->isHidden()) << "a load shows the spinner, not a line of text";
@@ -543,6 +575,29 @@ TEST_F(CustomerScreensTest, ANewCustomerIsSavedOnceWithEverythingTyped)
     EXPECT_TRUE(sent.doNotDisturb);
     EXPECT_EQ(sent.fiscalCode, u"RSSMRA80"_s) << "only letters and digits are kept, in capitals";
     EXPECT_EQ(m_closed[0]->id, u"new-1"_s);
+}
+
+// Each field after its glyph, and a divider between the kind chips and the first field.
+TEST_F(CustomerScreensTest, TheFieldsCarryTheirIconsUnderADividerAfterTheChips)
+{
+    CustomerFormScreen *page = screen(std::nullopt, std::nullopt);
+    const struct
+    {
+        KorvanTextField *field;
+        KorvanIcon icon;
+    } cases[] = {{page->nameField(), KorvanIcon::person},
+                 {page->phoneField(), KorvanIcon::phone},
+                 {page->alternativeField(), KorvanIcon::phoneForwarded},
+                 {page->emailField(), KorvanIcon::email},
+                 {page->fiscalCodeField(), KorvanIcon::person},
+                 {page->noteField(), KorvanIcon::notes}};
+    for (const auto &[field, icon] : cases)
+        EXPECT_EQ(testing::iconOf(field->findChild<QLabel *>(u"korvanFieldIcon"_s)), icon);
+    const auto *divider = page->findChild<QFrame *>(u"customerKindDivider"_s);
+    ASSERT_NE(divider, nullptr);
+    const QLayout *column = page->kindChips()->parentWidget()->layout();
+    EXPECT_EQ(column->indexOf(divider), column->indexOf(page->kindChips()) + 1);
+    EXPECT_EQ(column->indexOf(page->nameField()), column->indexOf(divider) + 1);
 }
 
 TEST_F(CustomerScreensTest, AGivenCustomerIsEditedAndUpdated)

@@ -2,6 +2,7 @@
 #include "core/routes/app_router.h"
 #include "core/time/manual_clock.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/home/blocs/dashboard_expiring_contracts_cubit.h"
 #include "features/home/blocs/dashboard_feed.h"
 #include "features/home/blocs/dashboard_store_operation_list_cubit.h"
@@ -19,6 +20,7 @@
 #include "requests_in_flight.h"
 #include "rome_time.h"
 #include "router_test_support.h"
+#include "shown_icons.h"
 
 #include <supabase/client.h>
 
@@ -275,7 +277,8 @@ TEST_F(DashboardStoreCardsTest, TheExpiringCardKeepsItsListThroughAFailureAndSho
     DashboardExpiringContractsCard card(*router, holder, clock, &host);
     card.show();
     holder->startListening();
-    EXPECT_NE(card.findChild<QWidget *>(u"expiringCardBusy"_s), nullptr);
+    EXPECT_NE(card.findChild<ProgressSpinner *>(u"expiringCardBusy"_s), nullptr);
+    EXPECT_EQ(iconOf(card.findChild<QLabel *>(u"cardHeaderIcon"_s)), KorvanIcon::eventRepeat);
     OperationModel known = operation("op-1",
                                      {line(OperationType::mnp, u" "_s, 3, local(2026, 1, 20)),
                                       line(OperationType::al, std::nullopt, 1, local(2026, 1, 12))},

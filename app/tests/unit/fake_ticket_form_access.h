@@ -4,6 +4,7 @@
 #include "features/tickets/blocs/ticket_form_cubit.h"
 
 #include "holder_test_support.h"
+#include "pending_answer.h"
 #include "run_task.h"
 
 #include <QDateTime>
@@ -44,6 +45,8 @@ protected:
     {
         const auto store = [this](bool update) {
             return [this, update](TicketModel ticket) -> QCoro::Task<TicketModel> {
+                if (heldStores)
+                    (void)co_await heldStores->next();
                 const std::optional<QString> failure = update ? updateFailure : insertFailure;
                 if (failure)
                     throw AppException(*failure);
@@ -118,6 +121,8 @@ protected:
     std::optional<TicketModel> fetched;
     std::optional<QString> insertFailure;
     std::optional<QString> updateFailure;
+    // When set, every store waits for an answer given by hand before it goes on.
+    testing::PendingAnswers<bool> *heldStores = nullptr;
     std::optional<QString> removeFailure;
     bool customerFailure = false;
     bool timelineFailure = false;

@@ -4,6 +4,8 @@
 #include "core/time/manual_clock.h"
 #include "features/operations/ui/financing_qr_dialog.h"
 
+#include "shown_icons.h"
+
 #include <supabase/client.h>
 
 #include <QApplication>
@@ -45,6 +47,7 @@ TEST_F(FinancingQrDialogTest, CopyLinkPutsTheLinkOnTheClipboardAndSaysSoForTwoSe
     FinancingQrDialog dialog(m_offline, PublicAddress(QUrl(u"http://127.0.0.1:54321"_s)), {}, nullptr, clock);
     dialog.show();
     EXPECT_EQ(dialog.copyButton()->text(), FinancingQrDialog::kCopyLabel);
+    EXPECT_EQ(korvan::testing::iconOf(dialog.copyButton()), KorvanIcon::contentCopy);
     EXPECT_FALSE(dialog.closeButton()->isVisible());
     dialog.copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), dialog.deepLinkUrl().toString());
@@ -53,6 +56,7 @@ TEST_F(FinancingQrDialogTest, CopyLinkPutsTheLinkOnTheClipboardAndSaysSoForTwoSe
     EXPECT_EQ(dialog.copyButton()->text(), FinancingQrDialog::kCopiedLabel);
     clock->advance(std::chrono::milliseconds(1));
     EXPECT_EQ(dialog.copyButton()->text(), FinancingQrDialog::kCopyLabel);
+    EXPECT_EQ(korvan::testing::iconOf(dialog.copyButton()), KorvanIcon::contentCopy);
     EXPECT_TRUE(dialog.isVisible());
 }
 

@@ -3,6 +3,7 @@
 #include "core/time/manual_clock.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/max_extent_grid.h"
+#include "core/widgets/progress_spinner.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
 #include "features/home/blocs/dashboard_task_list_cubit.h"
 #include "features/home/ui/dashboard_note_list_card.h"
@@ -15,6 +16,7 @@
 #include "holder_test_support.h"
 #include "l10n/app_localizations.h"
 #include "router_test_support.h"
+#include "shown_icons.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -288,7 +290,8 @@ TEST_F(DashboardCardsTest, TaskCardShowsEachStateAndRowsOpenTheirTask)
     DashboardTaskListCard card(*router, holder, clock);
     card.resize(500, 290);
     card.show();
-    EXPECT_NE(card.findChild<QWidget *>(u"taskCardBusy"_s), nullptr);
+    EXPECT_NE(card.findChild<ProgressSpinner *>(u"taskCardBusy"_s), nullptr) << "the shared spinner, not a bar";
+    EXPECT_EQ(iconOf(card.findChild<QLabel *>(u"cardHeaderIcon"_s)), KorvanIcon::assignment);
     holder->startListening();
     ASSERT_TRUE(settle([&] { return card.findChild<QLabel *>(u"taskCardEmpty"_s) != nullptr; }));
     EXPECT_EQ(card.findChild<QLabel *>(u"taskCardEmpty"_s)->text(), u"Nessun task in sospeso. Ottimo lavoro!"_s);
@@ -365,6 +368,8 @@ TEST_F(DashboardCardsTest, NoteCardShowsFourPostItsInOrderWithTheirTitles)
         titles << title->text();
     EXPECT_EQ(titles, (QStringList{u"Fissata"_s, u"Senza titolo"_s, u"Senza titolo"_s, u"Senza titolo"_s}));
     EXPECT_EQ(card.findChildren<QLabel *>(u"notePostItPin"_s).size(), 1);
+    EXPECT_EQ(iconOf(card.findChild<QLabel *>(u"notePostItPin"_s)), KorvanIcon::pushPin) << "a pin, not a star";
+    EXPECT_EQ(iconOf(card.findChild<QLabel *>(u"cardHeaderIcon"_s)), KorvanIcon::stickyNote);
     postIts.at(1)->click();
     QApplication::processEvents();
     EXPECT_EQ(router->location(), u"/notes/edit/n2"_s);
@@ -385,6 +390,7 @@ TEST_F(DashboardCardsTest, CreateOneNowOpensTheSavedNoteAndAFailedSaveOpensNothi
     card.show();
     holder->startListening();
     ASSERT_TRUE(settle([&] { return card.findChild<QPushButton *>(u"createNoteButton"_s) != nullptr; }));
+    EXPECT_EQ(iconOf(card.findChild<QLabel *>(u"noteCardEmptyIcon"_s)), KorvanIcon::stickyNote);
     card.findChild<QPushButton *>(u"createNoteButton"_s)->click();
     letAnswersArrive();
     EXPECT_EQ(router->location(), u"/"_s);

@@ -16,6 +16,7 @@
 #include "holder_test_support.h"
 #include "pending_answer.h"
 #include "run_task.h"
+#include "shown_icons.h"
 
 #include <supabase/client.h>
 
@@ -175,8 +176,11 @@ TEST_F(NoteEditorScreen, ThePinSaysWhatATapWillDo)
     auto screen = open(note(u"n1"_s, u"Turni"_s));
     auto *pin = screen->findChild<QToolButton *>(u"pin"_s);
     EXPECT_EQ(pin->toolTip(), u"Fissa in alto"_s);
+    EXPECT_EQ(testing::iconOf(pin), KorvanIcon::pushPinOutline);
+    EXPECT_EQ(testing::iconOf(screen->findChild<QToolButton *>(u"Elimina"_s)), KorvanIcon::trash);
     pin->click();
     EXPECT_EQ(pin->toolTip(), u"Rimuovi in alto"_s);
+    EXPECT_EQ(testing::iconOf(pin), KorvanIcon::pushPin);
     EXPECT_TRUE(saved.back().isPinned);
 }
 
@@ -236,6 +240,8 @@ TEST_F(NotesBoardScreen, ShowsProgressThenTheTilesWithTheirMarks)
     // The pinned note comes first; the order of the others is kept.
     EXPECT_EQ(tiles[0]->findChildren<QLabel *>().first()->text(), u"solo testo"_s);
     EXPECT_EQ(marksOf(0), (QStringList{u"attachmentMark"_s, u"pinnedMark"_s}));
+    EXPECT_EQ(testing::iconOf(tiles[0]->findChild<QLabel *>(u"pinnedMark"_s)), KorvanIcon::pushPin);
+    EXPECT_EQ(testing::iconOf(tiles[0]->findChild<QLabel *>(u"attachmentMark"_s)), KorvanIcon::attachFile);
     EXPECT_TRUE(marksOf(1).isEmpty());
     EXPECT_EQ(marksOf(2), (QStringList{u"sharedMark"_s, u"attachmentMark"_s}));
 }

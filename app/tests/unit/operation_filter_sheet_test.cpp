@@ -1,7 +1,11 @@
 #include "features/operations/ui/operation_filter_sheet.h"
 
+#include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
+#include "features/master_data/staff/staff.h"
+#include "shown_icons.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -214,11 +218,43 @@ TEST_F(OperationFilterSheetTest, PeriodShortcutsAndCustomDays)
     EXPECT_EQ(firstOffer, std::pair(QDate(2027, 1, 1), QDate(2027, 1, 31))) << "this month up to today";
 }
 
+// "Sempre" and the sub-types with their glyphs, and each member after a small disc with the initial.
+TEST_F(OperationFilterSheetTest, ChipsCarryTheirGlyphsAndMembersTheirInitial)
+{
+    auto sheet = open({});
+    typeChip(*sheet, OperationType::entertainment)->click();
+    const struct
+    {
+        QPushButton *chip;
+        std::optional<KorvanIcon> icon;
+    } cases[] = {{shown(*sheet, u"filterDatePreset_all"_s), KorvanIcon::allInclusive},
+                 {shown(*sheet, u"filterDatePreset_today"_s), std::nullopt},
+                 {optionChip(*sheet, u"Calcio"_s), KorvanIcon::football},
+                 {optionChip(*sheet, u"Cinema && TV"_s), KorvanIcon::movie},
+                 {optionChip(*sheet, u"Musica"_s), std::nullopt}};
+    for (const auto &[chip, icon] : cases) {
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(testing::iconOf(chip), icon) << chip->text().toStdString();
+    }
+
+    const KorvanThemeContext theme = KorvanThemeContext::of(sheet.get());
+    for (const auto &[id, name] : {std::pair{u"s1"_s, u"Anna"_s}, std::pair{u"s2"_s, u"Bruno"_s}}) {
+        QPushButton *chip = shown(*sheet, u"filterStaffChip_"_s + id);
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->text(), name) << "the initial is on the avatar, not in the words";
+        const QImage avatar =
+            staffAvatarPixmap(name, chip->iconSize().width(), theme.primary(), theme.theme().scheme.onPrimary)
+                .toImage();
+        EXPECT_EQ(chip->icon().pixmap(avatar.size()).toImage(), avatar) << name.toStdString();
+    }
+}
+
 TEST_F(OperationFilterSheetTest, ResetAndCancelHandOverNothingElse)
 {
     const OperationFilterParams target =
         OperationFilterParams::fromTargetCategory(u"mnp"_s, u"MNP"_s, std::nullopt, kDecember, kStore);
     auto sheet = open(target);
+    EXPECT_EQ(testing::iconOf(sheet->findChild<QLabel *>(u"dialogTitleIcon"_s)), KorvanIcon::tune);
     shown(*sheet, u"filterResetButton"_s)->click();
     EXPECT_EQ(resets, 1);
     EXPECT_FALSE(applied);

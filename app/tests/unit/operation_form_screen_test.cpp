@@ -1,5 +1,6 @@
 #include "fake_operation_editor.h"
 #include "modal_script.h"
+#include "shown_icons.h"
 
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/widgets/korvan_text_field.h"
@@ -95,8 +96,8 @@ TEST_F(OperationFormScreenTest, TheIndicatorFollowsEditsSavesAndFailures)
     open();
     EXPECT_EQ(indicator(), QString());
     EXPECT_EQ(screen->appBar()->title(), u"Addetto selezionato: Anna"_s);
-    EXPECT_TRUE(screen->timestamps()->text().contains(u"Creata: 15/01/2025 09:00"_s));
-    EXPECT_TRUE(screen->timestamps()->text().contains(u"Ultima modifica: 15/01/2025 09:00"_s))
+    EXPECT_EQ(screen->createdStamp().text->text(), u"Creata: 15/01/2025 09:00"_s);
+    EXPECT_EQ(screen->modifiedStamp().text->text(), u"Ultima modifica: 15/01/2025 09:00"_s)
         << "before any save the creation time stands for the last change";
     EXPECT_FALSE(screen->saveButton()->isEnabled());
 
@@ -113,15 +114,17 @@ TEST_F(OperationFormScreenTest, TheIndicatorFollowsEditsSavesAndFailures)
     EXPECT_FALSE(screen->deleteButton()->isEnabled());
     answer(0);
     EXPECT_EQ(indicator(), u"Salvato 09:30"_s);
+    EXPECT_EQ(testing::iconOf(screen->autoSaveIcon()), KorvanIcon::cloudDone);
     EXPECT_FALSE(spins(screen->autoSaveIndicator()));
     EXPECT_EQ(screen->autoSaveIndicator()->toolTip(), u"Ultimo salvataggio alle 09:30:00"_s);
-    EXPECT_TRUE(screen->timestamps()->text().contains(u"Ultima modifica: 15/01/2025 09:30"_s));
+    EXPECT_EQ(screen->modifiedStamp().text->text(), u"Ultima modifica: 15/01/2025 09:30"_s);
 
     typeNote(u" x"_s);
     clock->advance(1500ms);
     updates.fail(1, std::make_exception_ptr(std::runtime_error("rete assente")));
     letAnswersArrive();
     EXPECT_EQ(indicator(), u"Errore salvataggio"_s);
+    EXPECT_EQ(testing::iconOf(screen->autoSaveIcon()), KorvanIcon::cloudOff);
     EXPECT_TRUE(screen->autoSaveIndicator()->toolTip().startsWith(u"Errore salvataggio: "_s));
     EXPECT_EQ(screen->noteField()->toPlainText(), u"ICCID 8939 x"_s) << "a failed save loses nothing typed";
 }
@@ -165,13 +168,16 @@ TEST_F(OperationFormScreenTest, TheLeaveDialogOffersThreeAnswersAndCancelStays)
     open();
     typeNote(u"x"_s);
     QStringList offered;
-    ModalScript script({[&offered](QDialog &dialog) {
+    std::optional<KorvanIcon> titleGlyph;
+    ModalScript script({[&offered, &titleGlyph](QDialog &dialog) {
         for (QPushButton *button : dialog.findChildren<QPushButton *>())
             offered.append(button->text());
+        titleGlyph = testing::iconOf(dialog.findChild<QLabel *>(u"dialogTitleIcon"_s));
         buttonNamed(dialog, u"Annulla"_s)->click();
     }});
     screen->requestLeave();
     EXPECT_EQ(offered, (QStringList{u"Annulla"_s, u"Chiudi senza salvare"_s, u"Salva e chiudi"_s}));
+    EXPECT_EQ(titleGlyph, KorvanIcon::warning);
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(deleted.isEmpty());
 }
@@ -261,13 +267,46 @@ TEST_F(OperationFormScreenTest, TheStatusSheetMarksTheOperationChanged)
     for (QPushButton *row : sheet->findChildren<QPushButton *>())
         if (row->isVisibleTo(sheet))
             rows.append(row->text());
-    EXPECT_EQ(rows, (QStringList{u"OK  ✓"_s, u"In attesa di azione"_s, u"In attesa di supporto"_s, u"KO"_s, u"Bozza"_s,
-                                 u"Annulla"_s}));
+    EXPECT_EQ(rows, (QStringList{u"OK"_s, u"In attesa di azione"_s, u"In attesa di supporto"_s, u"KO"_s, u"Bozza"_s}))
+        << "the sheet closes from its header, not from a row of buttons";
+    EXPECT_EQ(testing::iconOf(sheet->findChild<QToolButton *>(u"dialogClose"_s)), KorvanIcon::close);
+    EXPECT_EQ(testing::iconOf(buttonNamed(*sheet, u"OK"_s)), KorvanIcon::check);
+    EXPECT_EQ(testing::iconOf(buttonNamed(*sheet, u"KO"_s)), KorvanIcon::error);
+    const QList<QLabel *> marks = sheet->findChildren<QLabel *>(u"statusChosenMark"_s);
+    ASSERT_EQ(marks.size(), 1) << "only the current status is checked";
+    EXPECT_EQ(marks.first()->parentWidget(), buttonNamed(*sheet, u"OK"_s));
+    EXPECT_EQ(testing::iconOf(marks.first()), KorvanIcon::check);
     buttonNamed(*sheet, u"KO"_s)->click();
     letAnswersArrive();
     EXPECT_EQ(form->state().operation.status, OperationStatus::failure);
     EXPECT_TRUE(form->state().hasUnsavedChanges);
     EXPECT_EQ(screen->statusChip()->text(), u"KO ▾"_s);
+}
+
+// Each card after its glyph, the reference field with its tag, the times with theirs and the financing button
+// with its QR code.
+TEST_F(OperationFormScreenTest, TheCardsAndFieldsCarryTheirGlyphs)
+{
+    open();
+    const struct
+    {
+        QString card;
+        KorvanIcon icon;
+    } cards[] = {{u"Cliente e Riferimento"_s, KorvanIcon::person},
+                 {u"Note Interne"_s, KorvanIcon::notes},
+                 {u"Dettagli Servizi"_s, KorvanIcon::designServices},
+                 {u"Allegati e Documenti"_s, KorvanIcon::attachFile}};
+    for (const auto &[title, icon] : cards) {
+        QLabel *mark = nullptr;
+        for (QFrame *card : screen->findChildren<QFrame *>(u"operationCard"_s))
+            if (card->property("cardTitle").toString() == title)
+                mark = card->findChild<QLabel *>(u"operationCardIcon"_s);
+        EXPECT_EQ(testing::iconOf(mark), icon) << title.toStdString();
+    }
+    EXPECT_EQ(testing::iconOf(screen->referenceField()->findChild<QLabel *>(u"korvanFieldIcon"_s)), KorvanIcon::tag);
+    EXPECT_EQ(testing::iconOf(screen->createdStamp().row->findChild<QLabel *>(u"lineIcon"_s)), KorvanIcon::schedule);
+    EXPECT_EQ(testing::iconOf(screen->modifiedStamp().row->findChild<QLabel *>(u"lineIcon"_s)), KorvanIcon::edit);
+    testing::expectButtonIcons(*screen, {{u"Dati Finanziamento"_s, KorvanIcon::qrCodeScanner}});
 }
 
 TEST_F(OperationFormScreenTest, CardsFollowTheWidth)

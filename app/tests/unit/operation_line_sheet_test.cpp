@@ -1,5 +1,6 @@
 #include "fake_provider_repository.h"
 #include "holder_test_support.h"
+#include "shown_icons.h"
 
 #include "core/time/manual_clock.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -214,6 +216,88 @@ TEST_F(OperationLineSheetTest, TheProviderPickerFollowsTheProvidersAsTheyLoad)
         }
     EXPECT_EQ(sheet->cubit().state().detail.providerId, u"Iliad"_s);
     sheet->reject();
+}
+
+// The sub-type chips of a type lead with the glyph of their kind; the sheet and its provider picker close from
+// their headers.
+TEST_F(OperationLineSheetTest, SubTypeChipsShowTheirKindsGlyphAndThePickersCloseFromTheirHeaders)
+{
+    const struct
+    {
+        OperationType type;
+        QString chip;
+        std::optional<KorvanIcon> icon;
+    } cases[] = {
+        {OperationType::entertainment, u"Calcio"_s, KorvanIcon::football},
+        {OperationType::entertainment, u"Cinema & TV"_s, KorvanIcon::movie},
+        {OperationType::entertainment, u"Musica"_s, KorvanIcon::musicNote},
+        {OperationType::entertainment, u"Altro"_s, std::nullopt},
+        {OperationType::ricontatto, u"Luce"_s, KorvanIcon::bolt},
+        {OperationType::ricontatto, u"Gas"_s, KorvanIcon::flame},
+        {OperationType::ricontatto, u"Luce e Gas"_s, std::nullopt},
+        {OperationType::ricontatto, u"Telefonia"_s, KorvanIcon::phone},
+        {OperationType::ricontatto, u"Altro"_s, std::nullopt},
+    };
+    OperationDetailSheet *sheet = openSheet();
+    for (const auto &[type, text, icon] : cases) {
+        sheet->typeChip(type)->click();
+        QPushButton *shown = nullptr;
+        for (QPushButton *chip : sheet->subTypeChips())
+            if (chip->property("chipText").toString() == text)
+                shown = chip;
+        ASSERT_NE(shown, nullptr) << text.toStdString();
+        EXPECT_EQ(testing::iconOf(shown), icon) << operationTypeLabel(type).toStdString() << ": " << text.toStdString();
+    }
+
+    QDialog *picker = sheet->openProviderPicker();
+    auto *pickerClose = picker->findChild<QToolButton *>(u"dialogClose"_s);
+    ASSERT_NE(pickerClose, nullptr);
+    EXPECT_EQ(testing::iconOf(pickerClose), KorvanIcon::close);
+    const QPointer<QDialog> pickerShown = picker;
+    pickerClose->click();
+    EXPECT_TRUE(settle([&] { return !pickerShown || !pickerShown->isVisible(); }));
+    EXPECT_TRUE(sheet->isVisible()) << "the picker closes alone";
+
+    sheet->typeChip(OperationType::fin)->click();
+    auto *sheetClose = sheet->findChild<QToolButton *>(u"dialogClose"_s);
+    ASSERT_NE(sheetClose, nullptr);
+    EXPECT_EQ(testing::iconOf(sheetClose), KorvanIcon::close);
+    sheetClose->click();
+    letAnswersArrive();
+    EXPECT_TRUE(lines->state().details.isEmpty()) << "the header's close drops the sheet's line";
+}
+
+// A tile leads with the glyph its sub-type names, the type's own icon otherwise, the wrench without a type.
+TEST_F(OperationLineSheetTest, ATileLeadsWithTheGlyphItsLineNames)
+{
+    const struct
+    {
+        std::optional<OperationType> type;
+        QString subType;
+        std::optional<KorvanIcon> icon;
+    } cases[] = {
+        {std::nullopt, {}, KorvanIcon::build},
+        {OperationType::energy, u"Luce"_s, KorvanIcon::bolt},
+        {OperationType::energy, u"GAS"_s, KorvanIcon::flame},
+        {OperationType::energy, u"Luce e Gas"_s, std::nullopt},
+        {OperationType::entertainment, u"calcio"_s, KorvanIcon::football},
+        {OperationType::entertainment, u"Musica"_s, std::nullopt},
+    };
+    for (const auto &[type, subType, icon] : cases) {
+        OperationDetailModel line;
+        line.type = type;
+        line.subType = subType;
+        lines->addOperationDetail(line);
+    }
+    section = std::make_unique<OperationDetailsSection>(lines, services());
+    section->show();
+    ASSERT_EQ(section->tiles().size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < section->tiles().size(); ++i) {
+        auto *mark = section->tiles()[i]->findChild<QLabel *>(u"detailIcon"_s);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(testing::iconOf(mark), cases[i].icon) << cases[i].subType.toStdString();
+        EXPECT_FALSE(mark->pixmap().isNull()) << "the type's own icon where no glyph is named";
+    }
 }
 
 TEST_F(OperationLineSheetTest, ATileShowsTheModelAndTheExpiryWithTheirIcons)

@@ -40,7 +40,8 @@ TEST(OrderCardLayout, DateCustomerAndNoticeComeAfterTheirIcons)
             KorvanIcon icon;
         } cases[] = {{formatDate(QDate(2026, 3, 9)), KorvanIcon::calendar},
                      {u"Anna Bianchi"_s, KorvanIcon::person},
-                     {u"Da avvisare"_s, KorvanIcon::notifications}};
+                     {u"WA Principale"_s, KorvanIcon::whatsapp},
+                     {u"Da avvisare"_s, KorvanIcon::notificationsActive}};
         for (const auto &[text, icon] : cases) {
             SCOPED_TRACE(text.toStdString());
             const OrderCardPiece *piece = pieceReading(layout, text);

@@ -13,6 +13,7 @@
 
 #include "fake_catalogue.h"
 #include "holder_test_support.h"
+#include "shown_icons.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -359,6 +360,25 @@ TEST_F(ModelSectionTest, TheSheetOpensOnTheHoldersModelsSearchesAtEveryKeyAndRep
     EXPECT_EQ(m_reported[0].id, u"m3"_s);
     EXPECT_EQ(m_reported[0].name, u"Samsung Galaxy S24"_s);
     EXPECT_TRUE(testing::settle([&tile] { return tile->sheet() == nullptr || !tile->sheet()->isVisible(); }));
+}
+
+// The text goes to the search as typed, the list says nothing while it waits, and its rows read in bold.
+TEST_F(ModelSectionTest, TheSheetSearchesTheTextAsTypedInBoldRowsWithoutALoadingText)
+{
+    testing::runToEnd(m_cubit->loadModels());
+    SharedModelSection *tile = section();
+    PickerDialog *sheet = tile->openSheet();
+    EXPECT_EQ(testing::iconOf(sheet->searchField()), KorvanIcon::search);
+    EXPECT_EQ(testing::iconOf(sheet->findChild<QToolButton *>(u"dialogClose"_s)), KorvanIcon::close);
+    EXPECT_EQ(testing::iconOf(sheet->actionButton()), KorvanIcon::add);
+    EXPECT_TRUE(sheet->list()->font().bold());
+
+    QTest::keyClicks(sheet->searchField(), u" zz"_s);
+    ASSERT_TRUE(testing::settle([&] { return shownTexts(*sheet).isEmpty(); }));
+    m_catalogue->holdSearches = true;
+    QTest::keyClick(sheet->searchField(), Qt::Key_Space);
+    EXPECT_EQ(m_catalogue->calls.filter(u"searchModels"_s).last(), u"searchModels  zz "_s);
+    EXPECT_FALSE(sheet->statusLabel()->isVisibleTo(sheet)) << sheet->statusLabel()->text().toStdString();
 }
 
 TEST_F(ModelSectionTest, ASheetOpenedBeforeTheModelsArrivedShowsThemOnceLoaded)

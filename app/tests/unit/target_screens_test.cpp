@@ -21,6 +21,7 @@
 #include "modal_script.h"
 #include "pending_answer.h"
 #include "right_edge_probe.h"
+#include "shown_icons.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -306,6 +307,11 @@ TEST(QuotaDistributionDialogTest, OnlyMembersWithQuotasTakePartAtFirst)
     EXPECT_EQ(dialog.weights().value(u"b"_s), 0.0);
     EXPECT_TRUE(dialog.findChild<QWidget *>(u"member_a"_s)->findChild<QLabel *>(u"sharePreview"_s)->isHidden());
     EXPECT_TRUE(anyLabelContains(dialog, u"Target Negozio: 0 (Min)  •  0 (Sfidante)"_s));
+    EXPECT_EQ(testing::iconOf(dialog.findChild<QLabel *>(u"storeQuotaIcon"_s)), KorvanIcon::storefront);
+    testing::expectButtonIcons(dialog, {{u"Applica Ripartizione"_s, KorvanIcon::check},
+                                        {u"Tutti"_s, KorvanIcon::selectAll},
+                                        {u"Nessuno"_s, KorvanIcon::deselect}});
+    EXPECT_EQ(testing::iconOf(dialog.findChild<QLabel *>(u"dialogTitleIcon"_s)), KorvanIcon::tune);
 }
 
 TargetModel listedTarget()
@@ -357,6 +363,16 @@ protected:
     std::shared_ptr<TargetListCubit> m_cubit;
     std::unique_ptr<TargetListScreen> m_screen;
 };
+
+// The card's clock before its days line and the statistics glyph on its way to the detail.
+TEST_F(TargetListScreenTest, TheCardsLinesAndButtonsCarryTheirIcons)
+{
+    EXPECT_EQ(testing::iconOf(m_screen->findChild<QLabel *>(u"targetDaysIcon"_s)), KorvanIcon::schedule);
+    EXPECT_FALSE(m_screen->findChild<QLabel *>(u"targetDaysLine"_s)->text().contains(u"🕒"_s));
+    testing::expectButtonIcons(*m_screen, {{u"Vedi Avanzamento & Statistiche"_s, KorvanIcon::barChart},
+                                           {u"Riprova"_s, KorvanIcon::refresh},
+                                           {u"Crea Primo Target"_s, KorvanIcon::add}});
+}
 
 // On the narrowest window, with the store selector of a company of several stores, the buttons go under the
 // selector and "Nuovo Target" reads whole.

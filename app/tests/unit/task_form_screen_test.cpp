@@ -5,6 +5,7 @@
 #include "features/tasks/ui/task_form_screen.h"
 
 #include "fake_task_form_access.h"
+#include "shown_icons.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,6 +44,15 @@ TEST_F(TaskFormScreenTest, TheStaffStandBesideTheFormOnlyAbove800Pixels)
         EXPECT_EQ(!screen.assignButton()->isHidden(), !wide) << width;
     }
     EXPECT_EQ(screen.assignButton()->text(), u"Assegna Staff"_s);
+    const struct
+    {
+        const char *button;
+        KorvanIcon icon;
+    } icons[] = {{"assignStaffButton", KorvanIcon::groupAdd},
+                 {"pickDueDateButton", KorvanIcon::calendar},
+                 {"staffGroupToggle", KorvanIcon::selectAll}};
+    for (const auto &[name, icon] : icons)
+        EXPECT_EQ(testing::iconOf(screen.findChild<QPushButton *>(QLatin1String(name))), icon) << name;
     QTest::mouseClick(screen.findChild<QPushButton *>(u"staffChip"_s), Qt::LeftButton);
     EXPECT_EQ(screen.assignButton()->text(), u"Assegnato a 1 persone"_s);
 }

@@ -6,6 +6,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
@@ -31,6 +32,7 @@
 #include "requests_in_flight.h"
 #include "right_edge_probe.h"
 #include "router_test_support.h"
+#include "shown_icons.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -359,6 +361,41 @@ TEST_F(TicketFormScreenTest, ADataTransferShowsTheSourceDeviceAndOnlyARepairHasA
     EXPECT_EQ(screen->deviceCardTitle()->text(), u"Dispositivo"_s);
     EXPECT_TRUE(testing::settle([screen] { return screen->sourceBlock()->isHidden(); }));
     EXPECT_EQ(screen->field(u"Seriale / IMEI Sorgente"_s)->text(), u"OLD-1"_s);
+}
+
+// Each card after its glyph, the bar's actions with theirs, and the save turning a spinner while it runs.
+TEST_F(TicketFormScreenTest, TheCardsAndButtonsCarryTheirIconsAndTheSaveItsSpinner)
+{
+    TicketFormScreen *screen = show(storedTicket(), 1500);
+    const struct
+    {
+        QString card;
+        KorvanIcon icon;
+    } cards[] = {{u"Timeline & Note"_s, KorvanIcon::history}, {u"Anagrafica"_s, KorvanIcon::person},
+                 {u"Dispositivo"_s, KorvanIcon::devices},     {u"Dettagli Riparazione"_s, KorvanIcon::build},
+                 {u"Costi & Note"_s, KorvanIcon::euro},       {u"Assegnazione e Allegati"_s, KorvanIcon::engineering}};
+    for (const auto &[title, icon] : cards) {
+        QLabel *mark = nullptr;
+        for (QFrame *card : screen->findChildren<QFrame *>(u"ticketCard"_s))
+            if (card->property("cardTitle").toString() == title)
+                mark = card->findChild<QLabel *>(u"ticketCardIcon"_s);
+        EXPECT_EQ(testing::iconOf(mark), icon) << title.toStdString();
+    }
+    EXPECT_EQ(testing::iconOf(screen->takeInChargeButton()), KorvanIcon::playArrow);
+    EXPECT_EQ(testing::iconOf(screen->workButton()), KorvanIcon::build);
+    EXPECT_EQ(testing::iconOf(screen->deleteButton()), KorvanIcon::trash);
+
+    testing::PendingAnswers<bool> stores;
+    heldStores = &stores;
+    cubit->updateCustomer(ticketCustomer(u"c1"_s));
+    screen->saveAndExit();
+    ASSERT_EQ(stores.asked(), 1);
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    const auto *spinner = screen->saveButton()->findChild<ProgressSpinner *>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisibleTo(screen->saveButton()));
+    stores.resolve(0, true);
+    EXPECT_TRUE(testing::settle([this] { return cubit->state().status != TicketFormStatus::saving; }));
 }
 
 TEST_F(TicketFormScreenTest, TheStatusChoiceChangesTheBarAtOnce)

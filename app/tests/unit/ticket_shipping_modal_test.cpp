@@ -2,11 +2,13 @@
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
 #include "core/widgets/eliding_line_edit.h"
+#include "core/widgets/korvan_drop_down_field.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 
 #include "holder_test_support.h"
+#include "shown_icons.h"
 #include "ticket_shipping_fakes.h"
 
 #include <QComboBox>
@@ -77,6 +79,32 @@ TEST_F(TicketShippingModalTest, WithoutRepairCentresTheButtonAsksForOneAndCallsN
     EXPECT_EQ(child<QLabel>(*modal, u"providerError"_s)->text(), u"Campo obbligatorio"_s);
     EXPECT_EQ(bench.drawn, 0);
     EXPECT_TRUE(bench.repository->shipments.empty());
+}
+
+// Both drop-downs keep their labels in view once chosen; each field and the header carry their glyphs.
+TEST_F(TicketShippingModalTest, TheDropDownsKeepTheirLabelsAfterAChoiceBesideTheirIcons)
+{
+    open({centre("Lab", {site("Sede", true)})});
+    auto *providers = child<QComboBox>(*modal, u"providerChoice"_s);
+    providers->setCurrentIndex(0);
+    Q_EMIT providers->activated(0);
+    const struct
+    {
+        const char *field;
+        QString label;
+        KorvanIcon icon;
+    } fields[] = {{"providerChoiceField", u"Seleziona Centro Riparazioni"_s, KorvanIcon::storefront},
+                  {"locationChoiceField", u"Sede di destinazione"_s, KorvanIcon::locationOn}};
+    for (const auto &[name, label, icon] : fields) {
+        const auto *field = child<KorvanDropDownField>(*modal, QLatin1String(name));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->label(), label);
+        EXPECT_TRUE(field->isVisible()) << name;
+        EXPECT_FALSE(field->box()->currentText().isEmpty()) << name;
+        EXPECT_TRUE(showsIcon(*field, icon)) << name;
+    }
+    EXPECT_EQ(iconOf(child<QLabel>(*modal, u"docDateIcon"_s)), KorvanIcon::calendar);
+    EXPECT_EQ(iconOf(child<QLabel>(*modal, u"dialogTitleIcon"_s)), KorvanIcon::locationOn);
 }
 
 TEST_F(TicketShippingModalTest, AManualNumberLeftBlankShowsTheRedBarAndKeepsWhatWasTyped)
@@ -169,6 +197,18 @@ TEST(QuickProviderDialog, RefusesABlankNameAndAnswersTrimmedTextsWithTheProvince
 {
     QuickProviderDialog dialog;
     dialog.show();
+    const struct
+    {
+        QWidget *widget;
+        KorvanIcon icon;
+    } icons[] = {{child<QLabel>(dialog, u"dialogTitleIcon"_s), KorvanIcon::addBusiness},
+                 {child<KorvanTextField>(dialog, u"centreName"_s)->findChild<QLabel *>(u"korvanFieldIcon"_s),
+                  KorvanIcon::storefront},
+                 {child<KorvanTextField>(dialog, u"centreAddress"_s)->findChild<QLabel *>(u"korvanFieldIcon"_s),
+                  KorvanIcon::locationOn},
+                 {child<QPushButton>(dialog, u"saveCentre"_s), KorvanIcon::check}};
+    for (const auto &[widget, icon] : icons)
+        EXPECT_EQ(iconOf(widget), icon);
     type(dialog, u"centreName"_s, u"   "_s);
     type(dialog, u"centreAddress"_s, u" Via Roma 15 "_s);
     type(dialog, u"centreCity"_s, u" Milano"_s);

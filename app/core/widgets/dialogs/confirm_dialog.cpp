@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 ConfirmDialog::ConfirmDialog(ConfirmOptions options, QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"confirmDialog"_s);
-    QVBoxLayout *column = buildDialogFrame(*this, options.title);
+    QVBoxLayout *column = buildDialogFrame(*this, options.title, DialogClose::none, options.titleIcon);
     auto *text = new QLabel(options.text, this);
     text->setObjectName(u"confirmText"_s);
     text->setTextFormat(Qt::PlainText);
@@ -32,6 +32,8 @@ ConfirmDialog::ConfirmDialog(ConfirmOptions options, QWidget *parent) : QDialog(
     m_confirm->setObjectName(u"confirmAccept"_s);
     if (options.destructive)
         m_confirm->setProperty(kKorvanRoleProperty, kRoleDestructive);
+    if (options.confirmIcon)
+        setButtonTextIcon(*m_confirm, *options.confirmIcon);
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/dialogs/dialog_frame.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -16,6 +18,10 @@ struct ConfirmOptions
     // An action that destroys or cannot be undone: the confirm button takes the error colour and Enter
     // answers no.
     bool destructive = false;
+    // A glyph before the title, for a question whose weight the title alone does not carry.
+    std::optional<DialogTitleIcon> titleIcon;
+    // The confirm button's glyph, in the colour of its words.
+    std::optional<KorvanIcon> confirmIcon;
 };
 
 // A modal question with two answers; closing it any other way answers no.

@@ -7,13 +7,49 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvan {
 
-QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose close)
+namespace {
+
+constexpr int kTitleIconSize = 24;
+constexpr int kBadgeSide = 44;
+// Drawn at twice the size, so the disc's edge stays smooth on a screen that scales.
+constexpr qreal kBadgeRatio = 2;
+
+QLabel *titleIcon(QDialog &dialog, const DialogTitleIcon &icon)
+{
+    auto *label = new QLabel(&dialog);
+    label->setObjectName(QStringLiteral("dialogTitleIcon"));
+    if (!icon.badge) {
+        setIconPixmap(*label, icon.icon, kTitleIconSize, icon.colour);
+        return label;
+    }
+    QPixmap badge(QSize(kBadgeSide, kBadgeSide) * kBadgeRatio);
+    badge.setDevicePixelRatio(kBadgeRatio);
+    badge.fill(Qt::transparent);
+    QPainter painter(&badge);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(KorvanThemeContext::of(&dialog).roles().tint(icon.colour));
+    painter.drawEllipse(QRectF(0, 0, kBadgeSide, kBadgeSide));
+    const qreal inset = (kBadgeSide - kTitleIconSize) / 2.0;
+    QPixmap glyph = korvanIconPixmap(icon.icon, int(kTitleIconSize * kBadgeRatio), icon.colour);
+    glyph.setDevicePixelRatio(kBadgeRatio);
+    painter.drawPixmap(QPointF(inset, inset), glyph);
+    painter.end();
+    setIconPixmap(*label, icon.icon, badge);
+    return label;
+}
+
+} // namespace
+
+QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose close,
+                              std::optional<DialogTitleIcon> icon)
 {
     dialog.setModal(true);
     dialog.setWindowTitle(title);
@@ -28,12 +64,17 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose
     restyle();
     // A dialog left open across a change of the desktop's theme keeps a readable title.
     followKorvanTheme(*heading, restyle);
-    if (close == DialogClose::none) {
+    if (close == DialogClose::none && !icon) {
         column->addWidget(heading);
         return column;
     }
     auto *header = new QHBoxLayout;
+    if (icon)
+        header->addWidget(titleIcon(dialog, *icon), 0, Qt::AlignVCenter);
     header->addWidget(heading, 1);
+    column->addLayout(header);
+    if (close == DialogClose::none)
+        return column;
     auto *button = new QToolButton(&dialog);
     button->setObjectName(QStringLiteral("dialogClose"));
     button->setToolTip(QStringLiteral("Chiudi"));
@@ -44,7 +85,6 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose
     setThemedIcon(*button, KorvanIcon::close, [](const KorvanThemeContext &theme) { return theme.secondaryText(); });
     QObject::connect(button, &QToolButton::clicked, &dialog, &QDialog::reject);
     header->addWidget(button, 0, Qt::AlignTop);
-    column->addLayout(header);
     return column;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/widgets/korvan_icons.h"
+
+#include <QColor>
 #include <QString>
+
+#include <optional>
 
 class QDialog;
 class QPushButton;
@@ -11,9 +16,18 @@ namespace korvan {
 // Whether a dialog's header ends with a close button ("dialogClose"), which closes it with nothing.
 enum class DialogClose { none, button };
 
+// The glyph before a dialog's title ("dialogTitleIcon"); on a badge, it stands on a round tint of its colour.
+struct DialogTitleIcon
+{
+    KorvanIcon icon;
+    QColor colour;
+    bool badge = false;
+};
+
 // The shape every dialog of the program shares, in place of the bottom sheets of a phone: modal, the
 // title in the theme's large title style on top, then the dialog's content.
-QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose close = DialogClose::none);
+QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose close = DialogClose::none,
+                              std::optional<DialogTitleIcon> icon = std::nullopt);
 
 struct DialogButtons
 {

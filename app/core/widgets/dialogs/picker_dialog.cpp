@@ -47,6 +47,8 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
     m_search->setObjectName(u"pickerSearch"_s);
     m_search->setPlaceholderText(m_options.searchPlaceholder);
     m_search->setClearButtonEnabled(true);
+    m_search->addAction(korvanIcon(KorvanIcon::search, KorvanThemeContext::of(this).secondaryText()),
+                        QLineEdit::LeadingPosition);
     m_search->installEventFilter(this);
     column->addWidget(m_search);
 
@@ -72,6 +74,11 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
     m_list->setModel(m_rows);
     m_list->setUniformItemSizes(false);
     m_list->setIconSize(QSize(24, 24));
+    if (m_options.boldRows) {
+        QFont bold = m_list->font();
+        bold.setBold(true);
+        m_list->setFont(bold);
+    }
     column->addWidget(m_list, 1);
     m_spinner = centredProgressSpinner(32, this);
     m_spinner->setObjectName(u"pickerSpinner"_s);
@@ -122,7 +129,7 @@ int PickerDialog::currentRow() const
 
 QString PickerDialog::query() const
 {
-    return m_search->text().trimmed();
+    return m_options.trimQuery ? m_search->text().trimmed() : m_search->text();
 }
 
 void PickerDialog::refresh()
@@ -168,8 +175,8 @@ void PickerDialog::startSearch()
 {
     const quint64 sequence = ++m_sequence;
     m_searching = true;
-    if (m_rows->items().empty()) {
-        m_status->setText(u"Ricerca in corso..."_s);
+    if (m_rows->items().empty() && !m_options.searchingText.isEmpty()) {
+        m_status->setText(m_options.searchingText);
         m_status->show();
     }
     QCoro::connect(answerOf(m_searchFunction, query()), this,

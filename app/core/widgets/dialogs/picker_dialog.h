@@ -40,6 +40,12 @@ struct PickerOptions
     // A close button at the end of the title's row, for a picker shown as a tall sheet whose outside is
     // far from the pointer.
     bool closeButton = false;
+    // False hands the search the text as typed, blanks included.
+    bool trimQuery = true;
+    // Shown over an empty list while a search runs; none when empty.
+    QString searchingText = QStringLiteral("Ricerca in corso...");
+    // Every row's text in bold.
+    bool boldRows = false;
     // How long typing must pause before a search; zero searches at every change of the text.
     std::chrono::milliseconds debounce{0};
     std::shared_ptr<Clock> clock = Clock::system();

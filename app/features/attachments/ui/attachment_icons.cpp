@@ -13,10 +13,6 @@ namespace {
 QString outline(AttachmentIcon icon)
 {
     switch (icon) {
-    case AttachmentIcon::pdf:
-        return u"<path d='M6 2h9l5 5v15H6z' fill='none' stroke='C' stroke-width='2'/>"
-               "<text x='13' y='18' font-size='6.5' font-family='sans-serif' font-weight='bold' "
-               "text-anchor='middle' fill='C'>PDF</text>"_s;
     case AttachmentIcon::image:
         return u"<rect x='3' y='4' width='18' height='16' rx='2' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M5 18l5-6 4 4 2-2 3 4z' fill='C'/><circle cx='16' cy='9' r='1.8' fill='C'/>"_s;
@@ -32,13 +28,8 @@ QString outline(AttachmentIcon icon)
     case AttachmentIcon::qrCode:
         return u"<path d='M3 3h7v7H3zM14 3h7v7h-7zM3 14h7v7H3z' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M14 14h3v3h-3zM18 18h3v3h-3zM18 14h3v2h-3zM14 19h2v2h-2z' fill='C'/>"_s;
-    case AttachmentIcon::deleteForever:
-        return u"<path d='M5 7h14M9 7V4h6v3M7 7l1 14h8l1-14' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M10 11l4 5M14 11l-4 5' stroke='C' stroke-width='2'/>"_s;
     case AttachmentIcon::download:
         return u"<path d='M12 3v12M7 10l5 5 5-5M4 20h16' fill='none' stroke='C' stroke-width='2'/>"_s;
-    case AttachmentIcon::upload:
-        return u"<path d='M12 15V3M7 8l5-5 5 5M4 20h16' fill='none' stroke='C' stroke-width='2'/>"_s;
     case AttachmentIcon::rotateLeft:
         return u"<path d='M8 8a7 7 0 1 1-2 6' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M4 4v5h5' fill='none' stroke='C' stroke-width='2'/>"_s;

@@ -11,15 +11,12 @@ namespace korvan {
 
 // The icons only the files card, its viewer and its dialogs draw; the common ones come from KorvanIcon.
 enum class AttachmentIcon {
-    pdf,
     image,
     file,
     folder,
     addPhoto,
     qrCode,
-    deleteForever,
     download,
-    upload,
     rotateLeft,
     rotateRight,
     previous,

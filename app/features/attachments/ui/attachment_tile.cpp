@@ -1,6 +1,7 @@
 #include "features/attachments/ui/attachment_tile.h"
 
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/attachments/export/pdf_pages.h"
 #include "features/attachments/ui/attachment_icons.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int kNameHeight = 36;
 constexpr int kSpinnerSize = 24;
 constexpr int kMarkSize = 22;
+constexpr int kBadgeHeight = 18;
+constexpr int kBadgeGlyph = 12;
 
 // The name in at most two lines, the second cut with an ellipsis.
 void drawName(QPainter &painter, const QRect &box, const QString &name)
@@ -41,13 +44,20 @@ void drawName(QPainter &painter, const QRect &box, const QString &name)
     painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, lines.join(u'\n'));
 }
 
-void drawBadge(QPainter &painter, const QRect &at, const QColor &colour, const QString &text)
+// Sized to its glyph and text, its left edge at the given point.
+void drawBadge(QPainter &painter, QPoint at, const TileBadge &badge)
 {
+    const int glyph = badge.icon ? kBadgeGlyph + 3 : 0;
+    const int textWidth = painter.fontMetrics().horizontalAdvance(badge.text);
+    const QRect box(at, QSize(glyph + textWidth + 12, kBadgeHeight));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRoundedRect(at, 4, 4);
+    painter.setBrush(badge.colour);
+    painter.drawRoundedRect(box, 4, 4);
+    if (badge.icon)
+        painter.drawPixmap(box.left() + 6, box.top() + (kBadgeHeight - kBadgeGlyph) / 2,
+                           korvanIconPixmap(*badge.icon, kBadgeGlyph, Qt::white));
     painter.setPen(Qt::white);
-    painter.drawText(at, Qt::AlignCenter, text);
+    painter.drawText(box.adjusted(6 + glyph, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, badge.text);
 }
 
 } // namespace
@@ -164,9 +174,9 @@ void AttachmentTile::paintEvent(QPaintEvent *)
         painter.drawPixmap(picture.topLeft(), coverFor(picture.size()));
     } else if (!m_loading) {
         const int side = 48;
-        painter.drawPixmap(
-            picture.center() - QPoint(side / 2, side / 2),
-            attachmentIconPixmap(pdf ? AttachmentIcon::pdf : AttachmentIcon::image, side, pdf ? kPdfRed : kImageBlue));
+        painter.drawPixmap(picture.center() - QPoint(side / 2, side / 2),
+                           pdf ? korvanIconPixmap(KorvanIcon::pictureAsPdf, side, kPdfRed)
+                               : attachmentIconPixmap(AttachmentIcon::image, side, kImageBlue));
     }
     painter.restore();
 
@@ -178,10 +188,8 @@ void AttachmentTile::paintEvent(QPaintEvent *)
     small.setPixelSize(11);
     small.setBold(true);
     painter.setFont(small);
-    if (m_attachment.isLocal())
-        drawBadge(painter, {6, 6, 48, 18}, kDraftOrange, kDraftBadge);
-    if (pdf && hasPicture())
-        drawBadge(painter, {6, picture.bottom() - 24, 40, 18}, kPdfRed, kPdfBadge);
+    for (const TileBadge &badge : badges())
+        drawBadge(painter, badge.text == kDraftBadge ? QPoint(6, 6) : QPoint(6, picture.bottom() - 24), badge);
 
     const QRect mark = markRect();
     painter.setPen(Qt::NoPen);
@@ -198,6 +206,16 @@ void AttachmentTile::paintEvent(QPaintEvent *)
     painter.setFont(nameFont);
     painter.setPen(theme.primaryText());
     drawName(painter, QRect(2, picture.bottom() + 4, width() - 4, kNameHeight - 4), m_attachment.name);
+}
+
+std::vector<TileBadge> AttachmentTile::badges() const
+{
+    std::vector<TileBadge> shown;
+    if (m_attachment.isLocal())
+        shown.push_back({.text = kDraftBadge, .colour = kDraftOrange, .icon = std::nullopt});
+    if (isPdfExtension(m_attachment.extension) && hasPicture())
+        shown.push_back({.text = kPdfBadge, .colour = kPdfRed, .icon = KorvanIcon::pictureAsPdf});
+    return shown;
 }
 
 void AttachmentTile::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/korvan_icons.h"
 #include "features/attachments/models/attachment_model.h"
 #include "features/attachments/ui/attachment_services.h"
 
@@ -8,12 +9,23 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace korvan {
 
 // One file of the card's grid: its thumbnail over its name, a check mark in the top right corner, a
 // "Bozza" badge while it is not uploaded and a "PDF" badge on a PDF's page. The thumbnail is fetched the
 // first time the tile is painted, so a long list loads only what is seen.
+// A badge over a tile's picture: its text on its colour, after a glyph when it has one.
+struct TileBadge
+{
+    QString text;
+    QColor colour;
+    std::optional<KorvanIcon> icon;
+
+    bool operator==(const TileBadge &) const = default;
+};
+
 class AttachmentTile final : public QWidget
 {
     Q_OBJECT
@@ -33,6 +45,8 @@ public:
     [[nodiscard]] QWidget *spinner() const { return m_spinner; }
     [[nodiscard]] bool hasPicture() const { return !m_encoded.isEmpty(); }
     [[nodiscard]] QRect markRect() const;
+    // The badges the tile draws, top first.
+    [[nodiscard]] std::vector<TileBadge> badges() const;
 
 Q_SIGNALS:
     void opened();

@@ -111,7 +111,7 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
         barButton(attachmentIcon(AttachmentIcon::file, kBarText), u"Rinomina"_s, u"viewerRename"_s, this);
     connect(rename, &QToolButton::clicked, this, &AttachmentViewerScreen::showRenameDialog);
     QToolButton *remove =
-        barButton(attachmentIcon(AttachmentIcon::deleteForever, kPdfRed), u"Elimina"_s, u"viewerDelete"_s, this);
+        barButton(korvanIcon(KorvanIcon::deleteForever, kPdfRed), u"Elimina"_s, u"viewerDelete"_s, this);
     connect(remove, &QToolButton::clicked, this, &AttachmentViewerScreen::confirmDelete);
     for (QToolButton *action : {crop, turn, store, download, rename, remove})
         bar->addWidget(action);

@@ -1,5 +1,6 @@
 #include "features/attachments/ui/file_preview.h"
 
+#include "core/widgets/korvan_icons.h"
 #include "features/attachments/export/pdf_pages.h"
 #include "features/attachments/ui/attachment_icons.h"
 #include "features/attachments/ui/quick_rename_dialog.h"
@@ -38,7 +39,7 @@ QLabel *filePreview(const std::optional<QByteArray> &bytes, const QString &exten
         label->setProperty("showsPicture", true);
         return label;
     }
-    label->setPixmap(pdf ? attachmentIconPixmap(AttachmentIcon::pdf, kIconSide, kPdfRed)
+    label->setPixmap(pdf ? korvanIconPixmap(KorvanIcon::pictureAsPdf, kIconSide, kPdfRed)
                          : attachmentIconPixmap(AttachmentIcon::file, kIconSide, kImageBlue));
     label->setProperty("showsPicture", false);
     return label;

@@ -1,6 +1,7 @@
 #include "core/data/app_exception.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/snack_bar.h"
+#include "features/attachments/ui/attachment_icons.h"
 #include "features/attachments/ui/file_preview.h"
 #include "features/attachments/ui/quick_rename_dialog.h"
 #include "features/attachments/ui/section_flows.h"
@@ -43,7 +44,8 @@ void offerToDeleteOriginals(const SectionFlowContext &context, const std::vector
                                "dal tuo computer per liberare spazio?"_s.arg(present.size()),
                        .confirmLabel = u"Sì, elimina dal PC"_s,
                        .cancelLabel = u"No, mantieni sul PC"_s,
-                       .destructive = true});
+                       .destructive = true,
+                       .titleIcon = DialogTitleIcon{.icon = KorvanIcon::deleteForever, .colour = kPdfRed}});
     if (!yes)
         return;
     int deleted = 0;

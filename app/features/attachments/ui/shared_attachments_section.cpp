@@ -136,7 +136,7 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     row = new QHBoxLayout;
     row->setSpacing(8);
 
-    m_delete = attachmentIconButton(attachmentIcon(AttachmentIcon::deleteForever, kPdfRed), u"Elimina selezionati"_s,
+    m_delete = attachmentIconButton(korvanIcon(KorvanIcon::deleteForever, kPdfRed), u"Elimina selezionati"_s,
                                     u"deleteSelected"_s, this);
     connect(m_delete, &QToolButton::clicked, this, [this] { m_bloc->add(DeleteAttachmentsEvent{}); });
     row->addWidget(m_delete);
@@ -150,7 +150,7 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     connect(m_download, &QPushButton::clicked, this, [this] { downloadSelection(flowContext(), m_exportFolder); });
     row->addWidget(m_download);
 
-    m_export = new QPushButton(attachmentIcon(AttachmentIcon::pdf, Qt::white), QString(), this);
+    m_export = new QPushButton(korvanIcon(KorvanIcon::pictureAsPdf, Qt::white), QString(), this);
     m_export->setObjectName(u"exportSelected"_s);
     m_export->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(kPdfRed.name()));
     m_export->setToolTip(u"Opzioni di esportazione"_s);
@@ -215,7 +215,18 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
     });
     m_body->addWidget(m_grid);
 
-    m_empty = boxText(kEmpty, m_body, u"emptyBox"_s);
+    m_empty = new QWidget(m_body);
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch();
+    auto *emptyIcon = new QLabel(m_empty);
+    emptyIcon->setObjectName(u"emptyBoxIcon"_s);
+    setIconPixmap(*emptyIcon, KorvanIcon::upload, 36, Qt::gray);
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyIcon);
+    m_emptyText = boxText(kEmpty, m_empty, u"emptyBox"_s);
+    m_emptyText->setMinimumHeight(0);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch();
     m_body->addWidget(m_empty);
     column->addWidget(m_body);
 }
@@ -290,7 +301,7 @@ QString SharedAttachmentsSection::bodyText() const
         return m_errorText->text();
     if (m_body->currentWidget() == m_placeholder)
         return kLoading + u'\n' + kSyncing;
-    return static_cast<QLabel *>(m_body->currentWidget())->text();
+    return m_emptyText->text();
 }
 
 QString SharedAttachmentsSection::statusText() const

@@ -100,7 +100,8 @@ private:
     QStackedWidget *m_body = nullptr;
     QWidget *m_placeholder = nullptr;
     QLabel *m_errorText = nullptr;
-    QLabel *m_empty = nullptr;
+    QWidget *m_empty = nullptr;
+    QLabel *m_emptyText = nullptr;
     AttachmentGrid *m_grid = nullptr;
 };
 

@@ -101,7 +101,9 @@ void CustomerOrderFormScreen::afterSave(const CustomerOrderFormState &saved)
             this, {.title = u"Prodotto segnato come Arrivato!"_s,
                    .text = u"Vuoi stampare subito l'etichetta adesiva con il QR Code da applicare sul prodotto?"_s,
                    .confirmLabel = u"Stampa Etichetta QR"_s,
-                   .cancelLabel = u"Più tardi"_s});
+                   .cancelLabel = u"Più tardi"_s,
+                   .titleIcon = DialogTitleIcon{.icon = KorvanIcon::inventory, .colour = kSnackTeal},
+                   .confirmIcon = KorvanIcon::print});
         if (!self)
             return;
         if (print && m_services.order.printLabel)

@@ -6,6 +6,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/busy_icon_button.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
@@ -317,7 +318,6 @@ QWidget *CustomerOrderFormScreen::buildManagementCard(QWidget *parent)
         auto *chip = new QPushButton(customerOrderStatusLabel(status), chips);
         chip->setObjectName(u"orderStatusChip_"_s + customerOrderStatusValue(status));
         chip->setCheckable(true);
-        chip->setIcon(korvanIcon(orderStatusIcon(status), orderStatusColour(status)));
         connect(chip, &QPushButton::clicked, this,
                 [this, status] { m_cubit->set(&CustomerOrderModel::status, status); });
         chipFlow->addWidget(chip);
@@ -414,6 +414,9 @@ QWidget *CustomerOrderFormScreen::buildBottomBar()
     m_saveClose = new QPushButton(u"Salva e Chiudi"_s, bar);
     m_saveClose->setObjectName(u"orderSaveCloseButton"_s);
     connect(m_saveClose, &QPushButton::clicked, this, [this] { submitSave(true); });
+    // White on the status colour, as the words are.
+    for (QPushButton *filled : {m_create, m_saveClose})
+        filled->setIcon(korvanIcon(KorvanIcon::check, Qt::white));
     row->addWidget(m_create, 1);
     row->addWidget(m_save, 1);
     row->addWidget(m_saveClose, 2);
@@ -587,10 +590,15 @@ void CustomerOrderFormScreen::render()
     for (const auto &[status, chip] : m_statusChips) {
         const bool selected = status == order.status;
         chip->setChecked(selected);
+        // Outlined until chosen, so that the status's hue stands on the page and not on a button's fill; white on
+        // the chosen chip's own.
+        chip->setIcon(korvanIcon(orderStatusIcon(status),
+                                 selected ? QColor(Qt::white) : readableHue(orderStatusColour(status), this)));
         chip->setStyleSheet(selected
                                 ? u"QPushButton { color: white; background: %1; border-radius: 14px; padding: 4px 10px;"
                                   " font-weight: bold; }"_s.arg(fillUnderWhiteText(orderStatusColour(status)).name())
-                                : u"QPushButton { border: 1px solid rgba(128, 128, 128, 90); border-radius: 14px;"
+                                : u"QPushButton { background: transparent; color: palette(text);"
+                                  " border: 1px solid rgba(128, 128, 128, 90); border-radius: 14px;"
                                   " padding: 4px 10px; }"_s);
     }
 
@@ -623,7 +631,7 @@ void CustomerOrderFormScreen::render()
     filled->setStyleSheet(u"QPushButton { background: %1; color: white; font-weight: bold; border-radius: 8px;"
                           " padding: 10px; } QPushButton:disabled { background: rgba(128, 128, 128, 120); }"_s.arg(
                               fillUnderWhiteText(orderStatusColour(order.status)).name()));
-    setButtonBusy(filled, filled == m_create ? u"Crea Ordine Cliente"_s : u"Salva e Chiudi"_s, busy);
+    setButtonIconBusy(filled, busy);
 }
 
 } // namespace korvan

@@ -72,7 +72,7 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bar = new PageAppBar(u"Ordini Clienti"_s, {}, this);
     auto *refresh = bar->addIconAction(u"refreshOrdersButton"_s, u"Aggiorna lista"_s,
-                                       korvanIcon(KorvanIcon::systemUpdate, QColor(0xFF009688)));
+                                       korvanIcon(KorvanIcon::refresh, QColor(0xFF009688)));
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->init(); });
     outer->addWidget(bar);
     auto *subtitle = new QLabel(u"Richieste prodotti, etichette acquisti e ritiri in cassa"_s, this);
@@ -115,10 +115,20 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     m_error->setStyleSheet(u"color: #D32F2F;"_s);
     m_pages->insertWidget(kFailurePage, m_error);
     m_pages->insertWidget(kCardsPage, buildList(body));
-    m_message = new QLabel(u"📦\nNessun ordine trovato per i filtri selezionati."_s, body);
+    auto *empty = new QWidget(body);
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch();
+    auto *emptyIcon = new QLabel(empty);
+    emptyIcon->setObjectName(u"ordersEmptyIcon"_s);
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    setIconPixmap(*emptyIcon, KorvanIcon::inventory, 48, QColor(Qt::gray));
+    emptyColumn->addWidget(emptyIcon);
+    m_message = new QLabel(u"Nessun ordine trovato per i filtri selezionati."_s, empty);
     m_message->setObjectName(u"ordersEmpty"_s);
     m_message->setAlignment(Qt::AlignCenter);
-    m_pages->insertWidget(kEmptyPage, m_message);
+    emptyColumn->addWidget(m_message);
+    emptyColumn->addStretch();
+    m_pages->insertWidget(kEmptyPage, empty);
     outer->addWidget(body, 1);
 
     m_new = new QPushButton(u"Nuovo Ordine"_s, this);
@@ -301,7 +311,9 @@ void CustomerOrderListScreen::renderTags()
         delete item;
     }
     const CustomerOrderListState &state = m_cubit->state();
-    auto *icon = new QLabel(u"🏷"_s, m_tagRow);
+    auto *icon = new QLabel(m_tagRow);
+    icon->setObjectName(u"orderTagIcon"_s);
+    setIconPixmap(*icon, KorvanIcon::label, 18, QColor(Qt::gray));
     m_tagFlow->addWidget(icon);
     for (const QString &tag : state.availableTags) {
         auto *chip = new QPushButton(tag, m_tagRow);

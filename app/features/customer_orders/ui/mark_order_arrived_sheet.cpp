@@ -8,6 +8,7 @@
 #include "core/time/clock.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/busy_icon_button.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
@@ -57,7 +58,7 @@ QLabel *iconLabel(QWidget *parent, const QString &objectName, KorvanIcon icon, c
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
-    label->setPixmap(korvanIconPixmap(icon, kHeaderIcon, colour));
+    setIconPixmap(*label, icon, kHeaderIcon, colour);
     return label;
 }
 
@@ -125,6 +126,7 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     m_code = new QLineEdit(order.externalCode, page);
     m_code->setObjectName(u"arrivalCode"_s);
     m_code->setPlaceholderText(u"Es. COD-12345"_s);
+    m_code->addAction(korvanIcon(KorvanIcon::qrCodeScanner, theme.secondaryText()), QLineEdit::LeadingPosition);
     connect(m_code, &QLineEdit::textEdited, this, [this](const QString &text) {
         const int cursor = m_code->cursorPosition();
         m_code->setText(text.toUpper());
@@ -136,6 +138,7 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     m_price = new QLineEdit(order.price > 0 ? QString::number(order.price, 'f', 2) : QString(), page);
     m_price->setObjectName(u"arrivalPrice"_s);
     m_price->setPlaceholderText(u"0.00"_s);
+    m_price->addAction(korvanIcon(KorvanIcon::euro, theme.secondaryText()), QLineEdit::LeadingPosition);
     m_price->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.,]*"_s), m_price));
     connect(m_price, &QLineEdit::textChanged, this, [this] {
         m_priceError->hide();
@@ -231,7 +234,7 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
     panel->addWidget(m_outcomeText);
     m_retry = new QPushButton(u"Riprova invio"_s, outcome);
     m_retry->setObjectName(u"arrivalRetry"_s);
-    m_retry->setIcon(korvanIcon(KorvanIcon::systemUpdate, KorvanThemeContext::of(this).theme().scheme.error));
+    m_retry->setIcon(korvanIcon(KorvanIcon::refresh, KorvanThemeContext::of(this).theme().scheme.error));
     connect(m_retry, &QPushButton::clicked, this, [this] { launch(m_cubit->retryNotification()); });
     panel->addWidget(m_retry, 0, Qt::AlignRight);
     column->addWidget(outcome);
@@ -279,6 +282,7 @@ void MarkOrderArrivedSheet::render()
         m_switch->setChecked(state.sendAutoNotification);
     }
     m_confirm->setText(submitting ? u"Salvataggio..."_s : u"Conferma Arrivo"_s);
+    setButtonIconBusy(m_confirm, submitting);
     m_error->setVisible(state.errorMessage.has_value());
     m_error->setText(state.errorMessage.value_or(QString()));
     renderSummary();
@@ -349,8 +353,8 @@ void MarkOrderArrivedSheet::renderOutcome()
     }
     m_outcome->setStyleSheet(panelStyle(theme, colour));
     m_outcomeIcon->setPixmap(korvanIconPixmap(icon, 22, colour));
-    m_retry->setEnabled(!retrying);
     m_retry->setText(retrying ? u"Invio in corso..."_s : u"Riprova invio"_s);
+    setButtonIconBusy(m_retry, retrying);
     m_print->setEnabled(!retrying && order.id.has_value());
     m_close->setEnabled(!retrying);
 }

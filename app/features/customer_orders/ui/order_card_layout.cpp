@@ -244,8 +244,9 @@ OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, cons
     if (!texts.store.isEmpty())
         pieces.push_back(card.chip(texts.store, QColor(0xFF3F51B5)));
     if (!texts.notice.isEmpty())
-        pieces.push_back(card.chip(texts.notice, texts.noticeColour,
-                                   order.customerNotified ? std::nullopt : std::optional(KorvanIcon::notifications)));
+        pieces.push_back(
+            card.chip(texts.notice, texts.noticeColour,
+                      order.customerNotified ? std::nullopt : std::optional(KorvanIcon::notificationsActive)));
     const std::size_t leftPieces = pieces.size() - (texts.notice.isEmpty() ? 0 : 1);
     for (std::size_t i = 0; i < pieces.size(); ++i)
         (i < leftPieces ? left : right).push_back(&pieces[i].rect);
@@ -304,8 +305,9 @@ OrderCardLayout layOutOrderCard(const CustomerOrderModel &order, int width, cons
             rects.push_back(&pieces[i].rect);
         bottom = card.flow(rects, bottom + kLineGap, gap);
     };
-    std::vector<OrderCardPiece> details{card.text(texts.customer, card.font(), {}, KorvanIcon::person),
-                                        card.text(texts.channel, card.font(), texts.channelColour)};
+    std::vector<OrderCardPiece> details{
+        card.text(texts.customer, card.font(), {}, KorvanIcon::person),
+        card.text(texts.channel, card.font(), texts.channelColour, contactPreferenceGlyph(order.contactPreference))};
     if (!texts.code.isEmpty())
         details.push_back(card.chip(texts.code, QColor(0xFF607D8B)));
     if (!texts.deposit.isEmpty())

@@ -93,7 +93,9 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     m_copy = new QToolButton(codeTile);
     m_copy->setObjectName(u"checkoutCopyCode"_s);
     m_copy->setToolTip(u"Copia codice cassa"_s);
-    m_copy->setText(u"⧉"_s);
+    m_copy->setAutoRaise(true);
+    setThemedIcon(*m_copy, KorvanIcon::contentCopy,
+                  [](const KorvanThemeContext &theme) { return theme.secondaryText(); });
     connect(m_copy, &QToolButton::clicked, this, [this] {
         const QString code = m_codeValue->text();
         QApplication::clipboard()->setText(code);

@@ -34,14 +34,15 @@ constexpr int kFileIconSize = 48;
 constexpr int kCheckSize = 22;
 constexpr int kPadding = 8;
 
-AttachmentIcon iconForExtension(const QString &extension)
+// The icon of the file's kind, by its extension: a red PDF, a blue picture, otherwise a plain file.
+QPixmap iconForExtension(const QString &extension, const QColor &plain)
 {
     const QString lower = extension.toLower();
     if (lower == u"pdf"_s)
-        return AttachmentIcon::pdf;
+        return korvanIconPixmap(KorvanIcon::pictureAsPdf, kFileIconSize, kPdfRed);
     if (lower == u"jpg"_s || lower == u"jpeg"_s || lower == u"png"_s)
-        return AttachmentIcon::image;
-    return AttachmentIcon::file;
+        return attachmentIconPixmap(AttachmentIcon::image, kFileIconSize, kImageBlue);
+    return attachmentIconPixmap(AttachmentIcon::file, kFileIconSize, plain);
 }
 
 // One file: its kind's icon over its name, a check mark in the top-left corner while selected.
@@ -78,11 +79,7 @@ protected:
         const QRect iconArea(0, 0, width(), height() - nameHeight - kPadding);
         const QRect icon(iconArea.center().x() - kFileIconSize / 2, iconArea.center().y() - kFileIconSize / 2,
                          kFileIconSize, kFileIconSize);
-        const AttachmentIcon kind = iconForExtension(m_file.extension);
-        const QColor colour = kind == AttachmentIcon::pdf     ? kPdfRed
-                              : kind == AttachmentIcon::image ? kImageBlue
-                                                              : theme.roles().mutedText;
-        painter.drawPixmap(icon, attachmentIconPixmap(kind, kFileIconSize, colour));
+        painter.drawPixmap(icon, iconForExtension(m_file.extension, theme.roles().mutedText));
 
         const QRect name(kPadding, height() - nameHeight - kPadding, width() - 2 * kPadding, nameHeight);
         painter.setPen(theme.primaryText());

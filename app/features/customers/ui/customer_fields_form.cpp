@@ -3,6 +3,7 @@
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/ui/customer_kind_chips.h"
 
+#include <QFrame>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -36,6 +37,12 @@ CustomerFieldsForm::CustomerFieldsForm(CustomerFormCubit &holder, CustomerFieldO
             chips->setBusiness(form->state().value.isBusiness);
     });
     m_builder.add(m_kind);
+    if (options.dividerUnderKind) {
+        auto *divider = new QFrame(this);
+        divider->setObjectName(u"customerKindDivider"_s);
+        divider->setFrameShape(QFrame::HLine);
+        m_builder.add(divider);
+    }
     m_name = m_builder.text(&CustomerModel::name, std::move(options.name));
     m_phone = m_builder.text(&CustomerModel::phoneNumber, std::move(options.phone));
     m_alternative = m_builder.text(&CustomerModel::alternativePhoneNumber, std::move(options.alternative));

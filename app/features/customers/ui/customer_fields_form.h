@@ -20,6 +20,8 @@ struct CustomerFieldOptions
     KorvanTextFieldOptions email;
     KorvanTextFieldOptions fiscalCode;
     KorvanTextFieldOptions note;
+    // A divider ("customerKindDivider") between the kind chips and the fields, on the full form.
+    bool dividerUnderKind = false;
 };
 
 // A fiscal code or VAT number field: letters shown in capitals, no autocorrection, and nothing but

@@ -58,7 +58,12 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
                          .keyboardType = KeyboardType::phone},
          .email = {.label = u"Email"_s, .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress},
          .fiscalCode = fiscalCodeFieldOptions(u"Partita IVA / Codice Fiscale"_s),
-         .note = {.label = u"Note"_s, .keyboardType = KeyboardType::multiline, .minLines = 3, .maxLines = 8}},
+         .note = {.label = u"Note"_s,
+                  .prefixIcon = KorvanIcon::notes,
+                  .keyboardType = KeyboardType::multiline,
+                  .minLines = 3,
+                  .maxLines = 8},
+         .dividerUnderKind = true},
         body);
     column->addWidget(m_fields);
     m_doNotDisturb = new QCheckBox(u"Non disturbare"_s, body);

@@ -1,5 +1,6 @@
 #include "features/customers/ui/shared_customer_section.h"
 
+#include "core/theme/korvan_theme_context.h"
 #include "core/utils/contact_links.h"
 #include "core/utils/url_launcher.h"
 #include "core/widgets/dialogs/picker_dialog.h"
@@ -32,6 +33,22 @@ namespace {
 
 constexpr auto kCopiedFor = std::chrono::seconds(2);
 constexpr int kAvatarSize = 36;
+
+// The section's glyphs take the colour of its words in the theme in force, also after a change of theme: drawn
+// once in the colour of the theme they were built in, they would go dark on a page gone dark.
+QColor wordsColour(const KorvanThemeContext &theme)
+{
+    return theme.primaryText();
+}
+
+void setThemedGlyph(QLabel &label, KorvanIcon glyph)
+{
+    const auto paint = [&label, glyph] {
+        setIconPixmap(label, glyph, 20, wordsColour(KorvanThemeContext::of(&label)));
+    };
+    followKorvanTheme(label, paint);
+    paint();
+}
 
 using SeenCustomers = QHash<QString, CustomerModel>;
 
@@ -80,18 +97,18 @@ SharedCustomerSection::SharedCustomerSection(CustomerSectionServices services, s
     m_box->installEventFilter(this);
     auto *inBox = new QHBoxLayout(m_box);
     auto *person = new QLabel(m_box);
-    person->setPixmap(korvanIconPixmap(KorvanIcon::person, 20, palette().color(QPalette::Text)));
+    setThemedGlyph(*person, KorvanIcon::person);
     inBox->addWidget(person);
     m_name = new QLabel(m_box);
     m_name->setTextFormat(Qt::PlainText);
     m_name->setWordWrap(true);
     inBox->addWidget(m_name, 1);
     auto *search = new QLabel(m_box);
-    search->setPixmap(korvanIconPixmap(KorvanIcon::search, 20, palette().color(QPalette::Text)));
+    setThemedGlyph(*search, KorvanIcon::search);
     inBox->addWidget(search);
     boxRow->addWidget(m_box, 1);
     m_edit = new QToolButton(this);
-    m_edit->setIcon(korvanIcon(KorvanIcon::edit, palette().color(QPalette::Text), 20));
+    setThemedIcon(*m_edit, KorvanIcon::edit, wordsColour);
     m_edit->setToolTip(u"Modifica cliente"_s);
     connect(m_edit, &QToolButton::clicked, this, [this] {
         if (!hasSelection() || !m_services.editCustomer)
@@ -184,7 +201,7 @@ void SharedCustomerSection::addContactRow(const QString &value, const QString &c
     const KorvanIcon icon = !link                           ? KorvanIcon::person
                             : link->scheme() == u"mailto"_s ? KorvanIcon::email
                                                             : KorvanIcon::whatsapp;
-    action->setIcon(korvanIcon(icon, palette().color(QPalette::Text), 20));
+    setThemedIcon(*action, icon, wordsColour);
     if (link) {
         // An address that would reshape the link gives an invalid one, which opens nothing.
         connect(action, &QToolButton::clicked, this, [this, url = *link] {
@@ -240,6 +257,7 @@ PickerDialog *SharedCustomerSection::openPicker()
                           .actionLabel = u"Crea Nuovo Cliente"_s,
                           .actionCloses = false,
                           .actionAboveList = true,
+                          .closeButton = true,
                           .clock = m_services.clock};
     // The sheet draws the shared holder as it stands, after an earlier search its results, and loads
     // nothing itself: typing searches through the holder, which waits for the typing to pause.

@@ -2,17 +2,17 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/progress_spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QScrollArea>
 
 namespace korvan {
 
-DashboardCardFrame::DashboardCardFrame(const QString &objectName, const QString &title, const QPixmap &icon,
-                                       std::function<void()> onOpen, QWidget *parent)
+DashboardCardFrame::DashboardCardFrame(const QString &objectName, const QString &title, KorvanIcon icon,
+                                       const QColor &iconColour, std::function<void()> onOpen, QWidget *parent)
     : QFrame(parent), m_onOpen(std::move(onOpen))
 {
     setObjectName(objectName);
@@ -23,7 +23,8 @@ DashboardCardFrame::DashboardCardFrame(const QString &objectName, const QString 
     auto *column = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
     auto *iconLabel = new QLabel(this);
-    iconLabel->setPixmap(icon);
+    iconLabel->setObjectName(QStringLiteral("cardHeaderIcon"));
+    setIconPixmap(*iconLabel, icon, 22, iconColour);
     iconLabel->setFixedSize(36, 36);
     iconLabel->setAlignment(Qt::AlignCenter);
     header->addWidget(iconLabel);
@@ -54,12 +55,16 @@ QLabel *cardMessage(const QString &objectName, QWidget *parent)
     return label;
 }
 
+namespace {
+
+constexpr int kBusySize = 28;
+
+} // namespace
+
 QWidget *cardBusy(const QString &objectName, QWidget *parent)
 {
-    auto *busy = new QProgressBar(parent);
+    auto *busy = new ProgressSpinner(kBusySize, parent);
     busy->setObjectName(objectName);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
     return busy;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/korvan_icons.h"
+
 #include <QFrame>
 
 #include <functional>
@@ -16,7 +18,8 @@ class DashboardCardFrame : public QFrame
 {
     Q_OBJECT
 public:
-    DashboardCardFrame(const QString &objectName, const QString &title, const QPixmap &icon,
+    // The header's glyph is drawn in the colour given ("cardHeaderIcon").
+    DashboardCardFrame(const QString &objectName, const QString &title, KorvanIcon icon, const QColor &iconColour,
                        std::function<void()> onOpen, QWidget *parent = nullptr);
 
 protected:
@@ -31,7 +34,7 @@ private:
 // A centred, wrapping message of a card's body (empty, failure); added centred in its cell, it is only as tall
 // as its text, so a card cut by the page's edge never shows a strip of label without its words.
 [[nodiscard]] QLabel *cardMessage(const QString &objectName, QWidget *parent);
-// The busy bar of a card's body while its first rows load.
+// The spinner of a card's body while its first rows load.
 [[nodiscard]] QWidget *cardBusy(const QString &objectName, QWidget *parent);
 // A frameless scrolling area on the card's own background, holding content.
 [[nodiscard]] QScrollArea *cardScroll(QWidget *content, QWidget *parent);

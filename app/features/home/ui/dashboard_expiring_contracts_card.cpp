@@ -27,8 +27,7 @@ DashboardExpiringContractsCard::DashboardExpiringContractsCard(AppRouter &router
                                                                std::shared_ptr<DashboardExpiringContractsCubit> holder,
                                                                std::shared_ptr<Clock> clock, QWidget *parent)
     : DashboardCardFrame(
-          u"dashboardExpiringContractsCard"_s, u"Contratti in scadenza"_s,
-          korvanIconPixmap(KorvanIcon::hourglass, 22, QColor(0xFF9800)),
+          u"dashboardExpiringContractsCard"_s, u"Contratti in scadenza"_s, KorvanIcon::eventRepeat, QColor(0xFF9800),
           [&router] { router.pushNamed(u"operations"_s); }, parent),
       m_router(router),
       m_holder(std::move(holder)),

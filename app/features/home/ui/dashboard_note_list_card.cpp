@@ -44,7 +44,7 @@ QCoro::Task<> createNoteAndOpen(AppRouter &router, QWidget *context, DashboardNo
 DashboardNoteListCard::DashboardNoteListCard(AppRouter &router, std::shared_ptr<DashboardNoteListCubit> holder,
                                              CreateNote createNote, QWidget *parent)
     : DashboardCardFrame(
-          u"dashboardNoteListCard"_s, u"Le mie Note"_s, korvanIconPixmap(KorvanIcon::edit, 22, QColor(0xFBC02D)),
+          u"dashboardNoteListCard"_s, u"Le mie Note"_s, KorvanIcon::stickyNote, QColor(0xFBC02D),
           [&router] { router.pushNamed(u"notes"_s); }, parent),
       m_router(router),
       m_holder(std::move(holder)),
@@ -111,7 +111,7 @@ QWidget *DashboardNoteListCard::postIt(const NoteModel &note, QWidget *parent)
     if (note.isPinned) {
         auto *pin = new QLabel(box);
         pin->setObjectName(u"notePostItPin"_s);
-        pin->setPixmap(korvanIconPixmap(KorvanIcon::star, 14, QColor(0x424242)));
+        setIconPixmap(*pin, KorvanIcon::pushPin, 14, QColor(0x424242));
         top->addWidget(pin);
     }
     column->addLayout(top);
@@ -137,7 +137,8 @@ QWidget *DashboardNoteListCard::emptyBox()
     box->setStyleSheet(u"QFrame#noteCardEmpty { border: 1px solid #BDBDBD; border-radius: 8px; }"_s);
     auto *column = new QVBoxLayout(box);
     auto *icon = new QLabel(box);
-    icon->setPixmap(korvanIconPixmap(KorvanIcon::edit, 28, QColor(0x9E9E9E)));
+    icon->setObjectName(u"noteCardEmptyIcon"_s);
+    setIconPixmap(*icon, KorvanIcon::stickyNote, 28, QColor(0x9E9E9E));
     column->addWidget(icon, 0, Qt::AlignCenter);
     auto *text = new QLabel(u"Nessuna nota presente."_s, box);
     column->addWidget(text, 0, Qt::AlignCenter);

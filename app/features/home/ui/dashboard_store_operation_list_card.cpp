@@ -40,9 +40,8 @@ void openOperation(AppRouter &router, const OperationModel &operation)
 DashboardStoreOperationListCard::DashboardStoreOperationListCard(
     AppRouter &router, std::shared_ptr<DashboardStoreOperationListCubit> holder, QWidget *parent)
     : DashboardCardFrame(
-          u"dashboardOperationListCard"_s, u"Ultime Operazioni"_s,
-          korvanIconPixmap(KorvanIcon::work, 22, QColor(0x2196F3)), [&router] { router.pushNamed(u"operations"_s); },
-          parent),
+          u"dashboardOperationListCard"_s, u"Ultime Operazioni"_s, KorvanIcon::work, QColor(0x2196F3),
+          [&router] { router.pushNamed(u"operations"_s); }, parent),
       m_router(router),
       m_holder(std::move(holder))
 {

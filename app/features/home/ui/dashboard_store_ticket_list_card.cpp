@@ -24,9 +24,8 @@ DashboardStoreTicketListCard::DashboardStoreTicketListCard(AppRouter &router,
                                                            std::shared_ptr<DashboardStoreTicketListCubit> holder,
                                                            QWidget *parent)
     : DashboardCardFrame(
-          u"dashboardTicketListCard"_s, u"Ticket recenti"_s,
-          korvanIconPixmap(KorvanIcon::settings, 22, QColor(0x2196F3)), [&router] { router.pushNamed(u"tickets"_s); },
-          parent),
+          u"dashboardTicketListCard"_s, u"Ticket recenti"_s, KorvanIcon::settings, QColor(0x2196F3),
+          [&router] { router.pushNamed(u"tickets"_s); }, parent),
       m_router(router),
       m_holder(std::move(holder))
 {

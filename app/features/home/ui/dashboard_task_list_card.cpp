@@ -29,7 +29,7 @@ QString shortDueDate(const QDateTime &due)
 DashboardTaskListCard::DashboardTaskListCard(AppRouter &router, std::shared_ptr<DashboardTaskListCubit> holder,
                                              std::shared_ptr<Clock> clock, QWidget *parent)
     : DashboardCardFrame(
-          u"dashboardTaskListCard"_s, u"I Miei Task"_s, korvanIconPixmap(KorvanIcon::check, 22, QColor(0xFF9800)),
+          u"dashboardTaskListCard"_s, u"I Miei Task"_s, KorvanIcon::assignment, QColor(0xFF9800),
           [&router] { router.pushNamed(u"tasks"_s); }, parent),
       m_router(router),
       m_holder(std::move(holder)),

@@ -5,11 +5,11 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/staff.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,11 +36,9 @@ void StoreSelectorDialog::render()
     emptyLayoutLater(*m_rows);
     const StaffState &staff = m_staff->state();
     if (staff.status == StaffStatus::loading) {
-        auto *busy = new QProgressBar(this);
+        auto *busy = new ProgressSpinner(28, this);
         busy->setObjectName(u"storeSelectorBusy"_s);
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        m_rows->addWidget(busy);
+        m_rows->addWidget(busy, 0, Qt::AlignCenter);
         return;
     }
     const SessionState &session = m_session->state();

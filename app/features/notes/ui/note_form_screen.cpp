@@ -37,10 +37,13 @@ constexpr int kTallWindow = 750;
 constexpr int kBackdropMargin = 24;
 constexpr int kPostItPadding = 20;
 
-QToolButton *actionButton(const QString &glyph, const QString &tip, QWidget *parent)
+// The post-it's dark grey, which reads on every note colour.
+const QColor kActionInk(0xFF424242);
+
+QToolButton *actionButton(const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setText(glyph);
+    button->setIconSize(QSize(22, 22));
     button->setToolTip(tip);
     button->setObjectName(tip);
     button->setAutoRaise(true);
@@ -197,18 +200,20 @@ void NoteFormScreen::buildToolbar()
     m_actions = new QWidget(m_postIt);
     auto *actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
-    QToolButton *bin = actionButton(u"🗑"_s, u"Elimina"_s, m_actions);
+    QToolButton *bin = actionButton(u"Elimina"_s, m_actions);
+    bin->setIcon(korvanIcon(KorvanIcon::trash, kActionInk));
     connect(bin, &QToolButton::clicked, this, [this] {
         m_editor.deleteNote();
         m_router.pop();
     });
-    m_pin = actionButton(u"📌"_s, QString(), m_actions);
+    m_pin = actionButton(QString(), m_actions);
     m_pin->setObjectName(u"pin"_s);
     connect(m_pin, &QToolButton::clicked, this, [this] {
         m_editor.togglePinned();
         showColours();
     });
-    QToolButton *share = actionButton(u"⤴"_s, u"Esporta"_s, m_actions);
+    QToolButton *share = actionButton(u"Esporta"_s, m_actions);
+    share->setText(u"⤴"_s);
     connect(share, &QToolButton::clicked, this, [this] {
         SnackBar::show(window(), u"Funzione di esportazione/stampa in arrivo! 🚀"_s, kSnackGreen,
                        std::chrono::seconds(4));
@@ -254,8 +259,7 @@ void NoteFormScreen::showColours()
             colour, chosen ? u"3px solid #212121"_s : u"1px solid #E0E0E0"_s));
     }
     m_pin->setToolTip(m_editor.isPinned() ? u"Rimuovi in alto"_s : u"Fissa in alto"_s);
-    m_pin->setStyleSheet(m_editor.isPinned() ? u"QToolButton { font-size: 20px; }"_s
-                                             : u"QToolButton { font-size: 20px; color: #9E9E9E; }"_s);
+    m_pin->setIcon(korvanIcon(m_editor.isPinned() ? KorvanIcon::pushPin : KorvanIcon::pushPinOutline, kActionInk));
 }
 
 void NoteFormScreen::showSharing()

@@ -91,9 +91,14 @@ private:
             people->setPixmap(korvanIconPixmap(KorvanIcon::people, 16, grey));
             mark(u"sharedMark"_s, people);
         }
-        mark(u"attachmentMark"_s, new QLabel(u"📎"_s, this));
+        const auto glyph = [this, grey](KorvanIcon icon) {
+            auto *label = new QLabel(this);
+            setIconPixmap(*label, icon, 16, grey);
+            return label;
+        };
+        mark(u"attachmentMark"_s, glyph(KorvanIcon::attachFile));
         if (note.isPinned)
-            mark(u"pinnedMark"_s, new QLabel(u"📌"_s, this));
+            mark(u"pinnedMark"_s, glyph(KorvanIcon::pushPin));
         return row;
     }
 
@@ -134,10 +139,15 @@ NotesListScreen::NotesListScreen(AppRouter &router, std::shared_ptr<NotesCubit> 
     m_empty = new QWidget(this);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch();
-    for (const QString &line : {u"🗒"_s, u"Nessuna nota presente."_s, u"Clicca su \"Nuova Nota\" per iniziare."_s}) {
+    auto *emptyIcon = new QLabel(m_empty);
+    emptyIcon->setObjectName(u"notesEmptyIcon"_s);
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    setIconPixmap(*emptyIcon, KorvanIcon::stickyNote, 64, QColor(Qt::gray));
+    emptyColumn->addWidget(emptyIcon);
+    for (const QString &line : {u"Nessuna nota presente."_s, u"Clicca su \"Nuova Nota\" per iniziare."_s}) {
         auto *label = new QLabel(line, m_empty);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(line.size() < 3 ? u"color: grey; font-size: 64px;"_s : u"color: grey;"_s);
+        label->setStyleSheet(u"color: grey;"_s);
         emptyColumn->addWidget(label);
     }
     emptyColumn->addStretch();

@@ -60,7 +60,7 @@ FinancingQrDialog::FinancingQrDialog(supabase::Client &client, const PublicAddre
     setModal(true);
     m_copiedTimer = m_clock->createTimer([this] {
         m_copy->setText(kCopyLabel);
-        m_copy->setIcon(QIcon());
+        setButtonTextIcon(*m_copy, KorvanIcon::contentCopy);
     });
 
     auto *column = new QVBoxLayout(this);
@@ -126,6 +126,7 @@ QHBoxLayout *FinancingQrDialog::buildActions()
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_copy = new QPushButton(kCopyLabel, this);
     m_copy->setObjectName(u"financingCopy"_s);
+    setButtonTextIcon(*m_copy, KorvanIcon::contentCopy);
     connect(m_copy, &QPushButton::clicked, this, &FinancingQrDialog::copyLink);
     m_close = new QPushButton(kCloseLabel, this);
     m_close->setObjectName(u"financingClose"_s);

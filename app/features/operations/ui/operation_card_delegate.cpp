@@ -76,13 +76,8 @@ QPixmap detailIcon(const OperationDetailModel &detail, const QColor &colour)
 {
     if (!detail.type)
         return {};
-    const QString subType = detail.subType.value_or(QString()).toLower();
-    if (detail.type == OperationType::energy && subType == u"luce"_s)
-        return korvanIconPixmap(KorvanIcon::bolt, kIcon, colour);
-    if (detail.type == OperationType::energy && subType == u"gas"_s)
-        return operationListPixmap(OperationListIcon::flame, kIcon, colour);
-    if (detail.type == OperationType::entertainment && subType == u"calcio"_s)
-        return operationListPixmap(OperationListIcon::football, kIcon, colour);
+    if (const std::optional<KorvanIcon> glyph = operationLineGlyph(detail))
+        return korvanIconPixmap(*glyph, kIcon, colour);
     return operationTypePixmap(*detail.type, kIcon, colour);
 }
 

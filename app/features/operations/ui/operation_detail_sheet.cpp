@@ -19,6 +19,8 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +36,17 @@ namespace {
 const QStringList kEnergySupplies{u"Luce"_s, u"Gas"_s, u"Luce e Gas"_s};
 const QStringList kEntertainmentKinds{u"Calcio"_s, u"Cinema & TV"_s, u"Musica"_s, u"Altro"_s};
 const QStringList kCallBackKinds{u"Luce"_s, u"Gas"_s, u"Luce e Gas"_s, u"Telefonia"_s, u"Altro"_s};
+
+// The glyph before a sub-type chip's text: a kind means the same under every type that offers it.
+std::optional<KorvanIcon> subTypeGlyph(const QString &kind)
+{
+    static const QHash<QString, KorvanIcon> glyphs{
+        {u"Calcio"_s, KorvanIcon::football},  {u"Cinema & TV"_s, KorvanIcon::movie},
+        {u"Musica"_s, KorvanIcon::musicNote}, {u"Luce"_s, KorvanIcon::bolt},
+        {u"Gas"_s, KorvanIcon::flame},        {u"Telefonia"_s, KorvanIcon::phone}};
+    const auto found = glyphs.constFind(kind);
+    return found == glyphs.cend() ? std::nullopt : std::optional(*found);
+}
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
@@ -100,8 +113,8 @@ OperationDetailSheet::OperationDetailSheet(std::shared_ptr<OperationDetailsListC
     m_cubit = std::make_unique<OperationDetailsFormCubit>(
         providers, m_services.defaultProviderId ? m_services.defaultProviderId() : std::nullopt, index,
         std::move(existing));
-    QVBoxLayout *frame =
-        buildDialogFrame(*this, index ? u"Modifica Dettaglio Servizio"_s : u"Nuovo Dettaglio Servizio"_s);
+    QVBoxLayout *frame = buildDialogFrame(
+        *this, index ? u"Modifica Dettaglio Servizio"_s : u"Nuovo Dettaglio Servizio"_s, DialogClose::button);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -143,7 +156,6 @@ void OperationDetailSheet::buildTypeChips(QVBoxLayout *column)
     for (const OperationType type : allOperationTypes()) {
         auto *button = chip(operationTypeLabel(type), chips);
         button->setObjectName(u"lineType_"_s + operationTypeValue(type));
-        button->setIcon(operationTypeIcon(type, operationTypeColour(type)));
         connect(button, &QPushButton::clicked, this, [this, type] {
             if (lineType(m_cubit->state().detail) != type || !m_cubit->state().detail.type) {
                 const std::vector<ProviderModel> providers =
@@ -398,11 +410,10 @@ QDialog *OperationDetailSheet::openProviderPicker()
     auto *dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(u"providerPicker"_s);
-    QVBoxLayout *column = buildDialogFrame(*dialog, u"Seleziona Gestore"_s);
+    QVBoxLayout *column = buildDialogFrame(*dialog, u"Seleziona Gestore"_s, DialogClose::button);
     const int contentAt = column->count();
     QPointer<QWidget> content = providerPickerContent(*dialog);
     column->insertWidget(contentAt, content);
-    addDialogButtons(*dialog, *column, u"Chiudi"_s).action->setVisible(false);
     // The store's providers may still be on their way when the picker opens: it follows their holder.
     if (m_services.providers) {
         const QPointer<OperationDetailSheet> self = this;
@@ -466,8 +477,15 @@ void OperationDetailSheet::render()
 {
     const OperationDetailModel &line = m_cubit->state().detail;
     const OperationType type = lineType(line);
-    for (const auto &[chipType, button] : m_typeChips)
+    // Icons in their type's colour, and in the words' colour on the chosen chip's fill, where that hue would fade.
+    const QColor chosenInk = palette().color(QPalette::HighlightedText);
+    const auto inkOf = [&](OperationType hueOf, bool chosen) {
+        return chosen ? chosenInk : readableHue(operationTypeColour(hueOf), this);
+    };
+    for (const auto &[chipType, button] : m_typeChips) {
         button->setChecked(chipType == type);
+        button->setIcon(operationTypeIcon(chipType, inkOf(chipType, chipType == type)));
+    }
     const bool named = line.provider && !line.provider->name.isEmpty();
     m_providerName->setText(named ? line.provider->name : kNoProvider);
     m_providerName->setStyleSheet(named ? u"font-weight: bold;"_s
@@ -493,9 +511,14 @@ void OperationDetailSheet::render()
         rebuildModelSection();
     m_entertainmentChips->setVisible(type == OperationType::entertainment);
     m_callBackChips->setVisible(type == OperationType::ricontatto);
-    for (QPushButton *button : findChildren<QPushButton *>())
-        if (button->property("subTypeChip").toBool())
-            button->setChecked(button->property("chipText").toString().compare(subType, Qt::CaseInsensitive) == 0);
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        if (!button->property("subTypeChip").toBool())
+            continue;
+        const QString kind = button->property("chipText").toString();
+        button->setChecked(kind.compare(subType, Qt::CaseInsensitive) == 0);
+        if (const std::optional<KorvanIcon> glyph = subTypeGlyph(kind))
+            button->setIcon(korvanIcon(*glyph, inkOf(type, button->isChecked())));
+    }
 
     m_descriptionBlock->setVisible(type == OperationType::energy || type == OperationType::ricontatto);
     if (type == OperationType::energy) {
@@ -525,6 +548,14 @@ void OperationDetailSheet::render()
 
     m_expiryBlock->setVisible(showsExpiry(type));
     m_expiryLabel->setText(line.expirationDate ? shortItalianDate(line.expirationDate->date()) : kNoExpiry);
+}
+
+void OperationDetailSheet::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // The chips' hues deepen on a light theme and pale on a dark one (once the sheet is built).
+    if (event->type() == QEvent::PaletteChange && m_confirm)
+        render();
 }
 
 void OperationDetailSheet::confirm()

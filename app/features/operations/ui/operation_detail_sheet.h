@@ -59,6 +59,9 @@ public:
     [[nodiscard]] QDialog *openDatePicker();
     void setQuickExpiry(int months);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildTypeChips(QVBoxLayout *column);
     void buildTypeBlocks(QVBoxLayout *column);

@@ -8,7 +8,6 @@
 #include "features/operations/blocs/operation_details_list_cubit.h"
 #include "features/operations/ui/operation_colours.h"
 #include "features/operations/ui/operation_detail_sheet.h"
-#include "features/operations/ui/operation_list_icons.h"
 #include "features/operations/ui/operation_type_icon.h"
 #include "features/operations/ui/quantity_stepper.h"
 
@@ -27,21 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QColor kBlueGrey(0x607D8B);
-
-// The type's own icon, or the supply or sport a sub-type names.
-QPixmap lineIcon(const OperationDetailModel &line, const QColor &colour)
-{
-    if (!line.type)
-        return korvanIconPixmap(KorvanIcon::settings, 22, colour);
-    const QString subType = line.subType.value_or(QString()).toLower();
-    if (*line.type == OperationType::energy && subType == u"gas"_s)
-        return operationListPixmap(OperationListIcon::flame, 22, colour);
-    if (*line.type == OperationType::energy && subType == u"luce"_s)
-        return korvanIconPixmap(KorvanIcon::bolt, 22, colour);
-    if (*line.type == OperationType::entertainment && subType == u"calcio"_s)
-        return operationListPixmap(OperationListIcon::football, 22, colour);
-    return operationTypePixmap(*line.type, 22, colour);
-}
 
 QLabel *badge(const QString &text, const QColor &colour, QWidget *parent)
 {
@@ -169,7 +153,11 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
     tile->setStyleSheet(u"#detailTile { border: 1px solid %1; border-radius: 8px; }"_s.arg(accent.name()));
     auto *row = new QHBoxLayout(tile);
     auto *icon = new QLabel(tile);
-    icon->setPixmap(lineIcon(line, accent));
+    icon->setObjectName(u"detailIcon"_s);
+    if (const std::optional<KorvanIcon> glyph = operationLineGlyph(line))
+        setIconPixmap(*icon, *glyph, 22, accent);
+    else
+        icon->setPixmap(operationTypePixmap(*line.type, 22, accent));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(

@@ -30,6 +30,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kDayFormat = u"dd/MM/yyyy"_s;
+// The initial's disc fills the chip's height but for its padding, so that its letter reads.
+constexpr int kAvatarSize = 24;
 
 struct SubTypeChoices
 {
@@ -95,12 +97,6 @@ QWidget *section(QWidget *parent, const QPixmap &icon, const QString &title, QWi
     return box;
 }
 
-QString initialOf(const QString &name)
-{
-    const QString trimmed = name.trimmed();
-    return trimmed.isEmpty() ? u"?"_s : trimmed.left(1).toUpper();
-}
-
 } // namespace
 
 OperationFilterSheet::Staff OperationFilterSheet::Staff::of(const std::shared_ptr<StaffCubit> &staff)
@@ -132,7 +128,9 @@ OperationFilterSheet::OperationFilterSheet(OperationFilterParams filters, Staff 
                 break;
             }
     }
-    QVBoxLayout *column = buildDialogFrame(*this, u"Filtri Avanzati"_s);
+    QVBoxLayout *column =
+        buildDialogFrame(*this, u"Filtri Avanzati"_s, DialogClose::none,
+                         DialogTitleIcon{.icon = KorvanIcon::tune, .colour = KorvanThemeContext::of(this).primary()});
     auto *resetAll = new QPushButton(u"Azzera tutto"_s, this);
     resetAll->setObjectName(u"filterResetButton"_s);
     resetAll->setFlat(true);
@@ -174,6 +172,8 @@ OperationFilterSheet::OperationFilterSheet(OperationFilterParams filters, Staff 
     });
     if (m_staff.changes)
         connect(m_staff.changes.data(), &StateHolder::changed, this, [this] { renderStaff(); });
+    // "Sempre" draws its glyph in a colour of the theme, which may change while the sheet is open.
+    followKorvanTheme(*this, [this] { renderPeriod(); });
     renderTypes();
     renderSubTypes();
     renderStaff();
@@ -369,9 +369,9 @@ void OperationFilterSheet::renderSubTypes()
         const bool selected = text.trimmed().toLower() == option.toLower();
         ProviderRoleChip *chip = addChip(*m_subTypeChips, option, colour, selected, u"filterSubTypeOption"_s);
         if (m_type == OperationType::entertainment && option == u"Calcio"_s)
-            chip->setIcon(operationListIcon(OperationListIcon::football, colour, 18));
+            chip->setIcon(korvanIcon(KorvanIcon::football, colour, 18));
         if (m_type == OperationType::entertainment && option == u"Cinema & TV"_s)
-            chip->setIcon(operationTypeIcon(OperationType::entertainment, colour, 18));
+            chip->setIcon(korvanIcon(KorvanIcon::movie, colour, 18));
         connect(chip, &QPushButton::clicked, this,
                 [this, option, selected] { m_subType->setText(selected ? QString() : option); });
     }
@@ -381,6 +381,7 @@ void OperationFilterSheet::renderStaff()
 {
     emptyLayoutLater(*m_staffChips->layout());
     const QColor primary = KorvanThemeContext::of(this).primary();
+    const QColor onPrimary = KorvanThemeContext::of(this).theme().scheme.onPrimary;
     ProviderRoleChip *all =
         addChip(*m_staffChips, u"Tutti gli addetti"_s, primary, !m_member, u"filterStaffChip_all"_s);
     connect(all, &QPushButton::clicked, this, [this] {
@@ -391,8 +392,10 @@ void OperationFilterSheet::renderStaff()
         if (!member.isActive)
             continue;
         const bool selected = m_member && m_member->id == member.id;
-        ProviderRoleChip *chip = addChip(*m_staffChips, initialOf(member.name) + u"  "_s + member.name, primary,
-                                         selected, u"filterStaffChip_"_s + member.id.value_or(QString()));
+        ProviderRoleChip *chip = addChip(*m_staffChips, member.name, primary, selected,
+                                         u"filterStaffChip_"_s + member.id.value_or(QString()));
+        chip->setIcon(QIcon(staffAvatarPixmap(member.name, kAvatarSize, primary, onPrimary)));
+        chip->setIconSize(QSize(kAvatarSize, kAvatarSize));
         connect(chip, &QPushButton::clicked, this, [this, member, selected] {
             m_member = selected ? std::nullopt : std::optional(member);
             renderStaff();
@@ -403,6 +406,9 @@ void OperationFilterSheet::renderStaff()
 void OperationFilterSheet::renderPeriod()
 {
     m_always->setChecked(!m_range);
+    // On the chip's own fill while no period is set, the glyph takes the words' colour to stay clear of it.
+    const KorvanThemeContext theme = KorvanThemeContext::of(this);
+    m_always->setIcon(korvanIcon(KorvanIcon::allInclusive, m_range ? theme.primary() : theme.primaryText(), 18));
     m_rangeLine->setVisible(m_range.has_value());
     if (m_range)
         m_rangeText->setText(u"Dal "_s + m_range->start.toString(kDayFormat) + u" al "_s +

@@ -3,6 +3,7 @@
 #include "core/blocs/launch.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/flow_layout.h"
@@ -42,6 +43,13 @@ namespace {
 const QString kNewOperationLabel = u"Nuova Pratica"_s;
 const QColor kTeal(0x009688);
 const QColor kOrange(0xFF9800);
+const QColor kRed(0xE53935);
+
+// The check of a success, the error mark of every other status.
+KorvanIcon statusGlyph(OperationStatus status)
+{
+    return status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error;
+}
 
 QString stamp(const QDateTime &moment, const char *format)
 {
@@ -71,7 +79,8 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
 {
     QDialog dialog(parent);
     dialog.setObjectName(u"unsavedChangesDialog"_s);
-    QVBoxLayout *column = buildDialogFrame(dialog, u"⚠ Modifiche non salvate"_s);
+    QVBoxLayout *column = buildDialogFrame(dialog, u"Modifiche non salvate"_s, DialogClose::none,
+                                           DialogTitleIcon{.icon = KorvanIcon::warning, .colour = kOrange});
     column->addWidget(new QLabel(u"Ci sono modifiche non salvate. Cosa desideri fare?"_s, &dialog));
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -88,7 +97,7 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
     };
     add(u"Annulla"_s, UnsavedChangesAction::cancel, {});
     add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard,
-        u"color: %1;"_s.arg(readableHue(QColor(0xE53935), &dialog).name()));
+        u"color: %1;"_s.arg(readableHue(kRed, &dialog).name()));
     add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, {});
     column->addLayout(row);
     dialog.exec();
@@ -133,7 +142,7 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     m_bar->addAction(m_save);
     m_delete = new QToolButton(m_bar);
     m_delete->setObjectName(u"operationDelete"_s);
-    m_delete->setIcon(korvanIcon(KorvanIcon::trash, QColor(0xE53935)));
+    m_delete->setIcon(korvanIcon(KorvanIcon::trash, kRed));
     m_delete->setToolTip(u"Elimina pratica"_s);
     connect(m_delete, &QToolButton::clicked, this, [this] { confirmDelete(); });
     m_bar->addAction(m_delete);
@@ -155,10 +164,15 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     page->addWidget(scroll, 1);
     auto *bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(16, 12, 16, 16);
-    m_timestamps = new QLabel(m_body);
-    m_timestamps->setObjectName(u"operationTimestamps"_s);
-    m_timestamps->setWordWrap(true);
-    bodyColumn->addWidget(m_timestamps);
+    auto *stampsBox = new QWidget(m_body);
+    stampsBox->setObjectName(u"operationTimestamps"_s);
+    auto *stamps = new FlowLayout(stampsBox, 24);
+    stamps->setContentsMargins(0, 0, 0, 0);
+    m_created = iconTextLine(KorvanIcon::schedule, Qt::gray, {}, stampsBox);
+    m_modified = iconTextLine(KorvanIcon::edit, Qt::gray, {}, stampsBox);
+    stamps->addWidget(m_created.row);
+    stamps->addWidget(m_modified.row);
+    bodyColumn->addWidget(stampsBox);
     m_grid = new QGridLayout;
     m_grid->setSpacing(16);
     bodyColumn->addLayout(m_grid);
@@ -209,7 +223,7 @@ void OperationFormScreen::buildCards(QWidget *body)
                                                                    FieldSync::onSave, TypedText::asTyped);
     m_reference =
         m_fields->text(&OperationModel::reference, {.label = u"Riferimenti"_s,
-                                                    .prefixIcon = KorvanIcon::badge,
+                                                    .prefixIcon = KorvanIcon::tag,
                                                     .onChanged = [this](const QString &) { flushShownTexts(); }});
     m_reference->setObjectName(u"operationReference"_s);
     m_customerCard = buildCard(u"Cliente e Riferimento"_s, KorvanIcon::person, QColor(0x3F51B5), customerContent);
@@ -220,14 +234,15 @@ void OperationFormScreen::buildCards(QWidget *body)
     m_note->setMinimumHeight(fontMetrics().lineSpacing() * 14);
     m_fields->area(&OperationModel::note, m_note);
     connect(m_note, &QPlainTextEdit::textChanged, this, &OperationFormScreen::flushShownTexts);
-    m_financing = new QPushButton(korvanIcon(KorvanIcon::qrCodeScanner, Qt::white), u"Dati Finanziamento"_s, body);
+    m_financing = new QPushButton(u"Dati Finanziamento"_s, body);
     m_financing->setObjectName(u"financingButton"_s);
     m_financing->setAutoDefault(false);
+    m_financing->setCursor(Qt::PointingHandCursor);
     connect(m_financing, &QPushButton::clicked, this, [this] { receiveFinancing(); });
-    m_notesCard = buildCard(u"Note Interne"_s, KorvanIcon::edit, kTeal, m_note, m_financing);
+    m_notesCard = buildCard(u"Note Interne"_s, KorvanIcon::notes, kTeal, m_note, m_financing);
 
     m_details = new OperationDetailsSection(m_services.lines, m_services.lineServices, body);
-    m_detailsCard = buildCard(u"Dettagli Servizi"_s, KorvanIcon::settings, QColor(0xFF5722), m_details);
+    m_detailsCard = buildCard(u"Dettagli Servizi"_s, KorvanIcon::designServices, QColor(0xFF5722), m_details);
 
     QWidget *files = nullptr;
     if (m_services.files) {
@@ -236,7 +251,7 @@ void OperationFormScreen::buildCards(QWidget *body)
     } else {
         files = new QLabel(u"Allegati non disponibili"_s, body);
     }
-    m_filesCardFrame = buildCard(u"Allegati e Documenti"_s, KorvanIcon::folderSpecial, QColor(0x673AB7), files);
+    m_filesCardFrame = buildCard(u"Allegati e Documenti"_s, KorvanIcon::attachFile, QColor(0x673AB7), files);
 }
 
 QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, const QColor &colour, QWidget *content,
@@ -252,14 +267,14 @@ QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, c
     auto *header = new FlowLayout(headerBox);
     header->setContentsMargins(0, 0, 0, 0);
     auto *square = new QLabel(card);
+    square->setObjectName(u"operationCardIcon"_s);
     square->setFixedSize(28, 28);
     square->setAlignment(Qt::AlignCenter);
-    square->setPixmap(korvanIconPixmap(icon, 18, colour));
     square->setStyleSheet(u"background: %1; border-radius: 6px;"_s.arg(
         QColor(colour.red(), colour.green(), colour.blue(), 40).name(QColor::HexArgb)));
     header->addWidget(square);
     auto *label = new QLabel(title, card);
-    m_cardTitles.append({label, colour});
+    m_cardHeaders.append({.title = label, .icon = square, .glyph = icon, .hue = colour});
     header->addWidget(label);
     if (control)
         header->addWidget(control);
@@ -403,17 +418,25 @@ void OperationFormScreen::render()
     const QColor colour = operationEditorStatusColour(operation.status);
     const QString colourStyle = u"background: %1; color: white; border-radius: 14px; padding: 4px 12px;"_s;
     m_statusChip->setText(operationStatusLabel(operation.status) + u" ▾"_s);
-    m_statusChip->setIcon(
-        korvanIcon(operation.status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error, Qt::white));
+    m_statusChip->setIcon(korvanIcon(statusGlyph(operation.status), Qt::white));
     m_statusChip->setStyleSheet(colourStyle.arg(fillUnderWhite(colour).name()));
     const bool saving = state.status == OperationFormStatus::saving;
     m_saveAndClose->setText(saving ? QString() : u"Salva e chiudi"_s);
     m_saveAndCloseSpinner->setVisible(saving);
     m_saveAndClose->setStyleSheet(
         u"background: %1; color: white; font-weight: bold;"_s.arg(fillUnderWhite(colour).name()));
-    m_timestamps->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
-    for (const auto &[title, hue] : m_cardTitles)
-        title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableHue(hue, this).name()));
+    for (QLabel *stamp : {m_created.text, m_modified.text})
+        stamp->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
+    for (const CardHeader &header : m_cardHeaders) {
+        const QColor ink = readableHue(header.hue, this);
+        header.title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(ink.name()));
+        setIconPixmap(*header.icon, header.glyph, 18, ink);
+    }
+    // Outlined in the note card's teal, so that it reads as the card's own action and not as the page's.
+    const QColor teal = readableHue(kTeal, this);
+    m_financing->setIcon(korvanIcon(KorvanIcon::qrCodeScanner, teal));
+    m_financing->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                               " border-radius: 8px; padding: 5px 12px; font-weight: bold; }"_s.arg(teal.name()));
     if (m_customer && m_customer->hasSelection() != operation.customer.has_value())
         m_customer->setSelectedCustomer(operation.customer);
 }
@@ -422,7 +445,7 @@ void OperationFormScreen::renderIndicator(const OperationFormState &state)
 {
     QString text;
     QString tip;
-    QPixmap icon;
+    std::optional<KorvanIcon> glyph;
     // Read by scripts that wait for a save: "saving", "error", "pending", "saved" or empty.
     QString shown;
     QColor hue(Qt::gray);
@@ -435,26 +458,29 @@ void OperationFormScreen::renderIndicator(const OperationFormState &state)
     } else if (state.autoSaveError) {
         text = u"Errore salvataggio"_s;
         tip = u"Errore salvataggio: "_s + *state.autoSaveError;
-        hue = QColor(0xE53935);
-        icon = korvanIconPixmap(KorvanIcon::error, 16, QColor(0xE53935));
+        hue = kRed;
+        glyph = KorvanIcon::cloudOff;
         shown = u"error"_s;
     } else if (state.hasUnsavedChanges) {
         text = u"In modifica..."_s;
         tip = u"Modifiche non salvate (salvataggio a breve...)"_s;
         hue = kOrange;
-        icon = outlinePixmap(u"<circle cx='12' cy='12' r='5' fill='C'/>"_s, 16, kOrange);
         shown = u"pending"_s;
     } else if (state.lastSavedAt) {
         text = u"Salvato "_s + stamp(*state.lastSavedAt, "HH:mm");
         tip = u"Ultimo salvataggio alle "_s + stamp(*state.lastSavedAt, "HH:mm:ss");
         hue = QColor(0x4CAF50);
-        icon = korvanIconPixmap(KorvanIcon::check, 16, QColor(0x4CAF50));
+        glyph = KorvanIcon::cloudDone;
         shown = u"saved"_s;
     }
+    // The glyphs take the hue of their words, deepened or paled for the theme like the words.
+    const QColor ink = readableHue(hue, this);
     m_indicatorText->setText(text);
-    m_indicatorText->setStyleSheet(
-        u"color: %1;%2"_s.arg(readableHue(hue, this).name(), italic ? u" font-style: italic;"_s : QString()));
-    m_indicatorIcon->setPixmap(icon);
+    m_indicatorText->setStyleSheet(u"color: %1;%2"_s.arg(ink.name(), italic ? u" font-style: italic;"_s : QString()));
+    if (glyph)
+        setIconPixmap(*m_indicatorIcon, *glyph, 16, ink);
+    else
+        m_indicatorIcon->setPixmap(outlinePixmap(u"<circle cx='12' cy='12' r='5' fill='C'/>"_s, 16, ink));
     m_indicatorIcon->setVisible(!state.isAutoSaving);
     m_indicatorSpinner->setVisible(state.isAutoSaving);
     m_indicator->setToolTip(tip);
@@ -468,23 +494,14 @@ void OperationFormScreen::renderTimestamps(const OperationFormState &state)
     const std::optional<QDateTime> modified = state.lastSavedAt           ? state.lastSavedAt
                                               : state.operation.updatedAt ? state.operation.updatedAt
                                                                           : created;
-    if (!created && !modified) {
-        m_timestamps->clear();
-        m_timestamps->setToolTip({});
-        return;
-    }
-    QStringList parts;
-    QStringList tips;
-    if (created) {
-        parts.append(u"🕓 Creata: "_s + stamp(*created, "dd/MM/yyyy HH:mm"));
-        tips.append(u"Creata il "_s + stamp(*created, "dd/MM/yyyy HH:mm:ss"));
-    }
-    if (modified) {
-        parts.append(u"✎ Ultima modifica: "_s + stamp(*modified, "dd/MM/yyyy HH:mm"));
-        tips.append(u"Ultima modifica il "_s + stamp(*modified, "dd/MM/yyyy HH:mm:ss"));
-    }
-    m_timestamps->setText(parts.join(u"    "_s));
-    m_timestamps->setToolTip(tips.join(u"\n"_s));
+    const auto show = [](const IconTextLine &line, const std::optional<QDateTime> &moment, const QString &words,
+                         const QString &tip) {
+        line.row->setVisible(moment.has_value());
+        line.text->setText(moment ? words + stamp(*moment, "dd/MM/yyyy HH:mm") : QString());
+        line.row->setToolTip(moment ? tip + stamp(*moment, "dd/MM/yyyy HH:mm:ss") : QString());
+    };
+    show(m_created, created, u"Creata: "_s, u"Creata il "_s);
+    show(m_modified, modified, u"Ultima modifica: "_s, u"Ultima modifica il "_s);
 }
 
 void OperationFormScreen::requestLeave()
@@ -518,10 +535,11 @@ void OperationFormScreen::requestLeave()
 bool OperationFormScreen::askEmptyDetails()
 {
     return ConfirmDialog::ask(
-        this, {.title = u"⚠ Dettagli operazione vuoti"_s,
+        this, {.title = u"Dettagli operazione vuoti"_s,
                .text = u"Non hai inserito alcun dettaglio per questa operazione.\n\n"
                        "Vuoi procedere comunque a salvare e uscire, oppure annullare per aggiungerli?"_s,
-               .confirmLabel = u"Salva e chiudi comunque"_s});
+               .confirmLabel = u"Salva e chiudi comunque"_s,
+               .titleIcon = DialogTitleIcon{.icon = KorvanIcon::warning, .colour = kOrange}});
 }
 
 void OperationFormScreen::saveOperation(bool close)
@@ -543,10 +561,11 @@ void OperationFormScreen::confirmDelete()
 {
     const QPointer<OperationFormScreen> self = this;
     const bool confirmed = ConfirmDialog::ask(
-        this, {.title = u"⚠ Conferma eliminazione"_s,
+        this, {.title = u"Conferma eliminazione"_s,
                .text = u"Sei sicuro di voler eliminare definitivamente questa pratica?\nL'azione è irreversibile."_s,
                .confirmLabel = u"Elimina Pratica"_s,
-               .destructive = true});
+               .destructive = true,
+               .titleIcon = DialogTitleIcon{.icon = KorvanIcon::warning, .colour = kRed}});
     if (self && confirmed)
         launch(m_services.form->deleteCurrentOperation());
 }
@@ -556,20 +575,43 @@ QDialog *OperationFormScreen::openStatusSheet()
     auto *sheet = new QDialog(this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setObjectName(u"operationStatusSheet"_s);
-    QVBoxLayout *column = buildDialogFrame(*sheet, u"Seleziona Stato Pratica"_s);
+    QVBoxLayout *column = buildDialogFrame(*sheet, u"Seleziona Stato Pratica"_s, DialogClose::button);
+    auto *divider = new QFrame(sheet);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
     const OperationStatus current = m_services.form->state().operation.status;
     for (const OperationStatus status : allOperationStatuses()) {
         const QColor colour = operationEditorStatusColour(status);
         const bool chosen = status == current;
-        auto *row = new QPushButton(
-            korvanIcon(status == OperationStatus::success ? KorvanIcon::check : KorvanIcon::error, colour),
-            operationStatusLabel(status) + (chosen ? u"  ✓"_s : QString()), sheet);
+        auto *row = new QPushButton(operationStatusLabel(status), sheet);
+        row->setObjectName(u"statusRow"_s);
         row->setAutoDefault(false);
-        row->setStyleSheet(chosen
-                               ? u"text-align: left; padding: 8px; font-weight: bold; color: %1; background: %2;"_s.arg(
-                                     readableHue(colour, sheet).name(),
-                                     QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb))
-                               : u"text-align: left; padding: 8px;"_s);
+        row->setCursor(Qt::PointingHandCursor);
+        QLabel *mark = nullptr;
+        if (chosen) {
+            auto *trailing = new QHBoxLayout(row);
+            trailing->setContentsMargins(0, 0, 8, 0);
+            trailing->addStretch();
+            mark = new QLabel(row);
+            mark->setObjectName(u"statusChosenMark"_s);
+            trailing->addWidget(mark);
+        }
+        // Rows of a list, not buttons: only the current one is tinted, with its check at the end. The hue follows
+        // the theme, should it change while the sheet is open.
+        const auto restyle = [row, mark, status, colour, chosen] {
+            const QColor ink = readableHue(colour, row);
+            const QString tint = QColor(colour.red(), colour.green(), colour.blue(), 26).name(QColor::HexArgb);
+            row->setIcon(korvanIcon(statusGlyph(status), ink));
+            row->setStyleSheet(
+                u"QPushButton { text-align: left; padding: 10px 8px; border: none; border-radius: 8px;"
+                " background: %1; color: %2; font-weight: %3; } QPushButton:hover { background: %4; }"_s.arg(
+                    chosen ? tint : u"transparent"_s, chosen ? ink.name() : u"palette(text)"_s,
+                    chosen ? u"bold"_s : u"normal"_s, tint));
+            if (mark)
+                setIconPixmap(*mark, KorvanIcon::check, 18, ink);
+        };
+        restyle();
+        followKorvanTheme(*row, restyle);
         const QPointer<OperationFormScreen> self = this;
         connect(row, &QPushButton::clicked, sheet, [self, sheet, status] {
             if (self)
@@ -578,7 +620,6 @@ QDialog *OperationFormScreen::openStatusSheet()
         });
         column->addWidget(row);
     }
-    addDialogButtons(*sheet, *column, u"Chiudi"_s).action->setVisible(false);
     sheet->open();
     return sheet;
 }

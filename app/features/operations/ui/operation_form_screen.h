@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/forms/record_form_builder.h"
+#include "core/widgets/icon_text_line.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/attachments/attachments.h"
 #include "features/customers/customer_section.h"
@@ -84,6 +85,7 @@ public:
     // The page shown, with only a progress indicator, while a stored operation is being read.
     [[nodiscard]] QWidget *loadingPage() const { return m_loading; }
     [[nodiscard]] QLabel *autoSaveText() const { return m_indicatorText; }
+    [[nodiscard]] QLabel *autoSaveIcon() const { return m_indicatorIcon; }
     [[nodiscard]] QWidget *autoSaveIndicator() const { return m_indicator; }
     [[nodiscard]] QToolButton *saveButton() const { return m_save; }
     [[nodiscard]] QToolButton *deleteButton() const { return m_delete; }
@@ -95,7 +97,9 @@ public:
     [[nodiscard]] OperationDetailsSection *detailsSection() const { return m_details; }
     [[nodiscard]] SharedCustomerSection *customerSection() const { return m_customer; }
     [[nodiscard]] SharedAttachmentsSection *filesCard() const { return m_filesCard; }
-    [[nodiscard]] QLabel *timestamps() const { return m_timestamps; }
+    // The creation and last-change times, each after its glyph; hidden while the operation has none.
+    [[nodiscard]] IconTextLine createdStamp() const { return m_created; }
+    [[nodiscard]] IconTextLine modifiedStamp() const { return m_modified; }
     // The card titles in the order they are laid out: row by row, left to right.
     [[nodiscard]] QStringList cardOrder() const;
 
@@ -152,14 +156,23 @@ private:
     SharedCustomerSection *m_customer = nullptr;
     OperationDetailsSection *m_details = nullptr;
     SharedAttachmentsSection *m_filesCard = nullptr;
-    QLabel *m_timestamps = nullptr;
+    IconTextLine m_created;
+    IconTextLine m_modified;
     QWidget *m_body = nullptr;
     QGridLayout *m_grid = nullptr;
     QWidget *m_customerCard = nullptr;
     QWidget *m_notesCard = nullptr;
     QWidget *m_detailsCard = nullptr;
     QWidget *m_filesCardFrame = nullptr;
-    QList<std::pair<QLabel *, QColor>> m_cardTitles;
+    // A card's title and glyph, drawn in its hue as the theme in force reads it.
+    struct CardHeader
+    {
+        QLabel *title = nullptr;
+        QLabel *icon = nullptr;
+        KorvanIcon glyph;
+        QColor hue;
+    };
+    QList<CardHeader> m_cardHeaders;
     LeaveQuestion m_leaveQuestion;
 };
 

@@ -183,8 +183,7 @@ QWidget *OperationListScreen::buildAppBar()
         barButton(u"operationClearFiltersButton"_s, u"Azzera filtri"_s, inked(OperationListIcon::filterOff), m_appBar);
     connect(m_clearButton, &QToolButton::clicked, this, [this] { clearAll(); });
     m_appBar->addAction(m_clearButton);
-    QToolButton *refresh =
-        barButton(u"operationRefreshButton"_s, u"Ricarica"_s, inked(OperationListIcon::refresh), m_appBar);
+    QToolButton *refresh = barButton(u"operationRefreshButton"_s, u"Ricarica"_s, inked(KorvanIcon::refresh), m_appBar);
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->refreshCurrentPage(); });
     m_appBar->addAction(refresh);
     return m_appBar;
@@ -444,8 +443,8 @@ void OperationListScreen::renderContent()
                                       : u"Nessuna pratica trovata."_s);
         m_emptyButton->setText(filtered ? u"Azzera filtri"_s : u"Ricarica"_s);
         // The button is filled with the theme's accent in either theme: its icon is white like its text.
-        m_emptyButton->setIcon(
-            operationListIcon(filtered ? OperationListIcon::filterOff : OperationListIcon::refresh, Qt::white));
+        m_emptyButton->setIcon(filtered ? operationListIcon(OperationListIcon::filterOff, Qt::white)
+                                        : korvanIcon(KorvanIcon::refresh, Qt::white));
         return m_content->setCurrentIndex(kEmptyPage);
     }
     fillCards();

@@ -1,9 +1,5 @@
 #include "features/operations/ui/operation_type_icon.h"
 
-#include "core/widgets/korvan_icons.h"
-
-#include <optional>
-
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -76,6 +72,20 @@ QPixmap operationTypePixmap(OperationType type, int size, const QColor &colour)
 QIcon operationTypeIcon(OperationType type, const QColor &colour, int size)
 {
     return QIcon(operationTypePixmap(type, size, colour));
+}
+
+std::optional<KorvanIcon> operationLineGlyph(const OperationDetailModel &line)
+{
+    if (!line.type)
+        return KorvanIcon::build;
+    const QString subType = line.subType.value_or(QString()).toLower();
+    if (*line.type == OperationType::energy && subType == u"luce"_s)
+        return KorvanIcon::bolt;
+    if (*line.type == OperationType::energy && subType == u"gas"_s)
+        return KorvanIcon::flame;
+    if (*line.type == OperationType::entertainment && subType == u"calcio"_s)
+        return KorvanIcon::football;
+    return std::nullopt;
 }
 
 } // namespace korvan

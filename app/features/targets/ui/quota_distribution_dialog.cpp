@@ -38,7 +38,9 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     setObjectName(u"quotaDistributionDialog"_s);
     setMaximumSize(580, 750);
     resize(560, 640);
-    QVBoxLayout *column = buildDialogFrame(*this, u"Ripartizione Quote Addetti"_s);
+    QVBoxLayout *column =
+        buildDialogFrame(*this, u"Ripartizione Quote Addetti"_s, DialogClose::none,
+                         DialogTitleIcon{.icon = KorvanIcon::tune, .colour = palette().color(QPalette::Highlight)});
     auto *intro = new QLabel(u"Seleziona chi partecipa e regola il carico (es. part-time o ferie)"_s, this);
     intro->setWordWrap(true);
     column->addWidget(intro);
@@ -48,6 +50,8 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     all->setObjectName(u"selectAllMembers"_s);
     auto *none = new QPushButton(u"Nessuno"_s, this);
     none->setObjectName(u"selectNoMember"_s);
+    setButtonTextIcon(*all, KorvanIcon::selectAll);
+    setButtonTextIcon(*none, KorvanIcon::deselect);
     m_badge = new QLabel(this);
     m_badge->setObjectName(u"activeMembersBadge"_s);
     choices->addWidget(all);
@@ -76,13 +80,20 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 
-    auto *store = new QLabel(u"🏬 Target Negozio: %1 (Min)  •  %2 (Sfidante)"_s.arg(m_storeS1).arg(m_storeS2), this);
+    auto *storeRow = new QHBoxLayout;
+    auto *storeIcon = new QLabel(this);
+    storeIcon->setObjectName(u"storeQuotaIcon"_s);
+    setIconPixmap(*storeIcon, KorvanIcon::storefront, 18, palette().text().color());
+    storeRow->addWidget(storeIcon);
+    auto *store = new QLabel(u"Target Negozio: %1 (Min)  •  %2 (Sfidante)"_s.arg(m_storeS1).arg(m_storeS2), this);
     store->setObjectName(u"storeQuotaSums"_s);
-    column->addWidget(store);
+    storeRow->addWidget(store, 1);
+    column->addLayout(storeRow);
 
     const DialogButtons buttons = addDialogButtons(*this, *column, u"Applica Ripartizione"_s);
     m_apply = buttons.action;
     m_apply->setObjectName(u"applyDistribution"_s);
+    setButtonTextIcon(*m_apply, KorvanIcon::check);
     connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);
     refresh();
 }

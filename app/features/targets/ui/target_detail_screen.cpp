@@ -67,7 +67,7 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     refresh->setObjectName(u"recalculateTargetButton"_s);
     refresh->setToolTip(u"Ricalcola avanzamento"_s);
     refresh->setAutoRaise(true);
-    refresh->setIcon(korvanIcon(KorvanIcon::systemUpdate, palette().text().color()));
+    refresh->setIcon(korvanIcon(KorvanIcon::refresh, palette().text().color()));
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->refresh(); });
     auto *edit = new QToolButton(m_bar);
     edit->setObjectName(u"editTargetQuotasButton"_s);
@@ -101,6 +101,7 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
         centredNotice(body, korvanIconPixmap(KorvanIcon::error, 48, QColor(0xFFBDBDBD)),
                       u"Impossibile calcolare l'avanzamento del target."_s, u"targetDetailNoProgress"_s, u"Riprova"_s,
                       [this] { (void)m_cubit->refresh(); });
+    setButtonTextIcon(*failed.button, KorvanIcon::refresh);
     m_pages->insertWidget(kNoProgressPage, failed.page);
     m_tabs = new QTabWidget(body);
     m_tabs->setObjectName(u"targetDetailTabs"_s);

@@ -80,16 +80,27 @@ QWidget *smartChip(QWidget *parent, const CategoryProgress &category)
     return chip;
 }
 
-QLabel *metricBadge(QWidget *parent, const QString &label, const QString &value, const QColor &colour)
+// The value after its glyph, in the badge's colour, then the label, on a light tint of that colour.
+QFrame *metricBadge(QWidget *parent, const QString &label, const QString &value, const QColor &colour,
+                    std::optional<KorvanIcon> icon)
 {
-    auto *badge = new QLabel(
-        u"<b style='color:%1'>%2</b> <span style='color:#424242'>%3</span>"_s.arg(colour.name(), value, label), parent);
+    auto *badge = new QFrame(parent);
     badge->setObjectName(u"metricBadge"_s);
-    QColor tint = colour;
-    tint.setAlpha(30);
-    badge->setStyleSheet(u"background: rgba(%1,%2,%3,30); border-radius: 8px; padding: 6px 10px;"_s.arg(tint.red())
-                             .arg(tint.green())
-                             .arg(tint.blue()));
+    badge->setStyleSheet(
+        u"QFrame#metricBadge { background: rgba(%1,%2,%3,30); border-radius: 8px; }"_s.arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue()));
+    auto *row = new QHBoxLayout(badge);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(6);
+    if (icon) {
+        auto *mark = new QLabel(badge);
+        mark->setObjectName(u"metricBadgeIcon"_s);
+        setIconPixmap(*mark, *icon, 16, colour);
+        row->addWidget(mark);
+    }
+    row->addWidget(new QLabel(
+        u"<b style='color:%1'>%2</b> <span style='color:#424242'>%3</span>"_s.arg(colour.name(), value, label), badge));
     return badge;
 }
 
@@ -161,6 +172,7 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
     auto *details = new QPushButton(u"Vedi Avanzamento & Statistiche"_s, this);
     details->setObjectName(u"openTargetDetail"_s);
     details->setFlat(true);
+    details->setIcon(korvanIcon(KorvanIcon::barChart, palette().buttonText().color()));
     connect(details, &QPushButton::clicked, this, [this] { m_actions.open(); });
     column->addWidget(details, 0, Qt::AlignRight);
 }
@@ -169,23 +181,33 @@ void TargetListCard::addQuotaBadges(const TargetModel &target)
 {
     auto *row = new QWidget(this);
     auto *flow = new FlowLayout(row);
+    // The set has no flag: the flag stays a character before the count.
     flow->addWidget(metricBadge(row, u"Obiettivi Attivi"_s,
-                                u"🚩 %1 categorie"_s.arg(target.metrics.activeMetricsCount()), QColor(0xFF1E88E5)));
-    flow->addWidget(metricBadge(row, u"Addetti Coinvolti"_s, u"👥 %1 assegnati"_s.arg(target.individualTargets.size()),
-                                QColor(0xFF00897B)));
+                                u"🚩 %1 categorie"_s.arg(target.metrics.activeMetricsCount()), QColor(0xFF1E88E5),
+                                std::nullopt));
+    flow->addWidget(metricBadge(row, u"Addetti Coinvolti"_s, u"%1 assegnati"_s.arg(target.individualTargets.size()),
+                                QColor(0xFF00897B), KorvanIcon::people));
     layout()->addWidget(row);
 }
 
 void TargetListCard::addProgress(const TargetModel &target, const TargetProgressModel &progress)
 {
+    auto *infoLine = new QWidget(this);
+    auto *infoRow = new QHBoxLayout(infoLine);
+    infoRow->setContentsMargins(0, 0, 0, 0);
+    auto *clock = new QLabel(infoLine);
+    clock->setObjectName(u"targetDaysIcon"_s);
+    setIconPixmap(*clock, KorvanIcon::schedule, 16, palette().text().color());
+    infoRow->addWidget(clock, 0, Qt::AlignTop);
     auto *info = new QLabel(
-        u"🕒 %1 gg trascorsi  •  %2 gg rimasti (escl. dom. e festivi)  •  %3 addetti"_s.arg(progress.elapsedWorkingDays)
+        u"%1 gg trascorsi  •  %2 gg rimasti (escl. dom. e festivi)  •  %3 addetti"_s.arg(progress.elapsedWorkingDays)
             .arg(progress.remainingWorkingDays)
             .arg(target.individualTargets.size()),
-        this);
+        infoLine);
     info->setObjectName(u"targetDaysLine"_s);
     info->setWordWrap(true);
-    layout()->addWidget(info);
+    infoRow->addWidget(info, 1);
+    layout()->addWidget(infoLine);
 
     auto *cards = new QWidget(this);
     auto *cardFlow = new FlowLayout(cards);

@@ -63,7 +63,7 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     refresh->setObjectName(u"refreshTargetsButton"_s);
     refresh->setToolTip(u"Aggiorna"_s);
     refresh->setAutoRaise(true);
-    refresh->setIcon(korvanIcon(KorvanIcon::systemUpdate, KorvanThemeContext::of(this).theme().scheme.primary));
+    refresh->setIcon(korvanIcon(KorvanIcon::refresh, KorvanThemeContext::of(this).theme().scheme.primary));
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTargets(); });
     auto *add = new QPushButton(u"Nuovo Target"_s, this);
     add->setObjectName(u"newTargetButton"_s);
@@ -91,13 +91,15 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
         centredNotice(body, korvanIconPixmap(KorvanIcon::error, 48, KorvanThemeContext::of(this).theme().scheme.error),
                       QString(), u"targetListError"_s, u"Riprova"_s, [this] { (void)m_cubit->loadTargets(); });
     m_error = failure.text;
+    setButtonTextIcon(*failure.button, KorvanIcon::refresh);
     m_pages->insertWidget(kFailurePage, failure.page);
-    m_pages->insertWidget(kEmptyPage,
-                          centredNotice(body, QPixmap(),
-                                        u"<span style='font-size:40px'>🎯</span><br><b>Nessun target configurato</b>"
-                                        u"<br>Definisci gli obiettivi mensili del negozio e assegnali agli addetti."_s,
-                                        u"targetListEmpty"_s, u"Crea Primo Target"_s, [this] { m_actions.newTarget(); })
-                              .page);
+    const CentredNotice empty =
+        centredNotice(body, QPixmap(),
+                      u"<span style='font-size:40px'>🎯</span><br><b>Nessun target configurato</b>"
+                      u"<br>Definisci gli obiettivi mensili del negozio e assegnali agli addetti."_s,
+                      u"targetListEmpty"_s, u"Crea Primo Target"_s, [this] { m_actions.newTarget(); });
+    setButtonTextIcon(*empty.button, KorvanIcon::add);
+    m_pages->insertWidget(kEmptyPage, empty.page);
     auto *scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

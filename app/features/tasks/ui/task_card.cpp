@@ -55,6 +55,7 @@ TaskCard::TaskCard(const TaskModel &task, const QDateTime &now, std::function<vo
     if (task.dueDate) {
         m_overdue = isTaskOverdue(task, now);
         m_dueIcon = new QLabel(this);
+        m_dueIcon->setObjectName(u"taskDueIcon"_s);
         m_due = new QLabel(taskListDueText(*task.dueDate), this);
         m_due->setObjectName(u"taskDueDate"_s);
         m_due->setProperty("overdue", m_overdue);
@@ -92,7 +93,7 @@ void TaskCard::restyle()
     if (!m_due)
         return;
     const QColor colour = m_overdue ? context.theme().scheme.error : quiet;
-    m_dueIcon->setPixmap(korvanIconPixmap(KorvanIcon::hourglass, 14, colour));
+    setIconPixmap(*m_dueIcon, KorvanIcon::schedule, 14, colour);
     m_due->setStyleSheet(u"color: %1; %2"_s.arg(colour.name(), m_overdue ? u"font-weight: bold;"_s : QString()));
 }
 

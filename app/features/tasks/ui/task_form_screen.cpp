@@ -163,7 +163,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
     auto *pick = new QPushButton(form);
     pick->setObjectName(u"pickDueDateButton"_s);
     pick->setFlat(true);
-    pick->setIcon(korvanIcon(KorvanIcon::hourglass, KorvanThemeContext::of(this).theme().scheme.primary));
+    pick->setIcon(korvanIcon(KorvanIcon::calendar, KorvanThemeContext::of(this).theme().scheme.primary));
     connect(pick, &QPushButton::clicked, this, [this] { openDueDateDialog(); });
     m_due = new QLabel(form);
     m_due->setObjectName(u"taskDueText"_s);
@@ -196,7 +196,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
 
     m_assign = new QPushButton(form);
     m_assign->setObjectName(u"assignStaffButton"_s);
-    m_assign->setIcon(korvanIcon(KorvanIcon::group, KorvanThemeContext::of(this).theme().scheme.primary));
+    m_assign->setIcon(korvanIcon(KorvanIcon::groupAdd, KorvanThemeContext::of(this).theme().scheme.primary));
     connect(m_assign, &QPushButton::clicked, this, [this] { openStaffDialog(); });
     column->addWidget(m_assign);
     column->addStretch(1);

@@ -62,7 +62,7 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
     refresh->setObjectName(u"refreshTasksButton"_s);
     refresh->setToolTip(u"Aggiorna"_s);
     refresh->setAutoRaise(true);
-    refresh->setIcon(korvanIcon(KorvanIcon::systemUpdate, KorvanThemeContext::of(this).theme().scheme.primary));
+    refresh->setIcon(korvanIcon(KorvanIcon::refresh, KorvanThemeContext::of(this).theme().scheme.primary));
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTasks(); });
     bar->addAction(refresh);
     outer->addWidget(bar);
@@ -84,6 +84,7 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
     m_error->setWordWrap(true);
     auto *retry = new QPushButton(u"Riprova"_s, failure);
     retry->setObjectName(u"retryTasksButton"_s);
+    setButtonTextIcon(*retry, KorvanIcon::refresh);
     connect(retry, &QPushButton::clicked, this, [this] { (void)m_cubit->loadTasks(); });
     failureColumn->addWidget(errorIcon);
     failureColumn->addWidget(m_error);

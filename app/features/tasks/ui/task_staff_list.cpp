@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "features/tasks/blocs/task_form_cubit.h"
 
@@ -36,8 +37,9 @@ QWidget *groupHeader(const StaffGroup &group, const QStringList &selected, TaskF
     const auto paint = [toggle, all] {
         // The bright orange is hard to read on a light page: there the deeper orange of the same hue.
         const bool dark = KorvanThemeContext::of(toggle).theme().scheme.dark;
-        toggle->setStyleSheet(all ? u"color: grey;"_s
-                                  : u"color: %1; font-weight: bold;"_s.arg(dark ? u"#FF9800"_s : u"#E65100"_s));
+        const QColor ink = all ? QColor(Qt::gray) : QColor(dark ? 0xFFFF9800 : 0xFFE65100);
+        toggle->setStyleSheet(all ? u"color: grey;"_s : u"color: %1; font-weight: bold;"_s.arg(ink.name()));
+        toggle->setIcon(korvanIcon(all ? KorvanIcon::deselect : KorvanIcon::selectAll, ink));
     };
     paint();
     followKorvanTheme(*toggle, paint);

@@ -1,5 +1,6 @@
 #include "features/tickets/ui/quick_provider_dialog.h"
 
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_text_field.h"
@@ -28,7 +29,10 @@ KorvanTextField *addField(QWidget *parent, const QString &objectName, KorvanText
 QuickProviderDialog::QuickProviderDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"quickProviderDialog"_s);
-    QVBoxLayout *column = buildDialogFrame(*this, u"Nuovo Centro Riparazioni"_s);
+    QVBoxLayout *column = buildDialogFrame(*this, u"Nuovo Centro Riparazioni"_s, DialogClose::none,
+                                           DialogTitleIcon{.icon = KorvanIcon::addBusiness,
+                                                           .colour = KorvanThemeContext::of(this).accent(),
+                                                           .badge = true});
     m_name = addField(this, u"centreName"_s,
                       {.label = u"Nome Laboratorio *"_s,
                        .prefixIcon = KorvanIcon::storefront,
@@ -37,7 +41,7 @@ QuickProviderDialog::QuickProviderDialog(QWidget *parent) : QDialog(parent)
                        .hint = u"Es: riparazionismartphone.it / Laboratorio Centrale"_s});
     m_address = addField(this, u"centreAddress"_s,
                          {.label = u"Indirizzo Spedizione *"_s,
-                          .prefixIcon = KorvanIcon::business,
+                          .prefixIcon = KorvanIcon::locationOn,
                           .keyboardType = KeyboardType::streetAddress,
                           .validator = requiredValidator(),
                           .hint = u"Es: Via Roma 15"_s});
@@ -60,6 +64,7 @@ QuickProviderDialog::QuickProviderDialog(QWidget *parent) : QDialog(parent)
     column->addLayout(place);
     const DialogButtons buttons = addDialogButtons(*this, *column, u"Salva e Seleziona"_s);
     buttons.action->setObjectName(u"saveCentre"_s);
+    setButtonTextIcon(*buttons.action, KorvanIcon::check);
     connect(buttons.action, &QPushButton::clicked, this, &QuickProviderDialog::save);
 }
 

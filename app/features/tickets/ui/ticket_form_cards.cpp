@@ -104,7 +104,8 @@ QFrame *TicketFormScreen::makeCard(const QString &title, KorvanIcon icon, const 
     column->setSpacing(10);
     auto *header = new QHBoxLayout;
     auto *mark = new QLabel(card);
-    mark->setPixmap(korvanIconPixmap(icon, 22, colour));
+    mark->setObjectName(u"ticketCardIcon"_s);
+    setIconPixmap(*mark, icon, 22, colour);
     header->addWidget(mark);
     auto *label = new QLabel(title, card);
     label->setWordWrap(true);
@@ -147,7 +148,7 @@ KorvanTextField *TicketFormScreen::addField(Field TicketModel::*member, QVBoxLay
 
 QFrame *TicketFormScreen::buildTimelineCard()
 {
-    QFrame *card = makeCard(u"Timeline & Note"_s, KorvanIcon::hourglass, kBlueGrey);
+    QFrame *card = makeCard(u"Timeline & Note"_s, KorvanIcon::history, kBlueGrey);
     m_timelineColumn = new QVBoxLayout;
     static_cast<QVBoxLayout *>(card->layout())->addLayout(m_timelineColumn);
     return card;
@@ -199,7 +200,7 @@ QFrame *TicketFormScreen::buildDeviceCard()
 
 QFrame *TicketFormScreen::buildDetailsCard()
 {
-    m_detailsCard = makeCard(u"Dettagli Riparazione"_s, KorvanIcon::settings, kPink);
+    m_detailsCard = makeCard(u"Dettagli Riparazione"_s, KorvanIcon::build, kPink);
     auto *column = static_cast<QVBoxLayout *>(m_detailsCard->layout());
     auto *choices = new QBoxLayout(QBoxLayout::LeftToRight);
     m_pairs.append(choices);
@@ -260,7 +261,7 @@ QFrame *TicketFormScreen::buildDetailsCard()
 
 QFrame *TicketFormScreen::buildCostsCard()
 {
-    m_costsCard = makeCard(u"Costi & Note"_s, KorvanIcon::inventory, kTeal);
+    m_costsCard = makeCard(u"Costi & Note"_s, KorvanIcon::euro, kTeal);
     auto *column = static_cast<QVBoxLayout *>(m_costsCard->layout());
     auto *prices = new QBoxLayout(QBoxLayout::LeftToRight);
     m_pairs.append(prices);
@@ -286,7 +287,7 @@ QFrame *TicketFormScreen::buildCostsCard()
 
 QFrame *TicketFormScreen::buildAssignmentCard()
 {
-    m_assignmentCard = makeCard(u"Assegnazione e Allegati"_s, KorvanIcon::badge, kDeepPurple);
+    m_assignmentCard = makeCard(u"Assegnazione e Allegati"_s, KorvanIcon::engineering, kDeepPurple);
     auto *column = static_cast<QVBoxLayout *>(m_assignmentCard->layout());
     m_staffSection = new StaffSection(
         u"Assegnato A"_s, m_cubit->state().ticket.assignedToId,

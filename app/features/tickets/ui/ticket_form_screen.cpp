@@ -3,8 +3,10 @@
 #include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/progress_spinner.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/attachments.h"
@@ -136,12 +138,14 @@ void TicketFormScreen::buildAppBar()
     connect(m_delete, &QPushButton::clicked, this, [this] { askToDelete(); });
     m_takeInCharge = new QPushButton(u"Prendi in Carico"_s, m_bar);
     m_takeInCharge->setObjectName(u"takeInCharge"_s);
+    // In the dark grey of its words: white on amber does not read.
+    m_takeInCharge->setIcon(korvanIcon(KorvanIcon::playArrow, QColor(0xFF212121)));
     // Dark text: white on amber does not read.
     m_takeInCharge->setStyleSheet(u"QPushButton { background: #FFA000; color: #212121; font-weight: bold;"
                                   " border-radius: 6px; padding: 6px 12px; }"_s);
     connect(m_takeInCharge, &QPushButton::clicked, this, [this] { takeInCharge(); });
     m_work = new QPushButton(u"Vai a Lavorazione"_s, m_bar);
-    setButtonTextIcon(*m_work, KorvanIcon::work);
+    setButtonTextIcon(*m_work, KorvanIcon::build);
     m_work->setObjectName(u"goToWork"_s);
     m_work->setToolTip(m_work->text());
     connect(m_work, &QPushButton::clicked, this, [this] { openWorkspace(); });
@@ -292,8 +296,7 @@ void TicketFormScreen::render()
     m_files->setInputs(filesInputs());
 
     const bool saving = m_cubit->state().status == TicketFormStatus::saving;
-    m_save->setEnabled(!saving);
-    m_save->setText(saving ? u"Salvataggio…"_s : u"Salva ed Esci"_s);
+    setButtonBusy(m_save, u"Salva ed Esci"_s, saving);
     m_receipt->setEnabled(stored);
 }
 

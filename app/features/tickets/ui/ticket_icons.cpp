@@ -22,8 +22,6 @@ QString outline(TicketIcon icon)
         return path(u"M4 5h16l-6 7v6l-4 2v-8z"_s) + path(u"M3 3l18 18"_s);
     case TicketIcon::filterList:
         return path(u"M4 7h16M7 12h10M10 17h4"_s);
-    case TicketIcon::refresh:
-        return path(u"M19 12a7 7 0 1 1-2-4.9"_s) + path(u"M19 4v4h-4"_s);
     case TicketIcon::gridView:
         return path(u"M4 4h7v7H4zM13 4h7v7h-7zM4 13h7v7H4zM13 13h7v7h-7z"_s);
     case TicketIcon::inbox:
@@ -35,8 +33,6 @@ QString outline(TicketIcon icon)
                u"/><circle cx='17' cy='18' r='2' "_s + kStroke + u"/>"_s;
     case TicketIcon::pause:
         return path(u"M9 5v14M15 5v14"_s);
-    case TicketIcon::euro:
-        return path(u"M17 6a7 7 0 1 0 0 12"_s) + path(u"M4 10h9M4 14h9"_s);
     case TicketIcon::pdf:
         return path(u"M6 2h9l5 5v15H6z"_s) + path(u"M14 2v6h6"_s) + path(u"M9 13h6M9 17h6"_s);
     case TicketIcon::image:

@@ -7,7 +7,7 @@
 namespace korvan {
 
 // The line icons of the ticket pages that the program's common set lacks.
-enum class TicketIcon { filterOff, filterList, refresh, gridView, inbox, approval, lorry, pause, euro, pdf, image };
+enum class TicketIcon { filterOff, filterList, gridView, inbox, approval, lorry, pause, pdf, image };
 
 [[nodiscard]] QPixmap ticketIconPixmap(TicketIcon icon, int size, const QColor &colour);
 [[nodiscard]] QIcon ticketIcon(TicketIcon icon, const QColor &colour, int size = 24);

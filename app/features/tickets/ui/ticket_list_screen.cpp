@@ -59,7 +59,7 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
     const auto paintBarIcons = [this, bar, refresh, filters] {
         const QColor ink = KorvanThemeContext::of(bar).theme().scheme.onSurface;
         m_resetAction->setIcon(ticketIcon(TicketIcon::filterOff, ink));
-        refresh->setIcon(ticketIcon(TicketIcon::refresh, ink));
+        refresh->setIcon(korvanIcon(KorvanIcon::refresh, ink));
         filters->setIcon(ticketIcon(TicketIcon::filterList, ink));
     };
     paintBarIcons();
@@ -162,7 +162,7 @@ QWidget *TicketListScreen::buildFailureView()
     m_errorText->setWordWrap(true);
     m_errorText->setStyleSheet(u"color: %1;"_s.arg(red.name()));
     auto *retry =
-        new QPushButton(ticketIcon(TicketIcon::refresh, palette().color(QPalette::ButtonText)), u"Riprova"_s, view);
+        new QPushButton(korvanIcon(KorvanIcon::refresh, palette().color(QPalette::ButtonText)), u"Riprova"_s, view);
     retry->setObjectName(u"retryTicketsButton"_s);
     connect(retry, &QPushButton::clicked, this, [this] { (void)m_cubit->loadTickets(true); });
     column->addWidget(icon);

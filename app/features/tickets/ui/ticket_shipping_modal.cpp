@@ -7,6 +7,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/eliding_line_edit.h"
+#include "core/widgets/korvan_drop_down_field.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/progress_spinner.h"
@@ -14,7 +15,6 @@
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
 #include "features/tickets/ticket_shipping_services.h"
-#include "features/tickets/ui/dialog_title_icon.h"
 #include "features/tickets/ui/quick_provider_dialog.h"
 
 #include <QCheckBox>
@@ -23,7 +23,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -45,8 +44,6 @@ constexpr int kDateRangeDays = 365;
 constexpr int kMinimumWidth = 420;
 constexpr QSize kStartSize(560, 760);
 constexpr int kSectionGap = 14;
-constexpr int kBadgeSide = 44;
-constexpr int kBadgeIcon = 24;
 constexpr int kSectionIcon = 16;
 const QString kRequired = u"Campo obbligatorio"_s;
 const QString kUnreadableWeight = u"Peso non valido: scrivi un numero, per esempio 2,5"_s;
@@ -73,23 +70,6 @@ QWidget *sectionTitle(const QString &text, KorvanIcon icon, QWidget *parent)
     return line;
 }
 
-// The header's circular badge: the icon in the accent colour on a faint disc of it.
-QPixmap badge(KorvanIcon icon, const KorvanThemeContext &theme)
-{
-    const qreal ratio = 2;
-    QPixmap picture(QSize(kBadgeSide, kBadgeSide) * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme.roles().tint(theme.accent()));
-    painter.drawEllipse(QRectF(0, 0, kBadgeSide, kBadgeSide));
-    const qreal inset = (kBadgeSide - kBadgeIcon) / 2.0;
-    painter.drawPixmap(QPointF(inset, inset), korvanIconPixmap(icon, kBadgeIcon, theme.accent()));
-    return picture;
-}
-
 QLabel *errorLabel(QWidget *parent, const QString &objectName)
 {
     auto *label = new QLabel(kRequired, parent);
@@ -99,14 +79,14 @@ QLabel *errorLabel(QWidget *parent, const QString &objectName)
     return label;
 }
 
-// A required drop-down named by its label, showing nothing until a choice is made.
-QComboBox *choiceBox(QWidget *parent, const QString &objectName, const QString &label)
+// A required drop-down under its label, which stays in view once a choice is made; empty until then.
+KorvanDropDownField *choiceField(QWidget *parent, const QString &objectName, const QString &label, KorvanIcon icon)
 {
-    auto *box = new QComboBox(parent);
-    box->setObjectName(objectName);
-    box->setPlaceholderText(label);
-    box->setAccessibleName(label);
-    return box;
+    auto *field = new KorvanDropDownField(label, icon, parent);
+    field->setObjectName(objectName + u"Field"_s);
+    field->box()->setObjectName(objectName);
+    field->box()->setAccessibleName(label);
+    return field;
 }
 
 // One entry per item, showing its name and standing for its id, none chosen.
@@ -167,8 +147,10 @@ TicketShippingModal::TicketShippingModal(TicketShippingCubit *cubit, QStringList
       m_shown(cubit->state())
 {
     setObjectName(u"ticketShippingModal"_s);
-    QVBoxLayout *column = buildDialogFrame(*this, u"Spedizione Multipla"_s);
-    putIconBeforeTitle(*this, *column, badge(KorvanIcon::locationOn, KorvanThemeContext::of(this)));
+    QVBoxLayout *column = buildDialogFrame(*this, u"Spedizione Multipla"_s, DialogClose::none,
+                                           DialogTitleIcon{.icon = KorvanIcon::locationOn,
+                                                           .colour = KorvanThemeContext::of(this).accent(),
+                                                           .badge = true});
     auto *count = new QLabel(QString::number(m_ticketIds.size()) + u" ticket pronti per il laboratorio"_s, this);
     count->setObjectName(u"ticketCount"_s);
     followKorvanTheme(*count, [count] {
@@ -218,14 +200,16 @@ void TicketShippingModal::buildForm(QWidget *form)
 
     column->addWidget(sectionTitle(u"Destinatario"_s, KorvanIcon::business, form));
     auto *providerRow = new QHBoxLayout;
-    m_providers = choiceBox(form, u"providerChoice"_s, u"Seleziona Centro Riparazioni"_s);
-    providerRow->addWidget(m_providers, 1);
+    KorvanDropDownField *providerField =
+        choiceField(form, u"providerChoice"_s, u"Seleziona Centro Riparazioni"_s, KorvanIcon::storefront);
+    m_providers = providerField->box();
+    providerRow->addWidget(providerField, 1);
     auto *add = new QToolButton(form);
     add->setObjectName(u"addCentre"_s);
     add->setIcon(korvanIcon(KorvanIcon::add, QColor(0xFF1976D2)));
     add->setAccessibleName(u"Aggiungi nuovo centro riparazioni"_s);
     add->setToolTip(u"Aggiungi nuovo centro riparazioni"_s);
-    providerRow->addWidget(add);
+    providerRow->addWidget(add, 0, Qt::AlignBottom);
     column->addLayout(providerRow);
     m_providerError = errorLabel(form, u"providerError"_s);
     column->addWidget(m_providerError);
@@ -238,8 +222,10 @@ void TicketShippingModal::buildForm(QWidget *form)
     m_locationBlock = new QWidget(form);
     auto *locationColumn = new QVBoxLayout(m_locationBlock);
     locationColumn->setContentsMargins(0, 0, 0, 0);
-    m_locations = choiceBox(m_locationBlock, u"locationChoice"_s, u"Sede di destinazione"_s);
-    locationColumn->addWidget(m_locations);
+    KorvanDropDownField *locationField =
+        choiceField(m_locationBlock, u"locationChoice"_s, u"Sede di destinazione"_s, KorvanIcon::locationOn);
+    m_locations = locationField->box();
+    locationColumn->addWidget(locationField);
     m_locationError = errorLabel(m_locationBlock, u"locationError"_s);
     locationColumn->addWidget(m_locationError);
     column->addWidget(m_locationBlock);
@@ -270,6 +256,14 @@ void TicketShippingModal::buildForm(QWidget *form)
     connect(m_autoNumber, &QCheckBox::toggled, this, [this](bool on) { m_cubit->toggleAutoNumber(on); });
 
     auto *dateRow = new QHBoxLayout;
+    auto *dateIcon = new QLabel(form);
+    dateIcon->setObjectName(u"docDateIcon"_s);
+    const auto paintDateIcon = [dateIcon] {
+        setIconPixmap(*dateIcon, KorvanIcon::calendar, 20, KorvanThemeContext::of(dateIcon).secondaryText());
+    };
+    followKorvanTheme(*dateIcon, paintDateIcon);
+    paintDateIcon();
+    dateRow->addWidget(dateIcon);
     dateRow->addWidget(new QLabel(u"Data Documento"_s, form));
     m_date = new QDateEdit(form);
     m_date->setObjectName(u"docDate"_s);

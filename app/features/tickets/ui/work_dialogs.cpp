@@ -133,7 +133,7 @@ CompletionTicketDialog::CompletionTicketDialog(QWidget *parent) : QDialog(parent
     m_price = new QLineEdit(u"0.00"_s, this);
     m_price->setObjectName(u"finalPriceField"_s);
     m_price->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.,]*"_s), m_price));
-    m_price->addAction(ticketIcon(TicketIcon::euro, palette().color(QPalette::Text)), QLineEdit::LeadingPosition);
+    m_price->addAction(korvanIcon(KorvanIcon::euro, palette().color(QPalette::Text)), QLineEdit::LeadingPosition);
     m_price->setStyleSheet(u"font-size: 20px; font-weight: bold; padding: 6px;"_s);
     connect(m_price, &QLineEdit::textEdited, this, [this] { m_priceError->hide(); });
     column->addWidget(m_price);

@@ -158,7 +158,10 @@ PickerDialog *SharedModelSection::openSheet()
                           .actionLabel = u"Aggiungi Modello al Volo"_s,
                           .actionCloses = false,
                           .actionAboveList = true,
-                          .closeButton = true};
+                          .closeButton = true,
+                          .trimQuery = false,
+                          .searchingText = QString(),
+                          .boldRows = true};
     auto search = std::make_shared<SheetSearch>();
     const std::shared_ptr<ProductsCubit> cubit = m_cubit;
     auto *sheet = new PickerDialog(

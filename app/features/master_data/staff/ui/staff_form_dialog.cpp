@@ -77,7 +77,7 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     builder.column()->setContentsMargins(0, 0, 0, 0);
     m_name = builder.text(
         &StaffMemberModel::name,
-        {.label = u"Nome e Cognome"_s, .prefixIcon = std::nullopt, .capitalization = TextCapitalization::words});
+        {.label = u"Nome e Cognome"_s, .prefixIcon = KorvanIcon::person, .capitalization = TextCapitalization::words});
     m_name->setObjectName(u"staffFormNameField"_s);
     // Only the address of an invitation is checked: an edited member's is shown as stored and cannot be
     // changed here, so it must never stand in the way of saving what can.

@@ -1,6 +1,10 @@
 #include "features/master_data/store/data/store_repository.h"
 
+#include "core/data/app_exception.h"
 #include "core/data/repository_failure.h"
+#include "core/logging/log.h"
+
+#include <supabase/exceptions.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -74,7 +78,18 @@ QCoro::Task<std::vector<StoreModel>> StoreRepository::fetchAllCompanyStores()
 
 QCoro::Task<StoreModel> StoreRepository::saveStore(StoreModel store)
 {
-    return m_companyStores.upsert(std::move(store), u"Errore imprevisto durante il salvataggio del negozio: "_s);
+    const QString unexpected = u"Errore imprevisto durante il salvataggio del negozio: "_s;
+    try {
+        co_return co_await m_companyStores.upsert(std::move(store), QString());
+    } catch (const supabase::PostgrestException &error) {
+        // The backend's refusal (a provider gone, a rule broken) is written for the user as it stands.
+        if (isConnectionFailure(error))
+            raiseFailureWithCause(unexpected, error);
+        logLine(unexpected + error.message());
+        throw;
+    } catch (const std::exception &error) {
+        raiseFailureWithCause(unexpected, error);
+    }
 }
 
 QCoro::Task<> StoreRepository::syncStoreProviders(QString storeId, QStringList providerIds)
