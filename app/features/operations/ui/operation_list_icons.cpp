@@ -18,9 +18,8 @@ QString outline(OperationListIcon icon)
                "<path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
     case OperationListIcon::flame:
         return u"<path d='M12 2c1 4 6 6 6 12a6 6 0 0 1-12 0c0-3 2-5 3-6 0 2 1 3 2 3 0-4-1-6 1-9z' fill='C'/>"_s;
-    case OperationListIcon::football: // a ball with its patches
-        return u"<circle cx='12' cy='12' r='9' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M12 8l3 2-1 4h-4l-1-4z' fill='C'/>"_s;
+    case OperationListIcon::football: // the set's own, which a target's quota shows too
+        return {};
     case OperationListIcon::dateRange: // a calendar sheet
         return u"<rect x='3' y='5' width='18' height='16' rx='2' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M3 10h18M8 3v4M16 3v4' stroke='C' stroke-width='2'/>"_s;
@@ -35,6 +34,8 @@ QString outline(OperationListIcon icon)
 
 QPixmap operationListPixmap(OperationListIcon icon, int size, const QColor &colour)
 {
+    if (icon == OperationListIcon::football)
+        return korvanIconPixmap(KorvanIcon::football, size, colour);
     return outlinePixmap(outline(icon), size, colour);
 }
 

@@ -39,8 +39,9 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     setMaximumSize(580, 750);
     resize(560, 640);
     QVBoxLayout *column =
-        buildDialogFrame(*this, u"Ripartizione Quote Addetti"_s, DialogClose::none,
+        buildDialogFrame(*this, u"Ripartizione Quote Addetti"_s, DialogClose::button,
                          DialogTitleIcon{.icon = KorvanIcon::tune, .colour = palette().color(QPalette::Highlight)});
+    closeOnClickOutside(*this);
     auto *intro = new QLabel(u"Seleziona chi partecipa e regola il carico (es. part-time o ferie)"_s, this);
     intro->setWordWrap(true);
     column->addWidget(intro);

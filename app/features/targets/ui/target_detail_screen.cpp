@@ -97,10 +97,9 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
     m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
-    const CentredNotice failed =
-        centredNotice(body, korvanIconPixmap(KorvanIcon::error, 48, QColor(0xFFBDBDBD)),
-                      u"Impossibile calcolare l'avanzamento del target."_s, u"targetDetailNoProgress"_s, u"Riprova"_s,
-                      [this] { (void)m_cubit->refresh(); });
+    const CentredNotice failed = centredNotice(
+        body, NoticeGlyph{KorvanIcon::error, QColor(0xFFBDBDBD)}, u"Impossibile calcolare l'avanzamento del target."_s,
+        u"targetDetailNoProgress"_s, u"Riprova"_s, [this] { (void)m_cubit->refresh(); });
     setButtonTextIcon(*failed.button, KorvanIcon::refresh);
     m_pages->insertWidget(kNoProgressPage, failed.page);
     m_tabs = new QTabWidget(body);
@@ -179,7 +178,7 @@ void TargetDetailScreen::fillStaffTab(const TargetModel &target, const TargetPro
     if (shown.empty()) {
         auto *icon = new QLabel(parent);
         icon->setObjectName(u"targetDetailNoStaffIcon"_s);
-        icon->setPixmap(pacingPixmap(PacingIcon::groupOff, 48, QColor(0xFFBDBDBD)));
+        setIconPixmap(*icon, KorvanIcon::groupOff, 48, QColor(0xFFBDBDBD));
         icon->setAlignment(Qt::AlignCenter);
         m_staffColumn->addWidget(icon);
         auto *none = new QLabel(u"<b>Nessun addetto associato a questo target.</b>"_s, parent);

@@ -1,6 +1,7 @@
 #include "features/targets/ui/target_form_screen.h"
 
 #include "core/blocs/launch.h"
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
@@ -41,6 +42,7 @@ constexpr int kFormPage = 1;
 constexpr int kNoStaffPage = 0;
 constexpr int kStaffListPage = 1;
 constexpr int kQuotaIconSide = 28;
+constexpr int kQuotaGlyphSide = 18;
 // The room a category's icon and label need beside its quota boxes: the longest labels on two lines.
 constexpr int kQuotaLabelLeast = 200;
 
@@ -239,9 +241,17 @@ QWidget *TargetFormScreen::storeQuotaRow(size_t index, QWidget *parent)
     auto *category = new QHBoxLayout(lead);
     category->setContentsMargins(0, 0, 0, 0);
     auto *icon = new QLabel(lead);
+    icon->setObjectName(u"storeQuotaIcon_%1"_s.arg(index));
     icon->setFixedSize(kQuotaIconSide, kQuotaIconSide);
-    icon->setStyleSheet(u"background: %1; border-radius: 6px; border: 2px solid %2;"_s.arg(
-        QColor::fromRgba(row.accent).lighter(170).name(), QColor::fromRgba(row.accent).name()));
+    icon->setAlignment(Qt::AlignCenter);
+    // The category's own hue on a faint tint of it, at the depth that reads on the theme in force.
+    const auto paintIcon = [icon, glyph = quotaRowGlyph(row), accent = QColor::fromRgba(row.accent)] {
+        icon->setStyleSheet(u"background: %1; border-radius: 6px;"_s.arg(
+            styleSheetColour(KorvanThemeContext::of(icon).roles().tint(accent))));
+        setIconPixmap(*icon, glyph, kQuotaGlyphSide, readableHue(accent, icon));
+    };
+    followKorvanTheme(*icon, paintIcon);
+    paintIcon();
     auto *label = new QLabel(QString::fromUtf8(row.storeLabel), lead);
     label->setWordWrap(true);
     if (row.isSubtype)
@@ -281,7 +291,7 @@ QWidget *TargetFormScreen::buildStaffTab()
     m_staffPages = new QStackedLayout(tab);
 
     const CentredNotice empty = centredNotice(
-        tab, korvanIconPixmap(KorvanIcon::group, 48, QColor(0xFFBDBDBD)),
+        tab, NoticeGlyph{KorvanIcon::groupOff, QColor(0xFFBDBDBD)},
         u"<b>Nessun addetto assegnato a questo negozio.</b><br>Assegna lo staff a questo negozio nell'anagrafica per "
         u"configurare le quote individuali."_s,
         u"noStaffNotice"_s);
@@ -301,6 +311,7 @@ QWidget *TargetFormScreen::buildStaffTab()
     splitText->setWordWrap(true);
     auto *splitButton = new QPushButton(u"Ripartisci Quote"_s, split);
     splitButton->setObjectName(u"distributeQuotasButton"_s);
+    setButtonTextIcon(*splitButton, KorvanIcon::tune);
     connect(splitButton, &QPushButton::clicked, this, [this] { distribute(); });
     splitRow->addWidget(splitText, 1);
     splitRow->addWidget(splitButton);
