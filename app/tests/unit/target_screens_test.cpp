@@ -2,6 +2,7 @@
 #include "core/root/korvan_app.h"
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
@@ -20,8 +21,8 @@
 #include "holder_test_support.h"
 #include "modal_script.h"
 #include "pending_answer.h"
-#include "shown_icons.h"
 #include "right_edge_probe.h"
+#include "shown_icons.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -300,6 +301,16 @@ TEST_F(TargetFormScreenTest, EachCategoryAndTheStaffTabShowTheirGlyphs)
             << categories[row].category;
     }
     testing::expectButtonIcons(*m_screen, {{u"Ripartisci Quote"_s, KorvanIcon::tune}, {u"Salva"_s, KorvanIcon::save}});
+    EXPECT_EQ(korvanIconOf(m_screen->tabs()->tabIcon(0)), KorvanIcon::store);
+    EXPECT_EQ(korvanIconOf(m_screen->tabs()->tabIcon(1)), KorvanIcon::people);
+    // The month control is a filled button: its calendar and arrow take the colour of its words.
+    const QColor ink = buttonTextColour(KorvanThemeContext::of(m_screen.get()));
+    for (const auto &[name, glyph] : {std::pair{u"targetMonthIcon"_s, KorvanIcon::calendar},
+                                      std::pair{u"targetMonthArrow"_s, KorvanIcon::arrowDropDown}}) {
+        const auto *shown = m_screen->findChild<QLabel *>(name);
+        EXPECT_EQ(testing::iconOf(shown), glyph);
+        EXPECT_EQ(shown->pixmap().toImage(), korvanIconPixmap(glyph, 20, ink).toImage()) << name.toStdString();
+    }
 
     (void)m_cubit->setStore(u"s2"_s);
     m_staff.resolve(1, {});

@@ -1,5 +1,6 @@
 #include "features/targets/ui/quota_distribution_dialog.h"
 
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "features/targets/ui/quota_rows.h"
 
@@ -84,7 +85,11 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     auto *storeRow = new QHBoxLayout;
     auto *storeIcon = new QLabel(this);
     storeIcon->setObjectName(u"storeQuotaIcon"_s);
-    setIconPixmap(*storeIcon, KorvanIcon::storefront, 18, palette().text().color());
+    const auto paintStore = [storeIcon] {
+        setIconPixmap(*storeIcon, KorvanIcon::storefront, 18, KorvanThemeContext::of(storeIcon).secondaryText());
+    };
+    followKorvanTheme(*storeIcon, paintStore);
+    paintStore();
     storeRow->addWidget(storeIcon);
     auto *store = new QLabel(u"Target Negozio: %1 (Min)  •  %2 (Sfidante)"_s.arg(m_storeS1).arg(m_storeS2), this);
     store->setObjectName(u"storeQuotaSums"_s);

@@ -134,8 +134,15 @@ TargetFormScreen::TargetFormScreen(std::shared_ptr<TargetFormCubit> cubit, std::
     formColumn->addWidget(m_bar);
     m_tabs = new QTabWidget(form);
     m_tabs->setObjectName(u"targetFormTabs"_s);
-    m_tabs->addTab(buildStoreTab(), korvanIcon(KorvanIcon::store, palette().text().color()), u"Obiettivi Negozio"_s);
-    m_tabs->addTab(buildStaffTab(), korvanIcon(KorvanIcon::people, palette().text().color()), u"Quote Addetti (0)"_s);
+    m_tabs->addTab(buildStoreTab(), u"Obiettivi Negozio"_s);
+    m_tabs->addTab(buildStaffTab(), u"Quote Addetti (0)"_s);
+    const auto paintTabGlyphs = [tabs = m_tabs] {
+        const QColor ink = KorvanThemeContext::of(tabs).secondaryText();
+        tabs->setTabIcon(0, korvanIcon(KorvanIcon::store, ink));
+        tabs->setTabIcon(1, korvanIcon(KorvanIcon::people, ink));
+    };
+    followKorvanTheme(*m_tabs, paintTabGlyphs);
+    paintTabGlyphs();
     formColumn->addWidget(m_tabs, 1);
     m_pages->insertWidget(kFormPage, form);
 
@@ -164,7 +171,6 @@ QWidget *TargetFormScreen::buildStoreTab()
     monthRow->setContentsMargins(12, 6, 8, 6);
     auto *calendar = new QLabel(m_month);
     calendar->setObjectName(u"targetMonthIcon"_s);
-    calendar->setPixmap(korvanIconPixmap(KorvanIcon::calendar, 20, KorvanThemeContext::of(this).primary()));
     monthRow->addWidget(calendar);
     auto *monthTexts = new QVBoxLayout;
     monthTexts->setSpacing(0);
@@ -177,8 +183,16 @@ QWidget *TargetFormScreen::buildStoreTab()
     monthTexts->addWidget(m_monthLabel);
     monthRow->addLayout(monthTexts, 1);
     auto *arrow = new QLabel(m_month);
-    arrow->setPixmap(korvanIconPixmap(KorvanIcon::arrowDropDown, 20, palette().text().color()));
+    arrow->setObjectName(u"targetMonthArrow"_s);
     monthRow->addWidget(arrow);
+    // The control is a filled button: its glyphs take the colour of its words, as its words do.
+    const auto paintGlyphs = [calendar, arrow] {
+        const QColor ink = buttonTextColour(KorvanThemeContext::of(calendar));
+        setIconPixmap(*calendar, KorvanIcon::calendar, 20, ink);
+        setIconPixmap(*arrow, KorvanIcon::arrowDropDown, 20, ink);
+    };
+    followKorvanTheme(*calendar, paintGlyphs);
+    paintGlyphs();
     for (QLabel *part : {calendar, caption, arrow})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_monthLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
