@@ -457,7 +457,9 @@ TEST_F(TargetListScreenTest, TheCardsLinesAndButtonsCarryTheirIcons)
 {
     EXPECT_EQ(testing::iconOf(m_screen->findChild<QLabel *>(u"targetDaysIcon"_s)), KorvanIcon::schedule);
     EXPECT_FALSE(m_screen->findChild<QLabel *>(u"targetDaysLine"_s)->text().contains(u"🕒"_s));
-    testing::expectButtonIcons(*m_screen, {{u"Vedi Avanzamento & Statistiche"_s, KorvanIcon::barChart},
+    // The ampersand doubled, so that the button shows it rather than underline the next letter.
+    testing::expectButtonIcons(*m_screen, {{u"Vedi Avanzamento && Statistiche"_s, KorvanIcon::barChart},
+                                           {u"Nuovo Target"_s, KorvanIcon::add},
                                            {u"Riprova"_s, KorvanIcon::refresh},
                                            {u"Crea Primo Target"_s, KorvanIcon::add}});
 }

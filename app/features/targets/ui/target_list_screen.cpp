@@ -67,7 +67,7 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTargets(); });
     auto *add = new QPushButton(u"Nuovo Target"_s, this);
     add->setObjectName(u"newTargetButton"_s);
-    add->setIcon(korvanIcon(KorvanIcon::add, palette().buttonText().color()));
+    setButtonTextIcon(*add, KorvanIcon::add);
     connect(add, &QPushButton::clicked, this, [this] { m_actions.newTarget(); });
     // Narrow: the controls go under the title, the selector taking the free width, and the buttons under the
     // selector when the width cannot hold all three.
