@@ -378,6 +378,10 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::allInclusive: // the sign of the infinite
         return u"<path d='M12 12c-2-2.5-3.5-4-5.5-4a4 4 0 0 0 0 8c2 0 3.5-1.5 5.5-4s3.5-4 5.5-4a4 4 0 0 1 0 8c-2 0"
                "-3.5-1.5-5.5-4z' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::share: // three nodes, the first linked to the other two
+        return u"<circle cx='18' cy='5' r='3' fill='C'/><circle cx='6' cy='12' r='3' fill='C'/>"
+               "<circle cx='18' cy='19' r='3' fill='C'/><path d='M8.6 10.5l6.8-4M8.6 13.5l6.8 4' stroke='C' "
+               "stroke-width='2'/>"_s;
     }
     return {};
 }

@@ -134,7 +134,10 @@ enum class KorvanIcon {
     movie,
     musicNote,
     flame,
-    allInclusive
+    allInclusive,
+
+    // The note editor's export mark.
+    share
 };
 Q_ENUM_NS(KorvanIcon)
 

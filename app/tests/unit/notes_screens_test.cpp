@@ -178,6 +178,7 @@ TEST_F(NoteEditorScreen, ThePinSaysWhatATapWillDo)
     EXPECT_EQ(pin->toolTip(), u"Fissa in alto"_s);
     EXPECT_EQ(testing::iconOf(pin), KorvanIcon::pushPinOutline);
     EXPECT_EQ(testing::iconOf(screen->findChild<QToolButton *>(u"Elimina"_s)), KorvanIcon::trash);
+    EXPECT_EQ(testing::iconOf(screen->findChild<QToolButton *>(u"Esporta"_s)), KorvanIcon::share);
     pin->click();
     EXPECT_EQ(pin->toolTip(), u"Rimuovi in alto"_s);
     EXPECT_EQ(testing::iconOf(pin), KorvanIcon::pushPin);

@@ -213,7 +213,7 @@ void NoteFormScreen::buildToolbar()
         showColours();
     });
     QToolButton *share = actionButton(u"Esporta"_s, m_actions);
-    share->setText(u"⤴"_s);
+    share->setIcon(korvanIcon(KorvanIcon::share, kActionInk));
     connect(share, &QToolButton::clicked, this, [this] {
         SnackBar::show(window(), u"Funzione di esportazione/stampa in arrivo! 🚀"_s, kSnackGreen,
                        std::chrono::seconds(4));
