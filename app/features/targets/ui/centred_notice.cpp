@@ -8,17 +8,16 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-CentredNotice centredNotice(QWidget *parent, std::optional<NoticeGlyph> glyph, const QString &text,
-                            const QString &objectName, const QString &buttonLabel, const std::function<void()> &onClick)
+CentredNotice centredNotice(QWidget *parent, const QPixmap &icon, const QString &text, const QString &objectName,
+                            const QString &buttonLabel, const std::function<void()> &onClick)
 {
     CentredNotice notice{.page = new QWidget(parent)};
     auto *column = new QVBoxLayout(notice.page);
     column->addStretch(1);
-    if (glyph) {
+    if (!icon.isNull()) {
         auto *picture = new QLabel(notice.page);
-        picture->setObjectName(objectName + u"Icon"_s);
         picture->setAlignment(Qt::AlignCenter);
-        setIconPixmap(*picture, glyph->icon, 48, glyph->colour);
+        picture->setPixmap(icon);
         column->addWidget(picture);
     }
     notice.text = new QLabel(text, notice.page);

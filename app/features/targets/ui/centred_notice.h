@@ -1,12 +1,9 @@
 #pragma once
 
-#include "core/widgets/korvan_icons.h"
-
-#include <QColor>
+#include <QPixmap>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -21,16 +18,9 @@ struct CentredNotice
     QPushButton *button = nullptr;
 };
 
-// The large glyph over a notice's text, in its colour.
-struct NoticeGlyph
-{
-    KorvanIcon icon;
-    QColor colour;
-};
-
-// A page that tells one thing in its middle: an optional glyph named objectName + "Icon", the (rich) text named
-// objectName, and a button named objectName + "Button" when a label is given.
-[[nodiscard]] CentredNotice centredNotice(QWidget *parent, std::optional<NoticeGlyph> glyph, const QString &text,
+// A page that tells one thing in its middle: an optional icon, the (rich) text named objectName, and a
+// button named objectName + "Button" when a label is given.
+[[nodiscard]] CentredNotice centredNotice(QWidget *parent, const QPixmap &icon, const QString &text,
                                           const QString &objectName, const QString &buttonLabel = {},
                                           const std::function<void()> &onClick = {});
 

@@ -149,7 +149,7 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
     edit->setObjectName(u"editTargetButton"_s);
     edit->setToolTip(u"Modifica quote target"_s);
     edit->setAutoRaise(true);
-    setThemedIcon(*edit, KorvanIcon::edit, [](const KorvanThemeContext &context) { return context.primaryText(); });
+    edit->setIcon(korvanIcon(KorvanIcon::edit, palette().text().color()));
     connect(edit, &QToolButton::clicked, this, [this] { m_actions.edit(); });
     auto *remove = new QToolButton(this);
     remove->setObjectName(u"deleteTargetButton"_s);
@@ -169,11 +169,10 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
         addProgress(target, *progress);
     else
         addQuotaBadges(target);
-    // Doubled, the ampersand is shown rather than taken for a shortcut's mark.
-    auto *details = new QPushButton(u"Vedi Avanzamento && Statistiche"_s, this);
+    auto *details = new QPushButton(u"Vedi Avanzamento & Statistiche"_s, this);
     details->setObjectName(u"openTargetDetail"_s);
     details->setFlat(true);
-    setThemedIcon(*details, KorvanIcon::barChart, [](const KorvanThemeContext &context) { return context.primary(); });
+    details->setIcon(korvanIcon(KorvanIcon::barChart, palette().buttonText().color()));
     connect(details, &QPushButton::clicked, this, [this] { m_actions.open(); });
     column->addWidget(details, 0, Qt::AlignRight);
 }
@@ -198,11 +197,7 @@ void TargetListCard::addProgress(const TargetModel &target, const TargetProgress
     infoRow->setContentsMargins(0, 0, 0, 0);
     auto *clock = new QLabel(infoLine);
     clock->setObjectName(u"targetDaysIcon"_s);
-    const auto paintClock = [clock] {
-        setIconPixmap(*clock, KorvanIcon::schedule, 16, KorvanThemeContext::of(clock).secondaryText());
-    };
-    followKorvanTheme(*clock, paintClock);
-    paintClock();
+    setIconPixmap(*clock, KorvanIcon::schedule, 16, palette().text().color());
     infoRow->addWidget(clock, 0, Qt::AlignTop);
     auto *info = new QLabel(
         u"%1 gg trascorsi  •  %2 gg rimasti (escl. dom. e festivi)  •  %3 addetti"_s.arg(progress.elapsedWorkingDays)
