@@ -59,10 +59,11 @@ choose = [
     {"waitFor": "sharedModelSection"},
 ] + pictures_only(in_both_themes(shots, "fin_line")) + [
     {"tap": "sharedModelSection"},
-    {"waitFor": "dialogClose"},
+    {"waitFor": "pickerSearch"},
 ] + pictures_only(in_both_themes(shots, "model_sheet")) + [
-    {"click": "dialogClose"},
-    {"waitGone": "dialogClose"},
+    # The line sheet under it has a close button of its own, the first one found.
+    {"click": "dialogClose", "nth": 1},
+    {"waitGone": "pickerSearch"},
     {"click": "lineType_Energy"},
     {"waitFor": "lineExpiryTile"},
 ] + pictures_only(in_both_themes(shots, "energy_line")) + [
