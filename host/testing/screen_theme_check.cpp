@@ -105,12 +105,15 @@ QString nameOf(const QWidget &widget, const QString &text)
 }
 
 // Where the widget is seen on the screen, in the picture's pixels: clipped by every widget it stands in
-// (a page slid out of a strip or scrolled away shows nothing); empty when nothing of it shows.
+// within its window (a page slid out of a strip or scrolled away shows nothing), not by the window a dialog
+// stands over, past whose edge it may reach; empty when nothing of it shows.
 QRect shownArea(const QWidget &widget, const QImage &screen)
 {
     QRect global(widget.mapToGlobal(QPoint(0, 0)), widget.size());
-    for (const QWidget *holder = widget.parentWidget(); holder && !global.isEmpty(); holder = holder->parentWidget())
+    for (const QWidget *inner = &widget; !inner->isWindow() && !global.isEmpty(); inner = inner->parentWidget()) {
+        const QWidget *holder = inner->parentWidget();
         global &= QRect(holder->mapToGlobal(QPoint(0, 0)), holder->size());
+    }
     if (global.isEmpty())
         return {};
     const qreal ratio = screen.devicePixelRatio();

@@ -61,7 +61,7 @@ create = [
     {"click": "distributeQuotasButton"},
     {"waitFor": "quotaDistributionDialog"},
     {"waitProperty": "activeMembersBadge", "property": "text", "value": "3 su 3 attivi"},
-    {"screenshot": f"{shots}/light_distribution_dialog.png", "theme": "light"},
+] + in_both_themes("distribution_dialog") + [
     {"click": "applyDistribution"},
     {"waitGone": "quotaDistributionDialog"},
     {"waitProperty": "staffQuotaSummary", "property": "text", "value": "Soglia 1: 5  •  Soglia 2: 4"},
@@ -126,8 +126,8 @@ e2e_run "$work/detail.json" "$work/detail.log"
 left="$(e2e_rest GET "individual_targets?select=id&company_id=eq.$company_id" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))')"
 [[ $left == 0 ]] || { echo "targets: $left staff shares left after the deletion" >&2; exit 1; }
 
-for theme_page in light_list_empty {light,dark}_editor_store {light,dark}_editor_staff {light,dark}_list_with_target \
-  {light,dark}_detail_store light_detail_staff; do
+for theme_page in light_list_empty {light,dark}_editor_store {light,dark}_distribution_dialog {light,dark}_editor_staff \
+  {light,dark}_list_with_target {light,dark}_detail_store light_detail_staff; do
   for width in narrowest widest; do
     [[ -s $shots/${theme_page}_$width.png ]] || { echo "targets: screenshot ${theme_page}_$width was not saved" >&2; exit 1; }
   done

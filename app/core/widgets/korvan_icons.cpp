@@ -132,6 +132,40 @@ QString outline(KorvanIcon icon)
     case KorvanIcon::person:
         return u"<circle cx='12' cy='8' r='4' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M4 21a8 8 0 0 1 16 0' fill='none' stroke='C' stroke-width='2'/>"_s;
+    // The sales categories, and the empty staff list.
+    case KorvanIcon::simCard:
+        return u"<path d='M7 2h7l5 5v15H7z' fill='none' stroke='C' stroke-width='2'/>"
+               "<rect x='10' y='11' width='6' height='7' rx='1' fill='none' stroke='C' stroke-width='1.6'/>"_s;
+    case KorvanIcon::plug:
+        return u"<path d='M9 2v5M15 2v5M6 7h12v4a6 6 0 0 1-12 0zM12 17v5' fill='none' stroke='C' "
+               "stroke-width='2'/>"_s;
+    case KorvanIcon::linkedRings:
+        return u"<circle cx='9' cy='12' r='5' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='15' cy='12' r='5' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::router:
+        return u"<rect x='3' y='14' width='18' height='6' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M12 14v-4M8 7a6 6 0 0 1 8 0M5.5 4.5a9.5 9.5 0 0 1 13 0' fill='none' stroke='C' "
+               "stroke-width='2'/>"_s;
+    case KorvanIcon::directionsCar:
+        return u"<path d='M4 16v-4l2-5h12l2 5v4zM4 16v3h3v-3M17 16v3h3v-3M4 12h16' fill='none' stroke='C' "
+               "stroke-width='2'/>"_s;
+    case KorvanIcon::tv:
+        return u"<rect x='2' y='5' width='20' height='13' rx='1' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M8 21h8' stroke='C' stroke-width='2'/><path d='M10 9v6l5-3z' fill='C'/>"_s;
+    case KorvanIcon::trendingUp:
+        return u"<path d='M3 17l6-6 4 4 8-8M15 7h6v6' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::phoneCallback:
+        return outline(KorvanIcon::phone) +
+               u"<path d='M21 3l-6 6M15 4v5h5' fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::moreHoriz:
+        return u"<circle cx='5' cy='12' r='2' fill='C'/><circle cx='12' cy='12' r='2' fill='C'/>"
+               "<circle cx='19' cy='12' r='2' fill='C'/>"_s;
+    case KorvanIcon::groupOff:
+        return u"<circle cx='9' cy='8' r='3' fill='none' stroke='C' stroke-width='2'/>"
+               "<circle cx='17' cy='9' r='2.5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 20c0-4 3-6 6-6s6 2 6 6M15 14c3 0 6 2 6 5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
+
     case KorvanIcon::darkMode:
         return u"<path d='M20 14.5A8.5 8.5 0 0 1 9.5 4a8.5 8.5 0 1 0 10.5 10.5z' fill='none' stroke='C' "
                "stroke-width='2'/>"_s;

@@ -68,6 +68,19 @@ enum class KorvanIcon {
     business,
     group,
     person,
+
+    // The sales categories (the line types and the quotas of a target), and the empty staff list.
+    simCard,
+    plug,
+    linkedRings,
+    router,
+    directionsCar,
+    tv,
+    trendingUp,
+    phoneCallback,
+    moreHoriz,
+    groupOff,
+
     darkMode,
     inventory,
     badge,

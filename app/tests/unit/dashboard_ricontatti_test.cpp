@@ -11,11 +11,13 @@
 #include "pending_answer.h"
 #include "rome_time.h"
 #include "router_test_support.h"
+#include "shown_icons.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -381,6 +383,56 @@ TEST_F(RicontattiCardTest, TiersItemsAndFailureAsTheManagerSeesThem)
     answerLoad(2, {}, {}, {});
     EXPECT_EQ(texts(card, u"ricontattiEmpty"_s),
               QStringList{u"Nessun addetto attivo registrato per questo negozio."_s});
+}
+
+// Each tier chip shows its glyph and its count on a filled badge; the header its call-back glyph, and the
+// member's sheet the person glyph before the name and a close button in its header.
+TEST_F(RicontattiCardTest, TheHeaderTiersAndSheetShowTheirGlyphs)
+{
+    build();
+    auto shared = std::shared_ptr<DashboardDailyRicontattiCubit>(std::move(holder));
+    DashboardDailyRicontattiCard card(*router, session, shared);
+    card.show();
+    card.resize(1000, 600);
+    shared->startListening();
+    answerLoad(0, {member("m1", "Anna"), member("m2", "Bruno"), member("m3", "Carla")}, {},
+               {callBacks("o1", u"m1"_s, 2), callBacks("o2", u"m2"_s, 1)});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(iconOf(card.findChild<QLabel *>(u"ricontattiIcon"_s)), KorvanIcon::phoneCallback);
+    const struct
+    {
+        QString chip;
+        QString label;
+        KorvanIcon glyph;
+        QString count;
+    } tiers[] = {{u"ricontattiChipGoal"_s, u">= 2 Ricontatti"_s, KorvanIcon::taskAlt, u"1"_s},
+                 {u"ricontattiChipOne"_s, u"1 Ricontatto"_s, KorvanIcon::trendingUp, u"1"_s},
+                 {u"ricontattiChipZero"_s, u"0 Ricontatti"_s, KorvanIcon::warning, u"1"_s}};
+    for (const auto &tier : tiers) {
+        const auto *chip = card.findChild<QWidget *>(tier.chip);
+        ASSERT_NE(chip, nullptr) << tier.chip.toStdString();
+        EXPECT_EQ(chip->findChild<QLabel *>(u"ricontattiChipLabel"_s)->text(), tier.label);
+        EXPECT_EQ(iconOf(chip->findChild<QLabel *>(u"ricontattiChipIcon"_s)), tier.glyph) << tier.chip.toStdString();
+        const auto *count = chip->findChild<QLabel *>(u"ricontattiChipCount"_s);
+        EXPECT_EQ(count->text(), tier.count);
+        // Filled: the badge's own ground, white figures on it.
+        EXPECT_TRUE(count->styleSheet().contains(u"background"_s)) << tier.chip.toStdString();
+        EXPECT_TRUE(count->styleSheet().contains(u"color: white"_s)) << tier.chip.toStdString();
+    }
+
+    ModalScript script({[](QDialog &dialog) {
+        EXPECT_EQ(dialog.findChild<QLabel *>(u"dialogTitle"_s)->text(), u"Anna"_s);
+        EXPECT_EQ(iconOf(dialog.findChild<QLabel *>(u"dialogTitleIcon"_s)), KorvanIcon::person);
+        auto *close = dialog.findChild<QToolButton *>(u"dialogClose"_s);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(iconOf(close), KorvanIcon::close);
+        close->click();
+    }});
+    const QList<QPushButton *> items = card.findChildren<QPushButton *>(u"ricontattiMember"_s);
+    ASSERT_EQ(items.size(), 3);
+    items.first()->click();
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(router->location(), u"/"_s);
 }
 
 } // namespace

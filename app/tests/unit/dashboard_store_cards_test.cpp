@@ -278,19 +278,31 @@ TEST_F(DashboardStoreCardsTest, TheExpiringCardKeepsItsListThroughAFailureAndSho
     card.show();
     holder->startListening();
     EXPECT_NE(card.findChild<ProgressSpinner *>(u"expiringCardBusy"_s), nullptr);
-    EXPECT_EQ(iconOf(card.findChild<QLabel *>(u"cardHeaderIcon"_s)), KorvanIcon::eventRepeat);
     OperationModel known = operation("op-1",
                                      {line(OperationType::mnp, u" "_s, 3, local(2026, 1, 20)),
                                       line(OperationType::al, std::nullopt, 1, local(2026, 1, 12))},
                                      u"Mario Rossi"_s);
-    answers.resolve(0, {known, operation("op-2", {line(OperationType::fin, std::nullopt, 1, local(2025, 12, 1))})});
+    OperationModel attached = operation("op-2", {line(OperationType::fin, std::nullopt, 1, local(2025, 12, 1))});
+    attached.attachments.append(AttachmentModel{.name = u"contratto"_s, .extension = u"pdf"_s});
+    answers.resolve(0, {known, attached});
     letAnswersArrive();
     EXPECT_EQ(texts(card, u"expiringCardCustomer"_s), (QStringList{u"Mario Rossi"_s, u"Cliente sconosciuto"_s}));
     // Placed by the earlier of its two expiries.
     EXPECT_EQ(texts(card, u"expiringCardBadge"_s), (QStringList{u"Tra 1 gg"_s, u"Scaduto (1/12/2025)"_s}));
     EXPECT_EQ(texts(card, u"expiringCardLine"_s), (QStringList{u"MNP ×3"_s, u"AL"_s, u"Fin"_s}));
     EXPECT_EQ(texts(card, u"expiringCardPhone"_s), QStringList{u"333 1234567"_s});
-    EXPECT_EQ(card.findChildren<QLabel *>(u"expiringCardAttachments"_s).size(), 0);
+    // The paper clip on the row with attachments alone, and the header's repeating calendar.
+    const QList<QLabel *> clips = card.findChildren<QLabel *>(u"expiringCardAttachments"_s);
+    ASSERT_EQ(clips.size(), 1);
+    EXPECT_EQ(clips.first()->parentWidget(), card.findChildren<QPushButton *>(u"expiringCardRow"_s).last());
+    const struct
+    {
+        const QLabel *shown;
+        KorvanIcon glyph;
+    } glyphs[] = {{card.findChild<QLabel *>(u"cardHeaderIcon"_s), KorvanIcon::eventRepeat},
+                  {clips.first(), KorvanIcon::attachFile}};
+    for (const auto &[shown, glyph] : glyphs)
+        EXPECT_EQ(iconOf(shown), glyph);
 
     card.findChildren<QPushButton *>(u"expiringCardRow"_s).first()->click();
     EXPECT_EQ(router->location(), u"/operations/form/op-1"_s);

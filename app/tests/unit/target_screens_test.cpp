@@ -2,6 +2,7 @@
 #include "core/root/korvan_app.h"
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
@@ -265,6 +266,58 @@ TEST_F(TargetFormScreenTest, ASuccessfulSaveClosesThePage)
     EXPECT_EQ(SnackBar::current(m_screen.get())->text(), u"Obiettivo salvato con successo!"_s);
 }
 
+// Each category shows the glyph its line type shows on an operation (the football share its ball), the split
+// its tuning glyph, and a store without staff the group struck through.
+TEST_F(TargetFormScreenTest, EachCategoryAndTheStaffTabShowTheirGlyphs)
+{
+    open();
+    const struct
+    {
+        const char *category;
+        KorvanIcon glyph;
+    } categories[] = {
+        {"Portabilità (MNP)", KorvanIcon::phoneForwarded},
+        {"Attivazione Linea (AL)", KorvanIcon::simCard},
+        {"Nerox Unica / Convergenza", KorvanIcon::linkedRings},
+        {"Nuovo Impianto (NIP / Fibra)", KorvanIcon::plug},
+        {"Contenuti & Intrattenimento (Totale)", KorvanIcon::tv},
+        {"Di cui Calcio & DAZN", KorvanIcon::football},
+        {"Telepass", KorvanIcon::directionsCar},
+        {"Finanziamenti (Fin)", KorvanIcon::euro},
+        {"Customer Base (CB)", KorvanIcon::people},
+        {"Upselling / Cambio Offerta", KorvanIcon::trendingUp},
+        {"Servizi Business", KorvanIcon::business},
+        {"Energia Nerox", KorvanIcon::bolt},
+        {"Energia Non Nerox", KorvanIcon::bolt},
+        {"Ricontatti / Bollette", KorvanIcon::phoneCallback},
+    };
+    ASSERT_EQ(std::size(categories), kQuotaRows.size());
+    for (size_t row = 0; row < kQuotaRows.size(); ++row) {
+        const QWidget *quotaRow = m_screen->findChild<QWidget *>(u"storeQuotaRow_%1"_s.arg(row));
+        ASSERT_NE(quotaRow, nullptr) << row;
+        EXPECT_TRUE(anyLabelContains(*quotaRow, QString::fromUtf8(categories[row].category))) << row;
+        EXPECT_EQ(testing::iconOf(quotaRow->findChild<QLabel *>(u"storeQuotaIcon_%1"_s.arg(row))),
+                  categories[row].glyph)
+            << categories[row].category;
+    }
+    testing::expectButtonIcons(*m_screen, {{u"Ripartisci Quote"_s, KorvanIcon::tune}, {u"Salva"_s, KorvanIcon::save}});
+    EXPECT_EQ(korvanIconOf(m_screen->tabs()->tabIcon(0)), KorvanIcon::store);
+    EXPECT_EQ(korvanIconOf(m_screen->tabs()->tabIcon(1)), KorvanIcon::people);
+    // The month control is a filled button: its calendar and arrow take the colour of its words.
+    const QColor ink = buttonTextColour(KorvanThemeContext::of(m_screen.get()));
+    for (const auto &[name, glyph] : {std::pair{u"targetMonthIcon"_s, KorvanIcon::calendar},
+                                      std::pair{u"targetMonthArrow"_s, KorvanIcon::arrowDropDown}}) {
+        const auto *shown = m_screen->findChild<QLabel *>(name);
+        EXPECT_EQ(testing::iconOf(shown), glyph);
+        EXPECT_EQ(shown->pixmap().toImage(), korvanIconPixmap(glyph, 20, ink).toImage()) << name.toStdString();
+    }
+
+    (void)m_cubit->setStore(u"s2"_s);
+    m_staff.resolve(1, {});
+    ASSERT_TRUE(testing::settle([&] { return m_cubit->state().status == TargetFormStatus::ready; }));
+    EXPECT_EQ(testing::iconOf(m_screen->findChild<QLabel *>(u"noStaffNoticeIcon"_s)), KorvanIcon::groupOff);
+}
+
 TEST(QuotaDistributionDialogTest, SharesFollowTheLoads)
 {
     TargetFormState state;
@@ -312,6 +365,41 @@ TEST(QuotaDistributionDialogTest, OnlyMembersWithQuotasTakePartAtFirst)
                                         {u"Tutti"_s, KorvanIcon::selectAll},
                                         {u"Nessuno"_s, KorvanIcon::deselect}});
     EXPECT_EQ(testing::iconOf(dialog.findChild<QLabel *>(u"dialogTitleIcon"_s)), KorvanIcon::tune);
+    EXPECT_EQ(testing::iconOf(dialog.findChild<QToolButton *>(u"dialogClose"_s)), KorvanIcon::close);
+}
+
+// A click beside the dialog closes it as "Annulla" does, and presses nothing of the page beneath it.
+TEST(QuotaDistributionDialogTest, AClickOutsideClosesItWithNothing)
+{
+    QWidget page;
+    page.resize(900, 700);
+    auto *beneath = new QPushButton(u"Salva"_s, &page);
+    beneath->setGeometry(page.width() - 130, page.height() - 50, 120, 40);
+    int pressed = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&pressed] { ++pressed; });
+    page.show();
+    TargetFormState state;
+    state.individualTargets = {{.staffId = u"a"_s}};
+    QuotaDistributionDialog dialog(state, &page);
+    dialog.open();
+    ASSERT_TRUE(dialog.isVisible());
+
+    QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(testing::settle([&] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    // While the dialog is shown the desktop hands its window every click, those beyond its edge included (as
+    // for a menu), so clicks go to that window. One on the dialog itself, away from its buttons, leaves it open.
+    dialog.open();
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {}, QPoint(dialog.width() / 2, 4));
+    EXPECT_TRUE(dialog.isVisible());
+
+    ASSERT_FALSE(dialog.geometry().contains(beneath->mapToGlobal(QPoint(10, 10))));
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {},
+                      dialog.mapFromGlobal(beneath->mapToGlobal(QPoint(10, 10))));
+    ASSERT_TRUE(testing::settle([&] { return !dialog.isVisible(); }));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(pressed, 0);
 }
 
 TargetModel listedTarget()
@@ -369,7 +457,9 @@ TEST_F(TargetListScreenTest, TheCardsLinesAndButtonsCarryTheirIcons)
 {
     EXPECT_EQ(testing::iconOf(m_screen->findChild<QLabel *>(u"targetDaysIcon"_s)), KorvanIcon::schedule);
     EXPECT_FALSE(m_screen->findChild<QLabel *>(u"targetDaysLine"_s)->text().contains(u"🕒"_s));
-    testing::expectButtonIcons(*m_screen, {{u"Vedi Avanzamento & Statistiche"_s, KorvanIcon::barChart},
+    // The ampersand doubled, so that the button shows it rather than underline the next letter.
+    testing::expectButtonIcons(*m_screen, {{u"Vedi Avanzamento && Statistiche"_s, KorvanIcon::barChart},
+                                           {u"Nuovo Target"_s, KorvanIcon::add},
                                            {u"Riprova"_s, KorvanIcon::refresh},
                                            {u"Crea Primo Target"_s, KorvanIcon::add}});
 }

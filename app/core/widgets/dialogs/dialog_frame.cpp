@@ -88,6 +88,16 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose
     return column;
 }
 
+void closeOnClickOutside(QDialog &dialog)
+{
+    // A popup is handed every click while it is shown, those outside it included, and closes on one of those;
+    // closing, the dialog is rejected. Without a frame of the desktop's, it draws its own edge.
+    dialog.setWindowFlags((dialog.windowFlags() & ~Qt::WindowType_Mask) | Qt::Popup);
+    dialog.setAttribute(Qt::WA_NoMouseReplay);
+    dialog.setAttribute(Qt::WA_StyledBackground);
+    dialog.setStyleSheet(dialog.styleSheet() + QStringLiteral("QDialog { border: 1px solid palette(mid); }"));
+}
+
 DialogButtons addDialogButtons(QDialog &dialog, QVBoxLayout &column, const QString &actionLabel,
                                const QString &cancelLabel)
 {

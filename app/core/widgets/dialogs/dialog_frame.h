@@ -29,6 +29,10 @@ struct DialogTitleIcon
 QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose close = DialogClose::none,
                               std::optional<DialogTitleIcon> icon = std::nullopt);
 
+// Lets a click anywhere outside the dialog close it with nothing, as its cancel does. The click only closes:
+// it never reaches the window beneath, so it cannot press a button there.
+void closeOnClickOutside(QDialog &dialog);
+
 struct DialogButtons
 {
     QPushButton *cancel = nullptr;

@@ -53,6 +53,44 @@ QLabel *named(QLabel *label, const QString &name)
     return label;
 }
 
+struct TierChip
+{
+    QString label;
+    QRgb hue;
+    KorvanIcon glyph;
+    int count;
+    QString name;
+};
+
+// A tier of the overview: its glyph and words in the tier's hue on a tint of it, and how many members stand in
+// it on a badge filled with the hue.
+QWidget *tierChip(const TierChip &tier, QWidget *parent)
+{
+    const QColor hue(tier.hue);
+    const QColor colour = readableHue(hue, parent);
+    auto *chip = new QFrame(parent);
+    chip->setObjectName(tier.name);
+    chip->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"_s.arg(
+        tier.name, styleSheetColour(KorvanThemeContext::of(parent).roles().tint(hue)), colour.name()));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 3, 4, 3);
+    row->setSpacing(6);
+    auto *icon = named(new QLabel(chip), u"ricontattiChipIcon"_s);
+    setIconPixmap(*icon, tier.glyph, 16, colour);
+    row->addWidget(icon);
+    auto *label = named(new QLabel(tier.label, chip), u"ricontattiChipLabel"_s);
+    label->setStyleSheet(u"color: %1; font-weight: bold;"_s.arg(colour.name()));
+    row->addWidget(label);
+    auto *count = named(new QLabel(QString::number(tier.count), chip), u"ricontattiChipCount"_s);
+    count->setAlignment(Qt::AlignCenter);
+    count->setMinimumWidth(20);
+    count->setStyleSheet(
+        u"color: white; background: %1; border-radius: 9px; padding: 1px 6px; font-weight: bold;"_s.arg(
+            fillUnderWhiteText(hue).name()));
+    row->addWidget(count);
+    return chip;
+}
+
 } // namespace
 
 bool showsRicontattiFocus(const std::optional<StaffMemberModel> &member)
@@ -126,7 +164,8 @@ QWidget *DashboardDailyRicontattiCard::header()
     rows->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout;
     auto *icon = new QLabel(box);
-    icon->setPixmap(korvanIconPixmap(KorvanIcon::phoneForwarded, 22, readableHue(QColor(0xFF8F00), this)));
+    icon->setObjectName(u"ricontattiIcon"_s);
+    setIconPixmap(*icon, KorvanIcon::phoneCallback, 22, readableHue(QColor(0xFF8F00), this));
     top->addWidget(icon);
     // Narrow, the title gives way (elided) so that the card fits the page; wide, it keeps its whole width.
     const QString titleText = u"FOCUS RICONTATTI DI OGGI"_s;
@@ -212,15 +251,12 @@ void DashboardDailyRicontattiCard::addOverview()
 {
     const DashboardDailyRicontattiState &state = m_holder->state();
     auto *chips = new FlowLayout(nullptr, 6);
-    const std::vector<std::tuple<QString, QRgb, int, QString>> tiers{
-        {u">= 2 Ricontatti"_s, kGoal, state.staffWithGoal(), u"ricontattiChipGoal"_s},
-        {u"1 Ricontatto"_s, kOne, state.staffWithOne(), u"ricontattiChipOne"_s},
-        {u"0 Ricontatti"_s, kZeroChip, state.staffAtZero(), u"ricontattiChipZero"_s}};
-    for (const auto &[label, colour, count, name] : tiers) {
-        QLabel *chip = colourBadge(u"%1  %2"_s.arg(label).arg(count), QColor(colour), this);
-        chip->setObjectName(name);
-        chips->addWidget(chip);
-    }
+    const std::vector<TierChip> tiers{
+        {u">= 2 Ricontatti"_s, kGoal, KorvanIcon::taskAlt, state.staffWithGoal(), u"ricontattiChipGoal"_s},
+        {u"1 Ricontatto"_s, kOne, KorvanIcon::trendingUp, state.staffWithOne(), u"ricontattiChipOne"_s},
+        {u"0 Ricontatti"_s, kZeroChip, KorvanIcon::warning, state.staffAtZero(), u"ricontattiChipZero"_s}};
+    for (const TierChip &tier : tiers)
+        chips->addWidget(tierChip(tier, this));
     m_column->addLayout(chips);
     const QString warning = ricontattiZeroWarning(state.staffAtZero());
     if (!warning.isEmpty()) {

@@ -6,7 +6,6 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
-#include "features/attachments/attachments.h"
 #include "features/home/blocs/dashboard_expiring_contracts_cubit.h"
 #include "features/home/ui/dashboard_badges.h"
 #include "features/home/ui/dashboard_list_body.h"
@@ -66,7 +65,7 @@ QWidget *DashboardExpiringContractsCard::contractRow(const OperationModel &opera
     if (!operation.attachments.isEmpty()) {
         auto *clip = new QLabel(row);
         clip->setObjectName(u"expiringCardAttachments"_s);
-        clip->setPixmap(attachmentIconPixmap(AttachmentIcon::file, 14, secondary));
+        setIconPixmap(*clip, KorvanIcon::attachFile, 14, secondary);
         top->addWidget(clip);
     }
     if (const std::optional<QDateTime> expiry = OperationsRepository::getEarliestExpiration(operation)) {

@@ -31,7 +31,9 @@ RicontattiMemberSheet::RicontattiMemberSheet(const StaffDailyRicontattiSummary &
     : QDialog(parent), m_onOpen(std::move(onOpen))
 {
     setObjectName(u"ricontattiMemberSheet"_s);
-    QVBoxLayout *column = buildDialogFrame(*this, summary.staffName);
+    QVBoxLayout *column =
+        buildDialogFrame(*this, summary.staffName, DialogClose::button,
+                         DialogTitleIcon{.icon = KorvanIcon::person, .colour = KorvanThemeContext::of(this).primary()});
     auto *line = new QLabel(memberSheetLine(summary.todayCount, summary.monthCount), this);
     line->setObjectName(u"ricontattiSheetLine"_s);
     column->addWidget(line);
@@ -52,15 +54,11 @@ RicontattiMemberSheet::RicontattiMemberSheet(const StaffDailyRicontattiSummary &
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
-    auto *close = new QPushButton(u"Chiudi"_s, this);
-    close->setObjectName(u"ricontattiSheetClose"_s);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    column->addWidget(close, 0, Qt::AlignRight);
     // Sized to its content, never above three quarters of the window.
     const int available = parent && parent->window() ? parent->window()->height()
                                                      : QGuiApplication::primaryScreen()->availableSize().height();
     setMaximumHeight(available * 3 / 4);
-    resize(480, std::min(content->sizeHint().height() + 160, available * 3 / 4));
+    resize(480, std::min(content->sizeHint().height() + 120, available * 3 / 4));
 }
 
 QWidget *RicontattiMemberSheet::operationRow(const OperationModel &operation, QWidget *parent)

@@ -8,16 +8,17 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-CentredNotice centredNotice(QWidget *parent, const QPixmap &icon, const QString &text, const QString &objectName,
-                            const QString &buttonLabel, const std::function<void()> &onClick)
+CentredNotice centredNotice(QWidget *parent, std::optional<NoticeGlyph> glyph, const QString &text,
+                            const QString &objectName, const QString &buttonLabel, const std::function<void()> &onClick)
 {
     CentredNotice notice{.page = new QWidget(parent)};
     auto *column = new QVBoxLayout(notice.page);
     column->addStretch(1);
-    if (!icon.isNull()) {
+    if (glyph) {
         auto *picture = new QLabel(notice.page);
+        picture->setObjectName(objectName + u"Icon"_s);
         picture->setAlignment(Qt::AlignCenter);
-        picture->setPixmap(icon);
+        setIconPixmap(*picture, glyph->icon, 48, glyph->colour);
         column->addWidget(picture);
     }
     notice.text = new QLabel(text, notice.page);

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QPixmap>
+#include "core/widgets/korvan_icons.h"
+
+#include <QColor>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -18,9 +21,16 @@ struct CentredNotice
     QPushButton *button = nullptr;
 };
 
-// A page that tells one thing in its middle: an optional icon, the (rich) text named objectName, and a
-// button named objectName + "Button" when a label is given.
-[[nodiscard]] CentredNotice centredNotice(QWidget *parent, const QPixmap &icon, const QString &text,
+// The large glyph over a notice's text, in its colour.
+struct NoticeGlyph
+{
+    KorvanIcon icon;
+    QColor colour;
+};
+
+// A page that tells one thing in its middle: an optional glyph named objectName + "Icon", the (rich) text named
+// objectName, and a button named objectName + "Button" when a label is given.
+[[nodiscard]] CentredNotice centredNotice(QWidget *parent, std::optional<NoticeGlyph> glyph, const QString &text,
                                           const QString &objectName, const QString &buttonLabel = {},
                                           const std::function<void()> &onClick = {});
 

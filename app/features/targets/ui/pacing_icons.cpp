@@ -28,11 +28,6 @@ QString outline(PacingIcon icon)
         return u"<path d='M7 3h10v6a5 5 0 0 1-10 0z' fill='none' stroke='C' stroke-width='2'/>"
                "<path d='M7 5H4v2a3 3 0 0 0 3 3M17 5h3v2a3 3 0 0 1-3 3M12 14v4M8 21h8' fill='none' stroke='C' "
                "stroke-width='2'/>"_s;
-    case PacingIcon::groupOff: // two people struck through
-        return u"<circle cx='9' cy='8' r='3' fill='none' stroke='C' stroke-width='2'/>"
-               "<circle cx='17' cy='9' r='2.5' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M3 20c0-4 3-6 6-6s6 2 6 6M15 14c3 0 6 2 6 5' fill='none' stroke='C' stroke-width='2'/>"
-               "<path d='M3 3l18 18' stroke='C' stroke-width='2'/>"_s;
     }
     return {};
 }

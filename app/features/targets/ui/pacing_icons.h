@@ -5,9 +5,8 @@
 
 namespace korvan {
 
-// The glyphs of the target pages: the mark of each pacing status, the trophy of a quota taken and the empty
-// staff list.
-enum class PacingIcon { rocket, checkCircleOutline, bolt, warning, minus, trophy, groupOff };
+// The glyphs of the target pages: the mark of each pacing status and the trophy of a quota taken.
+enum class PacingIcon { rocket, checkCircleOutline, bolt, warning, minus, trophy };
 
 [[nodiscard]] QPixmap pacingPixmap(PacingIcon icon, int size, const QColor &colour);
 

@@ -1,5 +1,6 @@
 #include "features/targets/ui/quota_distribution_dialog.h"
 
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "features/targets/ui/quota_rows.h"
 
@@ -39,8 +40,9 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     setMaximumSize(580, 750);
     resize(560, 640);
     QVBoxLayout *column =
-        buildDialogFrame(*this, u"Ripartizione Quote Addetti"_s, DialogClose::none,
+        buildDialogFrame(*this, u"Ripartizione Quote Addetti"_s, DialogClose::button,
                          DialogTitleIcon{.icon = KorvanIcon::tune, .colour = palette().color(QPalette::Highlight)});
+    closeOnClickOutside(*this);
     auto *intro = new QLabel(u"Seleziona chi partecipa e regola il carico (es. part-time o ferie)"_s, this);
     intro->setWordWrap(true);
     column->addWidget(intro);
@@ -83,7 +85,11 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     auto *storeRow = new QHBoxLayout;
     auto *storeIcon = new QLabel(this);
     storeIcon->setObjectName(u"storeQuotaIcon"_s);
-    setIconPixmap(*storeIcon, KorvanIcon::storefront, 18, palette().text().color());
+    const auto paintStore = [storeIcon] {
+        setIconPixmap(*storeIcon, KorvanIcon::storefront, 18, KorvanThemeContext::of(storeIcon).secondaryText());
+    };
+    followKorvanTheme(*storeIcon, paintStore);
+    paintStore();
     storeRow->addWidget(storeIcon);
     auto *store = new QLabel(u"Target Negozio: %1 (Min)  •  %2 (Sfidante)"_s.arg(m_storeS1).arg(m_storeS2), this);
     store->setObjectName(u"storeQuotaSums"_s);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/korvan_icons.h"
+#include "features/operations/models/operation_type.h"
 #include "features/targets/models/target_metrics.h"
 
 #include <QColor>
@@ -16,6 +18,8 @@ struct QuotaRow
     const char *staffLabel;
     qint64 TargetMetrics::*s1;
     qint64 TargetMetrics::*s2;
+    // The line type the category counts, whose glyph the row shows.
+    OperationType type;
     QRgb accent;
     // The row is a share of the one above it, its pieces counted there as well.
     bool isSubtype = false;
@@ -23,25 +27,32 @@ struct QuotaRow
 
 // The editor's order, which differs from the progress order: the most sold categories first.
 inline constexpr std::array<QuotaRow, 14> kQuotaRows{{
-    {"Portabilità (MNP)", "MNP", &TargetMetrics::mnp1, &TargetMetrics::mnp2, 0xFF3F51B5},
-    {"Attivazione Linea (AL)", "AL", &TargetMetrics::al1, &TargetMetrics::al2, 0xFF2196F3},
-    {"Nerox Unica / Convergenza", "UNICA", &TargetMetrics::unica1, &TargetMetrics::unica2, 0xFFFF9800},
-    {"Nuovo Impianto (NIP / Fibra)", "NIP", &TargetMetrics::nip1, &TargetMetrics::nip2, 0xFF00BCD4},
+    {"Portabilità (MNP)", "MNP", &TargetMetrics::mnp1, &TargetMetrics::mnp2, OperationType::mnp, 0xFF3F51B5},
+    {"Attivazione Linea (AL)", "AL", &TargetMetrics::al1, &TargetMetrics::al2, OperationType::al, 0xFF2196F3},
+    {"Nerox Unica / Convergenza", "UNICA", &TargetMetrics::unica1, &TargetMetrics::unica2, OperationType::unica,
+     0xFFFF9800},
+    {"Nuovo Impianto (NIP / Fibra)", "NIP", &TargetMetrics::nip1, &TargetMetrics::nip2, OperationType::nip, 0xFF00BCD4},
     {"Contenuti & Intrattenimento (Totale)", "Contenuti (Totale)", &TargetMetrics::contenuti1,
-     &TargetMetrics::contenuti2, 0xFFFF5252},
-    {"Di cui Calcio & DAZN", "  ↳ di cui Calcio / DAZN", &TargetMetrics::calcio1, &TargetMetrics::calcio2, 0xFF4CAF50,
-     true},
-    {"Telepass", "Telepass", &TargetMetrics::telepass1, &TargetMetrics::telepass2, 0xFFFF8F00},
-    {"Finanziamenti (Fin)", "Fin", &TargetMetrics::fin1, &TargetMetrics::fin2, 0xFF9C27B0},
-    {"Customer Base (CB)", "CB", &TargetMetrics::cb1, &TargetMetrics::cb2, 0xFFFF5722},
-    {"Upselling / Cambio Offerta", "Upselling", &TargetMetrics::upselling1, &TargetMetrics::upselling2, 0xFF673AB7},
-    {"Servizi Business", "Business", &TargetMetrics::business1, &TargetMetrics::business2, 0xFF607D8B},
-    {"Energia Nerox", "Energia Nerox", &TargetMetrics::energiaNerox1, &TargetMetrics::energiaNerox2, 0xFF2196F3},
+     &TargetMetrics::contenuti2, OperationType::entertainment, 0xFFFF5252},
+    {"Di cui Calcio & DAZN", "  ↳ di cui Calcio / DAZN", &TargetMetrics::calcio1, &TargetMetrics::calcio2,
+     OperationType::entertainment, 0xFF4CAF50, true},
+    {"Telepass", "Telepass", &TargetMetrics::telepass1, &TargetMetrics::telepass2, OperationType::telepass, 0xFFFF8F00},
+    {"Finanziamenti (Fin)", "Fin", &TargetMetrics::fin1, &TargetMetrics::fin2, OperationType::fin, 0xFF9C27B0},
+    {"Customer Base (CB)", "CB", &TargetMetrics::cb1, &TargetMetrics::cb2, OperationType::cb, 0xFFFF5722},
+    {"Upselling / Cambio Offerta", "Upselling", &TargetMetrics::upselling1, &TargetMetrics::upselling2,
+     OperationType::upselling, 0xFF673AB7},
+    {"Servizi Business", "Business", &TargetMetrics::business1, &TargetMetrics::business2, OperationType::business,
+     0xFF607D8B},
+    {"Energia Nerox", "Energia Nerox", &TargetMetrics::energiaNerox1, &TargetMetrics::energiaNerox2,
+     OperationType::energy, 0xFF2196F3},
     {"Energia Non Nerox", "Energia Non Nerox", &TargetMetrics::energiaAltri1, &TargetMetrics::energiaAltri2,
-     0xFF009688},
+     OperationType::energy, 0xFF009688},
     {"Ricontatti / Bollette", "Ricontatti / Bollette", &TargetMetrics::ricontatti1, &TargetMetrics::ricontatti2,
-     0xFFFFC107},
+     OperationType::ricontatto, 0xFFFFC107},
 }};
+
+// The glyph of the row's category: its line type's, or the ball for the football share of the contents.
+[[nodiscard]] KorvanIcon quotaRowGlyph(const QuotaRow &row);
 
 // The sums of the fourteen S1 and of the fourteen S2 quotas, calcio included.
 [[nodiscard]] qint64 sumS1(const TargetMetrics &metrics);

@@ -1,5 +1,6 @@
 #include "features/targets/ui/target_detail_screen.h"
 
+#include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_icons.h"
@@ -38,7 +39,12 @@ QVBoxLayout *scrollingTab(QTabWidget *tabs, const QString &title, KorvanIcon ico
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *rows = new QVBoxLayout(column);
     rows->setSpacing(12);
-    tabs->addTab(tab, korvanIcon(icon, tabs->palette().text().color()), title);
+    const int index = tabs->addTab(tab, title);
+    const auto paintGlyph = [tabs, index, icon] {
+        tabs->setTabIcon(index, korvanIcon(icon, KorvanThemeContext::of(tabs).secondaryText()));
+    };
+    followKorvanTheme(*tab, paintGlyph);
+    paintGlyph();
     return rows;
 }
 
@@ -67,13 +73,13 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     refresh->setObjectName(u"recalculateTargetButton"_s);
     refresh->setToolTip(u"Ricalcola avanzamento"_s);
     refresh->setAutoRaise(true);
-    refresh->setIcon(korvanIcon(KorvanIcon::refresh, palette().text().color()));
+    setThemedIcon(*refresh, KorvanIcon::refresh, [](const KorvanThemeContext &theme) { return theme.primaryText(); });
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->refresh(); });
     auto *edit = new QToolButton(m_bar);
     edit->setObjectName(u"editTargetQuotasButton"_s);
     edit->setToolTip(u"Modifica quote target"_s);
     edit->setAutoRaise(true);
-    edit->setIcon(korvanIcon(KorvanIcon::edit, palette().text().color()));
+    setThemedIcon(*edit, KorvanIcon::edit, [](const KorvanThemeContext &theme) { return theme.primaryText(); });
     connect(edit, &QToolButton::clicked, this, [this] { m_actions.edit(m_cubit->state().target); });
     m_storeChip = new QLabel(m_bar);
     m_storeChip->setObjectName(u"targetDetailStoreChip"_s);
@@ -97,10 +103,9 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
     m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
-    const CentredNotice failed =
-        centredNotice(body, korvanIconPixmap(KorvanIcon::error, 48, QColor(0xFFBDBDBD)),
-                      u"Impossibile calcolare l'avanzamento del target."_s, u"targetDetailNoProgress"_s, u"Riprova"_s,
-                      [this] { (void)m_cubit->refresh(); });
+    const CentredNotice failed = centredNotice(
+        body, NoticeGlyph{KorvanIcon::error, QColor(0xFFBDBDBD)}, u"Impossibile calcolare l'avanzamento del target."_s,
+        u"targetDetailNoProgress"_s, u"Riprova"_s, [this] { (void)m_cubit->refresh(); });
     setButtonTextIcon(*failed.button, KorvanIcon::refresh);
     m_pages->insertWidget(kNoProgressPage, failed.page);
     m_tabs = new QTabWidget(body);
@@ -179,7 +184,7 @@ void TargetDetailScreen::fillStaffTab(const TargetModel &target, const TargetPro
     if (shown.empty()) {
         auto *icon = new QLabel(parent);
         icon->setObjectName(u"targetDetailNoStaffIcon"_s);
-        icon->setPixmap(pacingPixmap(PacingIcon::groupOff, 48, QColor(0xFFBDBDBD)));
+        setIconPixmap(*icon, KorvanIcon::groupOff, 48, QColor(0xFFBDBDBD));
         icon->setAlignment(Qt::AlignCenter);
         m_staffColumn->addWidget(icon);
         auto *none = new QLabel(u"<b>Nessun addetto associato a questo target.</b>"_s, parent);

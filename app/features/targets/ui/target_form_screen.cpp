@@ -1,6 +1,7 @@
 #include "features/targets/ui/target_form_screen.h"
 
 #include "core/blocs/launch.h"
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/italian_format.h"
@@ -41,6 +42,7 @@ constexpr int kFormPage = 1;
 constexpr int kNoStaffPage = 0;
 constexpr int kStaffListPage = 1;
 constexpr int kQuotaIconSide = 28;
+constexpr int kQuotaGlyphSide = 18;
 // The room a category's icon and label need beside its quota boxes: the longest labels on two lines.
 constexpr int kQuotaLabelLeast = 200;
 
@@ -132,8 +134,15 @@ TargetFormScreen::TargetFormScreen(std::shared_ptr<TargetFormCubit> cubit, std::
     formColumn->addWidget(m_bar);
     m_tabs = new QTabWidget(form);
     m_tabs->setObjectName(u"targetFormTabs"_s);
-    m_tabs->addTab(buildStoreTab(), korvanIcon(KorvanIcon::store, palette().text().color()), u"Obiettivi Negozio"_s);
-    m_tabs->addTab(buildStaffTab(), korvanIcon(KorvanIcon::people, palette().text().color()), u"Quote Addetti (0)"_s);
+    m_tabs->addTab(buildStoreTab(), u"Obiettivi Negozio"_s);
+    m_tabs->addTab(buildStaffTab(), u"Quote Addetti (0)"_s);
+    const auto paintTabGlyphs = [tabs = m_tabs] {
+        const QColor ink = KorvanThemeContext::of(tabs).secondaryText();
+        tabs->setTabIcon(0, korvanIcon(KorvanIcon::store, ink));
+        tabs->setTabIcon(1, korvanIcon(KorvanIcon::people, ink));
+    };
+    followKorvanTheme(*m_tabs, paintTabGlyphs);
+    paintTabGlyphs();
     formColumn->addWidget(m_tabs, 1);
     m_pages->insertWidget(kFormPage, form);
 
@@ -162,7 +171,6 @@ QWidget *TargetFormScreen::buildStoreTab()
     monthRow->setContentsMargins(12, 6, 8, 6);
     auto *calendar = new QLabel(m_month);
     calendar->setObjectName(u"targetMonthIcon"_s);
-    calendar->setPixmap(korvanIconPixmap(KorvanIcon::calendar, 20, KorvanThemeContext::of(this).primary()));
     monthRow->addWidget(calendar);
     auto *monthTexts = new QVBoxLayout;
     monthTexts->setSpacing(0);
@@ -175,8 +183,16 @@ QWidget *TargetFormScreen::buildStoreTab()
     monthTexts->addWidget(m_monthLabel);
     monthRow->addLayout(monthTexts, 1);
     auto *arrow = new QLabel(m_month);
-    arrow->setPixmap(korvanIconPixmap(KorvanIcon::arrowDropDown, 20, palette().text().color()));
+    arrow->setObjectName(u"targetMonthArrow"_s);
     monthRow->addWidget(arrow);
+    // The control is a filled button: its glyphs take the colour of its words, as its words do.
+    const auto paintGlyphs = [calendar, arrow] {
+        const QColor ink = buttonTextColour(KorvanThemeContext::of(calendar));
+        setIconPixmap(*calendar, KorvanIcon::calendar, 20, ink);
+        setIconPixmap(*arrow, KorvanIcon::arrowDropDown, 20, ink);
+    };
+    followKorvanTheme(*calendar, paintGlyphs);
+    paintGlyphs();
     for (QLabel *part : {calendar, caption, arrow})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_monthLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -239,9 +255,17 @@ QWidget *TargetFormScreen::storeQuotaRow(size_t index, QWidget *parent)
     auto *category = new QHBoxLayout(lead);
     category->setContentsMargins(0, 0, 0, 0);
     auto *icon = new QLabel(lead);
+    icon->setObjectName(u"storeQuotaIcon_%1"_s.arg(index));
     icon->setFixedSize(kQuotaIconSide, kQuotaIconSide);
-    icon->setStyleSheet(u"background: %1; border-radius: 6px; border: 2px solid %2;"_s.arg(
-        QColor::fromRgba(row.accent).lighter(170).name(), QColor::fromRgba(row.accent).name()));
+    icon->setAlignment(Qt::AlignCenter);
+    // The category's own hue on a faint tint of it, at the depth that reads on the theme in force.
+    const auto paintIcon = [icon, glyph = quotaRowGlyph(row), accent = QColor::fromRgba(row.accent)] {
+        icon->setStyleSheet(u"background: %1; border-radius: 6px;"_s.arg(
+            styleSheetColour(KorvanThemeContext::of(icon).roles().tint(accent))));
+        setIconPixmap(*icon, glyph, kQuotaGlyphSide, readableHue(accent, icon));
+    };
+    followKorvanTheme(*icon, paintIcon);
+    paintIcon();
     auto *label = new QLabel(QString::fromUtf8(row.storeLabel), lead);
     label->setWordWrap(true);
     if (row.isSubtype)
@@ -281,7 +305,7 @@ QWidget *TargetFormScreen::buildStaffTab()
     m_staffPages = new QStackedLayout(tab);
 
     const CentredNotice empty = centredNotice(
-        tab, korvanIconPixmap(KorvanIcon::group, 48, QColor(0xFFBDBDBD)),
+        tab, NoticeGlyph{KorvanIcon::groupOff, QColor(0xFFBDBDBD)},
         u"<b>Nessun addetto assegnato a questo negozio.</b><br>Assegna lo staff a questo negozio nell'anagrafica per "
         u"configurare le quote individuali."_s,
         u"noStaffNotice"_s);
@@ -301,6 +325,7 @@ QWidget *TargetFormScreen::buildStaffTab()
     splitText->setWordWrap(true);
     auto *splitButton = new QPushButton(u"Ripartisci Quote"_s, split);
     splitButton->setObjectName(u"distributeQuotasButton"_s);
+    setButtonTextIcon(*splitButton, KorvanIcon::tune);
     connect(splitButton, &QPushButton::clicked, this, [this] { distribute(); });
     splitRow->addWidget(splitText, 1);
     splitRow->addWidget(splitButton);

@@ -149,7 +149,7 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
     edit->setObjectName(u"editTargetButton"_s);
     edit->setToolTip(u"Modifica quote target"_s);
     edit->setAutoRaise(true);
-    edit->setIcon(korvanIcon(KorvanIcon::edit, palette().text().color()));
+    setThemedIcon(*edit, KorvanIcon::edit, [](const KorvanThemeContext &context) { return context.primaryText(); });
     connect(edit, &QToolButton::clicked, this, [this] { m_actions.edit(); });
     auto *remove = new QToolButton(this);
     remove->setObjectName(u"deleteTargetButton"_s);
@@ -169,10 +169,11 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
         addProgress(target, *progress);
     else
         addQuotaBadges(target);
-    auto *details = new QPushButton(u"Vedi Avanzamento & Statistiche"_s, this);
+    // Doubled, the ampersand is shown rather than taken for a shortcut's mark.
+    auto *details = new QPushButton(u"Vedi Avanzamento && Statistiche"_s, this);
     details->setObjectName(u"openTargetDetail"_s);
     details->setFlat(true);
-    details->setIcon(korvanIcon(KorvanIcon::barChart, palette().buttonText().color()));
+    setThemedIcon(*details, KorvanIcon::barChart, [](const KorvanThemeContext &context) { return context.primary(); });
     connect(details, &QPushButton::clicked, this, [this] { m_actions.open(); });
     column->addWidget(details, 0, Qt::AlignRight);
 }
@@ -197,7 +198,11 @@ void TargetListCard::addProgress(const TargetModel &target, const TargetProgress
     infoRow->setContentsMargins(0, 0, 0, 0);
     auto *clock = new QLabel(infoLine);
     clock->setObjectName(u"targetDaysIcon"_s);
-    setIconPixmap(*clock, KorvanIcon::schedule, 16, palette().text().color());
+    const auto paintClock = [clock] {
+        setIconPixmap(*clock, KorvanIcon::schedule, 16, KorvanThemeContext::of(clock).secondaryText());
+    };
+    followKorvanTheme(*clock, paintClock);
+    paintClock();
     infoRow->addWidget(clock, 0, Qt::AlignTop);
     auto *info = new QLabel(
         u"%1 gg trascorsi  •  %2 gg rimasti (escl. dom. e festivi)  •  %3 addetti"_s.arg(progress.elapsedWorkingDays)

@@ -67,7 +67,7 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->loadTargets(); });
     auto *add = new QPushButton(u"Nuovo Target"_s, this);
     add->setObjectName(u"newTargetButton"_s);
-    add->setIcon(korvanIcon(KorvanIcon::add, palette().buttonText().color()));
+    setButtonTextIcon(*add, KorvanIcon::add);
     connect(add, &QPushButton::clicked, this, [this] { m_actions.newTarget(); });
     // Narrow: the controls go under the title, the selector taking the free width, and the buttons under the
     // selector when the width cannot hold all three.
@@ -88,13 +88,13 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     m_pages = new QStackedLayout(body);
     m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
     const CentredNotice failure =
-        centredNotice(body, korvanIconPixmap(KorvanIcon::error, 48, KorvanThemeContext::of(this).theme().scheme.error),
+        centredNotice(body, NoticeGlyph{KorvanIcon::error, KorvanThemeContext::of(this).theme().scheme.error},
                       QString(), u"targetListError"_s, u"Riprova"_s, [this] { (void)m_cubit->loadTargets(); });
     m_error = failure.text;
     setButtonTextIcon(*failure.button, KorvanIcon::refresh);
     m_pages->insertWidget(kFailurePage, failure.page);
     const CentredNotice empty =
-        centredNotice(body, QPixmap(),
+        centredNotice(body, std::nullopt,
                       u"<span style='font-size:40px'>🎯</span><br><b>Nessun target configurato</b>"
                       u"<br>Definisci gli obiettivi mensili del negozio e assegnali agli addetti."_s,
                       u"targetListEmpty"_s, u"Crea Primo Target"_s, [this] { m_actions.newTarget(); });
