@@ -389,8 +389,15 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         if (!page)
             return false;
         const QStringList faults = layoutFitFaults(*page);
-        if (faults.isEmpty())
+        if (faults.isEmpty()) {
+            m_fitTries = 0;
             return true;
+        }
+        // A page just resized lays itself out over the next ticks (a flowing row finds its height, then
+        // the column around it): only what is still cut once it has had them is a fault.
+        if (++m_fitTries < kSettleTries)
+            return false;
+        m_fitTries = 0;
         fail(u"not readable at %1 px: %2"_s.arg(page->width()).arg(faults.join(u"; "_s)));
         return false;
     }

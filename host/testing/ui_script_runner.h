@@ -51,7 +51,7 @@ class UiScriptRunner final : public QObject
 public:
     static constexpr auto kEnvironmentVariable = "KORVAN_E2E_SCRIPT";
     static constexpr auto kStepTimeout = std::chrono::seconds(30);
-    // Ticks a screenshot waits for the screen to stop changing.
+    // Ticks a screenshot waits for the screen to stop changing, and a page for its layout to settle.
     static constexpr int kSettleTries = 20;
 
     // Starts the script named by the environment, if any, on the window.
@@ -78,6 +78,7 @@ private:
     bool m_screenshotDrawn = false;
     QImage m_lastShot;
     int m_shotTries = 0;
+    int m_fitTries = 0;
     std::optional<QRect> m_startGeometry;
     QTimer m_timer;
     std::chrono::steady_clock::time_point m_stepStarted;
