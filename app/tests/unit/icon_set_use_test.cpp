@@ -30,7 +30,7 @@ const struct
     {u"⚙"_s, KorvanIcon::settings},      {u"🖨"_s, KorvanIcon::print},   {u"🛒"_s, KorvanIcon::shoppingCart},
     {u"🚚"_s, KorvanIcon::localShipping}, {u"📍"_s, KorvanIcon::locationOn}, {u"🔧"_s, KorvanIcon::build},
     {u"📞"_s, KorvanIcon::phone},         {u"✉"_s, KorvanIcon::email},      {u"🏬"_s, KorvanIcon::storefront},
-    {u"📊"_s, KorvanIcon::barChart},      {u"⭐"_s, KorvanIcon::star},
+    {u"📊"_s, KorvanIcon::barChart},      {u"⭐"_s, KorvanIcon::star},       {u"📈"_s, KorvanIcon::trendingUp},
 };
 
 // Titles the system writes with the pictograph in their words: they stay as written.

@@ -11,6 +11,8 @@
 #include "features/targets/blocs/target_form_cubit.h"
 #include "features/targets/blocs/target_list_cubit.h"
 #include "features/targets/ui/dashboard_target_hero_card.h"
+#include "features/targets/ui/pacing_icons.h"
+#include "features/targets/ui/pacing_theme.h"
 #include "features/targets/ui/quota_distribution_dialog.h"
 #include "features/targets/ui/quota_input.h"
 #include "features/targets/ui/quota_rows.h"
@@ -457,6 +459,22 @@ TEST_F(TargetListScreenTest, TheCardsLinesAndButtonsCarryTheirIcons)
 {
     EXPECT_EQ(testing::iconOf(m_screen->findChild<QLabel *>(u"targetDaysIcon"_s)), KorvanIcon::schedule);
     EXPECT_FALSE(m_screen->findChild<QLabel *>(u"targetDaysLine"_s)->text().contains(u"🕒"_s));
+    // The pacing cards' marks are drawn beside their captions in the card's text colour; nothing is behind.
+    const struct
+    {
+        QString card;
+        QPixmap mark;
+    } marks[] = {
+        {u"achievedCard"_s, pacingPixmap(PacingIcon::trophy, 18, PacingTheme::of(TargetPacingStatus::inLineS2).text)},
+        {u"inLineCard"_s,
+         korvanIconPixmap(KorvanIcon::trendingUp, 18, PacingTheme::of(TargetPacingStatus::inLineS1).text)},
+        {u"behindCard"_s,
+         pacingPixmap(PacingIcon::checkCircleOutline, 18, PacingTheme::of(TargetPacingStatus::inLineS2).text)}};
+    for (const auto &[card, mark] : marks) {
+        const auto *shown = m_screen->findChild<QLabel *>(card + u"Icon"_s);
+        ASSERT_NE(shown, nullptr) << card.toStdString();
+        EXPECT_EQ(shown->pixmap().toImage(), mark.toImage()) << card.toStdString();
+    }
     // The ampersand doubled, so that the button shows it rather than underline the next letter.
     testing::expectButtonIcons(*m_screen, {{u"Vedi Avanzamento && Statistiche"_s, KorvanIcon::barChart},
                                            {u"Nuovo Target"_s, KorvanIcon::add},
@@ -606,6 +624,7 @@ TEST_F(TargetHeroCardTest, TheBannerCountsWhatIsInLine)
     EXPECT_TRUE(anyLabelContains(*m_card, u"Il negozio è in linea con tutti i 4 obiettivi! 🎉"_s));
     EXPECT_TRUE(anyLabelContains(*m_card, u"Tutti gli obiettivi sono in linea col ritmo! 🎉"_s));
     EXPECT_TRUE(anyLabelContains(*m_card, u"Obiettivi di Centro per oggi"_s));
+    EXPECT_EQ(testing::iconOf(m_card->findChild<QLabel *>(u"targetCardHeroIcon"_s)), KorvanIcon::trendingUp);
     EXPECT_EQ(m_card->findChild<QWidget *>(u"pacingTiles"_s), nullptr);
     m_card->findChild<QPushButton *>(u"inLineToggle"_s)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

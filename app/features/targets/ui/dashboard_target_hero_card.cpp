@@ -182,7 +182,9 @@ QWidget *DashboardTargetHeroCard::heroContent()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(m_compact ? 8 : 12);
     auto *header = new QHBoxLayout;
-    auto *icon = new QLabel(u"📈"_s, box);
+    auto *icon = new QLabel(box);
+    icon->setObjectName(u"targetCardHeroIcon"_s);
+    setIconPixmap(*icon, KorvanIcon::trendingUp, 24, palette().color(QPalette::HighlightedText));
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(u"background: palette(highlight); border-radius: 10px;"_s);

@@ -5,6 +5,7 @@
 #include "core/utils/italian_format.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
+#include "features/targets/ui/pacing_icons.h"
 #include "features/targets/ui/pacing_theme.h"
 
 #include <QHBoxLayout>
@@ -20,9 +21,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+constexpr int kCardIconSize = 18;
+
 // A pacing card: icon and caption, the big value with its suffix, and the footer, in a theme's colours.
-QWidget *pacingCard(QWidget *parent, const QString &caption, int value, const QString &suffix, const QString &footer,
-                    const PacingTheme &theme, const QString &objectName)
+QWidget *pacingCard(QWidget *parent, const QPixmap &icon, const QString &caption, int value, const QString &suffix,
+                    const QString &footer, const PacingTheme &theme, const QString &objectName)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(objectName);
@@ -31,7 +34,14 @@ QWidget *pacingCard(QWidget *parent, const QString &caption, int value, const QS
                        " QFrame#%1 QLabel { color: %4; background: transparent; border: none; }"_s.arg(
                            objectName, theme.background.name(), theme.border.name(), theme.text.name()));
     auto *column = new QVBoxLayout(box);
-    column->addWidget(new QLabel(u"<b>%1</b>"_s.arg(caption), box));
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
+    auto *mark = new QLabel(box);
+    mark->setObjectName(objectName + u"Icon"_s);
+    mark->setPixmap(icon);
+    top->addWidget(mark);
+    top->addWidget(new QLabel(u"<b>%1</b>"_s.arg(caption), box), 1);
+    column->addLayout(top);
     auto *figure =
         new QLabel(u"<span style='font-size:22px; font-weight:900'>%1</span> %2"_s.arg(value).arg(suffix), box);
     figure->setObjectName(objectName + u"Value"_s);
@@ -221,22 +231,29 @@ void TargetListCard::addProgress(const TargetModel &target, const TargetProgress
     const QString achievedFooter = achievedS2 >= 1 ? u"%1 centrati in S2"_s.arg(achievedS2)
                                    : achieved >= 1 ? u"Obiettivi raggiunti"_s
                                                    : u"Nessuno ancora"_s;
-    cardFlow->addWidget(pacingCard(cards, u"🏆 GIÀ PRESI"_s, achieved, u"/ %1"_s.arg(progress.countTotalActive()),
-                                   achievedFooter, PacingTheme::of(TargetPacingStatus::inLineS2), u"achievedCard"_s));
-    cardFlow->addWidget(pacingCard(cards, u"📈 IN LINEA"_s, progress.countInLineOnly(), u"obiettivi"_s,
-                                   u"A ritmo per chiudere"_s, PacingTheme::of(TargetPacingStatus::inLineS1),
-                                   u"inLineCard"_s));
+    const PacingTheme achievedLook = PacingTheme::of(TargetPacingStatus::inLineS2);
+    cardFlow->addWidget(pacingCard(cards, pacingPixmap(PacingIcon::trophy, kCardIconSize, achievedLook.text),
+                                   u"GIÀ PRESI"_s, achieved, u"/ %1"_s.arg(progress.countTotalActive()),
+                                   achievedFooter, achievedLook, u"achievedCard"_s));
+    const PacingTheme inLineLook = PacingTheme::of(TargetPacingStatus::inLineS1);
+    cardFlow->addWidget(pacingCard(cards, korvanIconPixmap(KorvanIcon::trendingUp, kCardIconSize, inLineLook.text),
+                                   u"IN LINEA"_s, progress.countInLineOnly(), u"obiettivi"_s,
+                                   u"A ritmo per chiudere"_s, inLineLook, u"inLineCard"_s));
     const int recoverable = progress.countRecoverable();
     const int critical = progress.countCritical();
     const int behind = recoverable + critical;
     const TargetPacingStatus behindLook = behind == 0     ? TargetPacingStatus::inLineS2
                                           : critical >= 1 ? TargetPacingStatus::critical
                                                           : TargetPacingStatus::recoverable;
-    const QString behindIcon = behind == 0 ? u"✔"_s : critical >= 1 ? u"⚠"_s : u"⚡"_s;
+    const PacingIcon behindIcon = behind == 0     ? PacingIcon::checkCircleOutline
+                                  : critical >= 1 ? PacingIcon::warning
+                                                  : PacingIcon::bolt;
+    const PacingTheme behindTheme = PacingTheme::of(behindLook);
     cardFlow->addWidget(
-        pacingCard(cards, behindIcon + u" SOTTO RITMO"_s, behind, u"da spingere"_s,
+        pacingCard(cards, pacingPixmap(behindIcon, kCardIconSize, behindTheme.text), u"SOTTO RITMO"_s, behind,
+                   u"da spingere"_s,
                    behind != 0 ? u"%1 recuperabili • %2 critici"_s.arg(recoverable).arg(critical) : u"Tutto a ritmo!"_s,
-                   PacingTheme::of(behindLook), u"behindCard"_s));
+                   behindTheme, u"behindCard"_s));
     layout()->addWidget(cards);
 
     auto *chips = new QWidget(this);
