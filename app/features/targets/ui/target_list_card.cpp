@@ -233,12 +233,12 @@ void TargetListCard::addProgress(const TargetModel &target, const TargetProgress
                                                    : u"Nessuno ancora"_s;
     const PacingTheme achievedLook = PacingTheme::of(TargetPacingStatus::inLineS2);
     cardFlow->addWidget(pacingCard(cards, pacingPixmap(PacingIcon::trophy, kCardIconSize, achievedLook.text),
-                                   u"GIÀ PRESI"_s, achieved, u"/ %1"_s.arg(progress.countTotalActive()),
-                                   achievedFooter, achievedLook, u"achievedCard"_s));
+                                   u"GIÀ PRESI"_s, achieved, u"/ %1"_s.arg(progress.countTotalActive()), achievedFooter,
+                                   achievedLook, u"achievedCard"_s));
     const PacingTheme inLineLook = PacingTheme::of(TargetPacingStatus::inLineS1);
     cardFlow->addWidget(pacingCard(cards, korvanIconPixmap(KorvanIcon::trendingUp, kCardIconSize, inLineLook.text),
-                                   u"IN LINEA"_s, progress.countInLineOnly(), u"obiettivi"_s,
-                                   u"A ritmo per chiudere"_s, inLineLook, u"inLineCard"_s));
+                                   u"IN LINEA"_s, progress.countInLineOnly(), u"obiettivi"_s, u"A ritmo per chiudere"_s,
+                                   inLineLook, u"inLineCard"_s));
     const int recoverable = progress.countRecoverable();
     const int critical = progress.countCritical();
     const int behind = recoverable + critical;
@@ -249,11 +249,10 @@ void TargetListCard::addProgress(const TargetModel &target, const TargetProgress
                                   : critical >= 1 ? PacingIcon::warning
                                                   : PacingIcon::bolt;
     const PacingTheme behindTheme = PacingTheme::of(behindLook);
-    cardFlow->addWidget(
-        pacingCard(cards, pacingPixmap(behindIcon, kCardIconSize, behindTheme.text), u"SOTTO RITMO"_s, behind,
-                   u"da spingere"_s,
-                   behind != 0 ? u"%1 recuperabili • %2 critici"_s.arg(recoverable).arg(critical) : u"Tutto a ritmo!"_s,
-                   behindTheme, u"behindCard"_s));
+    cardFlow->addWidget(pacingCard(
+        cards, pacingPixmap(behindIcon, kCardIconSize, behindTheme.text), u"SOTTO RITMO"_s, behind, u"da spingere"_s,
+        behind != 0 ? u"%1 recuperabili • %2 critici"_s.arg(recoverable).arg(critical) : u"Tutto a ritmo!"_s,
+        behindTheme, u"behindCard"_s));
     layout()->addWidget(cards);
 
     auto *chips = new QWidget(this);
