@@ -33,6 +33,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -368,6 +370,30 @@ TEST(QuotaDistributionDialogTest, OnlyMembersWithQuotasTakePartAtFirst)
                                         {u"Nessuno"_s, KorvanIcon::deselect}});
     EXPECT_EQ(testing::iconOf(dialog.findChild<QLabel *>(u"dialogTitleIcon"_s)), KorvanIcon::tune);
     EXPECT_EQ(testing::iconOf(dialog.findChild<QToolButton *>(u"dialogClose"_s)), KorvanIcon::close);
+}
+
+// The presets are chips, outlined but for the member's own load; the list scrolls only downwards, its rows
+// fitting the dialog's width.
+TEST(QuotaDistributionDialogTest, PresetsAreChipsAndTheListNeverScrollsSideways)
+{
+    TargetFormState state;
+    state.target.metrics = {.mnp1 = 10, .mnp2 = 12};
+    for (const char *id : {"a", "b", "c", "d"})
+        state.individualTargets.push_back({.staffId = QString::fromLatin1(id), .staff = member(id, "Marta Verdi")});
+    QuotaDistributionDialog dialog(state);
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto *marta = dialog.findChild<QWidget *>(u"member_a"_s);
+    marta->findChild<QPushButton *>(u"preset75"_s)->click();
+    for (const auto &[preset, chosen] : {std::pair{u"preset100"_s, false}, std::pair{u"preset75"_s, true}}) {
+        const auto *chip = marta->findChild<QPushButton *>(preset);
+        EXPECT_EQ(chip->isChecked(), chosen) << preset.toStdString();
+        EXPECT_TRUE(chip->styleSheet().contains(u"QPushButton:checked"_s)) << preset.toStdString();
+    }
+    const auto *list = dialog.findChild<QScrollArea *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(testing::settle([&] { return list->verticalScrollBar()->isVisible(); }));
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
 // A click beside the dialog closes it as "Annulla" does, and presses nothing of the page beneath it.

@@ -1,6 +1,7 @@
 #include "features/targets/ui/quota_distribution_dialog.h"
 
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "features/targets/ui/quota_rows.h"
 
@@ -143,6 +144,7 @@ void QuotaDistributionDialog::addMember(const IndividualTargetModel &share, QWid
     for (const double preset : kPresets) {
         auto *chip = new QPushButton(u"%1%"_s.arg(std::lround(preset * 100)), row.details);
         chip->setCheckable(true);
+        styleAsChip(*chip);
         chip->setObjectName(u"preset%1"_s.arg(std::lround(preset * 100)));
         connect(chip, &QPushButton::clicked, this, [this, index, preset] {
             m_rows[index].weight = preset;
