@@ -31,6 +31,7 @@ const struct
     {u"🚚"_s, KorvanIcon::localShipping}, {u"📍"_s, KorvanIcon::locationOn}, {u"🔧"_s, KorvanIcon::build},
     {u"📞"_s, KorvanIcon::phone},         {u"✉"_s, KorvanIcon::email},      {u"🏬"_s, KorvanIcon::storefront},
     {u"📊"_s, KorvanIcon::barChart},      {u"⭐"_s, KorvanIcon::star},       {u"📈"_s, KorvanIcon::trendingUp},
+    {u"🎯"_s, KorvanIcon::trackChanges},
 };
 
 // Titles the system writes with the pictograph in their words: they stay as written.

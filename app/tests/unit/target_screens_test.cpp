@@ -484,6 +484,9 @@ protected:
 TEST_F(TargetListScreenTest, TheCardsLinesAndButtonsCarryTheirIcons)
 {
     EXPECT_EQ(testing::iconOf(m_screen->findChild<QLabel *>(u"targetDaysIcon"_s)), KorvanIcon::schedule);
+    for (const QString &target : {u"targetListTitleIcon"_s, u"targetListEmptyIcon"_s})
+        EXPECT_EQ(testing::iconOf(m_screen->findChild<QLabel *>(target)), KorvanIcon::trackChanges)
+            << target.toStdString();
     EXPECT_FALSE(m_screen->findChild<QLabel *>(u"targetDaysLine"_s)->text().contains(u"🕒"_s));
     // The pacing cards' marks are drawn beside their captions in the card's text colour; nothing is behind.
     const struct

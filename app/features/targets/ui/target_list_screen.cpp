@@ -47,10 +47,20 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     auto *outer = new QVBoxLayout(this);
     m_header = new QBoxLayout(QBoxLayout::LeftToRight);
     auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(u"<span style='font-size:20px'><b>🎯 Obiettivi & Target</b></span>"_s, this);
+    auto *titleRow = new QHBoxLayout;
+    auto *mark = new QLabel(this);
+    mark->setObjectName(u"targetListTitleIcon"_s);
+    const auto paintMark = [mark] {
+        setIconPixmap(*mark, KorvanIcon::trackChanges, 24, KorvanThemeContext::of(mark).primary());
+    };
+    followKorvanTheme(*mark, paintMark);
+    paintMark();
+    titleRow->addWidget(mark);
+    auto *title = new QLabel(u"<span style='font-size:20px'><b>Obiettivi & Target</b></span>"_s, this);
     title->setObjectName(u"targetListTitle"_s);
     title->setWordWrap(true);
-    titles->addWidget(title);
+    titleRow->addWidget(title, 1);
+    titles->addLayout(titleRow);
     auto *subtitle = new QLabel(u"Gestione e avanzamento delle quote mensili di vendita"_s, this);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
@@ -94,8 +104,8 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     setButtonTextIcon(*failure.button, KorvanIcon::refresh);
     m_pages->insertWidget(kFailurePage, failure.page);
     const CentredNotice empty =
-        centredNotice(body, std::nullopt,
-                      u"<span style='font-size:40px'>🎯</span><br><b>Nessun target configurato</b>"
+        centredNotice(body, NoticeGlyph{KorvanIcon::trackChanges, KorvanThemeContext::of(this).primary()},
+                      u"<b>Nessun target configurato</b>"
                       u"<br>Definisci gli obiettivi mensili del negozio e assegnali agli addetti."_s,
                       u"targetListEmpty"_s, u"Crea Primo Target"_s, [this] { m_actions.newTarget(); });
     setButtonTextIcon(*empty.button, KorvanIcon::add);
