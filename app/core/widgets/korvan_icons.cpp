@@ -382,6 +382,8 @@ QString outline(KorvanIcon icon)
         return u"<circle cx='18' cy='5' r='3' fill='C'/><circle cx='6' cy='12' r='3' fill='C'/>"
                "<circle cx='18' cy='19' r='3' fill='C'/><path d='M8.6 10.5l6.8-4M8.6 13.5l6.8 4' stroke='C' "
                "stroke-width='2'/>"_s;
+    case KorvanIcon::flag: // a pennant on its pole
+        return u"<path d='M5 22V3' stroke='C' stroke-width='2'/><path d='M6 4h13l-3 4.5 3 4.5H6z' fill='C'/>"_s;
     }
     return {};
 }

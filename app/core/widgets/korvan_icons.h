@@ -137,7 +137,9 @@ enum class KorvanIcon {
     allInclusive,
 
     // The note editor's export mark.
-    share
+    share,
+    // A target's active categories and a month without a target.
+    flag
 };
 Q_ENUM_NS(KorvanIcon)
 

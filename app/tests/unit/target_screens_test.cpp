@@ -19,6 +19,7 @@
 #include "features/targets/ui/staff_quota_card.h"
 #include "features/targets/ui/target_detail_screen.h"
 #include "features/targets/ui/target_form_screen.h"
+#include "features/targets/ui/target_list_card.h"
 #include "features/targets/ui/target_list_screen.h"
 #include "holder_test_support.h"
 #include "modal_script.h"
@@ -529,15 +530,19 @@ TEST_F(TargetListScreenTest, DeletingAsksFirstAndAFailureShowsWhy)
 {
     ASSERT_NE(deleteButton(), nullptr);
     QString asked;
+    std::optional<KorvanIcon> askedWith;
     {
         testing::ModalScript dismiss({[&](QDialog &dialog) {
             asked = labelTexts(dialog).join(u'\n');
+            askedWith = testing::iconOf(dialog.findChild<QLabel *>(u"dialogTitleIcon"_s));
             dialog.reject();
         }});
         deleteButton()->click();
     }
     EXPECT_TRUE(asked.contains(u"Sei sicuro di voler eliminare il target di \"Marzo 2025\"?"_s));
     EXPECT_TRUE(asked.contains(u"Verranno eliminati anche tutti i target individuali"_s));
+    EXPECT_TRUE(asked.contains(u"Elimina Target"_s));
+    EXPECT_EQ(askedWith, KorvanIcon::warning);
     EXPECT_TRUE(m_deleted.isEmpty());
 
     const auto confirm = [](QDialog &dialog) {
@@ -566,6 +571,18 @@ TEST_F(TargetListScreenTest, DeletingAsksFirstAndAFailureShowsWhy)
     }
     m_deletions.resolve(1, true);
     ASSERT_TRUE(testing::settle([&] { return SnackBar::current(m_screen.get())->text() == u"Target eliminato."_s; }));
+}
+
+// A target whose progress is not known yet shows its counts on badges: the flag on its categories, people on
+// its members.
+TEST(TargetListCardTest, WithoutProgressTheCountsCarryTheirGlyphs)
+{
+    const TargetListCard card(listedTarget(), std::nullopt, {});
+    std::vector<std::optional<KorvanIcon>> shown;
+    for (const QLabel *mark : card.findChildren<QLabel *>(u"metricBadgeIcon"_s))
+        shown.push_back(testing::iconOf(mark));
+    EXPECT_EQ(shown, (std::vector<std::optional<KorvanIcon>>{KorvanIcon::flag, KorvanIcon::people}));
+    EXPECT_TRUE(anyLabelContains(card, u"0 categorie"_s));
 }
 
 CategoryProgress category(const char *key, qint64 actual, qint64 s1)
@@ -629,6 +646,7 @@ TEST_F(TargetHeroCardTest, AFailedReadIsNeverAMonthWithoutTarget)
     QCoreApplication::processEvents();
     EXPECT_TRUE(anyLabelContains(*m_card, u"Nessun obiettivo per Marzo 2025"_s));
     EXPECT_TRUE(anyLabelContains(*m_card, u"Imposta i target di questo negozio"_s));
+    EXPECT_EQ(testing::iconOf(m_card->findChild<QLabel *>(u"targetCardNoTargetIcon"_s)), KorvanIcon::flag);
     EXPECT_NE(m_card->findChild<QPushButton *>(u"setTargetButton"_s), nullptr);
 }
 
@@ -654,6 +672,7 @@ TEST_F(TargetHeroCardTest, TheBannerCountsWhatIsInLine)
     EXPECT_TRUE(anyLabelContains(*m_card, u"Tutti gli obiettivi sono in linea col ritmo! 🎉"_s));
     EXPECT_TRUE(anyLabelContains(*m_card, u"Obiettivi di Centro per oggi"_s));
     EXPECT_EQ(testing::iconOf(m_card->findChild<QLabel *>(u"targetCardHeroIcon"_s)), KorvanIcon::trendingUp);
+    EXPECT_EQ(testing::iconOf(m_card->findChild<QLabel *>(u"inLineBannerIcon"_s)), KorvanIcon::taskAlt);
     EXPECT_EQ(m_card->findChild<QWidget *>(u"pacingTiles"_s), nullptr);
     m_card->findChild<QPushButton *>(u"inLineToggle"_s)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -141,7 +141,10 @@ QWidget *DashboardTargetHeroCard::noTargetCard()
     const bool narrow = width() < 520;
     QBoxLayout *row = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(box)) : new QHBoxLayout(box);
     const std::optional<StoreModel> &store = m_store;
-    auto *text = new QLabel(u"🚩 <b>Nessun obiettivo per %1</b><br>Imposta i target di %2 per monitorare le medie "
+    auto *flag = new QLabel(box);
+    flag->setObjectName(u"targetCardNoTargetIcon"_s);
+    setIconPixmap(*flag, KorvanIcon::flag, 24, KorvanThemeContext::of(this).primary());
+    auto *text = new QLabel(u"<b>Nessun obiettivo per %1</b><br>Imposta i target di %2 per monitorare le medie "
                             u"giornaliere richieste e il ritmo di vendita."_s.arg(
                                 formatMonthYear(m_clock->now().date()),
                                 store && !store->name.isEmpty() ? store->name.toHtmlEscaped() : u"questo negozio"_s),
@@ -152,6 +155,7 @@ QWidget *DashboardTargetHeroCard::noTargetCard()
     set->setObjectName(u"setTargetButton"_s);
     set->setIcon(korvanIcon(KorvanIcon::add, palette().buttonText().color()));
     connect(set, &QPushButton::clicked, this, [this] { m_actions.openList(); });
+    row->addWidget(flag, 0, Qt::AlignTop);
     row->addWidget(text, 1);
     row->addWidget(set);
     return box;
@@ -282,8 +286,11 @@ QWidget *DashboardTargetHeroCard::inLineBanner(const QList<CategoryProgress> &in
                               styleSheetColour(roles.tint(roles.success)), roles.cardTitle.name()));
     const bool narrow = width() < 460;
     QBoxLayout *row = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(banner)) : new QHBoxLayout(banner);
+    auto *check = new QLabel(banner);
+    check->setObjectName(u"inLineBannerIcon"_s);
+    setIconPixmap(*check, KorvanIcon::taskAlt, 22, roles.success);
     auto *texts = new QVBoxLayout;
-    auto *firstLine = new QLabel(u"✔ <b>%1</b>"_s.arg(first), banner);
+    auto *firstLine = new QLabel(u"<b>%1</b>"_s.arg(first), banner);
     firstLine->setObjectName(u"inLineBannerText"_s);
     firstLine->setWordWrap(true);
     // Wide, one line that ends in "…" when the labels do not fit; narrow, they may wrap onto a second line.
@@ -301,7 +308,10 @@ QWidget *DashboardTargetHeroCard::inLineBanner(const QList<CategoryProgress> &in
         m_showAll = !m_showAll;
         rebuild();
     });
-    row->addLayout(texts, 1);
+    auto *lead = new QHBoxLayout;
+    lead->addWidget(check, 0, Qt::AlignTop);
+    lead->addLayout(texts, 1);
+    row->addLayout(lead, 1);
     row->addWidget(toggle, 0, Qt::AlignRight);
     return banner;
 }

@@ -91,8 +91,7 @@ QWidget *smartChip(QWidget *parent, const CategoryProgress &category)
 }
 
 // The value after its glyph, in the badge's colour, then the label, on a light tint of that colour.
-QFrame *metricBadge(QWidget *parent, const QString &label, const QString &value, const QColor &colour,
-                    std::optional<KorvanIcon> icon)
+QFrame *metricBadge(QWidget *parent, const QString &label, const QString &value, const QColor &colour, KorvanIcon icon)
 {
     auto *badge = new QFrame(parent);
     badge->setObjectName(u"metricBadge"_s);
@@ -103,12 +102,10 @@ QFrame *metricBadge(QWidget *parent, const QString &label, const QString &value,
     auto *row = new QHBoxLayout(badge);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
-    if (icon) {
-        auto *mark = new QLabel(badge);
-        mark->setObjectName(u"metricBadgeIcon"_s);
-        setIconPixmap(*mark, *icon, 16, colour);
-        row->addWidget(mark);
-    }
+    auto *mark = new QLabel(badge);
+    mark->setObjectName(u"metricBadgeIcon"_s);
+    setIconPixmap(*mark, icon, 16, colour);
+    row->addWidget(mark);
     row->addWidget(new QLabel(
         u"<b style='color:%1'>%2</b> <span style='color:#424242'>%3</span>"_s.arg(colour.name(), value, label), badge));
     return badge;
@@ -192,10 +189,8 @@ void TargetListCard::addQuotaBadges(const TargetModel &target)
 {
     auto *row = new QWidget(this);
     auto *flow = new FlowLayout(row);
-    // The set has no flag: the flag stays a character before the count.
-    flow->addWidget(metricBadge(row, u"Obiettivi Attivi"_s,
-                                u"🚩 %1 categorie"_s.arg(target.metrics.activeMetricsCount()), QColor(0xFF1E88E5),
-                                std::nullopt));
+    flow->addWidget(metricBadge(row, u"Obiettivi Attivi"_s, u"%1 categorie"_s.arg(target.metrics.activeMetricsCount()),
+                                QColor(0xFF1E88E5), KorvanIcon::flag));
     flow->addWidget(metricBadge(row, u"Addetti Coinvolti"_s, u"%1 assegnati"_s.arg(target.individualTargets.size()),
                                 QColor(0xFF00897B), KorvanIcon::people));
     layout()->addWidget(row);

@@ -188,11 +188,13 @@ QCoro::Task<> TargetListScreen::confirmDelete(TargetModel target)
 {
     const QString month = formatMonthYear(target.startDay.date());
     const bool confirmed = ConfirmDialog::ask(
-        this, {.title = u"⚠ Elimina Target"_s,
+        this, {.title = u"Elimina Target"_s,
                .text = u"Sei sicuro di voler eliminare il target di \"%1\"?\nVerranno eliminati anche tutti i target "
                        u"individuali assegnati agli addetti per questo mese."_s.arg(month),
                .confirmLabel = u"Elimina"_s,
-               .destructive = true});
+               .destructive = true,
+               .titleIcon = DialogTitleIcon{.icon = KorvanIcon::warning,
+                                            .colour = KorvanThemeContext::of(this).theme().scheme.error}});
     if (!confirmed || !target.id)
         co_return;
     QPointer<TargetListScreen> alive(this);
