@@ -165,7 +165,10 @@ void checkTexts(const QImage &screen, const QWidget &window, QStringList &faults
         if (text.trimmed().isEmpty())
             continue;
         const QRect area = shownArea(*widget, screen);
-        if (area.width() < 4 || area.height() < 4 || covered.intersects(area))
+        // A strip lower than a line of its text (a label scrolled almost out of view) shows its frame, not
+        // its words: nothing in it is read.
+        const int line = qRound(widget->fontMetrics().height() * screen.devicePixelRatio());
+        if (area.width() < 4 || area.height() < std::max(4, line) || covered.intersects(area))
             continue;
         const QRgb background = dominantColour(screen, area);
         const QRgb ink = strongestAgainst(screen, area, background);
