@@ -82,6 +82,10 @@ detail_and_delete = [
     {"waitRoute": "/targets/detail"},
     {"waitFor": "targetSummaryCard"},
     {"waitFor": "category_mnp"},
+    # Phone-wide, the summary and the category cards keep within the page, their texts whole.
+    {"window": "narrowest"},
+    {"fits": "targetDetailScreen"},
+    {"window": "start"},
 ] + in_both_themes("detail_store") + [
     {"press": "targetDetailTabs", "key": "Ctrl+Tab"},
     {"waitFor": "staffProgressHeader"},

@@ -8,7 +8,7 @@
 
 namespace korvan {
 
-QWidget *centredScrollingColumn(QWidget *screen)
+QWidget *centredScrollingColumn(QWidget *screen, int maximumWidth)
 {
     auto *outer = new QVBoxLayout(screen);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -20,8 +20,15 @@ QWidget *centredScrollingColumn(QWidget *screen)
     page->setProperty(kKorvanRoleProperty, kRolePage);
     auto *centre = new QHBoxLayout(page);
     auto *column = new QWidget(page);
+    // A column that fills the page takes all of the spare width up to its maximum; the stretches beside it
+    // only centre what is left over.
+    const bool fills = maximumWidth > 0;
+    if (fills) {
+        column->setMaximumWidth(maximumWidth);
+        column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
     centre->addStretch();
-    centre->addWidget(column);
+    centre->addWidget(column, fills ? 1 : 0);
     centre->addStretch();
     scroll->setWidget(page);
     return column;

@@ -1,8 +1,10 @@
 #include "core/widgets/elided_label.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvan {
 
@@ -20,6 +22,15 @@ void ElidedLabel::setFullText(const QString &text)
     m_fullText = text;
     setToolTip(text);
     elide();
+    updateGeometry();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    // Rounded up: a width rounded down from the text's fractional one would already cut its last letter.
+    const int words = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_fullText)));
+    return {words + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -14,6 +14,8 @@ public:
 
     void setFullText(const QString &text);
     [[nodiscard]] QString fullText() const { return m_fullText; }
+    // Wide enough for the whole text: what a layout that lets the label keep its own width gives it.
+    [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:

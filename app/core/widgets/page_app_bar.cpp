@@ -48,6 +48,16 @@ QString PageAppBar::title() const
     return m_title->fullText();
 }
 
+void PageAppBar::followTitleWith(QWidget *beside)
+{
+    // The title keeps no more than its words' width, the room left over going after the widget.
+    m_title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    const int at = m_row->indexOf(m_title);
+    m_row->setStretch(at, 0);
+    m_row->insertWidget(at + 1, beside, 0, Qt::AlignVCenter);
+    m_row->insertStretch(at + 2, 1);
+}
+
 void PageAppBar::addAction(QWidget *action)
 {
     action->setParent(this);

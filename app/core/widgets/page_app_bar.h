@@ -23,6 +23,9 @@ public:
 
     void setTitle(const QString &title);
     [[nodiscard]] QString title() const;
+    // Places the widget right after the title's words (a chip that qualifies it), the title giving way before
+    // the actions as ever.
+    void followTitleWith(QWidget *beside);
     // Places an action at the right end, after those added before.
     void addAction(QWidget *action);
     // Places a flat icon button at the right end, named for tests and with its tooltip; answers it for connecting.

@@ -830,6 +830,10 @@ TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
     EXPECT_EQ(screen.findChild<PageAppBar *>()->title(), u"Marzo 2025"_s);
     ASSERT_NE(screen.findChild<QLabel *>(u"targetDetailStoreChip"_s), nullptr);
     EXPECT_EQ(screen.findChild<QLabel *>(u"targetDetailStoreChip"_s)->text(), u"Negozio"_s);
+    // With room, the month reads whole before the chip.
+    const auto *month = screen.findChild<QLabel *>(u"pageTitle"_s);
+    EXPECT_EQ(month->text(), u"Marzo 2025"_s);
+    EXPECT_LE(month->geometry().right(), screen.findChild<QLabel *>(u"targetDetailStoreChip"_s)->x());
     ASSERT_NE(screen.findChild<QLabel *>(u"categoryBadgeIcon"_s), nullptr);
     EXPECT_FALSE(screen.findChild<QLabel *>(u"categoryBadgeIcon"_s)->pixmap().isNull());
     // The tabs' spacing goes by the window: 24 from 900 on, 16 below.
@@ -843,6 +847,12 @@ TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
     screen.resize(900, 800);
     QCoreApplication::processEvents();
     EXPECT_EQ(spacing(), 24);
+    // However wide the window, the column takes the page's width up to its own maximum of 1100.
+    screen.resize(1920, 800);
+    QCoreApplication::processEvents();
+    EXPECT_GE(screen.findChild<QWidget *>(u"category_mnp"_s)->width(), 1000);
+    screen.resize(900, 800);
+    QCoreApplication::processEvents();
     QTest::mouseClick(screen.findChild<QWidget *>(u"category_mnp"_s), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(opened, std::vector<QString>{u"mnp/store"_s});
 

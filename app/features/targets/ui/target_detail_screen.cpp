@@ -34,9 +34,7 @@ constexpr int kTabsPage = 2;
 QVBoxLayout *scrollingTab(QTabWidget *tabs, const QString &title, KorvanIcon icon)
 {
     auto *tab = new QWidget(tabs);
-    QWidget *column = centredScrollingColumn(tab);
-    column->setMaximumWidth(1100);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QWidget *column = centredScrollingColumn(tab, 1100);
     auto *rows = new QVBoxLayout(column);
     rows->setSpacing(12);
     const int index = tabs->addTab(tab, title);
@@ -53,7 +51,10 @@ QWidget *headingRow(const QString &title, const QString &count, QWidget *parent)
     auto *row = new QWidget(parent);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 8, 0, 0);
-    line->addWidget(new QLabel(u"<b>%1</b>"_s.arg(title), row), 1);
+    // Phone-wide, the title wraps rather than widen the page past the window.
+    auto *heading = new QLabel(u"<b>%1</b>"_s.arg(title), row);
+    heading->setWordWrap(true);
+    line->addWidget(heading, 1);
     auto *counter = new QLabel(count, row);
     counter->setObjectName(u"headingCount"_s);
     line->addWidget(counter);
@@ -85,12 +86,7 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     m_storeChip->setObjectName(u"targetDetailStoreChip"_s);
     m_storeChip->setStyleSheet(
         u"border: 1px solid palette(mid); border-radius: 6px; padding: 1px 6px; font-size: 11px;"_s);
-    // Right after the month: the title gives up its stretch so that the chip follows it.
-    auto *barRow = static_cast<QBoxLayout *>(m_bar->layout());
-    const int titleAt = barRow->indexOf(m_bar->findChild<QWidget *>(u"pageTitle"_s));
-    barRow->setStretch(titleAt, 0);
-    barRow->insertWidget(titleAt + 1, m_storeChip);
-    barRow->insertStretch(titleAt + 2, 1);
+    m_bar->followTitleWith(m_storeChip);
     m_bar->addAction(refresh);
     m_bar->addAction(edit);
     outer->addWidget(m_bar);

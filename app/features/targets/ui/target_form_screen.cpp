@@ -155,9 +155,7 @@ TargetFormScreen::TargetFormScreen(std::shared_ptr<TargetFormCubit> cubit, std::
 QWidget *TargetFormScreen::buildStoreTab()
 {
     auto *tab = new QWidget(this);
-    QWidget *column = centredScrollingColumn(tab);
-    column->setMaximumWidth(1000);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QWidget *column = centredScrollingColumn(tab, 1000);
     auto *rows = new QVBoxLayout(column);
     rows->setSpacing(16);
 
@@ -312,9 +310,7 @@ QWidget *TargetFormScreen::buildStaffTab()
     m_staffPages->insertWidget(kNoStaffPage, empty.page);
 
     auto *list = new QWidget(tab);
-    QWidget *column = centredScrollingColumn(list);
-    column->setMaximumWidth(1000);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QWidget *column = centredScrollingColumn(list, 1000);
     m_staffColumn = new QVBoxLayout(column);
     m_staffColumn->setSpacing(12);
     QFrame *split = card(column);
