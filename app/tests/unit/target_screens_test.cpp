@@ -647,7 +647,11 @@ TEST_F(TargetHeroCardTest, AFailedReadIsNeverAMonthWithoutTarget)
     EXPECT_TRUE(anyLabelContains(*m_card, u"Nessun obiettivo per Marzo 2025"_s));
     EXPECT_TRUE(anyLabelContains(*m_card, u"Imposta i target di questo negozio"_s));
     EXPECT_EQ(testing::iconOf(m_card->findChild<QLabel *>(u"targetCardNoTargetIcon"_s)), KorvanIcon::flag);
-    EXPECT_NE(m_card->findChild<QPushButton *>(u"setTargetButton"_s), nullptr);
+    const auto *set = m_card->findChild<QPushButton *>(u"setTargetButton"_s);
+    ASSERT_NE(set, nullptr);
+    // On the filled button the plus takes the colour of its words.
+    EXPECT_EQ(set->icon().pixmap(24).toImage(),
+              korvanIcon(KorvanIcon::add, buttonTextColour(KorvanThemeContext::of(set))).pixmap(24).toImage());
 }
 
 TEST_F(TargetHeroCardTest, AFailureAfterContentKeepsIt)
@@ -673,6 +677,11 @@ TEST_F(TargetHeroCardTest, TheBannerCountsWhatIsInLine)
     EXPECT_TRUE(anyLabelContains(*m_card, u"Obiettivi di Centro per oggi"_s));
     EXPECT_EQ(testing::iconOf(m_card->findChild<QLabel *>(u"targetCardHeroIcon"_s)), KorvanIcon::trendingUp);
     EXPECT_EQ(testing::iconOf(m_card->findChild<QLabel *>(u"inLineBannerIcon"_s)), KorvanIcon::taskAlt);
+    const auto *details = m_card->findChild<QPushButton *>(u"targetCardDetails"_s);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(
+        details->icon().pixmap(24).toImage(),
+        korvanIcon(KorvanIcon::chevronRight, buttonTextColour(KorvanThemeContext::of(details))).pixmap(24).toImage());
     EXPECT_EQ(m_card->findChild<QWidget *>(u"pacingTiles"_s), nullptr);
     m_card->findChild<QPushButton *>(u"inLineToggle"_s)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

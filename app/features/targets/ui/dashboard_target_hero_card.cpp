@@ -153,7 +153,7 @@ QWidget *DashboardTargetHeroCard::noTargetCard()
     text->setWordWrap(true);
     auto *set = new QPushButton(u"Imposta Target"_s, box);
     set->setObjectName(u"setTargetButton"_s);
-    set->setIcon(korvanIcon(KorvanIcon::add, palette().buttonText().color()));
+    setButtonTextIcon(*set, KorvanIcon::add);
     connect(set, &QPushButton::clicked, this, [this] { m_actions.openList(); });
     row->addWidget(flag, 0, Qt::AlignTop);
     row->addWidget(text, 1);
@@ -230,7 +230,7 @@ QWidget *DashboardTargetHeroCard::heroContent()
     } else {
         auto *details = new QPushButton(u"Dettagli"_s, box);
         details->setObjectName(u"targetCardDetails"_s);
-        details->setIcon(korvanIcon(KorvanIcon::chevronRight, palette().buttonText().color()));
+        setButtonTextIcon(*details, KorvanIcon::chevronRight);
         connect(details, &QPushButton::clicked, this, [this, target] { m_actions.openDetail(target); });
         header->addWidget(details);
     }
