@@ -98,7 +98,13 @@ for theme in ("light", "dark"):
     steps += [{"desktopTheme": theme}]
     for width in ("narrowest", "widest"):
         steps += [{"window": width}, {"screenshot": f"{shots}/{theme}_dashboard_{width}.png"}]
-steps += [{"desktopTheme": "light"}]
+# A call-back member's sheet, over the dashboard, in both themes and at both widths.
+steps += [{"click": "ricontattiMember"}, {"waitFor": "ricontattiMemberSheet"}]
+for theme in ("dark", "light"):
+    steps += [{"desktopTheme": theme}]
+    for width in ("narrowest", "widest"):
+        steps += [{"window": width}, {"screenshot": f"{shots}/{theme}_ricontatti_sheet_{width}.png"}]
+steps += [{"window": "start"}, {"click": "dialogClose"}, {"waitGone": "ricontattiMemberSheet"}]
 # Roma's target: at the narrowest window its pacing tiles stay within the page and each tile's count and rate
 # read whole, apart.
 steps += [{"window": "narrowest"}, {"waitFor": "pacingTiles"}, {"fits": "homePage"}, {"window": "start"}]
@@ -140,7 +146,7 @@ PY
 rm -rf "$work/config" "$work/home"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 e2e_run "$work/demo.json" "$work/demo.log"
-for shot in {light,dark}_dashboard_{narrowest,widest} dashboard_milano dashboard_narrow; do
+for shot in {light,dark}_{dashboard,ricontatti_sheet}_{narrowest,widest} dashboard_milano dashboard_narrow; do
   [[ -s $shots/demo/$shot.png ]] || { echo "home: demo screenshot $shot was not saved" >&2; exit 1; }
 done
 echo "home: passed (the dashboard, a note from its quick action on the notes card, the new-task editor and back; the demo dashboard, every menu entry, every quick action's editor, the other store, a narrow window); screenshots in ${shots#"$repo"/}"
