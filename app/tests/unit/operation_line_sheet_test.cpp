@@ -1,7 +1,9 @@
+#include "edge_contrast.h"
 #include "fake_provider_repository.h"
 #include "holder_test_support.h"
 #include "shown_icons.h"
 
+#include "core/theme/korvan_theme.h"
 #include "core/time/manual_clock.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
@@ -265,6 +267,28 @@ TEST_F(OperationLineSheetTest, SubTypeChipsShowTheirKindsGlyphAndThePickersClose
     sheetClose->click();
     letAnswersArrive();
     EXPECT_TRUE(lines->state().details.isEmpty()) << "the header's close drops the sheet's line";
+}
+
+// In either theme an unchosen chip and the provider row stand out from the sheet by their outlines.
+TEST_F(OperationLineSheetTest, UnchosenChipsAndTheProviderRowAreOutlinedInEitherTheme)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        section = std::make_unique<OperationDetailsSection>(lines, services());
+        applyKorvanTheme(*section, dark ? korvanDarkTheme() : korvanLightTheme());
+        section->show();
+        OperationDetailSheet *sheet = section->openDetailSheet(std::nullopt);
+        sheet->typeChip(OperationType::al)->click();
+        QCoreApplication::processEvents();
+        const QImage picture = sheet->grab().toImage();
+        for (const QWidget *outlined : {static_cast<QWidget *>(sheet->typeChip(OperationType::mnp)),
+                                        sheet->findChild<QWidget *>(u"lineProviderRow"_s)}) {
+            ASSERT_NE(outlined, nullptr);
+            const QRect box(outlined->mapTo(sheet, QPoint(0, 0)), outlined->size());
+            EXPECT_GE(testing::edgeContrast(picture, box), 3.0) << outlined->objectName().toStdString();
+        }
+        sheet->reject();
+    }
 }
 
 // A tile leads with the glyph its sub-type names, the type's own icon otherwise, the wrench without a type.

@@ -1,11 +1,11 @@
 #include "core/data/app_exception.h"
 #include "core/root/korvan_app.h"
-#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
+#include "edge_contrast.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
 #include "features/targets/blocs/target_detail_cubit.h"
 #include "features/targets/blocs/target_form_cubit.h"
@@ -143,18 +143,6 @@ const QLabel *labelShowing(const QWidget &root, const QString &text)
     return nullptr;
 }
 
-// The strongest contrast between a box's left edge, as drawn, and what lies just outside it: an outline the eye
-// finds on its card reaches 3:1.
-double edgeContrast(const QImage &picture, const QRect &box)
-{
-    const int y = box.center().y();
-    const QColor outside = picture.pixelColor(box.left() - 3, y);
-    double strongest = 1;
-    for (int x = box.left(); x < box.left() + 3; ++x)
-        strongest = std::max(strongest, contrastRatio(picture.pixelColor(x, y), outside));
-    return strongest;
-}
-
 // At the narrowest window and the widest, in either theme: nothing passes the right edge or scrolls sideways,
 // the month control shows its caption and month whole, each category's boxes sit beside it or under it, and each
 // box in view is outlined so that it stands out from its card.
@@ -202,7 +190,7 @@ TEST_F(TargetFormScreenTest, EveryPartIsSeenAtTheNarrowestAndTheWidestInEitherTh
                         !picture.rect().contains(box.adjusted(-3, 0, 0, 0)))
                         continue;
                     ++boxesSeen;
-                    EXPECT_GE(edgeContrast(picture, box), 3.0) << "row " << row << " S" << level + 1;
+                    EXPECT_GE(testing::edgeContrast(picture, box), 3.0) << "row " << row << " S" << level + 1;
                 }
             }
             EXPECT_GE(boxesSeen, 4);

@@ -101,13 +101,19 @@ OperationDetailSheet::OperationDetailSheet(std::shared_ptr<OperationDetailsListC
     : QDialog(parent), m_lines(std::move(lines)), m_services(std::move(services))
 {
     setObjectName(u"operationDetailSheet"_s);
-    // Chips, not buttons: only the chosen one is filled. The provider and expiry rows are outlined tiles.
-    setStyleSheet(u"QPushButton[chip=\"true\"] { background: transparent; color: palette(text);"
-                  u" border: 1px solid palette(mid); border-radius: 14px; padding: 5px 12px; }"
-                  u"QPushButton[chip=\"true\"]:checked { background: palette(highlight);"
-                  u" color: palette(highlighted-text); border-color: palette(highlight); }"
-                  u"QPushButton#lineProviderRow, QPushButton#lineExpiryTile { background: transparent;"
-                  u" color: palette(text); border: 1px solid palette(mid); border-radius: 8px; text-align: left; }"_s);
+    // Chips, not buttons: only the chosen one is filled. The provider and expiry rows are outlined tiles. The
+    // outlines take the theme's divider, which the desktop's mid tone is not on a dark sheet.
+    const auto restyle = [this] {
+        setStyleSheet(u"QPushButton[chip=\"true\"] { background: transparent; color: palette(text);"
+                      u" border: 1px solid %1; border-radius: 14px; padding: 5px 12px; }"
+                      u"QPushButton[chip=\"true\"]:checked { background: palette(highlight);"
+                      u" color: palette(highlighted-text); border-color: palette(highlight); }"
+                      u"QPushButton#lineProviderRow, QPushButton#lineExpiryTile { background: transparent;"
+                      u" color: palette(text); border: 1px solid %1; border-radius: 8px; text-align: left; }"_s.arg(
+                          KorvanThemeContext::of(this).theme().divider.name()));
+    };
+    followKorvanTheme(*this, restyle);
+    restyle();
     const std::vector<ProviderModel> providers =
         m_services.providers ? m_services.providers->state().providers : std::vector<ProviderModel>();
     m_cubit = std::make_unique<OperationDetailsFormCubit>(
