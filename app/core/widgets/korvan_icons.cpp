@@ -496,6 +496,16 @@ void setThemedIcon(QAbstractButton &button, KorvanIcon icon, std::function<QColo
     paint();
 }
 
+void setThemedIconPixmap(QLabel &label, KorvanIcon icon, int size,
+                         std::function<QColor(const KorvanThemeContext &)> colourOf)
+{
+    const auto paint = [&label, icon, size, colourOf = std::move(colourOf)] {
+        setIconPixmap(label, icon, size, colourOf(KorvanThemeContext::of(&label)));
+    };
+    followKorvanTheme(label, paint);
+    paint();
+}
+
 QColor buttonTextColour(const KorvanThemeContext &theme)
 {
     return theme.theme().elevatedButton.foreground;

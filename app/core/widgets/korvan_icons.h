@@ -162,6 +162,9 @@ class KorvanThemeContext;
 // Gives the button the icon in the colour the theme in force picks, now and whenever that theme changes.
 void setThemedIcon(QAbstractButton &button, KorvanIcon icon,
                    std::function<QColor(const KorvanThemeContext &)> colourOf);
+// Shows the glyph in the label in the colour the theme in force picks, now and whenever that theme changes.
+void setThemedIconPixmap(QLabel &label, KorvanIcon icon, int size,
+                         std::function<QColor(const KorvanThemeContext &)> colourOf);
 // The colour the theme writes a filled push button's words in.
 [[nodiscard]] QColor buttonTextColour(const KorvanThemeContext &theme);
 // Gives a filled push button the icon in the colour of its words, as setThemedIcon does: an icon in a hue of

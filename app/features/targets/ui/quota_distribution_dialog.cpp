@@ -86,11 +86,8 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     auto *storeRow = new QHBoxLayout;
     auto *storeIcon = new QLabel(this);
     storeIcon->setObjectName(u"storeQuotaIcon"_s);
-    const auto paintStore = [storeIcon] {
-        setIconPixmap(*storeIcon, KorvanIcon::storefront, 18, KorvanThemeContext::of(storeIcon).secondaryText());
-    };
-    followKorvanTheme(*storeIcon, paintStore);
-    paintStore();
+    setThemedIconPixmap(*storeIcon, KorvanIcon::storefront, 18,
+                        [](const KorvanThemeContext &theme) { return theme.secondaryText(); });
     storeRow->addWidget(storeIcon);
     auto *store = new QLabel(u"Target Negozio: %1 (Min)  •  %2 (Sfidante)"_s.arg(m_storeS1).arg(m_storeS2), this);
     store->setObjectName(u"storeQuotaSums"_s);

@@ -203,11 +203,8 @@ void TargetListCard::addProgress(const TargetModel &target, const TargetProgress
     infoRow->setContentsMargins(0, 0, 0, 0);
     auto *clock = new QLabel(infoLine);
     clock->setObjectName(u"targetDaysIcon"_s);
-    const auto paintClock = [clock] {
-        setIconPixmap(*clock, KorvanIcon::schedule, 16, KorvanThemeContext::of(clock).secondaryText());
-    };
-    followKorvanTheme(*clock, paintClock);
-    paintClock();
+    setThemedIconPixmap(*clock, KorvanIcon::schedule, 16,
+                        [](const KorvanThemeContext &theme) { return theme.secondaryText(); });
     infoRow->addWidget(clock, 0, Qt::AlignTop);
     auto *info = new QLabel(
         u"%1 gg trascorsi  •  %2 gg rimasti (escl. dom. e festivi)  •  %3 addetti"_s.arg(progress.elapsedWorkingDays)

@@ -50,11 +50,8 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     auto *titleRow = new QHBoxLayout;
     auto *mark = new QLabel(this);
     mark->setObjectName(u"targetListTitleIcon"_s);
-    const auto paintMark = [mark] {
-        setIconPixmap(*mark, KorvanIcon::trackChanges, 24, KorvanThemeContext::of(mark).primary());
-    };
-    followKorvanTheme(*mark, paintMark);
-    paintMark();
+    setThemedIconPixmap(*mark, KorvanIcon::trackChanges, 24,
+                        [](const KorvanThemeContext &theme) { return theme.primary(); });
     titleRow->addWidget(mark);
     auto *title = new QLabel(u"<span style='font-size:20px'><b>Obiettivi & Target</b></span>"_s, this);
     title->setObjectName(u"targetListTitle"_s);

@@ -258,11 +258,8 @@ void TicketShippingModal::buildForm(QWidget *form)
     auto *dateRow = new QHBoxLayout;
     auto *dateIcon = new QLabel(form);
     dateIcon->setObjectName(u"docDateIcon"_s);
-    const auto paintDateIcon = [dateIcon] {
-        setIconPixmap(*dateIcon, KorvanIcon::calendar, 20, KorvanThemeContext::of(dateIcon).secondaryText());
-    };
-    followKorvanTheme(*dateIcon, paintDateIcon);
-    paintDateIcon();
+    setThemedIconPixmap(*dateIcon, KorvanIcon::calendar, 20,
+                        [](const KorvanThemeContext &theme) { return theme.secondaryText(); });
     dateRow->addWidget(dateIcon);
     dateRow->addWidget(new QLabel(u"Data Documento"_s, form));
     m_date = new QDateEdit(form);
