@@ -51,8 +51,9 @@ class UiScriptRunner final : public QObject
 public:
     static constexpr auto kEnvironmentVariable = "KORVAN_E2E_SCRIPT";
     static constexpr auto kStepTimeout = std::chrono::seconds(30);
-    // Ticks a screenshot waits for the screen to stop changing, and a page for its layout to settle.
-    static constexpr int kSettleTries = 20;
+    // Ticks a screenshot waits for the screen to stop changing, and a page for its layout to settle: five
+    // seconds, as a busy machine takes a few to lay out and draw the widest dashboard.
+    static constexpr int kSettleTries = 50;
 
     // Starts the script named by the environment, if any, on the window.
     static void startFromEnvironment(QWidget *window);
