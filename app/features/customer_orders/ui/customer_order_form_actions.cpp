@@ -62,10 +62,9 @@ void CustomerOrderFormScreen::react(const CustomerOrderFormState &previous)
     const CustomerOrderFormState &state = m_cubit->state();
     if (state.status == CustomerOrderFormStatus::ready)
         showAlternativeNumber();
-    if (m_filesCard && state.order.id && !state.order.id->isEmpty() && previous.order.id != state.order.id)
-        m_filesCard->setInputs({.parentId = state.order.id,
-                                .label = state.order.customer ? state.order.customer->name : u"Nuovo Ordine"_s,
-                                .customerId = state.order.customerId});
+    // Every change: a customer chosen again on a stored order is where a copy of its files must go.
+    if (m_filesCard)
+        m_filesCard->setInputs(filesInputs());
     if (state.status == CustomerOrderFormStatus::deleted) {
         if (previous.status != CustomerOrderFormStatus::deleted)
             m_leave();

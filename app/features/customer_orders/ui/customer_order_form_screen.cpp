@@ -389,14 +389,18 @@ QWidget *CustomerOrderFormScreen::buildFilesCard(QWidget *parent)
                          nullptr, content);
     if (!m_services.files)
         return frame;
-    const CustomerOrderModel &order = m_cubit->state().order;
-    m_filesCard = new SharedAttachmentsSection({.parentId = order.id,
-                                                .label = order.customer ? order.customer->name : u"Nuovo Ordine"_s,
-                                                .onQuickSave = [this] { return saveForFiles(); },
-                                                .customerId = order.customerId},
-                                               m_services.files, m_services.attachments, frame);
+    m_filesCard = new SharedAttachmentsSection(filesInputs(), m_services.files, m_services.attachments, frame);
     content->addWidget(m_filesCard);
     return frame;
+}
+
+AttachmentsSectionInputs CustomerOrderFormScreen::filesInputs()
+{
+    const CustomerOrderModel &order = m_cubit->state().order;
+    return {.parentId = order.id,
+            .label = order.customer ? order.customer->name : u"Nuovo Ordine"_s,
+            .onQuickSave = [this] { return saveForFiles(); },
+            .customerId = order.customerId};
 }
 
 QWidget *CustomerOrderFormScreen::buildBottomBar()

@@ -95,6 +95,8 @@ private:
     QWidget *buildRequestCard(QWidget *parent);
     QWidget *buildManagementCard(QWidget *parent);
     QWidget *buildFilesCard(QWidget *parent);
+    // What the files card works on: the order's id, the customer's name and id as the order now has them.
+    [[nodiscard]] AttachmentsSectionInputs filesInputs();
     QWidget *buildBottomBar();
     void arrangeCards();
     void rebuildContactSection();
