@@ -374,10 +374,13 @@ TEST(QuotaDistributionDialogTest, PresetsAreChipsAndTheListNeverScrollsSideways)
     QCoreApplication::processEvents();
     auto *marta = dialog.findChild<QWidget *>(u"member_a"_s);
     marta->findChild<QPushButton *>(u"preset75"_s)->click();
+    QCoreApplication::processEvents();
     for (const auto &[preset, chosen] : {std::pair{u"preset100"_s, false}, std::pair{u"preset75"_s, true}}) {
-        const auto *chip = marta->findChild<QPushButton *>(preset);
+        auto *chip = marta->findChild<QPushButton *>(preset);
         EXPECT_EQ(chip->isChecked(), chosen) << preset.toStdString();
-        EXPECT_TRUE(chip->styleSheet().contains(u"QPushButton:checked"_s)) << preset.toStdString();
+        // Inside the chip's left end, away from its words: the primary fill on the chosen chip alone.
+        const QColor inside = chip->grab().toImage().pixelColor(6, chip->height() / 2);
+        EXPECT_EQ(inside == KorvanThemeContext::of(chip).primary(), chosen) << preset.toStdString();
     }
     const auto *list = dialog.findChild<QScrollArea *>();
     ASSERT_NE(list, nullptr);
