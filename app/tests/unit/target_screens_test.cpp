@@ -668,6 +668,13 @@ TEST_F(TargetHeroCardTest, TheBannerCountsWhatIsInLine)
     EXPECT_TRUE(anyLabelContains(*m_card, u"Obiettivi di Centro per oggi"_s));
     EXPECT_EQ(testing::iconOf(m_card->findChild<QLabel *>(u"targetCardHeroIcon"_s)), KorvanIcon::trendingUp);
     EXPECT_EQ(testing::iconOf(m_card->findChild<QLabel *>(u"inLineBannerIcon"_s)), KorvanIcon::taskAlt);
+    // A change of theme draws the banner's check again in the new theme's green.
+    applyKorvanTheme(*m_card, korvanDarkTheme());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const KorvanRoleColours &dark = KorvanThemeContext::of(m_card.get()).roles();
+    EXPECT_EQ(m_card->findChild<QLabel *>(u"inLineBannerIcon"_s)->pixmap().toImage(),
+              korvanIconPixmap(KorvanIcon::taskAlt, 22, dark.success).toImage());
     const auto *details = m_card->findChild<QPushButton *>(u"targetCardDetails"_s);
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(

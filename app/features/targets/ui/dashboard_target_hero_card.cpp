@@ -69,6 +69,8 @@ DashboardTargetHeroCard::DashboardTargetHeroCard(std::shared_ptr<DashboardTarget
     setFrameShape(QFrame::StyledPanel);
     m_column = new QVBoxLayout(this);
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { rebuild(); });
+    // The banner's tint, the glyphs and the pill take the theme's colours when built: a new theme builds again.
+    followKorvanTheme(*this, [this] { rebuild(); });
     if (m_session) {
         const auto follow = [this] { showFor(m_session->state().currentStaffMember, m_session->state().currentStore); };
         connect(m_session.get(), &StateHolder::changed, this, follow);
