@@ -5,6 +5,7 @@
 #include "stack_client.h"
 #include "superuser_session.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,13 @@ namespace {
 Headers anonJson(const StackFacts &env)
 {
     return {{"apikey", env.publishableKey}, {"Content-Type", "application/json"}};
+}
+
+// Password links waiting for the outbox, which a test holds locked.
+int waitingOnTheOutbox(SuperuserSession &db)
+{
+    return db.query("select count(*) from pg_locks where not granted and relation = 'outbox.messages'::regclass")[0][0]
+        .toInt();
 }
 
 } // namespace
@@ -71,11 +79,6 @@ TEST(AccountAbuse, APasswordLinkIsAnsweredBeforeAnythingIsWrittenForAnyAddress)
     ASSERT_TRUE(locker.isOpen() && db.isOpen());
     const StackAdmin admin(env);
     const TestUser caller = admin.createSignedInUser(QStringLiteral("oracle-caller"));
-    const auto waitingOnTheOutbox = [&db] {
-        const QByteArray waiting =
-            "select count(*) from pg_locks where not granted and relation = 'outbox.messages'::regclass";
-        return db.query(waiting)[0][0].toInt();
-    };
     struct Door
     {
         const char *name;
@@ -109,12 +112,58 @@ TEST(AccountAbuse, APasswordLinkIsAnsweredBeforeAnythingIsWrittenForAnyAddress)
             requests.waitAll(5000);
             const ParallelRequests::Answer &answer = requests.answer(asked);
             EXPECT_EQ(answer.status, 200) << door.name << address << ": " << answer.body.constData();
-            const bool waited = waitUntil([&] { return waitingOnTheOutbox() > 0; }, std::chrono::seconds(5));
+            const bool waited = waitUntil([&] { return waitingOnTheOutbox(db) > 0; }, std::chrono::seconds(5));
             locker.query("rollback");
             EXPECT_TRUE(waited) << door.name << address;
-            EXPECT_TRUE(waitUntil([&] { return waitingOnTheOutbox() == 0; }, std::chrono::seconds(5)));
+            EXPECT_TRUE(waitUntil([&] { return waitingOnTheOutbox(db) == 0; }, std::chrono::seconds(5)));
             EXPECT_TRUE(waitUntil([&] { return messageCountTo(env, email) == (known ? 1 : 0); }, kMailWritten))
                 << door.name << address;
         }
     }
+}
+
+// A password link is written after its answer, so a database that refuses it then (locked, restarting) must not
+// lose it: the link comes once the database takes it again, and when it keeps refusing, the address's send is
+// given back, so that asking again works at once instead of waiting a minute.
+TEST(AccountAbuse, APasswordLinkRefusedByTheDatabaseComesLaterOrMayBeAskedForAgain)
+{
+    KORVAN_USE_STACK(env);
+    const SecondGateway gateway(env, {{"KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS", "300"}});
+    ASSERT_TRUE(gateway.running());
+    SuperuserSession locker(env);
+    SuperuserSession db(env);
+    ASSERT_TRUE(locker.isOpen() && db.isOpen());
+    const StackAdmin admin(env);
+    const auto ask = [&](const QString &email) {
+        return send("POST", gateway.url() + QStringLiteral("/auth/v1/recover"), anonJson(env),
+                    QJsonDocument(QJsonObject{{"email", email}}).toJson(QJsonDocument::Compact))
+            .status;
+    };
+
+    // Refused once: the first try meets the lock and ends at the statement's deadline; the next one writes it.
+    const TestUser once = admin.createSignedInUser(QStringLiteral("link-refused-once"));
+    locker.query("begin; lock table outbox.messages in share mode");
+    EXPECT_EQ(ask(once.email), 200);
+    EXPECT_TRUE(waitUntil([&] { return waitingOnTheOutbox(db) > 0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return waitingOnTheOutbox(db) == 0; }, std::chrono::seconds(5)));
+    locker.query("rollback");
+    EXPECT_TRUE(waitUntil([&] { return messageCountTo(env, once.email) == 1; }, std::chrono::seconds(10)));
+
+    // Refused throughout: nothing went out, so nothing is counted against the address.
+    const TestUser always = admin.createSignedInUser(QStringLiteral("link-refused-always"));
+    const QString addressKey =
+        "mail:" + QString::fromLatin1(
+                      QCryptographicHash::hash(always.email.toLower().toUtf8(), QCryptographicHash::Sha256).toHex());
+    const auto sendsCounted = [&] {
+        const auto rows = db.query("select hits from auth.send_limits where key = $1", {addressKey});
+        return rows.isEmpty() ? 0 : rows[0][0].toInt();
+    };
+    locker.query("begin; lock table outbox.messages in share mode");
+    EXPECT_EQ(ask(always.email), 200);
+    EXPECT_EQ(sendsCounted(), 1);
+    EXPECT_TRUE(waitUntil([&] { return sendsCounted() == 0; }, std::chrono::seconds(20)));
+    locker.query("rollback");
+    EXPECT_EQ(messageCountTo(env, always.email), 0);
+    EXPECT_EQ(ask(always.email), 200);
+    EXPECT_TRUE(waitUntil([&] { return messageCountTo(env, always.email) == 1; }, std::chrono::seconds(10)));
 }

@@ -2,6 +2,10 @@
 
 #include "common/log_text.h"
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 namespace korvan::gateway::auth {
 
 MailText mailFor(const QString &type, const QString &actionLink, qint64 lifetimeSeconds)
@@ -58,9 +62,14 @@ QString addressLimitKey(const QString &normalizedEmail)
 
 namespace {
 
-// Started without being awaited, so it holds copies of all it uses; the pool outlives every request. A
-// failure here can reach nobody's answer any more: it goes to the log.
-QCoro::Task<> writeRecoveryLink(PgPool &pool, AuthSettings settings, QString email, QString redirectTo)
+// A locked or restarting database refuses the link for a few seconds at most: the write is tried again after each
+// of these pauses before the address is given its send back.
+constexpr std::chrono::seconds kRecoveryRetryPauses[] = {std::chrono::seconds(1), std::chrono::seconds(2),
+                                                         std::chrono::seconds(4)};
+
+// True when the link and its mail were written; a failure goes to the log.
+QCoro::Task<bool> tryWritingRecoveryLink(PgPool &pool, const AuthSettings &settings, const QString &email,
+                                         const QString &redirectTo)
 {
     try {
         // The link is made whether or not the address is known, so that both take the same work.
@@ -69,9 +78,37 @@ QCoro::Task<> writeRecoveryLink(PgPool &pool, AuthSettings settings, QString ema
         AuthStore store = co_await AuthStore::open(pool);
         co_await store.issueRecovery(email, link, text.subject, text.body, settings.linkSeconds);
         co_await store.commit();
+        co_return true;
     } catch (const std::exception &error) {
         logFault("password link not written", error.what());
     }
+    co_return false;
+}
+
+QCoro::Task<> giveBackSendSlots(PgPool &pool, QList<SendLimit> limits)
+{
+    try {
+        AuthStore store = co_await AuthStore::open(pool);
+        co_await store.giveBackSendSlots(limits);
+        co_await store.commit();
+    } catch (const std::exception &error) {
+        logFault("password link send not given back", error.what());
+    }
+}
+
+// Started without being awaited, so it holds copies of all it uses; the pool outlives every request. The answer
+// has gone: a link the database keeps refusing costs the address nothing, so that asking again works at once.
+QCoro::Task<> writeRecoveryLink(PgPool &pool, AuthSettings settings, QString email, QString redirectTo,
+                                QList<SendLimit> taken)
+{
+    if (co_await tryWritingRecoveryLink(pool, settings, email, redirectTo))
+        co_return;
+    for (const std::chrono::seconds pause : kRecoveryRetryPauses) {
+        co_await QCoro::sleepFor(pause);
+        if (co_await tryWritingRecoveryLink(pool, settings, email, redirectTo))
+            co_return;
+    }
+    co_await giveBackSendSlots(pool, std::move(taken));
 }
 
 } // namespace
@@ -84,7 +121,7 @@ QCoro::Task<std::optional<qint64>> requestRecovery(PgPool &pool, const AuthSetti
     const std::optional<qint64> wait = co_await store.takeSendSlots(extraLimits);
     co_await store.commit();
     if (!wait)
-        writeRecoveryLink(pool, settings, std::move(email), std::move(redirectTo));
+        writeRecoveryLink(pool, settings, std::move(email), std::move(redirectTo), std::move(extraLimits));
     co_return wait;
 }
 

@@ -383,6 +383,15 @@ QCoro::Task<std::optional<qint64>> AuthStore::takeSendSlots(QList<SendLimit> lim
     co_return wait;
 }
 
+QCoro::Task<> AuthStore::giveBackSendSlots(QList<SendLimit> limits)
+{
+    for (const SendLimit &limit : limits) {
+        PgStatement statement{"update auth.send_limits set hits = hits - 1 where key = $1 and hits > 0",
+                              {utf8(limit.key)}};
+        co_await run(std::move(statement));
+    }
+}
+
 QCoro::Task<std::optional<RedeemedToken>> AuthStore::redeemToken(std::optional<QByteArray> tokenHash,
                                                                  std::optional<QByteArray> otpHash, QByteArray types)
 {

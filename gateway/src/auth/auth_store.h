@@ -172,6 +172,8 @@ public:
 
     // Counts one send under each limit; the wait in seconds when any of them is used up.
     QCoro::Task<std::optional<qint64>> takeSendSlots(QList<SendLimit> limits);
+    // Uncounts one send under each limit, for a send that never went out.
+    QCoro::Task<> giveBackSendSlots(QList<SendLimit> limits);
     // Redeems the tokens of the types (a Postgres array literal) matching either digest, expired or not: they are
     // deleted, and the first is told.
     QCoro::Task<std::optional<RedeemedToken>> redeemToken(std::optional<QByteArray> tokenHash,
