@@ -72,14 +72,6 @@ std::optional<QByteArray> nullableText(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QByteArray>(text.toUtf8());
 }
 
-// The step that deletes, beside the objects of step "o", their previews: a photo's preview goes with it. Binds
-// the preview suffix as $3; `leftOut` keeps names that step "o" deletes itself.
-QByteArray previewDeletion(const QByteArray &leftOut = {})
-{
-    return "p as (delete from storage.objects where bucket_id = $1 and name in (select o.name || $3 from o)" +
-           (leftOut.isEmpty() ? QByteArray() : " and name not in (" + leftOut + ")") + " returning id)";
-}
-
 } // namespace
 
 PgStatement selectBucket(const QString &bucket)
@@ -154,20 +146,25 @@ PgStatement lockObjectVersion(const QString &bucket, const QString &name, const 
 
 PgStatement deleteObject(const QString &bucket, const QString &name)
 {
-    return {"with o as (delete from storage.objects where bucket_id = $1 and name = $2 returning id, name), " +
-                previewDeletion() + " select id from o union all select id from p",
-            {bucket.toUtf8(), name.toUtf8(), previews::kPreviewSuffix.toString().toUtf8()}};
+    return {"delete from storage.objects where bucket_id = $1 and name = $2 returning id",
+            {bucket.toUtf8(), name.toUtf8()}};
 }
 
 PgStatement deleteObjects(const QString &bucket, const QStringList &names)
 {
     return {"with o as (delete from storage.objects where bucket_id = $1 "
-            "and name in (select jsonb_array_elements_text($2::jsonb)) returning *), " +
-                previewDeletion("select jsonb_array_elements_text($2::jsonb)") + " select coalesce((select json_agg(" +
+            "and name in (select jsonb_array_elements_text($2::jsonb)) returning *) "
+            "select coalesce(json_agg(" +
                 objectJson("o") +
-                ") from o), '[]')::text, "
-                "coalesce((select json_agg(i.id) from (select id from o union all select id from p) i), '[]')::text",
-            {bucket.toUtf8(), jsonArrayOf(names), previews::kPreviewSuffix.toString().toUtf8()}};
+                "), '[]')::text, coalesce(json_agg(o.id), '[]')::text, coalesce(json_agg(o.name), '[]')::text from o",
+            {bucket.toUtf8(), jsonArrayOf(names)}};
+}
+
+PgStatement deletePreviewsOf(const QString &bucket, const QStringList &photoNames)
+{
+    return {"delete from storage.objects where bucket_id = $1 "
+            "and name in (select n || $3 from jsonb_array_elements_text($2::jsonb) n) returning id",
+            {bucket.toUtf8(), jsonArrayOf(photoNames), previews::kPreviewSuffix.toString().toUtf8()}};
 }
 
 PgStatement selectVisibleNames(const QString &bucket, const QStringList &names)

@@ -75,12 +75,13 @@ struct ListQuery
 [[nodiscard]] PgStatement insertObject(const ObjectWrite &write);
 // Locks the object's row until the transaction ends, when it still holds that version. Returns one row if so.
 [[nodiscard]] PgStatement lockObjectVersion(const QString &bucket, const QString &name, const QString &version);
-// Deletes a photo's preview with it. Returns the ids of the deleted objects, the named one first; none when it was
-// not there.
+// Returns the id of the deleted object; none when it was not there.
 [[nodiscard]] PgStatement deleteObject(const QString &bucket, const QString &name);
-// Deletes photos' previews with them. Returns one row: the JSON array of the deleted objects that were named and
-// the JSON array of the ids of all deleted objects, previews included.
+// Returns one row: the JSON array of the deleted objects, that of their ids and that of their names.
 [[nodiscard]] PgStatement deleteObjects(const QString &bucket, const QStringList &names);
+// A deleted photo's preview goes with it. Run after the photos' deletion, as a statement of its own: a preview
+// stored while that deletion waited for the photo's row is seen only by a later statement. Returns their ids.
+[[nodiscard]] PgStatement deletePreviewsOf(const QString &bucket, const QStringList &photoNames);
 [[nodiscard]] PgStatement selectVisibleNames(const QString &bucket, const QStringList &names);
 [[nodiscard]] PgStatement moveObject(const QString &bucket, const QString &name, const QString &toBucket,
                                      const QString &toName);

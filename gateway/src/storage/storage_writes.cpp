@@ -65,6 +65,24 @@ ObjectWrite copyWrite(const ObjectRow &source, const QJsonObject &body, const Tr
     return {transfer.destinationBucket, transfer.destinationKey, ownerId, metadata, userMetadata, upsert};
 }
 
+// Deletes the previews of the photos just deleted and commits; only then, the rows gone for good, do the files go: a
+// failed commit must leave the objects whole.
+QCoro::Task<> finishDeletion(const ObjectFiles &files, Transaction &transaction, const QString &bucket,
+                             const QStringList &deletedNames, QStringList deletedIds)
+{
+    PgStatement previews = deletePreviewsOf(bucket, deletedNames);
+    const PgResult previewsDeleted = co_await transaction.exec(std::move(previews));
+    if (!previewsDeleted.ok())
+        throw StorageFailure{storageErrorFrom(previewsDeleted.error())};
+    for (int row = 0; row < previewsDeleted.rowCount(); ++row)
+        deletedIds.append(QString::fromUtf8(previewsDeleted.value(row, 0)));
+    const PgResult committed = co_await transaction.commit();
+    if (!committed.ok())
+        throw StorageFailure{storageErrorFrom(committed.error())};
+    for (const QString &id : deletedIds)
+        files.remove(id);
+}
+
 QJsonObject keyAnswer(const QString &bucket, const QString &key, const QString &id)
 {
     return {{"Key", bucket + u'/' + key}, {"Id", id}};
@@ -166,16 +184,17 @@ QCoro::Task<HttpResponse> StorageService::move(const HttpRequest &request)
 
 QCoro::Task<HttpResponse> StorageService::remove(const HttpRequest &request, const StorageRoute &route)
 {
-    const Caller caller = requireCaller(request);
+    DbIdentity identity = requireCaller(request).identity();
+    Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
     PgStatement statement = deleteObject(route.bucket, route.key);
-    const PgResult deleted = co_await runOne(caller, std::move(statement), false);
+    const PgResult deleted = co_await transaction.exec(std::move(statement));
     if (!deleted.ok())
         co_return storageErrorFrom(deleted.error()).toResponse();
     if (deleted.rowCount() == 0)
         co_return StorageError::objectNotFound().toResponse();
-    // Only once the rows are gone for good: a failed commit must leave the object whole.
-    for (int row = 0; row < deleted.rowCount(); ++row)
-        m_files.remove(QString::fromUtf8(deleted.value(row, 0)));
+    const QStringList ids{QString::fromUtf8(deleted.value(0, 0))};
+    const QStringList names{route.key};
+    co_await finishDeletion(m_files, transaction, route.bucket, names, ids);
     co_return HttpResponse::json(200, QJsonDocument(QJsonObject{{"message", QStringLiteral("Successfully deleted")}}));
 }
 
@@ -189,12 +208,21 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest &request,
     if (!prefixes.isArray() || names.isEmpty() || names.size() > 1000)
         co_return StorageError::invalidRequest(QStringLiteral("body/prefixes must be a list of 1 to 1000 names"))
             .toResponse();
+    DbIdentity identity = caller.identity();
+    Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
     PgStatement statement = deleteObjects(route.bucket, names);
-    const PgResult deleted = co_await runOne(caller, std::move(statement), false);
+    const PgResult deleted = co_await transaction.exec(std::move(statement));
     if (!deleted.ok())
         co_return storageErrorFrom(deleted.error()).toResponse();
-    for (const QJsonValue &id : QJsonDocument::fromJson(deleted.value(0, 1)).array())
-        m_files.remove(id.toString());
+    const auto textsOf = [&deleted](int column) {
+        QStringList texts;
+        for (const QJsonValue &text : QJsonDocument::fromJson(deleted.value(0, column)).array())
+            texts.append(text.toString());
+        return texts;
+    };
+    const QStringList ids = textsOf(1);
+    const QStringList deletedNames = textsOf(2);
+    co_await finishDeletion(m_files, transaction, route.bucket, deletedNames, ids);
     co_return HttpResponse::json(200, deleted.value(0, 0));
 }
 

@@ -1,8 +1,10 @@
 // Previews of photos against the running stack: stored beside the photo once its upload is answered, named by its
 // attachment row whether the row or the preview comes first, readable only by whoever reads the photo, renewed with
-// a rotated copy and deleted with the photo. Files that are no photos get none.
+// a rotated copy and deleted with the photo, even while being stored. Files that are no photos get none.
 
+#include "parallel_requests.h"
 #include "stack_client.h"
+#include "superuser_session.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -270,6 +272,45 @@ TEST_F(PhotoPreviewsTest, FilesThatAreNoPhotosGetNoPreviewAndNoError)
         EXPECT_NE(readObject(key + QStringLiteral(".preview.jpg"), mine.user.accessToken).status, 200);
         EXPECT_EQ(readObject(key, mine.user.accessToken).body, c.bytes);
     }
+}
+
+// The deletion waits for the photo's row, which the preview's store holds locked; the preview stored meanwhile still
+// goes with the photo. The store is held where it names the preview in the photo's attachment row, which the test
+// keeps locked until the deletion waits too.
+TEST_F(PhotoPreviewsTest, APhotoDeletedWhileItsPreviewIsStoredTakesItAlong)
+{
+    const QByteArray bytes = jpeg(cameraPicture());
+    const QString key = keyFor(QStringLiteral("cancellata.jpg"));
+    const QString id =
+        registerFile(key, QStringLiteral("cancellata"), QStringLiteral("jpg"), bytes.size())["id"].toString();
+    SuperuserSession locker(env);
+    SuperuserSession db(env);
+    ASSERT_TRUE(locker.isOpen() && db.isOpen());
+    const QString lockerPid = locker.query("select pg_backend_pid()")[0][0];
+    locker.query("begin");
+    locker.query("select 1 from public.attachments where id = $1 for update", {id});
+    const auto waiting = [&db](const QByteArray &condition, const QStringList &parameters = {}) {
+        return db
+            .query("select count(*) from pg_stat_activity where pid <> pg_backend_pid() and " + condition, parameters)
+            .at(0)
+            .at(0)
+            .toInt();
+    };
+
+    ASSERT_EQ(storeObject(key, bytes, "image/jpeg").status, 200);
+    ASSERT_TRUE(waitUntil([&] { return waiting("$1::int = any(pg_blocking_pids(pid))", {lockerPid}) > 0; }));
+    ParallelRequests deletion;
+    deletion.start("DELETE", env.url + QStringLiteral("/storage/v1/object/documents/") + key,
+                   StackClient(env).headers(mine.user.accessToken));
+    EXPECT_TRUE(waitUntil(
+        [&] { return waiting("wait_event_type = 'Lock' and query like '%delete from storage.objects%'") > 0; }));
+    locker.query("rollback");
+    deletion.waitAll(10000);
+
+    EXPECT_EQ(deletion.answer(0).status, 200) << deletion.answer(0).body.constData();
+    const QString preview = key + QStringLiteral(".preview.jpg");
+    EXPECT_EQ(db.query("select count(*) from storage.objects where name in ($1, $2)", {key, preview})[0][0].toInt(), 0);
+    EXPECT_NE(readObject(preview, mine.user.accessToken).status, 200);
 }
 
 } // namespace
