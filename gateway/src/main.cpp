@@ -8,6 +8,7 @@
 #include "realtime/realtime_hub.h"
 #include "serving_thread.h"
 #include "storage/object_files.h"
+#include "storage/owed_previews.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -86,6 +87,8 @@ int main(int argc, char *argv[])
         dispatcher.addWorker(serving.back()->startServing());
     }
     realtime::installRealtime(dispatcher, context);
+    // Photos that waited for a preview when the gateway last stopped.
+    storage::makeOwedPreviews(context);
 
     std::printf("korvan-gateway listening on http://127.0.0.1:%u with %d serving threads\n",
                 unsigned(dispatcher.serverPort()), threads);

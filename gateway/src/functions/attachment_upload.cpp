@@ -4,6 +4,7 @@
 #include "functions/function_errors.h"
 #include "functions/upload_link.h"
 #include "storage/object_store.h"
+#include "storage/owed_previews.h"
 #include "storage/storage_service.h"
 
 #include <QCryptographicHash>
@@ -159,7 +160,7 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
     } catch (const storage::StorageFailure &) {
         co_return functionRefusal(UploadNotSaved, fileName);
     }
-    storage::previewLater(*call.context, write, written, bytes);
+    storage::makeOwedPreviews(*call.context);
     co_return functionJson(
         200, QJsonObject{{"id", QString::fromUtf8(inserted.value(0, 0))}, {"name", name}, {"extension", extension}});
 }

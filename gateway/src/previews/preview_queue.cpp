@@ -19,38 +19,55 @@ PreviewQueue::~PreviewQueue()
     m_decoders.waitForDone();
 }
 
-QFuture<std::optional<QByteArray>> PreviewQueue::preview(QByteArray content)
+int PreviewQueue::room() const
+{
+    const std::lock_guard lock(m_mutex);
+    return kMaxHeld - int(m_photos.size());
+}
+
+QSet<QString> PreviewQueue::photos() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_photos;
+}
+
+bool PreviewQueue::take(const QString &photoId)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_photos.size() >= kMaxHeld || m_photos.contains(photoId))
+        return false;
+    m_photos.insert(photoId);
+    return true;
+}
+
+void PreviewQueue::release(const QString &photoId)
+{
+    const std::lock_guard lock(m_mutex);
+    m_photos.remove(photoId);
+}
+
+std::optional<QFuture<std::optional<QByteArray>>> PreviewQueue::preview(QByteArray content)
 {
     const qint64 bytes = content.size();
-    if (!hold(bytes))
-        return QtFuture::makeReadyFuture(std::optional<QByteArray>());
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_heldBytes + bytes > kMaxHeldBytes)
+            return std::nullopt;
+        m_heldBytes += bytes;
+    }
     auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
     QFuture<std::optional<QByteArray>> made = promise->future();
     promise->start();
     m_decoders.start([this, promise, content = std::move(content), bytes]() mutable {
         promise->addResult(photoPreview(content, QDeadlineTimer(kPreviewBudget)));
         content.clear();
-        release(bytes);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_heldBytes -= bytes;
+        }
         promise->finish();
     });
     return made;
-}
-
-bool PreviewQueue::hold(qint64 bytes)
-{
-    const std::lock_guard lock(m_mutex);
-    if (m_held >= kMaxHeld || m_heldBytes + bytes > kMaxHeldBytes)
-        return false;
-    ++m_held;
-    m_heldBytes += bytes;
-    return true;
-}
-
-void PreviewQueue::release(qint64 bytes)
-{
-    const std::lock_guard lock(m_mutex);
-    --m_held;
-    m_heldBytes -= bytes;
 }
 
 } // namespace korvan::gateway::previews

@@ -167,6 +167,20 @@ PgStatement deletePreviewsOf(const QString &bucket, const QStringList &photoName
             {bucket.toUtf8(), jsonArrayOf(photoNames), previews::kPreviewSuffix.toString().toUtf8()}};
 }
 
+PgStatement selectOwedPreviews(const QStringList &leftOut, int limit)
+{
+    return {"select o.id, o.bucket_id, o.name, o.version, o.owner_id, o.metadata->>'cacheControl' "
+            "from storage.previews_owed w join storage.objects o on o.id = w.object_id "
+            "where w.object_id not in (select jsonb_array_elements_text($1::jsonb)::uuid) "
+            "order by w.owed_since limit $2",
+            {jsonArrayOf(leftOut), QByteArray::number(limit)}};
+}
+
+PgStatement settleOwedPreview(const QString &photoId)
+{
+    return {"delete from storage.previews_owed where object_id = $1", {photoId.toUtf8()}};
+}
+
 PgStatement selectVisibleNames(const QString &bucket, const QStringList &names)
 {
     return {"select name from storage.objects where bucket_id = $1 "

@@ -82,6 +82,12 @@ struct ListQuery
 // A deleted photo's preview goes with it. Run after the photos' deletion, as a statement of its own: a preview
 // stored while that deletion waited for the photo's row is seen only by a later statement. Returns their ids.
 [[nodiscard]] PgStatement deletePreviewsOf(const QString &bucket, const QStringList &photoNames);
+
+// The photos owed a preview, oldest first, with what their preview's object takes from them: (id, bucket, name,
+// version, owner id, cache settings). Leaves out those already in the queue.
+[[nodiscard]] PgStatement selectOwedPreviews(const QStringList &leftOut, int limit);
+// The photo no longer waits for a preview.
+[[nodiscard]] PgStatement settleOwedPreview(const QString &photoId);
 [[nodiscard]] PgStatement selectVisibleNames(const QString &bucket, const QStringList &names);
 [[nodiscard]] PgStatement moveObject(const QString &bucket, const QString &name, const QString &toBucket,
                                      const QString &toName);

@@ -24,18 +24,17 @@ struct WrittenObject
 // functions' alike. On failure everything is rolled back and a StorageFailure thrown.
 QCoro::Task<WrittenObject> writeObject(const GatewayConfig &config, const ObjectFiles &files, Transaction &transaction,
                                        const ObjectWrite &write, const QByteArray &bytes);
+// Records the object's row and puts its file in place inside the open transaction, past the bucket's limits; a new
+// object's file joins those to take back. The failure, if any.
+QCoro::Task<std::optional<StorageError>> placeObject(const ObjectFiles &files, Transaction &transaction,
+                                                     const ObjectWrite &write, const QByteArray &bytes,
+                                                     WrittenObject &written);
 // Commits the transaction; when the commit fails, the new files go and a StorageFailure is thrown.
 QCoro::Task<> commitObject(const ObjectFiles &files, Transaction &transaction, const WrittenObject &written);
 // Rolls the transaction back and takes the new files with it.
 QCoro::Task<> abandonObject(const ObjectFiles &files, Transaction &transaction, const WrittenObject &written);
 
-// For an object just committed: a photo in a bucket of records' files gets its preview afterwards, made on the
-// preview queue and written beside it while the photo is still the version stored; the attachments rows that name
-// the photo then name the preview. Nothing waits for it: until then, or when the picture gets none, a row's
-// `thumbnail_path` is empty.
-void previewLater(GatewayContext &context, const ObjectWrite &write, const WrittenObject &written, QByteArray bytes);
-
-// writeObject, commitObject and previewLater in one: whatever the transaction wrote before is committed with the
+// writeObject, commitObject and makeOwedPreviews in one: whatever the transaction wrote before is committed with the
 // object or undone with it. Returns the object's id.
 QCoro::Task<QString> storeObject(GatewayContext &context, const ObjectFiles &files, Transaction &transaction,
                                  const ObjectWrite &write, const QByteArray &bytes);

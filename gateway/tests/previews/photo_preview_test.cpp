@@ -108,7 +108,7 @@ TEST(PreviewQueue, MakesPreviewsWithinTheDecodersMemory)
         {"progressive JPEG of 10,000 pixels a side, 600 MB to decode", progressiveJpegClaiming(10000, 10000, 3), false},
     };
     for (const auto &[what, content, made] : cases)
-        EXPECT_EQ(queue.preview(content).result().has_value(), made) << what;
+        EXPECT_EQ(queue.preview(content)->result().has_value(), made) << what;
 }
 
 TEST(PhotoPreview, LiesBesideItsPhoto)

@@ -75,6 +75,7 @@ const Grant kGrants[] = {
     // Trigger bodies.
     {"attachments_name_preview()", kNobody},
     {"attachments_take_preview()", kNobody},
+    {"photos_owe_previews()", kNobody},
     {"check_task_assignment()", kNobody},
     {"compose_model_name()", kNobody},
     {"guard_company_changes()", kNobody},

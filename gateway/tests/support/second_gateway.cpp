@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace korvan::gateway::testing {
 
@@ -61,9 +62,17 @@ SecondGateway::SecondGateway(const StackFacts &stack, const QHash<QString, QStri
             environment.remove(key);
     }
     m_process.setProcessEnvironment(environment);
+    m_process.setProgram(binary);
+    m_process.setArguments({QStringLiteral("--stack-dir"), m_dir.path()});
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("gateway.log")));
-    m_process.start(binary, {QStringLiteral("--stack-dir"), m_dir.path()});
+    start(env);
+}
+
+void SecondGateway::start(const StackFacts &env)
+{
+    // Appended to, so that the log of a restarted gateway still holds what it said before.
+    m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("gateway.log")), QIODevice::Append);
+    m_process.start();
     if (!m_process.waitForStarted(5000))
         return;
     const QDeadlineTimer deadline(15000);
@@ -74,6 +83,27 @@ SecondGateway::SecondGateway(const StackFacts &stack, const QHash<QString, QStri
         }
         QThread::msleep(100);
     }
+}
+
+void SecondGateway::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+}
+
+bool SecondGateway::restart()
+{
+    if (!m_env)
+        return false;
+    const StackFacts env = *std::exchange(m_env, std::nullopt);
+    stop();
+    start(env);
+    return running();
 }
 
 bool SecondGateway::writeStackFolder(const StackFacts &stack, const QHash<QString, QString> &settings) const
@@ -111,13 +141,7 @@ bool SecondGateway::writeStackFolder(const StackFacts &stack, const QHash<QStrin
 
 SecondGateway::~SecondGateway()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
+    stop();
     // What the gateway said still reaches the test's own output, as if it had written there.
     std::fputs(log().constData(), stderr);
 }

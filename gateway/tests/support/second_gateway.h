@@ -34,8 +34,13 @@ public:
     [[nodiscard]] qint64 pid() const { return m_process.processId(); }
     // Everything the gateway wrote to its error output so far: its log.
     [[nodiscard]] QByteArray log() const;
+    // Stops the gateway and starts it again over the same folder, its stored files included, as a restart of the
+    // service would; false when it did not answer /health again within 15 s.
+    bool restart();
 
 private:
+    void start(const StackFacts &env);
+    void stop();
     [[nodiscard]] bool writeStackFolder(const StackFacts &stack, const QHash<QString, QString> &settings) const;
 
     QTemporaryDir m_dir;

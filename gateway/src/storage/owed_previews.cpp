@@ -1,0 +1,150 @@
+#include "storage/owed_previews.h"
+
+#include "common/log_text.h"
+#include "previews/photo_preview.h"
+#include "previews/preview_queue.h"
+#include "storage/object_store.h"
+#include "storage/storage_route.h"
+#include "storage/storage_service.h"
+
+#include <QCoroFuture>
+
+namespace korvan::gateway::storage {
+
+namespace {
+
+// An owed photo, with what its preview's object takes from it.
+struct OwedPhoto
+{
+    QString id;
+    QString bucket;
+    QString name;
+    QString version;
+    QString ownerId;
+    QByteArray cacheControl;
+};
+
+OwedPhoto owedPhotoAt(const PgResult &result, int row)
+{
+    const auto text = [&](int column) { return QString::fromUtf8(result.value(row, column)); };
+    return {text(0), text(1), text(2), text(3), text(4), result.value(row, 5)};
+}
+
+// The preview of a photo: with the photo's owner and cache settings, replacing any earlier one at its key.
+ObjectWrite previewWriteOf(const OwedPhoto &photo, const QByteArray &preview)
+{
+    return {.bucket = photo.bucket,
+            .name = previews::previewKeyOf(photo.name),
+            .ownerId = photo.ownerId,
+            .metadata = objectMetadata(preview, "image/jpeg", photo.cacheControl),
+            .userMetadata = std::nullopt,
+            .upsert = true};
+}
+
+// Stores the photo's preview, when it has one, and settles its debt. The photo's row is locked meanwhile: a photo
+// replaced or deleted since is left as it is, and an attachments row being written for it waits on the same lock,
+// so that it either finds the preview or is there for the preview to name. Throws StorageFailure when the database
+// refuses.
+QCoro::Task<> settlePreview(PgPool &pool, const ObjectFiles &files, const OwedPhoto &photo,
+                            const std::optional<QByteArray> &preview)
+{
+    DbIdentity identity = platformIdentity();
+    Transaction transaction = co_await Transaction::begin(pool, std::move(identity));
+    PgStatement lock = lockObjectVersion(photo.bucket, photo.name, photo.version);
+    const PgResult locked = co_await transaction.exec(std::move(lock));
+    // A photo replaced since is owed a preview of its own; a deleted one none.
+    if (locked.ok() && locked.rowCount() == 0) {
+        co_await transaction.rollback();
+        co_return;
+    }
+    WrittenObject written;
+    std::optional<StorageError> failure;
+    if (!locked.ok())
+        failure = storageErrorFrom(locked.error());
+    if (!failure && preview) {
+        const ObjectWrite write = previewWriteOf(photo, *preview);
+        failure = co_await placeObject(files, transaction, write, *preview, written);
+    }
+    if (!failure) {
+        PgStatement settle = settleOwedPreview(photo.id);
+        const PgResult settled = co_await transaction.exec(std::move(settle));
+        if (!settled.ok())
+            failure = storageErrorFrom(settled.error());
+    }
+    if (failure) {
+        co_await abandonObject(files, transaction, written);
+        throw StorageFailure{*failure};
+    }
+    co_await commitObject(files, transaction, written);
+}
+
+QCoro::Task<> takeOwedPhotos(PgPool *pool, previews::PreviewQueue *queue, ObjectFiles files);
+
+// Started without being awaited, on the thread that took the photo, whose pool outlives it; holds copies of all it
+// uses. The photo leaves the queue at the end; when its debt is settled, another takes its place.
+QCoro::Task<> previewOwedPhoto(PgPool *pool, previews::PreviewQueue *queue, ObjectFiles files, OwedPhoto photo)
+{
+    bool settled = false;
+    try {
+        std::optional<QByteArray> preview;
+        // A photo whose preview's key would be refused gets none.
+        if (!validateObjectKey(previews::previewKeyOf(photo.name))) {
+            std::optional<QByteArray> content = files.read(photo.id);
+            // Its bytes are not here (another gateway over the same database holds them), or they do not fit
+            // beside those of the photos being decoded: it stays owed.
+            std::optional<QFuture<std::optional<QByteArray>>> making =
+                content ? queue->preview(std::move(*content)) : std::nullopt;
+            if (!making) {
+                queue->release(photo.id);
+                co_return;
+            }
+            preview = co_await *making;
+        }
+        co_await settlePreview(*pool, files, photo, preview);
+        settled = true;
+    } catch (const StorageFailure &failure) {
+        logFault("photo preview not stored", failure.error.message.toUtf8());
+    } catch (const std::exception &error) {
+        logFault("photo preview not stored", error.what());
+    }
+    queue->release(photo.id);
+    // After a failure the database is not asked again at once: the photo stays owed until the next write.
+    if (settled)
+        takeOwedPhotos(pool, queue, std::move(files));
+}
+
+QCoro::Task<> takeOwedPhotos(PgPool *pool, previews::PreviewQueue *queue, ObjectFiles files)
+{
+    try {
+        const int room = queue->room();
+        if (room <= 0)
+            co_return;
+        const QSet<QString> inQueue = queue->photos();
+        std::vector<PgStatement> statements;
+        statements.push_back(selectOwedPreviews(QStringList(inQueue.begin(), inQueue.end()), room));
+        DbIdentity identity = platformIdentity();
+        const std::vector<PgResult> results =
+            co_await runInTransaction(*pool, std::move(identity), std::move(statements), TransactionEnd::EndReads);
+        const PgResult &owed = results.at(0);
+        if (!owed.ok())
+            throw StorageFailure{storageErrorFrom(owed.error())};
+        for (int row = 0; row < owed.rowCount(); ++row) {
+            OwedPhoto photo = owedPhotoAt(owed, row);
+            if (queue->take(photo.id))
+                previewOwedPhoto(pool, queue, files, std::move(photo));
+        }
+    } catch (const StorageFailure &failure) {
+        logFault("owed photo previews not taken", failure.error.message.toUtf8());
+    } catch (const std::exception &error) {
+        logFault("owed photo previews not taken", error.what());
+    }
+}
+
+} // namespace
+
+void makeOwedPreviews(GatewayContext &context)
+{
+    takeOwedPhotos(context.pool, context.previews, ObjectFiles(context.config.storageRoot));
+}
+
+} // namespace korvan::gateway::storage

@@ -1,0 +1,150 @@
+// Photos that wait for their previews when the queue is full or the gateway stops: the queue holds a bounded number
+// of photos and forgets them when the gateway stops, so the database keeps what each photo is owed, and every photo
+// gets its preview once there is room or the gateway runs again. The test holds the attachments locked, where each
+// stored preview names its photo's rows, so that previews wait to be stored for as long as it needs, whatever the
+// machine's speed.
+#include "parallel_requests.h"
+#include "second_gateway.h"
+#include "superuser_session.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+using namespace korvan::gateway::testing;
+
+namespace {
+
+QByteArray encoded(const QImage &image, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(92);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+// A photo of the size a camera takes, with detail in it, so that it weighs as one.
+QByteArray cameraPhoto()
+{
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * 7) % 256, (y * 13) % 256, (x ^ y) % 256);
+    }
+    return encoded(image, false);
+}
+
+// A large progressive scan of a page: a few hundred kilobytes that take a decoder a quarter of a second, as it keeps
+// every coefficient of the picture before it draws any. Sent by the dozen, they arrive faster than they decode.
+QByteArray progressiveScan()
+{
+    QImage image(7000, 7000, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = uchar((x / 64 + y / 64) % 2 * 200);
+    }
+    return encoded(image, true);
+}
+
+// A ticket of a company of its own, whose files lie in one folder.
+struct TicketFolder
+{
+    TestTenant owner;
+    QString path;
+
+    TicketFolder(const StackFacts &stack, const QString &name) : owner(StackAdmin(stack).createTenant(name))
+    {
+        const QString ticketId = StackAdmin(stack)
+                                     .insert(QStringLiteral("tickets"), {{"company_id", owner.companyId}})
+                                     .value(QStringLiteral("id"))
+                                     .toString();
+        path = owner.companyId + QStringLiteral("/ticket/") + ticketId;
+    }
+
+    [[nodiscard]] QString uploadUrl(const StackFacts &env, int photo) const
+    {
+        return env.url + QStringLiteral("/storage/v1/object/documents/") + path +
+               QStringLiteral("/%1_foto.jpg").arg(photo);
+    }
+
+    [[nodiscard]] Headers uploadHeaders(const StackFacts &env) const
+    {
+        return StackClient(env).headers(owner.user.accessToken) + Headers{{"Content-Type", "image/jpeg"}};
+    }
+
+    [[nodiscard]] int previewsStored(SuperuserSession &db) const
+    {
+        return db
+            .query("select count(*) from storage.objects where bucket_id = 'documents' and name like $1",
+                   {path + QStringLiteral("/%.preview.jpg")})[0][0]
+            .toInt();
+    }
+};
+
+} // namespace
+
+TEST(PreviewQueue, PhotosThatMeetAFullQueueGetTheirPreviewsOnceThereIsRoom)
+{
+    KORVAN_USE_STACK(stack);
+    // One serving thread, with connections enough for every preview waiting on the lock and the uploads beside them.
+    SecondGateway gateway(stack, {{"KORVAN_GATEWAY_THREADS", "1"}, {"KORVAN_GATEWAY_POOL_SIZE", "60"}});
+    ASSERT_TRUE(gateway.env());
+    const StackFacts &env = *gateway.env();
+    const TicketFolder folder(stack, QStringLiteral("previewqueue"));
+    SuperuserSession locker(stack);
+    SuperuserSession db(stack);
+    ASSERT_TRUE(locker.isOpen() && db.isOpen());
+
+    // Many more at once than the queue holds.
+    constexpr int kPhotos = 60;
+    const QByteArray photo = progressiveScan();
+    locker.query("begin; lock table public.attachments in share mode");
+    ParallelRequests uploads;
+    for (int i = 0; i < kPhotos; ++i)
+        uploads.start("POST", folder.uploadUrl(env, i), folder.uploadHeaders(env), photo);
+    uploads.waitAll(60000);
+    for (int i = 0; i < kPhotos; ++i)
+        EXPECT_EQ(uploads.answer(i).status, 200) << i << ": " << uploads.answer(i).body.constData();
+    EXPECT_EQ(folder.previewsStored(db), 0);
+    locker.query("rollback");
+
+    EXPECT_TRUE(waitUntil([&] { return folder.previewsStored(db) == kPhotos; }, std::chrono::seconds(120)));
+    EXPECT_EQ(folder.previewsStored(db), kPhotos);
+}
+
+TEST(PreviewQueue, APhotoWaitingWhenTheGatewayStopsGetsItsPreviewOnceItRunsAgain)
+{
+    KORVAN_USE_STACK(stack);
+    SecondGateway gateway(stack, {});
+    ASSERT_TRUE(gateway.env());
+    const TicketFolder folder(stack, QStringLiteral("previewrestart"));
+    SuperuserSession locker(stack);
+    SuperuserSession db(stack);
+    ASSERT_TRUE(locker.isOpen() && db.isOpen());
+    const QString lockerPid = locker.query("select pg_backend_pid()")[0][0];
+
+    locker.query("begin; lock table public.attachments in share mode");
+    const Reply stored =
+        send("POST", folder.uploadUrl(*gateway.env(), 1), folder.uploadHeaders(*gateway.env()), cameraPhoto());
+    ASSERT_EQ(stored.status, 200) << stored.body.constData();
+    // Its preview is made and waits to be stored when the gateway stops.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return db.query("select count(*) from pg_stat_activity where $1::int = any(pg_blocking_pids(pid))",
+                            {lockerPid})[0][0]
+                       .toInt() > 0;
+        },
+        std::chrono::seconds(10)));
+    ASSERT_TRUE(gateway.restart());
+    locker.query("rollback");
+
+    EXPECT_TRUE(waitUntil([&] { return folder.previewsStored(db) == 1; }, std::chrono::seconds(20)));
+}
