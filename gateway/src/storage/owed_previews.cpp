@@ -41,10 +41,10 @@ ObjectWrite previewWriteOf(const OwedPhoto &photo, const QByteArray &preview)
             .upsert = true};
 }
 
-// Stores the photo's preview, when it has one, and settles its debt. The photo's row is locked meanwhile: a photo
-// replaced or deleted since is left as it is, and an attachments row being written for it waits on the same lock,
-// so that it either finds the preview or is there for the preview to name. Throws StorageFailure when the database
-// refuses.
+// Stores the photo's preview, or deletes the one of what it was before when it has none, and settles its debt. The
+// photo's row is locked meanwhile: a photo replaced or deleted since is left as it is, and an attachments row being
+// written for it waits on the same lock, so that it either finds the preview or is there for the preview to name.
+// Throws StorageFailure when the database refuses.
 QCoro::Task<> settlePreview(PgPool &pool, const ObjectFiles &files, const OwedPhoto &photo,
                             const std::optional<QByteArray> &preview)
 {
@@ -61,9 +61,16 @@ QCoro::Task<> settlePreview(PgPool &pool, const ObjectFiles &files, const OwedPh
     std::optional<StorageError> failure;
     if (!locked.ok())
         failure = storageErrorFrom(locked.error());
+    PgResult earlierDeleted;
     if (!failure && preview) {
         const ObjectWrite write = previewWriteOf(photo, *preview);
         failure = co_await placeObject(files, transaction, write, *preview, written);
+    } else if (!failure) {
+        const QStringList names{photo.name};
+        PgStatement earlier = deletePreviewsOf(photo.bucket, names);
+        earlierDeleted = co_await transaction.exec(std::move(earlier));
+        if (!earlierDeleted.ok())
+            failure = storageErrorFrom(earlierDeleted.error());
     }
     if (!failure) {
         PgStatement settle = settleOwedPreview(photo.id);
@@ -76,6 +83,8 @@ QCoro::Task<> settlePreview(PgPool &pool, const ObjectFiles &files, const OwedPh
         throw StorageFailure{*failure};
     }
     co_await commitObject(files, transaction, written);
+    for (int row = 0; row < earlierDeleted.rowCount(); ++row)
+        files.remove(QString::fromUtf8(earlierDeleted.value(row, 0)));
 }
 
 QCoro::Task<> takeOwedPhotos(PgPool *pool, previews::PreviewQueue *queue, ObjectFiles files);

@@ -1,6 +1,7 @@
 // Previews of photos against the running stack: stored beside the photo once its upload is answered, named by its
 // attachment row whether the row or the preview comes first, readable only by whoever reads the photo, renewed with
-// a rotated copy and deleted with the photo, even while being stored. Files that are no photos get none.
+// a rotated copy and deleted with the photo, even while being stored. Files that are no photos get none, and a
+// photo overwritten by one loses its own.
 
 #include "parallel_requests.h"
 #include "stack_client.h"
@@ -97,14 +98,19 @@ protected:
         return rowOncePreviewed(row.value(QStringLiteral("id")).toString());
     }
 
+    [[nodiscard]] QJsonObject rowOf(const QString &id) const
+    {
+        const QJsonArray rows = StackAdmin(env).select(QStringLiteral("attachments"), QStringLiteral("id"), id);
+        return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+    }
+
     // The attachment row once it names a preview: the preview is made after the upload's answer. The row as it
     // is when none came.
     [[nodiscard]] QJsonObject rowOncePreviewed(const QString &id) const
     {
         QJsonObject row;
         waitUntil([&] {
-            const QJsonArray rows = StackAdmin(env).select(QStringLiteral("attachments"), QStringLiteral("id"), id);
-            row = rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+            row = rowOf(id);
             return row.value(QStringLiteral("thumbnail_path")).isString();
         });
         return row;
@@ -310,6 +316,18 @@ TEST_F(PhotoPreviewsTest, APhotoDeletedWhileItsPreviewIsStoredTakesItAlong)
     EXPECT_EQ(deletion.answer(0).status, 200) << deletion.answer(0).body.constData();
     const QString preview = key + QStringLiteral(".preview.jpg");
     EXPECT_EQ(db.query("select count(*) from storage.objects where name in ($1, $2)", {key, preview})[0][0].toInt(), 0);
+    EXPECT_NE(readObject(preview, mine.user.accessToken).status, 200);
+}
+
+TEST_F(PhotoPreviewsTest, APhotoOverwrittenWithADocumentLosesItsPreview)
+{
+    const QJsonObject row = uploadPhoto(cameraPicture(), QStringLiteral("sostituita.jpg"));
+    const QString preview = text(row, "thumbnail_path");
+    ASSERT_FALSE(preview.isEmpty());
+
+    ASSERT_EQ(storeObject(text(row, "storage_path"), QByteArray("%PDF-1.4\n%%EOF\n"), "application/pdf").status, 200);
+    EXPECT_TRUE(waitUntil([&] { return rowOf(text(row, "id")).value(QStringLiteral("thumbnail_path")).isNull(); },
+                          std::chrono::seconds(10)));
     EXPECT_NE(readObject(preview, mine.user.accessToken).status, 200);
 }
 
