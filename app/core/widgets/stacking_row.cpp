@@ -21,11 +21,6 @@ void StackingRow::setShares(std::initializer_list<std::pair<QWidget *, int>> sha
     }
 }
 
-bool StackingRow::isStacked() const
-{
-    return m_line->direction() == QBoxLayout::TopToBottom;
-}
-
 // Turning the row only changes its height: the width it is given, and so the choice, stays the same.
 void StackingRow::resizeEvent(QResizeEvent *event)
 {

@@ -22,7 +22,6 @@ public:
     [[nodiscard]] QBoxLayout *line() const { return m_line; }
     // Each field's part of the width side by side, for fields already in the line.
     void setShares(std::initializer_list<std::pair<QWidget *, int>> shares);
-    [[nodiscard]] bool isStacked() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
