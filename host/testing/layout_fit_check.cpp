@@ -5,8 +5,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <optional>
 
 namespace korvan::host {
@@ -17,6 +20,8 @@ namespace {
 
 // A line's own inner room, as Qt's line edit keeps it on each side of its text.
 constexpr int kLineInset = 2;
+// Between a push button's icon and its text, as Qt's styles draw them.
+constexpr int kIconGap = 4;
 
 QString named(const QWidget &widget)
 {
@@ -39,7 +44,7 @@ int advance(const QWidget &widget, const QString &text)
 }
 
 // Whether the text the widget shows is cut, and which text.
-std::optional<QString> cutText(const QWidget &widget)
+std::optional<QString> cutText(const QWidget &widget, Shortened shortened)
 {
     if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
         const QString text = label->text();
@@ -50,7 +55,8 @@ std::optional<QString> cutText(const QWidget &widget)
     }
     if (const auto *line = qobject_cast<const QLineEdit *>(&widget)) {
         const QString text = line->text();
-        if (text.isEmpty() || line->echoMode() != QLineEdit::Normal || line->hasFocus() || line->toolTip() == text)
+        if (text.isEmpty() || line->echoMode() != QLineEdit::Normal || line->hasFocus() ||
+            (shortened == Shortened::allowed && line->toolTip() == text))
             return std::nullopt;
         QStyleOptionFrame option;
         option.initFrom(line);
@@ -59,6 +65,24 @@ std::optional<QString> cutText(const QWidget &widget)
         const int room = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line).width() -
                          margins.left() - margins.right() - 2 * kLineInset;
         return advance(*line, text) > room ? std::optional(text) : std::nullopt;
+    }
+    if (const auto *button = qobject_cast<const QPushButton *>(&widget)) {
+        const QString text = button->text();
+        if (text.isEmpty())
+            return std::nullopt;
+        // The label is drawn inside the button's padding and border, its icon a small gap before the text.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = text;
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        if (button->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + kIconGap;
+        // "&&" shows as one "&", a single "&" marks the next letter.
+        const int shown = button->fontMetrics().size(Qt::TextShowMnemonic, text).width();
+        return shown + icon > room ? std::optional(text) : std::nullopt;
     }
     if (const auto *button = qobject_cast<const QAbstractButton *>(&widget)) {
         const QString text = button->text();
@@ -74,21 +98,27 @@ std::optional<QString> cutText(const QWidget &widget)
     return std::nullopt;
 }
 
-// A row that scrolls sideways (a strip of tiles) is meant to run past the page: what it holds shows through
-// its viewport, which is measured with the area itself.
-bool insideSidewaysStrip(const QWidget &widget, const QWidget &page)
+// How far right, on the page, the widget can be seen without scrolling sideways: the page's own edge, or the
+// nearer right edge of a scrolling area that holds it (content wider than its area is cut there). A row that
+// scrolls sideways (a strip of tiles) is meant to run past it: what it holds shows through its viewport, which is
+// measured with the area itself.
+std::optional<int> visibleRight(const QWidget &widget, const QWidget &page)
 {
+    int right = page.width();
     for (const QWidget *inner = widget.parentWidget(); inner && inner != &page; inner = inner->parentWidget()) {
         const auto *area = qobject_cast<const QAbstractScrollArea *>(inner->parentWidget());
-        if (area && inner == area->viewport() && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
-            return true;
+        if (!area || inner != area->viewport())
+            continue;
+        if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            return std::nullopt;
+        right = std::min(right, inner->mapTo(&page, QPoint(inner->width(), 0)).x());
     }
-    return false;
+    return right;
 }
 
 } // namespace
 
-QStringList layoutFitFaults(const QWidget &page)
+QStringList layoutFitFaults(const QWidget &page, Shortened shortened)
 {
     QStringList faults;
     for (const QWidget *widget : page.findChildren<QWidget *>()) {
@@ -96,11 +126,12 @@ QStringList layoutFitFaults(const QWidget &page)
             continue;
         // The inner parts of a scrolling area move with it; the area itself is measured.
         const int right = widget->mapTo(&page, QPoint(widget->width(), 0)).x();
-        if (right > page.width() && !qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()) &&
-            !insideSidewaysStrip(*widget, page))
-            faults.append(
-                u"%1 ends at %2, past the page's right edge at %3"_s.arg(named(*widget)).arg(right).arg(page.width()));
-        if (const std::optional<QString> text = cutText(*widget))
+        const std::optional<int> edge = visibleRight(*widget, page);
+        if (edge && right > *edge && !qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()))
+            faults.append(u"%1 ends at %2, past the right edge at %3 of what the page shows"_s.arg(named(*widget))
+                              .arg(right)
+                              .arg(*edge));
+        if (const std::optional<QString> text = cutText(*widget, shortened))
             faults.append(u"%1 cuts \"%2\""_s.arg(named(*widget), *text));
     }
     return faults;

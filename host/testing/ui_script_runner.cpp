@@ -388,7 +388,8 @@ bool UiScriptRunner::runStep(const QJsonObject &step)
         const QWidget *page = find(step.value(u"fits"_s).toString());
         if (!page)
             return false;
-        const QStringList faults = layoutFitFaults(*page);
+        const QStringList faults =
+            layoutFitFaults(*page, step.value(u"whole"_s).toBool() ? Shortened::cut : Shortened::allowed);
         if (faults.isEmpty()) {
             m_fitTries = 0;
             return true;

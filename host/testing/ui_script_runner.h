@@ -41,6 +41,7 @@ namespace korvan::host {
 //                                       that theme with every text readable
 //   {"fits": "name"}                    fail unless every text on the page of that name reads whole
 //                                       and nothing passes its right edge
+//   {"fits": "name", "whole": true}     the same, and no field's value is shown cut short either
 //   {"quit": true}                      end the program
 // Widgets are looked for in the window and in the other windows shown (dialogs without a parent); a
 // name ending in "*" stands for every name that begins alike.

@@ -6,7 +6,8 @@
 # (notice on WhatsApp), marks it arrived from the list with code and price (the arrival notice goes out), prints its
 # QR label to a file and opens the order's form. Screenshots of the register, the customer's page, the
 # customer picker, the list (before and after the arrival), the arrival sheet and the form, light and dark,
-# at the narrowest and the widest window, go to artifacts/e2e-customer-orders/. KORVAN_STACK_DIR and
+# at the narrowest and the widest window, go to artifacts/e2e-customer-orders/; at the narrowest the order form,
+# new and arrived, must fit. KORVAN_STACK_DIR and
 # KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -70,6 +71,10 @@ order = [
     {"waitGone": "pickerDialog"},
     {"set": "orderProductField", "text": "Cover MagSafe iPhone 15 Nera"},
     {"set": "orderDepositField", "text": "10"},
+    # Phone-wide, the form keeps within the window, every text whole.
+    {"window": "narrowest"},
+    {"fits": "customerOrderFormScreen"},
+    {"window": "start"},
 ] + in_both_themes(shots, "form_new") + [
     {"click": "orderCreateButton"},
     {"waitRoute": "/orders"},
@@ -93,6 +98,9 @@ order = [
     # On the card's product, away from its buttons.
     {"tap": "customerOrderList", "row": 0, "x": 40, "y": 50},
     {"waitFor": "orderCheckoutBanner"},
+    {"window": "narrowest"},
+    {"fits": "customerOrderFormScreen"},
+    {"window": "start"},
 ] + in_both_themes(shots, "form_arrived") + [{"quit": True}]
 
 for name, steps in (("signup", signup), ("order", order)):

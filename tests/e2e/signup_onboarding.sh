@@ -19,8 +19,8 @@
 # brand and a model named on the first visit), the settings page and the reminder, appearance,
 # company settings and staff pages it opens (a reminder rule added on the first visit), the hub and every
 # register in both themes at the narrowest and the widest window, the brand dialog and the new reminder
-# rule dialog. At the narrowest window, company settings are checked to show every text whole and nothing
-# past the page's right edge. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
+# rule dialog. At the narrowest window, company settings are checked to show every text and every field's value
+# whole and nothing past the page's right edge. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build, as for the other scripts; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
 # Links carry tokens: they are never printed.
 set -euo pipefail
@@ -49,12 +49,13 @@ email, new, shots = os.environ["E2E_EMAIL"], os.environ["E2E_NEW"], os.environ["
 
 def at_both_widths(theme, page, fits=None):
     """Screenshots of what is shown, at the narrowest and the widest window, each checked for the theme;
-    with fits, the page of that name is checked at the narrowest to read whole within its width."""
+    with fits, the page of that name is checked at the narrowest to read whole within its width, every field's
+    value shown whole too."""
     taken = []
     for width in ("narrowest", "widest"):
         taken += [{"window": width}, {"screenshot": f"{shots}/{theme}_{page}_{width}.png", "theme": theme}]
         if fits and width == "narrowest":
-            taken.append({"fits": fits})
+            taken.append({"fits": fits, "whole": True})
     return taken + [{"window": "start"}]
 
 def products_visit(theme):
@@ -77,7 +78,7 @@ def products_visit(theme):
 
 COMPANY_FIELDS = [("vatIdField", "01234567890"), ("fiscalCodeField", "RSSMRA80A01F205X"), ("sdiField", "M5UXCR1"),
                   ("addressField", "Via Garibaldi 5"), ("cityField", "Milano"), ("provinceField", "MI"),
-                  ("zipCodeField", "20121")]
+                  ("zipCodeField", "20121"), ("phoneField", "0212345678"), ("emailField", "titolare@example.com")]
 
 def settings_visit(theme):
     """The settings page and each page it opens, and back; the first visit adds a reminder rule."""
@@ -98,8 +99,8 @@ def settings_visit(theme):
                               ("company-settingsEntry", "companySettingsScreen", "company_settings"),
                               ("staffEntry", "staffScreen", "settings_staff")):
         visit += [{"waitFor": "settingsScreen"}, {"click": entry}, {"waitFor": page}]
-        # Company settings keep their rows of three fields at 360 px, every value readable: the first
-        # visit stores a full set of legal data and seat.
+        # Company settings stack their rows of fields at 360 px, every value whole: the first visit stores a
+        # full set of legal data, seat and contacts.
         fits = page if page == "companySettingsScreen" else None
         if fits and theme == "dark":
             visit += [{"set": field, "text": text} for field, text in COMPANY_FIELDS] + [

@@ -4,7 +4,8 @@
 # onboarding; two colleagues are then added to the new store through the stack with the service key.
 # The second run opens "Obiettivi", creates the month's target with store quotas, splits them among the
 # staff with the distribution dialog, saves, finds the target in the list and on its detail page, and
-# deletes it. The stored per-staff quotas are checked through the stack between the runs' steps.
+# deletes it, a second store added to show the list's store selector. The stored per-staff quotas are checked
+# through the stack between the runs' steps.
 # Screenshots of the list, the editor, the dialog and the detail page, light and dark, at the narrowest
 # and the widest window, go to artifacts/e2e-targets/; at the narrowest the list and the editor must fit. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the
 # stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder (logs, steps).
@@ -78,6 +79,12 @@ detail_and_delete = [
     {"click": "menu_targets"},
     {"waitRoute": "/targets"},
     {"waitFor": "targetCard"},
+    # A second store brings the store selector to the list's header: phone-wide, it and the buttons still fit.
+    {"waitFor": "targetListStoreSelector"},
+    {"window": "narrowest"},
+    {"fits": "targetListScreen"},
+    {"window": "start"},
+] + in_both_themes("list_two_stores") + [
     {"click": "openTargetDetail"},
     {"waitRoute": "/targets/detail"},
     {"waitFor": "targetSummaryCard"},
@@ -126,12 +133,13 @@ for share in shares:
     metrics = share["metrics"]
     assert (metrics.get("mnp_1"), metrics.get("mnp_2"), metrics.get("contenuti_1")) == (3, 4, 2), metrics
 PY
+e2e_rest POST stores "{\"company_id\":\"$company_id\",\"name\":\"Negozio Stazione\",\"address\":\"Via Milano 2\"}" >/dev/null
 e2e_run "$work/detail.json" "$work/detail.log"
 left="$(e2e_rest GET "individual_targets?select=id&company_id=eq.$company_id" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))')"
 [[ $left == 0 ]] || { echo "targets: $left staff shares left after the deletion" >&2; exit 1; }
 
 for theme_page in light_list_empty {light,dark}_editor_store {light,dark}_distribution_dialog {light,dark}_editor_staff \
-  {light,dark}_list_with_target {light,dark}_detail_store light_detail_staff; do
+  {light,dark}_list_with_target {light,dark}_list_two_stores {light,dark}_detail_store light_detail_staff; do
   for width in narrowest widest; do
     [[ -s $shots/${theme_page}_$width.png ]] || { echo "targets: screenshot ${theme_page}_$width was not saved" >&2; exit 1; }
   done

@@ -38,6 +38,14 @@ BesideOrUnder::BesideOrUnder(QWidget *lead, QWidget *trail, int leadLeast, int i
     lines->addLayout(m_under);
 }
 
+QSize BesideOrUnder::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (m_asksForBeside)
+        hint.setWidth(std::max(hint.width(), besideWidth() + kTurnBackSlack));
+    return hint;
+}
+
 QSize BesideOrUnder::minimumSizeHint() const
 {
     const QMargins margins = contentsMargins();

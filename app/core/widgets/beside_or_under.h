@@ -22,6 +22,10 @@ public:
                   QWidget *parent = nullptr);
 
     [[nodiscard]] bool isStacked() const { return m_stacked; }
+    // For a row given the width it asks for (beside other content, without stretch): it asks for the width of
+    // lying beside instead of that of the shape it has, which would keep a stacked row stacked for ever.
+    void askForBeside() { m_asksForBeside = true; }
+    [[nodiscard]] QSize sizeHint() const override;
     // What the row needs stacked, its narrowest shape.
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -44,6 +48,7 @@ private:
     QHBoxLayout *m_under = nullptr;
     bool m_stacked = false;
     bool m_arrangePending = false;
+    bool m_asksForBeside = false;
 };
 
 } // namespace korvan

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -306,20 +307,33 @@ TEST(OnboardingTest, TheStoreLocalityFieldsRearrangeWithTheWidthAndStayReadable)
     }
 }
 
+// The onboarding page over the backend the client reaches, in an 800 by 700 window of its own.
+struct OnboardingPage
+{
+    explicit OnboardingPage(const std::shared_ptr<supabase::Client> &client)
+        : repository(SessionRepositories::over(client, [] { return std::optional<QString>(); })),
+          session(std::make_shared<SessionCubit>(
+              client, repository.loads(), std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)))),
+          screen(std::make_shared<OnboardingCubit>(session, repository))
+    {
+        screen.resize(800, 700);
+        screen.show();
+    }
+
+    QTemporaryDir dir;
+    SessionRepositories repository;
+    std::shared_ptr<SessionCubit> session;
+    OnboardingScreen screen;
+};
+
 // The grey layer over a save stops the keyboard as well as the pointer: Enter in the field while the company
 // is on its way sends the form no second time, and once the save has failed the field has the keyboard again.
 TEST(OnboardingTest, EnterDuringASaveSendsTheFormOnce)
 {
     testing::CannedHttpServer backend({.body = "[]"});
     backend.hold();
-    QTemporaryDir dir;
-    const auto client = std::make_shared<supabase::Client>(backend.url(), u"key"_s);
-    auto repository = SessionRepositories::over(client, [] { return std::optional<QString>(); });
-    auto session = std::make_shared<SessionCubit>(
-        client, repository.loads(), std::make_shared<PreferencesStore>(dir.filePath(u"preferences.json"_s)));
-    OnboardingScreen screen(std::make_shared<OnboardingCubit>(session, repository));
-    screen.resize(800, 700);
-    screen.show();
+    OnboardingPage page(std::make_shared<supabase::Client>(backend.url(), u"key"_s));
+    OnboardingScreen &screen = page.screen;
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     // Each submission reads whether the user has a company already, then writes one.
@@ -344,6 +358,38 @@ TEST(OnboardingTest, EnterDuringASaveSendsTheFormOnce)
     testing::letAnswersArrive();
     EXPECT_EQ(requests("POST"), 1);
     EXPECT_TRUE(name->hasFocus());
+}
+
+// Signing out ends onboarding at any moment: while the company is on its way the grey layer covers the forms,
+// not the sign-out, which still takes the click and ends the session.
+TEST(OnboardingTest, TheSignOutStaysInReachWhileASaveRuns)
+{
+    testing::CannedHttpServer backend(
+        {.body = R"({"access_token":"a","refresh_token":"r","expires_in":3600,"user":{"id":"u1","email":"t@x.it"}})"});
+    const auto client = std::make_shared<supabase::Client>(backend.url(), u"key"_s);
+    (void)testing::runTask(client->auth().signInWithPassword(u"t@x.it"_s, u"segreta"_s));
+    backend.setReply({.body = "[]"});
+    backend.hold();
+    OnboardingPage page(client);
+    OnboardingScreen &screen = page.screen;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    screen.findChild<KorvanTextField *>(u"companyNameField"_s)->setText(u"Telefonia Rossi"_s);
+    screen.findChild<QPushButton *>(u"saveCompanyButton"_s)->click();
+    ASSERT_TRUE(testing::settle([&] { return screen.isLoadingLayerShown(); }));
+
+    auto *signOut = screen.findChild<QToolButton *>(u"onboardingSignOut"_s);
+    ASSERT_NE(signOut, nullptr);
+    EXPECT_TRUE(signOut->isEnabled());
+    EXPECT_EQ(screen.childAt(signOut->mapTo(&screen, signOut->rect().center())), signOut)
+        << "the grey layer lies over the sign-out";
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    const auto loggedOut = [&backend] {
+        return std::any_of(backend.requests().begin(), backend.requests().end(),
+                           [](const auto &request) { return request.line.startsWith("POST /auth/v1/logout"); });
+    };
+    ASSERT_TRUE(testing::settle(loggedOut));
+    backend.letGo();
+    EXPECT_TRUE(testing::settle([&] { return !client->auth().currentSession(); }));
 }
 
 } // namespace

@@ -207,45 +207,47 @@ TEST_F(CompanySettingsScreenFixture, TheLabelFormatIsALabelledDropDown)
     EXPECT_EQ(dropDown->box(), screen->labelFormatBox());
 }
 
-// In the narrowest window the rows keep their three fields side by side; a value wider than its field is
-// cut short with the whole value in its tooltip, one that fits is shown whole, and no field passes the page.
-TEST_F(CompanySettingsScreenFixture, AtTheNarrowestWidthTheRowsKeepTheirFieldsAndEveryValueReads)
+// In the narrowest window each field of the rows takes a line of its own, at the page's width, and every value
+// reads whole; in a wide window the rows have their fields side by side again, boxes aligned at the bottom, and
+// still nothing is cut.
+TEST_F(CompanySettingsScreenFixture, AtTheNarrowestWidthTheRowsStackAndEveryValueReadsWhole)
 {
     session->zipCode = u"20121"_s;
-    session->fiscalCode = u"RSSMRA80A01F205XQ"_s;
+    session->fiscalCode = u"RSSMRA80A01F205X"_s;
+    session->sdi = u"M5UXCR1"_s;
+    session->city = u"Milano"_s;
+    session->province = u"MI"_s;
+    session->phone = u"0212345678"_s;
+    session->email = u"titolare@example.com"_s;
     open();
-    window.resize(360, 700);
-    screen->resize(window.size());
-    QCoreApplication::processEvents();
-    for (const char *name :
-         {"vatIdField", "fiscalCodeField", "sdiField", "cityField", "provinceField", "zipCodeField"}) {
-        SCOPED_TRACE(name);
-        KorvanTextField *shown = field(name);
-        const QRect place(shown->mapTo(screen, QPoint(0, 0)), shown->size());
-        EXPECT_LE(place.right(), screen->width());
-        auto *line = qobject_cast<ElidingLineEdit *>(shown->editor());
-        ASSERT_NE(line, nullptr);
-        const bool fits = line->fontMetrics().horizontalAdvance(line->text()) <= line->width();
-        EXPECT_TRUE(fits || (line->isElided() && line->toolTip() == line->text()));
-    }
-    // Side by side: the rows keep their fields on one line, boxes aligned at the bottom.
+    const std::vector<const char *> rows[] = {{"vatIdField", "fiscalCodeField", "sdiField"},
+                                              {"cityField", "provinceField", "zipCodeField"},
+                                              {"phoneField", "emailField"}};
     const auto bottom = [&](const char *name) {
         return field(name)->mapTo(screen, QPoint(0, field(name)->height())).y();
     };
-    EXPECT_EQ(bottom("vatIdField"), bottom("sdiField"));
-    EXPECT_EQ(bottom("cityField"), bottom("zipCodeField"));
-    auto *fiscalCode = qobject_cast<ElidingLineEdit *>(field("fiscalCodeField")->editor());
-    EXPECT_TRUE(fiscalCode->isElided());
-    EXPECT_EQ(fiscalCode->toolTip(), u"RSSMRA80A01F205XQ"_s);
-
-    // Focused, the whole value is edited; wide again, nothing is cut.
-    fiscalCode->setFocus();
-    window.activateWindow();
-    window.resize(900, 700);
-    screen->resize(window.size());
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(fiscalCode->isElided());
-    EXPECT_TRUE(fiscalCode->toolTip().isEmpty());
+    for (const int width : {360, 900}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 700);
+        screen->resize(window.size());
+        QCoreApplication::processEvents();
+        for (const std::vector<const char *> &row : rows) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                SCOPED_TRACE(row[i]);
+                KorvanTextField *shown = field(row[i]);
+                EXPECT_LE(shown->mapTo(screen, QPoint(shown->width(), 0)).x(), screen->width());
+                auto *line = qobject_cast<ElidingLineEdit *>(shown->editor());
+                ASSERT_NE(line, nullptr);
+                EXPECT_FALSE(line->isElided()) << line->text().toStdString();
+                if (i == 0)
+                    continue;
+                if (width == 360)
+                    EXPECT_GT(bottom(row[i]), bottom(row[i - 1])) << "not under the field before it";
+                else
+                    EXPECT_EQ(bottom(row[i]), bottom(row[i - 1])) << "not beside the field before it";
+            }
+        }
+    }
 }
 
 TEST_F(CompanySettingsScreenFixture, PickedLogoIsUploadedAndShownFromItsPublicLink)

@@ -200,9 +200,16 @@ TEST_F(OperationListScreenTest, NarrowLayoutAppendsNearTheEndOfTheList)
     EXPECT_EQ(cardCount(), 50);
     EXPECT_GT(bar->value(), 0) << "the reader stays where they were";
 
+    (void)cubit->loadNextPageMobile();
+    ASSERT_TRUE(settle([&] { return cardCount() == 75; }));
     screen->resize(1280, 800);
     QCoreApplication::processEvents();
     EXPECT_NE(visible(u"operationGridArea"_s), nullptr) << "widening the window switches to the grid";
+    // The grid shows the page the reader had reached, and its footer counts that page.
+    ASSERT_TRUE(settle([&] { return cardCount() == 25; }));
+    EXPECT_EQ(asked.back().page, 3);
+    EXPECT_EQ(text(u"operationFooterRange"_s), u"51-75 di 132 pratiche totali"_s);
+    EXPECT_EQ(text(u"operationFooterPage"_s), u"Pagina 3 di 6"_s);
 }
 
 // With pages 1 to 3 on the narrow list, a change reads them again from page 1 and the reader stays on the rows they

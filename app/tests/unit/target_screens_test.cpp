@@ -504,17 +504,31 @@ TEST_F(TargetListScreenTest, TheCardsLinesAndButtonsCarryTheirIcons)
 }
 
 // On the narrowest window, with the store selector of a company of several stores, the buttons go under the
-// selector and "Nuovo Target" reads whole.
+// selector when the line cannot hold them and "Nuovo Target" reads whole; on a wide one the selector and the
+// buttons are on the titles' line, whether the stores came after the page was opened or the window was narrowest.
 TEST_F(TargetListScreenTest, TheNarrowestWindowKeepsNuovoTargetWhole)
 {
-    m_screen->findChild<QComboBox *>(u"targetListStoreSelector"_s)->show();
-    m_screen->resize(KorvanApp::kNarrowestWidth, 700);
-    for (int pass = 0; pass < 3; ++pass)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(m_screen->width(), KorvanApp::kNarrowestWidth) << "a page wider than its window";
-    EXPECT_EQ(testing::pastTheRightEdge(*m_screen).join(u'\n').toStdString(), "");
+    auto *selector = m_screen->findChild<QComboBox *>(u"targetListStoreSelector"_s);
+    // As wide as a long store name makes it.
+    selector->setMinimumWidth(280);
     const auto *add = m_screen->findChild<QPushButton *>(u"newTargetButton"_s);
-    EXPECT_GE(add->width(), add->sizeHint().width());
+    const auto *title = m_screen->findChild<QLabel *>(u"targetListTitle"_s);
+    const auto top = [this](const QWidget *widget) { return widget->mapTo(m_screen.get(), QPoint(0, 0)).y(); };
+    // Shown once the stores have come, on the wide page opened before them; then narrowest, then wide again.
+    for (const int width : {1000, KorvanApp::kNarrowestWidth, 1600}) {
+        SCOPED_TRACE(width);
+        m_screen->resize(width, 700);
+        selector->show();
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(m_screen->width(), width) << "a page wider than its window";
+        EXPECT_EQ(testing::pastTheRightEdge(*m_screen).join(u'\n').toStdString(), "");
+        EXPECT_GE(add->width(), add->sizeHint().width());
+        if (width == KorvanApp::kNarrowestWidth)
+            continue;
+        EXPECT_LT(top(add), top(selector) + selector->height()) << "the buttons under the selector";
+        EXPECT_LT(top(selector), top(title) + title->height()) << "the selector under the titles";
+    }
 }
 
 TEST_F(TargetListScreenTest, DeletingAsksFirstAndAFailureShowsWhy)

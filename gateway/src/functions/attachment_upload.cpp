@@ -32,6 +32,13 @@ QString pickedFileName(const QString &given)
     return name.trimmed().left(200);
 }
 
+// The row is named as the program names a file it uploads itself, so a file reads alike whichever way it came:
+// every ".<extension>" goes, and "a.pdf.pdf" is "a".
+QString rowName(const QString &fileName, const QString &extension)
+{
+    return extension.isEmpty() ? fileName : QString(fileName).remove(u'.' + extension);
+}
+
 // A yes-or-no question asked as the person themselves, so the access rules decide the answer.
 QCoro::Task<bool> answersYes(const FunctionCall &call, DbIdentity who, PgStatement question)
 {
@@ -123,8 +130,8 @@ QCoro::Task<HttpResponse> uploadAttachment(FunctionCall call)
 
     const ParentKind kind = *parentKindNamed(grant->parentType);
     const qsizetype dot = fileName.lastIndexOf(u'.');
-    const QString name = dot < 0 ? fileName : fileName.left(dot);
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1);
+    const QString name = rowName(fileName, extension);
     const QString key =
         uploadObjectKey(grant->companyId, kind, grant->parentId, QDateTime::currentMSecsSinceEpoch(), fileName);
     const QByteArray &bytes = call.request.body;

@@ -307,6 +307,31 @@ TEST_F(UploadLinkTest, ForgedExpiredOrMismatchedLinksShowTheErrorPageAndStoreNot
     EXPECT_TRUE(attachmentsOf(env, mine.user.accessToken, QStringLiteral("ticket_id"), parentId).isEmpty());
 }
 
+// A file from the phone is named as one picked at the desk: without every ".<extension>" of its name.
+TEST_F(UploadLinkTest, APhoneFileIsNamedAsOnePickedAtTheDesk)
+{
+    const QString parentId = newTicket(env, mine);
+    const IssuedLink link = issue(env, mine, QStringLiteral("ticket"), parentId);
+    struct Case
+    {
+        QString fileName;
+        QString name;
+        QString extension;
+    };
+    for (const Case &c : {Case{"a.pdf.pdf", "a", "pdf"}, Case{"scan.v2.pdf", "scan.v2", "pdf"},
+                          Case{"Foto Cliente.JPG", "Foto Cliente", "JPG"}, Case{"README", "README", ""}}) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        const Reply stored = uploadWith(env, link.token, c.fileName, QByteArray("x"));
+        ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
+        EXPECT_EQ(stored.object().value("name").toString(), c.name);
+        const QString id = stored.object().value("id").toString();
+        const QJsonArray rows = attachmentsOf(env, mine.user.accessToken, QStringLiteral("id"), id);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().toObject().value("name").toString(), c.name);
+        EXPECT_EQ(rows.first().toObject().value("extension").toString(), c.extension);
+    }
+}
+
 TEST_F(UploadLinkTest, UnknownLinkTypeMeansTicketAndBadFilesAreRefusedInItalian)
 {
     const QString parentId = newTicket(env, mine);

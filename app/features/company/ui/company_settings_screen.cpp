@@ -11,6 +11,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/stacking_row.h"
 #include "core/widgets/validators.h"
 #include "features/company/blocs/document_sequence_cubit.h"
 #include "features/company/ui/company_logo_view.h"
@@ -38,6 +39,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kFormWidth = 800;
+// Narrower than these, the fields of a row go one under the other: a fiscal code of sixteen letters beside two
+// other codes, and an e-mail address beside the phone, need this much to read whole.
+constexpr int kCodesBesideFrom = 640;
+constexpr int kSeatBesideFrom = 480;
+constexpr int kContactsBesideFrom = 520;
 
 QLabel *sectionHeading(const QString &text, QWidget *parent, QVBoxLayout *column)
 {
@@ -49,17 +55,6 @@ QLabel *sectionHeading(const QString &text, QWidget *parent, QVBoxLayout *column
     divider->setFrameShadow(QFrame::Sunken);
     column->addWidget(divider);
     return title;
-}
-
-// The row's width is shared by the stretches alone, down to the narrowest window: the fields keep their
-// proportions and shrink, and a value wider than its field is shown cut short with the whole in its tooltip.
-void shareRow(QHBoxLayout *line, std::initializer_list<std::pair<QWidget *, int>> widgets)
-{
-    for (const auto &[widget, stretch] : widgets) {
-        widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
-        line->setStretchFactor(widget, stretch);
-        line->setAlignment(widget, Qt::AlignBottom); // boxes in line when a label wraps
-    }
 }
 
 } // namespace
@@ -142,35 +137,36 @@ QWidget *CompanySettingsScreen::buildForm()
     sectionHeading(u"Dati Legali"_s, form, column);
     m_name = field(&CompanyModel::name, u"nameField"_s,
                    {.label = u"Ragione Sociale"_s, .prefixIcon = KorvanIcon::badge, .validator = requiredValidator()});
-    auto *legal = new QHBoxLayout();
-    column->addLayout(legal);
+    auto *legal = new StackingRow(kCodesBesideFrom, form);
+    column->addWidget(legal);
     m_vatId = field(&CompanyModel::vatId, u"vatIdField"_s,
-                    {.label = u"Partita IVA"_s, .prefixIcon = KorvanIcon::receipt}, legal);
-    m_fiscalCode = field(&CompanyModel::fiscalCode, u"fiscalCodeField"_s, {.label = u"Codice Fiscale"_s}, legal);
-    m_sdi = field(&CompanyModel::sdi, u"sdiField"_s, {.label = u"Codice SDI"_s}, legal);
-    shareRow(legal, {{m_vatId, 1}, {m_fiscalCode, 1}, {m_sdi, 1}});
+                    {.label = u"Partita IVA"_s, .prefixIcon = KorvanIcon::receipt}, legal->line());
+    m_fiscalCode =
+        field(&CompanyModel::fiscalCode, u"fiscalCodeField"_s, {.label = u"Codice Fiscale"_s}, legal->line());
+    m_sdi = field(&CompanyModel::sdi, u"sdiField"_s, {.label = u"Codice SDI"_s}, legal->line());
+    legal->setShares({{m_vatId, 1}, {m_fiscalCode, 1}, {m_sdi, 1}});
 
     sectionHeading(u"Sede e Contatti"_s, form, column);
     m_address = field(&CompanyModel::address, u"addressField"_s,
                       {.label = u"Indirizzo (Via e numero civico)"_s,
                        .prefixIcon = KorvanIcon::locationOn,
                        .keyboardType = KeyboardType::streetAddress});
-    auto *seat = new QHBoxLayout();
-    column->addLayout(seat);
-    m_city = field(&CompanyModel::city, u"cityField"_s, {.label = u"Città"_s}, seat);
-    m_province = field(&CompanyModel::province, u"provinceField"_s, {.label = u"Provincia (es. MI)"_s}, seat);
+    auto *seat = new StackingRow(kSeatBesideFrom, form);
+    column->addWidget(seat);
+    m_city = field(&CompanyModel::city, u"cityField"_s, {.label = u"Città"_s}, seat->line());
+    m_province = field(&CompanyModel::province, u"provinceField"_s, {.label = u"Provincia (es. MI)"_s}, seat->line());
     m_zipCode = field(&CompanyModel::zipCode, u"zipCodeField"_s,
-                      {.label = u"CAP"_s, .keyboardType = KeyboardType::number}, seat);
-    shareRow(seat, {{m_city, 2}, {m_province, 1}, {m_zipCode, 1}});
-    auto *contacts = new QHBoxLayout();
-    column->addLayout(contacts);
-    m_phone =
-        field(&CompanyModel::phone, u"phoneField"_s,
-              {.label = u"Telefono"_s, .prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone}, contacts);
+                      {.label = u"CAP"_s, .keyboardType = KeyboardType::number}, seat->line());
+    seat->setShares({{m_city, 2}, {m_province, 1}, {m_zipCode, 1}});
+    auto *contacts = new StackingRow(kContactsBesideFrom, form);
+    column->addWidget(contacts);
+    m_phone = field(&CompanyModel::phone, u"phoneField"_s,
+                    {.label = u"Telefono"_s, .prefixIcon = KorvanIcon::phone, .keyboardType = KeyboardType::phone},
+                    contacts->line());
     m_email = field(&CompanyModel::email, u"emailField"_s,
                     {.label = u"Email"_s, .prefixIcon = KorvanIcon::email, .keyboardType = KeyboardType::emailAddress},
-                    contacts);
-    shareRow(contacts, {{m_phone, 1}, {m_email, 1}});
+                    contacts->line());
+    contacts->setShares({{m_phone, 1}, {m_email, 1}});
 
     column->addSpacing(8);
     m_sequenceSection = new DocumentSequenceSection(m_parts.sequences, m_parts.clock, form);

@@ -372,6 +372,8 @@ QWidget *CustomerOrderFormScreen::buildManagementCard(QWidget *parent)
     connect(m_notified, &QCheckBox::clicked, this, [this](bool on) { launch(m_cubit->markCustomerNotified(on)); });
     m_notifiedText = new QLabel(m_noticeBox);
     m_notifiedText->setObjectName(u"orderNotifiedText"_s);
+    // "Non ancora avvisato (WhatsApp Principale)" is wider than a phone-wide card: it takes a second line.
+    m_notifiedText->setWordWrap(true);
     m_contactNow = new QPushButton(m_noticeBox);
     m_contactNow->setObjectName(u"orderContactNow"_s);
     connect(m_contactNow, &QPushButton::clicked, this, [this] { launchCustomerContact(); });

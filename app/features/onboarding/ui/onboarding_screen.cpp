@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,7 +71,6 @@ void OnboardingScreen::buildLayout()
     const std::shared_ptr<SessionCubit> session = m_cubit->session();
     connect(signOut, &QToolButton::clicked, this, [session] { session->signOut(); });
     bar->addWidget(signOut);
-    m_signOut = signOut;
     column->addLayout(bar);
 
     m_viewport = new QWidget(this);
@@ -87,7 +85,8 @@ void OnboardingScreen::buildLayout()
     m_animation->setDuration(600);
     m_animation->setEasingCurve(QEasingCurve::InOutCubic);
 
-    m_loadingLayer = new QWidget(this);
+    // Over the forms only: signing out ends onboarding at any moment, a save on its way included.
+    m_loadingLayer = new QWidget(m_viewport);
     m_loadingLayer->setObjectName(u"onboardingLoadingLayer"_s);
     m_loadingLayer->setAttribute(Qt::WA_StyledBackground);
     m_loadingLayer->setStyleSheet(u"#onboardingLoadingLayer { background: rgba(0, 0, 0, 102); }"_s);
@@ -102,17 +101,12 @@ void OnboardingScreen::layoutPages()
     m_strip->resize(size.width() * 3, size.height());
     for (int i = 0; i < 3; ++i)
         m_pages[i]->setGeometry(i * size.width(), 0, size.width(), size.height());
+    m_loadingLayer->setGeometry(m_viewport->rect());
     // A slide under way ends on the page at its new width.
     if (m_animation->state() == QAbstractAnimation::Running)
         m_animation->setEndValue(QPoint(-m_page * size.width(), 0));
     else
         m_strip->move(-m_page * size.width(), 0);
-}
-
-void OnboardingScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_loadingLayer->setGeometry(rect());
 }
 
 bool OnboardingScreen::eventFilter(QObject *watched, QEvent *event)
@@ -142,7 +136,6 @@ void OnboardingScreen::showSaving(bool saving)
     if (saving)
         m_focusBeforeSave = QApplication::focusWidget();
     m_viewport->setEnabled(!saving);
-    m_signOut->setEnabled(!saving);
     m_loadingLayer->setVisible(saving);
     if (saving) {
         m_loadingLayer->raise();

@@ -18,7 +18,7 @@ class StaffOnboardingForm;
 
 // The onboarding page at /onboarding: the three forms in a pager the user cannot swipe, moved by
 // the state holder's step, with a sign-out button in the app bar. While a save is on its way a grey layer
-// covers the page and neither the pointer nor the keyboard reaches the forms.
+// covers the forms and neither the pointer nor the keyboard reaches them; the sign-out stays in reach.
 class OnboardingScreen final : public QWidget
 {
     Q_OBJECT
@@ -30,7 +30,6 @@ public:
     [[nodiscard]] QPropertyAnimation *pagerAnimation() const { return m_animation; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -42,7 +41,6 @@ private:
     std::shared_ptr<OnboardingCubit> m_cubit;
     OnboardingState m_shown;
     int m_page = 0;
-    QWidget *m_signOut = nullptr;
     QWidget *m_viewport = nullptr;
     QWidget *m_strip = nullptr;
     QWidget *m_pages[3] = {};

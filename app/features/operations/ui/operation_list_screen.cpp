@@ -431,7 +431,9 @@ void OperationListScreen::renderContent()
 {
     const OperationListState &state = m_cubit->state();
     m_shownWide = isWide();
-    m_footer->setVisible(*m_shownWide && !state.operations.isEmpty());
+    // Until the grid's page has come, the rows of a widened list are no page to count.
+    m_footer->setVisible(*m_shownWide && !state.operations.isEmpty() &&
+                         state.operations.size() <= OperationListState::kPageSize);
     if (state.operations.isEmpty()) {
         const bool filtered = state.hasActiveFilters();
         if (state.status == ListStatus::loading)
@@ -491,8 +493,13 @@ void OperationListScreen::renderFooter()
 void OperationListScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_shownWide && *m_shownWide != isWide())
-        renderContent();
+    if (!m_shownWide || *m_shownWide == isWide())
+        return;
+    renderContent();
+    // The narrow list holds every page read since its top; the grid shows one page, the last one the reader
+    // reached, under a footer that counts that page alone.
+    if (isWide() && m_cubit->state().operations.size() > OperationListState::kPageSize)
+        launch(m_cubit->loadSpecificPageDesktop(m_cubit->state().currentPage));
 }
 
 } // namespace korvan

@@ -84,7 +84,10 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     buttonRow->addWidget(refresh);
     buttonRow->addWidget(add);
     m_header->addLayout(titles, 1);
-    m_header->addWidget(new BesideOrUnder(m_store, buttons, 0, 0, BesideOrUnder::Trail::natural, this));
+    auto *controls = new BesideOrUnder(m_store, buttons, 0, 0, BesideOrUnder::Trail::natural, this);
+    // Wide, the titles, the selector and the buttons share one line, the selector shown or not.
+    controls->askForBeside();
+    m_header->addWidget(controls);
     outer->addLayout(m_header);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
