@@ -128,7 +128,8 @@ SharedCustomerSection::SharedCustomerSection(CustomerSectionServices services, s
     m_contactRows = new QVBoxLayout(m_contacts);
     column->addWidget(m_contacts);
 
-    setSelectedCustomer(std::move(selected));
+    m_selected = std::move(selected);
+    showSelected();
 }
 
 bool SharedCustomerSection::hasSelection() const
@@ -138,7 +139,16 @@ bool SharedCustomerSection::hasSelection() const
 
 void SharedCustomerSection::setSelectedCustomer(std::optional<CustomerModel> selected)
 {
+    // Hosts hand back their customer at every change of their record: the same one again keeps the rows as they
+    // are, with any text selected in them.
+    if (selected == m_selected)
+        return;
     m_selected = std::move(selected);
+    showSelected();
+}
+
+void SharedCustomerSection::showSelected()
+{
     const bool chosen = hasSelection();
     m_name->setText(chosen ? m_selected->name : u"Seleziona Cliente *"_s);
     QFont font = m_name->font();

@@ -216,7 +216,7 @@ void OperationFormScreen::buildCards(QWidget *body)
     if (m_services.customers) {
         m_customer = new SharedCustomerSection(
             *m_services.customers, m_services.form->state().operation.customer,
-            [this](const CustomerModel &customer) { m_services.form->updateCustomer(customer); }, customerContent);
+            [this](const CustomerModel &customer) { chooseCustomer(customer); }, customerContent);
         customerColumn->addWidget(m_customer);
     }
     m_fields = std::make_unique<RecordFormBuilder<OperationModel>>(m_services.form->form(), *customerContent,
@@ -367,6 +367,16 @@ void OperationFormScreen::showReadyOperation()
     m_fields->flush();
 }
 
+void OperationFormScreen::chooseCustomer(const CustomerModel &customer)
+{
+    // The reference as shown goes first: one the editor made from the previous customer's phone is then made
+    // again from this customer's, and the field shows it.
+    flushShownTexts();
+    m_services.form->updateCustomer(customer);
+    if (m_synced)
+        m_fields->refill();
+}
+
 void OperationFormScreen::flushShownTexts()
 {
     if (m_synced)
@@ -437,7 +447,7 @@ void OperationFormScreen::render()
     m_financing->setIcon(korvanIcon(KorvanIcon::qrCodeScanner, teal));
     m_financing->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %1;"
                                " border-radius: 8px; padding: 5px 12px; font-weight: bold; }"_s.arg(teal.name()));
-    if (m_customer && m_customer->hasSelection() != operation.customer.has_value())
+    if (m_customer)
         m_customer->setSelectedCustomer(operation.customer);
 }
 
