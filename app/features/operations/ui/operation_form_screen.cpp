@@ -3,6 +3,7 @@
 #include "core/blocs/launch.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -85,20 +86,23 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
     auto *row = new QHBoxLayout;
     row->addStretch();
     UnsavedChangesAction answer = UnsavedChangesAction::cancel;
-    const auto add = [&](const QString &label, UnsavedChangesAction action, const QString &style) {
+    const auto add = [&](const QString &label, UnsavedChangesAction action) {
         auto *button = new QPushButton(label, &dialog);
         button->setAutoDefault(false);
-        button->setStyleSheet(style);
         QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, action] {
             answer = action;
             dialog.accept();
         });
         row->addWidget(button);
+        return button;
     };
-    add(u"Annulla"_s, UnsavedChangesAction::cancel, {});
-    add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard,
-        u"color: %1;"_s.arg(readableHue(kRed, &dialog).name()));
-    add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, {});
+    add(u"Annulla"_s, UnsavedChangesAction::cancel)->setFlat(true);
+    // The answer that loses the edits reads in the theme's error colour on the dialog itself, beside the filled
+    // answer that keeps them.
+    QPushButton *discard = add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard);
+    discard->setFlat(true);
+    discard->setProperty(kKorvanRoleProperty, kRoleDestructive);
+    add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose);
     column->addLayout(row);
     dialog.exec();
     return answer;
