@@ -86,8 +86,9 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
     auto *row = new QHBoxLayout;
     row->addStretch();
     UnsavedChangesAction answer = UnsavedChangesAction::cancel;
-    const auto add = [&](const QString &label, UnsavedChangesAction action) {
+    const auto add = [&](const QString &label, UnsavedChangesAction action, const QString &name) {
         auto *button = new QPushButton(label, &dialog);
+        button->setObjectName(name);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, action] {
             answer = action;
@@ -96,13 +97,13 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
         row->addWidget(button);
         return button;
     };
-    add(u"Annulla"_s, UnsavedChangesAction::cancel)->setFlat(true);
+    add(u"Annulla"_s, UnsavedChangesAction::cancel, u"leaveCancel"_s)->setFlat(true);
     // The answer that loses the edits reads in the theme's error colour on the dialog itself, beside the filled
     // answer that keeps them.
-    QPushButton *discard = add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard);
+    QPushButton *discard = add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard, u"leaveDiscard"_s);
     discard->setFlat(true);
     discard->setProperty(kKorvanRoleProperty, kRoleDestructive);
-    add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose);
+    add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, u"leaveSaveAndClose"_s);
     column->addLayout(row);
     dialog.exec();
     return answer;
@@ -156,6 +157,7 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     m_bar->addAction(m_statusChip);
 
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"operationEditorScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *centre = new QWidget(scroll);
