@@ -104,30 +104,21 @@ steps = sign_up_and_onboard(email, "Telefonia Verdi") + [
     # The status sheet, closed from its header.
     {"click": "operationStatusChip"},
     {"waitFor": "operationStatusSheet"},
-    {"screenshot": f"{shots}/light_status_sheet.png", "theme": "light"},
-    {"desktopTheme": "dark"},
-    {"screenshot": f"{shots}/dark_status_sheet.png", "theme": "dark"},
-    {"desktopTheme": "light"},
+] + e2e_steps.as_shown_in_both_themes(shots, "status_sheet") + [
     {"click": "dialogClose"},
     {"waitGone": "operationStatusSheet"},
     # At the narrowest window no text of the editor is cut and nothing passes the page's right edge, the
     # customer's contacts, the lines and the files card with its selection's actions among them.
     {"window": "narrowest"},
     {"fits": "operationFormScreen"},
-] + [{"press": "operationEditorScroll", "key": "PgDown"}] * 8 + [
-    {"screenshot": f"{shots}/light_editor_files_narrowest.png", "theme": "light"},
-    {"desktopTheme": "dark"},
-    {"screenshot": f"{shots}/dark_editor_files_narrowest.png", "theme": "dark"},
-    {"desktopTheme": "light"},
+] + [{"press": "operationEditorScroll", "key": "PgDown"}] * 8 + e2e_steps.as_shown_in_both_themes(
+    shots, "editor_files_narrowest") + [
     {"window": "start"},
     # Leaving with an edit not yet written asks first; the question reads in both themes.
     {"set": "operationNote", "text": "ICCID 8939 0100 0000 0000 001"},
     {"click": "pageBackButton"},
     {"waitFor": "unsavedChangesDialog"},
-    {"screenshot": f"{shots}/light_leave_question.png", "theme": "light"},
-    {"desktopTheme": "dark"},
-    {"screenshot": f"{shots}/dark_leave_question.png", "theme": "dark"},
-    {"desktopTheme": "light"},
+] + e2e_steps.as_shown_in_both_themes(shots, "leave_question") + [
     {"click": "leaveCancel"},
     {"waitGone": "unsavedChangesDialog"},
     {"click": "operationSaveAndClose"},
