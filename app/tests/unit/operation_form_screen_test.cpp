@@ -1,3 +1,4 @@
+#include "edge_contrast.h"
 #include "fake_operation_editor.h"
 #include "modal_script.h"
 #include "shown_icons.h"
@@ -214,6 +215,22 @@ TEST_F(OperationFormScreenTest, TheLeaveDialogsDiscardReadsInBothThemes)
         EXPECT_GE(contrastRatio(words, behind), 4.5)
             << words.name().toStdString() << " on " << behind.name().toStdString();
         EXPECT_GT(words.red(), std::max(words.green(), words.blue()) + 40) << words.name().toStdString();
+    }
+}
+
+// Each card stands out from the page by its outline in either theme, also after the theme changed.
+TEST_F(OperationFormScreenTest, TheCardsAreOutlinedInEitherTheme)
+{
+    open();
+    for (const KorvanTheme *theme : {&korvanDarkTheme(), &korvanLightTheme(), &korvanDarkTheme()}) {
+        SCOPED_TRACE(theme->scheme.dark ? "dark" : "light");
+        applyKorvanTheme(*screen, *theme);
+        QCoreApplication::processEvents();
+        const QImage picture = screen->grab().toImage();
+        for (const QFrame *card : screen->findChildren<QFrame *>(u"operationCard"_s)) {
+            const QRect box(card->mapTo(screen.get(), QPoint(0, 0)), card->size());
+            EXPECT_GE(testing::edgeContrast(picture, box), 3.0) << card->property("cardTitle").toString().toStdString();
+        }
     }
 }
 

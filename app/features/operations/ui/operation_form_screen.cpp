@@ -266,7 +266,6 @@ QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, c
     auto *card = new QFrame(m_body);
     card->setObjectName(u"operationCard"_s);
     card->setProperty("cardTitle", title);
-    card->setStyleSheet(u"#operationCard { border: 1px solid palette(mid); border-radius: 12px; }"_s);
     auto *column = new QVBoxLayout(card);
     // On a narrow window the header's control goes under the title rather than past the card's edge.
     auto *headerBox = new QWidget(card);
@@ -443,6 +442,11 @@ void OperationFormScreen::render()
         u"background: %1; color: white; font-weight: bold;"_s.arg(fillUnderWhite(colour).name()));
     for (QLabel *stamp : {m_created.text, m_modified.text})
         stamp->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
+    // Outlined in the theme's divider: the desktop's mid tone vanishes on a dark page.
+    const QString outline = u"#operationCard { border: 1px solid %1; border-radius: 12px; }"_s.arg(
+        KorvanThemeContext::of(this).theme().divider.name());
+    for (QWidget *card : {m_customerCard, m_notesCard, m_detailsCard, m_filesCardFrame})
+        card->setStyleSheet(outline);
     for (const CardHeader &header : m_cardHeaders) {
         const QColor ink = readableHue(header.hue, this);
         header.title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(ink.name()));
