@@ -127,6 +127,14 @@ SharedCustomerSection::SharedCustomerSection(CustomerSectionServices services, s
     static_cast<QFrame *>(m_contacts)->setFrameShape(QFrame::StyledPanel);
     m_contactRows = new QVBoxLayout(m_contacts);
     column->addWidget(m_contacts);
+    // The box and the contacts are outlined in the theme's divider, which the style's own frame is not on a dark
+    // page.
+    const auto outline = [this] {
+        setStyleSheet(u"#customerSelector, #customerContacts { border: 1px solid %1; border-radius: 6px; }"_s.arg(
+            KorvanThemeContext::of(this).theme().divider.name()));
+    };
+    outline();
+    followKorvanTheme(*this, outline);
 
     m_selected = std::move(selected);
     showSelected();
