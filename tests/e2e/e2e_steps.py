@@ -72,6 +72,12 @@ def at_both_widths(shots, theme, page):
     return taken + [{"window": "start"}]
 
 
+def as_shown_in_both_themes(shots, name):
+    """A screenshot of what is shown now in the light theme and one in the dark theme, back to light after."""
+    return [{"screenshot": f"{shots}/light_{name}.png", "theme": "light"}, {"desktopTheme": "dark"},
+            {"screenshot": f"{shots}/dark_{name}.png", "theme": "dark"}, {"desktopTheme": "light"}]
+
+
 def in_both_themes(shots, page):
     """The screenshots of at_both_widths in the light theme and then the dark one, back to light after."""
     return (at_both_widths(shots, "light", page) + [{"desktopTheme": "dark"}] + at_both_widths(shots, "dark", page)

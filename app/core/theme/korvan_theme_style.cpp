@@ -183,6 +183,13 @@ QString korvanStyleSheet(const KorvanTheme &theme)
                             "QPushButton[korvanRole=\"destructive\"]:pressed { background-color: %4; }\n")
                  .arg(css(theme.scheme.error), css(theme.scheme.onError), css(theme.scheme.error.lighter(110)),
                       css(theme.scheme.error.darker(115)));
+    // A text button of such an action: the error colour on the surface, beside a filled answer that keeps things.
+    sheet +=
+        QStringLiteral("QPushButton[flat=\"true\"][korvanRole=\"destructive\"] { background-color: transparent;"
+                       " color: %1; }\n"
+                       "QPushButton[flat=\"true\"][korvanRole=\"destructive\"]:hover { background-color: %2; }\n"
+                       "QPushButton[flat=\"true\"][korvanRole=\"destructive\"]:pressed { background-color: %3; }\n")
+            .arg(css(theme.scheme.error), css(theme.hoverColor), css(theme.splashColor));
     sheet += QStringLiteral("QListView::item { border-radius: %1px; padding: 6px 8px; }\n"
                             "QListView::item:hover { background-color: %2; }\n"
                             "QListView::item:selected { background-color: %3; color: %4; }\n"

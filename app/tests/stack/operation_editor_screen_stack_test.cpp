@@ -1,7 +1,12 @@
 // The operation editor's page with its real holders on the real repository, with the backend's answers held
 // back at the moments that matter: a shop's slow network, under the test's control.
 #include "core/time/manual_clock.h"
+#include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_text_field.h"
+#include "features/customers/blocs/customer_form_cubit.h"
+#include "features/customers/blocs/customers_list_cubit.h"
+#include "features/customers/data/customer_repository.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
 #include "features/operations/blocs/operation_form_cubit.h"
 #include "features/operations/data/operations_repository.h"
@@ -13,9 +18,11 @@
 
 #include <QFuture>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QTest>
 #include <QUuid>
 
 #include <qcoro/qcorofuture.h>
@@ -79,8 +86,16 @@ protected:
         if (noStack())
             return;
         m_tenant = testing::StackAdmin(m_stack).createTenant(u"editor"_s);
-        m_repository = std::make_shared<OperationsRepository>(
-            testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password));
+        const std::shared_ptr<supabase::Client> client =
+            testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password);
+        m_repository = std::make_shared<OperationsRepository>(client);
+        const CompanyIdSource company = [this] { return std::optional(m_tenant.companyId); };
+        m_customers = std::make_shared<CustomerRepository>(client, company);
+        m_customerList = std::make_shared<CustomersListCubit>(m_customers, company, m_clock);
+        m_customerServices = {
+            .customers = m_customerList,
+            .newForm = [this, company] { return std::make_shared<CustomerFormCubit>(m_customers, company); },
+            .clock = m_clock};
     }
 
     [[nodiscard]] StoreModel store() const
@@ -116,6 +131,7 @@ protected:
             .form = m_form,
             .lines = m_lines,
             .lineServices = {.clock = m_clock},
+            .customers = m_customerServices,
             .askFinancing =
                 [](QWidget *, const std::function<void(const QString &)> &onDataReceived) {
                     onDataReceived(kFinancingNote);
@@ -125,6 +141,8 @@ protected:
         m_screen = std::make_unique<OperationFormScreen>(std::move(services), id, std::nullopt);
         m_screen->resize(1000, 800);
         m_screen->show();
+        // As the editor's route does on opening: the picker starts from every customer.
+        testing::runTask(m_customerList->loadCustomers());
     }
 
     // Lets the held answer in and waits until the editor holds the row, and the automatic save it then owes.
@@ -146,10 +164,49 @@ protected:
         return testing::runTask(m_repository->getOperationById(m_form->state().operation.id.value_or(QString())));
     }
 
+    // A customer of the shop with a phone and an e-mail, as the register stores them.
+    [[nodiscard]] CustomerModel customer(const QString &name, const QString &phone, const QString &email)
+    {
+        CustomerModel made;
+        made.companyId = m_tenant.companyId;
+        made.name = name;
+        made.phoneNumber = phone;
+        made.email = email;
+        return testing::runTask(m_customers->insertCustomer(made));
+    }
+
+    // A tap on the customer's row in the section's picker, as the user chooses.
+    void pick(const CustomerModel &chosen)
+    {
+        SharedCustomerSection *section = m_screen->customerSection();
+        // The picker chosen from last goes once the event loop deletes it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(section->picker(), nullptr) << "the last picker is still open";
+        QListView *list = section->openPicker()->list();
+        QAbstractItemModel *rows = list->model();
+        int row = 0;
+        while (row < rows->rowCount() && rows->index(row, 0).data().toString() != chosen.name)
+            ++row;
+        ASSERT_LT(row, rows->rowCount()) << chosen.name.toStdString() << " is not in the picker";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(row, 0)).center());
+    }
+
+    // The contact values the customer card offers to copy, top to bottom.
+    [[nodiscard]] QStringList shownContacts() const
+    {
+        QStringList values;
+        for (const ElidedLabel *value : m_screen->customerSection()->contactBox()->findChildren<ElidedLabel *>())
+            values.append(value->fullText());
+        return values;
+    }
+
     [[nodiscard]] QWidget *loadingPage() const { return m_screen->findChild<QWidget *>(u"operationLoading"_s); }
 
     testing::TestTenant m_tenant;
     std::shared_ptr<OperationsRepository> m_repository;
+    std::shared_ptr<CustomerRepository> m_customers;
+    std::shared_ptr<CustomersListCubit> m_customerList;
+    CustomerSectionServices m_customerServices;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     HeldAnswer m_held;
     std::shared_ptr<OperationFormCubit> m_form;
@@ -223,6 +280,52 @@ TEST_F(OperationEditorScreenOnStack, AnOperationOpenedByItsIdShowsOnlyProgressUn
     EXPECT_EQ(row->note, kept.note);
     EXPECT_EQ(row->reference, kept.reference);
     EXPECT_EQ(row->details.size(), 3) << "a line added after the read joins the stored ones";
+}
+
+// Whatever the operation started with, each customer picked is the one the card shows with their contacts,
+// the one the row stores, and the one whose phone a reference made by the editor carries.
+TEST_F(OperationEditorScreenOnStack, EachCustomerPickedIsShownAndStoredWithItsOwnReference)
+{
+    const CustomerModel teresa = customer(u"Teresa Galli"_s, u"3391112223"_s, u"teresa@example.it"_s);
+    const CustomerModel lucia = customer(u"Lucia Ferri"_s, u"3474445556"_s, u"lucia@example.it"_s);
+    const CustomerModel marco = customer(u"Marco Neri"_s, u"3207778889"_s, u"marco@example.it"_s);
+    const auto madeFrom = [](const CustomerModel &owner) {
+        return owner.phoneNumber + OperationFormCubit::kAutoReferenceSuffix;
+    };
+    struct Opening
+    {
+        const char *what;
+        bool storedOfTeresa;
+    };
+    for (const Opening opening : {Opening{"a stored operation of Teresa's", true}, Opening{"a new operation", false}}) {
+        SCOPED_TRACE(opening.what);
+        if (opening.storedOfTeresa) {
+            OperationModel kept = testing::runTask(m_repository->createNewOperation(m_tenant.staffId, store()));
+            kept.customerId = teresa.id;
+            kept.reference = madeFrom(teresa);
+            (void)testing::runTask(m_repository->updateOperation(kept));
+            open(kept.id);
+        } else {
+            open(std::nullopt);
+        }
+        releaseAndSettle();
+        EXPECT_EQ(m_screen->customerSection()->selectedLabel()->text(),
+                  opening.storedOfTeresa ? teresa.name : u"Seleziona Cliente *"_s);
+
+        for (const CustomerModel &chosen : {lucia, marco}) {
+            SCOPED_TRACE(chosen.name.toStdString());
+            pick(chosen);
+            EXPECT_EQ(m_screen->customerSection()->selectedLabel()->text(), chosen.name);
+            EXPECT_EQ(shownContacts(), QStringList({chosen.phoneNumber, chosen.email}));
+            // A new operation's reference stays empty on screen: each save makes it from the customer it has.
+            EXPECT_EQ(m_screen->referenceField()->text(), opening.storedOfTeresa ? madeFrom(chosen) : QString());
+            saveByItself();
+            const std::optional<OperationModel> row = stored();
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->customerId, chosen.id);
+            EXPECT_EQ(row->reference, madeFrom(chosen));
+        }
+    }
 }
 
 } // namespace

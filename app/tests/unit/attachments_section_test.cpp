@@ -365,6 +365,34 @@ TEST_F(SectionTest, ShowsTheEmptyBoxThenTheGridAndOnlyTheControlsTheSelectionAll
     EXPECT_TRUE(first->attachment().isLocal());
 }
 
+// In the column a phone-wide window leaves a form's card, the buttons wrap: with files chosen, every control is
+// within the card, whose least width is no wider than the column.
+TEST_F(SectionTest, ItsControlsWrapWithinAPhoneWideColumn)
+{
+    constexpr int kColumn = 300;
+    const std::shared_ptr<AttachmentsBloc> bloc = holder();
+    SharedAttachmentsSection *section = card(bloc);
+    addLocal(*bloc, {picked(u"a.png"_s, encodedImage({40, 30}, Qt::red)),
+                     picked(u"b.png"_s, encodedImage({40, 30}, Qt::green))});
+    QTest::mouseClick(section->selectAllButton(), Qt::LeftButton);
+    ASSERT_EQ(section->selectAllButton()->text(), u"Deseleziona Tutto"_s);
+    EXPECT_LE(section->minimumSizeHint().width(), kColumn);
+    section->resize(kColumn, section->heightForWidth(kColumn));
+    QCoreApplication::processEvents();
+    for (QWidget *control : std::initializer_list<QWidget *>{section->selectAllButton(), section->deleteButton(),
+                                                             section->downloadButton(), section->exportButton()}) {
+        EXPECT_TRUE(control->isVisibleTo(section)) << control->objectName().toStdString();
+        EXPECT_LE(control->mapTo(section, QPoint(control->width(), 0)).x(), kColumn)
+            << control->objectName().toStdString();
+    }
+    // The reminder of the missing folder wraps onto more lines, each shown whole.
+    const auto *folder = section->findChild<QLabel *>(u"exportFolderPath"_s);
+    EXPECT_GE(folder->height(), folder->heightForWidth(folder->width()));
+    const QWidget *tile = section->findChild<QWidget *>(u"exportFolderTile"_s);
+    EXPECT_LE(folder->mapTo(section, QPoint(0, folder->height())).y(),
+              tile->mapTo(section, QPoint(0, tile->height())).y());
+}
+
 TEST_F(SectionTest, TheGridFitsTilesOfAtMost150PixelsFourWideForFiveHigh)
 {
     const std::shared_ptr<AttachmentsBloc> bloc = holder();

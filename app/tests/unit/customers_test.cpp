@@ -16,6 +16,7 @@
 #include "features/customers/ui/quick_customer_dialog.h"
 #include "features/customers/ui/shared_customer_section.h"
 
+#include "edge_contrast.h"
 #include "holder_test_support.h"
 #include "icon_ink.h"
 #include "pending_answer.h"
@@ -504,6 +505,29 @@ TEST_F(CustomerSectionTest, QuickCreationWithoutANameOrRefusedCreatesNothingAndK
     QTest::mouseClick(quick->saveButton(), Qt::LeftButton);
     testing::letAnswersArrive();
     EXPECT_TRUE(m_chosen.empty());
+}
+
+// The chooser's box and the contacts under it stand out from the page by their outlines in either theme, also
+// after the theme changed.
+TEST_F(CustomerSectionTest, TheBoxAndTheContactsAreOutlinedInEitherTheme)
+{
+    CustomerModel chosen = customer("1", "Anna");
+    chosen.phoneNumber = u"3331234567"_s;
+    SharedCustomerSection *host = section(chosen);
+    // Set in from the window's edge, so that the page shows around the outlines.
+    m_host.resize(440, 340);
+    host->setGeometry(20, 20, 400, 300);
+    m_host.show();
+    for (const KorvanTheme *theme : {&korvanDarkTheme(), &korvanLightTheme(), &korvanDarkTheme()}) {
+        SCOPED_TRACE(theme->scheme.dark ? "dark" : "light");
+        applyKorvanTheme(m_host, *theme);
+        QCoreApplication::processEvents();
+        const QImage picture = m_host.grab().toImage();
+        for (const QWidget *framed : {host->selectorBox(), host->contactBox()}) {
+            const QRect box(framed->mapTo(&m_host, QPoint(0, 0)), framed->size());
+            EXPECT_GE(testing::edgeContrast(picture, box), 3.0) << framed->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(CustomerSectionTest, ContactRowsFollowTheCustomerAndChatLinksNeverDoubleTheCountryCode)

@@ -241,6 +241,49 @@ TEST_F(OperationEditorTest, AnEmptyReferenceIsWrittenAsTheCustomersPhoneWhileThe
     EXPECT_TRUE(cubit->state().operation.reference.isEmpty());
 }
 
+// Another customer chosen: a reference the editor made (the last customer's phone, or none to be had) is made
+// again from the new one's phone; one typed by the user stays.
+TEST_F(OperationEditorTest, AReferenceMadeFromTheCustomerFollowsTheCustomerChosenATypedOneStays)
+{
+    const auto withPhone = [](const QString &id, const QString &phone) {
+        CustomerModel customer;
+        customer.id = id;
+        customer.phoneNumber = phone;
+        return customer;
+    };
+    const CustomerModel teresa = withPhone(u"cu1"_s, u"3391112223"_s);
+    const CustomerModel lucia = withPhone(u"cu2"_s, u"3474445556"_s);
+    const CustomerModel noPhone = withPhone(u"cu3"_s, {});
+    const struct
+    {
+        QString reference;
+        std::optional<CustomerModel> before;
+        CustomerModel chosen;
+        QString expected;
+    } cases[] = {
+        {{}, teresa, lucia, {}},
+        {u"3391112223 - auto"_s, teresa, lucia, u"3474445556 - auto"_s},
+        {u"3391112223 - auto"_s, teresa, noPhone, {}},
+        {u"Nessun riferimento"_s, std::nullopt, lucia, u"3474445556 - auto"_s},
+        {u"Nessun riferimento"_s, noPhone, noPhone, {}},
+        {u"Pratica fibra"_s, teresa, lucia, u"Pratica fibra"_s},
+        {u"3391112223 - auto"_s, lucia, teresa, u"3391112223 - auto"_s},
+    };
+    for (const auto &c : cases) {
+        OperationModel stored;
+        stored.id = u"op7"_s;
+        stored.reference = c.reference;
+        stored.customer = c.before;
+        stored.customerId = c.before ? c.before->id : std::nullopt;
+        const auto cubit = newEditor(stored);
+        (void)cubit->initForm(stored, stored.id);
+        cubit->updateCustomer(c.chosen);
+        EXPECT_EQ(cubit->state().operation.reference, c.expected)
+            << c.reference.toStdString() << " -> " << c.chosen.id->toStdString();
+        EXPECT_EQ(cubit->state().operation.customerId, c.chosen.id);
+    }
+}
+
 TEST_F(OperationEditorTest, AFailedAutomaticSaveKeepsTheEditsPendingAndTriesAgain)
 {
     const auto cubit = openNew();

@@ -1,8 +1,11 @@
+#include "edge_contrast.h"
 #include "fake_operation_editor.h"
 #include "modal_script.h"
 #include "shown_icons.h"
 
 #include "core/lifecycle/app_lifecycle.h"
+#include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
@@ -180,6 +183,55 @@ TEST_F(OperationFormScreenTest, TheLeaveDialogOffersThreeAnswersAndCancelStays)
     EXPECT_EQ(titleGlyph, KorvanIcon::warning);
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(deleted.isEmpty());
+}
+
+// "Chiudi senza salvare" is drawn in red on what lies behind it, and its words keep ordinary text's contrast with
+// it in either theme.
+TEST_F(OperationFormScreenTest, TheLeaveDialogsDiscardReadsInBothThemes)
+{
+    open();
+    for (const KorvanTheme *theme : {&korvanLightTheme(), &korvanDarkTheme()}) {
+        SCOPED_TRACE(theme->scheme.dark ? "dark" : "light");
+        applyKorvanTheme(*screen, *theme);
+        typeNote(u"x"_s);
+        QColor behind;
+        QColor words;
+        ModalScript script({[&](QDialog &dialog) {
+            applyKorvanTheme(dialog, *theme);
+            QCoreApplication::processEvents();
+            const QPushButton *discard = buttonNamed(dialog, u"Chiudi senza salvare"_s);
+            const QImage picture = dialog.grab().toImage();
+            const QRect box(discard->mapTo(&dialog, QPoint(0, 0)), discard->size());
+            // Above the words, inside any rounding of the corners.
+            behind = picture.pixelColor(box.center().x(), box.top() + 3);
+            words = behind;
+            for (int x = box.left(); x <= box.right(); ++x)
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    if (contrastRatio(picture.pixelColor(x, y), behind) > contrastRatio(words, behind))
+                        words = picture.pixelColor(x, y);
+            buttonNamed(dialog, u"Annulla"_s)->click();
+        }});
+        screen->requestLeave();
+        EXPECT_GE(contrastRatio(words, behind), 4.5)
+            << words.name().toStdString() << " on " << behind.name().toStdString();
+        EXPECT_GT(words.red(), std::max(words.green(), words.blue()) + 40) << words.name().toStdString();
+    }
+}
+
+// Each card stands out from the page by its outline in either theme, also after the theme changed.
+TEST_F(OperationFormScreenTest, TheCardsAreOutlinedInEitherTheme)
+{
+    open();
+    for (const KorvanTheme *theme : {&korvanDarkTheme(), &korvanLightTheme(), &korvanDarkTheme()}) {
+        SCOPED_TRACE(theme->scheme.dark ? "dark" : "light");
+        applyKorvanTheme(*screen, *theme);
+        QCoreApplication::processEvents();
+        const QImage picture = screen->grab().toImage();
+        for (const QFrame *card : screen->findChildren<QFrame *>(u"operationCard"_s)) {
+            const QRect box(card->mapTo(screen.get(), QPoint(0, 0)), card->size());
+            EXPECT_GE(testing::edgeContrast(picture, box), 3.0) << card->property("cardTitle").toString().toStdString();
+        }
+    }
 }
 
 TEST_F(OperationFormScreenTest, LeavingAnUntouchedNewOperationRemovesItsEmptyRow)

@@ -3,6 +3,7 @@
 #include "core/data/preferences_store.h"
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
@@ -90,16 +91,21 @@ void SharedAttachmentsSection::buildHeader(QVBoxLayout *column)
     auto *settings = new QLabel(m_folderTile);
     settings->setPixmap(korvanIconPixmap(KorvanIcon::settings, 20, Qt::gray));
     row->addWidget(settings);
-    // Room for the title and two lines of a long path or of the reminder at the narrowest width.
+    // Room for the title and two lines of a long path or of the reminder, growing (unlike a button) when a
+    // narrow window wraps them onto more.
     m_folderTile->setMinimumHeight(80);
+    m_folderTile->setSizePolicy(m_folderTile->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
     connect(m_folderTile, &QPushButton::clicked, this, &SharedAttachmentsSection::chooseFolder);
     column->addWidget(m_folderTile);
 }
 
 void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
 {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    // Both rows wrap their buttons onto a second line rather than widen the card past a narrow window.
+    auto *controls = new QWidget(this);
+    controls->setObjectName(u"attachmentControls"_s);
+    auto *row = new FlowLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
     m_add = new QPushButton(attachmentIcon(AttachmentIcon::addPhoto, Qt::white), u"Aggiungi File"_s, this);
     m_add->setObjectName(u"addFiles"_s);
     connect(m_add, &QPushButton::clicked, this, [this] { importFiles(flowContext()); });
@@ -129,12 +135,13 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     m_status = new QLabel(this);
     m_status->setObjectName(u"sectionStatus"_s);
     row->addWidget(m_status);
-    row->addStretch();
-    column->addLayout(row);
+    column->addWidget(controls);
 
     // The selection's actions on a row of their own, so that the card fits the narrowest window.
-    row = new QHBoxLayout;
-    row->setSpacing(8);
+    m_selectionActions = new QWidget(this);
+    m_selectionActions->setObjectName(u"selectionActions"_s);
+    row = new FlowLayout(m_selectionActions);
+    row->setContentsMargins(0, 0, 0, 0);
 
     m_delete = attachmentIconButton(korvanIcon(KorvanIcon::deleteForever, kPdfRed), u"Elimina selezionati"_s,
                                     u"deleteSelected"_s, this);
@@ -162,8 +169,7 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     connect(m_export, &QPushButton::clicked, this,
             [this] { m_exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height()))); });
     row->addWidget(m_export);
-    row->addStretch();
-    column->addLayout(row);
+    column->addWidget(m_selectionActions);
 }
 
 void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
@@ -266,6 +272,8 @@ void SharedAttachmentsSection::render()
     m_statusSpinner->setVisible(!m_status->text().isEmpty());
 
     const bool anySelected = selected > 0;
+    // Without a selection the row takes no room, not even the gap above it.
+    m_selectionActions->setVisible(anySelected);
     m_delete->setVisible(anySelected);
     m_copy->setVisible(anySelected && m_inputs.parentId && !m_inputs.parentId->isEmpty() && m_inputs.customerId &&
                        !m_inputs.customerId->isEmpty());

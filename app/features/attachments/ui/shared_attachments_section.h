@@ -92,6 +92,7 @@ private:
     QPushButton *m_selectAll = nullptr;
     QWidget *m_statusSpinner = nullptr;
     QLabel *m_status = nullptr;
+    QWidget *m_selectionActions = nullptr;
     QToolButton *m_delete = nullptr;
     QToolButton *m_copy = nullptr;
     QPushButton *m_download = nullptr;

@@ -127,8 +127,17 @@ SharedCustomerSection::SharedCustomerSection(CustomerSectionServices services, s
     static_cast<QFrame *>(m_contacts)->setFrameShape(QFrame::StyledPanel);
     m_contactRows = new QVBoxLayout(m_contacts);
     column->addWidget(m_contacts);
+    // The box and the contacts are outlined in the theme's divider, which the style's own frame is not on a dark
+    // page.
+    const auto outline = [this] {
+        setStyleSheet(u"#customerSelector, #customerContacts { border: 1px solid %1; border-radius: 6px; }"_s.arg(
+            KorvanThemeContext::of(this).theme().divider.name()));
+    };
+    outline();
+    followKorvanTheme(*this, outline);
 
-    setSelectedCustomer(std::move(selected));
+    m_selected = std::move(selected);
+    showSelected();
 }
 
 bool SharedCustomerSection::hasSelection() const
@@ -138,7 +147,16 @@ bool SharedCustomerSection::hasSelection() const
 
 void SharedCustomerSection::setSelectedCustomer(std::optional<CustomerModel> selected)
 {
+    // Hosts hand back their customer at every change of their record: the same one again keeps the rows as they
+    // are, with any text selected in them.
+    if (selected == m_selected)
+        return;
     m_selected = std::move(selected);
+    showSelected();
+}
+
+void SharedCustomerSection::showSelected()
+{
     const bool chosen = hasSelection();
     m_name->setText(chosen ? m_selected->name : u"Seleziona Cliente *"_s);
     QFont font = m_name->font();

@@ -61,6 +61,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showSelected();
     void rebuildContacts();
     void addContactRow(const QString &value, const QString &caption, const QString &actionTip, std::optional<QUrl> link,
                        const QString &copied);

@@ -22,11 +22,12 @@ bool hasId(const OperationModel &operation)
     return operation.id && !operation.id->isEmpty();
 }
 
-std::optional<QString> customerPhone(const OperationModel &operation)
+// The reference an operation without one is written with: its customer's phone, marked as made by the editor.
+std::optional<QString> automaticReference(const OperationModel &operation)
 {
     if (!operation.customer || operation.customer->phoneNumber.trimmed().isEmpty())
         return std::nullopt;
-    return operation.customer->phoneNumber;
+    return operation.customer->phoneNumber + OperationFormCubit::kAutoReferenceSuffix;
 }
 
 OperationFormState initialState(const std::optional<StaffMemberModel> &createdBy,
@@ -259,9 +260,14 @@ void OperationFormCubit::edited(OperationModel next)
 void OperationFormCubit::updateCustomer(const CustomerModel &customer)
 {
     OperationModel next = state().operation;
+    // A reference the editor made names the customer it was made from: it is made again from the one chosen,
+    // so that the operation never carries the phone of a customer it no longer has.
+    const bool made = next.reference == kNoReference || next.reference == automaticReference(next);
     next.customer = customer;
     next.customerId = customer.id;
     next.isBusiness = customer.isBusiness;
+    if (made)
+        next.reference = automaticReference(next).value_or(QString());
     edited(std::move(next));
 }
 
@@ -284,8 +290,8 @@ OperationModel OperationFormCubit::withReference(OperationModel operation, bool 
 {
     if (!operation.reference.isEmpty())
         return operation;
-    if (const std::optional<QString> phone = customerPhone(operation))
-        operation.reference = *phone + kAutoReferenceSuffix;
+    if (const std::optional<QString> made = automaticReference(operation))
+        operation.reference = *made;
     else if (explicitSave)
         operation.reference = kNoReference;
     return operation;

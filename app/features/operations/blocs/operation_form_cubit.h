@@ -68,6 +68,7 @@ public:
     {
         edit([&](OperationModel &operation) { operation.*member = std::move(value); });
     }
+    // Also makes again, from the customer chosen, a reference that was made from the previous customer's phone.
     void updateCustomer(const CustomerModel &customer);
     // The form the reference and note fields are bound to; it follows the operation.
     [[nodiscard]] FormCubit<OperationModel> &form() { return m_form.form(); }

@@ -3,6 +3,7 @@
 #include "core/blocs/launch.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/theme/colour_contrast.h"
+#include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -85,20 +86,24 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
     auto *row = new QHBoxLayout;
     row->addStretch();
     UnsavedChangesAction answer = UnsavedChangesAction::cancel;
-    const auto add = [&](const QString &label, UnsavedChangesAction action, const QString &style) {
+    const auto add = [&](const QString &label, UnsavedChangesAction action, const QString &name) {
         auto *button = new QPushButton(label, &dialog);
+        button->setObjectName(name);
         button->setAutoDefault(false);
-        button->setStyleSheet(style);
         QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, action] {
             answer = action;
             dialog.accept();
         });
         row->addWidget(button);
+        return button;
     };
-    add(u"Annulla"_s, UnsavedChangesAction::cancel, {});
-    add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard,
-        u"color: %1;"_s.arg(readableHue(kRed, &dialog).name()));
-    add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, {});
+    add(u"Annulla"_s, UnsavedChangesAction::cancel, u"leaveCancel"_s)->setFlat(true);
+    // The answer that loses the edits reads in the theme's error colour on the dialog itself, beside the filled
+    // answer that keeps them.
+    QPushButton *discard = add(u"Chiudi senza salvare"_s, UnsavedChangesAction::discard, u"leaveDiscard"_s);
+    discard->setFlat(true);
+    discard->setProperty(kKorvanRoleProperty, kRoleDestructive);
+    add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, u"leaveSaveAndClose"_s);
     column->addLayout(row);
     dialog.exec();
     return answer;
@@ -152,6 +157,7 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     m_bar->addAction(m_statusChip);
 
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"operationEditorScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *centre = new QWidget(scroll);
@@ -216,7 +222,7 @@ void OperationFormScreen::buildCards(QWidget *body)
     if (m_services.customers) {
         m_customer = new SharedCustomerSection(
             *m_services.customers, m_services.form->state().operation.customer,
-            [this](const CustomerModel &customer) { m_services.form->updateCustomer(customer); }, customerContent);
+            [this](const CustomerModel &customer) { chooseCustomer(customer); }, customerContent);
         customerColumn->addWidget(m_customer);
     }
     m_fields = std::make_unique<RecordFormBuilder<OperationModel>>(m_services.form->form(), *customerContent,
@@ -260,7 +266,6 @@ QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, c
     auto *card = new QFrame(m_body);
     card->setObjectName(u"operationCard"_s);
     card->setProperty("cardTitle", title);
-    card->setStyleSheet(u"#operationCard { border: 1px solid palette(mid); border-radius: 12px; }"_s);
     auto *column = new QVBoxLayout(card);
     // On a narrow window the header's control goes under the title rather than past the card's edge.
     auto *headerBox = new QWidget(card);
@@ -367,6 +372,16 @@ void OperationFormScreen::showReadyOperation()
     m_fields->flush();
 }
 
+void OperationFormScreen::chooseCustomer(const CustomerModel &customer)
+{
+    // The reference as shown goes first: one the editor made from the previous customer's phone is then made
+    // again from this customer's, and the field shows it.
+    flushShownTexts();
+    m_services.form->updateCustomer(customer);
+    if (m_synced)
+        m_fields->refill();
+}
+
 void OperationFormScreen::flushShownTexts()
 {
     if (m_synced)
@@ -427,6 +442,11 @@ void OperationFormScreen::render()
         u"background: %1; color: white; font-weight: bold;"_s.arg(fillUnderWhite(colour).name()));
     for (QLabel *stamp : {m_created.text, m_modified.text})
         stamp->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
+    // Outlined in the theme's divider: the desktop's mid tone vanishes on a dark page.
+    const QString outline = u"#operationCard { border: 1px solid %1; border-radius: 12px; }"_s.arg(
+        KorvanThemeContext::of(this).theme().divider.name());
+    for (QWidget *card : {m_customerCard, m_notesCard, m_detailsCard, m_filesCardFrame})
+        card->setStyleSheet(outline);
     for (const CardHeader &header : m_cardHeaders) {
         const QColor ink = readableHue(header.hue, this);
         header.title->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(ink.name()));
@@ -437,7 +457,7 @@ void OperationFormScreen::render()
     m_financing->setIcon(korvanIcon(KorvanIcon::qrCodeScanner, teal));
     m_financing->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %1;"
                                " border-radius: 8px; padding: 5px 12px; font-weight: bold; }"_s.arg(teal.name()));
-    if (m_customer && m_customer->hasSelection() != operation.customer.has_value())
+    if (m_customer)
         m_customer->setSelectedCustomer(operation.customer);
 }
 

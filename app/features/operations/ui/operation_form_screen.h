@@ -120,6 +120,7 @@ private:
     // Both texts go to the operation together, on every change and before leaving; not before the fields show
     // the operation, so that filling them is no edit.
     void flushShownTexts();
+    void chooseCustomer(const CustomerModel &customer);
     void reactToState();
     [[nodiscard]] bool askEmptyDetails();
     void confirmDelete();
