@@ -259,8 +259,8 @@ TEST_F(TargetFormScreenTest, ASuccessfulSaveClosesThePage)
     EXPECT_EQ(SnackBar::current(m_screen.get())->text(), u"Obiettivo salvato con successo!"_s);
 }
 
-// Each category shows the glyph its line type shows on an operation (the football share its ball), the split
-// its tuning glyph, and a store without staff the group struck through.
+// Each category shows its own glyph (the football share its ball), the split its tuning glyph, and a store without
+// staff the group struck through.
 TEST_F(TargetFormScreenTest, EachCategoryAndTheStaffTabShowTheirGlyphs)
 {
     open();
@@ -271,18 +271,18 @@ TEST_F(TargetFormScreenTest, EachCategoryAndTheStaffTabShowTheirGlyphs)
     } categories[] = {
         {"Portabilità (MNP)", KorvanIcon::phoneForwarded},
         {"Attivazione Linea (AL)", KorvanIcon::simCard},
-        {"Nerox Unica / Convergenza", KorvanIcon::linkedRings},
-        {"Nuovo Impianto (NIP / Fibra)", KorvanIcon::plug},
+        {"Nerox Unica / Convergenza", KorvanIcon::merge},
+        {"Nuovo Impianto (NIP / Fibra)", KorvanIcon::toolCase},
         {"Contenuti & Intrattenimento (Totale)", KorvanIcon::tv},
         {"Di cui Calcio & DAZN", KorvanIcon::football},
         {"Telepass", KorvanIcon::directionsCar},
-        {"Finanziamenti (Fin)", KorvanIcon::euro},
+        {"Finanziamenti (Fin)", KorvanIcon::creditCard},
         {"Customer Base (CB)", KorvanIcon::people},
         {"Upselling / Cambio Offerta", KorvanIcon::trendingUp},
         {"Servizi Business", KorvanIcon::business},
         {"Energia Nerox", KorvanIcon::bolt},
-        {"Energia Non Nerox", KorvanIcon::bolt},
-        {"Ricontatti / Bollette", KorvanIcon::phoneCallback},
+        {"Energia Non Nerox", KorvanIcon::flash},
+        {"Ricontatti / Bollette", KorvanIcon::eventRepeat},
     };
     ASSERT_EQ(std::size(categories), kQuotaRows.size());
     for (size_t row = 0; row < kQuotaRows.size(); ++row) {
