@@ -588,7 +588,7 @@ TEST_F(CustomerScreensTest, TheFieldsCarryTheirIconsUnderADividerAfterTheChips)
     } cases[] = {{page->nameField(), KorvanIcon::person},
                  {page->phoneField(), KorvanIcon::phone},
                  {page->alternativeField(), KorvanIcon::phoneForwarded},
-                 {page->emailField(), KorvanIcon::email},
+                 {page->emailField(), KorvanIcon::atSign},
                  {page->fiscalCodeField(), KorvanIcon::person},
                  {page->noteField(), KorvanIcon::notes}};
     for (const auto &[field, icon] : cases)
