@@ -20,16 +20,20 @@
 #include "icon_ink.h"
 #include "pending_answer.h"
 #include "shown_icons.h"
+#include "typed_lines.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -598,6 +602,26 @@ TEST_F(CustomerScreensTest, TheFieldsCarryTheirIconsUnderADividerAfterTheChips)
     const QLayout *column = page->kindChips()->parentWidget()->layout();
     EXPECT_EQ(column->indexOf(divider), column->indexOf(page->kindChips()) + 1);
     EXPECT_EQ(column->indexOf(page->nameField()), column->indexOf(divider) + 1);
+}
+
+// The notes start three lines tall and grow with every line typed: ten lines read whole, without scrolling.
+TEST_F(CustomerScreensTest, TheNotesGrowWithTheirLines)
+{
+    CustomerFormScreen *page = screen(std::nullopt, std::nullopt);
+    page->resize(600, 900);
+    m_host.show();
+    QCoreApplication::processEvents();
+    auto *notes = qobject_cast<QPlainTextEdit *>(page->noteField()->editor());
+    ASSERT_NE(notes, nullptr);
+    const int line = notes->fontMetrics().lineSpacing();
+    EXPECT_LT(notes->height(), 4 * line);
+    testing::typeLines(notes, u"nota"_s, 10);
+    QCoreApplication::processEvents();
+    EXPECT_GE(notes->height(), 10 * line);
+    EXPECT_LT(notes->height(), 11 * line);
+    EXPECT_EQ(notes->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(testing::settle([&] { return page->noteField()->height() >= notes->height(); }))
+        << "the form makes room for the grown field";
 }
 
 TEST_F(CustomerScreensTest, AGivenCustomerIsEditedAndUpdated)

@@ -61,8 +61,7 @@ CustomerFormScreen::CustomerFormScreen(std::shared_ptr<CustomerFormCubit> cubit,
          .note = {.label = u"Note"_s,
                   .prefixIcon = KorvanIcon::notes,
                   .keyboardType = KeyboardType::multiline,
-                  .minLines = 3,
-                  .maxLines = 8},
+                  .minLines = 3},
          .dividerUnderKind = true},
         body);
     column->addWidget(m_fields);
