@@ -436,6 +436,8 @@ TEST_F(CustomerSectionTest, ThePickerFollowsTheSharedListAndKeepsEarlierResultsW
     EXPECT_TRUE(picker->spinner()->isHidden());
     EXPECT_FALSE(picker->list()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull())
         << "each row has its initial's avatar";
+    EXPECT_TRUE(picker->list()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold()) << "the name in bold";
+    EXPECT_FALSE(picker->list()->font().bold()) << "the contact line under it in the list's regular weight";
 
     QTest::keyClicks(picker->searchField(), u"brun"_s);
     m_clock->advance(300ms);

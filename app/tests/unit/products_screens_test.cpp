@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -371,7 +372,8 @@ TEST_F(ModelSectionTest, TheSheetSearchesTheTextAsTypedInBoldRowsWithoutALoading
     EXPECT_EQ(testing::iconOf(sheet->searchField()), KorvanIcon::search);
     EXPECT_EQ(testing::iconOf(sheet->findChild<QToolButton *>(u"dialogClose"_s)), KorvanIcon::close);
     EXPECT_EQ(testing::iconOf(sheet->actionButton()), KorvanIcon::add);
-    EXPECT_TRUE(sheet->list()->font().bold());
+    ASSERT_TRUE(testing::settle([&] { return !shownTexts(*sheet).isEmpty(); }));
+    EXPECT_TRUE(sheet->list()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
 
     QTest::keyClicks(sheet->searchField(), u" zz"_s);
     ASSERT_TRUE(testing::settle([&] { return shownTexts(*sheet).isEmpty(); }));

@@ -160,7 +160,7 @@ PickerDialog *SharedModelSection::openSheet()
                           .actionAboveList = true,
                           .closeButton = true,
                           .trimQuery = false,
-                          .searchingText = QString(),
+                          .searchingSpinner = false,
                           .boldRows = true};
     auto search = std::make_shared<SheetSearch>();
     const std::shared_ptr<ProductsCubit> cubit = m_cubit;
