@@ -169,8 +169,7 @@ PickerDialog *SharedModelSection::openSheet()
         window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->actionButton()->setMinimumHeight(kActionHeight);
-    setThemedIcon(*sheet->actionButton(), KorvanIcon::add,
-                  [](const KorvanThemeContext &theme) { return theme.primaryText(); });
+    setButtonTextIcon(*sheet->actionButton(), KorvanIcon::add);
     if (const QWidget *host = window())
         sheet->resize(sheet->sizeHint().width(),
                       std::max(sheet->minimumHeight(), int(host->height() * kSheetHeightShare)));
