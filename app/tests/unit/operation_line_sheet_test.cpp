@@ -179,6 +179,15 @@ TEST_F(OperationLineSheetTest, TheProviderPickerListsOnlyWhoServesTheType)
         if (row->property("providerId").isValid())
             rows.append(row);
     ASSERT_EQ(rows.size(), 1);
+    // The building, the name in bold and the roles under it in the regular weight.
+    EXPECT_TRUE(testing::showsIcon(*rows.first(), KorvanIcon::business));
+    QStringList bold;
+    QStringList regular;
+    for (const QLabel *label : rows.first()->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            (label->font().bold() ? bold : regular).append(label->text());
+    EXPECT_EQ(bold, QStringList{u"Fastweb"_s});
+    EXPECT_EQ(regular.size(), 1) << regular.join(u" | "_s).toStdString();
     rows.first()->click();
     EXPECT_EQ(sheet->cubit().state().detail.providerId, u"Fastweb"_s);
     EXPECT_EQ(sheet->providerRow()->findChild<QLabel *>()->text(), u"Fastweb"_s);
