@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/snack_bar.h"
 #include "edge_contrast.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
@@ -447,11 +448,11 @@ protected:
                 },
                 .changeStreams = {}},
             m_clock);
-        m_screen =
-            std::make_unique<TargetListScreen>(m_cubit, nullptr,
-                                               TargetListScreen::Actions{.newTarget = [] {},
-                                                                         .editTarget = [](const TargetModel &) {},
-                                                                         .openTarget = [](const TargetModel &) {}});
+        m_screen = std::make_unique<TargetListScreen>(
+            m_cubit, nullptr,
+            TargetListScreen::Actions{.newTarget = [] {},
+                                      .editTarget = [](const TargetModel &) {},
+                                      .openTarget = [this](const TargetModel &) { ++m_opened; }});
         m_screen->resize(1000, 700);
         m_screen->show();
         (void)m_cubit->loadTargets();
@@ -468,6 +469,7 @@ protected:
     testing::PendingAnswers<QHash<QString, TargetProgressModel>> m_progress;
     testing::PendingAnswers<bool> m_deletions;
     QStringList m_deleted;
+    int m_opened = 0;
     std::shared_ptr<TargetListCubit> m_cubit;
     std::unique_ptr<TargetListScreen> m_screen;
 };
@@ -562,6 +564,37 @@ TEST_F(TargetListScreenTest, DeletingAsksFirstAndAFailureShowsWhy)
     }
     m_deletions.resolve(1, true);
     ASSERT_TRUE(testing::settle([&] { return SnackBar::current(m_screen.get())->text() == u"Target eliminato."_s; }));
+}
+
+// Pulling the list down by a card reads the targets again, the refresh mark turning over the list, which stays,
+// until they come; the pull opens no card.
+TEST_F(TargetListScreenTest, PullingTheListDownReadsTheTargetsAgain)
+{
+    auto *card = m_screen->findChild<TargetListCard *>();
+    ASSERT_NE(card, nullptr);
+    const QPoint pressed(40, 8);
+    const QPoint released = pressed + QPoint(0, PullToRefresh::kPullDistance + 4);
+    QTest::mousePress(card, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(card, released);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, released);
+    ASSERT_TRUE(testing::settle([&] { return m_lists.asked() == 2; }));
+    ASSERT_NE(m_screen->pullToRefresh(), nullptr);
+    EXPECT_TRUE(m_screen->pullToRefresh()->indicator()->isVisible());
+    EXPECT_TRUE(card->isVisible()) << "the list stays while it is read again";
+    EXPECT_EQ(m_opened, 0) << "the pull opened the card";
+
+    m_lists.resolve(1, {listedTarget()});
+    ASSERT_TRUE(testing::settle([&] { return m_progress.asked() == 2; }));
+    m_progress.resolve(1, {{u"t1"_s, TargetProgressModel{.targetId = u"t1"_s}}});
+    ASSERT_TRUE(testing::settle([&] { return !m_screen->pullToRefresh()->isRefreshing(); }));
+    EXPECT_FALSE(m_screen->pullToRefresh()->indicator()->isVisible());
+
+    // A click is still a click.
+    for (TargetListCard *shown : m_screen->findChildren<TargetListCard *>())
+        if (!shown->isHidden())
+            card = shown;
+    QTest::mouseClick(card, Qt::LeftButton, {}, pressed);
+    EXPECT_EQ(m_opened, 1);
 }
 
 // A target whose progress is not known yet shows its counts on badges: the flag on its categories, people on
