@@ -99,7 +99,8 @@ QPushButton *providerChoiceRow(const ProviderModel &provider, QWidget *parent)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel(row);
-    setIconPixmap(*icon, KorvanIcon::business, 24, row->palette().color(QPalette::ButtonText));
+    // On the button's fill, in the colour of its words.
+    setThemedIconPixmap(*icon, KorvanIcon::business, 24, buttonTextColour);
     line->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
