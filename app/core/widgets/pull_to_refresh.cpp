@@ -44,9 +44,14 @@ QWidget *PullToRefresh::indicator() const
     return m_indicator;
 }
 
-bool PullToRefresh::eventFilter(QObject *, QEvent *event)
+bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // The spinner keeps to the middle of a list that is resized while it shows.
+    if (type == QEvent::Resize && watched == m_list->viewport() && m_indicator->isVisible()) {
+        showIndicator(m_refreshing ? kPullDistance : m_distance);
+        return false;
+    }
     if (type == QEvent::ChildAdded) {
         if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
             watch(child);

@@ -582,6 +582,14 @@ TEST_F(TargetListScreenTest, PullingTheListDownReadsTheTargetsAgain)
     EXPECT_TRUE(m_screen->pullToRefresh()->indicator()->isVisible());
     EXPECT_TRUE(card->isVisible()) << "the list stays while it is read again";
     EXPECT_EQ(m_opened, 0) << "the pull opened the card";
+    // Narrowed while it reads, the list keeps the mark in its middle.
+    m_screen->resize(KorvanApp::kNarrowestWidth, 700);
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    const QWidget *mark = m_screen->pullToRefresh()->indicator();
+    const auto *list = qobject_cast<const QAbstractScrollArea *>(mark->parentWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_NEAR(mark->geometry().center().x(), list->viewport()->geometry().center().x(), 1);
 
     m_lists.resolve(1, {listedTarget()});
     ASSERT_TRUE(testing::settle([&] { return m_progress.asked() == 2; }));
