@@ -4,11 +4,11 @@
 # onboarding. The second, signed in already, switches the workstation to single-user mode, opens
 # "Ordini Clienti", registers a customer, finds it in the register and opens its page, takes a new order for them
 # (notice on WhatsApp), marks it arrived from the list with code and price (the arrival notice goes out), prints its
-# QR label to a file and opens the order's form. Screenshots of the register, the customer's page, the
-# customer picker, the list (before and after the arrival), the arrival sheet and the form, light and dark,
-# at the narrowest and the widest window, go to artifacts/e2e-customer-orders/; at the narrowest the order form,
-# new and arrived, must fit. KORVAN_STACK_DIR and
-# KORVAN_BUILD_DIR select the stack and the build; KORVAN_E2E_KEEP=1 keeps the work folder.
+# QR label to a file and opens the order's form. Screenshots of the customer form with ten lines of notes, the
+# register, the customer's page, the customer picker, the list (before and after the arrival), the arrival sheet
+# and the form, light and dark, at the narrowest and the widest window, go to artifacts/e2e-customer-orders/; at
+# the narrowest the order form, new and arrived, must fit. KORVAN_STACK_DIR and KORVAN_BUILD_DIR select the stack
+# and the build; KORVAN_E2E_KEEP=1 keeps the work folder.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 e2e_name=customer_orders
@@ -44,6 +44,9 @@ order = [
     {"waitFor": "customerFormScreen"},
     {"set": "Nome Completo", "text": "Anna Bianchi"},
     {"set": "Telefono Principale", "text": phone},
+    # Ten lines of notes: the field grows to show them all.
+    {"set": "Note", "text": "\n".join(f"Nota {line}" for line in range(1, 11))},
+] + in_both_themes(shots, "customer_form") + [
     {"click": "customerSave"},
     {"waitFor": "customersListScreen"},
     # The register keeps its list after a creation: a search finds the new customer, whose page opens on one click.
@@ -138,7 +141,7 @@ if command -v pdfinfo >/dev/null; then
 fi
 cp "$work/label.pdf" "$shots/label.pdf"
 
-for theme_page in {light,dark}_{customers,customer_detail,picker,form_new,list_awaited,arrival,arrival_done,list,form_arrived}; do
+for theme_page in {light,dark}_{customer_form,customers,customer_detail,picker,form_new,list_awaited,arrival,arrival_done,list,form_arrived}; do
   for width in narrowest widest; do
     [[ -s $shots/${theme_page}_$width.png ]] || { echo "customer_orders: screenshot ${theme_page}_$width was not saved" >&2; exit 1; }
   done

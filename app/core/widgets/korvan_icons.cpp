@@ -384,6 +384,30 @@ QString outline(KorvanIcon icon)
                "stroke-width='2'/>"_s;
     case KorvanIcon::flag: // a pennant on its pole
         return u"<path d='M5 22V3' stroke='C' stroke-width='2'/><path d='M6 4h13l-3 4.5 3 4.5H6z' fill='C'/>"_s;
+    case KorvanIcon::atSign: // the ring closes into the a's stem
+        return u"<circle cx='12' cy='12' r='3.5' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M15.5 8v5a2.75 2.75 0 0 0 5.5 0v-1a9 9 0 1 0-3.6 7.2' fill='none' stroke='C' "
+               "stroke-width='2' stroke-linecap='round'/>"_s;
+    case KorvanIcon::markEmailRead: // the envelope, its corner given to the tick
+        return u"<path d='M12 19H4a1 1 0 0 1-1-1V6a1 1 0 0 1 1-1h16a1 1 0 0 1 1 1v7' fill='none' stroke='C' "
+               "stroke-width='2' stroke-linejoin='round'/><path d='M3 7l9 6 9-6M14.5 18.5l2.5 2.5 4.5-4.5' "
+               "fill='none' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::markChatRead: // the bubble, its corner given to the tick
+        return u"<path d='M12 16H7l-4 4V5a1 1 0 0 1 1-1h16a1 1 0 0 1 1 1v7' fill='none' stroke='C' "
+               "stroke-width='2' stroke-linejoin='round'/><path d='M14.5 18.5l2.5 2.5 4.5-4.5' fill='none' "
+               "stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::merge: // two ways joining into one, onwards
+        return u"<path d='M6 21c0-5 6-5.5 6-10V3M18 21c0-5-6-5.5-6-10M8 7l4-4 4 4' fill='none' stroke='C' "
+               "stroke-width='2' stroke-linejoin='round'/>"_s;
+    case KorvanIcon::toolCase: // a toolbox, its handle, lid line and clasps
+        return u"<rect x='3' y='7' width='18' height='13' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M9 7V4h6v3M3 13h18' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M7.5 11v4M16.5 11v4' stroke='C' stroke-width='2.5'/>"_s;
+    case KorvanIcon::creditCard:
+        return u"<rect x='2' y='5' width='20' height='14' rx='2' fill='none' stroke='C' stroke-width='2'/>"
+               "<path d='M2 9.5h20' stroke='C' stroke-width='3'/><path d='M5.5 15h5' stroke='C' stroke-width='2'/>"_s;
+    case KorvanIcon::flash: // the camera's flash, straighter than the bolt
+        return u"<path d='M7 2h10l-3 7h4L9 22l2-10H7z' fill='C'/>"_s;
     }
     return {};
 }

@@ -139,7 +139,17 @@ enum class KorvanIcon {
     // The note editor's export mark.
     share,
     // A target's active categories and a month without a target.
-    flag
+    flag,
+
+    // The customer's e-mail field, and a notice that went out by mail or by chat.
+    atSign,
+    markEmailRead,
+    markChatRead,
+    // The quota editor's categories the line types draw otherwise.
+    merge,
+    toolCase,
+    creditCard,
+    flash
 };
 Q_ENUM_NS(KorvanIcon)
 

@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/eliding_line_edit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -10,9 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <limits>
 
 namespace korvan {
 
@@ -102,8 +108,15 @@ void KorvanTextField::buildLayout()
         // With a minimum the field starts that tall and grows without limit.
         m_multi = new QPlainTextEdit(m_box);
         m_multi->setFrameShape(QFrame::NoFrame);
-        m_multi->setMinimumHeight(m_multi->fontMetrics().lineSpacing() * *m_options.minLines + 8);
         m_multi->setTabChangesFocus(true);
+        // The editor's own tall default would scroll a short text: it is as tall as its lines instead, and the
+        // form scrolls when it grows past the window.
+        m_multi->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (!m_options.maxLines)
+            m_multi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(m_multi->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] { fitLines(); });
+        fitLines();
         connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
             if (m_options.onChanged)
                 m_options.onChanged(text());
@@ -163,9 +176,28 @@ void KorvanTextField::buildLayout()
     }
     restyle(false);
     setTextHidden(m_hidden);
-    // A one-line field keeps its height in a crowded form; the form scrolls instead.
-    if (!m_options.minLines)
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A field keeps the height of its lines in a crowded form; the form scrolls instead.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void KorvanTextField::fitLines()
+{
+    const QTextDocument *document = m_multi->document();
+    const QAbstractTextDocumentLayout *layout = document->documentLayout();
+    // The text's height as the editor lays it out at its width, wrapped lines included; the last block
+    // carries the bottom margin.
+    qreal text = document->documentMargin();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        text += layout->blockBoundingRect(block).height();
+    const qreal line = m_multi->fontMetrics().lineSpacing();
+    const qreal margins = 2 * document->documentMargin();
+    const qreal shortest = *m_options.minLines * line + margins;
+    const qreal tallest = m_options.maxLines ? std::max(*m_options.maxLines, *m_options.minLines) * line + margins
+                                             : std::numeric_limits<qreal>::max();
+    // One pixel more than the text: the editor counts a line cut by its bottom edge as one to scroll to.
+    const int height = qCeil(std::clamp(text, shortest, tallest)) + 1 + 2 * m_multi->frameWidth();
+    if (m_multi->height() != height || m_multi->minimumHeight() != height)
+        m_multi->setFixedHeight(height);
 }
 
 void KorvanTextField::restyle(bool focused)
@@ -255,6 +287,8 @@ bool KorvanTextField::eventFilter(QObject *watched, QEvent *event)
         restyle(true);
     else if (event->type() == QEvent::FocusOut)
         restyle(false);
+    else if (m_multi && watched == m_multi && event->type() == QEvent::Resize)
+        fitLines();
     else if (m_multi && watched == m_multi && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_options.onSubmitted &&

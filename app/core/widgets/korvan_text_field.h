@@ -28,8 +28,10 @@ struct KorvanTextFieldOptions
     bool password = false;
     bool autofocus = false;
     std::optional<KeyboardType> keyboardType;
+    // Without a minimum the field holds one line. With one it starts that many lines tall and grows with its
+    // text, up to the maximum when one is given (not below the minimum), else without limit.
     std::optional<int> minLines;
-    int maxLines = 1;
+    std::optional<int> maxLines;
     std::function<void(const QString &)> onSubmitted;
     std::function<void(const QString &)> onChanged;
     std::optional<int> maxLength;
@@ -78,6 +80,8 @@ private:
     void buildLayout();
     void applyFormatters();
     void restyle(bool focused);
+    // Makes a many-line editor as tall as its text's lines, within the minimum and the maximum.
+    void fitLines();
 
     KorvanTextFieldOptions m_options;
     bool m_hidden = false;

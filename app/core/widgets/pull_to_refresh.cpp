@@ -3,6 +3,7 @@
 #include "core/widgets/progress_spinner.h"
 
 #include <QAbstractScrollArea>
+#include <QChildEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -27,7 +28,15 @@ PullToRefresh::PullToRefresh(QAbstractScrollArea *list, Refresh refresh)
     m_indicator->setObjectName(u"pullToRefreshIndicator"_s);
     m_indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_indicator->hide();
-    list->viewport()->installEventFilter(this);
+    watch(list->viewport());
+}
+
+void PullToRefresh::watch(QObject *object)
+{
+    object->installEventFilter(this);
+    for (QObject *child : object->children())
+        if (child->isWidgetType())
+            watch(child);
 }
 
 QWidget *PullToRefresh::indicator() const
@@ -35,13 +44,25 @@ QWidget *PullToRefresh::indicator() const
     return m_indicator;
 }
 
-bool PullToRefresh::eventFilter(QObject *, QEvent *event)
+bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // The spinner keeps to the middle of a list that is resized while it shows.
+    if (type == QEvent::Resize && watched == m_list->viewport() && m_indicator->isVisible()) {
+        showIndicator(m_refreshing ? kPullDistance : m_distance);
+        return false;
+    }
+    if (type == QEvent::ChildAdded) {
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+            watch(child);
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
+    // Seen first by the widget under the pointer and again by each holder it passes the event on to: the place
+    // on the screen is the same for all of them.
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    const QPoint at = mouse->position().toPoint();
+    const QPoint at = mouse->globalPosition().toPoint();
     if (type == QEvent::MouseButtonPress) {
         const QScrollBar *bar = m_list->verticalScrollBar();
         if (mouse->button() == Qt::LeftButton && !m_refreshing && bar->value() == bar->minimum())

@@ -16,8 +16,8 @@ class ProgressSpinner;
 
 // A list's pull-to-refresh with a mouse: pressing in the list while it shows its top, dragging down by at least
 // kPullDistance and letting go asks for a refresh. A spinner over the top of the list follows the drag and turns
-// until the refresh has ended; the release that ends a pull is no click on what lies under it. One refresh at a
-// time: a pull while one runs does nothing.
+// until the refresh has ended; the release that ends a pull is no click on what lies under it, a card of a
+// scrolled column of widgets included. One refresh at a time: a pull while one runs does nothing.
 class PullToRefresh final : public QObject
 {
     Q_OBJECT
@@ -35,6 +35,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Sees the mouse of the widget and of all it holds, now and as they come, before they do.
+    void watch(QObject *object);
     void follow(int distance);
     // The spinner for a drag this far down: it comes in from above the list's top.
     void showIndicator(int distance);

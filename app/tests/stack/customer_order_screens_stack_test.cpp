@@ -555,6 +555,30 @@ TEST_F(OrderScreensOnStack, TheArrivalSheetRefusesAnUnreadablePriceRemindsToCall
     EXPECT_TRUE(testing::runTask(m_orders->getOrderById(*chat.id))->customerNotified);
 }
 
+// A notice that went out shows its channel's read glyph on the green panel: the envelope with its tick for an
+// e-mail, the bubble with its tick for a chat.
+TEST_F(OrderScreensOnStack, ASentNoticeShowsTheReadGlyphOfItsChannel)
+{
+    const QString address = u"letto-%1@example.it"_s.arg(QDateTime::currentMSecsSinceEpoch());
+    const CustomerModel customer = storedCustomer(u"rita blu"_s, uniqueMobile(), address);
+    const struct
+    {
+        ContactPreference preference;
+        KorvanIcon glyph;
+    } cases[] = {{ContactPreference::email, KorvanIcon::markEmailRead},
+                 {ContactPreference::whatsappPrimary, KorvanIcon::markChatRead}};
+    for (const auto &[preference, glyph] : cases) {
+        SCOPED_TRACE(int(preference));
+        const CustomerOrderModel order = storedOrder(u"Cover"_s, CustomerOrderStatus::ordered, customer, preference);
+        MarkOrderArrivedSheet sheet(std::make_shared<MarkOrderArrivedCubit>(m_orders, m_notices, m_clock, order), {});
+        sheet.confirmButton()->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return sheet.showsOutcome(); }));
+        EXPECT_TRUE(sheet.outcomeTitle()->text().endsWith(u" inviato con successo"_s))
+            << sheet.outcomeTitle()->text().toStdString();
+        EXPECT_EQ(testing::iconOf(sheet.findChild<QLabel *>(u"arrivalOutcomeIcon"_s)), glyph);
+    }
+}
+
 // The sheet's texts and marks in the theme in force: the confirm button's white text on its teal, the reminder's
 // title on its amber box, and the box's bell, all readable in the light and in the dark theme.
 TEST_F(OrderScreensOnStack, TheArrivalSheetReadsInBothThemes)

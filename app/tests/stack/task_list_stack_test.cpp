@@ -1,4 +1,5 @@
 #include "core/time/manual_clock.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "features/tasks/blocs/task_list_cubit.h"
 #include "features/tasks/ui/task_list_screen.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace korvan {
@@ -88,6 +90,35 @@ TEST_F(TaskListOnStack, TabsSplitByStatusAndPastDueDatesAreRed)
     EXPECT_EQ(tabs->widget(0)->findChildren<QLabel *>(u"taskDueIcon"_s).size(), 2);
     EXPECT_EQ(testing::iconOf(tabs->window()->findChild<QToolButton *>(u"refreshTasksButton"_s)), KorvanIcon::refresh);
     EXPECT_EQ(labelsIn(tabs->widget(0), u"taskAssignees"_s).first(), u"Nessun assegnatario"_s);
+    cubit->close();
+}
+
+// Pulling a tab's list down by a card reads the tasks again, the page turning its progress mark meanwhile; the pull
+// opens no task.
+TEST_F(TaskListOnStack, PullingATabDownReadsTheTasksAgain)
+{
+    (void)testing::runTask(
+        m_repository->createTask(draft(u"da tirare"_s, std::nullopt, m_mine.storeId), {}, {}, m_mine.staffId));
+    const auto cubit = listOf(m_mine.storeId);
+    ASSERT_TRUE(testing::waitUntil([&] { return cubit->state().status == ListStatus::ready; }));
+    int opened = 0;
+    TaskListScreen screen(cubit, std::make_shared<ManualClock>(QDateTime::currentDateTime()),
+                          {.newTask = {}, .openTask = [&opened](const TaskModel &) { ++opened; }});
+    screen.resize(600, 800);
+    screen.show();
+    QWidget *card = screen.tabs()->widget(0)->findChild<QWidget *>(u"taskCard"_s);
+    ASSERT_NE(card, nullptr);
+    const quint64 before = cubit->generation();
+    const QPoint pressed(40, 8);
+    const QPoint released = pressed + QPoint(0, PullToRefresh::kPullDistance + 4);
+    QTest::mousePress(card, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(card, released);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, released);
+    EXPECT_GT(cubit->generation(), before);
+    EXPECT_EQ(cubit->state().status, ListStatus::loading);
+    ASSERT_TRUE(testing::waitUntil([&] { return cubit->state().status == ListStatus::ready; }));
+    EXPECT_EQ(titles(cubit->state()), QStringList{u"da tirare"_s});
+    EXPECT_EQ(opened, 0) << "the pull opened the task";
     cubit->close();
 }
 

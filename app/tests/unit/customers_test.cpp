@@ -21,16 +21,20 @@
 #include "icon_ink.h"
 #include "pending_answer.h"
 #include "shown_icons.h"
+#include "typed_lines.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -433,6 +437,8 @@ TEST_F(CustomerSectionTest, ThePickerFollowsTheSharedListAndKeepsEarlierResultsW
     EXPECT_TRUE(picker->spinner()->isHidden());
     EXPECT_FALSE(picker->list()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull())
         << "each row has its initial's avatar";
+    EXPECT_TRUE(picker->list()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold()) << "the name in bold";
+    EXPECT_FALSE(picker->list()->font().bold()) << "the contact line under it in the list's regular weight";
 
     QTest::keyClicks(picker->searchField(), u"brun"_s);
     m_clock->advance(300ms);
@@ -612,7 +618,7 @@ TEST_F(CustomerScreensTest, TheFieldsCarryTheirIconsUnderADividerAfterTheChips)
     } cases[] = {{page->nameField(), KorvanIcon::person},
                  {page->phoneField(), KorvanIcon::phone},
                  {page->alternativeField(), KorvanIcon::phoneForwarded},
-                 {page->emailField(), KorvanIcon::email},
+                 {page->emailField(), KorvanIcon::atSign},
                  {page->fiscalCodeField(), KorvanIcon::person},
                  {page->noteField(), KorvanIcon::notes}};
     for (const auto &[field, icon] : cases)
@@ -622,6 +628,26 @@ TEST_F(CustomerScreensTest, TheFieldsCarryTheirIconsUnderADividerAfterTheChips)
     const QLayout *column = page->kindChips()->parentWidget()->layout();
     EXPECT_EQ(column->indexOf(divider), column->indexOf(page->kindChips()) + 1);
     EXPECT_EQ(column->indexOf(page->nameField()), column->indexOf(divider) + 1);
+}
+
+// The notes start three lines tall and grow with every line typed: ten lines read whole, without scrolling.
+TEST_F(CustomerScreensTest, TheNotesGrowWithTheirLines)
+{
+    CustomerFormScreen *page = screen(std::nullopt, std::nullopt);
+    page->resize(600, 900);
+    m_host.show();
+    QCoreApplication::processEvents();
+    auto *notes = qobject_cast<QPlainTextEdit *>(page->noteField()->editor());
+    ASSERT_NE(notes, nullptr);
+    const int line = notes->fontMetrics().lineSpacing();
+    EXPECT_LT(notes->height(), 4 * line);
+    testing::typeLines(notes, u"nota"_s, 10);
+    QCoreApplication::processEvents();
+    EXPECT_GE(notes->height(), 10 * line);
+    EXPECT_LT(notes->height(), 11 * line);
+    EXPECT_EQ(notes->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(testing::settle([&] { return page->noteField()->height() >= notes->height(); }))
+        << "the form makes room for the grown field";
 }
 
 TEST_F(CustomerScreensTest, AGivenCustomerIsEditedAndUpdated)

@@ -280,7 +280,8 @@ TEST_F(PickerTest, AnAnswerToAnOlderSearchNeverReplacesTheNewerOnesInEitherOrder
         PendingSearches backend;
         PickerDialog picker({.title = u"Modello"_s}, backend.search(), &m_parent);
         EXPECT_TRUE(picker.isSearching());
-        EXPECT_EQ(picker.statusLabel()->text(), u"Ricerca in corso..."_s);
+        EXPECT_FALSE(picker.spinner()->isHidden()) << "a spinner, not a line of text, while the first search runs";
+        EXPECT_TRUE(picker.statusLabel()->isHidden());
         QTest::keyClicks(picker.searchField(), u"ab"_s);
         ASSERT_EQ(backend.queries(), (QStringList{u""_s, u"a"_s, u"ab"_s}));
         if (newerFirst) {
@@ -294,6 +295,8 @@ TEST_F(PickerTest, AnAnswerToAnOlderSearchNeverReplacesTheNewerOnesInEitherOrder
         backend.answer(0, kOld);
         EXPECT_EQ(texts(picker.shownItems()), QStringList{u"Nuovo"_s}) << "newer first: " << newerFirst;
         EXPECT_FALSE(picker.isSearching());
+        EXPECT_TRUE(picker.spinner()->isHidden());
+        EXPECT_FALSE(picker.list()->isHidden());
     }
 }
 

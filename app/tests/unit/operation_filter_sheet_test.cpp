@@ -1,10 +1,14 @@
 #include "features/operations/ui/operation_filter_sheet.h"
 
+#include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "features/master_data/staff/staff.h"
+#include "features/operations/models/operation_type.h"
+#include "features/operations/ui/operation_type_icon.h"
 #include "shown_icons.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,6 +251,34 @@ TEST_F(OperationFilterSheetTest, ChipsCarryTheirGlyphsAndMembersTheirInitial)
                 .toImage();
         EXPECT_EQ(chip->icon().pixmap(avatar.size()).toImage(), avatar) << name.toStdString();
     }
+}
+
+// The chosen type's chip is filled with its colour under a white glyph and white bold words; the others keep the
+// glyph in their colour on a light tint.
+TEST_F(OperationFilterSheetTest, TheChosenTypeChipIsFilledUnderWhiteWords)
+{
+    auto sheet = open({});
+    sheet->resize(700, 900);
+    sheet->setVisible(true);
+    typeChip(*sheet, OperationType::mnp)->click();
+    QCoreApplication::processEvents();
+    QPushButton *chosen = typeChip(*sheet, OperationType::mnp);
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_TRUE(chosen->isChecked());
+    const QColor fill = fillUnderWhiteText(operationTypeColour(OperationType::mnp));
+    const QImage drawn = chosen->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(6, drawn.height() / 2).rgb(), fill.rgb());
+    EXPECT_EQ(chosen->palette().color(QPalette::ButtonText), QColor(Qt::white));
+    EXPECT_TRUE(chosen->font().bold());
+    EXPECT_EQ(chosen->icon().pixmap(18).toImage(),
+              operationTypeIcon(OperationType::mnp, Qt::white, 18).pixmap(18).toImage());
+
+    QPushButton *other = typeChip(*sheet, OperationType::al);
+    EXPECT_FALSE(other->isChecked());
+    EXPECT_NE(other->grab().toImage().pixelColor(6, other->height() / 2).rgb(),
+              fillUnderWhiteText(operationTypeColour(OperationType::al)).rgb());
+    EXPECT_EQ(other->icon().pixmap(18).toImage(),
+              operationTypeIcon(OperationType::al, operationTypeColour(OperationType::al), 18).pixmap(18).toImage());
 }
 
 TEST_F(OperationFilterSheetTest, ResetAndCancelHandOverNothingElse)

@@ -4,6 +4,7 @@
 #include "shown_icons.h"
 
 #include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
@@ -179,6 +180,21 @@ TEST_F(OperationLineSheetTest, TheProviderPickerListsOnlyWhoServesTheType)
         if (row->property("providerId").isValid())
             rows.append(row);
     ASSERT_EQ(rows.size(), 1);
+    // The building in the colour of the button's words, the name in bold and the roles under it in the regular
+    // weight.
+    const QImage building =
+        korvanIconPixmap(KorvanIcon::business, 24, buttonTextColour(KorvanThemeContext::of(rows.first()))).toImage();
+    bool buildingShown = false;
+    for (const QLabel *label : rows.first()->findChildren<QLabel *>())
+        buildingShown |= testing::iconOf(label) == KorvanIcon::business && label->pixmap().toImage() == building;
+    EXPECT_TRUE(buildingShown);
+    QStringList bold;
+    QStringList regular;
+    for (const QLabel *label : rows.first()->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            (label->font().bold() ? bold : regular).append(label->text());
+    EXPECT_EQ(bold, QStringList{u"Fastweb"_s});
+    EXPECT_EQ(regular.size(), 1) << regular.join(u" | "_s).toStdString();
     rows.first()->click();
     EXPECT_EQ(sheet->cubit().state().detail.providerId, u"Fastweb"_s);
     EXPECT_EQ(sheet->providerRow()->findChild<QLabel *>()->text(), u"Fastweb"_s);

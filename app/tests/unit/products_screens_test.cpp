@@ -1,4 +1,5 @@
 #include "core/theme/korvan_theme.h"
+#include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/snack_bar.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -362,7 +364,8 @@ TEST_F(ModelSectionTest, TheSheetOpensOnTheHoldersModelsSearchesAtEveryKeyAndRep
     EXPECT_TRUE(testing::settle([&tile] { return tile->sheet() == nullptr || !tile->sheet()->isVisible(); }));
 }
 
-// The text goes to the search as typed, the list says nothing while it waits, and its rows read in bold.
+// The text goes to the search as typed, the list says nothing while it waits, and its rows read in bold. The
+// filled creation button draws its plus in the colour of its words.
 TEST_F(ModelSectionTest, TheSheetSearchesTheTextAsTypedInBoldRowsWithoutALoadingText)
 {
     testing::runToEnd(m_cubit->loadModels());
@@ -371,7 +374,12 @@ TEST_F(ModelSectionTest, TheSheetSearchesTheTextAsTypedInBoldRowsWithoutALoading
     EXPECT_EQ(testing::iconOf(sheet->searchField()), KorvanIcon::search);
     EXPECT_EQ(testing::iconOf(sheet->findChild<QToolButton *>(u"dialogClose"_s)), KorvanIcon::close);
     EXPECT_EQ(testing::iconOf(sheet->actionButton()), KorvanIcon::add);
-    EXPECT_TRUE(sheet->list()->font().bold());
+    EXPECT_EQ(sheet->actionButton()->icon().pixmap(24).toImage(),
+              korvanIcon(KorvanIcon::add, buttonTextColour(KorvanThemeContext::of(sheet->actionButton())))
+                  .pixmap(24)
+                  .toImage());
+    ASSERT_TRUE(testing::settle([&] { return !shownTexts(*sheet).isEmpty(); }));
+    EXPECT_TRUE(sheet->list()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
 
     QTest::keyClicks(sheet->searchField(), u" zz"_s);
     ASSERT_TRUE(testing::settle([&] { return shownTexts(*sheet).isEmpty(); }));

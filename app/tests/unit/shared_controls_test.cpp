@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 
 #include "run_task.h"
+#include "typed_lines.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -19,9 +20,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +137,44 @@ TEST(KorvanTextFieldTest, FormattersAndLengthApplyWhileTyping)
         QCoreApplication::sendEvent(line, &key);
     }
     EXPECT_EQ(province.text(), u"MI"_s);
+}
+
+// A many-line field starts at its minimum of lines and grows with what is typed: without a maximum to every line,
+// with one up to it, scrolling the rest.
+TEST(KorvanTextFieldTest, AManyLineFieldGrowsWithItsTextWithinItsLines)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<int> maxLines;
+        int linesAfterTen;
+    } cases[] = {{"no maximum", std::nullopt, 10}, {"up to eight", 8, 8}, {"as many as the minimum", 3, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *field = new KorvanTextField(
+            {.label = u"Note"_s, .keyboardType = KeyboardType::multiline, .minLines = 3, .maxLines = c.maxLines},
+            &page);
+        column->addWidget(field);
+        column->addStretch(1);
+        page.resize(400, 900);
+        page.show();
+        QCoreApplication::processEvents();
+        auto *editor = qobject_cast<QPlainTextEdit *>(field->editor());
+        ASSERT_NE(editor, nullptr);
+        const int line = editor->fontMetrics().lineSpacing();
+        EXPECT_GE(editor->height(), 3 * line);
+        EXPECT_LT(editor->height(), 4 * line) << "not the editor's own tall default";
+
+        testing::typeLines(editor, u"riga"_s, 10);
+        QCoreApplication::processEvents();
+        EXPECT_GE(editor->height(), c.linesAfterTen * line);
+        EXPECT_LT(editor->height(), (c.linesAfterTen + 1) * line);
+        EXPECT_EQ(editor->verticalScrollBar()->maximum() > 0, c.linesAfterTen < 10)
+            << "only lines past the maximum scroll";
+        EXPECT_GE(field->height(), editor->height()) << "the field makes room for its editor";
+    }
 }
 
 // The colour of the field's outline, read half-way down its left edge.

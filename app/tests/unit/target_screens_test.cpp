@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/snack_bar.h"
 #include "edge_contrast.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
@@ -259,8 +260,8 @@ TEST_F(TargetFormScreenTest, ASuccessfulSaveClosesThePage)
     EXPECT_EQ(SnackBar::current(m_screen.get())->text(), u"Obiettivo salvato con successo!"_s);
 }
 
-// Each category shows the glyph its line type shows on an operation (the football share its ball), the split
-// its tuning glyph, and a store without staff the group struck through.
+// Each category shows its own glyph (the football share its ball), the split its tuning glyph, and a store without
+// staff the group struck through.
 TEST_F(TargetFormScreenTest, EachCategoryAndTheStaffTabShowTheirGlyphs)
 {
     open();
@@ -271,18 +272,18 @@ TEST_F(TargetFormScreenTest, EachCategoryAndTheStaffTabShowTheirGlyphs)
     } categories[] = {
         {"Portabilità (MNP)", KorvanIcon::phoneForwarded},
         {"Attivazione Linea (AL)", KorvanIcon::simCard},
-        {"Nerox Unica / Convergenza", KorvanIcon::linkedRings},
-        {"Nuovo Impianto (NIP / Fibra)", KorvanIcon::plug},
+        {"Nerox Unica / Convergenza", KorvanIcon::merge},
+        {"Nuovo Impianto (NIP / Fibra)", KorvanIcon::toolCase},
         {"Contenuti & Intrattenimento (Totale)", KorvanIcon::tv},
         {"Di cui Calcio & DAZN", KorvanIcon::football},
         {"Telepass", KorvanIcon::directionsCar},
-        {"Finanziamenti (Fin)", KorvanIcon::euro},
+        {"Finanziamenti (Fin)", KorvanIcon::creditCard},
         {"Customer Base (CB)", KorvanIcon::people},
         {"Upselling / Cambio Offerta", KorvanIcon::trendingUp},
         {"Servizi Business", KorvanIcon::business},
         {"Energia Nerox", KorvanIcon::bolt},
-        {"Energia Non Nerox", KorvanIcon::bolt},
-        {"Ricontatti / Bollette", KorvanIcon::phoneCallback},
+        {"Energia Non Nerox", KorvanIcon::flash},
+        {"Ricontatti / Bollette", KorvanIcon::eventRepeat},
     };
     ASSERT_EQ(std::size(categories), kQuotaRows.size());
     for (size_t row = 0; row < kQuotaRows.size(); ++row) {
@@ -447,11 +448,11 @@ protected:
                 },
                 .changeStreams = {}},
             m_clock);
-        m_screen =
-            std::make_unique<TargetListScreen>(m_cubit, nullptr,
-                                               TargetListScreen::Actions{.newTarget = [] {},
-                                                                         .editTarget = [](const TargetModel &) {},
-                                                                         .openTarget = [](const TargetModel &) {}});
+        m_screen = std::make_unique<TargetListScreen>(
+            m_cubit, nullptr,
+            TargetListScreen::Actions{.newTarget = [] {},
+                                      .editTarget = [](const TargetModel &) {},
+                                      .openTarget = [this](const TargetModel &) { ++m_opened; }});
         m_screen->resize(1000, 700);
         m_screen->show();
         (void)m_cubit->loadTargets();
@@ -468,6 +469,7 @@ protected:
     testing::PendingAnswers<QHash<QString, TargetProgressModel>> m_progress;
     testing::PendingAnswers<bool> m_deletions;
     QStringList m_deleted;
+    int m_opened = 0;
     std::shared_ptr<TargetListCubit> m_cubit;
     std::unique_ptr<TargetListScreen> m_screen;
 };
@@ -576,6 +578,45 @@ TEST_F(TargetListScreenTest, DeletingAsksFirstAndAFailureShowsWhy)
     }
     m_deletions.resolve(1, true);
     ASSERT_TRUE(testing::settle([&] { return SnackBar::current(m_screen.get())->text() == u"Target eliminato."_s; }));
+}
+
+// Pulling the list down by a card reads the targets again, the refresh mark turning over the list, which stays,
+// until they come; the pull opens no card.
+TEST_F(TargetListScreenTest, PullingTheListDownReadsTheTargetsAgain)
+{
+    auto *card = m_screen->findChild<TargetListCard *>();
+    ASSERT_NE(card, nullptr);
+    const QPoint pressed(40, 8);
+    const QPoint released = pressed + QPoint(0, PullToRefresh::kPullDistance + 4);
+    QTest::mousePress(card, Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(card, released);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, released);
+    ASSERT_TRUE(testing::settle([&] { return m_lists.asked() == 2; }));
+    ASSERT_NE(m_screen->pullToRefresh(), nullptr);
+    EXPECT_TRUE(m_screen->pullToRefresh()->indicator()->isVisible());
+    EXPECT_TRUE(card->isVisible()) << "the list stays while it is read again";
+    EXPECT_EQ(m_opened, 0) << "the pull opened the card";
+    // Narrowed while it reads, the list keeps the mark in its middle.
+    m_screen->resize(KorvanApp::kNarrowestWidth, 700);
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    const QWidget *mark = m_screen->pullToRefresh()->indicator();
+    const auto *list = qobject_cast<const QAbstractScrollArea *>(mark->parentWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_NEAR(mark->geometry().center().x(), list->viewport()->geometry().center().x(), 1);
+
+    m_lists.resolve(1, {listedTarget()});
+    ASSERT_TRUE(testing::settle([&] { return m_progress.asked() == 2; }));
+    m_progress.resolve(1, {{u"t1"_s, TargetProgressModel{.targetId = u"t1"_s}}});
+    ASSERT_TRUE(testing::settle([&] { return !m_screen->pullToRefresh()->isRefreshing(); }));
+    EXPECT_FALSE(m_screen->pullToRefresh()->indicator()->isVisible());
+
+    // A click is still a click.
+    for (TargetListCard *shown : m_screen->findChildren<TargetListCard *>())
+        if (!shown->isHidden())
+            card = shown;
+    QTest::mouseClick(card, Qt::LeftButton, {}, pressed);
+    EXPECT_EQ(m_opened, 1);
 }
 
 // A target whose progress is not known yet shows its counts on badges: the flag on its categories, people on

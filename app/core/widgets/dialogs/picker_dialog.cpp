@@ -74,11 +74,7 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
     m_list->setModel(m_rows);
     m_list->setUniformItemSizes(false);
     m_list->setIconSize(QSize(24, 24));
-    if (m_options.boldRows) {
-        QFont bold = m_list->font();
-        bold.setBold(true);
-        m_list->setFont(bold);
-    }
+    m_rows->setBoldText(m_options.boldRows);
     column->addWidget(m_list, 1);
     m_spinner = centredProgressSpinner(32, this);
     m_spinner->setObjectName(u"pickerSpinner"_s);
@@ -175,9 +171,10 @@ void PickerDialog::startSearch()
 {
     const quint64 sequence = ++m_sequence;
     m_searching = true;
-    if (m_rows->items().empty() && !m_options.searchingText.isEmpty()) {
-        m_status->setText(m_options.searchingText);
-        m_status->show();
+    if (m_rows->items().empty() && m_options.searchingSpinner) {
+        m_status->hide();
+        m_list->hide();
+        m_spinner->show();
     }
     QCoro::connect(answerOf(m_searchFunction, query()), this,
                    [this, sequence](Answer answer) { showAnswer(sequence, std::move(answer)); });
@@ -194,6 +191,8 @@ void PickerDialog::showAnswer(quint64 sequence, Answer answer)
 
 void PickerDialog::showItems(std::vector<PickerItem> items, const QString &error)
 {
+    m_spinner->hide();
+    m_list->show();
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     m_rows->setItems(std::move(items), theme.primary(), theme.theme().scheme.onPrimary);
     // Rows of one shape let the view measure one row instead of every row: with thousands of customers

@@ -42,9 +42,9 @@ struct PickerOptions
     bool closeButton = false;
     // False hands the search the text as typed, blanks included.
     bool trimQuery = true;
-    // Shown over an empty list while a search runs; none when empty.
-    QString searchingText = QStringLiteral("Ricerca in corso...");
-    // Every row's text in bold.
+    // A spinner in place of an empty list while a search runs; false leaves the empty list as it is.
+    bool searchingSpinner = true;
+    // Every row's first line in bold; a second line stays regular.
     bool boldRows = false;
     // How long typing must pause before a search; zero searches at every change of the text.
     std::chrono::milliseconds debounce{0};

@@ -35,9 +35,11 @@ void PickerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(title);
     painter->drawText(QRect(area.left(), top, area.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       item.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
+    // The second line in the list's own font: a title made bold leaves it regular.
+    painter->setFont(option.font);
     painter->setPen(second);
     painter->drawText(QRect(area.left(), top + lineHeight, area.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                      item.fontMetrics.elidedText(subtitle, Qt::ElideRight, area.width()));
+                      option.fontMetrics.elidedText(subtitle, Qt::ElideRight, area.width()));
     painter->restore();
 }
 

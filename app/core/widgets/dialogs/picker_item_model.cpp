@@ -3,6 +3,7 @@
 #include "core/widgets/dialogs/picker_item_delegate.h"
 #include "core/widgets/initial_avatar.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 
@@ -49,6 +50,13 @@ bool PickerItemModel::rowsOfOneShape() const
     });
 }
 
+void PickerItemModel::setBoldText(bool bold)
+{
+    m_boldText = bold;
+    if (!m_items.empty())
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::FontRole});
+}
+
 int PickerItemModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());
@@ -62,6 +70,14 @@ QVariant PickerItemModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return item.text;
+    case Qt::FontRole: {
+        if (!m_boldText)
+            return {};
+        // Only the weight: the view's font gives the rest.
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     case PickerItemDelegate::kSubtitleRole:
         return item.subtitle;
     case Qt::ToolTipRole:

@@ -25,6 +25,8 @@ public:
     [[nodiscard]] const std::vector<PickerItem> &items() const { return m_items; }
     // True when every row has a second line or none has: the rows are then all of one height.
     [[nodiscard]] bool rowsOfOneShape() const;
+    // Each item's text in bold (its second line keeps the list's own weight).
+    void setBoldText(bool bold);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -36,6 +38,7 @@ private:
     QColor m_iconColour;
     QColor m_onIconColour;
     mutable QHash<QString, QIcon> m_icons;
+    bool m_boldText = false;
 };
 
 } // namespace korvan

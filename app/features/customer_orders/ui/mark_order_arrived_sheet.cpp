@@ -333,7 +333,7 @@ void MarkOrderArrivedSheet::renderOutcome()
         m_retry->hide();
     } else if (result->success) {
         colour = theme.roles().success;
-        icon = channel.isEmail ? KorvanIcon::email : KorvanIcon::whatsapp;
+        icon = channel.isEmail ? KorvanIcon::markEmailRead : KorvanIcon::markChatRead;
         const QString label = orderNotificationChannelLabel(result->channel);
         m_outcomeTitle->setText(u"Avviso "_s + label + u" inviato con successo"_s);
         m_outcomeText->setText(u"Cliente avvisato su "_s + result->destination + u"."_s);
@@ -352,7 +352,7 @@ void MarkOrderArrivedSheet::renderOutcome()
         m_retry->show();
     }
     m_outcome->setStyleSheet(panelStyle(theme, colour));
-    m_outcomeIcon->setPixmap(korvanIconPixmap(icon, 22, colour));
+    setIconPixmap(*m_outcomeIcon, icon, 22, colour);
     m_retry->setText(retrying ? u"Invio in corso..."_s : u"Riprova invio"_s);
     setButtonIconBusy(m_retry, retrying);
     m_print->setEnabled(!retrying && order.id.has_value());

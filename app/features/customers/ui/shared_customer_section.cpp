@@ -276,6 +276,7 @@ PickerDialog *SharedCustomerSection::openPicker()
                           .actionCloses = false,
                           .actionAboveList = true,
                           .closeButton = true,
+                          .boldRows = true,
                           .clock = m_services.clock};
     // The sheet draws the shared holder as it stands, after an earlier search its results, and loads
     // nothing itself: typing searches through the holder, which waits for the typing to pause.

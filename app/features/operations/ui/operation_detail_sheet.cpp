@@ -20,6 +20,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +87,36 @@ QString rolesText(const ProviderModel &provider)
     for (const ProviderRole role : provider.roles)
         labels.append(providerRoleLabel(role));
     return labels.join(u", "_s);
+}
+
+// A provider's row: the building, its name in bold and its roles under it, all one button.
+QPushButton *providerChoiceRow(const ProviderModel &provider, QWidget *parent)
+{
+    auto *row = new QPushButton(parent);
+    row->setProperty("providerId", provider.id.value_or(QString()));
+    row->setAccessibleName(provider.name);
+    row->setAutoDefault(false);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 8, 12, 8);
+    auto *icon = new QLabel(row);
+    // On the button's fill, in the colour of its words.
+    setThemedIconPixmap(*icon, KorvanIcon::business, 24, buttonTextColour);
+    line->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = new QLabel(provider.name, row);
+    name->setObjectName(u"providerPickerName"_s);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    texts->addWidget(name);
+    texts->addWidget(new QLabel(rolesText(provider), row));
+    line->addLayout(texts, 1);
+    for (QLabel *label : row->findChildren<QLabel *>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A button measures its own text, of which it has none: its lines set its size.
+    row->setMinimumSize(line->minimumSize());
+    return row;
 }
 
 } // namespace
@@ -463,11 +494,7 @@ QWidget *OperationDetailSheet::providerPickerContent(QDialog &dialog)
     const QPointer<OperationDetailSheet> self = this;
     const QPointer<QDialog> picker = &dialog;
     for (const ProviderModel &provider : compatible) {
-        auto *row = new QPushButton(provider.name + u"\n"_s + rolesText(provider), content);
-        row->setProperty("providerId", provider.id.value_or(QString()));
-        row->setAutoDefault(false);
-        row->setIcon(korvanIcon(KorvanIcon::business, palette().color(QPalette::ButtonText)));
-        row->setStyleSheet(u"text-align: left; padding: 8px;"_s);
+        QPushButton *row = providerChoiceRow(provider, content);
         connect(row, &QPushButton::clicked, content, [self, picker, provider] {
             if (self)
                 self->m_cubit->setProvider(provider);

@@ -63,10 +63,11 @@ QWidget *chipRow(QWidget *parent, const QString &name)
     return row;
 }
 
-ProviderRoleChip *addChip(QWidget &row, const QString &label, const QColor &colour, bool selected, const QString &name)
+ProviderRoleChip *addChip(QWidget &row, const QString &label, const QColor &colour, bool selected, const QString &name,
+                          ProviderRoleChip::OnLook onLook = ProviderRoleChip::OnLook::tinted)
 {
     // A button reads "&" as the mark of a shortcut key; the chip shows it as written.
-    auto *chip = new ProviderRoleChip(QString(label).replace(u'&', u"&&"_s), colour, &row);
+    auto *chip = new ProviderRoleChip(QString(label).replace(u'&', u"&&"_s), colour, &row, onLook);
     chip->setObjectName(name);
     chip->setChecked(selected);
     row.layout()->addWidget(chip);
@@ -345,9 +346,11 @@ void OperationFilterSheet::renderTypes()
     connect(all, &QPushButton::clicked, this, [this] { selectType(std::nullopt); });
     for (const OperationType type : allOperationTypes()) {
         const bool selected = m_type == type;
-        ProviderRoleChip *chip = addChip(*m_typeChips, operationTypeShortLabel(type), operationTypeColour(type),
-                                         selected, u"filterTypeChip_"_s + operationTypeValue(type));
-        chip->setIcon(operationTypeIcon(type, operationTypeColour(type), 18));
+        // The chosen type is filled with its colour, its glyph and words white; the others show the glyph in it.
+        ProviderRoleChip *chip =
+            addChip(*m_typeChips, operationTypeShortLabel(type), operationTypeColour(type), selected,
+                    u"filterTypeChip_"_s + operationTypeValue(type), ProviderRoleChip::OnLook::filled);
+        chip->setIcon(operationTypeIcon(type, selected ? QColor(Qt::white) : operationTypeColour(type), 18));
         connect(chip, &QPushButton::clicked, this,
                 [this, type, selected] { selectType(selected ? std::nullopt : std::optional(type)); });
     }

@@ -1,15 +1,8 @@
 #include "features/targets/ui/quota_rows.h"
 
-#include "features/operations/ui/operation_type_icon.h"
-
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
-
-KorvanIcon quotaRowGlyph(const QuotaRow &row)
-{
-    return row.isSubtype ? KorvanIcon::football : operationTypeGlyph(row.type);
-}
 
 qint64 sumS1(const TargetMetrics &metrics)
 {

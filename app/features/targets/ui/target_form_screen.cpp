@@ -257,7 +257,7 @@ QWidget *TargetFormScreen::storeQuotaRow(size_t index, QWidget *parent)
     icon->setFixedSize(kQuotaIconSide, kQuotaIconSide);
     icon->setAlignment(Qt::AlignCenter);
     // The category's own hue on a faint tint of it, at the depth that reads on the theme in force.
-    const auto paintIcon = [icon, glyph = quotaRowGlyph(row), accent = QColor::fromRgba(row.accent)] {
+    const auto paintIcon = [icon, glyph = row.glyph, accent = QColor::fromRgba(row.accent)] {
         icon->setStyleSheet(u"background: %1; border-radius: 6px;"_s.arg(
             styleSheetColour(KorvanThemeContext::of(icon).roles().tint(accent))));
         setIconPixmap(*icon, glyph, kQuotaGlyphSide, readableHue(accent, icon));

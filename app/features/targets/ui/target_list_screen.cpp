@@ -8,6 +8,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/progress_spinner.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/targets/blocs/target_list_cubit.h"
@@ -118,6 +119,7 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     m_list = new QVBoxLayout(content);
     m_list->setSpacing(12);
     scroll->setWidget(content);
+    m_pull = new PullToRefresh(scroll, [cubit = m_cubit] { return cubit->loadTargets(); });
     m_pages->insertWidget(kListPage, scroll);
 
     connect(m_cubit.get(), &StateHolder::changed, this, [this] { render(); });

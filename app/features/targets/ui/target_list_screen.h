@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace korvan {
 
+class PullToRefresh;
 class StoreCubit;
 class TargetListCubit;
 
@@ -38,6 +39,7 @@ public:
                      QWidget *parent = nullptr);
 
     [[nodiscard]] QComboBox *storeSelector() const { return m_store; }
+    [[nodiscard]] PullToRefresh *pullToRefresh() const { return m_pull; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -56,6 +58,7 @@ private:
     QStackedLayout *m_pages = nullptr;
     QLabel *m_error = nullptr;
     QVBoxLayout *m_list = nullptr;
+    PullToRefresh *m_pull = nullptr;
 };
 
 } // namespace korvan

@@ -7,6 +7,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "features/tasks/blocs/task_list_cubit.h"
 #include "features/tasks/ui/task_card.h"
 
@@ -172,6 +173,7 @@ void TaskListScreen::fillTab(int tab, const std::vector<const TaskModel *> &task
                 content));
         column->addStretch(1);
         scroll->setWidget(content);
+        new PullToRefresh(scroll, [cubit = m_cubit] { return cubit->loadTasks(); });
         page = scroll;
     }
     m_tabs->removeTab(tab);

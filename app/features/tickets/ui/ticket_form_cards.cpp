@@ -138,9 +138,6 @@ KorvanTextField *TicketFormScreen::addField(Field TicketModel::*member, QVBoxLay
         options.maxLines = lines;
     }
     KorvanTextField *text = m_form->text(member, std::move(options), column);
-    // The notes keep the height of their lines instead of the editor's own tall default.
-    if (lines > 1)
-        text->editor()->setMaximumHeight(text->editor()->fontMetrics().lineSpacing() * lines + 16);
     text->setProperty("fieldLabel", label);
     m_fields.push_back(text);
     return text;

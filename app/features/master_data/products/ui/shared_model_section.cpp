@@ -160,7 +160,7 @@ PickerDialog *SharedModelSection::openSheet()
                           .actionAboveList = true,
                           .closeButton = true,
                           .trimQuery = false,
-                          .searchingText = QString(),
+                          .searchingSpinner = false,
                           .boldRows = true};
     auto search = std::make_shared<SheetSearch>();
     const std::shared_ptr<ProductsCubit> cubit = m_cubit;
@@ -169,8 +169,7 @@ PickerDialog *SharedModelSection::openSheet()
         window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->actionButton()->setMinimumHeight(kActionHeight);
-    setThemedIcon(*sheet->actionButton(), KorvanIcon::add,
-                  [](const KorvanThemeContext &theme) { return theme.primaryText(); });
+    setButtonTextIcon(*sheet->actionButton(), KorvanIcon::add);
     if (const QWidget *host = window())
         sheet->resize(sheet->sizeHint().width(),
                       std::max(sheet->minimumHeight(), int(host->height() * kSheetHeightShare)));

@@ -7,8 +7,8 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-ProviderRoleChip::ProviderRoleChip(const QString &label, const QColor &colour, QWidget *parent)
-    : QPushButton(label, parent), m_colour(colour)
+ProviderRoleChip::ProviderRoleChip(const QString &label, const QColor &colour, QWidget *parent, OnLook onLook)
+    : QPushButton(label, parent), m_colour(colour), m_onLook(onLook)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -22,6 +22,12 @@ ProviderRoleChip::ProviderRoleChip(const QString &label, const QColor &colour, Q
 // is in the outline and the fill.
 void ProviderRoleChip::restyle()
 {
+    if (isChecked() && m_onLook == OnLook::filled) {
+        const QColor fill = fillUnderWhiteText(m_colour);
+        setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 16px; padding: 4px 14px; background: %1;"
+                      " color: white; font-weight: bold; }"_s.arg(fill.name()));
+        return;
+    }
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     const QColor outline = readableOn(m_colour, theme.background());
     QColor fill = m_colour;
