@@ -180,4 +180,9 @@ QByteArray progressiveJpegRescanned(quint16 side, int scans)
     return progressiveJpeg(side, side, 1, false, scans);
 }
 
+QByteArray progressivePhotoJpeg(quint16 width, quint16 height)
+{
+    return progressiveJpeg(width, height, 3, true, 10);
+}
+
 } // namespace korvan::gateway::testing

@@ -22,4 +22,8 @@ namespace korvan::gateway::testing {
 // take its decoder minutes, as each scan passes over every block of the picture.
 [[nodiscard]] QByteArray progressiveJpegRescanned(quint16 side, int scans);
 
+// A progressive JPEG as a phone's camera lays one out (colour at half resolution each way, ten scans) of
+// width × height pixels, the data left out.
+[[nodiscard]] QByteArray progressivePhotoJpeg(quint16 width, quint16 height);
+
 } // namespace korvan::gateway::testing

@@ -1,5 +1,5 @@
 // Pictures made to hold a decoder: a JPEG of thousands of tiny scans is refused before its decoding, a decode
-// still running at its deadline is given up.
+// still running at its deadline is given up, and a phone's largest photo still gets its preview.
 
 #include "hostile_pictures.h"
 #include "previews/photo_preview.h"
@@ -75,6 +75,18 @@ TEST(PreviewQueue, AnOrdinaryPhotoSentAfterTwoHostileOnesGetsItsPreviewWithinSec
     EXPECT_TRUE(photo.result().has_value());
     EXPECT_FALSE(first.result().has_value());
     EXPECT_FALSE(second.result().has_value());
+}
+
+// A progressive 50-megapixel photo with its colour at half resolution needs 150 MB of coefficients.
+TEST(PreviewQueue, APhonesLargestPhotoGetsItsPreviewAndOneThatNeedsMoreMemoryNone)
+{
+    PreviewQueue queue;
+    const std::tuple<const char *, QByteArray, bool> cases[] = {
+        {"progressive 50 megapixels, colour at half resolution", progressivePhotoJpeg(8160, 6120), true},
+        {"progressive 50 megapixels, colour at full resolution, 300 MB", progressiveJpegClaiming(8160, 6120, 3), false},
+    };
+    for (const auto &[what, content, made] : cases)
+        EXPECT_EQ(queue.preview(content).result().has_value(), made) << what;
 }
 
 } // namespace

@@ -15,9 +15,10 @@ inline constexpr int kMaxSide = 20'000;
 inline constexpr int kMaxJpegScans = 100;
 
 // A progressive JPEG's decoder keeps every coefficient of the picture, two bytes per pixel and channel, before it
-// decodes any: memory that Qt's allocation limit does not count. A JPEG that would need more is refused before its
-// decoder sets any aside. In megabytes of a million bytes, as libjpeg counts them.
-inline constexpr int kJpegWorkingMegabytes = 128;
+// decodes any: a phone's 50-megapixel photo, its colour at half resolution, needs 150 MB of them. A JPEG that
+// would need more is refused before its decoder sets any aside. In megabytes of a million bytes, as libjpeg
+// counts them.
+inline constexpr int kJpegWorkingMegabytes = 160;
 
 // How long one picture may take to decode; a decoder still reading then gets no more bytes.
 inline constexpr std::chrono::milliseconds kDecodeBudget{5000};
