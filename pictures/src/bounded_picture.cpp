@@ -1,10 +1,12 @@
 #include "pictures/bounded_picture.h"
 
 #include "jpeg_layout.h"
+#include "pictures/exif_orientation.h"
 
 #include <QIODevice>
 #include <QImageReader>
 #include <QList>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstring>
@@ -73,7 +75,34 @@ private:
     bool m_ranOut = false;
 };
 
+QImage rotatedClockwise(const QImage &image, int quarterTurns)
+{
+    return image.transformed(QTransform().rotate(90.0 * quarterTurns));
+}
+
 } // namespace
+
+QImage upright(const QImage &stored, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return stored.mirrored(true, false);
+    case 3:
+        return rotatedClockwise(stored, 2);
+    case 4:
+        return stored.mirrored(false, true);
+    case 5:
+        return rotatedClockwise(stored, 1).mirrored(true, false); // transpose
+    case 6:
+        return rotatedClockwise(stored, 1);
+    case 7:
+        return rotatedClockwise(stored, 1).mirrored(false, true); // transverse
+    case 8:
+        return rotatedClockwise(stored, 3);
+    default:
+        return stored;
+    }
+}
 
 std::optional<QImage> boundedPicture(const QByteArray &content, QSize box, QDeadlineTimer deadline)
 {
@@ -82,23 +111,24 @@ std::optional<QImage> boundedPicture(const QByteArray &content, QSize box, QDead
     BytesUntil source(content, deadline);
     QImageReader reader(&source);
     reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
+    // The orientation is read by our own parser, which finds it in PNG and WebP files too.
+    reader.setAutoTransform(false);
     reader.setAllocationLimit(kDecodeLimitMegabytes);
     if (!isPhotoFormat(reader.format()))
         return std::nullopt;
     const QSize full = reader.size();
     if (!plausibleSize(full))
         return std::nullopt;
-    // Decoded straight at the box's size: a JPEG's decoder then skips most of a photo's pixels.
-    reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).boundedTo(full));
+    // Decoded straight at the box's size, turned as the photo is stored: a JPEG's decoder then skips most of a
+    // photo's pixels.
+    const int orientation = readExifOrientation(content).value_or(1);
+    const QSize storedBox = orientation >= 5 && orientation <= 8 ? box.transposed() : box;
+    reader.setScaledSize(full.scaled(storedBox, Qt::KeepAspectRatio).boundedTo(full));
     QImage image = reader.read();
     // A JPEG decoder denied its bytes finishes the picture in grey: none rather than a half one.
     if (image.isNull() || source.ranOut())
         return std::nullopt;
-    // A photo turned upright by its orientation tag may lie across the box.
-    if (image.width() > box.width() || image.height() > box.height())
-        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return upright(image, orientation);
 }
 
 } // namespace korvan::pictures

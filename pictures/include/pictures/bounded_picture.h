@@ -11,7 +11,10 @@
 
 namespace korvan::pictures {
 
-// The picture of a photo's bytes, upright and decoded straight at a size within `box` (never enlarged). Nothing
+// The picture as a photo's EXIF orientation (1 to 8) says its stored rows and columns are shown.
+[[nodiscard]] QImage upright(const QImage &stored, int orientation);
+
+// The picture of a photo's bytes, upright by its EXIF orientation and decoded straight at a size within `box` (never enlarged). Nothing
 // for content that is not a raster photo (a PDF, an SVG, a document, bytes that do not decode), whose header
 // claims more than a photo's size, whose decoding would take more memory or more scans than a photo's, or that is
 // not decoded by the deadline.
