@@ -1,7 +1,9 @@
 #include "core/utils/image_utils.h"
 
 #include "core/data/app_exception.h"
-#include "core/utils/exif_orientation.h"
+
+#include <pictures/bounded_picture.h>
+#include <pictures/exif_orientation.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -38,29 +40,6 @@ namespace {
 [[nodiscard]] QImage rotatedClockwise(const QImage &image, int quarterTurns)
 {
     return image.transformed(QTransform().rotate(90.0 * quarterTurns));
-}
-
-// What the EXIF orientation says about how the stored rows and columns are shown.
-[[nodiscard]] QImage applyOrientation(const QImage &image, int orientation)
-{
-    switch (orientation) {
-    case 2:
-        return image.mirrored(true, false);
-    case 3:
-        return rotatedClockwise(image, 2);
-    case 4:
-        return image.mirrored(false, true);
-    case 5:
-        return rotatedClockwise(image, 1).mirrored(true, false); // transpose
-    case 6:
-        return rotatedClockwise(image, 1);
-    case 7:
-        return rotatedClockwise(image, 1).mirrored(false, true); // transverse
-    case 8:
-        return rotatedClockwise(image, 3);
-    default:
-        return image;
-    }
 }
 
 [[nodiscard]] bool needsOrientation(const std::optional<int> &orientation)
@@ -107,13 +86,13 @@ namespace {
 QByteArray normalizeOrientation(const QByteArray &bytes, const QString &extension)
 {
     // The tag is looked at first: an upright file is given back without being decoded at all.
-    const std::optional<int> orientation = readExifOrientation(bytes);
+    const std::optional<int> orientation = pictures::readExifOrientation(bytes);
     if (!needsOrientation(orientation))
         return bytes;
     const std::optional<QImage> image = decode(bytes);
     if (!image)
         return bytes;
-    return encodeForExtension(applyOrientation(*image, *orientation), extension).value_or(bytes);
+    return encodeForExtension(pictures::upright(*image, *orientation), extension).value_or(bytes);
 }
 
 QByteArray compressForPdf(const QByteArray &bytes)
@@ -121,8 +100,8 @@ QByteArray compressForPdf(const QByteArray &bytes)
     std::optional<QImage> image = decode(bytes);
     if (!image)
         return bytes;
-    if (const std::optional<int> orientation = readExifOrientation(bytes); needsOrientation(orientation))
-        image = applyOrientation(*image, *orientation);
+    if (const std::optional<int> orientation = pictures::readExifOrientation(bytes); needsOrientation(orientation))
+        image = pictures::upright(*image, *orientation);
     return encode(fitForPdf(*image), "JPEG", kPdfJpegQuality).value_or(bytes);
 }
 
@@ -149,8 +128,8 @@ QByteArray rotateBytes(const QByteArray &bytes, const QString &extension, int qu
         return bytes;
     // The turn is meant as the user sees the picture, so a stored orientation is settled first; the new
     // file carries no orientation of its own.
-    if (const std::optional<int> orientation = readExifOrientation(bytes); needsOrientation(orientation))
-        image = applyOrientation(*image, *orientation);
+    if (const std::optional<int> orientation = pictures::readExifOrientation(bytes); needsOrientation(orientation))
+        image = pictures::upright(*image, *orientation);
     return encodeForExtension(rotatedClockwise(*image, turns), extension).value_or(bytes);
 }
 

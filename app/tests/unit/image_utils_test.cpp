@@ -1,6 +1,8 @@
 #include "core/data/app_exception.h"
-#include "core/utils/exif_orientation.h"
 #include "core/utils/image_utils.h"
+#include "features/attachments/ui/thumbnail_loader.h"
+
+#include <pictures/exif_orientation.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -15,6 +17,8 @@
 
 namespace korvan {
 namespace {
+
+using pictures::readExifOrientation;
 
 using Quadrants = std::array<QRgb, 4>; // top left, top right, bottom left, bottom right
 
@@ -89,6 +93,16 @@ QByteArray withExif(const QByteArray &jpeg, int orientation, bool bigEndian = tr
     const QByteArray segment = QByteArray("\xFF\xE1") + u16(quint16(payload.size() + 2), true) + payload;
     QByteArray out = jpeg;
     out.insert(2, segment);
+    return out;
+}
+
+// The PNG with an eXIf chunk put in before the image data, after the signature and the 25-byte header chunk.
+QByteArray withPngExif(const QByteArray &png, int orientation)
+{
+    const QByteArray tiff = tiffWithOrientation(orientation, true);
+    const QByteArray typeAndData = "eXIf" + tiff;
+    QByteArray out = png;
+    out.insert(33, u32(quint32(tiff.size()), true) + typeAndData + u32(crc32(typeAndData), true));
     return out;
 }
 
@@ -178,13 +192,7 @@ TEST(ImageUtilsTest, UprightFilesComeBackUntouched)
 
 TEST(ImageUtilsTest, OrientationKeepsPngAsPng)
 {
-    // A PNG carrying the orientation in an eXIf chunk, placed before the image data.
-    const QByteArray png = encoded(quadrantPicture(), "PNG");
-    const QByteArray tiff = tiffWithOrientation(6, true);
-    const QByteArray typeAndData = "eXIf" + tiff;
-    const QByteArray chunk = u32(quint32(tiff.size()), true) + typeAndData + u32(crc32(typeAndData), true);
-    QByteArray input = png;
-    input.insert(33, chunk); // after the signature and the 25-byte header chunk
+    const QByteArray input = withPngExif(encoded(quadrantPicture(), "PNG"), 6);
     ASSERT_EQ(readExifOrientation(input), 6);
 
     const QByteArray output = ImageUtils::normalizeOrientation(input, ".PNG");
@@ -193,6 +201,24 @@ TEST(ImageUtilsTest, OrientationKeepsPngAsPng)
     const QImage image = decodedRaw(output);
     EXPECT_EQ(image.size(), QSize(32, 64));
     expectQuadrants(image, {kBlue, kRed, kYellow, kGreen});
+}
+
+// A tile's picture is decoded at its size and turned as the file's tag says, whatever the photo's format.
+TEST(ThumbnailOrientationTest, TilesOfTaggedPhotosStandUpright)
+{
+    const QImage stored = quadrantPicture(640, 320);
+    const std::pair<QString, QByteArray> cases[] = {
+        {QStringLiteral("jpg"), withExif(encoded(stored, "JPEG"), 6)},
+        {QStringLiteral("png"), withPngExif(encoded(stored, "PNG"), 6)},
+    };
+    for (const auto &[extension, content] : cases) {
+        const std::string what = extension.toStdString();
+        const std::optional<QByteArray> thumbnail = thumbnailOfContent(content, extension);
+        ASSERT_TRUE(thumbnail) << what;
+        const QImage image = QImage::fromData(*thumbnail);
+        EXPECT_EQ(image.size(), QSize(kThumbnailWidth * 5 / 8, kThumbnailWidth * 5 / 4)) << what;
+        expectQuadrants(image, {kBlue, kRed, kYellow, kGreen});
+    }
 }
 
 TEST(ExifOrientationTest, ReadsWebpExifChunks)

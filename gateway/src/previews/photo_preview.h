@@ -1,10 +1,11 @@
 #pragma once
 
+#include <pictures/picture_limits.h>
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
 
-#include <chrono>
 #include <optional>
 
 namespace korvan::gateway::previews {
@@ -17,17 +18,13 @@ inline constexpr int kPreviewSide = 400;
 // no one else. The attachments table finds a row's preview by the same suffix.
 inline constexpr QStringView kPreviewSuffix = u".preview.jpg";
 
-// A photo's plausible size, read from its header before any pixel: a picture that claims more is never decoded.
-inline constexpr qint64 kMaxPreviewPixels = 100'000'000;
-inline constexpr int kMaxPreviewSide = 20'000;
-// How long one preview may take; a decoder still reading then gets no more bytes.
-inline constexpr std::chrono::milliseconds kPreviewBudget{5000};
+// How long one preview may take: the decoding budget of any picture sent.
+inline constexpr std::chrono::milliseconds kPreviewBudget = pictures::kDecodeBudget;
 
 [[nodiscard]] QString previewKeyOf(const QString &objectKey);
 
-// A JPEG at most kPreviewSide on its longer side, upright. Nothing for content that is not a photo (a PDF, an
-// SVG, a document, bytes that do not decode), that claims more than a photo's size, whose decoded picture would
-// take more memory than a photo does, or that is not decoded by the deadline.
+// A JPEG at most kPreviewSide on its longer side, upright; nothing for content that pictures::boundedPicture
+// refuses.
 [[nodiscard]] std::optional<QByteArray> photoPreview(const QByteArray &content,
                                                      QDeadlineTimer deadline = QDeadlineTimer(kPreviewBudget));
 

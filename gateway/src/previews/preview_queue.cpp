@@ -10,7 +10,7 @@ namespace korvan::gateway::previews {
 
 PreviewQueue::PreviewQueue()
 {
-    qputenv("JPEGMEM", QByteArray::number(kJpegWorkingMegabytes) + 'M');
+    pictures::limitJpegWorkingMemory();
     m_decoders.setMaxThreadCount(kDecoders);
 }
 

@@ -18,14 +18,11 @@ namespace korvan::gateway::previews {
 class PreviewQueue final
 {
 public:
+    // Each decoder sets aside at most pictures::kJpegWorkingMegabytes: two hold at most twice that.
     static constexpr int kDecoders = 2;
     static constexpr int kMaxHeld = 32;
     static constexpr qint64 kMaxHeldBytes = 256LL * 1024 * 1024;
-    // A progressive JPEG's decoder keeps every coefficient of the picture, two bytes per pixel and channel, before
-    // it decodes any: memory that Qt's allocation limit does not count. Past this the decoder refuses the picture.
-    static constexpr int kJpegWorkingMegabytes = 128;
-
-    // Sets the JPEG decoder's limit, which it reads from the process environment: made before other threads run.
+    // Sets the JPEG decoder's limit (pictures::limitJpegWorkingMemory): made before other threads run.
     PreviewQueue();
     // Waits for the decodes under way.
     ~PreviewQueue();

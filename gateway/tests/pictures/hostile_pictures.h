@@ -18,4 +18,12 @@ namespace korvan::gateway::testing {
 // decoder sets aside two bytes per pixel and channel before it finds the data missing.
 [[nodiscard]] QByteArray progressiveJpegClaiming(quint16 width, quint16 height, int components = 1);
 
+// A grey progressive JPEG of side × side pixels and `scans` scans of 90 bytes each: 20,000 of them make 1.8 MB that
+// take its decoder minutes, as each scan passes over every block of the picture.
+[[nodiscard]] QByteArray progressiveJpegRescanned(quint16 side, int scans);
+
+// A progressive JPEG as a phone's camera lays one out (colour at half resolution each way, ten scans) of
+// width × height pixels, the data left out.
+[[nodiscard]] QByteArray progressivePhotoJpeg(quint16 width, quint16 height);
+
 } // namespace korvan::gateway::testing

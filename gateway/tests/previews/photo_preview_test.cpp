@@ -91,7 +91,7 @@ TEST(PhotoPreview, NothingThatIsNotAPhotoGetsOne)
         {"PNG claiming 60,000 pixels a side", pngClaiming(60000)},
         {"progressive JPEG of 200 bytes claiming 24,000 pixels a side", progressiveJpegClaiming(24000, 24000)},
         {"whole PNG of 32,768 pixels a side", blackPng(32768, 32768)},
-        {"whole PNG past a photo's side", blackPng(kMaxPreviewSide + 1, 100)},
+        {"whole PNG past a photo's side", blackPng(korvan::pictures::kMaxSide + 1, 100)},
     };
     for (const auto &[what, content] : cases)
         EXPECT_EQ(photoPreview(content), std::nullopt) << what;

@@ -1,14 +1,14 @@
 #include "features/attachments/ui/thumbnail_loader.h"
 
 #include "core/utils/background_work.h"
-#include "core/utils/image_utils.h"
 #include "features/attachments/export/pdf_pages.h"
 #include "features/attachments/ui/thumbnail_cache.h"
+
+#include <pictures/bounded_picture.h>
 
 #include <QBuffer>
 #include <QDebug>
 #include <QImage>
-#include <QImageReader>
 
 namespace korvan {
 
@@ -40,16 +40,10 @@ std::optional<QByteArray> thumbnailOfContent(const QByteArray &content, const QS
         const std::optional<QImage> page = renderFirstPdfPage(content, kThumbnailWidth);
         return page ? std::optional(reduced(*page)) : std::nullopt;
     }
-    // Decoded straight at the thumbnail's size: a JPEG's decoder then skips most of a photo's pixels.
-    QByteArray upright = ImageUtils::normalizeOrientation(content, extension);
-    QBuffer buffer(&upright);
-    QImageReader reader(&buffer);
-    const QSize full = reader.size();
-    if (full.isValid())
-        reader.setScaledSize(
-            full.scaled(kThumbnailWidth, kThumbnailWidth * 5 / 4, Qt::KeepAspectRatio).boundedTo(full));
-    const QImage image = reader.read();
-    return image.isNull() ? std::nullopt : std::optional(reduced(image));
+    // A photo without a stored preview may be one the stack refused to decode: it is held to the same rules here.
+    const std::optional<QImage> image = pictures::boundedPicture(
+        content, QSize(kThumbnailWidth, kThumbnailWidth * 5 / 4), QDeadlineTimer(pictures::kDecodeBudget));
+    return image ? std::optional(reduced(*image)) : std::nullopt;
 }
 
 QCoro::Task<std::optional<QByteArray>> loadThumbnail(AttachmentModel attachment, AttachmentServices services)

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace korvan {
+namespace korvan::pictures {
 
 // Reads the orientation tag (274) of the first image directory of a file's EXIF block. The EXIF block is
 // found in a JPEG APP1 segment, a PNG eXIf chunk or a WebP EXIF chunk; anything else has no orientation.
@@ -15,4 +15,4 @@ namespace korvan {
 // The orientation tag of a bare TIFF-structured EXIF block (starting at its byte-order mark).
 [[nodiscard]] std::optional<int> readTiffOrientation(QByteArrayView tiff);
 
-} // namespace korvan
+} // namespace korvan::pictures

@@ -1,10 +1,10 @@
-#include "core/utils/exif_orientation.h"
+#include "pictures/exif_orientation.h"
 
 #include <QtEndian>
 
 #include <cstdint>
 
-namespace korvan {
+namespace korvan::pictures {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::optional<int> readExifOrientation(QByteArrayView file)
     return std::nullopt;
 }
 
-} // namespace korvan
+} // namespace korvan::pictures

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace korvan::pictures {
+
+// What a JPEG's segments say about the work of decoding it, read without decoding anything.
+struct JpegLayout
+{
+    int scans = 0;
+    // The coefficients its decoder keeps for the whole picture when it has more than one scan or is progressive.
+    qint64 wholePictureBytes = 0;
+    bool progressive = false;
+
+    // What a decoder sets aside before its first pixel: the whole picture's coefficients, or nothing much.
+    [[nodiscard]] qint64 workingBytes() const { return progressive || scans > 1 ? wholePictureBytes : 0; }
+};
+
+// The layout of bytes that start as a JPEG; none for anything else. A file cut short gives what it holds.
+[[nodiscard]] std::optional<JpegLayout> jpegLayout(QByteArrayView bytes);
+
+} // namespace korvan::pictures
