@@ -67,9 +67,9 @@ TEST(PreviewQueue, AnOrdinaryPhotoSentAfterTwoHostileOnesGetsItsPreviewWithinSec
 {
     PreviewQueue queue;
     const QByteArray hostile = progressiveJpegRescanned(7900, 20000);
-    const QFuture<std::optional<QByteArray>> first = queue.preview(hostile);
-    const QFuture<std::optional<QByteArray>> second = queue.preview(hostile);
-    const QFuture<std::optional<QByteArray>> photo = queue.preview(progressivePhoto({1600, 1200}));
+    const QFuture<std::optional<QByteArray>> first = *queue.preview(hostile);
+    const QFuture<std::optional<QByteArray>> second = *queue.preview(hostile);
+    const QFuture<std::optional<QByteArray>> photo = *queue.preview(progressivePhoto({1600, 1200}));
     waitAtMost(photo, std::chrono::seconds(30));
     ASSERT_TRUE(photo.isFinished()) << "the photo waited behind the hostile pictures";
     EXPECT_TRUE(photo.result().has_value());
@@ -86,7 +86,7 @@ TEST(PreviewQueue, APhonesLargestPhotoGetsItsPreviewAndOneThatNeedsMoreMemoryNon
         {"progressive 50 megapixels, colour at full resolution, 300 MB", progressiveJpegClaiming(8160, 6120, 3), false},
     };
     for (const auto &[what, content, made] : cases)
-        EXPECT_EQ(queue.preview(content).result().has_value(), made) << what;
+        EXPECT_EQ(queue.preview(content)->result().has_value(), made) << what;
 }
 
 } // namespace
