@@ -12,19 +12,6 @@ bool asksALimit(const supabase::QueryBuilder &read)
     return std::any_of(params.begin(), params.end(), [](const auto &param) { return param.first == u"limit"; });
 }
 
-QCoro::Task<QJsonArray> readEveryPage(supabase::QueryBuilder read)
-{
-    QJsonArray rows;
-    for (int first = 0;; first += kRowsPerAnswer) {
-        const supabase::QueryResult page = co_await read.range(first, first + kRowsPerAnswer - 1).execute();
-        const QJsonArray pageRows = page.rows();
-        for (const QJsonValue row : pageRows)
-            rows.append(row);
-        if (pageRows.size() < kRowsPerAnswer)
-            co_return rows;
-    }
-}
-
 } // namespace
 
 QCoro::Task<QJsonArray> readRows(supabase::QueryBuilder read, QStringList key)
@@ -35,7 +22,7 @@ QCoro::Task<QJsonArray> readRows(supabase::QueryBuilder read, QStringList key)
     }
     for (const QString &column : key)
         read = read.order(column, supabase::OrderOptions{.ascending = true});
-    co_return co_await readEveryPage(std::move(read));
+    co_return co_await supabase::readEveryPage(std::move(read));
 }
 
 // Not a coroutine: GCC 12 mis-compiles a braced list built inside one.
