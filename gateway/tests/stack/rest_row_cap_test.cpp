@@ -94,8 +94,9 @@ TEST_F(RestRowCap, NoCapLeavesAnswersWhole)
 {
     const SecondGateway whole(*m_env, {{QStringLiteral("KORVAN_REST_MAX_ROWS"), QStringLiteral("0")}});
     ASSERT_TRUE(whole.running());
-    const Reply reply = StackClient(*whole.env()).rest("GET", QStringLiteral("rest_test_parents?select=name&order=name"),
-                                                       m_user.token, {}, {{"Prefer", "count=exact"}});
+    const Reply reply = StackClient(*whole.env())
+                            .rest("GET", QStringLiteral("rest_test_parents?select=name&order=name"), m_user.token, {},
+                                  {{"Prefer", "count=exact"}});
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.header("Content-Range"), QByteArray("0-4/5"));
     EXPECT_EQ(names(reply.json().array()), "a|b|c|d|e");
