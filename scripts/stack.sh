@@ -139,6 +139,8 @@ ENV
     # their own with low ones.
     printf '%s\n' KORVAN_AUTH_ADDRESS_ATTEMPTS=1000000 KORVAN_AUTH_CLIENT_ATTEMPTS=1000000 \
       KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE=1000000 KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE=1000000 >>"$STACK_FILE.tmp"
+    # A hosted project's cap on the rows of one answer, so that a read that stops at it fails a test.
+    printf '%s\n' KORVAN_REST_MAX_ROWS=1000 >>"$STACK_FILE.tmp"
   fi
   mv "$STACK_FILE.tmp" "$STACK_FILE"
 }

@@ -353,4 +353,17 @@ QCoro::Task<QueryResult> QueryBuilder::execute() const
     return run(m_client, *this);
 }
 
+QCoro::Task<QJsonArray> readEveryPage(QueryBuilder read, int pageSize)
+{
+    QJsonArray rows;
+    for (int first = 0;; first += pageSize) {
+        const QueryResult page = co_await read.range(first, first + pageSize - 1).execute();
+        const QJsonArray pageRows = page.rows();
+        for (const QJsonValue row : pageRows)
+            rows.append(row);
+        if (pageRows.size() < pageSize)
+            co_return rows;
+    }
+}
+
 } // namespace supabase

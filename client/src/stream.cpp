@@ -203,14 +203,21 @@ QCoro::Task<> TableStream::fetch()
     }
     if (m_state.order)
         query = query.order(m_state.order->column, {.ascending = m_state.order->ascending});
+    // Without a limit the stream holds every row, read page after page past a hosted project's cap.
     if (m_state.limit)
         query = query.limit(*m_state.limit);
+    else
+        for (const QString &column : m_state.primaryKey)
+            query = query.order(column, {.ascending = true});
 
     QPointer<TableStream> self(this);
     QString failure;
     QJsonArray rows;
     try {
-        rows = (co_await query.execute()).rows();
+        if (m_state.limit)
+            rows = (co_await query.execute()).rows();
+        else
+            rows = co_await readEveryPage(query);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }

@@ -159,6 +159,27 @@ TEST_F(RealtimeStackTest, StreamKeepsTheWholeOrderedListUpToDate)
         << "a cancelled stream stays quiet";
 }
 
+TEST_F(RealtimeStackTest, StreamWithoutLimitHoldsMoreRowsThanOneAnswer)
+{
+    auto client = newClient(quickOptions());
+    signUpNewUser(*client);
+    constexpr int kItems = kRowsPerAnswer + 1;
+    QJsonArray rows;
+    for (int i = 1; i <= kItems; ++i)
+        rows.append(QJsonObject{{"run_id", m_runId}, {"name", QStringLiteral("item %1").arg(i)}, {"rank", i}});
+    runTask(items(*client).insert(rows).execute());
+
+    TableStream *live = items(*client)
+                            .stream({QStringLiteral("id")})
+                            .eq(QStringLiteral("run_id"), m_runId)
+                            .order(QStringLiteral("rank"))
+                            .listen(client.get());
+    QSignalSpy data(live, &TableStream::data);
+    ASSERT_TRUE(waitUntil([&] { return data.count() >= 1; }));
+    ASSERT_EQ(live->rows().size(), kItems);
+    EXPECT_EQ(namesOf(live->rows()).first(), QStringLiteral("item %1").arg(kItems));
+}
+
 TEST_F(RealtimeStackTest, StreamRecoversAfterTheConnectionIsCut)
 {
     TcpRelay relay(m_stack.baseUrl().host(), static_cast<quint16>(m_stack.baseUrl().port()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/app_exception.h"
+#include "core/data/every_page.h"
 #include "core/data/record.h"
 #include "core/data/repository_failure.h"
 
@@ -33,6 +34,8 @@ struct TableOptions
     // When set, reads, updates and removals are held to the company's rows, and inserts and upserts
     // are written into it whatever company the record names.
     CompanyIdSource companyId;
+    // The columns that tell one row from another: a list read page after page is ordered by them last.
+    QStringList key = {QStringLiteral("id")};
 };
 
 // The reads and writes of one table, in records. Every operation takes the Italian sentence its failure
@@ -57,12 +60,14 @@ public:
     {
     }
 
+    // A shape without a limit of its own lists every row, however many answers that takes on a backend that
+    // caps the rows of one.
     [[nodiscard]] QCoro::Task<std::vector<Record>> list(QString failure, Query shape = {}) const
     {
         try {
             const Completion complete = m_complete;
-            const supabase::QueryResult result = co_await shaped(read(), shape).execute();
-            co_return records(result.data, complete);
+            const QJsonArray rows = co_await readRows(shaped(read(), shape), m_options.key);
+            co_return records(rows, complete);
         } catch (const std::exception &error) {
             raiseFailure(failure, error);
         }

@@ -1,5 +1,6 @@
 #include "orders_on_stack.h"
 #include "rome_time.h"
+#include "superuser_session.h"
 
 #include <QSignalSpy>
 
@@ -248,6 +249,30 @@ TEST_F(CustomerOrdersOnStack, ASearchMatchingMoreCustomersThanARequestMayListSti
     QStringList found = productsOf(fetch({.quickFilter = CustomerOrderQuickFilter::all, .searchTerm = u"ferrari"_s}));
     found.sort();
     EXPECT_EQ(found, (QStringList{u"Cover 0"_s, u"Cover 10000"_s, u"Cover 5000"_s, u"Pellicola Ferrari"_s}));
+}
+
+TEST_F(CustomerOrdersOnStack, MoreOrdersThanOneAnswerHoldsAreListedSearchedAndTaggedWhole)
+{
+    // Every order of one customer, a minute apart, each with a tag of its own; the last listed is the oldest.
+    constexpr int kOrders = 1001;
+    const QString zeno = customerId(u"zeno ultimo"_s);
+    testing::SuperuserSession(m_stack).query(
+        "insert into public.customer_orders (company_id, store_id, customer_id, product_description, tags, "
+        "order_date) select $1::uuid, $2::uuid, $3::uuid, 'Cover ' || n, array['tag ' || lpad(n::text, 4, '0')], "
+        "now() - n * interval '1 minute' from generate_series(1, $4::int) n",
+        {m_tenant.companyId, m_tenant.storeId, zeno, QString::number(kOrders)});
+
+    const QStringList tags = testing::runTask(m_orders->fetchDistinctTags());
+    EXPECT_EQ(tags.size(), kOrders);
+    EXPECT_EQ(tags.value(kOrders - 1), u"tag 1001"_s);
+    for (const std::optional<QString> &search : {std::optional<QString>(), std::optional(u"zeno"_s)}) {
+        const std::vector<CustomerOrderModel> listed =
+            fetch({.quickFilter = CustomerOrderQuickFilter::all, .searchTerm = search});
+        ASSERT_EQ(listed.size(), size_t(kOrders)) << search.value_or(u"no search"_s).toStdString();
+        EXPECT_EQ(listed.back().productDescription, u"Cover 1001"_s);
+        ASSERT_TRUE(listed.back().customer);
+        EXPECT_EQ(listed.back().customer->name, u"Zeno Ultimo"_s);
+    }
 }
 
 TEST_F(CustomerOrdersOnStack, AnotherCompanyNeitherSeesNorRemovesTheOrders)

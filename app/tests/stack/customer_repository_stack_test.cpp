@@ -1,6 +1,7 @@
 #include "core/data/app_exception.h"
 #include "features/customers/data/customer_repository.h"
 
+#include "superuser_session.h"
 #include "two_shops_on_stack.h"
 
 #include <supabase/client.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QSet>
 
 namespace korvan {
 namespace {
@@ -118,6 +120,28 @@ TEST_F(CustomerRepositoryOnStack, ListsOnlyActiveCustomersFromAToZWithTheirFiles
 
     const CustomerModel byId = testing::runTask(m_customers->getCustomerById(zeno.id.value()));
     EXPECT_EQ(byId.files().size(), 2);
+}
+
+TEST_F(CustomerRepositoryOnStack, MoreCustomersThanOneAnswerHoldsAreListedWholeWithTheirFiles)
+{
+    // A thousand namesakes, whose order only their ids settle, and the last of the register after them.
+    testing::SuperuserSession(m_stack).query("insert into public.customers (company_id, name) "
+                                             "select $1::uuid, 'rossi' from generate_series(1, 1000)",
+                                             {m_mine.companyId});
+    const CustomerModel zeno = add(u"zeno"_s, u"3339990001"_s);
+    attachFile(zeno, u"documento.pdf"_s);
+    attachFile(zeno, u"contratto.pdf"_s);
+
+    const std::vector<CustomerModel> listed = testing::runTask(m_customers->getCustomers(m_mine.companyId));
+    ASSERT_EQ(listed.size(), 1001u);
+    QSet<QString> ids;
+    for (const CustomerModel &customer : listed)
+        ids.insert(customer.id.value_or(QString()));
+    EXPECT_EQ(ids.size(), 1001) << "no customer listed twice";
+    EXPECT_EQ(listed.back().id, zeno.id);
+    EXPECT_EQ(listed.back().files().size(), 2);
+    EXPECT_EQ(namesOf(testing::runTask(m_customers->searchCustomers(m_mine.companyId, u"999000"_s))),
+              QStringList{u"Zeno"_s});
 }
 
 TEST_F(CustomerRepositoryOnStack, SearchTakesReservedCharactersLiterallyAndFindsInactiveCustomers)

@@ -1,4 +1,3 @@
-#include "loopback_proxy.h"
 #include "targets_on_stack.h"
 
 #include "core/time/manual_clock.h"
@@ -188,17 +187,13 @@ TEST_F(TargetProgressOnStack, AMonthOfMoreOperationsThanOneAnswerHoldsIsCountedW
 {
     operations(1100, u"2025-03-03 09:00:00"_s);
     operations(2, u"2025-04-03 09:00:00"_s);
-    // A hosted backend answers at most a thousand rows to a read.
-    testing::LoopbackProxy relay(m_stack.baseUrl());
-    relay.setRules([](const QString &, const QString &) { return testing::LoopbackProxy::Rule{.maxRows = 1000}; });
-    const TargetProgressService hosted(
-        testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password, relay.url()), m_clock);
+    // The stack, like a hosted backend, answers at most a thousand rows to a read.
     const std::vector<TargetModel> targets{monthTarget(u"march"_s, QDate(2025, 3, 1)),
                                            monthTarget(u"april"_s, QDate(2025, 4, 1))};
 
-    const QHash<QString, TargetProgressModel> together = testing::runTask(hosted.calculateTargetsProgress(targets));
+    const QHash<QString, TargetProgressModel> together = testing::runTask(m_service->calculateTargetsProgress(targets));
     for (const auto &[target, pieces] : {std::pair(targets[0], 1100), std::pair(targets[1], 2)}) {
-        const TargetProgressModel alone = testing::runTask(hosted.calculateTargetProgress(target));
+        const TargetProgressModel alone = testing::runTask(m_service->calculateTargetProgress(target));
         EXPECT_EQ(alone.category(u"mnp"_s)->actual, pieces) << target.id->toStdString();
         EXPECT_EQ(together.value(*target.id), alone) << target.id->toStdString();
     }

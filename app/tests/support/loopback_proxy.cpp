@@ -37,22 +37,6 @@ struct Relay
     qint64 releaseAt = 0;
 };
 
-// The request target with its root `limit` at most `maxRows`.
-QByteArray cappedTarget(const QByteArray &target, int maxRows)
-{
-    const qsizetype queryAt = target.indexOf('?');
-    const QByteArray path = queryAt < 0 ? target : target.left(queryAt);
-    QByteArrayList params = queryAt < 0 ? QByteArrayList() : target.mid(queryAt + 1).split('&');
-    const auto limit =
-        std::find_if(params.begin(), params.end(), [](const QByteArray &param) { return param.startsWith("limit="); });
-    const QByteArray capped = "limit=" + QByteArray::number(maxRows);
-    if (limit == params.end())
-        params.append(capped);
-    else if (limit->mid(6).toLongLong() > maxRows)
-        *limit = capped;
-    return path + '?' + params.join('&');
-}
-
 } // namespace
 
 LoopbackProxy::LoopbackProxy(QUrl upstream, QObject *parent) : QObject(parent), m_upstream(std::move(upstream))
@@ -116,7 +100,7 @@ void LoopbackProxy::accept()
             static const QRegularExpression requestLine(
                 QStringLiteral("^(GET|POST|PATCH|PUT|DELETE|HEAD|OPTIONS) (\\S+) HTTP/1\\.[01]\\r?$"),
                 QRegularExpression::MultilineOption);
-            QByteArray bytes = relay->client->readAll();
+            const QByteArray bytes = relay->client->readAll();
             std::chrono::milliseconds delay{0};
             auto matches = requestLine.globalMatch(QString::fromLatin1(bytes));
             while (matches.hasNext()) {
@@ -129,11 +113,6 @@ void LoopbackProxy::accept()
                     return;
                 }
                 delay = std::max(delay, rule.delay);
-                if (rule.maxRows > 0 && match.captured(1) == QLatin1String("GET") &&
-                    match.captured(2).startsWith(QLatin1String("/rest/v1/"))) {
-                    const QByteArray target = match.captured(2).toLatin1();
-                    bytes.replace("GET " + target + ' ', "GET " + cappedTarget(target, rule.maxRows) + ' ');
-                }
             }
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             relay->releaseAt = std::max(relay->releaseAt, now + delay.count());

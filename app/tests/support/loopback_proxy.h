@@ -24,9 +24,6 @@ public:
     {
         std::chrono::milliseconds delay{0};
         int failWithStatus = 0; // answered by the relay, never forwarded
-        // A hosted backend's cap on the rows of one REST answer: a read's limit is lowered to it, or set to it
-        // when the read asks none, so the rows past it are left out without an error.
-        int maxRows = 0;
     };
     using Rules = std::function<Rule(const QString &method, const QString &path)>;
 

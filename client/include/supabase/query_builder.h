@@ -133,4 +133,12 @@ private:
     State m_state;
 };
 
+// The most rows a hosted project answers to one read unless it is told otherwise; past them the rest are
+// left out without an error.
+inline constexpr int kRowsPerAnswer = 1000;
+
+// Every row the read finds, asked page after page of `pageSize` rows until a page comes back short. The read
+// must be ordered by a unique key, so that the pages neither overlap nor leave a row out.
+[[nodiscard]] QCoro::Task<QJsonArray> readEveryPage(QueryBuilder read, int pageSize = kRowsPerAnswer);
+
 } // namespace supabase

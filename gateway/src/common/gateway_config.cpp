@@ -117,6 +117,7 @@ void readOptionalSettings(GatewayConfig &config, const QHash<QString, QString> &
     readNumber(values, QStringLiteral("KORVAN_REST_MAX_JSON_PATH"), config.restLimits.jsonPathSteps);
     readNumber(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
     readNumber(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
+    readNumber(values, QStringLiteral("KORVAN_REST_MAX_ROWS"), config.restLimits.maxRows, 0);
     readNumber(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
     readHttpLimits(values, config.http);
 }

@@ -11,6 +11,7 @@ namespace korvan::gateway {
 
 // What one REST request may ask for. Past any of these the request is refused before SQL is built: a query
 // string is cheap to send and costly to plan and run. The defaults are far above what a real screen asks.
+// maxRows alone refuses nothing: it is the page size a read gets at most, as on a hosted project.
 struct RestLimits
 {
     int filters = 1000;         // leaf conditions, all levels and logic trees together
@@ -19,6 +20,10 @@ struct RestLimits
     int jsonPathSteps = 16;     // `->`/`->>` steps after one column
     int embedDepth = 8;         // embeds inside embeds
     int selectItems = 1000;     // entries of `select`, embedded ones included
+    // Rows of one read's answer (a table, a view or a function's rows; embedded lists and writes are not
+    // cut): a read asking more, or no limit, gets this many, and reads on past them with offset or Range.
+    // A hosted project's default; 0 leaves answers whole.
+    int maxRows = 1000;
 
     bool operator==(const RestLimits &) const = default;
 };

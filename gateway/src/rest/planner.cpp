@@ -7,6 +7,8 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace korvan::gateway::rest {
 
 namespace {
@@ -23,6 +25,16 @@ PgStatement readStatement(SqlBuilder &builder, const LevelSql &root, const QByte
     return {sql, builder.takeParams()};
 }
 
+// The root page of a read holds at most maxRows rows, whatever it asked: the rest are left out without an
+// error, and Content-Range tells the page that came.
+void capRootPage(QueryParams &query, const RestLimits &limits)
+{
+    if (limits.maxRows <= 0)
+        return;
+    LevelParams &root = query.levels[{}];
+    root.limit = std::min<qint64>(root.limit.value_or(limits.maxRows), limits.maxRows);
+}
+
 // The Range header narrows the root page unless limit/offset already say which page.
 QueryParams withRange(const ApiRequest &request)
 {
@@ -33,7 +45,8 @@ QueryParams withRange(const ApiRequest &request)
         if (request.rangeTo)
             root.limit = *request.rangeTo - *request.rangeFrom + 1;
     }
-    if (root == LevelParams{})
+    capRootPage(query, request.limits);
+    if (query.levels.value({}) == LevelParams{})
         query.levels.remove({});
     return query;
 }
@@ -264,7 +277,7 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
         for (const Argument &argument : function.arguments)
             argumentNames.insert(argument.name);
     }
-    const QueryParams query = parseQuery(request.queryItems, viaQuery ? argumentNames : QSet<QString>{});
+    QueryParams query = parseQuery(request.queryItems, viaQuery ? argumentNames : QSet<QString>{});
     enforceRequestLimits(query, request.limits);
     QJsonObject arguments = request.arguments;
     for (const auto &[name, value] : query.arguments)
@@ -272,6 +285,8 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
     const Function *function = chooseFunction(candidates, arguments.keys(), !viaQuery);
     if (!function)
         throw RestException(errors::unknownFunction(request.target, arguments.keys()));
+    if (function->returnsSet)
+        capRootPage(query, request.limits);
 
     SqlBuilder builder(cache, query);
     // The arguments travel as one JSON parameter, bound only when some argument uses it.

@@ -136,9 +136,14 @@ AttachmentsStream *AttachmentsRepository::getFilesStream(const QString &parentId
                                                          QObject *parent) const
 {
     // The stream holds one filter: the parent's key. Row-level security keeps it to the caller's company.
+    // Oldest first, as the files came: a stream read page after page needs an order, and its key alone would
+    // shuffle them.
     const QString key = parentKeyColumn(type);
-    supabase::TableStream *rows =
-        m_client->from(u"attachments"_s).stream(QStringList{u"id"_s}).eq(key, parentId).listen(nullptr);
+    supabase::TableStream *rows = m_client->from(u"attachments"_s)
+                                      .stream(QStringList{u"id"_s})
+                                      .eq(key, parentId)
+                                      .order(u"created_at"_s, true)
+                                      .listen(nullptr);
     return new AttachmentsStream(rows, parent);
 }
 

@@ -81,6 +81,7 @@ public:
 
     // Oldest first.
     [[nodiscard]] QCoro::Task<std::vector<AttachmentModel>> getFiles(QString parentId, AttachmentParentType type);
+    // Oldest first.
     [[nodiscard]] AttachmentsStream *getFilesStream(const QString &parentId, AttachmentParentType type,
                                                     QObject *parent) const;
 

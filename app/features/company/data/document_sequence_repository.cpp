@@ -17,6 +17,7 @@ TableOptions documentSequences(CompanyIdSource companyId)
     TableOptions options;
     options.table = u"document_sequences"_s;
     options.companyId = std::move(companyId);
+    options.key = {u"company_id"_s, u"doc_type"_s};
     return options;
 }
 

@@ -1,5 +1,6 @@
 #include "features/customer_orders/data/customer_orders_repository.h"
 
+#include "core/data/every_page.h"
 #include "core/data/repository_failure.h"
 #include "core/data/text_filters.h"
 #include "core/logging/log.h"
@@ -168,12 +169,12 @@ QCoro::Task<> CustomerOrdersRepository::deleteOrder(QString id)
 QCoro::Task<QStringList> CustomerOrdersRepository::fetchDistinctTags() const
 {
     try {
-        const supabase::QueryResult result = co_await m_client->from(u"customer_orders"_s)
-                                                 .select(u"tags"_s)
-                                                 .eq(u"company_id"_s, m_orders.currentCompanyId())
-                                                 .notFilter(u"tags"_s, u"is"_s, QVariant())
-                                                 .execute();
-        co_return distinctSortedTags(result.rows());
+        const supabase::QueryBuilder tagged = m_client->from(u"customer_orders"_s)
+                                                  .select(u"tags"_s)
+                                                  .eq(u"company_id"_s, m_orders.currentCompanyId())
+                                                  .notFilter(u"tags"_s, u"is"_s, QVariant());
+        const QJsonArray rows = co_await readRows(tagged);
+        co_return distinctSortedTags(rows);
     } catch (const std::exception &error) {
         logLine(u"Errore fetchDistinctTags: "_s + QString::fromUtf8(error.what()));
         co_return QStringList();

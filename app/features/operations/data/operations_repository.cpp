@@ -1,6 +1,7 @@
 #include "features/operations/data/operations_repository.h"
 
 #include "core/data/app_exception.h"
+#include "core/data/every_page.h"
 #include "core/data/repository_failure.h"
 #include "core/data/text_filters.h"
 #include "core/logging/log.h"
@@ -30,7 +31,6 @@ const QString kBusinessLines = u"business_lines"_s;
 const QString kBusiness = u"business"_s;
 constexpr int kExpiringLimit = 20;
 constexpr int kSearchCustomerLimit = 100;
-constexpr int kReadBatch = 1000;
 
 bool isNotBlank(const std::optional<QString> &text)
 {
@@ -383,28 +383,20 @@ QCoro::Task<QHash<QString, int>> OperationsRepository::readMonthlyCallBacks(QStr
                                                .neq(u"status"_s, operationStatusValue(OperationStatus::failure))
                                                .gte(u"created_at"_s, instantText(start))
                                                .lte(u"created_at"_s, instantText(end));
-    supabase::OrderOptions byId;
-    byId.ascending = true;
+    // A busy store's month holds more operations than a hosted backend gives in one answer.
+    const QJsonArray rows = co_await readRows(inMonth);
     QHash<QString, int> counts;
-    // The backend hands out at most kReadBatch rows an answer, and a busy store's month holds more.
-    for (int first = 0;; first += kReadBatch) {
-        const supabase::QueryBuilder batch = inMonth.order(u"id"_s, byId).range(first, first + kReadBatch - 1);
-        const supabase::QueryResult result = co_await batch.execute();
-        const QJsonArray rows = result.rows();
-        for (const QJsonValue value : rows) {
-            const QJsonObject row = value.toObject();
-            const QString staffId = row.value(u"staff_id"_s).toString();
-            if (staffId.isEmpty())
-                continue;
-            int callBacks = 0;
-            for (const QJsonValue line : row.value(kDetails).toArray())
-                if (operationTypeFromValue(row::optionalText(line.toObject(), u"type"_s)) == OperationType::ricontatto)
-                    ++callBacks;
-            if (callBacks > 0)
-                counts[staffId] += callBacks;
-        }
-        if (rows.size() < kReadBatch)
-            break;
+    for (const QJsonValue value : rows) {
+        const QJsonObject row = value.toObject();
+        const QString staffId = row.value(u"staff_id"_s).toString();
+        if (staffId.isEmpty())
+            continue;
+        int callBacks = 0;
+        for (const QJsonValue line : row.value(kDetails).toArray())
+            if (operationTypeFromValue(row::optionalText(line.toObject(), u"type"_s)) == OperationType::ricontatto)
+                ++callBacks;
+        if (callBacks > 0)
+            counts[staffId] += callBacks;
     }
     co_return counts;
 }

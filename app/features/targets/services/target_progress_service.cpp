@@ -217,7 +217,7 @@ constexpr qsizetype kPeriodsPerRead = 200;
 QCoro::Task<QJsonArray> everyRow(supabase::QueryBuilder read)
 {
     try {
-        co_return co_await readEveryPage(read.order(u"id"_s, {.ascending = true}));
+        co_return co_await readRows(std::move(read));
     } catch (const std::exception &error) {
         raiseFailureWithCause(u"Errore nel caricamento delle operazioni per il target: "_s, error);
     }

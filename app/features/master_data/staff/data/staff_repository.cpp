@@ -1,6 +1,7 @@
 #include "features/master_data/staff/data/staff_repository.h"
 
 #include "core/data/app_exception.h"
+#include "core/data/every_page.h"
 #include "core/data/repository_failure.h"
 #include "core/logging/log.h"
 
@@ -47,6 +48,12 @@ TableOptions staffMembers(QString select)
     return options;
 }
 
+// Links are listed in the order they were made.
+QStringList linkOrder()
+{
+    return {u"created_at"_s, u"id"_s};
+}
+
 QJsonObject staffInStoreRow(const QString &staffMemberId, const QString &storeId)
 {
     return QJsonObject{{u"staff_member_id"_s, staffMemberId}, {u"store_id"_s, storeId}};
@@ -81,10 +88,10 @@ QJsonObject invitation(const StaffMemberModel &member, const QStringList &storeI
 
 // The records held under inner in each link row.
 template<typename Inner>
-std::vector<Inner> linkedRecords(const QJsonValue &rows, const QString &inner)
+std::vector<Inner> linkedRecords(const QJsonArray &rows, const QString &inner)
 {
     std::vector<Inner> records;
-    for (const QJsonValue row : rows.toArray()) {
+    for (const QJsonValue row : rows) {
         const QJsonValue record = row.toObject().value(inner);
         if (record.isObject())
             records.push_back(readRecord<Inner>(record.toObject()));
@@ -150,16 +157,16 @@ QCoro::Task<std::vector<StaffMemberModel>> StaffRepository::getStaffMembersInSto
 {
     const supabase::QueryBuilder query =
         m_client->from(kLinks).select(u"*, staff_members(*)"_s).eq(u"store_id"_s, storeId);
-    const supabase::QueryResult result = co_await query.execute();
-    co_return linkedRecords<StaffMemberModel>(result.data, u"staff_members"_s);
+    const QJsonArray links = co_await readRows(query, linkOrder());
+    co_return linkedRecords<StaffMemberModel>(links, u"staff_members"_s);
 }
 
 QCoro::Task<std::vector<StoreModel>> StaffRepository::getStaffMemberStore(QString staffMemberId)
 {
     const supabase::QueryBuilder query =
         m_client->from(kLinks).select(u"*, stores(*)"_s).eq(u"staff_member_id"_s, staffMemberId);
-    const supabase::QueryResult result = co_await query.execute();
-    co_return linkedRecords<StoreModel>(result.data, u"stores"_s);
+    const QJsonArray links = co_await readRows(query, linkOrder());
+    co_return linkedRecords<StoreModel>(links, u"stores"_s);
 }
 
 QCoro::Task<> StaffRepository::clearStoreAssignments(QString staffMemberId)
