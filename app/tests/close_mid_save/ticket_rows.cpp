@@ -58,6 +58,21 @@ QStringList storedWithNumber(ClosingMidSave &test)
     return missing;
 }
 
+void takeInCharge(ClosingMidSave &test, QWidget *page)
+{
+    launch(page->findChild<TicketFormCubit *>()->takeInCharge(test.tenant.staffId, u"Giulia"_s));
+}
+
+QStringList takenWithItsEntry(ClosingMidSave &test)
+{
+    QStringList missing;
+    if (test.stored<TicketModel>(u"tickets"_s, test.ids.value(0)).ticketStatus != TicketStatus::inProgress)
+        missing.append(u"the ticket taken in charge"_s);
+    if (test.rowsOf(u"trackings"_s, u"parent_id"_s, test.ids.value(0)).isEmpty())
+        missing.append(u"its timeline entry"_s);
+    return missing;
+}
+
 // The printer of the run, recording the documents it was handed.
 class RecordingDdtPrinter final : public DdtPrinter
 {
@@ -144,6 +159,8 @@ QStringList shippedPrintedAndTold(ClosingMidSave &test)
 INSTANTIATE_TEST_SUITE_P(Tickets, ClosingMidSave,
                          ::testing::Values(SavingPage{"TicketFormWhileTheTicketIsWritten", ticketForm, saveTicket,
                                                       u"PATCH /rest/v1/tickets"_s, storedWithNumber},
+                                           SavingPage{"TicketWorkbenchWhileTheStepIsStored", ticketForm, takeInCharge,
+                                                      u"PATCH /rest/v1/tickets"_s, takenWithItsEntry},
                                            SavingPage{"ShippingSheetWhileTheNumberIsDrawn", shippingSheet, ship,
                                                       u"/rest/v1/rpc/get_next_sequence"_s, shippedPrintedAndTold},
                                            SavingPage{"ShippingSheetWhileTheShipmentIsStored", shippingSheet, ship,

@@ -71,6 +71,29 @@ QCoro::Task<TicketModel> storeTicket(TicketFormSources sources, TicketModel tick
     co_return stored;
 }
 
+// Whether a step's ticket is stored and, when a write failed, why.
+struct StepOutcome
+{
+    bool stored = false;
+    std::optional<QString> failure;
+};
+
+// A step's whole unit, finished also when the workbench is left meanwhile: the ticket stored first, then its
+// timeline entry.
+QCoro::Task<StepOutcome> storeStep(TicketFormSources sources, TicketModel changed, QString message,
+                                   std::optional<QString> staffId)
+{
+    StepOutcome outcome;
+    try {
+        (void)co_await sources.update(changed);
+        outcome.stored = true;
+        co_await sources.logStep(changed.companyId, message, changed.id.value_or(QString()), staffId);
+    } catch (const std::exception &error) {
+        outcome.failure = errorText(error);
+    }
+    co_return outcome;
+}
+
 } // namespace
 
 TicketFormSources TicketFormSources::of(std::shared_ptr<TicketRepository> tickets,
@@ -242,22 +265,19 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::completeTicket(TicketResult
                                u"Errore durante la chiusura: "_s);
 }
 
-// The ticket is stored first, then its timeline entry written. When only the entry fails the ticket is
-// stored all the same, so the state holds it with its new status beside the failure. A ticket not stored
-// yet has no steps.
+// A ticket not stored yet has no steps. When only the timeline entry fails the ticket is stored all the same, so
+// the state holds it with its new status beside the failure.
 QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed, QString message,
                                                              std::optional<QString> staffId, QString failurePrefix)
 {
     if (!isStored(changed))
         co_return std::nullopt;
-    bool stored = false;
-    try {
-        (void)co_await m_sources.update(changed);
-        stored = true;
-        co_await m_sources.logStep(changed.companyId, message, changed.id.value_or(QString()), staffId);
-    } catch (const std::exception &error) {
-        QString failure = failurePrefix + errorText(error);
-        show(state().copyWith(stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure, failure));
+    const StepOutcome outcome =
+        co_await unitOfWork(storeStep, m_sources, changed, std::move(message), std::move(staffId));
+    if (outcome.failure) {
+        QString failure = failurePrefix + *outcome.failure;
+        show(state().copyWith(outcome.stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure,
+                              failure));
         co_return std::optional(std::move(failure));
     }
     show(state().copyWith(std::move(changed), std::nullopt));
