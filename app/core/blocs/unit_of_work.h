@@ -18,10 +18,13 @@ namespace korvan {
 // repositories and services, the records and texts copied from the holder's state, and a HolderGuard when it
 // must know whether the page is still there to show the outcome (else it tells the user in a notice of its
 // own). A raw pointer, to the holder or anything of its page, is refused: it could outlive what it points to.
-template<typename Work, typename... Values>
-requires(std::is_empty_v<Work> || std::is_function_v<std::remove_pointer_t<Work>>) &&
-    (!std::is_pointer_v<Values> && ...) std::invoke_result_t<Work &, Values &&...> unitOfWork(Work work,
-                                                                                              Values... values)
+template<typename Work>
+concept CapturesNothing = std::is_empty_v<Work> || std::is_function_v<std::remove_pointer_t<Work>>;
+template<typename Value>
+concept NoPointer = !std::is_pointer_v<Value>;
+
+template<CapturesNothing Work, NoPointer... Values>
+std::invoke_result_t<Work &, Values &&...> unitOfWork(Work work, Values... values)
 {
     co_return co_await std::invoke(work, std::move(values)...);
 }
