@@ -224,15 +224,16 @@ QCoro::Task<> TicketShippingCubit::confirmShipment()
         fail(kChooseDestination);
         co_return;
     }
-    emitStatus(TicketShippingStatus::loading);
     if (m_documentId.isEmpty())
         m_documentId = m_sources.newId();
+    // Taken before the state changes: the loading state below replaces the lists the choices point into.
     Shipment shipment{.document = state().document,
                       .drawNumber = state().isAutoNumber,
                       .repairCenter = *provider,
                       .location = *location,
                       .tickets = state().tickets};
     shipment.document.id = m_documentId;
+    emitStatus(TicketShippingStatus::loading);
     const ShipmentOutcome outcome = co_await unitOfWork(ship, m_sources, std::move(shipment), guard());
     if (!outcome.drawnNumber.isEmpty())
         set(&ShippingDocumentModel::docNumber, outcome.drawnNumber);
