@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
@@ -24,6 +25,9 @@ public:
     {
         std::chrono::milliseconds delay{0};
         int failWithStatus = 0; // answered by the relay, never forwarded
+        // Kept back, with whatever follows it on its connection, until releaseHeld(): how a page is closed
+        // while its save is on its way, with no clock involved.
+        bool hold = false;
     };
     using Rules = std::function<Rule(const QString &method, const QString &path)>;
 
@@ -37,8 +41,18 @@ public:
     [[nodiscard]] int requestCount() const { return m_requests.size(); }
     // "METHOD path" of every request seen, in order.
     [[nodiscard]] const QStringList &requests() const { return m_requests; }
+    // Whether a request held back whose "METHOD path" holds the text is waiting.
+    [[nodiscard]] bool holds(const QString &text) const;
+    // Lets every request held back go on to the gateway.
+    void releaseHeld();
 
 private:
+    struct Held
+    {
+        QString request;
+        std::function<void()> release;
+    };
+
     void accept();
 
     QUrl m_upstream;
@@ -46,6 +60,7 @@ private:
     quint16 m_port = 0;
     Rules m_rules;
     QStringList m_requests;
+    QList<Held> m_held;
 };
 
 } // namespace korvan::testing

@@ -1,5 +1,6 @@
 #include "features/tickets/blocs/ticket_form_cubit.h"
 
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/models/alternative_number.h"
@@ -49,6 +50,48 @@ TicketModel withStoredKeys(TicketModel ticket, const TicketModel &stored)
     ticket.createdAt = stored.createdAt;
     ticket.warrantyType = stored.warrantyType;
     return ticket;
+}
+
+// A save's whole unit, finished also when the form is left meanwhile: the ticket written, then the alternative
+// number typed on it written back to its customer as the form held it. That write never fails the save.
+QCoro::Task<TicketModel> storeTicket(TicketFormSources sources, TicketModel ticket)
+{
+    TicketModel stored;
+    if (isStored(ticket))
+        stored = co_await sources.update(ticket);
+    else
+        stored = co_await sources.insert(ticket);
+    if (const std::optional<CustomerModel> customer =
+            customerWithAlternativeNumber(ticket.customer, ticket.alternativePhoneNumber)) {
+        try {
+            co_await sources.updateCustomer(*customer);
+        } catch (const std::exception &) {
+        }
+    }
+    co_return stored;
+}
+
+// Whether a step's ticket is stored and, when a write failed, why.
+struct StepOutcome
+{
+    bool stored = false;
+    std::optional<QString> failure;
+};
+
+// A step's whole unit, finished also when the workbench is left meanwhile: the ticket stored first, then its
+// timeline entry.
+QCoro::Task<StepOutcome> storeStep(TicketFormSources sources, TicketModel changed, QString message,
+                                   std::optional<QString> staffId)
+{
+    StepOutcome outcome;
+    try {
+        (void)co_await sources.update(changed);
+        outcome.stored = true;
+        co_await sources.logStep(changed.companyId, message, changed.id.value_or(QString()), staffId);
+    } catch (const std::exception &error) {
+        outcome.failure = errorText(error);
+    }
+    co_return outcome;
 }
 
 } // namespace
@@ -170,28 +213,10 @@ QCoro::Task<> TicketFormCubit::saveTicket()
     try {
         if (ticket.customerId.value_or(QString()).isEmpty())
             throw AppException(kNoCustomer);
-        TicketModel stored;
-        if (isStored(ticket))
-            stored = co_await m_sources.update(ticket);
-        else
-            stored = co_await m_sources.insert(ticket);
-        co_await writeAlternativeNumberBack(ticket);
+        const TicketModel stored = co_await unitOfWork(storeTicket, m_sources, ticket);
         show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
     } catch (const std::exception &error) {
         show(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
-    }
-}
-
-// Never fails the save, and the ticket's customer is not read again.
-QCoro::Task<> TicketFormCubit::writeAlternativeNumberBack(TicketModel ticket)
-{
-    const std::optional<CustomerModel> customer =
-        customerWithAlternativeNumber(ticket.customer, ticket.alternativePhoneNumber);
-    if (!customer)
-        co_return;
-    try {
-        co_await m_sources.updateCustomer(*customer);
-    } catch (const std::exception &) {
     }
 }
 
@@ -240,22 +265,19 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::completeTicket(TicketResult
                                u"Errore durante la chiusura: "_s);
 }
 
-// The ticket is stored first, then its timeline entry written. When only the entry fails the ticket is
-// stored all the same, so the state holds it with its new status beside the failure. A ticket not stored
-// yet has no steps.
+// A ticket not stored yet has no steps. When only the timeline entry fails the ticket is stored all the same, so
+// the state holds it with its new status beside the failure.
 QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed, QString message,
                                                              std::optional<QString> staffId, QString failurePrefix)
 {
     if (!isStored(changed))
         co_return std::nullopt;
-    bool stored = false;
-    try {
-        (void)co_await m_sources.update(changed);
-        stored = true;
-        co_await m_sources.logStep(changed.companyId, message, changed.id.value_or(QString()), staffId);
-    } catch (const std::exception &error) {
-        QString failure = failurePrefix + errorText(error);
-        show(state().copyWith(stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure, failure));
+    const StepOutcome outcome =
+        co_await unitOfWork(storeStep, m_sources, changed, std::move(message), std::move(staffId));
+    if (outcome.failure) {
+        QString failure = failurePrefix + *outcome.failure;
+        show(state().copyWith(outcome.stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure,
+                              failure));
         co_return std::optional(std::move(failure));
     }
     show(state().copyWith(std::move(changed), std::nullopt));
