@@ -22,8 +22,27 @@ CompanySettingsSources CompanySettingsSources::of(std::shared_ptr<SessionCubit> 
     };
 }
 
+namespace {
+
+// A save's whole unit, on copies: the company stored, then handed to the session (so receipts and every page
+// read it at once), also when the settings page is left meanwhile.
+QCoro::Task<CompanyModel> storeAndHandOver(std::function<QCoro::Task<CompanyModel>(CompanyModel)> update,
+                                           std::function<void(const CompanyModel &)> storeInSession,
+                                           CompanyModel company)
+{
+    CompanyModel stored = co_await update(std::move(company));
+    storeInSession(stored);
+    co_return stored;
+}
+
+} // namespace
+
 CompanySettingsCubit::CompanySettingsCubit(CompanySettingsSources access, QObject *parent)
-    : Cubit(CompanySettingsState{}, parent), m_sources(std::move(access)), m_form(m_sources.update)
+    : Cubit(CompanySettingsState{}, parent),
+      m_sources(std::move(access)),
+      m_form([update = m_sources.update, storeInSession = m_sources.storeInSession](CompanyModel company) {
+          return storeAndHandOver(update, storeInSession, std::move(company));
+      })
 {
 }
 
@@ -67,8 +86,8 @@ QCoro::Task<> CompanySettingsCubit::saveSettings()
         publish(CompanySettingsStatus::failure, m_form.state().error);
         co_return;
     }
-    // A choice made while the save was on its way (a label format, the notes) stays for the next save.
-    m_sources.storeInSession(m_form.state().loaded);
+    // The session has the stored company already; a choice made while the save was on its way (a label format,
+    // the notes) stays in the form for the next save.
     publish(CompanySettingsStatus::success);
 }
 

@@ -63,7 +63,8 @@ public:
     {
         edit([&](CompanyModel &company) { company.*member = std::move(value); });
     }
-    // Stores the company and hands the stored record to the session. A save asked for while one runs
+    // Stores the company and hands the stored record to the session, both also when the page is left while
+    // the save is on its way. A save asked for while one runs
     // is ignored, and so is one asked for during an upload: the save that follows the upload stores the
     // company as edited by then, with its new logo.
     QCoro::Task<> saveSettings();
