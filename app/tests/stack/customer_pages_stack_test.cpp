@@ -13,6 +13,7 @@
 #include "features/customers/ui/customer_form_screen.h"
 
 #include "attachments_on_stack.h"
+#include "run_task.h"
 
 #include <QFile>
 #include <QLabel>
@@ -51,11 +52,10 @@ protected:
                         .remove = [](const QString &path, QString *) { return QFile::remove(path); }},
             .preferences = std::make_shared<PreferencesStore>(m_config.filePath(u"preferences.json"_s)),
             .companyId = [this] { return m_companyId; },
-            .showPhoneUpload = [this](QWidget *, PhoneUploadRequest request,
-                                      std::shared_ptr<AttachmentsBloc>) -> QCoro::Task<> {
-                m_phoneRequests.push_back(request);
-                co_return;
-            },
+            .showPhoneUpload =
+                [this](QWidget *, PhoneUploadRequest request, std::shared_ptr<AttachmentsBloc>) {
+                    return testing::atOnce([&] { m_phoneRequests.push_back(request); });
+                },
             .thumbnails = std::make_shared<ThumbnailCache>(),
         };
         m_customers = std::make_shared<CustomerRepository>(m_client, [this] { return m_companyId; });

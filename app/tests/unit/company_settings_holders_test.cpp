@@ -5,6 +5,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,13 @@ struct CompanySettingsFixture : ::testing::Test
                 uploadedNames.push_back(companyId + u'/' + fileName);
                 return uploads.next();
             },
-        .downloadLogo = [this](QString url) -> QCoro::Task<QByteArray> {
-            fetched.push_back(url);
-            co_return served.value(url);
-        },
+        .downloadLogo =
+            [this](QString url) {
+                return testing::atOnce([&]() -> QByteArray {
+                    fetched.push_back(url);
+                    return served.value(url);
+                });
+            },
     }};
     testing::StateRecorder<CompanySettingsCubit> recorder{holder};
 
@@ -244,12 +248,14 @@ struct DocumentSequenceFixture : ::testing::Test
     std::optional<std::size_t> failingRow;
     DocumentSequenceCubit holder{DocumentSequenceSources{
         .load = [this] { return loads.next(); },
-        .save = [this](DocumentSequence row) -> QCoro::Task<> {
-            if (failingRow && *failingRow == written.size())
-                throw AppException(u"rifiutato"_s);
-            written.push_back(std::move(row));
-            co_return;
-        },
+        .save =
+            [this](DocumentSequence row) {
+                return testing::atOnce([&] {
+                    if (failingRow && *failingRow == written.size())
+                        throw AppException(u"rifiutato"_s);
+                    written.push_back(std::move(row));
+                });
+            },
     }};
 };
 

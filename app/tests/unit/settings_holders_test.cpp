@@ -104,10 +104,11 @@ struct ReminderDefaultsFixture : ::testing::Test
                 added.push_back(rule);
                 return adds.next();
             },
-        .remove = [this](QString id) -> QCoro::Task<> {
-            removed.push_back(id);
-            co_await removals.next();
-        },
+        .remove =
+            [this](QString id) {
+                removed.push_back(std::move(id));
+                return testing::afterTurn(removals.next(), [] {});
+            },
         .companyId = [this] { return companyId; },
         .staffId = [this] { return staffId; },
     }};

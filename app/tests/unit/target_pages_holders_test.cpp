@@ -66,10 +66,11 @@ protected:
                         m_progressAsked.push_back(target.id.value_or(QString()));
                     return m_progress.next();
                 },
-            .deleteTarget = [this](QString id) -> QCoro::Task<> {
-                m_deleted.push_back(id);
-                co_await m_deletions.next();
-            },
+            .deleteTarget =
+                [this](QString id) {
+                    m_deleted.push_back(std::move(id));
+                    return testing::afterTurn(m_deletions.next(), [] {});
+                },
             .changeStreams = {m_operations.stream(), m_targetEvents.stream()},
         };
         m_cubit = std::make_unique<TargetListCubit>(std::move(sources), m_clock);

@@ -441,10 +441,11 @@ protected:
                 .companyId = [] { return std::optional(u"c1"_s); },
                 .targetsOf = [this](std::optional<QString>) { return m_lists.next(); },
                 .progressOfEach = [this](std::vector<TargetModel>, QDateTime) { return m_progress.next(); },
-                .deleteTarget = [this](QString id) -> QCoro::Task<> {
-                    m_deleted.push_back(id);
-                    co_await m_deletions.next();
-                },
+                .deleteTarget =
+                    [this](QString id) {
+                        m_deleted.push_back(std::move(id));
+                        return testing::afterTurn(m_deletions.next(), [] {});
+                    },
                 .changeStreams = {}},
             m_clock);
         m_screen =
