@@ -164,20 +164,29 @@ public:
         } catch (const std::exception &error) {
             failure = errorText(error);
         }
-        State next = this->state();
         if (!stored) {
+            State next = this->state();
             next.status = FormStatus::error;
             next.error = failure;
             this->emitState(std::move(next));
             co_return false;
         }
-        const bool typedMeanwhile = !(next.value == sent);
-        next.loaded = *stored;
-        if (!typedMeanwhile)
-            next.value = std::move(*stored);
-        next.status = typedMeanwhile ? FormStatus::editing : FormStatus::saved;
-        this->emitState(std::move(next));
+        takeStored(sent, std::move(*stored));
         co_return true;
+    }
+
+    // The record as stored from what the form held as `sent`, by this form's save or by a holder whose save stores
+    // more than the record: what was typed since stays, and leaves the form dirty.
+    void takeStored(const R &sent, R stored)
+    {
+        State next = this->state();
+        const bool typedMeanwhile = !(next.value == sent);
+        next.loaded = stored;
+        if (!typedMeanwhile)
+            next.value = std::move(stored);
+        next.status = typedMeanwhile ? FormStatus::editing : FormStatus::saved;
+        next.error.clear();
+        this->emitState(std::move(next));
     }
 
 private:

@@ -35,6 +35,36 @@ QCoro::Task<CompanyModel> storeAndHandOver(std::function<QCoro::Task<CompanyMode
     co_return stored;
 }
 
+// What an upload left: the logo's link once the picture is stored, the company once stored with it, and the
+// failure that stopped it.
+struct LogoSaved
+{
+    std::optional<QString> url;
+    std::optional<CompanyModel> stored;
+    QString failure;
+};
+
+// An upload's whole unit, on copies: the picture stored, then the company with its link, handed to the session,
+// also when the page is left meanwhile.
+QCoro::Task<LogoSaved> uploadStoreAndHandOver(CompanySettingsSources sources, CompanyModel company, QByteArray bytes,
+                                              QString fileName)
+{
+    LogoSaved saved;
+    try {
+        saved.url = co_await sources.uploadLogo(company.id.value_or(QString()), std::move(bytes), std::move(fileName));
+    } catch (const std::exception &error) {
+        saved.failure = errorText(error);
+        co_return saved;
+    }
+    company.logoUrl = saved.url;
+    try {
+        saved.stored = co_await storeAndHandOver(sources.update, sources.storeInSession, std::move(company));
+    } catch (const std::exception &error) {
+        saved.failure = errorText(error);
+    }
+    co_return saved;
+}
+
 } // namespace
 
 CompanySettingsCubit::CompanySettingsCubit(CompanySettingsSources access, QObject *parent)
@@ -96,22 +126,25 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
     if (!state().company || m_form.saving() || uploading())
         co_return;
     publish(CompanySettingsStatus::uploadingLogo);
-    std::optional<QString> url;
-    QString failure;
-    try {
-        url = co_await m_sources.uploadLogo(state().company->id.value_or(QString()), bytes, fileName);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
-    if (!url) {
-        publish(CompanySettingsStatus::failure, kLogoFailurePrefix + failure);
+    const CompanyModel sent = m_form.state().value;
+    const LogoSaved saved = co_await uploadStoreAndHandOver(m_sources, sent, std::move(bytes), std::move(fileName));
+    if (!saved.url) {
+        publish(CompanySettingsStatus::failure, kLogoFailurePrefix + saved.failure);
         co_return;
     }
-    m_form.set(&CompanyModel::logoUrl, *url);
-    publish(CompanySettingsStatus::ready);
+    m_form.set(&CompanyModel::logoUrl, *saved.url);
+    if (saved.stored) {
+        // A choice made while the upload was on its way stays in the form for the next save.
+        CompanyModel sentWithLogo = sent;
+        sentWithLogo.logoUrl = saved.url;
+        m_form.takeStored(sentWithLogo, *saved.stored);
+        publish(CompanySettingsStatus::success);
+    } else {
+        // The link stays in the form, for the next save to store.
+        publish(CompanySettingsStatus::failure, saved.failure);
+    }
     // Shown as everyone else will see it: through its public link.
-    fetchLogo(*url);
-    co_await saveSettings();
+    fetchLogo(*saved.url);
 }
 
 QCoro::Task<> CompanySettingsCubit::fetchLogo(QString url)
