@@ -3,13 +3,8 @@
 # parameters and a capturing lambda that is no coroutine, in a throwaway clone of the current commit so the
 # developer's own tree is never touched. Comments and strings that spell co_await count for nothing.
 set -euo pipefail
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-git clone -q --shared "$repo" "$work/clone"
-cd "$work/clone"
-export KORVAN_FORMAT_BASE
-KORVAN_FORMAT_BASE="$(git rev-parse HEAD)"
+# shellcheck source=format_check_clone.sh
+. "$(dirname "${BASH_SOURCE[0]}")/format_check_clone.sh"
 file=app/core/blocs/launch.h
 
 cat >> "$file" <<'CPP'
