@@ -42,27 +42,32 @@ struct CompanySettingsFixture : ::testing::Test
     PendingAnswers<QString> uploads;
     // What the public links serve.
     QHash<QString, QByteArray> served{{u"http://logo/old.png"_s, "old"}, {u"http://logo/new.png"_s, "new"}};
-    CompanySettingsCubit holder{CompanySettingsSources{
-        .sessionCompany = [this] { return session; },
-        .storeInSession = [this](const CompanyModel &company) { session = company; },
-        .update =
-            [this](CompanyModel company) {
-                sent.push_back(company);
-                return saves.next();
-            },
-        .uploadLogo =
-            [this](QString companyId, QByteArray, QString fileName) {
-                uploadedNames.push_back(companyId + u'/' + fileName);
-                return uploads.next();
-            },
-        .downloadLogo =
-            [this](QString url) {
-                return testing::atOnce([&]() -> QByteArray {
-                    fetched.push_back(url);
-                    return served.value(url);
-                });
-            },
-    }};
+    // The session and the repository as the fakes above play them.
+    CompanySettingsSources sources()
+    {
+        return {
+            .sessionCompany = [this] { return session; },
+            .storeInSession = [this](const CompanyModel &company) { session = company; },
+            .update =
+                [this](CompanyModel company) {
+                    sent.push_back(company);
+                    return saves.next();
+                },
+            .uploadLogo =
+                [this](QString companyId, QByteArray, QString fileName) {
+                    uploadedNames.push_back(companyId + u'/' + fileName);
+                    return uploads.next();
+                },
+            .downloadLogo =
+                [this](QString url) {
+                    return testing::atOnce([&]() -> QByteArray {
+                        fetched.push_back(url);
+                        return served.value(url);
+                    });
+                },
+        };
+    }
+    CompanySettingsCubit holder{sources()};
     testing::StateRecorder<CompanySettingsCubit> recorder{holder};
 
     [[nodiscard]] std::vector<Status> statuses() const
@@ -204,17 +209,7 @@ TEST_F(CompanySettingsFixture, NoSaveRunsBesideAnUploadSoTheStoredLogoIsTheOneSh
 // session.
 TEST_F(CompanySettingsFixture, AnUploadLeftMidWayStillStoresTheCompanyWithItsLogo)
 {
-    auto leaving = std::make_unique<CompanySettingsCubit>(CompanySettingsSources{
-        .sessionCompany = [this] { return session; },
-        .storeInSession = [this](const CompanyModel &company) { session = company; },
-        .update =
-            [this](CompanyModel company) {
-                sent.push_back(company);
-                return saves.next();
-            },
-        .uploadLogo = [this](QString, QByteArray, QString) { return uploads.next(); },
-        .downloadLogo = [](const QString &) { return testing::atOnce([] { return QByteArray(); }); },
-    });
+    auto leaving = std::make_unique<CompanySettingsCubit>(sources());
     leaving->initSettings();
     leaving->uploadLogo("bytes", u"marchio.png"_s);
     leaving.reset();

@@ -264,7 +264,7 @@ protected:
     template<typename Item>
     LiveListSources<Item> answering(std::function<std::vector<Item>()> items)
     {
-        return {.load = [items]() { return testing::atOnce([&]() -> std::vector<Item> { return items(); }); }};
+        return {.load = [items]() { return korvan::testing::atOnce([&]() -> std::vector<Item> { return items(); }); }};
     }
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
 };
@@ -285,7 +285,7 @@ TEST_F(DashboardCardsTest, TaskCardShowsEachStateAndRowsOpenTheirTask)
     auto holder = std::make_shared<DashboardTaskListCubit>(
         LiveListSources<TaskModel>{.load =
                                        [&items]() {
-                                           return testing::atOnce([&]() -> std::vector<TaskModel> {
+                                           return korvan::testing::atOnce([&]() -> std::vector<TaskModel> {
                                                std::vector<TaskModel> answer = items();
                                                return answer;
                                            });
@@ -385,7 +385,7 @@ TEST_F(DashboardCardsTest, CreateOneNowOpensTheSavedNoteAndAFailedSaveOpensNothi
         std::make_shared<DashboardNoteListCubit>(answering<NoteModel>([] { return std::vector<NoteModel>(); }), clock);
     bool fail = true;
     DashboardNoteListCard card(*router, holder, [&fail]() {
-        return testing::atOnce([&]() -> std::optional<NoteModel> {
+        return korvan::testing::atOnce([&]() -> std::optional<NoteModel> {
             if (fail)
                 throw AppException(u"Errore nel salvataggio della nota"_s);
             NoteModel created = NoteModel::empty(u"c"_s, u"me"_s);
@@ -411,7 +411,7 @@ TEST_F(DashboardCardsTest, NoteCardFailureReplacesThePostIts)
     auto holder = std::make_shared<DashboardNoteListCubit>(
         LiveListSources<NoteModel>{.load =
                                        [&fail]() {
-                                           return testing::atOnce([&]() -> std::vector<NoteModel> {
+                                           return korvan::testing::atOnce([&]() -> std::vector<NoteModel> {
                                                if (fail)
                                                    throw AppException(u"Errore nel recupero delle note"_s);
                                                return std::vector<NoteModel>{note(1)};

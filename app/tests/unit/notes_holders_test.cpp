@@ -6,6 +6,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -8,6 +8,7 @@
 #include "core/widgets/pull_to_refresh.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/ui/operation_card_delegate.h"
+#include "run_task.h"
 
 #include <QAbstractScrollArea>
 #include <QHBoxLayout>

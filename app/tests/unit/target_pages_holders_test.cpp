@@ -4,6 +4,7 @@
 #include "features/targets/blocs/target_list_cubit.h"
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <QObject>
 

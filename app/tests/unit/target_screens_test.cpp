@@ -25,6 +25,7 @@
 #include "modal_script.h"
 #include "pending_answer.h"
 #include "right_edge_probe.h"
+#include "run_task.h"
 #include "shown_icons.h"
 
 #include <QAbstractButton>
