@@ -124,8 +124,14 @@ void LoopbackProxy::accept()
                 m_requests.append(match.captured(1) + QLatin1Char(' ') + match.captured(2));
                 const Rule rule = m_rules ? m_rules(match.captured(1), match.captured(2)) : Rule{};
                 if (rule.failWithStatus) {
-                    relay->client->write(failureAnswer(rule.failWithStatus));
-                    relay->client->disconnectFromHost();
+                    const auto refuse = [relay, status = rule.failWithStatus] {
+                        relay->client->write(failureAnswer(status));
+                        relay->client->disconnectFromHost();
+                    };
+                    if (rule.delay > std::chrono::milliseconds(0))
+                        QTimer::singleShot(rule.delay, relay->client, refuse);
+                    else
+                        refuse();
                     return;
                 }
                 delay = std::max(delay, rule.delay);

@@ -23,7 +23,8 @@ public:
     struct Rule
     {
         std::chrono::milliseconds delay{0};
-        int failWithStatus = 0; // answered by the relay, never forwarded
+        // Answered by the relay, never forwarded; after the delay, when there is one.
+        int failWithStatus = 0;
         // A hosted backend's cap on the rows of one REST answer: a read's limit is lowered to it, or set to it
         // when the read asks none, so the rows past it are left out without an error.
         int maxRows = 0;
