@@ -173,7 +173,11 @@ public:
         std::optional<R> stored;
         QString failure;
         try {
-            stored = afterStore ? co_await storedThen(m_saver(sent), std::move(afterStore)) : co_await m_saver(sent);
+            // Awaited on lines of their own: GCC 12 ends an awaited task too early inside a condition.
+            if (afterStore)
+                stored = co_await storedThen(m_saver(sent), std::move(afterStore));
+            else
+                stored = co_await m_saver(sent);
         } catch (const std::exception &error) {
             failure = errorText(error);
         }

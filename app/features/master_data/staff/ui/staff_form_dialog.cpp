@@ -43,8 +43,12 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
 QCoro::Task<StaffMemberModel> submitStaffMember(std::shared_ptr<StaffCubit> holder, StaffMemberModel submitted,
                                                 QStringList storeIds, bool isNew)
 {
-    const bool stored = isNew ? co_await holder->inviteStaffMember(submitted, storeIds)
-                              : co_await holder->saveStaffWithStores(submitted, storeIds);
+    // Awaited on lines of their own: GCC 12 ends an awaited task too early inside a condition.
+    bool stored = false;
+    if (isNew)
+        stored = co_await holder->inviteStaffMember(submitted, storeIds);
+    else
+        stored = co_await holder->saveStaffWithStores(submitted, storeIds);
     if (!stored)
         throw std::runtime_error(holder->state().error.value_or(kUnknownErrorText).toStdString());
     co_return submitted;
