@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the backend client, the application core and their unit and widget tests with the address and
 # undefined-behaviour sanitizers in a build folder of their own (KORVAN_SANITIZE_BUILD_DIR, default
-# <repo>/build-sanitize) and runs those tests; any report fails the run. They need no stack.
+# <repo>/build-sanitize) and runs those tests; any report fails the run. They need no stack. Then the
+# close-mid-save table, which does: it runs on a stack of its own (KORVAN_SANITIZE_STACK_DIR, default
+# <build>/.stack), started as the test command starts one, with the gateway of the ordinary build
+# (KORVAN_BUILD_DIR, built there when missing), so the sanitizers watch the program's side of every row.
 # KORVAN_BUILD_JOBS compilations at a time (default: one per core).
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVAN_SANITIZE_BUILD_DIR:-$repo/build-sanitize}"
-tests=(korvan_client_tests app_unit_tests)
+tests=(korvan_client_tests app_unit_tests app_close_mid_save_tests)
 
 started=$SECONDS
 generator=()
@@ -31,5 +34,16 @@ for folder in client/tests app/tests; do
   ctest --test-dir "$build/$folder" --output-on-failure -j"${KORVAN_BUILD_JOBS:-$(nproc)}" --timeout 300 \
     -LE stack -E _NOT_BUILT || status=1
 done
+
+export KORVAN_BUILD_DIR="${KORVAN_BUILD_DIR:-$repo/build}"
+if [[ ! -x ${KORVAN_GATEWAY_BIN:-$KORVAN_BUILD_DIR/gateway/korvan-gateway} ]]; then
+  bash "$repo/scripts/build.sh" --target korvan-gateway
+fi
+export KORVAN_STACK_DIR="${KORVAN_SANITIZE_STACK_DIR:-$build/.stack}"
+export KORVAN_STACK_FIXTURES=1
+export KORVAN_REQUIRE_STACK=1
+trap 'bash "$repo/scripts/stack.sh" stop || true' EXIT
+bash "$repo/scripts/stack.sh" start
+ctest --test-dir "$build/app/tests" --output-on-failure -j2 --timeout 300 -L close_mid_save || status=1
 echo "korvan: sanitizer tests took $((SECONDS - started)) s" >&2
 exit $status

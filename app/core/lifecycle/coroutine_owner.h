@@ -22,6 +22,13 @@
 // An await that does not wait (its answer was there, or came while it offered to wait) goes straight on: no
 // time passed in which the owner could end, but for what the coroutine's own emissions did, which a holder asks
 // its HolderGuard about. A lambda owns nothing: a coroutine lambda takes by value what it uses after an await.
+//
+// The gate ends the owner's own coroutine, never what it awaits: an awaited task runs to its end, and only the
+// lines after the await are skipped. So a save never chains its steps inside a gated holder, where closing the
+// page would drop every step after the first answer (a receipt unsent, a flag unwritten, a document unprinted).
+// Its whole unit (every write, notice, print and hand-over to the session) is ONE coroutine that no gated
+// owner holds, taking copies of what it needs, and the holder awaits that one coroutine: unitOfWork
+// (core/blocs/unit_of_work.h), or a method of a repository or service that lives as long as the program.
 
 namespace korvan {
 

@@ -1,15 +1,20 @@
 #include "features/tickets/ticket_shipping_services.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
+#include "core/logging/log.h"
+#include "core/widgets/snack_bar.h"
 #include "features/attachments/data/attachments_repository.h"
 #include "features/company/data/document_sequence_repository.h"
+#include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
 #include "features/tickets/ui/ddt_printers.h"
 
 #include <supabase/client.h>
 
+#include <QApplication>
 #include <QUuid>
 
 namespace korvan {
@@ -36,6 +41,20 @@ TicketShippingSources ticketShippingServices()
         .pdf = sl().get<TicketShippingPdfService>(),
         .printer = sl().get<DdtPrinter>(),
         .newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+        .shipped =
+            [](const QStringList &) {
+                const std::shared_ptr<TicketListCubit> list = sl().get<TicketListCubit>();
+                list->clearSelection();
+                launch(list->loadTickets(true));
+            },
+        // The sheet is gone by then: the window the user works in says it.
+        .tell =
+            [](const QString &text, bool failure) {
+                if (QWidget *window = QApplication::activeWindow())
+                    SnackBar::show(window, text, failure ? kSnackRed : kSnackGreen);
+                else
+                    logLine(text);
+            },
     };
 }
 

@@ -63,16 +63,9 @@ RoutePage ticketListPage(AppRouter &router, const RouteState &, QWidget *parent)
                         [](QString id) { return makeAttachmentsBloc(id, AttachmentParentType::shippingDocument); },
                         attachmentServicesFromRegistry());
                 },
-            // The shipment's ticket writes announce nothing: the list refreshes itself once shipped.
-            .ship =
-                [parent](std::vector<TicketModel> tickets) {
-                    const QPointer<QWidget> mounted = parent;
-                    if (!showTicketShippingModal(parent, tickets) || !mounted)
-                        return;
-                    const std::shared_ptr<TicketListCubit> list = sl().get<TicketListCubit>();
-                    list->clearSelection();
-                    list->loadTickets(true);
-                },
+            // The shipment itself clears the selection and refreshes the list once stored, also when its sheet
+            // was closed before it ended.
+            .ship = [parent](std::vector<TicketModel> tickets) { showTicketShippingModal(parent, tickets); },
         },
     };
     auto *screen = new TicketListScreen(sl().get<TicketListCubit>(), Clock::system(), std::move(actions), parent);

@@ -630,5 +630,37 @@ TEST_F(OrderScreensOnStack, TheArrivalSheetShowsTheCustomerNotifiedWhenOnlyTheFl
     EXPECT_FALSE(stored.customerNotified);
 }
 
+// Escape closes the sheet like "Annulla", but not while the arrival is on its way, when "Annulla" is disabled too.
+TEST_F(OrderScreensOnStack, TheArrivalSheetStaysOpenOnEscapeWhileTheArrivalIsSaved)
+{
+    const CustomerModel customer = storedCustomer(u"sara gialli"_s, uniqueMobile());
+    const CustomerOrderModel order = storedOrder(u"Pellicola"_s, CustomerOrderStatus::ordered, customer);
+    testing::LoopbackProxy relay(m_stack.baseUrl());
+    relay.setRules([](const QString &method, const QString &path) {
+        return testing::LoopbackProxy::Rule{.hold = method == u"POST"_s && path.startsWith(u"/functions/v1/"_s)};
+    });
+    const auto relayed = testing::signedInClient(m_stack, m_tenant.user.email, m_tenant.user.password, relay.url());
+    const auto cubit = std::make_shared<MarkOrderArrivedCubit>(
+        std::make_shared<CustomerOrdersRepository>(relayed, companySource()),
+        std::make_shared<OrderNoticeSender>(std::make_shared<EmailService>(relayed),
+                                            std::make_shared<WhatsAppService>(relayed)),
+        m_clock, order);
+    MarkOrderArrivedSheet sheet(cubit, {});
+    sheet.show();
+    sheet.confirmButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return relay.holds(u"/functions/v1/"_s); }));
+
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.confirmButton()->text(), u"Salvataggio..."_s);
+
+    relay.setRules({});
+    relay.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.showsOutcome(); }));
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_TRUE(testing::runTask(m_orders->getOrderById(*order.id))->customerNotified);
+}
+
 } // namespace
 } // namespace korvan

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace korvan::testing {
 
@@ -35,6 +36,9 @@ struct Relay
     QPointer<QTcpSocket> upstream;
     QByteArray waitingForUpstream;
     qint64 releaseAt = 0;
+    // Bytes held back until the test lets them go; what follows them on the connection waits behind them.
+    bool holding = false;
+    QByteArray held;
 };
 
 // The request target with its root `limit` at most `maxRows`.
@@ -85,6 +89,17 @@ void LoopbackProxy::setRefusing(bool refusing)
     }
 }
 
+bool LoopbackProxy::holds(const QString &text) const
+{
+    return std::any_of(m_held.begin(), m_held.end(), [&text](const Held &held) { return held.request.contains(text); });
+}
+
+void LoopbackProxy::releaseHeld()
+{
+    for (const Held &held : std::exchange(m_held, {}))
+        held.release();
+}
+
 void LoopbackProxy::accept()
 {
     while (QTcpSocket *client = m_server.nextPendingConnection()) {
@@ -118,6 +133,8 @@ void LoopbackProxy::accept()
                 QRegularExpression::MultilineOption);
             QByteArray bytes = relay->client->readAll();
             std::chrono::milliseconds delay{0};
+            bool hold = false;
+            QString heldRequest;
             auto matches = requestLine.globalMatch(QString::fromLatin1(bytes));
             while (matches.hasNext()) {
                 const auto match = matches.next();
@@ -135,11 +152,28 @@ void LoopbackProxy::accept()
                     return;
                 }
                 delay = std::max(delay, rule.delay);
+                if (rule.hold && !hold) {
+                    hold = true;
+                    heldRequest = m_requests.back();
+                }
                 if (rule.maxRows > 0 && match.captured(1) == QLatin1String("GET") &&
                     match.captured(2).startsWith(QLatin1String("/rest/v1/"))) {
                     const QByteArray target = match.captured(2).toLatin1();
                     bytes.replace("GET " + target + ' ', "GET " + cappedTarget(target, rule.maxRows) + ' ');
                 }
+            }
+            if (relay->holding) {
+                relay->held += bytes;
+                return;
+            }
+            if (hold) {
+                relay->holding = true;
+                relay->held = bytes;
+                m_held.append(Held{heldRequest, [relay, sendUp] {
+                                       relay->holding = false;
+                                       sendUp(std::exchange(relay->held, {}));
+                                   }});
+                return;
             }
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             relay->releaseAt = std::max(relay->releaseAt, now + delay.count());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
@@ -28,6 +29,9 @@ public:
         // A hosted backend's cap on the rows of one REST answer: a read's limit is lowered to it, or set to it
         // when the read asks none, so the rows past it are left out without an error.
         int maxRows = 0;
+        // Kept back, with whatever follows it on its connection, until releaseHeld(): how a page is closed
+        // while its save is on its way, with no clock involved.
+        bool hold = false;
     };
     using Rules = std::function<Rule(const QString &method, const QString &path)>;
 
@@ -41,8 +45,18 @@ public:
     [[nodiscard]] int requestCount() const { return m_requests.size(); }
     // "METHOD path" of every request seen, in order.
     [[nodiscard]] const QStringList &requests() const { return m_requests; }
+    // Whether a request held back whose "METHOD path" holds the text is waiting.
+    [[nodiscard]] bool holds(const QString &text) const;
+    // Lets every request held back go on to the gateway.
+    void releaseHeld();
 
 private:
+    struct Held
+    {
+        QString request;
+        std::function<void()> release;
+    };
+
     void accept();
 
     QUrl m_upstream;
@@ -50,6 +64,7 @@ private:
     quint16 m_port = 0;
     Rules m_rules;
     QStringList m_requests;
+    QList<Held> m_held;
 };
 
 } // namespace korvan::testing

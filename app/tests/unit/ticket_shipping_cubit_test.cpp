@@ -136,7 +136,9 @@ TEST_F(TicketShippingCubitTest, APrintFailureAfterTheStoreStillShipsAndSaysSo)
     EXPECT_EQ(bench.repository->shipments.size(), 1U);
 }
 
-TEST_F(TicketShippingCubitTest, ClosedWhileTheNumberIsDrawnStoresNothing)
+// Closing the sheet ends only its own updates: the shipment under the number drawn is stored, the list told, the
+// document printed, and the user told in a notice that outlives the sheet.
+TEST_F(TicketShippingCubitTest, ClosedWhileTheNumberIsDrawnStillShipsUnderThatNumberAndSaysSo)
 {
     bench.answerNumbersAtOnce = false;
     const auto cubit = readyHolder();
@@ -145,8 +147,28 @@ TEST_F(TicketShippingCubitTest, ClosedWhileTheNumberIsDrawnStoresNothing)
     cubit->close();
     bench.numbers.resolve(0, QStringLiteral("DDT 9/2025"));
     letAnswersArrive();
-    EXPECT_TRUE(bench.repository->shipments.empty());
-    EXPECT_TRUE(bench.printer->names.isEmpty());
+    ASSERT_EQ(bench.repository->shipments.size(), 1U);
+    EXPECT_EQ(bench.repository->shipments.front().docNumber, QStringLiteral("DDT 9/2025"));
+    EXPECT_EQ(bench.shipped, (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+    EXPECT_EQ(bench.printer->names, QStringList{QStringLiteral("DDT_DDT 9/2025.pdf")});
+    ASSERT_EQ(bench.told.size(), 1);
+    EXPECT_EQ(bench.told.front().first, QStringLiteral("Spedizione salvata, DDT n. DDT 9/2025"));
+    EXPECT_FALSE(bench.told.front().second);
+    EXPECT_EQ(cubit->state().status, Status::loading);
+}
+
+// A sheet still open shows the outcome itself: nothing is told beside it.
+TEST_F(TicketShippingCubitTest, AnOpenSheetIsToldNothingBesideItsOwnState)
+{
+    bench.repository->failShipments = 1;
+    const auto cubit = readyHolder();
+    cubit->confirmShipment();
+    ASSERT_TRUE(settle([&] { return cubit->state().status == Status::failure; }));
+    EXPECT_TRUE(bench.shipped.isEmpty());
+    cubit->confirmShipment();
+    ASSERT_TRUE(settle([&] { return cubit->state().status == Status::success; }));
+    EXPECT_EQ(bench.shipped.size(), 2);
+    EXPECT_TRUE(bench.told.isEmpty());
 }
 
 TEST_F(TicketShippingCubitTest, TheCompanyIsTheSessionsAtConfirmationNotAtCreation)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace korvan::testing {
@@ -89,7 +90,7 @@ inline TicketModel shippable(const char *id)
 }
 
 // A shipping holder's surroundings: the fake repository and printer, numbers drawn by hand, a company
-// the test may change between calls, ids counted up.
+// the test may change between calls, ids counted up, and what the list and the main window were told.
 struct ShippingBench
 {
     std::shared_ptr<FakeShippingRepository> repository = std::make_shared<FakeShippingRepository>();
@@ -100,6 +101,9 @@ struct ShippingBench
     int drawn = 0;
     CompanyModel company{.id = QStringLiteral("company-a"), .name = QStringLiteral("Negozio A")};
     int ids = 0;
+    // The tickets the list was told were shipped, and the notices that outlive the sheet.
+    QStringList shipped;
+    QList<std::pair<QString, bool>> told;
 
     TicketShippingSources services()
     {
@@ -110,6 +114,11 @@ struct ShippingBench
             .pdf = std::make_shared<TicketShippingPdfService>(),
             .printer = printer,
             .newId = [this] { return QStringLiteral("id-%1").arg(++ids); },
+            .shipped = [this](const QStringList &ticketIds) { shipped.append(ticketIds); },
+            .tell =
+                [this](const QString &text, bool failure) {
+                    told.append({text, failure});
+                },
         };
     }
 

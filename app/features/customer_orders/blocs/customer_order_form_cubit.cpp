@@ -1,5 +1,6 @@
 #include "features/customer_orders/blocs/customer_order_form_cubit.h"
 
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/data/repository_failure.h"
 #include "core/time/clock.h"
@@ -40,6 +41,35 @@ QCoro::Task<CustomerOrderModel> readOrder(std::shared_ptr<CustomerOrdersReposito
     if (!found)
         throw FailureSentence(kNotFound);
     co_return std::move(*found);
+}
+
+// The order as stored and the receipt sent for it, if one was.
+struct StoredOrder
+{
+    CustomerOrderModel order;
+    std::optional<OrderNotificationResult> receipt;
+};
+
+// A save's whole unit, finished also when the form is left meanwhile: the order written, the alternative number
+// typed on it written back to its customer (never failing the save: the customer keeps the old number when
+// that write is refused), and the receipt when one is owed. A refused order throws before anything else.
+QCoro::Task<StoredOrder> storeOrder(CustomerOrderFormCubit::Sources sources, CustomerOrderModel order, bool sendReceipt)
+{
+    StoredOrder saved;
+    if (!order.id || order.id->isEmpty())
+        saved.order = co_await sources.orders->insertOrder(order);
+    else
+        saved.order = co_await sources.orders->updateOrder(order);
+    if (const std::optional<CustomerModel> customer =
+            customerWithAlternativeNumber(order.customer, order.alternativePhoneNumber)) {
+        try {
+            (void)co_await sources.customers->updateCustomer(*customer);
+        } catch (const std::exception &) {
+        }
+    }
+    if (sendReceipt)
+        saved.receipt = co_await sources.notices->sendReceipt(saved.order);
+    co_return saved;
 }
 
 bool sameIgnoringCase(const QString &a, const QString &b)
@@ -206,47 +236,29 @@ CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideSta
         emitWith(CustomerOrderFormStatus::saving, state().order);
 
     const bool inserting = !order.id || order.id->isEmpty();
-    CustomerOrderModel stored;
+    const bool sendReceipt = !silentForAttachment && (inserting || m_pendingReceipt);
+    StoredOrder saved;
     try {
-        if (inserting)
-            stored = co_await m_sources.orders->insertOrder(order);
-        else
-            stored = co_await m_sources.orders->updateOrder(order);
+        saved = co_await unitOfWork(storeOrder, m_sources, std::move(order), sendReceipt);
     } catch (const std::exception &error) {
         emitWith(CustomerOrderFormStatus::failure, state().order, errorText(error));
         co_return std::nullopt;
     }
-    if (inserting && silentForAttachment)
-        m_pendingReceipt = true;
-    m_storedStatus = stored.status;
-    co_await writeAlternativeNumberBack(order);
-
-    std::optional<OrderNotificationResult> receipt;
-    if (!silentForAttachment && (inserting || m_pendingReceipt)) {
+    if (sendReceipt)
         m_pendingReceipt = false;
-        receipt = co_await m_sources.notices->sendReceipt(stored);
-    }
+    else if (inserting && silentForAttachment)
+        m_pendingReceipt = true;
+    m_storedStatus = saved.order.status;
+
     CustomerOrderFormState next = state();
     next.status = silentForAttachment ? CustomerOrderFormStatus::ready : CustomerOrderFormStatus::saved;
-    next.order = stored;
+    next.order = saved.order;
     next.errorMessage.reset();
-    next.justMarkedArrived = stored.status == CustomerOrderStatus::arrived && before != CustomerOrderStatus::arrived;
-    next.receiptNotificationResult = receipt;
+    next.justMarkedArrived =
+        saved.order.status == CustomerOrderStatus::arrived && before != CustomerOrderStatus::arrived;
+    next.receiptNotificationResult = saved.receipt;
     show(std::move(next));
-    co_return std::optional(stored);
-}
-
-// Never fails the save: the customer keeps the old number when the write is refused.
-QCoro::Task<> CustomerOrderFormCubit::writeAlternativeNumberBack(CustomerOrderModel order)
-{
-    const std::optional<CustomerModel> customer =
-        customerWithAlternativeNumber(order.customer, order.alternativePhoneNumber);
-    if (!customer)
-        co_return;
-    try {
-        (void)co_await m_sources.customers->updateCustomer(*customer);
-    } catch (const std::exception &) {
-    }
+    co_return std::optional(saved.order);
 }
 
 QCoro::Task<bool> CustomerOrderFormCubit::markCustomerNotified(bool notified)

@@ -47,7 +47,8 @@ struct OrderFormSession
 using OrderFormSessionSource = std::function<OrderFormSession()>;
 
 // One open order form: prepares or loads the order, takes the edits, saves it, sends the receipt once
-// after the first real save and deletes it.
+// after the first real save and deletes it. A save, with the customer's alternative number and the receipt,
+// is finished also when the form is left while it runs.
 class CustomerOrderFormCubit final : public Cubit<CustomerOrderFormState>
 {
     Q_OBJECT
@@ -96,7 +97,6 @@ private:
     // Emits the state with the form holder holding the same order.
     void show(CustomerOrderFormState next);
     QCoro::Task<> loadTags(QString companyId);
-    QCoro::Task<> writeAlternativeNumberBack(CustomerOrderModel order);
 
     Sources m_sources;
     HeldForm<CustomerOrderModel> m_form;

@@ -31,7 +31,8 @@ struct MarkOrderArrivedState
 
 // The arrival of one ordered product: stores the cash-desk code, the price and the status, tells the
 // customer on the preferred channel and lets a failed notice be sent again. The order reads as notified
-// once the notice went out, even when the flag could not be stored.
+// once the notice went out, even when the flag could not be stored. The arrival, its notice and its flag
+// are one unit, finished also when the sheet closes while it runs.
 class MarkOrderArrivedCubit final : public Cubit<MarkOrderArrivedState>
 {
     Q_OBJECT
@@ -46,19 +47,23 @@ public:
     // Whether the order's preferred channel is one the program sends on by itself.
     [[nodiscard]] static bool sendsAutomatically(const CustomerOrderModel &order);
 
-private:
-    // The notice for the order and, when it went out, the order with the notified flag (as stored, or as
-    // sent when the flag could not be stored).
+    // What the arrival's work is done with, copied into it: it runs to its end when the sheet closes meanwhile.
+    struct Work
+    {
+        std::shared_ptr<CustomerOrdersRepository> orders;
+        std::shared_ptr<OrderNoticeSender> notices;
+        std::shared_ptr<Clock> clock;
+    };
+    // The notice's outcome and the order with the notified flag (as stored, or as sent when the flag could not
+    // be stored).
     struct Notice
     {
         std::optional<OrderNotificationResult> result;
         CustomerOrderModel order;
     };
-    [[nodiscard]] QCoro::Task<Notice> notify(CustomerOrderModel order);
 
-    std::shared_ptr<CustomerOrdersRepository> m_orders;
-    std::shared_ptr<OrderNoticeSender> m_notices;
-    std::shared_ptr<Clock> m_clock;
+private:
+    Work m_work;
 };
 
 } // namespace korvan

@@ -94,8 +94,16 @@ MarkOrderArrivedSheet::MarkOrderArrivedSheet(std::shared_ptr<MarkOrderArrivedCub
 
 MarkOrderArrivedSheet::~MarkOrderArrivedSheet()
 {
-    // A notice answered after the sheet closed is dropped with the holder.
+    // Only the sheet's own updates end with it: an arrival still on its way is stored and notified all the same.
     m_cubit->close();
+}
+
+void MarkOrderArrivedSheet::reject()
+{
+    const MarkOrderArrivedStep step = m_cubit->state().step;
+    if (step == MarkOrderArrivedStep::submitting || step == MarkOrderArrivedStep::retryingNotification)
+        return;
+    QDialog::reject();
 }
 
 bool MarkOrderArrivedSheet::showsOutcome() const

@@ -45,6 +45,10 @@ public:
     [[nodiscard]] QPushButton *printButton() const { return m_print; }
     [[nodiscard]] bool showsOutcome() const;
 
+    // Escape and the window's close button too: refused while the arrival or a notice is on its way, as the
+    // sheet's own buttons are.
+    void reject() override;
+
 private:
     QWidget *buildEditing();
     QWidget *buildCompleted();

@@ -1,6 +1,7 @@
 #include "features/tickets/blocs/ticket_form_cubit.h"
 
 #include "core/blocs/launch.h"
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/models/alternative_number.h"
@@ -50,6 +51,25 @@ TicketModel withStoredKeys(TicketModel ticket, const TicketModel &stored)
     ticket.createdAt = stored.createdAt;
     ticket.warrantyType = stored.warrantyType;
     return ticket;
+}
+
+// A save's whole unit, finished also when the form is left meanwhile: the ticket written, then the alternative
+// number typed on it written back to its customer as the form held it. That write never fails the save.
+QCoro::Task<TicketModel> storeTicket(TicketFormSources sources, TicketModel ticket)
+{
+    TicketModel stored;
+    if (isStored(ticket))
+        stored = co_await sources.update(ticket);
+    else
+        stored = co_await sources.insert(ticket);
+    if (const std::optional<CustomerModel> customer =
+            customerWithAlternativeNumber(ticket.customer, ticket.alternativePhoneNumber)) {
+        try {
+            co_await sources.updateCustomer(*customer);
+        } catch (const std::exception &) {
+        }
+    }
+    co_return stored;
 }
 
 } // namespace
@@ -170,28 +190,10 @@ QCoro::Task<> TicketFormCubit::saveTicket()
     try {
         if (ticket.customerId.value_or(QString()).isEmpty())
             throw AppException(kNoCustomer);
-        TicketModel stored;
-        if (isStored(ticket))
-            stored = co_await m_sources.update(ticket);
-        else
-            stored = co_await m_sources.insert(ticket);
-        co_await writeAlternativeNumberBack(ticket);
+        const TicketModel stored = co_await unitOfWork(storeTicket, m_sources, ticket);
         show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
     } catch (const std::exception &error) {
         show(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));
-    }
-}
-
-// Never fails the save, and the ticket's customer is not read again.
-QCoro::Task<> TicketFormCubit::writeAlternativeNumberBack(TicketModel ticket)
-{
-    const std::optional<CustomerModel> customer =
-        customerWithAlternativeNumber(ticket.customer, ticket.alternativePhoneNumber);
-    if (!customer)
-        co_return;
-    try {
-        co_await m_sources.updateCustomer(*customer);
-    } catch (const std::exception &) {
     }
 }
 

@@ -84,7 +84,6 @@ private:
     void replaceTicket(TicketModel ticket);
     QCoro::Task<std::optional<QString>> runStep(TicketModel changed, QString message, std::optional<QString> staffId,
                                                 QString failurePrefix);
-    QCoro::Task<> writeAlternativeNumberBack(TicketModel ticket);
 
     TicketFormSources m_sources;
     HeldForm<TicketModel> m_form;

@@ -1,5 +1,6 @@
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
 
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
@@ -17,6 +18,73 @@ namespace {
 const QString kChooseDestination = u"Seleziona laboratorio e sede."_s;
 const QString kTypeNumber = u"Inserisci il numero DDT."_s;
 const QString kNoCompany = u"Nessuna azienda nella sessione"_s;
+
+// What one confirmation ships: the document as held (under the id it keeps for every retry), where it goes, and
+// the tickets.
+struct Shipment
+{
+    ShippingDocumentModel document;
+    bool drawNumber = false;
+    ProviderModel repairCenter;
+    ProviderLocationModel location;
+    std::vector<TicketModel> tickets;
+};
+
+// How a confirmation ended: the number it drew (empty when none), whether the shipment is stored, and why it
+// failed or why its document was not printed.
+struct ShipmentOutcome
+{
+    QString drawnNumber;
+    bool stored = false;
+    std::optional<QString> failure;
+    std::optional<QString> printWarning;
+};
+
+// The shipment's whole unit: the number, the document with its PDF and the tickets moved, the list told, then
+// the print, which comes only after the shipment is stored (a failed or cancelled print leaves it shipped).
+// A sheet closed meanwhile has the outcome told in a notice of its own.
+QCoro::Task<ShipmentOutcome> ship(TicketShippingSources services, Shipment shipment, HolderGuard sheet)
+{
+    ShipmentOutcome outcome;
+    ShippingDocumentModel &document = shipment.document;
+    try {
+        if (shipment.drawNumber) {
+            outcome.drawnNumber = co_await services.nextNumber(TicketShippingCubit::kNumberKind);
+            document.docNumber = outcome.drawnNumber;
+        }
+        const std::optional<CompanyModel> company = services.company();
+        if (!company || !company->id)
+            throw AppException(kNoCompany);
+        document.companyId = *company->id;
+        const DdtContent ddt{.company = *company,
+                             .document = document,
+                             .location = shipment.location,
+                             .repairCenter = shipment.repairCenter,
+                             .tickets = shipment.tickets};
+        const QByteArray pdf = services.pdf->generateDdt(ddt);
+        co_await services.shipping->createShipmentWithPdf(document, pdf);
+        outcome.stored = true;
+        if (services.shipped)
+            services.shipped(document.ticketIds);
+        try {
+            services.printer->print(ddt, u"DDT_"_s + document.docNumber + u".pdf"_s);
+        } catch (const std::exception &error) {
+            outcome.printWarning = u"Spedizione salvata, ma la stampa del DDT non è riuscita: "_s + errorText(error);
+        }
+    } catch (const std::exception &error) {
+        outcome.failure = errorText(error);
+    }
+    if (!sheet) {
+        const QString text = outcome.failure        ? *outcome.failure
+                             : outcome.printWarning ? *outcome.printWarning
+                                                    : u"Spedizione salvata, DDT n. "_s + document.docNumber;
+        if (services.tell)
+            services.tell(text, !outcome.stored);
+        else
+            logLine(text);
+    }
+    co_return outcome;
+}
 
 ShippingDocumentModel firstDocument(const std::optional<CompanyModel> &company, const std::vector<TicketModel> &tickets,
                                     const Clock &clock)
@@ -138,7 +206,6 @@ QCoro::Task<> TicketShippingCubit::createQuickProvider(QuickRepairCenter centre)
 
 QCoro::Task<> TicketShippingCubit::confirmShipment()
 {
-    const HolderGuard alive = guard();
     const ShippingDocumentModel &held = state().document;
     if (held.providerId.isEmpty() || held.destinationLocationId.isEmpty()) {
         fail(kChooseDestination);
@@ -148,59 +215,35 @@ QCoro::Task<> TicketShippingCubit::confirmShipment()
         fail(kTypeNumber);
         co_return;
     }
+    const auto provider = std::ranges::find_if(
+        state().availableProviders, [&](const ProviderModel &candidate) { return candidate.id == held.providerId; });
+    const auto location = std::ranges::find_if(state().availableLocations, [&](const ProviderLocationModel &candidate) {
+        return candidate.id == held.destinationLocationId;
+    });
+    if (provider == state().availableProviders.end() || location == state().availableLocations.end()) {
+        fail(kChooseDestination);
+        co_return;
+    }
     emitStatus(TicketShippingStatus::loading);
     if (m_documentId.isEmpty())
         m_documentId = m_sources.newId();
-    // A print may wait in a dialog of its own while the page is closed and its holder goes: it runs on these copies.
-    const TicketShippingSources services = m_sources;
-    bool stored = false;
-    try {
-        if (state().isAutoNumber) {
-            const QString number = co_await services.nextNumber(kNumberKind);
-            set(&ShippingDocumentModel::docNumber, number);
-        }
-        const std::optional<CompanyModel> company = services.company();
-        if (!company || !company->id)
-            throw AppException(kNoCompany);
-        const TicketShippingState &now = state();
-        const auto provider = std::ranges::find_if(now.availableProviders, [&](const ProviderModel &candidate) {
-            return candidate.id == now.document.providerId;
-        });
-        const auto location = std::ranges::find_if(now.availableLocations, [&](const ProviderLocationModel &candidate) {
-            return candidate.id == now.document.destinationLocationId;
-        });
-        if (provider == now.availableProviders.end() || location == now.availableLocations.end())
-            throw AppException(kChooseDestination);
-        ShippingDocumentModel document = now.document;
-        document.id = m_documentId;
-        document.companyId = *company->id;
-        const DdtContent ddt{.company = *company,
-                             .document = document,
-                             .location = *location,
-                             .repairCenter = *provider,
-                             .tickets = now.tickets};
-        const QByteArray pdf = services.pdf->generateDdt(ddt);
-        co_await services.shipping->createShipmentWithPdf(document, pdf);
-        stored = true;
-        // Printing comes only after the shipment is stored: a failed or cancelled print leaves it shipped.
-        std::optional<QString> printWarning;
-        try {
-            services.printer->print(ddt, u"DDT_"_s + document.docNumber + u".pdf"_s);
-        } catch (const std::exception &error) {
-            printWarning = u"Spedizione salvata, ma la stampa del DDT non è riuscita: "_s + errorText(error);
-        }
-        if (!alive) {
-            if (printWarning)
-                logLine(*printWarning);
-            co_return;
-        }
-        TicketShippingState next = state();
-        next.status = TicketShippingStatus::success;
-        next.printWarning = printWarning;
-        emitState(std::move(next));
-    } catch (const std::exception &error) {
-        fail(errorText(error), !stored);
+    Shipment shipment{.document = state().document,
+                      .drawNumber = state().isAutoNumber,
+                      .repairCenter = *provider,
+                      .location = *location,
+                      .tickets = state().tickets};
+    shipment.document.id = m_documentId;
+    const ShipmentOutcome outcome = co_await unitOfWork(ship, m_sources, std::move(shipment), guard());
+    if (!outcome.drawnNumber.isEmpty())
+        set(&ShippingDocumentModel::docNumber, outcome.drawnNumber);
+    if (outcome.failure) {
+        fail(*outcome.failure, !outcome.stored);
+        co_return;
     }
+    TicketShippingState next = state();
+    next.status = TicketShippingStatus::success;
+    next.printWarning = outcome.printWarning;
+    emitState(std::move(next));
 }
 
 } // namespace korvan

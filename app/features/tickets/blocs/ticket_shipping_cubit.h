@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -43,11 +44,17 @@ struct TicketShippingSources
     std::function<QString()> newId;
     // Dates a new document.
     std::shared_ptr<Clock> clock = Clock::system();
+    // The tickets a stored shipment moved: the list drops its selection and reads itself again.
+    std::function<void(QStringList ticketIds)> shipped;
+    // Says what became of a shipment whose sheet closed before it ended, in a notice that outlives the sheet
+    // (in red for a failure).
+    std::function<void(QString text, bool failure)> tell;
 };
 
 // Prepares the shipment of tickets to a repair lab: the repair centre and its site, the document's data and
-// number, then the DDT laid out, stored with the tickets moved, and printed. A confirmation after a failure
-// goes on with the same document: its number and id are kept, so nothing is stored or drawn twice.
+// number, then the DDT laid out, stored with the tickets moved, the list told, and printed. That unit runs to
+// its end also when the sheet closes meanwhile. A confirmation after a failure goes on with the same document:
+// its number and id are kept, so nothing is stored or drawn twice.
 class TicketShippingCubit final : public Cubit<TicketShippingState>
 {
     Q_OBJECT

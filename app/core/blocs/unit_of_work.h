@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/lifecycle/coroutine_owner.h"
+
+#include <functional>
+#include <type_traits>
+
+#include <qcoro/qcorotask.h>
+
+namespace korvan {
+
+// The work a save started is one unit: its writes, notices, prints and hand-overs run to their end even when
+// the page that started it closes meanwhile. A holder hands that work here and awaits it through its gate:
+// the unit runs outside every CoroutineOwner, so no gate ends it, and only the holder's own lines after the
+// await are skipped once the holder is closed or gone (see coroutine_owner.h).
+//
+// `work` is a function, or a lambda that captures nothing, and takes as parameters all it uses: the shared
+// repositories and services, the records and texts copied from the holder's state, and a HolderGuard when it
+// must know whether the page is still there to show the outcome (else it tells the user in a notice of its
+// own). A raw pointer, to the holder or anything of its page, is refused: it could outlive what it points to.
+template<typename Work, typename... Values>
+requires(std::is_empty_v<Work> || std::is_function_v<std::remove_pointer_t<Work>>) &&
+    (!std::is_pointer_v<Values> && ...) std::invoke_result_t<Work &, Values &&...> unitOfWork(Work work,
+                                                                                              Values... values)
+{
+    co_return co_await std::invoke(work, std::move(values)...);
+}
+
+} // namespace korvan

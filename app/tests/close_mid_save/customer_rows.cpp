@@ -1,0 +1,65 @@
+#include "core/blocs/launch.h"
+#include "features/attachments/attachments.h"
+#include "features/customers/ui/customer_documents_pane.h"
+
+#include "closing_mid_save.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace korvan::testing {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A file of the row's customer, stored on the stack and shown as a card of the customer's documents.
+QWidget *documentsPane(ClosingMidSave &test, QWidget *host)
+{
+    test.customer = test.storedCustomer(u"carla blu"_s);
+    runTask(test.files->uploadAndRegisterFile(
+        Bucket::documents, test.tenant.companyId, *test.customer.id, AttachmentParentType::customer,
+        UploadSource{.rawBytes = "%PDF-1.4\n%%EOF\n", .rawFileName = u"documento.pdf"_s}));
+    const std::vector<AttachmentModel> saved =
+        runTask(test.files->getFiles(*test.customer.id, AttachmentParentType::customer));
+    EXPECT_EQ(saved.size(), 1U);
+    test.ids = {saved.front().id.value_or(QString()), saved.front().storagePath.value_or(QString())};
+    auto files =
+        std::make_shared<AttachmentsBloc>(test.files, test.company, std::nullopt, AttachmentParentType::customer);
+    launch(files->add(RemoteAttachmentsUpdatedEvent{saved}));
+    return new CustomerDocumentsPane(files, AttachmentServices{.companyId = test.company}, host);
+}
+
+// A click selects the card, and the delete button removes the selected file.
+void deleteDocument(ClosingMidSave &, QWidget *page)
+{
+    auto *pane = static_cast<CustomerDocumentsPane *>(page);
+    ASSERT_EQ(pane->cards().size(), 1U);
+    const QPointer<QWidget> card = pane->cards().front();
+    QTest::mouseClick(card, Qt::LeftButton);
+    // The click selected the file, which draws the cards anew: the clicked one goes once its click has returned.
+    ASSERT_TRUE(card);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(card);
+    ASSERT_EQ(pane->cards().size(), 1U);
+    EXPECT_TRUE(pane->cards().front()->property("selected").toBool());
+    pane->findChild<QPushButton *>(u"customerDeleteFiles"_s)->click();
+}
+
+QStringList fileGone(ClosingMidSave &test)
+{
+    QStringList missing;
+    if (!test.rowsOf(u"attachments"_s, u"id"_s, test.ids.value(0)).isEmpty())
+        missing.append(u"the file's row deleted"_s);
+    if (test.storesObject(test.ids.value(1)))
+        missing.append(u"the file's object deleted"_s);
+    return missing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Customers, ClosingMidSave,
+                         ::testing::Values(SavingPage{"DocumentsPaneWhileTheFileIsDeleted", documentsPane,
+                                                      deleteDocument, u"DELETE /rest/v1/attachments"_s, fileGone}),
+                         rowName);
+
+} // namespace
+} // namespace korvan::testing

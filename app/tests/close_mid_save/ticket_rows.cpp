@@ -1,0 +1,154 @@
+#include "core/blocs/launch.h"
+#include "features/tickets/blocs/ticket_form_cubit.h"
+#include "features/tickets/blocs/ticket_shipping_cubit.h"
+#include "features/tickets/data/ticket_shipping_pdf_service.h"
+#include "features/tickets/data/tickets_shipping_repository.h"
+#include "features/tickets/ui/ticket_shipping_modal.h"
+
+#include "closing_mid_save.h"
+
+#include <QUuid>
+
+namespace korvan::testing {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kAlternative = u"333 2222222"_s;
+
+TicketModel draft(ClosingMidSave &test, const QString &request)
+{
+    TicketModel ticket = TicketModel::empty;
+    ticket.companyId = test.tenant.companyId;
+    ticket.storeId = test.tenant.storeId;
+    ticket.createdById = test.tenant.staffId;
+    ticket.customerId = test.customer.id;
+    ticket.request = request;
+    return ticket;
+}
+
+// A stored ticket of the row's customer on the form's holder, typed with an alternative number the customer
+// does not have yet. The holder lives on a page of its own, as its screen holds it.
+QWidget *ticketForm(ClosingMidSave &test, QWidget *host)
+{
+    test.customer = test.storedCustomer(u"anna bianchi"_s);
+    TicketModel ticket = runTask(test.tickets->insertTicket(draft(test, u"Schermo rotto"_s)));
+    test.ids = {*ticket.id};
+    ticket.customer = test.customer;
+    ticket.alternativePhoneNumber = kAlternative;
+    auto *page = new QWidget(host);
+    new TicketFormCubit(TicketFormSources::of(test.tickets, test.customers, test.timeline, test.company,
+                                              [store = test.tenant.storeId] { return std::optional(store); }),
+                        std::nullopt, ticket, page);
+    return page;
+}
+
+void saveTicket(ClosingMidSave &, QWidget *page)
+{
+    launch(page->findChild<TicketFormCubit *>()->saveTicket());
+}
+
+QStringList storedWithNumber(ClosingMidSave &test)
+{
+    QStringList missing;
+    if (test.stored<TicketModel>(u"tickets"_s, test.ids.value(0)).alternativePhoneNumber != kAlternative)
+        missing.append(u"the ticket"_s);
+    if (test.stored<CustomerModel>(u"customers"_s, *test.customer.id).alternativePhoneNumber != kAlternative)
+        missing.append(u"the customer's alternative number"_s);
+    return missing;
+}
+
+// The printer of the run, recording the documents it was handed.
+class RecordingDdtPrinter final : public DdtPrinter
+{
+public:
+    explicit RecordingDdtPrinter(QStringList &printed) : m_printed(printed) {}
+    void print(const DdtContent &, const QString &documentName) override { m_printed.append(documentName); }
+
+private:
+    QStringList &m_printed;
+};
+
+// Two open tickets of the shop and a repair centre with one site, on the shipping sheet with the centre chosen;
+// the list, the printer and the main window's notices are those of the test.
+QWidget *shippingSheet(ClosingMidSave &test, QWidget *host)
+{
+    test.customer = test.storedCustomer(u"luca neri"_s);
+    std::vector<TicketModel> shipping;
+    for (const QString &request : {u"Schermo"_s, u"Batteria"_s}) {
+        shipping.push_back(runTask(test.tickets->insertTicket(draft(test, request))));
+        test.ids.append(*shipping.back().id);
+    }
+    const QString centre = test.admin
+                               ->insert(u"providers"_s, {{u"company_id"_s, test.tenant.companyId},
+                                                         {u"name"_s, u"Lab Centrale"_s},
+                                                         {u"is_active"_s, true},
+                                                         {u"roles"_s, QJsonArray{u"repairCenter"_s}}})
+                               .value(u"id"_s)
+                               .toString();
+    test.admin->insert(u"provider_locations"_s, {{u"provider_id"_s, centre},
+                                                 {u"company_id"_s, test.tenant.companyId},
+                                                 {u"name"_s, u"Sede Principale"_s},
+                                                 {u"address"_s, u"Via Roma 15"_s},
+                                                 {u"is_main"_s, true}});
+    const CompanyModel shop{.id = test.tenant.companyId, .name = u"Negozio"_s};
+    TicketShippingSources services{
+        .shipping = std::make_shared<TicketsShippingRepository>(test.client, test.files, test.company),
+        .nextNumber = [sequences =
+                           test.sequences](QString kind) { return sequences->getNextDocumentNumber(std::move(kind)); },
+        .company = [shop] { return std::optional(shop); },
+        .pdf = std::make_shared<TicketShippingPdfService>(),
+        .printer = std::make_shared<RecordingDdtPrinter>(test.printed),
+        .newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+        .clock = test.clock,
+        .shipped = [&test](const QStringList &ids) { test.shipped.append(ids); },
+        .tell = [&test](const QString &text, bool) { test.told.append(text); },
+    };
+    auto *holder = new TicketShippingCubit(std::move(services), shipping);
+    auto *sheet = new TicketShippingModal(holder, test.ids, host);
+    holder->setParent(sheet);
+    sheet->show();
+    EXPECT_TRUE(waitUntil([holder] { return !holder->state().availableProviders.empty(); }));
+    holder->selectProvider(centre);
+    return sheet;
+}
+
+void ship(ClosingMidSave &, QWidget *page)
+{
+    static_cast<TicketShippingModal *>(page)->submit();
+}
+
+QStringList shippedPrintedAndTold(ClosingMidSave &test)
+{
+    const QJsonArray documents = test.rowsOf(u"shipping_documents"_s, u"company_id"_s, test.tenant.companyId);
+    if (documents.size() != 1)
+        return {u"the document"_s};
+    const auto document = readRecord<ShippingDocumentModel>(documents.first().toObject());
+    QStringList missing;
+    if (test.rowsOf(u"attachments"_s, u"shipping_document_id"_s, *document.id).size() != 1)
+        missing.append(u"its PDF"_s);
+    for (const QString &id : test.ids) {
+        const auto ticket = test.stored<TicketModel>(u"tickets"_s, id);
+        if (ticket.ticketStatus != TicketStatus::waitingForReturn || ticket.shippingDocumentId != document.id)
+            missing.append(u"the ticket moved"_s);
+    }
+    if (test.shipped != test.ids)
+        missing.append(u"the list told"_s);
+    if (test.printed != QStringList{u"DDT_"_s + document.docNumber + u".pdf"_s})
+        missing.append(u"the print"_s);
+    if (test.told.size() != 1)
+        missing.append(u"the notice"_s);
+    return missing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tickets, ClosingMidSave,
+                         ::testing::Values(SavingPage{"TicketFormWhileTheTicketIsWritten", ticketForm, saveTicket,
+                                                      u"PATCH /rest/v1/tickets"_s, storedWithNumber},
+                                           SavingPage{"ShippingSheetWhileTheNumberIsDrawn", shippingSheet, ship,
+                                                      u"/rest/v1/rpc/get_next_sequence"_s, shippedPrintedAndTold},
+                                           SavingPage{"ShippingSheetWhileTheShipmentIsStored", shippingSheet, ship,
+                                                      u"POST /rest/v1/shipping_documents"_s, shippedPrintedAndTold}),
+                         rowName);
+
+} // namespace
+} // namespace korvan::testing
