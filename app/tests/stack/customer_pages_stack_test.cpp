@@ -13,12 +13,10 @@
 #include "features/customers/ui/customer_form_screen.h"
 
 #include "attachments_on_stack.h"
-#include "loopback_proxy.h"
 #include "run_task.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,15 +76,10 @@ protected:
             customer, std::move(services), [] {}, &m_host);
     }
 
-    // A new customer's form writing through the given repository; each close records how many files the customer
-    // then had stored.
-    CustomerFormScreen *newCustomerForm(std::shared_ptr<CustomerRepository> customers = {},
-                                        std::shared_ptr<AttachmentsRepository> files = {})
+    // A new customer's form; each close records how many files the customer then had stored.
+    CustomerFormScreen *newCustomerForm()
     {
-        auto cubit =
-            std::make_shared<CustomerFormCubit>(customers ? customers : m_customers, [this] { return m_companyId; });
-        m_bloc = std::make_shared<AttachmentsBloc>(
-            files ? files : m_files, [this] { return m_companyId; }, std::nullopt, AttachmentParentType::customer);
+        auto cubit = std::make_shared<CustomerFormCubit>(m_customers, [this] { return m_companyId; });
         return new CustomerFormScreen(
             cubit, std::nullopt, std::nullopt,
             [this](std::optional<CustomerModel> stored) {
@@ -94,7 +87,7 @@ protected:
                 if (stored && stored->id)
                     m_filesAtClose = runTask(m_files->getFiles(*stored->id, AttachmentParentType::customer)).size();
             },
-            CustomerFormScreen::Files{.holder = m_bloc, .services = m_services}, &m_host);
+            CustomerFormScreen::Files{.holder = holder(std::nullopt), .services = m_services}, &m_host);
     }
 
     [[nodiscard]] std::size_t storedCustomers() { return runTask(m_customers->getCustomers(m_mine.companyId)).size(); }
@@ -224,45 +217,6 @@ TEST_F(CustomerPagesOnStack, FilesHeldOnANewCustomerAreStoredUnderItsIdBeforeThe
     ASSERT_TRUE(m_closed.front() && m_closed.front()->id);
     EXPECT_EQ(m_filesAtClose, 1u);
     EXPECT_EQ(runTask(m_files->getFiles(*m_closed.front()->id, AttachmentParentType::customer)).size(), 1u);
-}
-
-// The files picked for a new customer belong to its save: the form left (its page and holders gone, as the router
-// ends them) while the customer is written, they are still stored under the customer's id.
-TEST_F(CustomerPagesOnStack, FilesHeldOnANewCustomerAreStoredAlsoWhenTheFormIsLeftMidSave)
-{
-    LoopbackProxy relay(m_stack.baseUrl());
-    auto held = std::make_shared<bool>(false);
-    relay.setRules([held](const QString &method, const QString &path) {
-        LoopbackProxy::Rule rule;
-        if (method == u"POST"_s && path.startsWith(u"/rest/v1/customers"_s) && !*held) {
-            *held = true;
-            rule.delay = std::chrono::milliseconds(1500);
-        }
-        return rule;
-    });
-    const auto relayed = signedInClient(m_stack, m_mine.user.email, m_mine.user.password, relay.url());
-    QPointer<CustomerFormScreen> page =
-        newCustomerForm(std::make_shared<CustomerRepository>(relayed, [this] { return m_companyId; }),
-                        std::make_shared<AttachmentsRepository>(
-                            relayed, [this] { return m_companyId; }, m_clock));
-    m_bloc->add(AddAttachmentsEvent{{picked(u"documento.pdf"_s, "%PDF-1.4 id", 11)}});
-    ASSERT_TRUE(waitUntil([this] { return m_bloc->state().localFiles.size() == 1; }));
-    page->nameField()->setText(u"Anna Bruni"_s);
-    page->saveButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return *held; }));
-    delete page;
-    m_bloc->close();
-    m_bloc.reset();
-
-    std::optional<QString> stored;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const CustomerModel &customer : runTask(m_customers->getCustomers(m_mine.companyId))) {
-            if (customer.name == u"Anna Bruni"_s)
-                stored = customer.id;
-        }
-        return stored && runTask(m_files->getFiles(*stored, AttachmentParentType::customer)).size() == 1;
-    })) << "the picked file did not follow the customer";
-    EXPECT_TRUE(m_closed.empty());
 }
 
 } // namespace

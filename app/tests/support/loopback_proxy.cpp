@@ -142,11 +142,13 @@ void LoopbackProxy::accept()
                 const Rule rule = m_rules ? m_rules(match.captured(1), match.captured(2)) : Rule{};
                 if (rule.failWithStatus) {
                     const auto refuse = [relay, status = rule.failWithStatus] {
+                        if (!relay->client)
+                            return;
                         relay->client->write(failureAnswer(status));
                         relay->client->disconnectFromHost();
                     };
-                    if (rule.delay > std::chrono::milliseconds(0))
-                        QTimer::singleShot(rule.delay, relay->client, refuse);
+                    if (rule.hold)
+                        m_held.append(Held{m_requests.back(), refuse});
                     else
                         refuse();
                     return;

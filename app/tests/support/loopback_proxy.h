@@ -24,7 +24,7 @@ public:
     struct Rule
     {
         std::chrono::milliseconds delay{0};
-        // Answered by the relay, never forwarded; after the delay, when there is one.
+        // Answered by the relay, never forwarded; once let go, when the request is also held.
         int failWithStatus = 0;
         // A hosted backend's cap on the rows of one REST answer: a read's limit is lowered to it, or set to it
         // when the read asks none, so the rows past it are left out without an error.

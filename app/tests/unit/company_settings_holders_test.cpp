@@ -163,9 +163,9 @@ TEST_F(CompanySettingsFixture, LogoUploadSavesTheNewLinkAndShowsThePictureBehind
     uploads.resolve(0, u"http://logo/new.png"_s);
     ASSERT_TRUE(settle([&] { return saves.asked() == 1; }));
     EXPECT_EQ(sent[0].logoUrl, u"http://logo/new.png"_s);
-    EXPECT_EQ(fetched.back(), u"http://logo/new.png"_s);
     saves.resolve(0, sent[0]);
     ASSERT_TRUE(settle([&] { return holder.state().status == Status::success; }));
+    EXPECT_EQ(fetched.back(), u"http://logo/new.png"_s);
     EXPECT_EQ(holder.state().logoPicture, "new");
     EXPECT_EQ(session->logoUrl, u"http://logo/new.png"_s);
     const std::vector<Status> expected{Status::ready, Status::uploadingLogo, Status::success};

@@ -1,6 +1,7 @@
 #include "features/company/blocs/company_settings_cubit.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "features/company/data/company_repository.h"
@@ -71,7 +72,7 @@ CompanySettingsCubit::CompanySettingsCubit(CompanySettingsSources access, QObjec
     : Cubit(CompanySettingsState{}, parent),
       m_sources(std::move(access)),
       m_form([update = m_sources.update, storeInSession = m_sources.storeInSession](CompanyModel company) {
-          return storeAndHandOver(update, storeInSession, std::move(company));
+          return unitOfWork(storeAndHandOver, update, storeInSession, std::move(company));
       })
 {
 }
@@ -127,7 +128,8 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
         co_return;
     publish(CompanySettingsStatus::uploadingLogo);
     const CompanyModel sent = m_form.state().value;
-    const LogoSaved saved = co_await uploadStoreAndHandOver(m_sources, sent, std::move(bytes), std::move(fileName));
+    const LogoSaved saved =
+        co_await unitOfWork(uploadStoreAndHandOver, m_sources, sent, std::move(bytes), std::move(fileName));
     if (!saved.url) {
         publish(CompanySettingsStatus::failure, kLogoFailurePrefix + saved.failure);
         co_return;

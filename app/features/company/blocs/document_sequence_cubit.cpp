@@ -1,5 +1,6 @@
 #include "features/company/blocs/document_sequence_cubit.h"
 
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "features/company/data/document_sequence_repository.h"
@@ -84,7 +85,7 @@ QCoro::Task<> DocumentSequenceCubit::saveSequences()
         co_return;
     m_saving = true;
     const QList<DocumentSequence> rows = state().sequences;
-    const int written = co_await writeRows(m_sources.save, rows);
+    const int written = co_await unitOfWork(writeRows, m_sources.save, rows);
     m_saving = false;
     if (written == rows.size())
         co_return;

@@ -1,5 +1,6 @@
 #include "features/targets/blocs/target_form_cubit.h"
 
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/master_data/staff/staff.h"
@@ -273,7 +274,8 @@ QCoro::Task<bool> TargetFormCubit::save()
     }
     emitState(state().next(TargetFormStatus::saving));
     try {
-        const TargetSaved saved = co_await storeTargetAndShares(m_sources, state().target, state().individualTargets);
+        const TargetSaved saved =
+            co_await unitOfWork(storeTargetAndShares, m_sources, state().target, state().individualTargets);
         // Held with its id also when the shares failed: a retry updates this row instead of storing the
         // target a second time. Edits made meanwhile stay.
         TargetFormState withId = state().next();

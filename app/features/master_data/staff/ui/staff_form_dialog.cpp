@@ -1,6 +1,7 @@
 #include "features/master_data/staff/ui/staff_form_dialog.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/unit_of_work.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/forms/record_form_builder.h"
@@ -79,8 +80,8 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     const QPointer<StaffFormDialog> self(this);
     m_form = std::make_unique<FormCubit<StaffMemberModel>>(
         [holder, self, isNew](StaffMemberModel submitted) {
-            return submitStaffMember(holder, std::move(submitted), self ? self->chosenStoreIds() : QStringList(),
-                                     isNew);
+            return unitOfWork(submitStaffMember, holder, std::move(submitted),
+                              self ? self->chosenStoreIds() : QStringList(), isNew);
         },
         m_edited.value_or(StaffMemberModel{}));
 
