@@ -86,12 +86,14 @@ void saveCustomer(ClosingMidSave &, QWidget *page)
 
 QStringList customerWithItsFile(ClosingMidSave &test)
 {
-    const QJsonArray rows = test.rowsOf(u"customers"_s, u"name"_s, kNewCustomer);
-    if (rows.isEmpty())
-        return {u"the customer"_s};
-    if (test.rowsOf(u"attachments"_s, u"customer_id"_s, rows.first().toObject().value(u"id"_s).toString()).isEmpty())
-        return {u"the file picked for it"_s};
-    return {};
+    for (const QJsonValue &row : test.rowsOf(u"customers"_s, u"company_id"_s, test.tenant.companyId)) {
+        if (row[u"name"_s].toString() != kNewCustomer)
+            continue;
+        if (test.rowsOf(u"attachments"_s, u"customer_id"_s, row[u"id"_s].toString()).isEmpty())
+            return {u"the file picked for it"_s};
+        return {};
+    }
+    return {u"the customer"_s};
 }
 
 INSTANTIATE_TEST_SUITE_P(Customers, ClosingMidSave,

@@ -146,8 +146,10 @@ QStringList storeListed(ClosingMidSave &test)
     const std::vector<StoreModel> &listed = test.stores->state().stores;
     const bool there =
         std::any_of(listed.begin(), listed.end(), [](const StoreModel &store) { return store.name == kNewStore; });
+    const QJsonArray stored = test.rowsOf(u"stores"_s, u"company_id"_s, test.tenant.companyId);
     QStringList missing;
-    if (test.rowsOf(u"stores"_s, u"name"_s, kNewStore).isEmpty())
+    if (std::none_of(stored.begin(), stored.end(),
+                     [](const QJsonValue &row) { return row[u"name"_s].toString() == kNewStore; }))
         missing.append(u"the store"_s);
     if (!there)
         missing.append(u"the store in the program's list"_s);
