@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a C++ line changed since the tree was last formatted (the newest commit in .git-blame-ignore-revs,
+# Fails on a coroutine lambda with captures anywhere in the tree (scripts/coroutine_lambda_check.py), and when a C++
+# line changed since the tree was last formatted (the newest commit in .git-blame-ignore-revs,
 # or KORVAN_FORMAT_BASE) is not as clang-format writes it, and prints what it would change. Where that commit is
 # not in the history (a shallow clone), every C++ file is checked instead.
 set -euo pipefail
@@ -18,4 +19,8 @@ else
   git ls-files -z '*.cpp' '*.h' | xargs -0 -n 50 clang-format --dry-run --Werror ||
     korvan_die "files are not formatted: run clang-format -i on them"
 fi
-korvan_note "formatting checked"
+# A coroutine lambda's closure belongs to whoever holds the lambda, and may be gone when the coroutine goes on
+# after an await: a coroutine lambda takes what it uses as parameters, and one that captures is refused.
+git ls-files -z '*.cpp' '*.h' | xargs -0 python3 scripts/coroutine_lambda_check.py ||
+  korvan_die "coroutine lambdas capture: pass what they use as parameters (or call a coroutine function with it)"
+korvan_note "formatting and coroutine lambdas checked"

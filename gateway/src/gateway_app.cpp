@@ -45,8 +45,8 @@ void installServices(HttpServer &server, GatewayContext &context)
     pages::installFinancingPages(server, context);
     server.route(QStringLiteral("/health"),
                  [shared](HttpRequest request) { return health(shared, std::move(request)); });
-    server.route(QStringLiteral("/"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
-        co_return serveStaticFile(shared->config.webRoot, request);
+    server.route(QStringLiteral("/"), [shared](const HttpRequest &request) {
+        return answeredAtOnce(serveStaticFile(shared->config.webRoot, request));
     });
 }
 

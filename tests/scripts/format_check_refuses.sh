@@ -4,13 +4,8 @@
 # the clone's own commit, so only the lines changed here are checked (the test command checks the whole tree's
 # changes itself, first thing).
 set -euo pipefail
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-git clone -q --shared "$repo" "$work/clone"
-cd "$work/clone"
-export KORVAN_FORMAT_BASE
-KORVAN_FORMAT_BASE="$(git rev-parse HEAD)"
+# shellcheck source=format_check_clone.sh
+. "$(dirname "${BASH_SOURCE[0]}")/format_check_clone.sh"
 
 printf 'namespace korvan {\nint formatted;\n}\n' >> app/core/widgets/korvan_icons.h
 bash scripts/format_check.sh 2>/dev/null || { echo "a formatted change fails the formatting check" >&2; exit 1; }

@@ -36,6 +36,16 @@ struct FormState
     bool operator==(const FormState &) const = default;
 };
 
+// A record's storing followed by the rest of its save (its files under the new id, say), as one task that runs to
+// its end also when the form is gone meanwhile. What follows handles its own failures: the record stays stored.
+template<typename R>
+QCoro::Task<R> storedThen(QCoro::Task<R> storing, std::function<QCoro::Task<>(R)> then)
+{
+    R stored = co_await std::move(storing);
+    co_await then(stored);
+    co_return stored;
+}
+
 // The state holder of a record form. The feature hands it the saver (usually a repository's insert or
 // update), which answers the record as stored, and, for a form opened on a stored record by its id,
 // the loader that reads it.
@@ -54,6 +64,8 @@ public:
     using State = FormState<R>;
     using Saver = std::function<QCoro::Task<R>(R)>;
     using Loader = std::function<QCoro::Task<R>(QString)>;
+    // The rest of a save once the record is stored, given the stored record.
+    using AfterStore = std::function<QCoro::Task<>(R)>;
 
     explicit FormCubit(Saver saver, R record = {}, QObject *parent = nullptr)
         : FormCubit(std::move(saver), Loader(), std::move(record), parent)
@@ -147,8 +159,9 @@ public:
     [[nodiscard]] bool saving() const { return this->state().status == FormStatus::saving; }
     [[nodiscard]] bool loading() const { return this->state().status == FormStatus::loading; }
 
-    // True when this call stored the record, so a screen closes on its own save and no other.
-    QCoro::Task<bool> save()
+    // True when this call stored the record, so a screen closes on its own save and no other. What follows the
+    // storing is part of the save: it runs to its end with it, also when the form is gone meanwhile.
+    QCoro::Task<bool> save(AfterStore afterStore = {})
     {
         if (saving() || loading() || !m_saver)
             co_return false;
@@ -160,24 +173,37 @@ public:
         std::optional<R> stored;
         QString failure;
         try {
-            stored = co_await m_saver(sent);
+            // Awaited on lines of their own: GCC 12 ends an awaited task too early inside a condition.
+            if (afterStore)
+                stored = co_await storedThen(m_saver(sent), std::move(afterStore));
+            else
+                stored = co_await m_saver(sent);
         } catch (const std::exception &error) {
             failure = errorText(error);
         }
-        State next = this->state();
         if (!stored) {
+            State next = this->state();
             next.status = FormStatus::error;
             next.error = failure;
             this->emitState(std::move(next));
             co_return false;
         }
-        const bool typedMeanwhile = !(next.value == sent);
-        next.loaded = *stored;
-        if (!typedMeanwhile)
-            next.value = std::move(*stored);
-        next.status = typedMeanwhile ? FormStatus::editing : FormStatus::saved;
-        this->emitState(std::move(next));
+        takeStored(sent, std::move(*stored));
         co_return true;
+    }
+
+    // The record as stored from what the form held as `sent`, by this form's save or by a holder whose save stores
+    // more than the record: what was typed since stays, and leaves the form dirty.
+    void takeStored(const R &sent, R stored)
+    {
+        State next = this->state();
+        const bool typedMeanwhile = !(next.value == sent);
+        next.loaded = stored;
+        if (!typedMeanwhile)
+            next.value = std::move(stored);
+        next.status = typedMeanwhile ? FormStatus::editing : FormStatus::saved;
+        next.error.clear();
+        this->emitState(std::move(next));
     }
 
 private:

@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <utility>
+
 namespace korvan {
 
 // How a widget starts a holder's work without waiting for it: widgets never wait on the network, what the work
@@ -11,6 +13,25 @@ template<typename T>
 void launch(QCoro::Task<T> task)
 {
     (void)task;
+}
+
+// The task of a function whose answer is there at once, where a task is asked for.
+template<typename T>
+QCoro::Task<T> answered(T value)
+{
+    co_return value;
+}
+
+inline QCoro::Task<> answered()
+{
+    co_return;
+}
+
+// The end of a task whose answer nobody needs.
+template<typename T>
+QCoro::Task<> ended(QCoro::Task<T> task)
+{
+    (void)co_await std::move(task);
 }
 
 } // namespace korvan

@@ -150,11 +150,15 @@ public:
     {
         if (!loader)
             return {};
+        return [loader = std::move(loader)](ListQuery<Context>) { return answerOf(loader()); };
+    }
+
+    // The answer of a whole list, once its rows have come.
+    [[nodiscard]] static QCoro::Task<Answer> answerOf(QCoro::Task<std::vector<R>> reading)
+    {
         // The rows are awaited apart: awaited inside a braced initializer, GCC destroys them twice.
-        return [loader = std::move(loader)](ListQuery<Context>) -> QCoro::Task<Answer> {
-            std::vector<R> rows = co_await loader();
-            co_return Answer{.rows = std::move(rows)};
-        };
+        std::vector<R> rows = co_await std::move(reading);
+        co_return Answer{.rows = std::move(rows)};
     }
 
     QCoro::Task<> load() { return fetch(true); }

@@ -1,7 +1,12 @@
 #include "closing_mid_save.h"
 
+#include "core/blocs/session/session_cubit.h"
+#include "core/data/preferences_store.h"
 #include "core/messaging/email_service.h"
 #include "core/messaging/whatsapp_service.h"
+#include "features/master_data/staff/blocs/staff_cubit.h"
+#include "features/master_data/store/blocs/store_cubit.h"
+#include "features/onboarding/data/session_repositories.h"
 
 #include "requests_in_flight.h"
 
@@ -31,6 +36,17 @@ void ClosingMidSave::SetUp()
                                                  [store = tenant.storeId] { return std::optional(store); });
     timeline = std::make_shared<TrackingRepository>(client, clock);
     files = std::make_shared<AttachmentsRepository>(client, company);
+}
+
+std::shared_ptr<SessionCubit> ClosingMidSave::signedInSession()
+{
+    if (!session) {
+        session = std::make_shared<SessionCubit>(
+            client, SessionRepositories::over(client).loads(),
+            std::make_shared<PreferencesStore>(m_folder.filePath(u"preferences.json"_s)));
+        EXPECT_TRUE(waitUntil([this] { return session->state().status == SessionStatus::authenticated; }));
+    }
+    return session;
 }
 
 QString ClosingMidSave::uniqueMobile()
@@ -75,8 +91,9 @@ TEST_P(ClosingMidSave, TheWholeUnitArrivesAfterThePageClosedAndNothingTouchesThe
     host.show();
     ASSERT_TRUE(waitForRequestsToEnd(*client));
 
-    relay->setRules([held = row.closesDuring](const QString &method, const QString &path) {
-        return LoopbackProxy::Rule{.hold = (method + u' ' + path).contains(held)};
+    relay->setRules([held = row.closesDuring, refusal = row.refusedWith](const QString &method, const QString &path) {
+        const bool holding = (method + u' ' + path).contains(held);
+        return LoopbackProxy::Rule{.failWithStatus = holding ? refusal : 0, .hold = holding};
     });
     row.save(*this, page);
     ASSERT_TRUE(waitUntil([&] { return relay->holds(row.closesDuring); }))

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,12 @@
 #include <memory>
 #include <ostream>
 #include <string>
+
+namespace korvan {
+class SessionCubit;
+class StaffCubit;
+class StoreCubit;
+} // namespace korvan
 
 namespace korvan::testing {
 
@@ -46,6 +53,8 @@ struct SavingPage
     QString closesDuring;
     // What of the save's unit the stack (or the program around the page) lacks: empty once all of it arrived.
     std::function<QStringList(ClosingMidSave &test)> missing;
+    // The status the held request is refused with once let go, for a save the backend refuses; none lets it go on.
+    int refusedWith = 0;
 };
 
 // A row as gtest names it in a failure.
@@ -97,6 +106,14 @@ public:
     std::shared_ptr<TrackingRepository> timeline;
     std::shared_ptr<AttachmentsRepository> files;
 
+    // The program's session over the shop's client, as the program loads it, made by the first row that asks.
+    std::shared_ptr<SessionCubit> signedInSession();
+
+    // The program's holders that outlive every page, made by the rows that need them.
+    std::shared_ptr<SessionCubit> session;
+    std::shared_ptr<StaffCubit> staff;
+    std::shared_ptr<StoreCubit> stores;
+
     // What a row stored before opening its page, for its checks.
     CustomerModel customer;
     QStringList ids;
@@ -107,6 +124,9 @@ public:
 
 protected:
     void SetUp() override;
+
+private:
+    QTemporaryDir m_folder;
 };
 
 } // namespace korvan::testing

@@ -1,6 +1,9 @@
 #include "core/blocs/launch.h"
 #include "features/attachments/attachments.h"
+#include "features/attachments/ui/thumbnail_cache.h"
+#include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/ui/customer_documents_pane.h"
+#include "features/customers/ui/customer_form_screen.h"
 
 #include "closing_mid_save.h"
 
@@ -12,6 +15,8 @@ namespace korvan::testing {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+const QString kNewCustomer = u"paolo verdi"_s;
 
 // A file of the row's customer, stored on the stack and shown as a card of the customer's documents.
 QWidget *documentsPane(ClosingMidSave &test, QWidget *host)
@@ -56,9 +61,46 @@ QStringList fileGone(ClosingMidSave &test)
     return missing;
 }
 
+// A new customer's form, its name typed and a file picked before the customer has an id.
+QWidget *newCustomerForm(ClosingMidSave &test, QWidget *host)
+{
+    auto files =
+        std::make_shared<AttachmentsBloc>(test.files, test.company, std::nullopt, AttachmentParentType::customer);
+    runTask(files->add(
+        AddAttachmentsEvent{{PickedFile{.name = u"documento.pdf"_s, .size = 11, .bytes = QByteArray("%PDF-1.4 id")}}}));
+    EXPECT_EQ(files->state().localFiles.size(), 1U);
+    auto *page = new CustomerFormScreen(
+        std::make_shared<CustomerFormCubit>(test.customers, test.company), std::nullopt, std::nullopt,
+        [](const std::optional<CustomerModel> &) {},
+        CustomerFormScreen::Files{
+            .holder = files, .services = {.companyId = test.company, .thumbnails = std::make_shared<ThumbnailCache>()}},
+        host);
+    page->nameField()->setText(kNewCustomer);
+    return page;
+}
+
+void saveCustomer(ClosingMidSave &, QWidget *page)
+{
+    static_cast<CustomerFormScreen *>(page)->saveButton()->click();
+}
+
+QStringList customerWithItsFile(ClosingMidSave &test)
+{
+    for (const QJsonValue &row : test.rowsOf(u"customers"_s, u"company_id"_s, test.tenant.companyId)) {
+        if (row[u"name"_s].toString() != kNewCustomer)
+            continue;
+        if (test.rowsOf(u"attachments"_s, u"customer_id"_s, row[u"id"_s].toString()).isEmpty())
+            return {u"the file picked for it"_s};
+        return {};
+    }
+    return {u"the customer"_s};
+}
+
 INSTANTIATE_TEST_SUITE_P(Customers, ClosingMidSave,
                          ::testing::Values(SavingPage{"DocumentsPaneWhileTheFileIsDeleted", documentsPane,
-                                                      deleteDocument, u"DELETE /rest/v1/attachments"_s, fileGone}),
+                                                      deleteDocument, u"DELETE /rest/v1/attachments"_s, fileGone},
+                                           SavingPage{"NewCustomerFormWhileTheCustomerIsWritten", newCustomerForm,
+                                                      saveCustomer, u"POST /rest/v1/customers"_s, customerWithItsFile}),
                          rowName);
 
 } // namespace

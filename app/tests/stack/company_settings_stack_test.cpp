@@ -77,6 +77,16 @@ protected:
     testing::TestTenant m_theirs;
 };
 
+// Asks the caller for the next ticket number, and lists it or its failure.
+QCoro::Task<> askForNumber(QStringList &issued, QStringList &failures, DocumentSequenceRepository &caller)
+{
+    try {
+        issued.append(co_await caller.getNextDocumentNumber(kTicket));
+    } catch (const std::exception &error) {
+        failures.append(errorText(error));
+    }
+}
+
 TEST_F(CompanySettingsOnStack, FiftyConcurrentRequestsGetFiftyConsecutiveNumbers)
 {
     // Several clients, so the requests reach the database side by side and not queued on one connection set.
@@ -85,16 +95,9 @@ TEST_F(CompanySettingsOnStack, FiftyConcurrentRequestsGetFiftyConsecutiveNumbers
         callers.push_back(sequencesOf(clientOf(m_mine), m_mine.companyId));
     QStringList issued;
     QStringList failures;
-    auto ask = [&](DocumentSequenceRepository &caller) -> QCoro::Task<> {
-        try {
-            issued.append(co_await caller.getNextDocumentNumber(kTicket));
-        } catch (const std::exception &error) {
-            failures.append(errorText(error));
-        }
-    };
     std::vector<QCoro::Task<>> running;
     for (int i = 0; i < 50; ++i)
-        running.push_back(ask(callers[std::size_t(i) % callers.size()]));
+        running.push_back(askForNumber(issued, failures, callers[std::size_t(i) % callers.size()]));
     ASSERT_TRUE(testing::waitUntil([&] { return issued.size() + failures.size() == 50; }, std::chrono::seconds(30)));
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 

@@ -13,6 +13,7 @@
 #include "features/customers/ui/customer_form_screen.h"
 
 #include "attachments_on_stack.h"
+#include "run_task.h"
 
 #include <QFile>
 #include <QLabel>
@@ -51,11 +52,10 @@ protected:
                         .remove = [](const QString &path, QString *) { return QFile::remove(path); }},
             .preferences = std::make_shared<PreferencesStore>(m_config.filePath(u"preferences.json"_s)),
             .companyId = [this] { return m_companyId; },
-            .showPhoneUpload = [this](QWidget *, PhoneUploadRequest request,
-                                      std::shared_ptr<AttachmentsBloc>) -> QCoro::Task<> {
-                m_phoneRequests.push_back(request);
-                co_return;
-            },
+            .showPhoneUpload =
+                [this](QWidget *, PhoneUploadRequest request, std::shared_ptr<AttachmentsBloc>) {
+                    return testing::atOnce([&] { m_phoneRequests.push_back(request); });
+                },
             .thumbnails = std::make_shared<ThumbnailCache>(),
         };
         m_customers = std::make_shared<CustomerRepository>(m_client, [this] { return m_companyId; });
@@ -76,7 +76,7 @@ protected:
             customer, std::move(services), [] {}, &m_host);
     }
 
-    // A new customer's form; each close records how many files the holder then had stored.
+    // A new customer's form; each close records how many files the customer then had stored.
     CustomerFormScreen *newCustomerForm()
     {
         auto cubit = std::make_shared<CustomerFormCubit>(m_customers, [this] { return m_companyId; });
@@ -84,7 +84,8 @@ protected:
             cubit, std::nullopt, std::nullopt,
             [this](std::optional<CustomerModel> stored) {
                 m_closed.push_back(stored);
-                m_filesAtClose = m_bloc->state().remoteFiles.size();
+                if (stored && stored->id)
+                    m_filesAtClose = runTask(m_files->getFiles(*stored->id, AttachmentParentType::customer)).size();
             },
             CustomerFormScreen::Files{.holder = holder(std::nullopt), .services = m_services}, &m_host);
     }
@@ -215,7 +216,6 @@ TEST_F(CustomerPagesOnStack, FilesHeldOnANewCustomerAreStoredUnderItsIdBeforeThe
     ASSERT_TRUE(waitUntil([this] { return !m_closed.empty(); }));
     ASSERT_TRUE(m_closed.front() && m_closed.front()->id);
     EXPECT_EQ(m_filesAtClose, 1u);
-    EXPECT_TRUE(m_bloc->state().localFiles.empty());
     EXPECT_EQ(runTask(m_files->getFiles(*m_closed.front()->id, AttachmentParentType::customer)).size(), 1u);
 }
 

@@ -125,8 +125,16 @@ void LoopbackProxy::accept()
                 m_requests.append(match.captured(1) + QLatin1Char(' ') + match.captured(2));
                 const Rule rule = m_rules ? m_rules(match.captured(1), match.captured(2)) : Rule{};
                 if (rule.failWithStatus) {
-                    relay->client->write(failureAnswer(rule.failWithStatus));
-                    relay->client->disconnectFromHost();
+                    const auto refuse = [relay, status = rule.failWithStatus] {
+                        if (!relay->client)
+                            return;
+                        relay->client->write(failureAnswer(status));
+                        relay->client->disconnectFromHost();
+                    };
+                    if (rule.hold)
+                        m_held.append(Held{m_requests.back(), refuse});
+                    else
+                        refuse();
                     return;
                 }
                 delay = std::max(delay, rule.delay);

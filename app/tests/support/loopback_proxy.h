@@ -24,7 +24,8 @@ public:
     struct Rule
     {
         std::chrono::milliseconds delay{0};
-        int failWithStatus = 0; // answered by the relay, never forwarded
+        // Answered by the relay, never forwarded; once let go, when the request is also held.
+        int failWithStatus = 0;
         // Kept back, with whatever follows it on its connection, until releaseHeld(): how a page is closed
         // while its save is on its way, with no clock involved.
         bool hold = false;

@@ -12,6 +12,7 @@
 #include "pending_answer.h"
 
 #include "encoded_images.h"
+#include "run_task.h"
 #include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
@@ -56,20 +57,26 @@ protected:
     AttachmentViewerScreen *viewer(std::vector<AttachmentModel> files, int start)
     {
         AttachmentServices services{
-            .download = [this](QString path, Bucket) -> QCoro::Task<QByteArray> {
-                m_downloads << path;
-                if (path.contains(u"crop_"_s) && m_cropsFail)
-                    throw AppException(u"Impossibile scaricare il file"_s);
-                co_return encodedImage({60, 30}, Qt::darkGreen);
-            },
-            .rotate = [this](AttachmentModel file, int turns) -> QCoro::Task<AttachmentModel> {
-                m_turns.push_back(turns);
-                if (m_rotationHeld)
-                    co_await m_rotationHeld->next();
-                file.storagePath = u"c1/ticket/t1/2_ruotata.jpg"_s;
-                file.localBytes = encodedImage({30, 60}, Qt::darkGreen);
-                co_return file;
-            },
+            .download =
+                [this](QString path, Bucket) {
+                    return testing::atOnce([&]() -> QByteArray {
+                        m_downloads << path;
+                        if (path.contains(u"crop_"_s) && m_cropsFail)
+                            throw AppException(u"Impossibile scaricare il file"_s);
+                        return encodedImage({60, 30}, Qt::darkGreen);
+                    });
+                },
+            .rotate =
+                [this](AttachmentModel file, int turns) {
+                    m_turns.push_back(turns);
+                    const auto turned = [file]() mutable {
+                        file.storagePath = u"c1/ticket/t1/2_ruotata.jpg"_s;
+                        file.localBytes = encodedImage({30, 60}, Qt::darkGreen);
+                        return file;
+                    };
+                    return m_rotationHeld ? testing::afterTurn(m_rotationHeld->next(), turned)
+                                          : testing::atOnce(turned);
+                },
             .thumbnails = std::make_shared<ThumbnailCache>(),
         };
         auto *screen = new AttachmentViewerScreen(
@@ -261,13 +268,16 @@ TEST(SingleFileViewers, ShowTheStoredFileOrTheirItalianFailure)
     const QByteArray photo = encodedImage({80, 40}, Qt::darkGreen);
     QStringList asked;
     AttachmentServices services{
-        .download = [&](QString path, Bucket bucket) -> QCoro::Task<QByteArray> {
-            asked << path;
-            EXPECT_EQ(bucket, Bucket::documents);
-            if (path == u"manca"_s)
-                throw AppException(u"Oggetto non trovato"_s);
-            co_return photo;
-        },
+        .download =
+            [&](QString path, Bucket bucket) {
+                return testing::atOnce([&]() -> QByteArray {
+                    asked << path;
+                    EXPECT_EQ(bucket, Bucket::documents);
+                    if (path == u"manca"_s)
+                        throw AppException(u"Oggetto non trovato"_s);
+                    return photo;
+                });
+            },
     };
     auto *image = new ImageViewerWidget(u"c1/customer/x/1_foto.png"_s, services);
     ASSERT_TRUE(settle([&] { return !image->isLoading(); }));
@@ -289,7 +299,8 @@ TEST(SingleFileViewers, APdfShowsItsPagesAndItsViewerClosesWithTheDocumentOpen)
 {
     const QByteArray document = renderPdfPage(QPageSize(QPageSize::A6), u"Ricevuta"_s,
                                               [](QPainter &painter) { painter.drawText(100, 100, u"Ricevuta"_s); });
-    AttachmentServices services{.download = [&](QString, Bucket) -> QCoro::Task<QByteArray> { co_return document; }};
+    AttachmentServices services{
+        .download = [&](QString, Bucket) { return testing::atOnce([&]() -> QByteArray { return document; }); }};
     auto *viewer = new PdfViewerWidget(u"c1/ticket/t1/ddt.pdf"_s, services);
     viewer->resize(600, 800);
     viewer->show();

@@ -21,6 +21,7 @@
 #include "shown_icons.h"
 
 #include "encoded_images.h"
+#include "run_task.h"
 #include <supabase/client.h>
 
 #include <QBuffer>
@@ -105,13 +106,14 @@ protected:
                         .remove = [](const QString &path, QString *) { return QFile::remove(path); }},
             .preferences = m_preferences,
             .companyId = [] { return std::optional<QString>(u"c1"_s); },
-            .showPhoneUpload = [this](QWidget *, PhoneUploadRequest request,
-                                      std::shared_ptr<AttachmentsBloc>) -> QCoro::Task<> {
-                if (m_linkRefusal)
-                    throw AppException(*m_linkRefusal);
-                m_phoneRequests.push_back(request);
-                co_return;
-            },
+            .showPhoneUpload =
+                [this](QWidget *, PhoneUploadRequest request, std::shared_ptr<AttachmentsBloc>) {
+                    return testing::atOnce([&] {
+                        if (m_linkRefusal)
+                            throw AppException(*m_linkRefusal);
+                        m_phoneRequests.push_back(request);
+                    });
+                },
             .thumbnails = std::make_shared<ThumbnailCache>(),
         };
     }
@@ -421,9 +423,11 @@ TEST_F(SectionTest, PhoneButtonAsksToSaveANewRecordAndOtherwiseShowsTheRecordsUp
 
     // A quick save that gives nothing leaves the record without an id.
     bool asked = false;
-    SharedAttachmentsSection *refused = card(holder(), {.onQuickSave = [&]() -> QCoro::Task<std::optional<QString>> {
-                                                 asked = true;
-                                                 co_return std::nullopt;
+    SharedAttachmentsSection *refused = card(holder(), {.onQuickSave = [&]() {
+                                                 return testing::atOnce([&]() -> std::optional<QString> {
+                                                     asked = true;
+                                                     return std::nullopt;
+                                                 });
                                              }});
     QTest::mouseClick(refused->phoneButton(), Qt::LeftButton);
     ASSERT_TRUE(settle([&] { return asked; }));
@@ -614,23 +618,19 @@ TEST(ThumbnailLoading, FallsBackFromAFailingThumbnailToTheFileAndMakesEachKeyOnc
 {
     QStringList asked;
     AttachmentServices services{
-        .download = [&](QString path, Bucket) -> QCoro::Task<QByteArray> {
-            asked << path;
-            if (path.startsWith(u"rotto"_s))
-                throw AppException(u"Oggetto non trovato"_s);
-            co_return path.endsWith(u".pdf"_s) ? QByteArray("%PDF-1.4 senza pagine")
-                                               : encodedImage({2000, 1000}, Qt::red, "JPEG");
-        },
+        .download =
+            [&](QString path, Bucket) {
+                return testing::atOnce([&]() -> QByteArray {
+                    asked << path;
+                    if (path.startsWith(u"rotto"_s))
+                        throw AppException(u"Oggetto non trovato"_s);
+                    return path.endsWith(u".pdf"_s) ? QByteArray("%PDF-1.4 senza pagine")
+                                                    : encodedImage({2000, 1000}, Qt::red, "JPEG");
+                });
+            },
         .thumbnails = std::make_shared<ThumbnailCache>(),
     };
-    const auto load = [&](const AttachmentModel &file) {
-        std::optional<std::optional<QByteArray>> result;
-        // Named, so that its captures outlive the task.
-        const auto run = [&]() -> QCoro::Task<> { result = co_await loadThumbnail(file, services); };
-        run();
-        EXPECT_TRUE(settle([&] { return result.has_value(); }));
-        return result.value_or(std::nullopt);
-    };
+    const auto load = [&](const AttachmentModel &file) { return testing::runTask(loadThumbnail(file, services)); };
     const AttachmentModel photo{.id = u"a1"_s,
                                 .name = u"foto"_s,
                                 .extension = u"jpg"_s,
@@ -666,10 +666,13 @@ TEST(AttachmentTileTest, ATileShowsTheStoredPreviewAndFetchesNothingElse)
 {
     QStringList asked;
     AttachmentServices services{
-        .download = [&](QString path, Bucket) -> QCoro::Task<QByteArray> {
-            asked << path;
-            co_return encodedImage({320, 240}, path.endsWith(u".preview.jpg"_s) ? Qt::blue : Qt::red, "JPEG");
-        },
+        .download =
+            [&](QString path, Bucket) {
+                return testing::atOnce([&]() -> QByteArray {
+                    asked << path;
+                    return encodedImage({320, 240}, path.endsWith(u".preview.jpg"_s) ? Qt::blue : Qt::red, "JPEG");
+                });
+            },
         .thumbnails = std::make_shared<ThumbnailCache>(),
     };
     QWidget window;

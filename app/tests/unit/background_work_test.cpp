@@ -11,15 +11,18 @@
 namespace korvan {
 namespace {
 
+// Whether the work ran on another thread than the caller's, and whether the answer came back on the caller's.
+QCoro::Task<std::pair<bool, bool>> workElsewhere(QThread *caller)
+{
+    QFuture<bool> working = inBackground([caller] { return QThread::currentThread() != caller; });
+    const bool elsewhere = co_await working;
+    co_return std::pair(elsewhere, QThread::currentThread() == caller);
+}
+
 TEST(InBackground, WorksOnAnotherThreadAndAnswersOnTheCallersOwn)
 {
     QThread *const caller = QThread::currentThread();
-    const auto run = [caller]() -> QCoro::Task<std::pair<bool, bool>> {
-        QFuture<bool> working = inBackground([caller] { return QThread::currentThread() != caller; });
-        const bool elsewhere = co_await working;
-        co_return std::pair(elsewhere, QThread::currentThread() == caller);
-    };
-    EXPECT_EQ(testing::runTask(run()), std::pair(true, true));
+    EXPECT_EQ(testing::runTask(workElsewhere(caller)), std::pair(true, true));
 }
 
 TEST(InBackground, AFailureOfTheWorkReachesTheCaller)

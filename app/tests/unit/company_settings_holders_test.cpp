@@ -5,6 +5,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -41,24 +42,32 @@ struct CompanySettingsFixture : ::testing::Test
     PendingAnswers<QString> uploads;
     // What the public links serve.
     QHash<QString, QByteArray> served{{u"http://logo/old.png"_s, "old"}, {u"http://logo/new.png"_s, "new"}};
-    CompanySettingsCubit holder{CompanySettingsSources{
-        .sessionCompany = [this] { return session; },
-        .storeInSession = [this](const CompanyModel &company) { session = company; },
-        .update =
-            [this](CompanyModel company) {
-                sent.push_back(company);
-                return saves.next();
-            },
-        .uploadLogo =
-            [this](QString companyId, QByteArray, QString fileName) {
-                uploadedNames.push_back(companyId + u'/' + fileName);
-                return uploads.next();
-            },
-        .downloadLogo = [this](QString url) -> QCoro::Task<QByteArray> {
-            fetched.push_back(url);
-            co_return served.value(url);
-        },
-    }};
+    // The session and the repository as the fakes above play them.
+    CompanySettingsSources sources()
+    {
+        return {
+            .sessionCompany = [this] { return session; },
+            .storeInSession = [this](const CompanyModel &company) { session = company; },
+            .update =
+                [this](CompanyModel company) {
+                    sent.push_back(company);
+                    return saves.next();
+                },
+            .uploadLogo =
+                [this](QString companyId, QByteArray, QString fileName) {
+                    uploadedNames.push_back(companyId + u'/' + fileName);
+                    return uploads.next();
+                },
+            .downloadLogo =
+                [this](QString url) {
+                    return testing::atOnce([&]() -> QByteArray {
+                        fetched.push_back(url);
+                        return served.value(url);
+                    });
+                },
+        };
+    }
+    CompanySettingsCubit holder{sources()};
     testing::StateRecorder<CompanySettingsCubit> recorder{holder};
 
     [[nodiscard]] std::vector<Status> statuses() const
@@ -154,24 +163,25 @@ TEST_F(CompanySettingsFixture, LogoUploadSavesTheNewLinkAndShowsThePictureBehind
     uploads.resolve(0, u"http://logo/new.png"_s);
     ASSERT_TRUE(settle([&] { return saves.asked() == 1; }));
     EXPECT_EQ(sent[0].logoUrl, u"http://logo/new.png"_s);
-    EXPECT_EQ(fetched.back(), u"http://logo/new.png"_s);
     saves.resolve(0, sent[0]);
     ASSERT_TRUE(settle([&] { return holder.state().status == Status::success; }));
+    EXPECT_EQ(fetched.back(), u"http://logo/new.png"_s);
     EXPECT_EQ(holder.state().logoPicture, "new");
     EXPECT_EQ(session->logoUrl, u"http://logo/new.png"_s);
-    const std::vector<Status> expected{Status::ready, Status::uploadingLogo, Status::ready, Status::saving,
-                                       Status::success};
+    const std::vector<Status> expected{Status::ready, Status::uploadingLogo, Status::success};
     std::vector<Status> seen = statuses();
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     EXPECT_EQ(seen, expected);
 }
 
 // A save asked for while the storage is still taking the picture would store the old logo and report success
-// beside the new one: it waits for the upload, whose own save stores the new logo with the edits. An upload
-// asked for during a save is refused likewise.
+// beside the new one: it waits for the upload, whose own save stores the new logo with the company as it was when
+// the upload started. An edit made meanwhile stays for the next save. An upload asked for during a save is refused
+// likewise.
 TEST_F(CompanySettingsFixture, NoSaveRunsBesideAnUploadSoTheStoredLogoIsTheOneShown)
 {
     holder.initSettings();
+    holder.set(&CompanyModel::province, u"BA"_s);
     holder.uploadLogo("bytes", u"marchio.png"_s);
     holder.set(&CompanyModel::city, u"Bari"_s);
     holder.saveSettings();
@@ -181,7 +191,8 @@ TEST_F(CompanySettingsFixture, NoSaveRunsBesideAnUploadSoTheStoredLogoIsTheOneSh
     uploads.resolve(0, u"http://logo/new.png"_s);
     ASSERT_TRUE(settle([&] { return saves.asked() == 1; }));
     EXPECT_EQ(sent[0].logoUrl, u"http://logo/new.png"_s);
-    EXPECT_EQ(sent[0].city, u"Bari"_s);
+    EXPECT_EQ(sent[0].province, u"BA"_s);
+    EXPECT_NE(sent[0].city, u"Bari"_s);
     holder.uploadLogo("other", u"altro.png"_s);
     EXPECT_EQ(uploads.asked(), 1);
     saves.resolve(0, sent[0]);
@@ -189,6 +200,24 @@ TEST_F(CompanySettingsFixture, NoSaveRunsBesideAnUploadSoTheStoredLogoIsTheOneSh
     EXPECT_EQ(saves.asked(), 1);
     EXPECT_EQ(session->logoUrl, u"http://logo/new.png"_s);
     EXPECT_EQ(holder.state().logoPicture, "new");
+    EXPECT_EQ(holder.state().company->city, u"Bari"_s);
+    EXPECT_EQ(holder.state().company->logoUrl, u"http://logo/new.png"_s);
+    EXPECT_TRUE(holder.form().state().dirty());
+}
+
+// The page is left while the picture is on its way: the company is still stored with its link and handed to the
+// session.
+TEST_F(CompanySettingsFixture, AnUploadLeftMidWayStillStoresTheCompanyWithItsLogo)
+{
+    auto leaving = std::make_unique<CompanySettingsCubit>(sources());
+    leaving->initSettings();
+    leaving->uploadLogo("bytes", u"marchio.png"_s);
+    leaving.reset();
+    uploads.resolve(0, u"http://logo/new.png"_s);
+    ASSERT_TRUE(settle([&] { return saves.asked() == 1; }));
+    EXPECT_EQ(sent[0].logoUrl, u"http://logo/new.png"_s);
+    saves.resolve(0, sent[0]);
+    ASSERT_TRUE(settle([&] { return session->logoUrl == u"http://logo/new.png"_s; }));
 }
 
 TEST_F(CompanySettingsFixture, FailedUploadKeepsTheOldLogo)
@@ -244,12 +273,14 @@ struct DocumentSequenceFixture : ::testing::Test
     std::optional<std::size_t> failingRow;
     DocumentSequenceCubit holder{DocumentSequenceSources{
         .load = [this] { return loads.next(); },
-        .save = [this](DocumentSequence row) -> QCoro::Task<> {
-            if (failingRow && *failingRow == written.size())
-                throw AppException(u"rifiutato"_s);
-            written.push_back(std::move(row));
-            co_return;
-        },
+        .save =
+            [this](DocumentSequence row) {
+                return testing::atOnce([&] {
+                    if (failingRow && *failingRow == written.size())
+                        throw AppException(u"rifiutato"_s);
+                    written.push_back(std::move(row));
+                });
+            },
     }};
 };
 

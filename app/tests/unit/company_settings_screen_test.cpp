@@ -13,6 +13,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -83,36 +84,49 @@ struct CompanySettingsScreenFixture : ::testing::Test
     std::shared_ptr<CompanySettingsCubit> settings = std::make_shared<CompanySettingsCubit>(CompanySettingsSources{
         .sessionCompany = [this] { return session; },
         .storeInSession = [this](const CompanyModel &company) { session = company; },
-        .update = [this](CompanyModel company) -> QCoro::Task<CompanyModel> {
-            sent.push_back(company);
-            if (refusal)
-                std::rethrow_exception(*refusal);
-            co_return company;
-        },
-        .uploadLogo = [this](QString companyId, QByteArray bytes, QString fileName) -> QCoro::Task<QString> {
-            const QString url = u"http://stack/public/company_logos/"_s + companyId + u'/' + fileName;
-            if (slowStorage)
-                (void)co_await storageAnswers.next();
-            served.insert(url, bytes);
-            co_return url;
-        },
-        .downloadLogo = [this](QString url) -> QCoro::Task<QByteArray> {
-            if (!served.contains(url))
-                throw AppException(u"404"_s);
-            co_return served.value(url);
-        },
+        .update =
+            [this](CompanyModel company) {
+                return testing::atOnce([&]() -> CompanyModel {
+                    sent.push_back(company);
+                    if (refusal)
+                        std::rethrow_exception(*refusal);
+                    return company;
+                });
+            },
+        .uploadLogo =
+            [this](QString companyId, QByteArray bytes, QString fileName) {
+                const QString url = u"http://stack/public/company_logos/"_s + companyId + u'/' + fileName;
+                const auto stored = [this, url, bytes] {
+                    served.insert(url, bytes);
+                    return url;
+                };
+                return slowStorage ? testing::afterTurn(storageAnswers.next(), stored) : testing::atOnce(stored);
+            },
+        .downloadLogo =
+            [this](QString url) {
+                return testing::atOnce([&]() -> QByteArray {
+                    if (!served.contains(url))
+                        throw AppException(u"404"_s);
+                    return served.value(url);
+                });
+            },
     });
     std::shared_ptr<DocumentSequenceCubit> sequences = std::make_shared<DocumentSequenceCubit>(DocumentSequenceSources{
-        .load = [this]() -> QCoro::Task<std::vector<DocumentSequence>> {
-            ++loads;
-            co_return storedRows;
-        },
-        .save = [this](DocumentSequence row) -> QCoro::Task<> {
-            if (failingRow && *failingRow == written.size())
-                throw AppException(u"new row violates row-level security policy"_s);
-            written.push_back(std::move(row));
-            co_return;
-        },
+        .load =
+            [this]() {
+                return testing::atOnce([&]() -> std::vector<DocumentSequence> {
+                    ++loads;
+                    return storedRows;
+                });
+            },
+        .save =
+            [this](DocumentSequence row) {
+                return testing::atOnce([&] {
+                    if (failingRow && *failingRow == written.size())
+                        throw AppException(u"new row violates row-level security policy"_s);
+                    written.push_back(std::move(row));
+                });
+            },
     });
     QWidget window;
     CompanySettingsScreen *screen = nullptr;

@@ -228,15 +228,21 @@ public:
 
     PickerSearch search()
     {
-        return [this](QString query) -> QCoro::Task<std::vector<PickerItem>> {
+        return [this](QString query) {
             auto promise = std::make_shared<QPromise<std::vector<PickerItem>>>();
             promise->start();
             QFuture<std::vector<PickerItem>> future = promise->future();
             m_waiting.emplace_back(std::move(query), std::move(promise));
-            std::vector<PickerItem> items = co_await future;
-            ++m_taken;
-            co_return items;
+            return counted(std::move(future));
         };
+    }
+
+    // An answer, counted once the search has taken it.
+    QCoro::Task<std::vector<PickerItem>> counted(QFuture<std::vector<PickerItem>> future)
+    {
+        std::vector<PickerItem> items = co_await future;
+        ++m_taken;
+        co_return items;
     }
 
     // How many answers the searches have taken.

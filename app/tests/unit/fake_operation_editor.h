@@ -5,6 +5,7 @@
 
 #include "core/time/manual_clock.h"
 #include "features/operations/blocs/operation_form_cubit.h"
+#include "run_task.h"
 
 #include <QList>
 #include <QStringList>
@@ -53,10 +54,7 @@ struct FakeOperationEditor
                     sent.append(operation);
                     return updates.next();
                 },
-            .deleteOperation = [this](QString id) -> QCoro::Task<> {
-                deleted.append(id);
-                co_return;
-            },
+            .deleteOperation = [this](QString id) { return testing::atOnce([&] { deleted.append(id); }); },
             .currentStore = [this] { return store; },
             .clock = clock,
         };

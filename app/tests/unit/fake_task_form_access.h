@@ -5,6 +5,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -48,36 +49,46 @@ protected:
     TaskFormSources access()
     {
         const auto save = [this](bool update) {
-            return [this, update](TaskModel task, QStringList ids, QList<TaskReminderConfig> rules,
-                                  QString me) -> QCoro::Task<TaskModel> {
-                if (saveFailure)
-                    throw AppException(*saveFailure);
-                saved.push_back({update, task, ids, rules, me});
-                co_return task;
+            return [this, update](TaskModel task, QStringList ids, QList<TaskReminderConfig> rules, QString me) {
+                return testing::atOnce([&]() -> TaskModel {
+                    if (saveFailure)
+                        throw AppException(*saveFailure);
+                    saved.push_back({update, task, ids, rules, me});
+                    return task;
+                });
             };
         };
         return {
             .fetchTask = [this](QString) { return fetches.next(); },
-            .personalReminders = [this](QString staffId,
-                                        QString taskId) -> QCoro::Task<std::vector<TaskReminderConfig>> {
-                remindersAsked.append(staffId + u"/"_s + taskId);
-                co_return std::vector<TaskReminderConfig>(personal);
-            },
-            .myDefaults = [this](QString, QString) -> QCoro::Task<std::vector<ReminderDefaultModel>> {
-                if (!defaults)
-                    throw AppException(u"Errore nel caricamento delle preferenze notifiche: giù"_s);
-                co_return std::vector<ReminderDefaultModel>(*defaults);
-            },
-            .allStaff = [this](QString) -> QCoro::Task<std::vector<StaffMemberModel>> {
-                co_return std::vector<StaffMemberModel>(staff);
-            },
+            .personalReminders =
+                [this](QString staffId, QString taskId) {
+                    return testing::atOnce([&]() -> std::vector<TaskReminderConfig> {
+                        remindersAsked.append(staffId + u"/"_s + taskId);
+                        return std::vector<TaskReminderConfig>(personal);
+                    });
+                },
+            .myDefaults =
+                [this](QString, QString) {
+                    return testing::atOnce([&]() -> std::vector<ReminderDefaultModel> {
+                        if (!defaults)
+                            throw AppException(u"Errore nel caricamento delle preferenze notifiche: giù"_s);
+                        return std::vector<ReminderDefaultModel>(*defaults);
+                    });
+                },
+            .allStaff =
+                [this](QString) {
+                    return testing::atOnce(
+                        [&]() -> std::vector<StaffMemberModel> { return std::vector<StaffMemberModel>(staff); });
+                },
             .create = save(false),
             .update = save(true),
-            .updateStatus = [this](TaskStatus status, QString taskId, QString staffId) -> QCoro::Task<> {
-                // Read once the caller has waited: what it handed over must still hold then.
-                (void)co_await statusAnswers.next();
-                statusWrites.append(u"%1/%2/%3"_s.arg(int(status)).arg(taskId, staffId));
-            },
+            .updateStatus =
+                [this](TaskStatus status, QString taskId, QString staffId) {
+                    // Written once the caller has waited: what it handed over must still hold then.
+                    return testing::afterTurn(statusAnswers.next(), [this, status, taskId, staffId] {
+                        statusWrites.append(u"%1/%2/%3"_s.arg(int(status)).arg(taskId, staffId));
+                    });
+                },
             .companyId = [] { return std::optional(u"c1"_s); },
             .actingMember = [] { return std::optional(member(u"me"_s, {})); },
             .currentStoreId = [this] { return currentStore; },

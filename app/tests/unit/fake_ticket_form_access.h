@@ -41,56 +41,68 @@ inline CustomerModel ticketCustomer(const QString &id, const QString &alternativ
 class TicketFormFixture : public ::testing::Test
 {
 protected:
+    // The row a store answers, once the test let it through when it holds stores.
+    QCoro::Task<TicketModel> stored(bool update, TicketModel ticket)
+    {
+        if (heldStores)
+            (void)co_await heldStores->next();
+        const std::optional<QString> failure = update ? updateFailure : insertFailure;
+        if (failure)
+            throw AppException(*failure);
+        (update ? updated : inserted).push_back(ticket);
+        TicketModel row = ticket;
+        if (!update) {
+            row.id = u"t%1"_s.arg(inserted.size());
+            row.referenceId = u"TK-%1"_s.arg(inserted.size());
+        }
+        row.createdAt = storedAt;
+        // Read back as the backend keeps it: a ticket written without a warranty reads out of warranty.
+        row.warrantyType = row.warrantyType.value_or(WarrantyType::noWarranty);
+        row.customer.reset();
+        row.targetModelName.reset();
+        co_return row;
+    }
+
     TicketFormSources access()
     {
         const auto store = [this](bool update) {
-            return [this, update](TicketModel ticket) -> QCoro::Task<TicketModel> {
-                if (heldStores)
-                    (void)co_await heldStores->next();
-                const std::optional<QString> failure = update ? updateFailure : insertFailure;
-                if (failure)
-                    throw AppException(*failure);
-                (update ? updated : inserted).push_back(ticket);
-                TicketModel row = ticket;
-                if (!update) {
-                    row.id = u"t%1"_s.arg(inserted.size());
-                    row.referenceId = u"TK-%1"_s.arg(inserted.size());
-                }
-                row.createdAt = storedAt;
-                // Read back as the backend keeps it: a ticket written without a warranty reads out of warranty.
-                row.warrantyType = row.warrantyType.value_or(WarrantyType::noWarranty);
-                row.customer.reset();
-                row.targetModelName.reset();
-                co_return row;
-            };
+            return [this, update](TicketModel ticket) { return stored(update, std::move(ticket)); };
         };
         return {
-            .fetch = [this](QString id) -> QCoro::Task<TicketModel> {
-                if (!fetched || fetched->id != id)
-                    throw AppException(u"Errore nel recupero del dettaglio ticket: nessuna riga"_s);
-                co_return TicketModel(*fetched);
-            },
+            .fetch =
+                [this](QString id) {
+                    return testing::atOnce([&]() -> TicketModel {
+                        if (!fetched || fetched->id != id)
+                            throw AppException(u"Errore nel recupero del dettaglio ticket: nessuna riga"_s);
+                        return TicketModel(*fetched);
+                    });
+                },
             .insert = store(false),
             .update = store(true),
-            .remove = [this](QString id) -> QCoro::Task<> {
-                if (removeFailure)
-                    throw AppException(*removeFailure);
-                removed.push_back(id);
-                co_return;
-            },
-            .updateCustomer = [this](CustomerModel customer) -> QCoro::Task<> {
-                if (customerFailure)
-                    throw AppException(u"rifiutato"_s);
-                customers.push_back(customer);
-                co_return;
-            },
-            .logStep = [this](QString company, QString message, QString ticketId,
-                              std::optional<QString> staffId) -> QCoro::Task<> {
-                if (timelineFailure)
-                    throw std::runtime_error("timeline offline");
-                steps.push_back({company, message, ticketId, staffId});
-                co_return;
-            },
+            .remove =
+                [this](QString id) {
+                    return testing::atOnce([&] {
+                        if (removeFailure)
+                            throw AppException(*removeFailure);
+                        removed.push_back(id);
+                    });
+                },
+            .updateCustomer =
+                [this](CustomerModel customer) {
+                    return testing::atOnce([&] {
+                        if (customerFailure)
+                            throw AppException(u"rifiutato"_s);
+                        customers.push_back(customer);
+                    });
+                },
+            .logStep =
+                [this](QString company, QString message, QString ticketId, std::optional<QString> staffId) {
+                    return testing::atOnce([&] {
+                        if (timelineFailure)
+                            throw std::runtime_error("timeline offline");
+                        steps.push_back({company, message, ticketId, staffId});
+                    });
+                },
             .companyId = [this] { return companyId; },
             .storeId = [this] { return storeId; },
         };

@@ -3,6 +3,7 @@
 #include "features/tickets/blocs/ticket_list_cubit.h"
 
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <stdexcept>
 #include <tuple>
@@ -56,33 +57,39 @@ struct FakeTicketList
     std::shared_ptr<TicketListCubit> holder()
     {
         TicketListSources access{
-            .fetchPage = [this](int offset, std::optional<QString> search,
-                                std::optional<TicketStatus> status) -> QCoro::Task<std::vector<TicketModel>> {
-                fetches.push_back({offset, search, status});
-                if (byHand)
-                    co_return co_await pages.next();
-                std::vector<TicketModel> page;
-                for (int index = offset; index < int(stored.size()) && index < offset + TicketListCubit::kPageSize;
-                     ++index)
-                    page.push_back(stored[std::size_t(index)]);
-                co_return page;
-            },
-            .writeStatus = [this](QString id, TicketStatus status) -> QCoro::Task<> {
-                if (id == refusedId)
-                    throw std::runtime_error("aggiornamento rifiutato");
-                statusWrites.emplace_back(id, status);
-                co_return;
-            },
-            .remove = [this](QString id) -> QCoro::Task<> {
-                if (id == refusedId)
-                    throw std::runtime_error("eliminazione rifiutata");
-                removed.append(id);
-                co_return;
-            },
-            .logStatusEvent = [this](QString companyId, QString message, QString ticketId) -> QCoro::Task<> {
-                events.emplace_back(companyId, message, ticketId);
-                co_return;
-            },
+            .fetchPage =
+                [this](int offset, std::optional<QString> search, std::optional<TicketStatus> status) {
+                    fetches.push_back({offset, search, status});
+                    if (byHand)
+                        return pages.next();
+                    return testing::atOnce([this, offset] {
+                        std::vector<TicketModel> page;
+                        for (int index = offset;
+                             index < int(stored.size()) && index < offset + TicketListCubit::kPageSize; ++index)
+                            page.push_back(stored[std::size_t(index)]);
+                        return page;
+                    });
+                },
+            .writeStatus =
+                [this](QString id, TicketStatus status) {
+                    return testing::atOnce([&] {
+                        if (id == refusedId)
+                            throw std::runtime_error("aggiornamento rifiutato");
+                        statusWrites.emplace_back(id, status);
+                    });
+                },
+            .remove =
+                [this](QString id) {
+                    return testing::atOnce([&] {
+                        if (id == refusedId)
+                            throw std::runtime_error("eliminazione rifiutata");
+                        removed.append(id);
+                    });
+                },
+            .logStatusEvent =
+                [this](QString companyId, QString message, QString ticketId) {
+                    return testing::atOnce([&] { events.emplace_back(companyId, message, ticketId); });
+                },
             .watchChanges =
                 [this](QObject *, std::function<void()> onChange) {
                     changed = std::move(onChange);

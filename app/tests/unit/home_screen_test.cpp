@@ -16,6 +16,7 @@
 #include "holder_test_support.h"
 #include "l10n/app_localizations.h"
 #include "router_test_support.h"
+#include "run_task.h"
 #include "shown_icons.h"
 
 #include <QApplication>
@@ -263,7 +264,7 @@ protected:
     template<typename Item>
     LiveListSources<Item> answering(std::function<std::vector<Item>()> items)
     {
-        return {.load = [items]() -> QCoro::Task<std::vector<Item>> { co_return items(); }};
+        return {.load = [items]() { return korvan::testing::atOnce([&]() -> std::vector<Item> { return items(); }); }};
     }
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
 };
@@ -282,10 +283,13 @@ TEST_F(DashboardCardsTest, TaskCardShowsEachStateAndRowsOpenTheirTask)
 {
     std::function<std::vector<TaskModel>()> items = [] { return std::vector<TaskModel>(); };
     auto holder = std::make_shared<DashboardTaskListCubit>(
-        LiveListSources<TaskModel>{.load = [&items]() -> QCoro::Task<std::vector<TaskModel>> {
-            std::vector<TaskModel> answer = items();
-            co_return answer;
-        }},
+        LiveListSources<TaskModel>{.load =
+                                       [&items]() {
+                                           return korvan::testing::atOnce([&]() -> std::vector<TaskModel> {
+                                               std::vector<TaskModel> answer = items();
+                                               return answer;
+                                           });
+                                       }},
         clock);
     DashboardTaskListCard card(*router, holder, clock);
     card.resize(500, 290);
@@ -380,12 +384,14 @@ TEST_F(DashboardCardsTest, CreateOneNowOpensTheSavedNoteAndAFailedSaveOpensNothi
     auto holder =
         std::make_shared<DashboardNoteListCubit>(answering<NoteModel>([] { return std::vector<NoteModel>(); }), clock);
     bool fail = true;
-    DashboardNoteListCard card(*router, holder, [&fail]() -> QCoro::Task<std::optional<NoteModel>> {
-        if (fail)
-            throw AppException(u"Errore nel salvataggio della nota"_s);
-        NoteModel created = NoteModel::empty(u"c"_s, u"me"_s);
-        created.id = u"nuova"_s;
-        co_return created;
+    DashboardNoteListCard card(*router, holder, [&fail]() {
+        return korvan::testing::atOnce([&]() -> std::optional<NoteModel> {
+            if (fail)
+                throw AppException(u"Errore nel salvataggio della nota"_s);
+            NoteModel created = NoteModel::empty(u"c"_s, u"me"_s);
+            created.id = u"nuova"_s;
+            return created;
+        });
     });
     card.show();
     holder->startListening();
@@ -403,11 +409,14 @@ TEST_F(DashboardCardsTest, NoteCardFailureReplacesThePostIts)
 {
     bool fail = false;
     auto holder = std::make_shared<DashboardNoteListCubit>(
-        LiveListSources<NoteModel>{.load = [&fail]() -> QCoro::Task<std::vector<NoteModel>> {
-            if (fail)
-                throw AppException(u"Errore nel recupero delle note"_s);
-            co_return std::vector<NoteModel>{note(1)};
-        }},
+        LiveListSources<NoteModel>{.load =
+                                       [&fail]() {
+                                           return korvan::testing::atOnce([&]() -> std::vector<NoteModel> {
+                                               if (fail)
+                                                   throw AppException(u"Errore nel recupero delle note"_s);
+                                               return std::vector<NoteModel>{note(1)};
+                                           });
+                                       }},
         clock);
     DashboardNoteListCard card(*router, holder, {});
     card.show();

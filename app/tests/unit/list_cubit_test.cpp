@@ -2,6 +2,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -256,9 +257,11 @@ TEST_F(PagedListFixture, TheAnswerForAnEarlierContextIsDropped)
 TEST(ListCubitWholeTest, AListReadWholeHasNoPagesAndAListWithoutALoaderAsksNothing)
 {
     int asked = 0;
-    ListCubit<Row> whole([&]() -> QCoro::Task<Rows> {
-        ++asked;
-        co_return Rows{row("a", "Alfa")};
+    ListCubit<Row> whole([&]() {
+        return testing::atOnce([&]() -> Rows {
+            ++asked;
+            return Rows{row("a", "Alfa")};
+        });
     });
     (void)whole.showPage(20);
     EXPECT_EQ(asked, 0);

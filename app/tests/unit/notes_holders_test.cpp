@@ -6,6 +6,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -216,10 +217,11 @@ protected:
                                             written.append(note.title.value_or(QString()));
                                             return saves.next();
                                         },
-                                    .remove = [this](QString id) -> QCoro::Task<> {
-                                        written.append(u"delete "_s + id);
-                                        (void)co_await removals.next();
-                                    },
+                                    .remove =
+                                        [this](const QString &id) {
+                                            written.append(u"delete "_s + id);
+                                            return testing::afterTurn(removals.next(), [] {});
+                                        },
                                     .follow = {}})
     {
     }

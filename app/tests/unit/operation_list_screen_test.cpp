@@ -8,6 +8,7 @@
 #include "core/widgets/pull_to_refresh.h"
 #include "features/operations/blocs/operation_list_cubit.h"
 #include "features/operations/ui/operation_card_delegate.h"
+#include "run_task.h"
 
 #include <QAbstractScrollArea>
 #include <QHBoxLayout>
@@ -53,16 +54,17 @@ protected:
     void build(int width, std::optional<OperationFilterParams> initial = {})
     {
         cubit = std::make_shared<OperationListCubit>(OperationListCubit::Sources{
-            .fetchPage = [this](QString, int size, int number, std::optional<QString> store,
-                                OperationPageFilters filters) -> QCoro::Task<PaginatedOperations> {
-                asked.push_back(Asked{number, store, filters, size});
-                if (slow)
-                    (void)co_await slowAnswers.next();
-                PaginatedOperations reply{{}, total};
-                for (int i = (number - 1) * size; i < std::min<qint64>(total, number * size); ++i)
-                    reply.operations.append(made ? made(i) : operation(i));
-                co_return reply;
-            },
+            .fetchPage =
+                [this](QString, int size, int number, std::optional<QString> store, OperationPageFilters filters) {
+                    asked.push_back(Asked{number, store, filters, size});
+                    const auto reply = [this, size, number] {
+                        PaginatedOperations page{{}, total};
+                        for (int i = (number - 1) * size; i < std::min<qint64>(total, number * size); ++i)
+                            page.operations.append(made ? made(i) : operation(i));
+                        return page;
+                    };
+                    return slow ? testing::afterTurn(slowAnswers.next(), reply) : testing::atOnce(reply);
+                },
             .companyId = [] { return std::optional(u"company-1"_s); },
             .followChanges = [this](QObject *, std::function<void()> changed) { announce = std::move(changed); },
         });

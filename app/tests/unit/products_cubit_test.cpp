@@ -31,6 +31,11 @@ protected:
         m_catalogue->addModel(u"m3"_s, u"b1"_s, u"Galaxy S24"_s);
     }
 
+    // Keeps a quick creation's answer where the test reads it.
+    static QCoro::Task<> createInto(QCoro::Task<std::optional<ModelModel>> creating, std::optional<ModelModel> &created)
+    {
+        created = co_await std::move(creating);
+    }
     static void run(QCoro::Task<> task) { testing::runToEnd(std::move(task)); }
 
     [[nodiscard]] const BrandModel &brand(std::size_t index) const { return m_catalogue->brands.at(index); }
@@ -172,8 +177,7 @@ TEST_F(ProductsCubitTest, QuickCreationFindsTheBrandInAnyCaseOrCreatesItAndHeads
     for (const auto &[brandName, reusedId] : cases) {
         m_catalogue->savedBrands.clear();
         std::optional<ModelModel> created;
-        auto create = [&]() -> QCoro::Task<> { created = co_await m_cubit.quickCreateProduct(brandName, u"Nuovo"_s); };
-        run(create());
+        run(createInto(m_cubit.quickCreateProduct(brandName, u"Nuovo"_s), created));
         ASSERT_TRUE(created.has_value()) << brandName.toStdString();
         EXPECT_EQ(m_cubit.state().models.front(), *created);
         if (reusedId) {
@@ -196,8 +200,7 @@ TEST_F(ProductsCubitTest, AFailedQuickCreationLeavesTheStatusAndGivesNothing)
     const ProductState before = m_cubit.state();
     m_catalogue->failure = u"Errore nel salvataggio del modello"_s;
     std::optional<ModelModel> created = ModelModel{};
-    auto create = [&]() -> QCoro::Task<> { created = co_await m_cubit.quickCreateProduct(u"apple"_s, u"x"_s); };
-    run(create());
+    run(createInto(m_cubit.quickCreateProduct(u"apple"_s, u"x"_s), created));
     EXPECT_FALSE(created.has_value());
     EXPECT_EQ(m_cubit.state().errorMessage, u"Errore creazione rapida: Errore nel salvataggio del modello"_s);
     EXPECT_EQ(m_cubit.state().models, before.models);

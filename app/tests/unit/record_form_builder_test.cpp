@@ -5,6 +5,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -150,9 +151,11 @@ struct OnSaveForm
 {
     testing::PendingAnswers<Row> reads;
     std::vector<Row> saved;
-    FormCubit<Row> holder{[this](Row record) -> QCoro::Task<Row> {
-                              saved.push_back(record);
-                              co_return record;
+    FormCubit<Row> holder{[this](Row record) {
+                              return testing::atOnce([&]() -> Row {
+                                  saved.push_back(record);
+                                  return record;
+                              });
                           },
                           [this](QString) { return reads.next(); }};
     QWidget form;

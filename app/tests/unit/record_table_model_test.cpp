@@ -2,6 +2,7 @@
 #include "core/widgets/record_table_model.h"
 
 #include "holder_test_support.h"
+#include "run_task.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
@@ -165,7 +166,7 @@ TEST(RecordTableModelTest, TheViewsSelectionAndTheHoldersSelectionFollowEachOthe
 {
     Rows answer = rowsOf("abc");
     // A copy: GCC moves out of a captured variable named in co_return.
-    ListCubit<Row> holder([&]() -> QCoro::Task<Rows> { co_return Rows(answer); });
+    ListCubit<Row> holder([&]() { return testing::atOnce([&]() -> Rows { return Rows(answer); }); });
     RecordTableModel<Row> model(holder, nameAndNote());
     QItemSelectionModel selection(&model);
     bindSelection(selection, holder, model);
@@ -227,7 +228,7 @@ TEST(RecordTableModelTest, AViewKeepsItsScrollAndSelectionThroughAReload)
     Rows answer;
     for (int i = 0; i < 10000; ++i)
         answer.push_back(Row{QString::number(i), u"Riga %1"_s.arg(i), std::nullopt});
-    ListCubit<Row> holder([&]() -> QCoro::Task<Rows> { co_return Rows(answer); });
+    ListCubit<Row> holder([&]() { return testing::atOnce([&]() -> Rows { return Rows(answer); }); });
     RecordTableModel<Row> model(holder, nameAndNote());
     QTableView view;
     view.setModel(&model);

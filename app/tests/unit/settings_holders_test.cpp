@@ -6,6 +6,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -104,10 +105,11 @@ struct ReminderDefaultsFixture : ::testing::Test
                 added.push_back(rule);
                 return adds.next();
             },
-        .remove = [this](QString id) -> QCoro::Task<> {
-            removed.push_back(id);
-            co_await removals.next();
-        },
+        .remove =
+            [this](QString id) {
+                removed.push_back(std::move(id));
+                return testing::afterTurn(removals.next(), [] {});
+            },
         .companyId = [this] { return companyId; },
         .staffId = [this] { return staffId; },
     }};

@@ -11,6 +11,7 @@
 
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +80,14 @@ struct SettingsScreenFixture : ::testing::Test
             .currentStaffName = [this] { return staffName; },
             .signOut = [this] { ++signOuts; },
             .open = [this](const QString &route) { opened.push_back(route); },
-            .versionText = [this]() -> QCoro::Task<std::optional<QString>> {
-                if (versionFails)
-                    throw AppException(u"no version"_s);
-                co_return version;
-            },
+            .versionText =
+                [this]() {
+                    return testing::atOnce([&]() -> std::optional<QString> {
+                        if (versionFails)
+                            throw AppException(u"no version"_s);
+                        return version;
+                    });
+                },
             .checkForUpdates = [this](QWidget *) { ++checks; },
         });
         return shown.page;
@@ -216,25 +220,33 @@ struct ReminderScreenFixture : ::testing::Test
     testing::PendingAnswers<bool> deletes;
     int nextId = 1;
     std::shared_ptr<ReminderDefaultsCubit> cubit = std::make_shared<ReminderDefaultsCubit>(ReminderDefaultsSources{
-        .load = [this](QString, QString) -> QCoro::Task<std::vector<ReminderDefaultModel>> {
-            auto list = stored;
-            std::stable_sort(list.begin(), list.end(),
-                             [](const auto &a, const auto &b) { return a.minutesBefore < b.minutesBefore; });
-            co_return list;
-        },
-        .add = [this](ReminderDefaultModel rule) -> QCoro::Task<ReminderDefaultModel> {
-            for (const auto &kept : stored) {
-                if (kept.minutesBefore == rule.minutesBefore && kept.channel == rule.channel)
-                    throw AppException(u"Hai già impostato questo identico promemoria."_s);
-            }
-            rule.id = QString::number(nextId++);
-            stored.push_back(rule);
-            co_return rule;
-        },
-        .remove = [this](QString id) -> QCoro::Task<> {
-            co_await deletes.next();
-            std::erase_if(stored, [&id](const auto &rule) { return rule.id == id; });
-        },
+        .load =
+            [this](QString, QString) {
+                return testing::atOnce([&]() -> std::vector<ReminderDefaultModel> {
+                    auto list = stored;
+                    std::stable_sort(list.begin(), list.end(),
+                                     [](const auto &a, const auto &b) { return a.minutesBefore < b.minutesBefore; });
+                    return list;
+                });
+            },
+        .add =
+            [this](ReminderDefaultModel rule) {
+                return testing::atOnce([&]() -> ReminderDefaultModel {
+                    for (const auto &kept : stored) {
+                        if (kept.minutesBefore == rule.minutesBefore && kept.channel == rule.channel)
+                            throw AppException(u"Hai già impostato questo identico promemoria."_s);
+                    }
+                    rule.id = QString::number(nextId++);
+                    stored.push_back(rule);
+                    return rule;
+                });
+            },
+        .remove =
+            [this](QString id) {
+                return testing::afterTurn(deletes.next(), [this, id] {
+                    std::erase_if(stored, [&id](const auto &rule) { return rule.id == id; });
+                });
+            },
         .companyId = [] { return std::optional(u"c1"_s); },
         .staffId = [] { return std::optional(u"s1"_s); },
     });

@@ -52,10 +52,8 @@ struct Editor
                     m_savedShares.push_back(shares);
                     return m_storedShares.next();
                 },
-            .removeIndividualTargets = [this](QString targetId) -> QCoro::Task<> {
-                m_cleared.push_back(targetId);
-                co_return;
-            },
+            .removeIndividualTargets =
+                [this](QString targetId) { return testing::atOnce([&] { m_cleared.push_back(targetId); }); },
         };
         m_cubit = std::make_unique<TargetFormCubit>(std::move(sources), m_clock);
     }
@@ -292,7 +290,7 @@ TEST_F(TargetFormCubitTest, AStoredTargetMovedToAStoreWithoutStaffKeepsNoOldShar
 
 TEST_F(TargetFormCubitTest, NoContinuationTouchesAClosedHolder)
 {
-    // init, setStore and save each closed while their request runs.
+    // init, setStore and save each closed while their request runs: the save's unit still ends whole.
     (void)m_cubit->init(u"c1"_s, u"s1"_s, std::nullopt);
     {
         testing::StateRecorder recorder(*m_cubit);
@@ -318,8 +316,13 @@ TEST_F(TargetFormCubitTest, NoContinuationTouchesAClosedHolder)
     TargetModel stored = saving.m_savedTargets[0];
     stored.id = u"t1"_s;
     saving.m_storedTargets.resolve(0, stored);
+    // The editor was left, not the save: the shares still go, under the stored target's id.
+    ASSERT_TRUE(testing::settle([&] { return saving.m_savedShares.size() == 1; }));
+    ASSERT_EQ(saving.m_savedShares[0].size(), 1u);
+    EXPECT_EQ(saving.m_savedShares[0][0].targetId, u"t1"_s);
+    EXPECT_EQ(saving.m_savedShares[0][0].staffId, u"a"_s);
+    saving.m_storedShares.resolve(0, saving.m_savedShares[0]);
     EXPECT_THROW(testing::runTask(std::move(pending)), HolderGone);
-    EXPECT_TRUE(saving.m_savedShares.empty());
     EXPECT_EQ(saving.m_cubit->state().status, Status::saving);
 }
 

@@ -4,6 +4,7 @@
 #include "features/targets/blocs/target_list_cubit.h"
 #include "holder_test_support.h"
 #include "pending_answer.h"
+#include "run_task.h"
 
 #include <QObject>
 
@@ -66,10 +67,11 @@ protected:
                         m_progressAsked.push_back(target.id.value_or(QString()));
                     return m_progress.next();
                 },
-            .deleteTarget = [this](QString id) -> QCoro::Task<> {
-                m_deleted.push_back(id);
-                co_await m_deletions.next();
-            },
+            .deleteTarget =
+                [this](QString id) {
+                    m_deleted.push_back(std::move(id));
+                    return testing::afterTurn(m_deletions.next(), [] {});
+                },
             .changeStreams = {m_operations.stream(), m_targetEvents.stream()},
         };
         m_cubit = std::make_unique<TargetListCubit>(std::move(sources), m_clock);

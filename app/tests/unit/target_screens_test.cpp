@@ -26,6 +26,7 @@
 #include "modal_script.h"
 #include "pending_answer.h"
 #include "right_edge_probe.h"
+#include "run_task.h"
 #include "shown_icons.h"
 
 #include <QAbstractButton>
@@ -442,10 +443,11 @@ protected:
                 .companyId = [] { return std::optional(u"c1"_s); },
                 .targetsOf = [this](std::optional<QString>) { return m_lists.next(); },
                 .progressOfEach = [this](std::vector<TargetModel>, QDateTime) { return m_progress.next(); },
-                .deleteTarget = [this](QString id) -> QCoro::Task<> {
-                    m_deleted.push_back(id);
-                    co_await m_deletions.next();
-                },
+                .deleteTarget =
+                    [this](QString id) {
+                        m_deleted.push_back(std::move(id));
+                        return testing::afterTurn(m_deletions.next(), [] {});
+                    },
                 .changeStreams = {}},
             m_clock);
         m_screen = std::make_unique<TargetListScreen>(

@@ -44,21 +44,26 @@ struct FakeTimeline
     std::shared_ptr<TrackingCubit> holder()
     {
         TrackingSources access{
-            .load = [this](QString parentId) -> QCoro::Task<std::vector<TrackingModel>> {
-                if (loads && *loads)
-                    co_return co_await (*loads)->next();
-                std::vector<TrackingModel> found;
-                for (auto it = written.rbegin(); it != written.rend(); ++it)
-                    if (it->parentId == parentId)
-                        found.push_back(*it);
-                co_return found;
-            },
-            .log = [this](TrackingModel model) -> QCoro::Task<> {
-                if (failWrites)
-                    throw std::runtime_error("rete assente");
-                written.push_back(model);
-                co_return;
-            },
+            .load =
+                [this](const QString &parentId) {
+                    if (loads && *loads)
+                        return (*loads)->next();
+                    return testing::atOnce([this, parentId] {
+                        std::vector<TrackingModel> found;
+                        for (auto it = written.rbegin(); it != written.rend(); ++it)
+                            if (it->parentId == parentId)
+                                found.push_back(*it);
+                        return found;
+                    });
+                },
+            .log =
+                [this](TrackingModel model) {
+                    return testing::atOnce([&] {
+                        if (failWrites)
+                            throw std::runtime_error("rete assente");
+                        written.push_back(model);
+                    });
+                },
         };
         return std::make_shared<TrackingCubit>(std::move(access), [this] { return company; });
     }

@@ -48,14 +48,16 @@ struct Bench
         TicketWorkSession session{
             .holder = holder,
             .ticket = [this] { return ticket; },
-            .pause = [this](TicketStatus status, QString notes) -> QCoro::Task<std::optional<QString>> {
-                pauses.emplace_back(status, notes);
-                co_return co_await outcomes.next();
-            },
-            .complete = [this](TicketResult result, double price) -> QCoro::Task<std::optional<QString>> {
-                completions.emplace_back(result, price);
-                co_return co_await outcomes.next();
-            },
+            .pause =
+                [this](TicketStatus status, QString notes) {
+                    pauses.emplace_back(status, notes);
+                    return outcomes.next();
+                },
+            .complete =
+                [this](TicketResult result, double price) {
+                    completions.emplace_back(result, price);
+                    return outcomes.next();
+                },
         };
         screen = std::make_unique<TicketWorkspaceScreen>(
             session,

@@ -43,17 +43,20 @@ protected:
         m_client = std::make_shared<supabase::Client>(QUrl(u"http://127.0.0.1:1"_s), u"key"_s, options);
         m_cubit = std::make_shared<UpdateCubit>(
             m_client,
-            [this]() -> QCoro::Task<std::optional<UpdateInfo>> {
-                ++m_checks;
-                co_return m_next;
+            [this]() {
+                return testing::atOnce([&]() -> std::optional<UpdateInfo> {
+                    ++m_checks;
+                    return m_next;
+                });
             },
-            [this](QString link, QString sha, AutoUpdateService::Progress progress) -> QCoro::Task<> {
-                m_installed = {link, sha};
-                progress(0.4, u"Scaricamento: 40% (0.4 MB di 1.0 MB)"_s);
-                m_progressSeen = m_cubit->state();
-                if (m_installFailure)
-                    std::rethrow_exception(m_installFailure);
-                co_return;
+            [this](QString link, QString sha, AutoUpdateService::Progress progress) {
+                return testing::atOnce([&] {
+                    m_installed = {link, sha};
+                    progress(0.4, u"Scaricamento: 40% (0.4 MB di 1.0 MB)"_s);
+                    m_progressSeen = m_cubit->state();
+                    if (m_installFailure)
+                        std::rethrow_exception(m_installFailure);
+                });
             },
             UpdateCubit::kOverlayTexts);
         m_lifecycle = std::make_shared<AppLifecycle>();

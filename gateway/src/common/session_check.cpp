@@ -40,14 +40,19 @@ QCoro::Task<bool> SessionCheck::admits(PgPool &pool, const Caller &caller)
 {
     PgPool *lookupPool = &pool;
     // A named local: GCC 12 mishandles temporaries built inside a co_await expression.
-    Lookup lookup = [lookupPool](QString sessionId, QString userId) -> QCoro::Task<std::optional<bool>> {
-        QList<SessionRef> one{{std::move(sessionId), std::move(userId)}};
-        const std::optional<QList<bool>> open = co_await lookUp(*lookupPool, std::move(one));
-        if (!open)
-            co_return std::nullopt;
-        co_return open->front();
+    Lookup lookup = [lookupPool](QString sessionId, QString userId) {
+        return lookUpOne(*lookupPool, SessionRef{std::move(sessionId), std::move(userId)});
     };
     co_return co_await admits(caller, std::move(lookup));
+}
+
+QCoro::Task<std::optional<bool>> SessionCheck::lookUpOne(PgPool &pool, SessionRef session)
+{
+    QList<SessionRef> one{std::move(session)};
+    const std::optional<QList<bool>> open = co_await lookUp(pool, std::move(one));
+    if (!open)
+        co_return std::nullopt;
+    co_return open->front();
 }
 
 QCoro::Task<std::optional<QList<bool>>> SessionCheck::lookUp(PgPool &pool, QList<SessionRef> sessions)

@@ -57,6 +57,7 @@ private:
         Clock::time_point checkedAt;
     };
     static QCoro::Task<std::optional<QList<bool>>> lookUp(PgPool &pool, QList<SessionRef> sessions);
+    static QCoro::Task<std::optional<bool>> lookUpOne(PgPool &pool, SessionRef session);
     std::optional<bool> remembered(const QString &key, Clock::time_point now);
     void remember(const QString &key, const QString &userId, bool live, Clock::time_point now);
 

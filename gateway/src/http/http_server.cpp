@@ -86,6 +86,11 @@ HttpResponse internalError(QByteArrayView detail)
 
 } // namespace
 
+QCoro::Task<HttpResponse> answeredAtOnce(HttpResponse response)
+{
+    co_return response;
+}
+
 QByteArray serializeResponse(const HttpResponse &response, bool headRequest, bool closeConnection)
 {
     // Appended piece by piece into one buffer: every answer passes here, and each joined temporary is a copy.

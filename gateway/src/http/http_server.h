@@ -47,6 +47,9 @@ private:
     std::vector<Route> m_routes;
 };
 
+// The task of a handler whose answer is made at once.
+[[nodiscard]] QCoro::Task<HttpResponse> answeredAtOnce(HttpResponse response);
+
 // Serialises a response to HTTP/1.1 bytes. HEAD answers keep Content-Length but drop the body.
 [[nodiscard]] QByteArray serializeResponse(const HttpResponse &response, bool headRequest, bool closeConnection);
 

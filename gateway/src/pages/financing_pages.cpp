@@ -43,8 +43,8 @@ HttpResponse serveFinancingPage(const GatewayConfig &config, const HttpRequest &
 void installFinancingPages(HttpServer &server, GatewayContext &context)
 {
     const GatewayContext *shared = &context;
-    server.route(QStringLiteral("/financing"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
-        co_return serveFinancingPage(shared->config, request);
+    server.route(QStringLiteral("/financing"), [shared](const HttpRequest &request) {
+        return answeredAtOnce(serveFinancingPage(shared->config, request));
     });
 }
 

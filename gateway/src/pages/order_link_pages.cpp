@@ -29,8 +29,8 @@ HttpResponse serveOrderLinkPage(const GatewayConfig &config, const HttpRequest &
 void installOrderLinkPages(HttpServer &server, GatewayContext &context)
 {
     const GatewayContext *shared = &context;
-    server.route(QStringLiteral("/orders"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
-        co_return serveOrderLinkPage(shared->config, request);
+    server.route(QStringLiteral("/orders"), [shared](const HttpRequest &request) {
+        return answeredAtOnce(serveOrderLinkPage(shared->config, request));
     });
 }
 

@@ -45,8 +45,8 @@ HttpResponse serveUploadPage(const GatewayConfig &config, const HttpRequest &req
 void installUploadPages(HttpServer &server, GatewayContext &context)
 {
     const GatewayContext *shared = &context;
-    server.route(QStringLiteral("/upload"), [shared](HttpRequest request) -> QCoro::Task<HttpResponse> {
-        co_return serveUploadPage(shared->config, request);
+    server.route(QStringLiteral("/upload"), [shared](const HttpRequest &request) {
+        return answeredAtOnce(serveUploadPage(shared->config, request));
     });
 }
 

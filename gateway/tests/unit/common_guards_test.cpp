@@ -2,6 +2,8 @@
 #include "common/rate_limiter.h"
 #include "common/session_check.h"
 
+#include "run_task.h"
+
 #include <QCoroTask>
 #include <QUuid>
 
@@ -99,9 +101,11 @@ TEST(SessionCheck, AsksOnlyForTokensThatNameASessionAndBelievesTheAnswerForAWhil
     SessionCheck check(1h);
     int asked = 0;
     std::optional<bool> answer = true;
-    const SessionCheck::Lookup lookup = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {
-        ++asked;
-        co_return answer;
+    const SessionCheck::Lookup lookup = [&](QString, QString) {
+        return korvan::testing::atOnce([&]() -> std::optional<bool> {
+            ++asked;
+            return answer;
+        });
     };
     const QString user = newId();
     const QString session = newId();
@@ -138,9 +142,11 @@ TEST(SessionCheck, AnAnswerRunsOutAndAFailedLookupIsNotRemembered)
     SessionCheck check(0ms);
     int asked = 0;
     std::optional<bool> answer = std::nullopt;
-    const SessionCheck::Lookup lookup = [&](QString, QString) -> QCoro::Task<std::optional<bool>> {
-        ++asked;
-        co_return answer;
+    const SessionCheck::Lookup lookup = [&](QString, QString) {
+        return korvan::testing::atOnce([&]() -> std::optional<bool> {
+            ++asked;
+            return answer;
+        });
     };
     const Caller caller = userWithSession(newId(), newId());
     EXPECT_TRUE(QCoro::waitFor(check.admits(caller, lookup))); // the database will refuse the request itself
@@ -157,13 +163,14 @@ TEST(SessionCheck, ARecheckAsksAfreshOnceForEachDistinctSessionAndRemembersTheAn
     const QString open = newId();
     const QString ended = newId();
     QList<QList<SessionCheck::SessionRef>> asked;
-    const SessionCheck::BatchLookup lookup =
-        [&](QList<SessionCheck::SessionRef> sessions) -> QCoro::Task<std::optional<QList<bool>>> {
-        asked.append(sessions);
-        QList<bool> answers;
-        for (const SessionCheck::SessionRef &session : sessions)
-            answers.append(session.sessionId != ended);
-        co_return answers;
+    const SessionCheck::BatchLookup lookup = [&](QList<SessionCheck::SessionRef> sessions) {
+        return korvan::testing::atOnce([&]() -> std::optional<QList<bool>> {
+            asked.append(sessions);
+            QList<bool> answers;
+            for (const SessionCheck::SessionRef &session : sessions)
+                answers.append(session.sessionId != ended);
+            return answers;
+        });
     };
     // Remembered as open before it ended: the recheck asks anyway.
     const SessionCheck::Lookup stillOpen = [](QString, QString) -> QCoro::Task<std::optional<bool>> { co_return true; };
@@ -189,10 +196,11 @@ TEST(SessionCheck, ARecheckAsksAfreshOnceForEachDistinctSessionAndRemembersTheAn
     EXPECT_TRUE(QCoro::waitFor(check.admits(userWithSession(user, open), unexpected)));
 
     // Without an answer nobody is turned away, and nothing is asked when no caller names a session.
-    const SessionCheck::BatchLookup failing =
-        [&](QList<SessionCheck::SessionRef>) -> QCoro::Task<std::optional<QList<bool>>> {
-        asked.append(QList<SessionCheck::SessionRef>{});
-        co_return std::nullopt;
+    const SessionCheck::BatchLookup failing = [&](QList<SessionCheck::SessionRef>) {
+        return korvan::testing::atOnce([&]() -> std::optional<QList<bool>> {
+            asked.append(QList<SessionCheck::SessionRef>{});
+            return std::nullopt;
+        });
     };
     EXPECT_EQ(QCoro::waitFor(check.recheck({userWithSession(user, ended)}, failing)), QList<bool>{true});
     EXPECT_EQ(QCoro::waitFor(check.recheck({Caller{"anon", QJsonObject{{"role", "anon"}}, {}}}, failing)),

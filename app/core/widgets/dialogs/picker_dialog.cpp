@@ -1,5 +1,6 @@
 #include "core/widgets/dialogs/picker_dialog.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/dialog_frame.h"
@@ -104,12 +105,12 @@ PickerDialog::~PickerDialog() = default;
 
 PickerSearch PickerDialog::searchIn(std::vector<PickerItem> items)
 {
-    return [items = std::move(items)](QString query) -> QCoro::Task<std::vector<PickerItem>> {
+    return [items = std::move(items)](const QString &query) {
         std::vector<PickerItem> found;
         const QString wanted = query.trimmed();
         std::copy_if(items.begin(), items.end(), std::back_inserter(found),
                      [&wanted](const PickerItem &item) { return matches(item, wanted); });
-        co_return found;
+        return answered(std::move(found));
     };
 }
 

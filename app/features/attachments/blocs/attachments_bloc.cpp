@@ -53,6 +53,45 @@ std::vector<AttachmentModel> without(std::vector<AttachmentModel> files, const s
     return files;
 }
 
+std::vector<PickedFile> pickedFilesOf(const std::vector<AttachmentModel> &locals)
+{
+    std::vector<PickedFile> files;
+    for (const AttachmentModel &local : locals)
+        files.push_back(pickedFileOf(local));
+    return files;
+}
+
+// Uploads every file at once into the parent type's bucket and waits for all; the first failure's text. On copies:
+// it ends also when whoever asked is gone.
+QCoro::Task<std::optional<QString>> uploadEach(std::shared_ptr<AttachmentsRepository> repository,
+                                               AttachmentParentType type, std::vector<PickedFile> files,
+                                               QString companyId, QString parentId)
+{
+    std::vector<QCoro::Task<>> uploads;
+    for (PickedFile &file : files)
+        uploads.push_back(repository->uploadAndRegisterFile(bucketOf(type), companyId, parentId, type,
+                                                            UploadSource{.pickedFile = std::move(file)}));
+    std::optional<QString> firstFailure;
+    for (QCoro::Task<> &upload : uploads) {
+        try {
+            co_await std::move(upload);
+        } catch (const std::exception &error) {
+            if (!firstFailure)
+                firstFailure = errorText(error);
+        }
+    }
+    co_return firstFailure;
+}
+
+QCoro::Task<> uploadLogged(std::shared_ptr<AttachmentsRepository> repository, AttachmentParentType type,
+                           std::vector<PickedFile> files, QString companyId, QString parentId)
+{
+    const std::optional<QString> failure =
+        co_await uploadEach(std::move(repository), type, std::move(files), std::move(companyId), std::move(parentId));
+    if (failure)
+        logLine(u"Errore upload post-salvataggio: "_s + *failure);
+}
+
 } // namespace
 
 AttachmentsBloc::AttachmentsBloc(std::shared_ptr<AttachmentsRepository> repository, CompanyIdSource companyId,
@@ -207,21 +246,17 @@ void AttachmentsBloc::onRemoteUpdated(RemoteAttachmentsUpdatedEvent event)
 QCoro::Task<std::optional<QString>> AttachmentsBloc::uploadAll(std::vector<PickedFile> files, QString companyId,
                                                                QString parentId)
 {
-    const AttachmentParentType type = state().parentType;
-    std::vector<QCoro::Task<>> uploads;
-    for (PickedFile &file : files)
-        uploads.push_back(m_repository->uploadAndRegisterFile(bucketOf(type), companyId, parentId, type,
-                                                              UploadSource{.pickedFile = std::move(file)}));
-    std::optional<QString> firstFailure;
-    for (QCoro::Task<> &upload : uploads) {
-        try {
-            co_await std::move(upload);
-        } catch (const std::exception &error) {
-            if (!firstFailure)
-                firstFailure = errorText(error);
-        }
-    }
-    co_return firstFailure;
+    return uploadEach(m_repository, state().parentType, std::move(files), std::move(companyId), std::move(parentId));
+}
+
+std::function<QCoro::Task<>(QString parentId)> AttachmentsBloc::uploadOfPickedFiles() const
+{
+    if (state().localFiles.empty())
+        return {};
+    return [repository = m_repository, type = state().parentType, files = pickedFilesOf(state().localFiles),
+            companyId = m_companyId().value_or(QString())](QString parentId) {
+        return uploadLogged(repository, type, files, companyId, std::move(parentId));
+    };
 }
 
 QCoro::Task<> AttachmentsBloc::onAdd(AddAttachmentsEvent event)
@@ -256,10 +291,7 @@ QCoro::Task<> AttachmentsBloc::onParentSaved(ParentEntitySavedEvent event)
     const std::vector<AttachmentModel> locals = uploading.localFiles;
     emitState(std::move(uploading));
     if (!locals.empty()) {
-        std::vector<PickedFile> files;
-        for (const AttachmentModel &local : locals)
-            files.push_back(pickedFileOf(local));
-        const std::optional<QString> failure = co_await uploadAll(std::move(files), companyId, event.parentId);
+        const std::optional<QString> failure = co_await uploadAll(pickedFilesOf(locals), companyId, event.parentId);
         if (failure) {
             emitFailure(u"Errore upload post-salvataggio: "_s + *failure);
             co_return;

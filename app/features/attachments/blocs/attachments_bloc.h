@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,11 @@ public:
 
     // Whether a realtime subscription is live (tests check that overlapping loads keep exactly one).
     [[nodiscard]] bool isSubscribed() const;
+
+    // The upload of the files picked so far, for a parent not stored yet, as part of the parent's save: on
+    // copies, so that it runs once the parent has its id also when this holder is gone by then. A failure is
+    // logged; the parent stays stored.
+    [[nodiscard]] std::function<QCoro::Task<>(QString parentId)> uploadOfPickedFiles() const;
 
 private:
     QCoro::Task<> onLoad(LoadAttachmentsEvent event);

@@ -1,6 +1,7 @@
 #include "features/company/blocs/company_settings_cubit.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "features/company/data/company_repository.h"
@@ -22,8 +23,57 @@ CompanySettingsSources CompanySettingsSources::of(std::shared_ptr<SessionCubit> 
     };
 }
 
+namespace {
+
+// A save's whole unit, on copies: the company stored, then handed to the session (so receipts and every page
+// read it at once), also when the settings page is left meanwhile.
+QCoro::Task<CompanyModel> storeAndHandOver(std::function<QCoro::Task<CompanyModel>(CompanyModel)> update,
+                                           std::function<void(const CompanyModel &)> storeInSession,
+                                           CompanyModel company)
+{
+    CompanyModel stored = co_await update(std::move(company));
+    storeInSession(stored);
+    co_return stored;
+}
+
+// What an upload left: the logo's link once the picture is stored, the company once stored with it, and the
+// failure that stopped it.
+struct LogoSaved
+{
+    std::optional<QString> url;
+    std::optional<CompanyModel> stored;
+    QString failure;
+};
+
+// An upload's whole unit, on copies: the picture stored, then the company with its link, handed to the session,
+// also when the page is left meanwhile.
+QCoro::Task<LogoSaved> uploadStoreAndHandOver(CompanySettingsSources sources, CompanyModel company, QByteArray bytes,
+                                              QString fileName)
+{
+    LogoSaved saved;
+    try {
+        saved.url = co_await sources.uploadLogo(company.id.value_or(QString()), std::move(bytes), std::move(fileName));
+    } catch (const std::exception &error) {
+        saved.failure = errorText(error);
+        co_return saved;
+    }
+    company.logoUrl = saved.url;
+    try {
+        saved.stored = co_await storeAndHandOver(sources.update, sources.storeInSession, std::move(company));
+    } catch (const std::exception &error) {
+        saved.failure = errorText(error);
+    }
+    co_return saved;
+}
+
+} // namespace
+
 CompanySettingsCubit::CompanySettingsCubit(CompanySettingsSources access, QObject *parent)
-    : Cubit(CompanySettingsState{}, parent), m_sources(std::move(access)), m_form(m_sources.update)
+    : Cubit(CompanySettingsState{}, parent),
+      m_sources(std::move(access)),
+      m_form([update = m_sources.update, storeInSession = m_sources.storeInSession](CompanyModel company) {
+          return unitOfWork(storeAndHandOver, update, storeInSession, std::move(company));
+      })
 {
 }
 
@@ -67,8 +117,8 @@ QCoro::Task<> CompanySettingsCubit::saveSettings()
         publish(CompanySettingsStatus::failure, m_form.state().error);
         co_return;
     }
-    // A choice made while the save was on its way (a label format, the notes) stays for the next save.
-    m_sources.storeInSession(m_form.state().loaded);
+    // The session has the stored company already; a choice made while the save was on its way (a label format,
+    // the notes) stays in the form for the next save.
     publish(CompanySettingsStatus::success);
 }
 
@@ -77,22 +127,26 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
     if (!state().company || m_form.saving() || uploading())
         co_return;
     publish(CompanySettingsStatus::uploadingLogo);
-    std::optional<QString> url;
-    QString failure;
-    try {
-        url = co_await m_sources.uploadLogo(state().company->id.value_or(QString()), bytes, fileName);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
-    if (!url) {
-        publish(CompanySettingsStatus::failure, kLogoFailurePrefix + failure);
+    const CompanyModel sent = m_form.state().value;
+    const LogoSaved saved =
+        co_await unitOfWork(uploadStoreAndHandOver, m_sources, sent, std::move(bytes), std::move(fileName));
+    if (!saved.url) {
+        publish(CompanySettingsStatus::failure, kLogoFailurePrefix + saved.failure);
         co_return;
     }
-    m_form.set(&CompanyModel::logoUrl, *url);
-    publish(CompanySettingsStatus::ready);
+    m_form.set(&CompanyModel::logoUrl, *saved.url);
+    if (saved.stored) {
+        // A choice made while the upload was on its way stays in the form for the next save.
+        CompanyModel sentWithLogo = sent;
+        sentWithLogo.logoUrl = saved.url;
+        m_form.takeStored(sentWithLogo, *saved.stored);
+        publish(CompanySettingsStatus::success);
+    } else {
+        // The link stays in the form, for the next save to store.
+        publish(CompanySettingsStatus::failure, saved.failure);
+    }
     // Shown as everyone else will see it: through its public link.
-    fetchLogo(*url);
-    co_await saveSettings();
+    fetchLogo(*saved.url);
 }
 
 QCoro::Task<> CompanySettingsCubit::fetchLogo(QString url)

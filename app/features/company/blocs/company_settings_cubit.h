@@ -63,13 +63,13 @@ public:
     {
         edit([&](CompanyModel &company) { company.*member = std::move(value); });
     }
-    // Stores the company and hands the stored record to the session. A save asked for while one runs
-    // is ignored, and so is one asked for during an upload: the save that follows the upload stores the
-    // company as edited by then, with its new logo.
+    // Stores the company and hands the stored record to the session, both also when the page is left while
+    // the save is on its way. A save asked for while one runs
+    // is ignored, and so is one asked for during an upload, whose own save stores the new logo.
     QCoro::Task<> saveSettings();
-    // Uploads the picture, takes its link as the logo and saves the company with it at once. Ignored while
-    // a save or another upload is on its way, so that no save ever ends holding an older logo than the one
-    // shown.
+    // Uploads the picture, takes its link as the logo and saves the company with it at once (the company as
+    // edited when the upload started), all of it also when the page is left meanwhile. Ignored while a save or
+    // another upload is on its way, so that no save ever ends holding an older logo than the one shown.
     QCoro::Task<> uploadLogo(QByteArray bytes, QString fileName);
 
     // The company the text fields are bound to.

@@ -1,5 +1,6 @@
 #include "features/company/blocs/document_sequence_cubit.h"
 
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "features/company/data/document_sequence_repository.h"
@@ -12,6 +13,26 @@ DocumentSequenceSources DocumentSequenceSources::of(std::shared_ptr<DocumentSequ
     return {.load = [repository] { return repository->getDocumentSequences(); },
             .save = [repository](DocumentSequence row) { return repository->createOrUpdateSequence(std::move(row)); }};
 }
+
+namespace {
+
+// The rows one after the other, on copies, to the end also when the editor is left meanwhile (the saver holds
+// the repository): how many were written before the first failure stopped the rest.
+QCoro::Task<int> writeRows(std::function<QCoro::Task<>(DocumentSequence)> save, QList<DocumentSequence> rows)
+{
+    int written = 0;
+    try {
+        for (const DocumentSequence &row : std::as_const(rows)) {
+            co_await save(row);
+            ++written;
+        }
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("Protocolli salvati %1 su %2: %3").arg(written).arg(rows.size()).arg(errorText(error)));
+    }
+    co_return written;
+}
+
+} // namespace
 
 DocumentSequenceCubit::DocumentSequenceCubit(DocumentSequenceSources access, QObject *parent)
     : Cubit(DocumentSequenceState{}, parent), m_sources(std::move(access))
@@ -64,23 +85,15 @@ QCoro::Task<> DocumentSequenceCubit::saveSequences()
         co_return;
     m_saving = true;
     const QList<DocumentSequence> rows = state().sequences;
-    int written = 0;
-    try {
-        for (const DocumentSequence &row : rows) {
-            co_await m_sources.save(row);
-            ++written;
-        }
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("Protocolli salvati %1 su %2: %3").arg(written).arg(rows.size()).arg(errorText(error)));
-        m_saving = false;
-        DocumentSequenceState failed = state();
-        failed.status = DocumentSequenceStatus::failure;
-        failed.error = kSequenceSaveFailure;
-        emitState(std::move(failed));
-        Q_EMIT saveFailed(written, int(rows.size()));
-        co_return;
-    }
+    const int written = co_await unitOfWork(writeRows, m_sources.save, rows);
     m_saving = false;
+    if (written == rows.size())
+        co_return;
+    DocumentSequenceState failed = state();
+    failed.status = DocumentSequenceStatus::failure;
+    failed.error = kSequenceSaveFailure;
+    emitState(std::move(failed));
+    Q_EMIT saveFailed(written, int(rows.size()));
 }
 
 } // namespace korvan

@@ -51,8 +51,8 @@ public:
     // card shows).
     void updateLocalSequence(const QString &docType, std::optional<qint64> nextValue = std::nullopt,
                              std::optional<QString> prefix = std::nullopt);
-    // Writes the rows one after the other; the first failure stops the rest, and the rows before it stay
-    // written. A save asked for while one runs is ignored.
+    // Writes the rows one after the other, all of them also when the editor is left meanwhile; the first
+    // failure stops the rest, and the rows before it stay written. A save asked for while one runs is ignored.
     QCoro::Task<> saveSequences();
 
 Q_SIGNALS:

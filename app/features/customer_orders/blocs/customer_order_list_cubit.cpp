@@ -6,12 +6,9 @@ namespace korvan {
 
 CustomerOrderListCubit::CustomerOrderListCubit(std::shared_ptr<CustomerOrdersRepository> orders,
                                                CompanyIdSource companyId, std::shared_ptr<Clock> clock, QObject *parent)
-    : ListCubit(
-          [repository = orders](ListQuery<CustomerOrderFilters> query) -> QCoro::Task<Answer> {
-              std::vector<CustomerOrderModel> found = co_await repository->fetchOrders(query.context);
-              co_return Answer{.rows = std::move(found)};
-          },
-          ListOptions{}, {}, parent),
+    : ListCubit([repository = orders](
+                    ListQuery<CustomerOrderFilters> query) { return answerOf(repository->fetchOrders(query.context)); },
+                ListOptions{}, {}, parent),
       m_orders(std::move(orders)),
       m_companyId(std::move(companyId)),
       m_search(kSearchDelay, clock)

@@ -25,8 +25,9 @@ public:
     // The given customer, else a new one of the session's company when there is no id, else the stored
     // one read by id. A failed read keeps the customer the holder started with and tells why.
     QCoro::Task<> initForm(std::optional<QString> customerId, std::optional<CustomerModel> customer);
-    // True when this call stored the customer.
-    QCoro::Task<bool> saveCustomer() { return save(); }
+    // True when this call stored the customer; what follows the storing (the files picked before the customer
+    // had an id) runs with it to its end.
+    QCoro::Task<bool> saveCustomer(AfterStore afterStore = {}) { return save(std::move(afterStore)); }
 
     // The typed customer stored as new in the session's company, its fiscal code trimmed and in capitals;
     // none on any failure. The form's own state is left alone.

@@ -109,9 +109,18 @@ void CustomerFormScreen::render()
 void CustomerFormScreen::save()
 {
     m_fields->flush();
-    QCoro::connect(m_cubit->saveCustomer(), this, [this](bool stored) {
+    // The files picked before the customer had an id are part of its save: they follow it under that id also when
+    // the page is left while the customer is written.
+    CustomerFormCubit::AfterStore files;
+    if (m_files.holder) {
+        if (auto upload = m_files.holder->uploadOfPickedFiles())
+            files = [upload = std::move(upload)](const CustomerModel &stored) {
+                return stored.id ? upload(*stored.id) : answered();
+            };
+    }
+    QCoro::connect(m_cubit->saveCustomer(std::move(files)), this, [this](bool stored) {
         if (stored) {
-            launch(finishSave());
+            m_close(m_cubit->state().value);
             return;
         }
         tellSaveFailure();
@@ -148,21 +157,6 @@ QCoro::Task<std::optional<QString>> CustomerFormScreen::quickSave()
     }
     m_filesCard->setInputs({.parentId = id, .label = u"Cliente_sconosciuto"_s, .customerId = id});
     co_return id;
-}
-
-// Files picked while the customer had no id go up under the id it now has, before the form closes, so
-// that none is lost with the form.
-QCoro::Task<> CustomerFormScreen::finishSave()
-{
-    const QPointer<CustomerFormScreen> self = this;
-    const CustomerModel stored = m_cubit->state().value;
-    if (m_files.holder && stored.id && !m_files.holder->state().localFiles.empty()) {
-        // A named event: the compiler destroys a temporary inside an awaited expression twice.
-        AttachmentsEvent saved = ParentEntitySavedEvent{.parentId = *stored.id};
-        co_await m_files.holder->add(std::move(saved));
-    }
-    if (self)
-        m_close(stored);
 }
 
 } // namespace korvan

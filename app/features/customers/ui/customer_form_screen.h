@@ -60,7 +60,6 @@ private:
     void save();
     void tellSaveFailure();
     [[nodiscard]] QCoro::Task<std::optional<QString>> quickSave();
-    QCoro::Task<> finishSave();
 
     std::shared_ptr<CustomerFormCubit> m_cubit;
     Close m_close;

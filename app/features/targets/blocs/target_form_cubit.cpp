@@ -1,5 +1,6 @@
 #include "features/targets/blocs/target_form_cubit.h"
 
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/master_data/staff/staff.h"
@@ -8,6 +9,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <exception>
 
 namespace korvan {
 
@@ -75,6 +77,40 @@ IndividualTargetModel blankShare(const StaffMemberModel &member, const TargetMod
 {
     return IndividualTargetModel{
         .targetId = target.id.value_or(QString()), .companyId = companyId, .staffId = *member.id, .staff = member};
+}
+
+// What a save stored: the target with its id, and the failure of its staff shares when they were not stored.
+struct TargetSaved
+{
+    TargetModel target;
+    std::exception_ptr sharesFailure;
+};
+
+// The whole save of a target, on copies: the target, then its staff shares under its id, to the end also when
+// the editor is left meanwhile (the sources hold the repository). A failure of the shares is handed back beside
+// the stored target rather than thrown, so that its id is not lost.
+QCoro::Task<TargetSaved> storeTargetAndShares(TargetFormSources sources, TargetModel target,
+                                              std::vector<IndividualTargetModel> shares)
+{
+    const bool wasStored = target.id.has_value();
+    // Awaited apart: awaited inside a braced initializer, GCC destroys the answer twice.
+    TargetModel stored = co_await sources.saveStoreTarget(std::move(target));
+    TargetSaved saved{.target = std::move(stored)};
+    try {
+        if (saved.target.id && !shares.empty()) {
+            for (IndividualTargetModel &share : shares) {
+                share.targetId = *saved.target.id;
+                share.companyId = saved.target.companyId;
+            }
+            co_await sources.saveIndividualTargets(std::move(shares));
+        } else if (saved.target.id && wasStored) {
+            // A stored target moved to a store without staff keeps no share of the old store's members.
+            co_await sources.removeIndividualTargets(*saved.target.id);
+        }
+    } catch (const std::exception &) {
+        saved.sharesFailure = std::current_exception();
+    }
+    co_return saved;
 }
 
 } // namespace
@@ -238,27 +274,18 @@ QCoro::Task<bool> TargetFormCubit::save()
     }
     emitState(state().next(TargetFormStatus::saving));
     try {
-        const bool wasStored = state().target.id.has_value();
-        const TargetModel stored = co_await m_sources.saveStoreTarget(state().target);
-        // Held with its id before the shares go: a retry after a failed share save updates this row
-        // instead of storing the target a second time. Edits made meanwhile stay.
+        const TargetSaved saved =
+            co_await unitOfWork(storeTargetAndShares, m_sources, state().target, state().individualTargets);
+        // Held with its id also when the shares failed: a retry updates this row instead of storing the
+        // target a second time. Edits made meanwhile stay.
         TargetFormState withId = state().next();
-        withId.target.id = stored.id;
-        withId.target.createdAt = stored.createdAt;
+        withId.target.id = saved.target.id;
+        withId.target.createdAt = saved.target.createdAt;
         emitState(std::move(withId));
-        if (stored.id && !state().individualTargets.empty()) {
-            std::vector<IndividualTargetModel> shares = state().individualTargets;
-            for (IndividualTargetModel &share : shares) {
-                share.targetId = *stored.id;
-                share.companyId = stored.companyId;
-            }
-            co_await m_sources.saveIndividualTargets(std::move(shares));
-        } else if (stored.id && wasStored) {
-            // A stored target moved to a store without staff keeps no share of the old store's members.
-            co_await m_sources.removeIndividualTargets(*stored.id);
-        }
+        if (saved.sharesFailure)
+            std::rethrow_exception(saved.sharesFailure);
         TargetFormState done = state().next(TargetFormStatus::success);
-        done.target = stored;
+        done.target = saved.target;
         emitState(std::move(done));
         co_return true;
     } catch (const std::exception &error) {

@@ -35,7 +35,7 @@ struct TargetFormSources
 };
 
 // The target editor's holder: every edit at once, the split of the store's quotas by weights, and the
-// save of the store target followed by its staff shares.
+// save of the store target followed by its staff shares, which runs to its end also when the editor is left.
 class TargetFormCubit final : public Cubit<TargetFormState>
 {
     Q_OBJECT

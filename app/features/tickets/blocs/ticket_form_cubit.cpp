@@ -1,5 +1,6 @@
 #include "features/tickets/blocs/ticket_form_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "features/customers/data/customer_repository.h"
@@ -106,9 +107,8 @@ TicketFormSources TicketFormSources::of(std::shared_ptr<TicketRepository> ticket
         .insert = [tickets](TicketModel ticket) { return tickets->insertTicket(std::move(ticket)); },
         .update = [tickets](TicketModel ticket) { return tickets->updateTicket(std::move(ticket)); },
         .remove = [tickets](QString id) { return tickets->deleteTicket(std::move(id)); },
-        .updateCustomer = [customers](CustomerModel customer) -> QCoro::Task<> {
-            (void)co_await customers->updateCustomer(std::move(customer));
-        },
+        .updateCustomer =
+            [customers](CustomerModel customer) { return ended(customers->updateCustomer(std::move(customer))); },
         .logStep =
             [timeline](QString company, QString message, QString ticketId, std::optional<QString> staffId) {
                 return timeline->logQuickEvent(std::move(company), std::move(message), std::move(ticketId),

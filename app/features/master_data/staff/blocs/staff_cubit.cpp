@@ -1,5 +1,6 @@
 #include "features/master_data/staff/blocs/staff_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/data/app_exception.h"
 #include "features/master_data/staff/data/staff_repository.h"
@@ -124,8 +125,8 @@ QCoro::Task<bool> StaffCubit::writeThenReload(StaffMemberModel member, Write wri
 QCoro::Task<bool> StaffCubit::saveStaffWithStores(StaffMemberModel member, QStringList storeIds)
 {
     const std::shared_ptr<StaffRepository> repository = m_repository;
-    return writeThenReload(std::move(member), [repository, storeIds](StaffMemberModel stored) -> QCoro::Task<> {
-        (void)co_await repository->saveStaffWithStores(stored, storeIds);
+    return writeThenReload(std::move(member), [repository, storeIds](StaffMemberModel stored) {
+        return ended(repository->saveStaffWithStores(std::move(stored), storeIds));
     });
 }
 
@@ -134,16 +135,16 @@ QCoro::Task<bool> StaffCubit::saveStaffWithStores(StaffMemberModel member, QStri
 QCoro::Task<bool> StaffCubit::inviteStaffMember(StaffMemberModel member, QStringList storeIds)
 {
     const std::shared_ptr<StaffRepository> repository = m_repository;
-    return writeThenReload(std::move(member), [repository, storeIds](StaffMemberModel invited) -> QCoro::Task<> {
-        (void)co_await repository->inviteStaffMember(invited, storeIds);
+    return writeThenReload(std::move(member), [repository, storeIds](StaffMemberModel invited) {
+        return ended(repository->inviteStaffMember(std::move(invited), storeIds));
     });
 }
 
 QCoro::Task<bool> StaffCubit::saveStaffMember(StaffMemberModel member)
 {
     const std::shared_ptr<StaffRepository> repository = m_repository;
-    return writeThenReload(std::move(member), [repository](StaffMemberModel stored) -> QCoro::Task<> {
-        (void)co_await repository->saveStaffMember(stored);
+    return writeThenReload(std::move(member), [repository](StaffMemberModel stored) {
+        return ended(repository->saveStaffMember(std::move(stored)));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "features/master_data/staff/ui/staff_form_dialog.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/unit_of_work.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/forms/record_form_builder.h"
@@ -39,6 +40,21 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
 }
 
+// Invites a new member or saves an edited one with their stores; a refusal fails with the staff holder's text.
+QCoro::Task<StaffMemberModel> submitStaffMember(std::shared_ptr<StaffCubit> holder, StaffMemberModel submitted,
+                                                QStringList storeIds, bool isNew)
+{
+    // Awaited on lines of their own: GCC 12 ends an awaited task too early inside a condition.
+    bool stored = false;
+    if (isNew)
+        stored = co_await holder->inviteStaffMember(submitted, storeIds);
+    else
+        stored = co_await holder->saveStaffWithStores(submitted, storeIds);
+    if (!stored)
+        throw std::runtime_error(holder->state().error.value_or(kUnknownErrorText).toStdString());
+    co_return submitted;
+}
+
 } // namespace
 
 StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_ptr<StoreCubit> stores,
@@ -57,17 +73,15 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
         const auto found = byStaff.find(m_edited->id.value_or(QString()));
         m_initialStoreIds = found == byStaff.end() ? QStringList() : storeIdsOf(found->second);
     }
-    // The holder's saver hands the member to the staff holder, which reports a refusal in its own state.
+    // The holder's saver hands the member to the staff holder, which reports a refusal in its own state. The
+    // stores are read while the form is there; the rest runs on copies, as the form may go with its closure
+    // before the answer comes.
     const std::shared_ptr<StaffCubit> holder = m_staff;
     const QPointer<StaffFormDialog> self(this);
     m_form = std::make_unique<FormCubit<StaffMemberModel>>(
-        [holder, self, isNew](StaffMemberModel submitted) -> QCoro::Task<StaffMemberModel> {
-            const QStringList storeIds = self ? self->chosenStoreIds() : QStringList();
-            const bool stored = isNew ? co_await holder->inviteStaffMember(submitted, storeIds)
-                                      : co_await holder->saveStaffWithStores(submitted, storeIds);
-            if (!stored)
-                throw std::runtime_error(holder->state().error.value_or(kUnknownErrorText).toStdString());
-            co_return submitted;
+        [holder, self, isNew](StaffMemberModel submitted) {
+            return unitOfWork(submitStaffMember, holder, std::move(submitted),
+                              self ? self->chosenStoreIds() : QStringList(), isNew);
         },
         m_edited.value_or(StaffMemberModel{}));
 

@@ -1,5 +1,6 @@
 #include "features/master_data/store/blocs/store_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "features/master_data/store/data/store_repository.h"
 
@@ -108,14 +109,18 @@ QCoro::Task<bool> StoreCubit::saveStore(StoreModel store)
     next.status = StoreStatus::success;
     next.savedStore = saved;
     // An edited store shows as stored at once, unless a newer load's answer already holds it; a new one
-    // joins the list, in the list's order, with the next load.
+    // joins the list, in the list's order, with the load that follows the save, also when the form that
+    // asked for it is gone by then.
     const auto found = std::find_if(next.stores.begin(), next.stores.end(),
                                     [&](const StoreModel &listed) { return listed.id == saved->id; });
-    if (mine == m_loadGeneration && found != next.stores.end()) {
+    const bool listed = found != next.stores.end();
+    if (mine == m_loadGeneration && listed) {
         *found = *saved;
         next.staffByStore[saved->id.value_or(QString())] = saved->associatedStaff;
     }
     emitState(std::move(next));
+    if (!listed)
+        launch(loadStores());
     co_return true;
 }
 

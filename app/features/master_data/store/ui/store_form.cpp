@@ -198,7 +198,6 @@ void StoreForm::saveFinished(bool saved)
         SnackBar::show(this, m_stores->state().errorMessage.value_or(kSaveFailedText), kSnackRed);
         return;
     }
-    m_stores->loadStores();
     SnackBar::show(window, kSavedText, kSnackGreen);
     accept();
 }

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The check step refuses a coroutine lambda that captures, and lets through one that takes what it uses as
+# parameters and a capturing lambda that is no coroutine, in a throwaway clone of the current commit so the
+# developer's own tree is never touched. Comments and strings that spell co_await count for nothing.
+set -euo pipefail
+# shellcheck source=format_check_clone.sh
+. "$(dirname "${BASH_SOURCE[0]}")/format_check_clone.sh"
+file=app/core/blocs/launch.h
+
+cat >> "$file" <<'CPP'
+namespace korvan {
+inline auto byParameter = [](QCoro::Task<int> answer) -> QCoro::Task<int> { co_return co_await std::move(answer); };
+inline auto notACoroutine = [file = 1](int turns) { return answered(file + turns); };
+// [this] { co_await later; }
+inline const char *kSpelled = "[x]() -> QCoro::Task<> { co_await later; }";
+} // namespace korvan
+CPP
+git add "$file"
+bash scripts/format_check.sh 2>/dev/null ||
+  { echo "a coroutine lambda without captures or a capturing plain lambda fails the check" >&2; exit 1; }
+
+cat >> "$file" <<'CPP'
+namespace korvan {
+inline auto capturing = [turns = 2](QCoro::Task<int> answer) -> QCoro::Task<int> {
+    co_return co_await std::move(answer) + turns;
+};
+} // namespace korvan
+CPP
+git add "$file"
+if refusal=$(bash scripts/format_check.sh 2>&1); then
+  echo "a coroutine lambda with captures passed the check" >&2
+  exit 1
+fi
+grep -q "launch.h:.*coroutine lambda captures \[turns = 2\]" <<<"$refusal" ||
+  { echo "the refusal does not name the capturing lambda: $refusal" >&2; exit 1; }
+echo "coroutine lambda check: lambdas taking parameters pass, a capturing coroutine lambda is refused"
