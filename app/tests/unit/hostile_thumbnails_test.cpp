@@ -7,6 +7,7 @@
 #include "holder_test_support.h"
 
 #include "hostile_pictures.h"
+#include "run_task.h"
 
 #include <QFile>
 #include <QTimer>
@@ -58,11 +59,14 @@ TEST(AttachmentTileTest, TilesOfHostilePicturesShowTheirIconsAndKeepTheWindowAns
     };
     // Each file is stored under its description, and no preview was made for it.
     const AttachmentServices services{
-        .download = [&files](QString path, Bucket) -> QCoro::Task<QByteArray> {
-            const auto file = std::find_if(files.begin(), files.end(),
-                                           [&path](const File &candidate) { return path == candidate.what; });
-            co_return file == files.end() ? QByteArray() : file->content;
-        },
+        .download =
+            [&files](QString path, Bucket) {
+                return testing::atOnce([&files, path] {
+                    const auto file = std::find_if(files.begin(), files.end(),
+                                                   [&path](const File &candidate) { return path == candidate.what; });
+                    return file == files.end() ? QByteArray() : file->content;
+                });
+            },
         .thumbnails = std::make_shared<ThumbnailCache>(),
     };
     QWidget window;
