@@ -46,6 +46,9 @@ order = [
     {"set": "Telefono Principale", "text": phone},
     # Ten lines of notes: the field grows to show them all.
     {"set": "Note", "text": "\n".join(f"Nota {line}" for line in range(1, 11))},
+    {"window": "narrowest"},
+    {"fits": "customerFormScreen"},
+    {"window": "start"},
 ] + in_both_themes(shots, "customer_form") + [
     {"click": "customerSave"},
     {"waitFor": "customersListScreen"},

@@ -1,6 +1,7 @@
 #include "features/customers/ui/customer_kind_chips.h"
 
-#include <QHBoxLayout>
+#include "core/widgets/flow_layout.h"
+
 #include <QPushButton>
 
 namespace korvan {
@@ -9,7 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 
 CustomerKindChips::CustomerKindChips(bool business, QWidget *parent) : QWidget(parent), m_business(business)
 {
-    auto *row = new QHBoxLayout(this);
+    // A phone-wide window puts the second chip under the first rather than the form past the window's edge.
+    auto *row = new FlowLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     const auto chip = [this, row](const QString &label, bool meansBusiness) {
         auto *button = new QPushButton(label, this);
@@ -21,7 +23,6 @@ CustomerKindChips::CustomerKindChips(bool business, QWidget *parent) : QWidget(p
     };
     m_private = chip(u"Privato (Domestico)"_s, false);
     m_businessChip = chip(u"Business (P.IVA)"_s, true);
-    row->addStretch();
     // Chips, not buttons: only the chosen one is filled.
     setStyleSheet(u"QPushButton { background: transparent; color: palette(text); border: 1px solid palette(mid);"
                   u" border-radius: 14px; padding: 5px 14px; }"
