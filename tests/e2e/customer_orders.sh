@@ -59,6 +59,9 @@ order = [
     {"tap": "customersList", "row": 0, "x": 60, "y": 20},
     {"waitFor": "customerDetailScreen"},
     {"waitFor": "customerDocumentsEmpty"},
+    {"window": "narrowest"},
+    {"fits": "customerDetailScreen"},
+    {"window": "start"},
 ] + in_both_themes(shots, "customer_detail") + [
     {"click": "pageBackButton"},
     {"waitFor": "customersListScreen"},

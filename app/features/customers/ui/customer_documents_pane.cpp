@@ -3,13 +3,13 @@
 #include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/max_extent_grid.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/attachments.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -123,20 +123,18 @@ CustomerDocumentsPane::CustomerDocumentsPane(std::shared_ptr<AttachmentsBloc> fi
     column->addWidget(heading);
 
     // The buttons wrap under one another when the pane is too narrow for them side by side.
-    auto *buttons = new QHBoxLayout;
+    auto *buttonRow = new QWidget(this);
+    auto *buttons = new FlowLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
     m_upload = new QPushButton(u"CARICA FILE"_s, this);
     m_upload->setObjectName(u"customerUploadFile"_s);
     m_delete = new QPushButton(u"ELIMINA FILE"_s, this);
     m_delete->setObjectName(u"customerDeleteFiles"_s);
     m_qr = new QPushButton(u"GENERA QR"_s, this);
     m_qr->setObjectName(u"customerQr"_s);
-    for (QPushButton *button : {m_upload, m_delete, m_qr}) {
-        button->setMinimumWidth(0);
-        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    for (QPushButton *button : {m_upload, m_delete, m_qr})
         buttons->addWidget(button);
-    }
-    buttons->addStretch();
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
     connect(m_upload, &QPushButton::clicked, this, [this] { upload(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { launch(m_files->add(DeleteAttachmentsEvent{})); });
 
@@ -147,6 +145,7 @@ CustomerDocumentsPane::CustomerDocumentsPane(std::shared_ptr<AttachmentsBloc> fi
     m_empty = new QLabel(u"Nessun documento presente"_s, m_body);
     m_empty->setObjectName(u"customerDocumentsEmpty"_s);
     m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
     m_body->addWidget(m_empty);
     auto *scroll = new QScrollArea(m_body);
     scroll->setObjectName(u"customerDocumentsScroll"_s);
