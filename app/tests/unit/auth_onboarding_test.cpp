@@ -16,6 +16,7 @@
 
 #include "canned_http_server.h"
 #include "holder_test_support.h"
+#include "requests_in_flight.h"
 #include "stack_testing.h"
 
 #include <supabase/client.h>
@@ -390,6 +391,8 @@ TEST(OnboardingTest, TheSignOutStaysInReachWhileASaveRuns)
     ASSERT_TRUE(testing::settle(loggedOut));
     backend.letGo();
     EXPECT_TRUE(testing::settle([&] { return !client->auth().currentSession(); }));
+    // The reads the sign-out left on their way end before the page goes, as a program that goes on would see.
+    EXPECT_TRUE(testing::waitForRequestsToEnd(*client));
 }
 
 } // namespace
