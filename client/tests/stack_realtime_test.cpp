@@ -174,9 +174,10 @@ TEST_F(RealtimeStackTest, StreamWithoutLimitHoldsMoreRowsThanOneAnswer)
                             .eq(QStringLiteral("run_id"), m_runId)
                             .order(QStringLiteral("rank"))
                             .listen(client.get());
-    QSignalSpy data(live, &TableStream::data);
-    ASSERT_TRUE(waitUntil([&] { return data.count() >= 1; }));
-    ASSERT_EQ(live->rows().size(), kItems);
+    // The inserts' own changes may reach the new stream before its first read has come back, and show a few rows
+    // first: what counts is that the stream comes to hold every row, each once.
+    ASSERT_TRUE(waitUntil([&] { return live->rows().size() >= kItems; })) << live->rows().size();
+    EXPECT_EQ(live->rows().size(), kItems);
     EXPECT_EQ(namesOf(live->rows()).first(), QStringLiteral("item %1").arg(kItems));
 }
 
