@@ -72,8 +72,11 @@ QCoro::Task<> finishDeletion(const ObjectFiles &files, Transaction &transaction,
 {
     PgStatement previews = deletePreviewsOf(bucket, deletedNames);
     const PgResult previewsDeleted = co_await transaction.exec(std::move(previews));
-    if (!previewsDeleted.ok())
-        throw StorageFailure{storageErrorFrom(previewsDeleted.error())};
+    if (!previewsDeleted.ok()) {
+        const StorageError failure = storageErrorFrom(previewsDeleted.error());
+        co_await transaction.rollback();
+        throw StorageFailure{failure};
+    }
     for (int row = 0; row < previewsDeleted.rowCount(); ++row)
         deletedIds.append(QString::fromUtf8(previewsDeleted.value(row, 0)));
     const PgResult committed = co_await transaction.commit();
@@ -188,10 +191,12 @@ QCoro::Task<HttpResponse> StorageService::remove(const HttpRequest &request, con
     Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
     PgStatement statement = deleteObject(route.bucket, route.key);
     const PgResult deleted = co_await transaction.exec(std::move(statement));
-    if (!deleted.ok())
-        co_return storageErrorFrom(deleted.error()).toResponse();
-    if (deleted.rowCount() == 0)
-        co_return StorageError::objectNotFound().toResponse();
+    if (!deleted.ok() || deleted.rowCount() == 0) {
+        // Ended here, so that the connection goes back to the pool instead of being closed with the transaction open.
+        const StorageError failure = deleted.ok() ? StorageError::objectNotFound() : storageErrorFrom(deleted.error());
+        co_await transaction.rollback();
+        co_return failure.toResponse();
+    }
     const QStringList ids{QString::fromUtf8(deleted.value(0, 0))};
     const QStringList names{route.key};
     co_await finishDeletion(m_files, transaction, route.bucket, names, ids);
@@ -212,8 +217,11 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest &request,
     Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
     PgStatement statement = deleteObjects(route.bucket, names);
     const PgResult deleted = co_await transaction.exec(std::move(statement));
-    if (!deleted.ok())
-        co_return storageErrorFrom(deleted.error()).toResponse();
+    if (!deleted.ok()) {
+        const StorageError failure = storageErrorFrom(deleted.error());
+        co_await transaction.rollback();
+        co_return failure.toResponse();
+    }
     const auto textsOf = [&deleted](int column) {
         QStringList texts;
         for (const QJsonValue &text : QJsonDocument::fromJson(deleted.value(0, column)).array())

@@ -2,6 +2,7 @@
 // the policies keep one company's files away from every other caller.
 
 #include "common/jwt.h"
+#include "second_gateway.h"
 #include "stack_client.h"
 
 #include <QDateTime>
@@ -522,6 +523,31 @@ TEST_F(StorageStack, RemoveManyReturnsOnlyWhatExisted)
     EXPECT_EQ(call("DELETE", QStringLiteral("/object/documents/") + single, s_companyA.token).status, 200);
     EXPECT_EQ(statusCodeOf(call("DELETE", QStringLiteral("/object/documents/") + single, s_companyA.token)),
               QStringLiteral("404"));
+}
+
+// A delete that finds nothing ends its transaction and gives its connection back whole: after many of them the
+// requests of a gateway with two connections are still served by the connection they had before, never by one
+// opened anew because the deletes left theirs in an open transaction to be thrown away.
+TEST_F(StorageStack, DeletesThatFindNothingKeepTheirConnection)
+{
+    const SecondGateway small(*s_env, {{QStringLiteral("KORVAN_GATEWAY_THREADS"), QStringLiteral("1")},
+                                       {QStringLiteral("KORVAN_GATEWAY_POOL_SIZE"), QStringLiteral("2")},
+                                       {QStringLiteral("KORVAN_GATEWAY_POOL_RESERVE"), QStringLiteral("0")}});
+    ASSERT_TRUE(small.running());
+    const StackClient client(*small.env());
+    const auto servingBackend = [&client] {
+        const Reply reply = client.rest("GET", QStringLiteral("rpc/attack_test_backend_pid"));
+        EXPECT_EQ(reply.status, 200) << reply.body.constData();
+        return reply.body;
+    };
+    const QByteArray before = servingBackend();
+    const QString missing = small.url() + QStringLiteral("/storage/v1/object/documents/") +
+                            key(s_companyA, QStringLiteral("never/here.txt"));
+    for (int i = 0; i < 20; ++i) {
+        const Reply deleted = send("DELETE", missing, {{"Authorization", "Bearer " + s_companyA.token}});
+        ASSERT_EQ(statusCodeOf(deleted), QStringLiteral("404")) << deleted.body.constData();
+    }
+    EXPECT_EQ(servingBackend(), before);
 }
 
 TEST_F(StorageStack, ListShowsOneLevelWithFolders)
