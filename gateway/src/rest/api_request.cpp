@@ -8,6 +8,8 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace korvan::gateway::rest {
 
 namespace {
@@ -31,9 +33,17 @@ void parseRange(const HttpRequest &request, ApiRequest &api)
     const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(range));
     if (!match.hasMatch())
         throw RestException(errors::invalidRange(QStringLiteral("Requested range not satisfiable")));
-    api.rangeFrom = match.captured(1).toLongLong();
+    // A first row past any the database can count is past the end of every set; a last one that far reads to
+    // the end.
+    bool fromFits = false;
+    api.rangeFrom = match.captured(1).toLongLong(&fromFits);
+    if (!fromFits)
+        throw RestException(errors::invalidRange(QStringLiteral("Requested range not satisfiable")));
     if (!match.captured(2).isEmpty()) {
-        api.rangeTo = match.captured(2).toLongLong();
+        bool toFits = false;
+        api.rangeTo = match.captured(2).toLongLong(&toFits);
+        if (!toFits)
+            api.rangeTo = std::numeric_limits<qint64>::max();
         if (*api.rangeTo < *api.rangeFrom)
             throw RestException(errors::invalidRange(QStringLiteral("Requested range not satisfiable")));
     }

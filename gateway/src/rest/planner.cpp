@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <limits>
 
 namespace korvan::gateway::rest {
 
@@ -35,17 +36,23 @@ void capRootPage(QueryParams &query, const RestLimits &limits)
     root.limit = std::min<qint64>(root.limit.value_or(limits.maxRows), limits.maxRows);
 }
 
-// The Range header narrows the root page unless limit/offset already say which page.
-QueryParams withRange(const ApiRequest &request)
+// The Range header narrows the root page unless limit/offset already say which page, and the cap comes after. A
+// range as long as the largest count is the rest of the set: its length would not fit one.
+void pageByRange(QueryParams &query, const ApiRequest &request)
 {
-    QueryParams query = request.query;
     LevelParams &root = query.levels[{}];
     if (request.rangeFrom && !root.limit && !root.offset) {
         root.offset = *request.rangeFrom;
-        if (request.rangeTo)
+        if (request.rangeTo && *request.rangeTo - *request.rangeFrom < std::numeric_limits<qint64>::max())
             root.limit = *request.rangeTo - *request.rangeFrom + 1;
     }
     capRootPage(query, request.limits);
+}
+
+QueryParams withRange(const ApiRequest &request)
+{
+    QueryParams query = request.query;
+    pageByRange(query, request);
     if (query.levels.value({}) == LevelParams{})
         query.levels.remove({});
     return query;
@@ -286,7 +293,7 @@ Plan planCall(const SchemaCache &cache, const ApiRequest &request)
     if (!function)
         throw RestException(errors::unknownFunction(request.target, arguments.keys()));
     if (function->returnsSet)
-        capRootPage(query, request.limits);
+        pageByRange(query, request);
 
     SqlBuilder builder(cache, query);
     // The arguments travel as one JSON parameter, bound only when some argument uses it.

@@ -58,6 +58,51 @@ TEST_F(RestRowCap, AReadGetsAtMostTheCapAndReadsOnPastItWithOffsetOrRange)
     }
 }
 
+// Ranges as a hosted project reads them: a range longer than any count is capped like any other, a first row past
+// the largest count is past the end of every set, and a function's rows are ranged like a table's.
+TEST_F(RestRowCap, RangesOfAnyLengthAreCappedAndFunctionReadsHonourThem)
+{
+    const SecondGateway capped(*m_env, {{QStringLiteral("KORVAN_REST_MAX_ROWS"), QStringLiteral("3")}});
+    ASSERT_TRUE(capped.running());
+    const SecondGateway whole(*m_env, {{QStringLiteral("KORVAN_REST_MAX_ROWS"), QStringLiteral("0")}});
+    ASSERT_TRUE(whole.running());
+    struct Case
+    {
+        const SecondGateway *gateway;
+        QString query;
+        QByteArray range;
+        int status;
+        QByteArray contentRange;
+        std::string names;
+    };
+    const Case cases[] = {
+        {&capped, "rest_test_parents?order=name", "0-9223372036854775807", 200, "0-2/*", "a|b|c"},
+        {&capped, "rest_test_parents?order=name", "1-18446744073709551616", 200, "1-3/*", "b|c|d"},
+        {&capped, "rest_test_parents?order=name", "9223372036854775807-", 200, "*/*", ""},
+        {&capped, "rest_test_parents?order=name", "18446744073709551616-", 416, "", ""},
+        {&whole, "rest_test_parents?order=name", "0-9223372036854775807", 200, "0-4/*", "a|b|c|d|e"},
+        {&whole, "rest_test_parents?order=name", "2-18446744073709551616", 200, "2-4/*", "c|d|e"},
+        {&capped, "rpc/rest_test_ranked?order=name", "3-", 200, "3-4/*", "d|e"},
+        {&capped, "rpc/rest_test_ranked?order=name", "1-2", 200, "1-2/*", "b|c"},
+        {&capped, "rpc/rest_test_ranked?order=name", "0-9223372036854775807", 200, "0-2/*", "a|b|c"},
+        {&capped, "rpc/rest_test_ranked?order=name&offset=3", "0-1", 200, "3-4/*", "d|e"},
+        {&capped, "rpc/rest_test_ranked?order=name", "18446744073709551616-", 416, "", ""},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.query.toStdString() + " Range: " + c.range.toStdString();
+        const Reply reply =
+            StackClient(*c.gateway->env())
+                .rest("GET", c.query + QStringLiteral("&select=name"), m_user.token, {}, {{"Range", c.range}});
+        EXPECT_EQ(reply.status, c.status) << what << ' ' << reply.body.toStdString();
+        if (c.status == 416) {
+            EXPECT_EQ(reply.object().value("code").toString(), QStringLiteral("PGRST103")) << what;
+            continue;
+        }
+        EXPECT_EQ(reply.header("Content-Range"), c.contentRange) << what;
+        EXPECT_EQ(names(reply.json().array()), c.names) << what;
+    }
+}
+
 TEST_F(RestRowCap, EmbeddedListsAndWrittenRowsAreNotCut)
 {
     const SecondGateway capped(*m_env, {{QStringLiteral("KORVAN_REST_MAX_ROWS"), QStringLiteral("3")}});
