@@ -4,7 +4,8 @@
 #
 # Usage: scripts/stack.sh start|stop|reset|status|seed|env
 #   start   create the stack on first use (secrets, cluster, database), apply migrations, start
-#           PostgreSQL and the gateway; writes stack.env and app.env in the stack folder
+#           PostgreSQL and the gateway; writes stack.env (keeping the settings of your own below its
+#           mark) and app.env in the stack folder
 #   stop    stop the gateway, then PostgreSQL
 #   reset   stop and delete the stack folder
 #   status  what runs, on which ports
@@ -122,7 +123,34 @@ gateway_pid() {
   echo "$pid"
 }
 
+# What every start writes into stack.env anew: its connection facts and, on a test stack, the test limits.
+STACK_KEYS='KORVAN_PG_PORT|KORVAN_GATEWAY_PORT|SUPABASE_URL|SUPABASE_PUBLISHABLE_KEY|KORVAN_PG_HOST|KORVAN_PG_DATABASE'
+STACK_KEYS+='|KORVAN_PG_USER|KORVAN_PG_SOCKET_DIR|KORVAN_PG_DATA'
+STACK_MARK='# Settings of your own below this line: every start keeps them, and they win over the lines above.'
+
+test_stack_settings() {
+  # Test suites sign in hundreds of times from one address; the tests of these limits run a gateway of their own
+  # with low ones.
+  printf '%s\n' KORVAN_AUTH_ADDRESS_ATTEMPTS=1000000 KORVAN_AUTH_CLIENT_ATTEMPTS=1000000 \
+    KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE=1000000 KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE=1000000
+  # A hosted project's cap on the rows of one answer, so that a read that stops at it fails a test.
+  printf '%s\n' KORVAN_REST_MAX_ROWS=1000
+}
+
+# The lines of stack.env that are the user's: those below the mark; in a file from before the mark, every line this
+# script does not write. Never the connection facts, which only the script (and the gateway, for its port) writes.
+own_stack_settings() {
+  [[ -f $STACK_FILE ]] || return 0
+  if grep -qxF "$STACK_MARK" "$STACK_FILE"; then
+    awk -v mark="$STACK_MARK" 'below { print } $0 == mark { below = 1 }' "$STACK_FILE"
+  else
+    grep -vxF -f <(test_stack_settings) "$STACK_FILE"
+  fi | grep -vE "^[[:space:]]*(export[[:space:]]+)?($STACK_KEYS)=" || true
+}
+
 write_stack_env() {
+  local own
+  own="$(own_stack_settings)"
   cat >"$STACK_FILE.tmp" <<ENV
 KORVAN_PG_PORT=$KORVAN_PG_PORT
 KORVAN_GATEWAY_PORT=$KORVAN_GATEWAY_PORT
@@ -135,13 +163,10 @@ KORVAN_PG_SOCKET_DIR=$KORVAN_PG_SOCKET_DIR
 KORVAN_PG_DATA=$KORVAN_PG_DATA
 ENV
   if [[ ${KORVAN_STACK_FIXTURES:-0} == 1 ]]; then
-    # Test suites sign in hundreds of times from one address; the tests of these limits run a gateway of
-    # their own with low ones.
-    printf '%s\n' KORVAN_AUTH_ADDRESS_ATTEMPTS=1000000 KORVAN_AUTH_CLIENT_ATTEMPTS=1000000 \
-      KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE=1000000 KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE=1000000 >>"$STACK_FILE.tmp"
-    # A hosted project's cap on the rows of one answer, so that a read that stops at it fails a test.
-    printf '%s\n' KORVAN_REST_MAX_ROWS=1000 >>"$STACK_FILE.tmp"
+    test_stack_settings >>"$STACK_FILE.tmp"
   fi
+  printf '%s\n' "$STACK_MARK" >>"$STACK_FILE.tmp"
+  [[ -z $own ]] || printf '%s\n' "$own" >>"$STACK_FILE.tmp"
   mv "$STACK_FILE.tmp" "$STACK_FILE"
 }
 

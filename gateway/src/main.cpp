@@ -45,15 +45,16 @@ int main(int argc, char *argv[])
     }
 
     GatewayContext context;
+    QString problem;
     try {
         context.config =
             loadGatewayConfig(QDir(parser.value(stackDirOption)).absolutePath(), parser.value(webRootOption));
+        // A mail transport set up to send its password in the clear stops the gateway here, before any mail.
+        problem = auth::loadAuthSettings(context.config).smtp.problem();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "korvan-gateway: %s\n", error.what());
-        return 2;
+        problem = QString::fromUtf8(error.what());
     }
-    // A mail transport set up to send its password in the clear stops the gateway here, before any mail.
-    if (const QString problem = auth::loadAuthSettings(context.config).smtp.problem(); !problem.isEmpty()) {
+    if (!problem.isEmpty()) {
         std::fprintf(stderr, "korvan-gateway: %s\n", qPrintable(problem));
         return 2;
     }
@@ -77,7 +78,8 @@ int main(int argc, char *argv[])
 
     // Bound before anything reads the port or the public address: taking the next free port changes both.
     ConnectionDispatcher dispatcher(context.config.http);
-    if (const QString problem = listenOnGatewayPort(dispatcher, context.config); !problem.isEmpty()) {
+    problem = listenOnGatewayPort(dispatcher, context.config);
+    if (!problem.isEmpty()) {
         std::fprintf(stderr, "korvan-gateway: %s\n", qPrintable(problem));
         return 1;
     }

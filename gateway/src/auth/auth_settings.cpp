@@ -14,24 +14,16 @@ bool flag(const QString &text, bool fallback)
     return value == u"1" || value == u"true" || value == u"yes" || value == u"on";
 }
 
-qint64 positive(const QString &text, qint64 fallback)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 functions::SmtpServer smtpServerFrom(const QHash<QString, QString> &values)
 {
     functions::SmtpServer smtp;
     smtp.host = values.value(QStringLiteral("KORVAN_SMTP_HOST")).trimmed();
-    smtp.port = quint16(positive(values.value(QStringLiteral("KORVAN_SMTP_PORT")), 0) & 0xffff);
+    readSetting(values, QStringLiteral("KORVAN_SMTP_PORT"), smtp.port);
     smtp.user = values.value(QStringLiteral("KORVAN_SMTP_USER")).trimmed();
     smtp.password = values.value(QStringLiteral("KORVAN_SMTP_PASSWORD")).toUtf8();
     smtp.from = values.value(QStringLiteral("KORVAN_SMTP_FROM")).trimmed();
     smtp.caFile = values.value(QStringLiteral("KORVAN_SMTP_CA_FILE")).trimmed();
-    smtp.timeoutSeconds =
-        int(positive(values.value(QStringLiteral("KORVAN_SMTP_TIMEOUT_SECONDS")), smtp.timeoutSeconds));
+    readSetting(values, QStringLiteral("KORVAN_SMTP_TIMEOUT_SECONDS"), smtp.timeoutSeconds);
     const QString security = values.value(QStringLiteral("KORVAN_SMTP_SECURITY")).trimmed().toLower();
     if (security.isEmpty() || security == u"starttls")
         smtp.security = functions::SmtpServer::Security::starttls;
@@ -61,31 +53,22 @@ AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const Gatew
         }
     }
     settings.autoconfirm = flag(values.value(QStringLiteral("KORVAN_AUTH_AUTOCONFIRM")), true);
-    settings.linkSeconds = positive(values.value(QStringLiteral("KORVAN_AUTH_LINK_SECONDS")), settings.linkSeconds);
-    settings.mailIntervalSeconds =
-        positive(values.value(QStringLiteral("KORVAN_AUTH_MAIL_INTERVAL_SECONDS")), settings.mailIntervalSeconds);
-    settings.callerMailLimit =
-        int(positive(values.value(QStringLiteral("KORVAN_AUTH_CALLER_MAIL_LIMIT")), settings.callerMailLimit));
+    readSetting(values, QStringLiteral("KORVAN_AUTH_LINK_SECONDS"), settings.linkSeconds);
+    readSetting(values, QStringLiteral("KORVAN_AUTH_MAIL_INTERVAL_SECONDS"), settings.mailIntervalSeconds);
+    readSetting(values, QStringLiteral("KORVAN_AUTH_CALLER_MAIL_LIMIT"), settings.callerMailLimit);
     settings.resetPasswordRedirect = values.value(QStringLiteral("KORVAN_RESET_PASSWORD_REDIRECT")).trimmed();
     if (settings.resetPasswordRedirect.isEmpty())
         settings.resetPasswordRedirect = QStringLiteral("korvanapp://reset-password");
     settings.inviteRedirect = values.value(QStringLiteral("KORVAN_INVITE_REDIRECT")).trimmed();
     if (settings.inviteRedirect.isEmpty())
         settings.inviteRedirect = QStringLiteral("korvanapp://set-password");
-    settings.callerMessageLimit =
-        int(positive(values.value(QStringLiteral("KORVAN_FUNCTIONS_MESSAGE_LIMIT")), settings.callerMessageLimit));
-    settings.addressAttempts =
-        int(positive(values.value(QStringLiteral("KORVAN_AUTH_ADDRESS_ATTEMPTS")), settings.addressAttempts));
-    settings.clientAttempts =
-        int(positive(values.value(QStringLiteral("KORVAN_AUTH_CLIENT_ATTEMPTS")), settings.clientAttempts));
-    settings.attemptWindowSeconds =
-        positive(values.value(QStringLiteral("KORVAN_AUTH_ATTEMPT_WINDOW_SECONDS")), settings.attemptWindowSeconds);
-    settings.clientSignUpsPerMinute = int(positive(
-        values.value(QStringLiteral("KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE")), settings.clientSignUpsPerMinute));
-    settings.clientRecoveriesPerMinute = int(positive(
-        values.value(QStringLiteral("KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE")), settings.clientRecoveriesPerMinute));
-    settings.maxUserMetadataBytes =
-        int(positive(values.value(QStringLiteral("KORVAN_AUTH_MAX_METADATA_BYTES")), settings.maxUserMetadataBytes));
+    readSetting(values, QStringLiteral("KORVAN_FUNCTIONS_MESSAGE_LIMIT"), settings.callerMessageLimit);
+    readSetting(values, QStringLiteral("KORVAN_AUTH_ADDRESS_ATTEMPTS"), settings.addressAttempts);
+    readSetting(values, QStringLiteral("KORVAN_AUTH_CLIENT_ATTEMPTS"), settings.clientAttempts);
+    readSetting(values, QStringLiteral("KORVAN_AUTH_ATTEMPT_WINDOW_SECONDS"), settings.attemptWindowSeconds);
+    readSetting(values, QStringLiteral("KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE"), settings.clientSignUpsPerMinute);
+    readSetting(values, QStringLiteral("KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE"), settings.clientRecoveriesPerMinute);
+    readSetting(values, QStringLiteral("KORVAN_AUTH_MAX_METADATA_BYTES"), settings.maxUserMetadataBytes);
     settings.whatsAppApi.url = QUrl(values.value(QStringLiteral("KORVAN_WHATSAPP_API_URL")).trimmed());
     settings.whatsAppApi.token = values.value(QStringLiteral("KORVAN_WHATSAPP_API_TOKEN")).trimmed().toUtf8();
     settings.smtp = smtpServerFrom(values);

@@ -40,7 +40,8 @@ struct AuthSettings
     bool operator==(const AuthSettings &) const = default;
 };
 
-// Unset keys take the defaults: auto-confirm on, redirects to the app's own scheme and the stack's URL.
+// Unset keys take the defaults: auto-confirm on, redirects to the app's own scheme and the stack's URL. A number the
+// gateway cannot use throws, as settingNumber does.
 [[nodiscard]] AuthSettings authSettingsFrom(const QHash<QString, QString> &values, const GatewayConfig &config);
 [[nodiscard]] AuthSettings loadAuthSettings(const GatewayConfig &config);
 

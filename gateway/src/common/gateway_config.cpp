@@ -29,29 +29,40 @@ QString required(const QHash<QString, QString> &values, const QString &key)
     return value;
 }
 
-// A whole number of at least `minimum` from the settings, else the built-in value.
-template<typename Number>
-void readNumber(const QHash<QString, QString> &values, const QString &key, Number &target, Number minimum = 1)
+quint16 requiredPort(const QHash<QString, QString> &values, const QString &key)
 {
-    bool ok = false;
-    const qint64 value = values.value(key).trimmed().toLongLong(&ok);
-    if (ok && value >= minimum && value <= std::numeric_limits<Number>::max())
-        target = Number(value);
+    required(values, key);
+    return quint16(*settingNumber(values, key, 1, std::numeric_limits<quint16>::max()));
 }
 
 void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
 {
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_REQUEST_LINE_BYTES"), limits.maxRequestLineBytes);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_HEADER_BYTES"), limits.maxHeaderBytes);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_BODY_BYTES"), limits.maxBodyBytes);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_HEADER_TIMEOUT_MS"), limits.headerTimeoutMs);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_BODY_TIMEOUT_MS"), limits.bodyTimeoutMs);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_REQUEST_LINE_BYTES"), limits.maxRequestLineBytes);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_HEADER_BYTES"), limits.maxHeaderBytes);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_BODY_BYTES"), limits.maxBodyBytes);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_HEADER_TIMEOUT_MS"), limits.headerTimeoutMs);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_BODY_TIMEOUT_MS"), limits.bodyTimeoutMs);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
 }
 
 } // namespace
+
+std::optional<qint64> settingNumber(const QHash<QString, QString> &values, const QString &key, qint64 minimum,
+                                    qint64 maximum)
+{
+    const auto found = values.constFind(key);
+    if (found == values.constEnd())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = found->trimmed().toLongLong(&ok);
+    if (!ok || value < minimum || value > maximum)
+        throw std::runtime_error(QStringLiteral("setting %1=%2 is not a whole number from %3 to %4")
+                                     .arg(key, *found, QString::number(minimum), QString::number(maximum))
+                                     .toStdString());
+    return value;
+}
 
 QHash<QString, QString> readEnvFile(const QString &path)
 {
@@ -105,20 +116,20 @@ PoolLimits GatewayConfig::realtimePoolLimits() const
 
 void readOptionalSettings(GatewayConfig &config, const QHash<QString, QString> &values)
 {
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_POOL_SIZE"), config.poolSize);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_POOL_RESERVE"), config.poolReserve, 0);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_POOL_WAIT_MS"), config.poolWaitMs);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS"), config.statementTimeoutMs);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_REQUEST_TIMEOUT_MS"), config.requestTimeoutMs);
-    readNumber(values, QStringLiteral("KORVAN_GATEWAY_THREADS"), config.serverThreads);
-    readNumber(values, QStringLiteral("KORVAN_REST_MAX_FILTERS"), config.restLimits.filters);
-    readNumber(values, QStringLiteral("KORVAN_REST_MAX_BIND_PARAMETERS"), config.restLimits.bindParameters);
-    readNumber(values, QStringLiteral("KORVAN_REST_MAX_IN_LIST"), config.restLimits.inListItems);
-    readNumber(values, QStringLiteral("KORVAN_REST_MAX_JSON_PATH"), config.restLimits.jsonPathSteps);
-    readNumber(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
-    readNumber(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
-    readNumber(values, QStringLiteral("KORVAN_REST_MAX_ROWS"), config.restLimits.maxRows, 0);
-    readNumber(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_POOL_SIZE"), config.poolSize);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_POOL_RESERVE"), config.poolReserve, 0);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_POOL_WAIT_MS"), config.poolWaitMs);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS"), config.statementTimeoutMs);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_REQUEST_TIMEOUT_MS"), config.requestTimeoutMs);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_THREADS"), config.serverThreads);
+    readSetting(values, QStringLiteral("KORVAN_REST_MAX_FILTERS"), config.restLimits.filters);
+    readSetting(values, QStringLiteral("KORVAN_REST_MAX_BIND_PARAMETERS"), config.restLimits.bindParameters);
+    readSetting(values, QStringLiteral("KORVAN_REST_MAX_IN_LIST"), config.restLimits.inListItems);
+    readSetting(values, QStringLiteral("KORVAN_REST_MAX_JSON_PATH"), config.restLimits.jsonPathSteps);
+    readSetting(values, QStringLiteral("KORVAN_REST_MAX_EMBED_DEPTH"), config.restLimits.embedDepth);
+    readSetting(values, QStringLiteral("KORVAN_REST_MAX_SELECT_ITEMS"), config.restLimits.selectItems);
+    readSetting(values, QStringLiteral("KORVAN_REST_MAX_ROWS"), config.restLimits.maxRows, 0);
+    readSetting(values, QStringLiteral("KORVAN_SESSION_CHECK_SECONDS"), config.sessionCheckSeconds);
     readHttpLimits(values, config.http);
 }
 
@@ -136,9 +147,9 @@ GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot)
     config.stackDir = stackDir;
     config.webRoot = webRoot;
     config.storageRoot = QDir(stackDir).filePath(QStringLiteral("storage"));
-    config.port = quint16(required(values, QStringLiteral("KORVAN_GATEWAY_PORT")).toUInt());
+    config.port = requiredPort(values, QStringLiteral("KORVAN_GATEWAY_PORT"));
     config.stackOwnsPort = !environment.contains(QStringLiteral("KORVAN_GATEWAY_PORT"));
-    config.pgPort = quint16(required(values, QStringLiteral("KORVAN_PG_PORT")).toUInt());
+    config.pgPort = requiredPort(values, QStringLiteral("KORVAN_PG_PORT"));
     config.publicUrl = required(values, QStringLiteral("SUPABASE_URL"));
     config.anonKey = required(values, QStringLiteral("SUPABASE_PUBLISHABLE_KEY")).toUtf8();
     config.serviceKey = required(values, QStringLiteral("SUPABASE_SERVICE_KEY")).toUtf8();

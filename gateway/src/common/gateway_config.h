@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QString>
 
+#include <limits>
+#include <optional>
+
 namespace korvan::gateway {
 
 // What one REST request may ask for. Past any of these the request is refused before SQL is built: a query
@@ -77,8 +80,22 @@ struct GatewayConfig
 // environment wins over the same key in the stack folder, so a test can start a gateway with its own limits.
 [[nodiscard]] GatewayConfig loadGatewayConfig(const QString &stackDir, const QString &webRoot);
 
-// Reads the optional settings (pool, time-outs, threads, HTTP and REST limits) from KEY=VALUE pairs; absent,
-// unreadable or out-of-range values keep the defaults.
+// Reads the optional settings (pool, time-outs, threads, HTTP and REST limits) from KEY=VALUE pairs; absent ones
+// keep the defaults, and one the gateway cannot use throws as settingNumber does.
 void readOptionalSettings(GatewayConfig &config, const QHash<QString, QString> &values);
+
+// The whole number from minimum to maximum a setting gives; nothing when the key is absent. A value that is there but
+// empty, not a whole number or out of that range throws std::runtime_error naming the setting: a limit somebody
+// wrote is never replaced by the default without a word.
+[[nodiscard]] std::optional<qint64> settingNumber(const QHash<QString, QString> &values, const QString &key,
+                                                  qint64 minimum, qint64 maximum);
+
+// A whole number of at least `minimum` that fits the field; the built-in value stays when the key is absent.
+template<typename Number>
+void readSetting(const QHash<QString, QString> &values, const QString &key, Number &target, Number minimum = 1)
+{
+    if (const auto value = settingNumber(values, key, minimum, std::numeric_limits<Number>::max()))
+        target = Number(*value);
+}
 
 } // namespace korvan::gateway

@@ -80,12 +80,12 @@ TEST(AuthSettingsTest, DefaultsAndOverridesComeFromTheStackFile)
 
     const AuthSettings custom = authSettingsFrom({{"KORVAN_AUTH_AUTOCONFIRM", "false"},
                                                   {"KORVAN_AUTH_REDIRECT_URLS", " https://a.example/x , korvanapp://,"},
-                                                  {"KORVAN_AUTH_MAIL_INTERVAL_SECONDS", "-5"}},
+                                                  {"KORVAN_AUTH_MAIL_INTERVAL_SECONDS", "90"}},
                                                  config);
     EXPECT_FALSE(custom.autoconfirm);
     EXPECT_EQ(custom.redirectUrls,
               (QStringList{QStringLiteral("https://a.example/x"), QStringLiteral("korvanapp://")}));
-    EXPECT_EQ(custom.mailIntervalSeconds, defaults.mailIntervalSeconds);
+    EXPECT_EQ(custom.mailIntervalSeconds, 90);
 }
 
 // A real stack's defaults: sign-ups and password links are a few a minute for one client, whatever addresses it

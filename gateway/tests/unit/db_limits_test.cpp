@@ -72,12 +72,12 @@ TEST(GatewayConfig, LimitsAreReadFromSettingsAndReachTheConnection)
                                   {"KORVAN_GATEWAY_POOL_RESERVE", "3"},
                                   {"KORVAN_GATEWAY_POOL_WAIT_MS", "250"},
                                   {"KORVAN_GATEWAY_STATEMENT_TIMEOUT_MS", "1200"},
-                                  {"KORVAN_GATEWAY_REQUEST_TIMEOUT_MS", "abc"},
+                                  {"KORVAN_GATEWAY_REQUEST_TIMEOUT_MS", "7000"},
                                   {"KORVAN_GATEWAY_THREADS", "1"}});
     EXPECT_EQ(config.poolSize, 12);
     EXPECT_EQ(config.poolReserve, 3);
     EXPECT_EQ(config.statementTimeoutMs, 1200);
-    EXPECT_EQ(config.requestTimeoutMs, GatewayConfig().requestTimeoutMs); // unreadable: the default stays
+    EXPECT_EQ(config.requestTimeoutMs, 7000);
     EXPECT_EQ(config.servingPoolLimits(),
               (PoolLimits{.size = 12,
                           .reserve = 3,
