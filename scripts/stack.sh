@@ -283,7 +283,8 @@ start_gateway() {
   # only then does the gateway move to the next free port when that one is taken, and write it back.
   env -u KORVAN_GATEWAY_PORT nohup "$KORVAN_GATEWAY_BIN" --stack-dir "$KORVAN_STACK_DIR" >>"$GATEWAY_LOG" 2>&1 \
     </dev/null &
-  echo $! >"$GATEWAY_PID_FILE"
+  local gateway=$!
+  echo "$gateway" >"$GATEWAY_PID_FILE"
   STARTED_GATEWAY=1
   local waited
   for ((waited = 0; waited < 300; waited++)); do
@@ -299,13 +300,29 @@ start_gateway() {
         return 0
       fi
     fi
-    if ! gateway_pid >/dev/null; then
-      tail -n 20 "$GATEWAY_LOG" >&2 || true
-      korvan_die "the gateway exited, see $GATEWAY_LOG"
+    # Asked of the process itself, our child: its command line names the gateway only once the child has got as far
+    # as starting it, which on a busy machine can be after the first look.
+    if ! kill -0 "$gateway" 2>/dev/null; then
+      report_gateway_end "$gateway" "$logged"
     fi
     sleep 0.1
   done
+  tail -c +$((logged + 1)) "$GATEWAY_LOG" | tail -n 20 >&2
   korvan_die "the gateway did not answer /health within 30 s, see $GATEWAY_LOG"
+}
+
+# Why the gateway this start launched has ended, from its exit status, with what it wrote to its log since: only
+# this start's lines, so that an earlier run's "listening on" is never taken for this one's.
+report_gateway_end() {
+  local pid=$1 logged=$2 status=0 cause
+  wait "$pid" 2>/dev/null || status=$?
+  if ((status > 128)); then
+    cause="was ended by signal SIG$(kill -l $((status - 128)))"
+  else
+    cause="exited with status $status"
+  fi
+  tail -c +$((logged + 1)) "$GATEWAY_LOG" | tail -n 20 >&2
+  korvan_die "the gateway $cause, see $GATEWAY_LOG"
 }
 
 # What this start launched, so that a start that fails stops it again: whoever started the stack sees the

@@ -1,5 +1,6 @@
 #include "auth/auth_settings.h"
 #include "clone_paths.h"
+#include "common/exit_report.h"
 #include "common/gateway_config.h"
 #include "common/stack_port.h"
 #include "gateway_context.h"
@@ -21,34 +22,15 @@
 
 using namespace korvan::gateway;
 
-int main(int argc, char *argv[])
+namespace {
+
+// Everything from the settings to the end of the event loop; returns main's code.
+int serve(QCoreApplication &app, const QString &stackDir, const QString &webRoot)
 {
-    // Every request arms timers and toggles socket notifiers on its thread; Qt's own poll loop does that
-    // for less than the GLib main loop (measured: about an eighth more single-row requests per second).
-    qputenv("QT_NO_GLIB", "1");
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("korvan-gateway"));
-
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption stackDirOption(QStringLiteral("stack-dir"),
-                                            QStringLiteral("Data folder of the local stack."), QStringLiteral("dir"));
-    const QDir clone(QString::fromUtf8(korvan::cloneSourceFolder()));
-    const QCommandLineOption webRootOption(QStringLiteral("web-root"),
-                                           QStringLiteral("Folder of the public web pages."), QStringLiteral("dir"),
-                                           clone.filePath(QStringLiteral("web/public")));
-    parser.addOptions({stackDirOption, webRootOption});
-    parser.process(app);
-    if (!parser.isSet(stackDirOption)) {
-        std::fprintf(stderr, "korvan-gateway: --stack-dir is required\n");
-        return 2;
-    }
-
     GatewayContext context;
     QString problem;
     try {
-        context.config =
-            loadGatewayConfig(QDir(parser.value(stackDirOption)).absolutePath(), parser.value(webRootOption));
+        context.config = loadGatewayConfig(QDir(stackDir).absolutePath(), webRoot);
         // A mail transport set up to send its password in the clear stops the gateway here, before any mail.
         problem = auth::loadAuthSettings(context.config).smtp.problem();
     } catch (const std::exception &error) {
@@ -96,4 +78,36 @@ int main(int argc, char *argv[])
                 unsigned(dispatcher.serverPort()), threads);
     std::fflush(stdout);
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Every request arms timers and toggles socket notifiers on its thread; Qt's own poll loop does that
+    // for less than the GLib main loop (measured: about an eighth more single-row requests per second).
+    qputenv("QT_NO_GLIB", "1");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korvan-gateway"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption stackDirOption(QStringLiteral("stack-dir"),
+                                            QStringLiteral("Data folder of the local stack."), QStringLiteral("dir"));
+    const QDir clone(QString::fromUtf8(korvan::cloneSourceFolder()));
+    const QCommandLineOption webRootOption(QStringLiteral("web-root"),
+                                           QStringLiteral("Folder of the public web pages."), QStringLiteral("dir"),
+                                           clone.filePath(QStringLiteral("web/public")));
+    parser.addOptions({stackDirOption, webRootOption});
+    parser.process(app);
+    if (!parser.isSet(stackDirOption)) {
+        std::fprintf(stderr, "korvan-gateway: --stack-dir is required\n");
+        return 2;
+    }
+
+    // From here on, whatever ends the gateway says so in its log, as the stack script reads it.
+    reportEveryEnd();
+    const int code = serve(app, parser.value(stackDirOption), parser.value(webRootOption));
+    reportEndOfMain(code);
+    return code;
 }
