@@ -1,12 +1,14 @@
 // Using the account doors to learn or flood: one client making accounts or asking for password links by the
 // dozen, and timing a password link to learn whether an address has an account.
 #include "parallel_requests.h"
+#include "raw_connection.h"
 #include "second_gateway.h"
 #include "stack_client.h"
 #include "superuser_session.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,62 @@ int waitingOnTheOutbox(SuperuserSession &db)
         .toInt();
 }
 
+// A POST whose body goes only once the gateway asks for it, as with Expect: 100-continue; the final status.
+int postAskingFirst(quint16 port, const QByteArray &target, const StackFacts &env, const QByteArray &body)
+{
+    RawConnection connection(port);
+    connection.send("POST " + target + " HTTP/1.1\r\nHost: x\r\napikey: " + env.publishableKey +
+                    "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n");
+    QByteArray answer = connection.readAnswer(5000);
+    if (RawConnection::statusOf(answer) == 100) {
+        connection.send(body);
+        answer = connection.readAnswer(60000);
+    }
+    return RawConnection::statusOf(answer);
+}
+
 } // namespace
+
+// A password link for any address, with a redirect made of tens of megabytes of slashes (an allowed entry without
+// host admits any length): refused from its size, it costs the gateway nothing near its size many times over.
+TEST(AccountAbuse, APasswordLinkRequestNeverCostsTheGatewayItsSizeManyTimesOver)
+{
+    KORVAN_USE_STACK(env);
+    const SecondGateway gateway(env, {{"KORVAN_GATEWAY_THREADS", "2"}});
+    ASSERT_TRUE(gateway.running());
+    const quint16 port = gateway.port();
+    const QByteArray first = uniqueEmail(QStringLiteral("before-huge-redirect")).toUtf8();
+    EXPECT_EQ(postAskingFirst(port, "/auth/v1/recover", env, R"({"email":")" + first + R"("})"), 200);
+    const qint64 before = peakResidentKilobytes(gateway.pid());
+    ASSERT_GT(before, 0);
+
+    const QByteArray start = "korvanapp://x/";
+    const auto address = [] { return uniqueEmail(QStringLiteral("huge-redirect")).toUtf8(); };
+    struct Case
+    {
+        const char *name;
+        QByteArray target;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"in the body", "/auth/v1/recover",
+         R"({"email":")" + address() + R"(","redirect_to":")" + start + QByteArray(45 * 1000 * 1000, '/') + R"("})",
+         413},
+        {"in the query",
+         "/auth/v1/recover?redirect_to=" + QUrl::toPercentEncoding(start) + QByteArray(1500 * 1000, '/'),
+         R"({"email":")" + address() + R"("})", 400},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(postAskingFirst(port, c.target, env, c.body), c.status) << c.name;
+    const qint64 growth = peakResidentKilobytes(gateway.pid()) - before;
+    EXPECT_LT(growth, 64 * 1024) << "peak resident memory grew by " << growth << " kB";
+
+    const QByteArray other = uniqueEmail(QStringLiteral("after-huge-redirect")).toUtf8();
+    EXPECT_EQ(postAskingFirst(port, "/auth/v1/recover", env, R"({"email":")" + other + R"("})"), 200);
+}
+
 
 TEST(AccountAbuse, OneClientGetsOnlyAFewSignUpsAndPasswordLinksAMinute)
 {

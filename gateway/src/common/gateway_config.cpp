@@ -49,6 +49,7 @@ void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
     readNumber(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
     readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
     readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
+    readNumber(values, QStringLiteral("KORVAN_GATEWAY_MAX_AUTH_BODY_BYTES"), limits.maxAuthBodyBytes);
 }
 
 } // namespace
