@@ -162,6 +162,34 @@ TEST(HttpLimits, BodyTooLargeIsRefusedFromItsDeclaredLengthWithoutGrowingMemory)
     EXPECT_EQ(healthOn(portOf(env.url)), 200);
 }
 
+// Every auth call carries a few short fields: past their own limit the auth routes refuse a body from its declared
+// length, before the client sends it, while the other routes keep the general limit and wait for theirs.
+TEST(HttpLimits, AuthRoutesRefuseABodyPastTheirOwnLimitBeforeItIsSent)
+{
+    KORVAN_USE_STACK(env);
+    struct Case
+    {
+        const char *target;
+        qint64 length;
+        int status; // 100: the gateway asks for the body
+    };
+    const Case cases[] = {
+        {"/auth/v1/recover", 64 * 1024 + 1, 413},                      // a byte past the auth limit
+        {"/auth/v1/token?grant_type=password", 45 * 1024 * 1024, 413}, // within the general limit
+        {"/auth/v1/admin/users", 64 * 1024 + 1, 413},                  // admin calls alike
+        {"/auth/v1/recover", 64 * 1024, 100},                          // at the auth limit
+        {"/rest/v1/stores", 64 * 1024 + 1, 100},                       // other routes keep the general limit
+    };
+    for (const Case &c : cases) {
+        RawConnection connection(portOf(env.url));
+        connection.send(QByteArray("POST ") + c.target + " HTTP/1.1\r\nHost: x\r\napikey: " + env.publishableKey +
+                        "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                        QByteArray::number(c.length) + "\r\n\r\n");
+        EXPECT_EQ(RawConnection::statusOf(connection.readAnswer(2000)), c.status) << c.target << " " << c.length;
+    }
+    EXPECT_EQ(healthOn(portOf(env.url)), 200);
+}
+
 TEST(HttpLimits, ChunkedBodyIsCountedAgainstTheSameLimit)
 {
     KORVAN_USE_STACK(env);

@@ -116,4 +116,9 @@ AuthError metadataTooLarge(int maxBytes)
     return authError(AuthMetadataTooLarge, catalogueMessage(AuthMetadataTooLarge).arg(maxBytes));
 }
 
+AuthError redirectTooLong(qsizetype maxCharacters)
+{
+    return authError(AuthRedirectTooLong, catalogueMessage(AuthRedirectTooLong).arg(maxCharacters));
+}
+
 } // namespace korvan::gateway::auth

@@ -49,5 +49,6 @@ void requireModestMetadata(const QJsonObject &metadata, int maxBytes);
 [[nodiscard]] AuthError otpExpired();
 [[nodiscard]] AuthError overEmailRateLimit(qint64 waitSeconds);
 [[nodiscard]] AuthError metadataTooLarge(int maxBytes);
+[[nodiscard]] AuthError redirectTooLong(qsizetype maxCharacters);
 
 } // namespace korvan::gateway::auth

@@ -10,6 +10,11 @@ namespace korvan::gateway::auth {
 
 using FormPairs = QList<QPair<QString, QString>>;
 
+// The longest redirect_to a request may name. A landing page's address is far shorter; a longer one would be
+// percent-encoded into the link, its mail and its row, each a copy, and an allowed entry without host admits
+// targets of any length.
+constexpr qsizetype kMaxRedirectCharacters = 4096;
+
 // Where links may send a browser: the site URL and the configured entries. An entry allows URLs of its
 // scheme, host and port whose path lies at or below its own; an entry without host (`korvanapp://`)
 // allows every URL of that scheme. Anything else would make the service an open redirect.

@@ -1,10 +1,6 @@
 #include "auth/auth_mail.h"
 
-#include "common/log_text.h"
-
-#include <qcoro/qcorotimer.h>
-
-#include <chrono>
+#include "auth/link_writer.h"
 
 namespace korvan::gateway::auth {
 
@@ -60,69 +56,38 @@ QString addressLimitKey(const QString &normalizedEmail)
     return QStringLiteral("mail:") + QString::fromLatin1(sha256Hex(normalizedEmail.toUtf8()));
 }
 
-namespace {
-
-// A locked or restarting database refuses the link for a few seconds at most: the write is tried again after each
-// of these pauses before the address is given its send back.
-constexpr std::chrono::seconds kRecoveryRetryPauses[] = {std::chrono::seconds(1), std::chrono::seconds(2),
-                                                         std::chrono::seconds(4)};
-
-// True when the link and its mail were written; a failure goes to the log.
-QCoro::Task<bool> tryWritingRecoveryLink(PgPool &pool, const AuthSettings &settings, const QString &email,
-                                         const QString &redirectTo)
-{
-    try {
-        // The link is made whether or not the address is known, so that both take the same work.
-        const IssuedLink link = newLink(QStringLiteral("recovery"), redirectTo, settings.publicUrl);
-        const MailText text = mailFor(link.type, link.actionLink, settings.linkSeconds);
-        AuthStore store = co_await AuthStore::open(pool);
-        co_await store.issueRecovery(email, link, text.subject, text.body, settings.linkSeconds);
-        co_await store.commit();
-        co_return true;
-    } catch (const std::exception &error) {
-        logFault("password link not written", error.what());
-    }
-    co_return false;
-}
-
-QCoro::Task<> giveBackSendSlots(PgPool &pool, QList<SendLimit> limits)
-{
-    try {
-        AuthStore store = co_await AuthStore::open(pool);
-        co_await store.giveBackSendSlots(limits);
-        co_await store.commit();
-    } catch (const std::exception &error) {
-        logFault("password link send not given back", error.what());
-    }
-}
-
-// Started without being awaited, so it holds copies of all it uses; the pool outlives every request. The answer
-// has gone: a link the database keeps refusing costs the address nothing, so that asking again works at once.
-QCoro::Task<> writeRecoveryLink(PgPool &pool, AuthSettings settings, QString email, QString redirectTo,
-                                QList<SendLimit> taken)
-{
-    if (co_await tryWritingRecoveryLink(pool, settings, email, redirectTo))
-        co_return;
-    for (const std::chrono::seconds pause : kRecoveryRetryPauses) {
-        co_await QCoro::sleepFor(pause);
-        if (co_await tryWritingRecoveryLink(pool, settings, email, redirectTo))
-            co_return;
-    }
-    co_await giveBackSendSlots(pool, std::move(taken));
-}
-
-} // namespace
-
 QCoro::Task<std::optional<qint64>> requestRecovery(PgPool &pool, const AuthSettings &settings, QString email,
                                                    QString redirectTo, QList<SendLimit> extraLimits)
 {
+    LinkWriter &writer = LinkWriter::of(pool);
+    // Links the database cannot take pile up no further: the ask is refused like one asked too soon, and nothing
+    // is counted for it.
+    if (!writer.reservePlace())
+        co_return settings.mailIntervalSeconds;
     extraLimits.prepend(SendLimit{addressLimitKey(email), 1, settings.mailIntervalSeconds});
-    AuthStore store = co_await AuthStore::open(pool);
-    const std::optional<qint64> wait = co_await store.takeSendSlots(extraLimits);
-    co_await store.commit();
-    if (!wait)
-        writeRecoveryLink(pool, settings, std::move(email), std::move(redirectTo), std::move(extraLimits));
-    co_return wait;
+    std::optional<qint64> wait;
+    try {
+        AuthStore store = co_await AuthStore::open(pool);
+        wait = co_await store.takeSendSlots(extraLimits);
+        co_await store.commit();
+    } catch (...) {
+        writer.releasePlace();
+        throw;
+    }
+    if (wait) {
+        writer.releasePlace();
+        co_return wait;
+    }
+    // The link is made whether or not the address is known, so that both take the same work.
+    PendingLink pending{.email = std::move(email),
+                        .link = newLink(QStringLiteral("recovery"), redirectTo, settings.publicUrl),
+                        .lifetimeSeconds = settings.linkSeconds,
+                        .taken = std::move(extraLimits)};
+    MailText text = mailFor(pending.link.type, pending.link.actionLink, settings.linkSeconds);
+    pending.subject = std::move(text.subject);
+    pending.body = std::move(text.body);
+    writer.write(std::move(pending));
+    co_return std::nullopt;
 }
 
 } // namespace korvan::gateway::auth

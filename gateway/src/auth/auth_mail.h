@@ -28,9 +28,10 @@ QCoro::Task<IssuedLink> mailLink(AuthStore &store, const AuthSettings &settings,
 
 // A password link for the address when it belongs to a user; unknown addresses are counted, answered and
 // worked on exactly like known ones. Returns the seconds to wait when a limit is used up (nothing is sent then).
-// Returns once the limits are counted: the link and its mail are written afterwards, while the answer goes
-// out, so that an address with an account, which has rows to write, is not answered later than one without. A
-// database that refuses them is asked again for a few seconds; when it still refuses, the sends are uncounted.
+// Returns once the limits are counted: the link and its mail are written afterwards by the thread's link writer,
+// while the answer goes out, so that an address with an account, which has rows to write, is not answered later
+// than one without. A database that refuses them is asked again for a few seconds; when it still refuses, the
+// sends are uncounted. When the writer holds all the links it may, the ask is refused uncounted.
 QCoro::Task<std::optional<qint64>> requestRecovery(PgPool &pool, const AuthSettings &settings, QString email,
                                                    QString redirectTo, QList<SendLimit> extraLimits);
 

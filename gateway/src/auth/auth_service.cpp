@@ -221,6 +221,8 @@ QString AuthService::redirectFor(const Call &call) const
     QString requested = call.request.queryValue(u"redirect_to");
     if (requested.isEmpty())
         requested = call.body.value(QStringLiteral("redirect_to")).toString();
+    if (requested.size() > kMaxRedirectCharacters)
+        throw redirectTooLong(kMaxRedirectCharacters);
     return m_redirects.choose(requested);
 }
 
@@ -318,8 +320,8 @@ QCoro::Task<HttpResponse> AuthService::signup(Call call)
         throw authError(AuthSignupNeedsPassword);
     requireAcceptablePassword(password);
     requireModestMetadata(data, m_settings.maxUserMetadataBytes);
-    limitAttempt(*m_context->rateLimits, m_settings, Attempt::SignUp, email, call.request.remote);
     const QString redirectTo = redirectFor(call);
+    limitAttempt(*m_context->rateLimits, m_settings, Attempt::SignUp, email, call.request.remote);
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const std::optional<UserRecord> existing = co_await store.userByEmail(email);
@@ -421,6 +423,7 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
         throw invalidEmail();
     if (dataValue.isObject())
         requireModestMetadata(dataValue.toObject(), m_settings.maxUserMetadataBytes);
+    const QString redirectTo = redirectFor(call);
 
     AuthStore store = co_await AuthStore::open(*m_context->pool);
     const SignedIn signedIn = co_await requireUser(store, call);
@@ -446,7 +449,6 @@ QCoro::Task<HttpResponse> AuthService::updateUser(Call call)
             throw overEmailRateLimit(*wait);
         co_await store.requestEmailChange(userId, newEmail);
         const QString type = QStringLiteral("email_change");
-        const QString redirectTo = redirectFor(call);
         co_await mailLink(store, m_settings, signedIn.user, type, redirectTo, newEmail);
     }
     const std::optional<UserRecord> updated = co_await store.userById(signedIn.user.id);
@@ -469,7 +471,9 @@ HttpResponse AuthService::publicSettings() const
 void installAuth(HttpServer &server, GatewayContext &context)
 {
     auto service = std::make_shared<AuthService>(context, loadAuthSettings(context.config));
-    server.route(kPrefix.toString(), [service](HttpRequest request) { return service->handle(std::move(request)); });
+    server.route(
+        kPrefix.toString(), [service](HttpRequest request) { return service->handle(std::move(request)); },
+        context.config.http.maxAuthBodyBytes);
 }
 
 } // namespace korvan::gateway::auth

@@ -52,6 +52,8 @@ private:
     QCoro::Task<HttpResponse> dispatch(Call call);
     QCoro::Task<SignedIn> requireUser(AuthStore &store, const Call &call);
     void requireAdmin(const Call &call) const;
+    // The allowed target the call names (query, else body), else the site URL; a target longer than any landing
+    // page's address is refused.
     [[nodiscard]] QString redirectFor(const Call &call) const;
     // Starts a session for the user and turns it into the tokens the client keeps.
     QCoro::Task<IssuedSession> signIn(AuthStore &store, UserRecord user, QString amrMethod);

@@ -366,20 +366,31 @@ QCoro::Task<bool> AuthStore::sessionExists(QString sessionId, QString userId)
 QCoro::Task<std::optional<qint64>> AuthStore::takeSendSlots(QList<SendLimit> limits)
 {
     std::optional<qint64> wait;
+    QList<SendLimit> taken;
     for (const SendLimit &limit : limits) {
-        // A fixed window per key: the first send opens it, later ones count until it has passed.
+        // A fixed window per key: the first send opens it, later ones count until it has passed. A send over the
+        // limit is not counted, so that asking again while refused never pushes the next send further away.
         PgStatement statement{
-            "insert into auth.send_limits as l (key, window_start, hits) values ($1, now(), 1)"
-            " on conflict (key) do update set"
-            "   hits = case when l.window_start <= now() - make_interval(secs => $2::bigint) then 1 else l.hits + 1 end,"
-            "   window_start = case when l.window_start <= now() - make_interval(secs => $2::bigint) then now()"
-            "                  else l.window_start end"
-            " returning hits, ceil(extract(epoch from window_start + make_interval(secs => $2::bigint) - now()))::bigint",
-            {utf8(limit.key), QByteArray::number(limit.windowSeconds)}};
+            "with taken as (insert into auth.send_limits as l (key, window_start, hits) values ($1, now(), 1)"
+            "   on conflict (key) do update set"
+            "     hits = case when l.window_start <= now() - make_interval(secs => $2::bigint) then 1 else l.hits + 1 end,"
+            "     window_start = case when l.window_start <= now() - make_interval(secs => $2::bigint) then now()"
+            "                    else l.window_start end"
+            "   where l.window_start <= now() - make_interval(secs => $2::bigint) or l.hits < $3::int"
+            "   returning 1)"
+            " select (select count(*) from taken),"
+            "   (select ceil(extract(epoch from window_start + make_interval(secs => $2::bigint) - now()))::bigint"
+            "    from auth.send_limits where key = $1)",
+            {utf8(limit.key), QByteArray::number(limit.windowSeconds), QByteArray::number(limit.hits)}};
         const PgResult result = co_await run(std::move(statement));
-        if (result.value(0, 0).toInt() > limit.hits)
+        if (result.value(0, 0).toInt() > 0)
+            taken.append(limit);
+        else
             wait = qMax(wait.value_or(0), qMax<qint64>(1, result.value(0, 1).toLongLong()));
     }
+    // All or nothing: a send refused by one limit is not counted under the others either.
+    if (wait)
+        co_await giveBackSendSlots(taken);
     co_return wait;
 }
 

@@ -170,7 +170,7 @@ public:
     QCoro::Task<SessionFacts> startSession(UserRecord user, QString refreshToken, QString amrMethod);
     QCoro::Task<bool> sessionExists(QString sessionId, QString userId);
 
-    // Counts one send under each limit; the wait in seconds when any of them is used up.
+    // Counts one send under each limit; the wait in seconds when any of them is used up, and then counts nothing.
     QCoro::Task<std::optional<qint64>> takeSendSlots(QList<SendLimit> limits);
     // Uncounts one send under each limit, for a send that never went out.
     QCoro::Task<> giveBackSendSlots(QList<SendLimit> limits);

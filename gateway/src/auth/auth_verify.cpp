@@ -47,8 +47,8 @@ QCoro::Task<HttpResponse> AuthService::recover(Call call)
     const QString email = normalizeEmail(call.body.value(QStringLiteral("email")).toString());
     if (!isValidEmail(email))
         throw invalidEmail();
-    limitAttempt(*m_context->rateLimits, m_settings, Attempt::Recovery, email, call.request.remote);
     const QString redirectTo = redirectFor(call);
+    limitAttempt(*m_context->rateLimits, m_settings, Attempt::Recovery, email, call.request.remote);
     const QList<SendLimit> noExtraLimits;
     const std::optional<qint64> wait =
         co_await requestRecovery(*m_context->pool, m_settings, email, redirectTo, noExtraLimits);

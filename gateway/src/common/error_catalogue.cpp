@@ -58,6 +58,7 @@ constexpr std::array kCatalogue = std::to_array<CataloguedError>({
      "For security purposes, you can only request this after %1 seconds."},
     {AuthOverRequestRateLimit, Auth, 429, "over_request_rate_limit", "Request rate limit reached"},
     {AuthMetadataTooLarge, Auth, 400, "validation_failed", "User metadata cannot be larger than %1 bytes"},
+    {AuthRedirectTooLong, Auth, 400, "validation_failed", "redirect_to cannot be longer than %1 characters"},
     {AuthNotFound, Auth, 404, "not_found", "Not Found"},
     {AuthNoAuthorization, Auth, 401, "no_authorization", "This endpoint requires a valid Bearer token"},
     {AuthUnreadableJwt, Auth, 403, "bad_jwt", "invalid JWT: unable to parse or verify signature, %1"},

@@ -56,6 +56,7 @@ enum class ErrorKind {
     AuthOverEmailRateLimit,
     AuthOverRequestRateLimit,
     AuthMetadataTooLarge,
+    AuthRedirectTooLong,
     AuthNotFound,
     AuthNoAuthorization,
     AuthUnreadableJwt,

@@ -45,6 +45,7 @@ void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
     readSetting(values, QStringLiteral("KORVAN_GATEWAY_IDLE_TIMEOUT_MS"), limits.idleTimeoutMs);
     readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_CONNECTIONS_PER_ADDRESS"), limits.maxConnectionsPerAddress);
     readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES"), limits.maxWebSocketMessageBytes);
+    readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_AUTH_BODY_BYTES"), limits.maxAuthBodyBytes);
 }
 
 } // namespace

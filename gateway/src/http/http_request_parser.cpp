@@ -267,6 +267,7 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::startBody()
     if (m_http10 && hosts.size() > 1)
         return fail(400, "more than one Host header");
 
+    m_maxBodyBytes = m_limits.maxBodyBytesFor(m_request.path);
     const QByteArray connection = m_request.header("connection");
     m_closeAfter = hasToken(connection, "close") || (m_http10 && !hasToken(connection, "keep-alive"));
 
@@ -285,7 +286,7 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::startBody()
         if (lengths.size() > 1 || !digits)
             return fail(400, "invalid Content-Length");
         length = text.toLongLong();
-        if (length > m_limits.maxBodyBytes)
+        if (length > m_maxBodyBytes)
             return fail(413, "request body too large");
     }
 
@@ -323,7 +324,7 @@ std::optional<HttpRequestParser::Status> HttpRequestParser::parseChunkSize(QByte
         m_phase = Phase::Trailers;
         return std::nullopt;
     }
-    if (m_request.body.size() + size > m_limits.maxBodyBytes)
+    if (m_request.body.size() + size > m_maxBodyBytes)
         return fail(413, "request body too large");
     m_remaining = size;
     m_phase = Phase::ChunkData;

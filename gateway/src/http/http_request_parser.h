@@ -61,7 +61,8 @@ private:
     bool m_http10 = false;
     bool m_closeAfter = false;
     bool m_continueRequested = false;
-    qint64 m_remaining = 0; // of the fixed-length body or the current chunk
+    qint64 m_maxBodyBytes = 0; // of the request being read, by its path
+    qint64 m_remaining = 0;    // of the fixed-length body or the current chunk
     qint64 m_scanned = 0;   // bytes already searched for the end of a head
     qint64 m_lineEnd = -1;  // where the request line of the head being read ends, once seen
 };

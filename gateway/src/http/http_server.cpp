@@ -119,9 +119,11 @@ QByteArray serializeResponse(const HttpResponse &response, bool headRequest, boo
 
 HttpServer::HttpServer(const HttpLimits &limits, QObject *parent) : QObject(parent), m_limits(limits) {}
 
-void HttpServer::route(const QString &prefix, Handler handler)
+void HttpServer::route(const QString &prefix, Handler handler, std::optional<qint64> maxBodyBytes)
 {
     m_routes.push_back({prefix, std::move(handler)});
+    if (maxBodyBytes)
+        m_limits.routeBodyLimits.append({prefix, *maxBodyBytes});
 }
 
 void HttpServer::serveDescriptor(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket)
@@ -148,10 +150,7 @@ const HttpServer::Route *HttpServer::routeFor(const QString &path) const
 {
     const Route *best = nullptr;
     for (const Route &route : m_routes) {
-        const bool matches = path == route.prefix ||
-                             path.startsWith(route.prefix.endsWith(u'/') ? route.prefix : route.prefix + u'/') ||
-                             route.prefix == u"/";
-        if (matches && (!best || route.prefix.size() > best->prefix.size()))
+        if (pathUnderPrefix(path, route.prefix) && (!best || route.prefix.size() > best->prefix.size()))
             best = &route;
     }
     return best;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpServer;
@@ -26,7 +27,9 @@ public:
 
     explicit HttpServer(const HttpLimits &limits = {}, QObject *parent = nullptr);
 
-    void route(const QString &prefix, Handler handler);
+    // A route with a body limit of its own refuses a larger body with 413 from its declared length, before
+    // reading it; the limit only lowers the server's own.
+    void route(const QString &prefix, Handler handler, std::optional<qint64> maxBodyBytes = std::nullopt);
     // Serves a socket accepted on another thread; the ticket is held until the connection closes.
     void serveDescriptor(qintptr descriptor, std::shared_ptr<ConnectionLimiter::Ticket> ticket);
     // Serves every connection the listener accepts, on this thread.

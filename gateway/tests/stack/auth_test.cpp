@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
@@ -357,6 +358,59 @@ TEST(Auth, LinksNeverRedirectOutsideTheAllowedList)
     const Reply evil = send("GET", env.url + link + QStringLiteral("https%3A%2F%2Fevil.example%2F"));
     ASSERT_EQ(evil.status, 303);
     EXPECT_TRUE(evil.header("location").startsWith(env.url.toUtf8() + '#')) << evil.header("location").constData();
+}
+
+// A landing page's address is short: a longer redirect_to is refused on every call that takes one, in the body or
+// in the query, and one at the limit still works.
+TEST(Auth, ARedirectLongerThanALinkNeedsIsRefusedOnEveryCallThatTakesOne)
+{
+    KORVAN_USE_STACK(env);
+    const TestUser user = StackClient(env).createUser(QStringLiteral("long-redirect"));
+    const QString base = QStringLiteral("korvanapp://x/");
+    const QString longest = base + QString(4096 - base.size(), u'/');
+    const QString tooLong = longest + u'/';
+    struct Case
+    {
+        const char *name;
+        QString path;
+        QJsonObject body;
+        QByteArray token;
+    };
+    const auto cases = [&](const QString &redirect) {
+        const QString query = QStringLiteral("?redirect_to=") + QString::fromLatin1(QUrl::toPercentEncoding(redirect));
+        return std::vector<Case>{
+            {"recover",
+             QStringLiteral("/recover"),
+             {{"email", uniqueEmail("long-recover")}, {"redirect_to", redirect}}},
+            {"recover, query", QStringLiteral("/recover") + query, {{"email", uniqueEmail("long-query")}}},
+            {"signup",
+             QStringLiteral("/signup"),
+             {{"email", uniqueEmail("long-signup")}, {"password", "a-good-password"}, {"redirect_to", redirect}}},
+            {"invite",
+             QStringLiteral("/invite"),
+             {{"email", uniqueEmail("long-invite")}, {"redirect_to", redirect}},
+             env.serviceKey},
+            {"generate_link",
+             QStringLiteral("/admin/generate_link"),
+             {{"type", "invite"}, {"email", uniqueEmail("long-generated")}, {"redirect_to", redirect}},
+             env.serviceKey},
+            {"email change",
+             QStringLiteral("/user") + query,
+             {{"email", uniqueEmail("long-change")}},
+             user.accessToken},
+        };
+    };
+    for (const Case &c : cases(tooLong)) {
+        const Reply reply = authCall(env, c.path.startsWith(u"/user") ? "PUT" : "POST", c.path, c.body, c.token);
+        EXPECT_EQ(reply.status, 400) << c.name;
+        EXPECT_EQ(errorCode(reply), QStringLiteral("validation_failed")) << c.name;
+        EXPECT_TRUE(reply.object().value("msg").toString().contains(u"redirect_to")) << c.name;
+        EXPECT_EQ(messageCountTo(env, c.body.value("email").toString()), 0) << c.name;
+    }
+    for (const Case &c : cases(longest)) {
+        const Reply reply = authCall(env, c.path.startsWith(u"/user") ? "PUT" : "POST", c.path, c.body, c.token);
+        EXPECT_EQ(reply.status, 200) << c.name << ": " << reply.body.constData();
+    }
 }
 
 TEST(Auth, RecoveryIsRateLimitedPerAddressWhetherOrNotItExists)

@@ -63,6 +63,7 @@ const std::vector<NumericSetting> &numericSettings()
          [](const Loaded &l) { return l.config.http.maxConnectionsPerAddress; }},
         {"KORVAN_GATEWAY_MAX_WEBSOCKET_MESSAGE_BYTES", 1, kLong,
          [](const Loaded &l) { return l.config.http.maxWebSocketMessageBytes; }},
+        {"KORVAN_GATEWAY_MAX_AUTH_BODY_BYTES", 1, kLong, [](const Loaded &l) { return l.config.http.maxAuthBodyBytes; }},
         {"KORVAN_REST_MAX_FILTERS", 1, kInt, [](const Loaded &l) { return l.config.restLimits.filters; }},
         {"KORVAN_REST_MAX_BIND_PARAMETERS", 1, kInt,
          [](const Loaded &l) { return l.config.restLimits.bindParameters; }},

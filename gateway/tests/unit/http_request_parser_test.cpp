@@ -231,3 +231,31 @@ TEST(HttpRequestParser, ALoneLineBreakIsRefusedAsSoonAsItArrives)
         }
     }
 }
+
+// A route with a body limit of its own judges a body by it, declared or chunked, under its prefix only.
+TEST(HttpRequestParser, ARoutesOwnBodyLimitAppliesBelowItsPrefixOnly)
+{
+    HttpLimits limits = smallLimits();
+    limits.routeBodyLimits.append({QStringLiteral("/auth/v1"), 8});
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        Status status;
+    };
+    const QByteArray nine = "Content-Length: 9\r\n\r\n123456789";
+    const Case cases[] = {
+        {"past it", "POST /auth/v1/recover HTTP/1.1\r\nHost: x\r\n" + nine, Status::Failed},
+        {"past it, chunked", "POST /auth/v1 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n",
+         Status::Failed},
+        {"at it", "POST /auth/v1/recover HTTP/1.1\r\nHost: x\r\nContent-Length: 8\r\n\r\n12345678", Status::Complete},
+        {"another route", "POST /auth/v10 HTTP/1.1\r\nHost: x\r\n" + nine, Status::Complete},
+    };
+    for (const Case &c : cases) {
+        const Outcome outcome = parse(c.bytes, false, limits);
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+        if (c.status == Status::Failed) {
+            EXPECT_EQ(outcome.failure.status, 413) << c.name;
+        }
+    }
+}
