@@ -94,6 +94,26 @@ TEST_F(AttachmentsBlocOnStack, FilesPickedOnANewRecordWaitInMemoryAndAreUploaded
     EXPECT_EQ(liveStreams(*bloc), 1u);
 }
 
+// The files a record's own save took up under its new id are not sent again when the page's holder learns that id;
+// a file picked after they were handed over still is.
+TEST_F(AttachmentsBlocOnStack, FilesHandedToARecordsSaveAreSentOnce)
+{
+    const auto bloc = holder(std::nullopt);
+    runTask(bloc->add(AddAttachmentsEvent{{picked(u"Foto.jpg"_s, "\xFF\xD8photo")}}));
+    const auto upload = bloc->uploadOfPickedFiles();
+    ASSERT_TRUE(upload);
+    runTask(bloc->add(AddAttachmentsEvent{{picked(u"Dopo.pdf"_s, "%PDF-2")}}));
+    const QString ticket = newTicket();
+    runTask(upload(ticket));
+    runTask(bloc->add(ParentEntitySavedEvent{ticket}));
+    EXPECT_TRUE(bloc->state().localFiles.empty());
+    const std::vector<AttachmentModel> stored = runTask(m_files->getFiles(ticket, AttachmentParentType::ticket));
+    QStringList names = namesOf(stored);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"Dopo"_s, u"Foto"_s}));
+    EXPECT_EQ(bloc->state().remoteFiles.size(), 2u);
+}
+
 TEST_F(AttachmentsBlocOnStack, ASaveWithoutLocalFilesStillPassesThroughUploadingAndReady)
 {
     const auto bloc = holder(std::nullopt);
