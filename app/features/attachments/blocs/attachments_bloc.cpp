@@ -260,7 +260,8 @@ QCoro::Task<std::optional<QString>> AttachmentsBloc::uploadAll(std::vector<Picke
 
 std::function<QCoro::Task<>(QString parentId)> AttachmentsBloc::uploadOfPickedFiles()
 {
-    if (state().localFiles.empty())
+    // Under a parent this holder knows, the files held are those it is sending itself.
+    if (state().localFiles.empty() || hasText(state().parentId))
         return {};
     auto handed = std::make_shared<HandedFiles>(HandedFiles{.files = state().localFiles});
     m_handed.push_back(handed);

@@ -51,7 +51,8 @@ public:
     // The upload of the files picked so far, for a parent not stored yet, as part of the parent's save: on
     // copies, so that it runs once the parent has its id also when this holder is gone by then. A failure is
     // logged, and shown when this holder learns the parent's id; the parent stays stored. Told that id, this
-    // holder sends only the files picked since. None while nothing is held.
+    // holder sends only the files picked since. None while nothing is held, or once the holder has the parent's id
+    // and is sending the files itself.
     [[nodiscard]] std::function<QCoro::Task<>(QString parentId)> uploadOfPickedFiles();
 
 private:
