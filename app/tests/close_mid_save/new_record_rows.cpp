@@ -9,15 +9,23 @@
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/data/product_repository.h"
+#include "features/master_data/providers/blocs/provider_form_cubit.h"
+#include "features/master_data/providers/blocs/provider_list_cubit.h"
+#include "features/master_data/providers/data/provider_repository.h"
+#include "features/master_data/providers/ui/provider_form_screen.h"
+#include "features/master_data/providers/ui/provider_list_screen.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/tickets/blocs/ticket_form_cubit.h"
+#include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/ui/ticket_form_screen.h"
 #include "features/tracking/blocs/tracking_cubit.h"
 
 #include "closing_mid_save.h"
 
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace korvan::testing {
 namespace {
@@ -26,6 +34,7 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString kRequest = u"Display da sostituire"_s;
 const QString kProduct = u"Custodia in pelle"_s;
+const QString kProvider = u"Riparazioni Nord"_s;
 
 // The pickers of a form that embeds the customer section, over the shop's customers.
 CustomerSectionServices customerPickers(ClosingMidSave &test)
@@ -43,6 +52,14 @@ std::shared_ptr<AttachmentsBloc> filesHeldFor(ClosingMidSave &test, AttachmentPa
         AddAttachmentsEvent{{PickedFile{.name = u"foto.jpg"_s, .size = 8, .bytes = QByteArray("\xFF\xD8\xFFphoto")}}}));
     EXPECT_EQ(files->state().localFiles.size(), 1U);
     return files;
+}
+
+// The program's ticket list, read again when the page above it closes, as its page does when the user is back.
+void listTicketsOnReturn(ClosingMidSave &test, QWidget *page)
+{
+    test.ticketList = std::make_shared<TicketListCubit>(TicketListSources::of(test.tickets, test.timeline));
+    QObject::connect(page, &QObject::destroyed, test.ticketList.get(),
+                     [list = test.ticketList.get()] { launch(list->loadTickets(true)); });
 }
 
 // A new repair ticket of a stored customer, its request typed and a photo held for it, on the ticket form.
@@ -71,6 +88,7 @@ QWidget *newTicketForm(ClosingMidSave &test, QWidget *host)
                               [store = test.tenant.storeId] { return std::optional(store); }));
     auto *page = new TicketFormScreen(holder, ticket, std::nullopt, std::move(services), {}, host);
     page->field(u"Difetto dichiarato o Richiesta del cliente"_s)->setText(kRequest);
+    listTicketsOnReturn(test, page);
     return page;
 }
 
@@ -97,6 +115,14 @@ QStringList recordWithItsPhoto(ClosingMidSave &test, const QString &table, const
 QStringList ticketWithItsPhoto(ClosingMidSave &test)
 {
     return recordWithItsPhoto(test, u"tickets"_s, u"request"_s, kRequest, u"ticket_id"_s);
+}
+
+QStringList ticketListed(ClosingMidSave &test)
+{
+    const std::vector<TicketModel> &listed = test.ticketList->state().tickets;
+    const bool found =
+        std::any_of(listed.begin(), listed.end(), [](const TicketModel &ticket) { return ticket.request == kRequest; });
+    return found ? QStringList() : QStringList{u"the ticket in the list"_s};
 }
 
 // A new order of a stored customer, with a photo held for it, on the order form.
@@ -132,13 +158,48 @@ QStringList orderWithItsPhoto(ClosingMidSave &test)
     return recordWithItsPhoto(test, u"customer_orders"_s, u"product_description"_s, kProduct, u"customer_order_id"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(NewRecords, ClosingMidSave,
-                         ::testing::Values(SavingPage{"NewTicketFormWhileTheTicketIsWritten", newTicketForm,
-                                                      saveAndExit, u"POST /rest/v1/tickets"_s, ticketWithItsPhoto},
-                                           SavingPage{"NewOrderFormWhileTheOrderIsCreated", newOrderWithPhoto,
-                                                      createOrder, u"POST /rest/v1/customer_orders"_s,
-                                                      orderWithItsPhoto}),
-                         rowName);
+// A new provider of the shop's one store on its form, above the program's provider list of that store, which is
+// read again when the form closes, as its page does when the user is back.
+QWidget *newProviderForm(ClosingMidSave &test, QWidget *host)
+{
+    auto providers = std::make_shared<ProviderRepository>(test.client, test.company);
+    test.providerList = std::make_shared<ProviderListCubit>(providers);
+    auto *list = new ProviderListScreen(
+        test.providerList, [store = test.tenant.storeId] { return std::optional(store); },
+        [](const std::optional<ProviderModel> &) {}, host);
+    list->hide();
+    auto *page = new ProviderFormScreen(
+        std::make_shared<ProviderFormCubit>(providers, test.tenant.companyId, test.providerList), std::nullopt,
+        test.tenant.companyId, [] {}, host);
+    QObject::connect(page, &QObject::destroyed, list, [list] { list->cameBack(); });
+    return page;
+}
+
+void saveProvider(ClosingMidSave &, QWidget *page)
+{
+    page->findChild<KorvanTextField *>(u"providerNameField"_s)->setText(kProvider);
+    page->findChild<QPushButton *>(u"providerSaveButton"_s)->click();
+}
+
+QStringList providerListed(ClosingMidSave &test)
+{
+    const std::vector<ProviderModel> &listed = test.providerList->state().providers;
+    const bool found = std::any_of(listed.begin(), listed.end(),
+                                   [](const ProviderModel &provider) { return provider.name == kProvider; });
+    return found ? QStringList() : QStringList{u"the provider in the store's list"_s};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewRecords, ClosingMidSave,
+    ::testing::Values(SavingPage{"NewTicketFormWhileTheTicketIsWritten", newTicketForm, saveAndExit,
+                                 u"POST /rest/v1/tickets"_s, ticketWithItsPhoto},
+                      SavingPage{"TicketListWhileANewTicketIsWritten", newTicketForm, saveAndExit,
+                                 u"POST /rest/v1/tickets"_s, ticketListed},
+                      SavingPage{"NewOrderFormWhileTheOrderIsCreated", newOrderWithPhoto, createOrder,
+                                 u"POST /rest/v1/customer_orders"_s, orderWithItsPhoto},
+                      SavingPage{"ProviderListWhileANewProviderIsWritten", newProviderForm, saveProvider,
+                                 u"POST /rest/v1/rpc/save_provider"_s, providerListed}),
+    rowName);
 
 } // namespace
 } // namespace korvan::testing
