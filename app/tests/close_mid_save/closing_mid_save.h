@@ -30,9 +30,11 @@
 #include <string>
 
 namespace korvan {
+class ProviderListCubit;
 class SessionCubit;
 class StaffCubit;
 class StoreCubit;
+class TicketListCubit;
 } // namespace korvan
 
 namespace korvan::testing {
@@ -113,6 +115,8 @@ public:
     std::shared_ptr<SessionCubit> session;
     std::shared_ptr<StaffCubit> staff;
     std::shared_ptr<StoreCubit> stores;
+    std::shared_ptr<TicketListCubit> ticketList;
+    std::shared_ptr<ProviderListCubit> providerList;
 
     // What a row stored before opening its page, for its checks.
     CustomerModel customer;

@@ -94,6 +94,34 @@ TEST_F(AttachmentsBlocOnStack, FilesPickedOnANewRecordWaitInMemoryAndAreUploaded
     EXPECT_EQ(liveStreams(*bloc), 1u);
 }
 
+// The files a record's own save took up under its new id are not sent again when the page's holder learns that id;
+// a file picked after they were handed over still is. Once the holder is sending the files itself under a known id,
+// it hands none to a save.
+TEST_F(AttachmentsBlocOnStack, FilesHandedToARecordsSaveAreSentOnce)
+{
+    const auto bloc = holder(std::nullopt);
+    runTask(bloc->add(AddAttachmentsEvent{{picked(u"Foto.jpg"_s, "\xFF\xD8photo")}}));
+    const auto upload = bloc->uploadOfPickedFiles();
+    ASSERT_TRUE(upload);
+    runTask(bloc->add(AddAttachmentsEvent{{picked(u"Dopo.pdf"_s, "%PDF-2")}}));
+    const QString ticket = newTicket();
+    runTask(upload(ticket));
+    runTask(bloc->add(ParentEntitySavedEvent{ticket}));
+    EXPECT_TRUE(bloc->state().localFiles.empty());
+    const std::vector<AttachmentModel> stored = runTask(m_files->getFiles(ticket, AttachmentParentType::ticket));
+    QStringList names = namesOf(stored);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"Dopo"_s, u"Foto"_s}));
+    EXPECT_EQ(bloc->state().remoteFiles.size(), 2u);
+
+    const auto sending = holder(std::nullopt);
+    runTask(sending->add(AddAttachmentsEvent{{picked(u"Altra.jpg"_s, "\xFF\xD8other")}}));
+    QCoro::Task<> saved = sending->add(ParentEntitySavedEvent{newTicket()});
+    EXPECT_EQ(sending->state().status, AttachmentsStatus::uploading);
+    EXPECT_FALSE(sending->uploadOfPickedFiles()) << "a second copy of the files on their way";
+    runTask(std::move(saved));
+}
+
 TEST_F(AttachmentsBlocOnStack, ASaveWithoutLocalFilesStillPassesThroughUploadingAndReady)
 {
     const auto bloc = holder(std::nullopt);

@@ -13,6 +13,8 @@
 #include "features/customers/ui/customer_form_screen.h"
 
 #include "attachments_on_stack.h"
+#include "loopback_proxy.h"
+#include "requests_in_flight.h"
 #include "run_task.h"
 
 #include <QFile>
@@ -61,10 +63,12 @@ protected:
         m_customers = std::make_shared<CustomerRepository>(m_client, [this] { return m_companyId; });
     }
 
-    std::shared_ptr<AttachmentsBloc> holder(std::optional<QString> customerId)
+    std::shared_ptr<AttachmentsBloc> holder(std::optional<QString> customerId,
+                                            std::shared_ptr<AttachmentsRepository> files = {})
     {
         m_bloc = std::make_shared<AttachmentsBloc>(
-            m_files, [this] { return m_companyId; }, std::move(customerId), AttachmentParentType::customer);
+            files ? files : m_files, [this] { return m_companyId; }, std::move(customerId),
+            AttachmentParentType::customer);
         return m_bloc;
     }
 
@@ -76,8 +80,9 @@ protected:
             customer, std::move(services), [] {}, &m_host);
     }
 
-    // A new customer's form; each close records how many files the customer then had stored.
-    CustomerFormScreen *newCustomerForm()
+    // A new customer's form, its files sent through the given repository; each close records how many files the
+    // customer then had stored.
+    CustomerFormScreen *newCustomerForm(std::shared_ptr<AttachmentsRepository> files = {})
     {
         auto cubit = std::make_shared<CustomerFormCubit>(m_customers, [this] { return m_companyId; });
         return new CustomerFormScreen(
@@ -87,7 +92,8 @@ protected:
                 if (stored && stored->id)
                     m_filesAtClose = runTask(m_files->getFiles(*stored->id, AttachmentParentType::customer)).size();
             },
-            CustomerFormScreen::Files{.holder = holder(std::nullopt), .services = m_services}, &m_host);
+            CustomerFormScreen::Files{.holder = holder(std::nullopt, std::move(files)), .services = m_services},
+            &m_host);
     }
 
     [[nodiscard]] std::size_t storedCustomers() { return runTask(m_customers->getCustomers(m_mine.companyId)).size(); }
@@ -216,6 +222,36 @@ TEST_F(CustomerPagesOnStack, FilesHeldOnANewCustomerAreStoredUnderItsIdBeforeThe
     ASSERT_TRUE(waitUntil([this] { return !m_closed.empty(); }));
     ASSERT_TRUE(m_closed.front() && m_closed.front()->id);
     EXPECT_EQ(m_filesAtClose, 1u);
+    EXPECT_EQ(runTask(m_files->getFiles(*m_closed.front()->id, AttachmentParentType::customer)).size(), 1u);
+}
+
+// The files card's quick save sends the files held on the new customer under its id; "SALVA" pressed while they
+// are on their way stores the customer without sending them a second time.
+TEST_F(CustomerPagesOnStack, FilesHeldOnANewCustomerGoUpOnceWhenSavedDuringTheirUpload)
+{
+    LoopbackProxy relay(m_stack.baseUrl());
+    const auto relayed = signedInClient(m_stack, m_mine.user.email, m_mine.user.password, relay.url());
+    CustomerFormScreen *page = newCustomerForm(std::make_shared<AttachmentsRepository>(
+        relayed, [this] { return m_companyId; }, m_clock));
+    m_bloc->add(AddAttachmentsEvent{{picked(u"documento.pdf"_s, "%PDF-1.4 id", 11)}});
+    ASSERT_TRUE(waitUntil([this] { return m_bloc->state().localFiles.size() == 1; }));
+    page->nameField()->setText(u"Sara Blu"_s);
+    relay.setRules([](const QString &method, const QString &path) {
+        return LoopbackProxy::Rule{.hold = method == u"POST"_s && path.startsWith(u"/storage/v1/object/"_s)};
+    });
+    page->filesCard()->phoneButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return relay.holds(u"POST /storage/v1/object/"_s); }));
+    relay.setRules({});
+    // A copy sent now would not share the held one's name.
+    m_clock->advance(std::chrono::milliseconds(5));
+
+    page->saveButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !m_closed.empty(); }));
+    ASSERT_TRUE(m_closed.front() && m_closed.front()->id);
+    relay.releaseHeld();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !runTask(m_files->getFiles(*m_closed.front()->id, AttachmentParentType::customer)).empty(); }));
+    EXPECT_TRUE(waitForRequestsToEnd(*relayed));
     EXPECT_EQ(runTask(m_files->getFiles(*m_closed.front()->id, AttachmentParentType::customer)).size(), 1u);
 }
 

@@ -251,6 +251,27 @@ TEST_F(StoresScreenOnStack, EditingTheCurrentStoreRenamesItInTheSessionAndAFaile
     EXPECT_EQ(screen.openStoreForm()->nameField()->text(), "Centro Rinnovato");
 }
 
+// The list is in the order of the stores' names (Z to A): an edited store takes the place of its new name once
+// stored, as the whole list is read again.
+TEST_F(StoresScreenOnStack, ARenamedStoreTakesThePlaceOfItsNewName)
+{
+    addStore(u"Zeta"_s);
+    StoresScreen &screen = open();
+    ASSERT_EQ(screen.cards().size(), 2u);
+    ASSERT_EQ(screen.cards().front()->store().name, "Zeta");
+
+    QTest::mouseClick(screen.cards().front(), Qt::LeftButton, {}, QPoint(40, 10));
+    StoreForm *form = screen.openStoreForm();
+    ASSERT_NE(form, nullptr);
+    type(form->nameField(), u"Alfa"_s);
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(testing::waitUntil([&] { return screen.openStoreForm() == nullptr; }));
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return screen.cards().size() == 2u && screen.cards().front()->store().name == u"Roma"_s &&
+               screen.cards().back()->store().name == u"Alfa"_s;
+    })) << screen.cards().front()->store().name.toStdString();
+}
+
 TEST_F(StoresScreenOnStack, EitherSheetSavesTheTickedProvidersAndStaffTogether)
 {
     const QString wind = addProvider(u"Wind"_s);

@@ -168,41 +168,52 @@ TEST_F(CompanySettingsFixture, LogoUploadSavesTheNewLinkAndShowsThePictureBehind
     EXPECT_EQ(fetched.back(), u"http://logo/new.png"_s);
     EXPECT_EQ(holder.state().logoPicture, "new");
     EXPECT_EQ(session->logoUrl, u"http://logo/new.png"_s);
-    const std::vector<Status> expected{Status::ready, Status::uploadingLogo, Status::success};
+    // The link taken in shows the form ready, and its save runs as any save does.
+    const std::vector<Status> expected{Status::ready, Status::uploadingLogo, Status::ready, Status::saving,
+                                       Status::success};
     std::vector<Status> seen = statuses();
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     EXPECT_EQ(seen, expected);
 }
 
 // A save asked for while the storage is still taking the picture would store the old logo and report success
-// beside the new one: it waits for the upload, whose own save stores the new logo with the company as it was when
-// the upload started. An edit made meanwhile stays for the next save. An upload asked for during a save is refused
-// likewise.
+// beside the new one: it waits for the upload, whose own save stores the new logo with the company as it is once
+// the picture is up, so that what was chosen during the upload (a label format, the notes) is stored with it and the
+// success told is true of it. An edit made while that save is on its way stays for the next save. An upload asked
+// for during a save is refused likewise.
 TEST_F(CompanySettingsFixture, NoSaveRunsBesideAnUploadSoTheStoredLogoIsTheOneShown)
 {
     holder.initSettings();
     holder.set(&CompanyModel::province, u"BA"_s);
     holder.uploadLogo("bytes", u"marchio.png"_s);
-    holder.set(&CompanyModel::city, u"Bari"_s);
+    holder.set(&CompanyModel::labelFormat, LabelFormat::small_62x29);
+    holder.set(&CompanyModel::ticketDisclaimer, u"Garanzia 12 mesi"_s);
     holder.saveSettings();
     EXPECT_EQ(saves.asked(), 0);
     EXPECT_EQ(holder.state().status, Status::uploadingLogo);
 
     uploads.resolve(0, u"http://logo/new.png"_s);
     ASSERT_TRUE(settle([&] { return saves.asked() == 1; }));
+    EXPECT_EQ(holder.state().status, Status::saving);
     EXPECT_EQ(sent[0].logoUrl, u"http://logo/new.png"_s);
     EXPECT_EQ(sent[0].province, u"BA"_s);
-    EXPECT_NE(sent[0].city, u"Bari"_s);
+    EXPECT_EQ(sent[0].labelFormat, LabelFormat::small_62x29);
+    EXPECT_EQ(sent[0].ticketDisclaimer, u"Garanzia 12 mesi"_s);
     holder.uploadLogo("other", u"altro.png"_s);
+    holder.saveSettings();
     EXPECT_EQ(uploads.asked(), 1);
+    holder.set(&CompanyModel::city, u"Bari"_s);
     saves.resolve(0, sent[0]);
     ASSERT_TRUE(settle([&] { return holder.state().status == Status::success; }));
     EXPECT_EQ(saves.asked(), 1);
     EXPECT_EQ(session->logoUrl, u"http://logo/new.png"_s);
+    EXPECT_EQ(session->labelFormat, LabelFormat::small_62x29);
+    EXPECT_EQ(session->ticketDisclaimer, u"Garanzia 12 mesi"_s);
     EXPECT_EQ(holder.state().logoPicture, "new");
     EXPECT_EQ(holder.state().company->city, u"Bari"_s);
     EXPECT_EQ(holder.state().company->logoUrl, u"http://logo/new.png"_s);
     EXPECT_TRUE(holder.form().state().dirty());
+    EXPECT_EQ(holder.form().state().loaded.labelFormat, LabelFormat::small_62x29);
 }
 
 // The page is left while the picture is on its way: the company is still stored with its link and handed to the
@@ -230,6 +241,25 @@ TEST_F(CompanySettingsFixture, FailedUploadKeepsTheOldLogo)
               u"Errore caricamento logo: Exception: Errore durante l'upload del logo: rete"_s);
     EXPECT_EQ(holder.state().company->logoUrl, storedCompany().logoUrl);
     EXPECT_EQ(saves.asked(), 0);
+}
+
+// The picture is up but the company is refused: the save's own failure, the link kept in the form for the next save.
+TEST_F(CompanySettingsFixture, AStoreRefusedAfterTheUploadFailsAsASaveAndKeepsTheLink)
+{
+    holder.initSettings();
+    holder.uploadLogo("bytes", u"marchio.png"_s);
+    uploads.resolve(0, u"http://logo/new.png"_s);
+    ASSERT_TRUE(settle([&] { return saves.asked() == 1; }));
+    saves.fail(0, std::make_exception_ptr(AppException(u"Solo il titolare"_s)));
+    ASSERT_TRUE(settle([&] { return holder.state().status == Status::failure; }));
+    EXPECT_EQ(holder.state().errorMessage, u"Exception: Solo il titolare"_s);
+    EXPECT_EQ(holder.state().company->logoUrl, u"http://logo/new.png"_s);
+    EXPECT_TRUE(holder.form().state().dirty());
+    EXPECT_EQ(session->logoUrl, storedCompany().logoUrl);
+    std::vector<Status> seen = statuses();
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen, (std::vector<Status>{Status::ready, Status::uploadingLogo, Status::ready, Status::saving,
+                                         Status::failure}));
 }
 
 TEST(DocumentNumberPreview, PrefixYearAndAtLeastFourDigits)

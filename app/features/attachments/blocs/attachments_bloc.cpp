@@ -83,13 +83,22 @@ QCoro::Task<std::optional<QString>> uploadEach(std::shared_ptr<AttachmentsReposi
     co_return firstFailure;
 }
 
-QCoro::Task<> uploadLogged(std::shared_ptr<AttachmentsRepository> repository, AttachmentParentType type,
-                           std::vector<PickedFile> files, QString companyId, QString parentId)
+const QString kLateUploadFailure = u"Errore upload post-salvataggio: "_s;
+
+// The upload of files handed to a parent's save, once the parent is stored: where they went is noted first, so that
+// the holder, when it learns the parent's id, does not send them again. A failure is logged, and noted for the
+// holder to show if it is still there.
+QCoro::Task<> uploadHanded(std::shared_ptr<AttachmentsRepository> repository, AttachmentParentType type,
+                           std::vector<PickedFile> files, QString companyId, QString parentId,
+                           std::shared_ptr<AttachmentsBloc::HandedFiles> handed)
 {
+    handed->parentId = parentId;
     const std::optional<QString> failure =
         co_await uploadEach(std::move(repository), type, std::move(files), std::move(companyId), std::move(parentId));
-    if (failure)
-        logLine(u"Errore upload post-salvataggio: "_s + *failure);
+    if (failure) {
+        handed->failure = failure;
+        logLine(kLateUploadFailure + *failure);
+    }
 }
 
 } // namespace
@@ -249,13 +258,16 @@ QCoro::Task<std::optional<QString>> AttachmentsBloc::uploadAll(std::vector<Picke
     return uploadEach(m_repository, state().parentType, std::move(files), std::move(companyId), std::move(parentId));
 }
 
-std::function<QCoro::Task<>(QString parentId)> AttachmentsBloc::uploadOfPickedFiles() const
+std::function<QCoro::Task<>(QString parentId)> AttachmentsBloc::uploadOfPickedFiles()
 {
-    if (state().localFiles.empty())
+    // Under a parent this holder knows, the files held are those it is sending itself.
+    if (state().localFiles.empty() || hasText(state().parentId))
         return {};
+    auto handed = std::make_shared<HandedFiles>(HandedFiles{.files = state().localFiles});
+    m_handed.push_back(handed);
     return [repository = m_repository, type = state().parentType, files = pickedFilesOf(state().localFiles),
-            companyId = m_companyId().value_or(QString())](QString parentId) {
-        return uploadLogged(repository, type, files, companyId, std::move(parentId));
+            companyId = m_companyId().value_or(QString()), handed](QString parentId) {
+        return uploadHanded(repository, type, files, companyId, std::move(parentId), handed);
     };
 }
 
@@ -288,12 +300,23 @@ QCoro::Task<> AttachmentsBloc::onParentSaved(ParentEntitySavedEvent event)
     AttachmentsState uploading = next();
     uploading.status = AttachmentsStatus::uploading;
     uploading.parentId = event.parentId;
+    // Files the parent's own save took up under this id are not sent again.
+    std::vector<AttachmentModel> sentWithParent;
+    std::optional<QString> sentFailure;
+    for (const std::shared_ptr<HandedFiles> &handed : m_handed) {
+        if (handed->parentId != event.parentId)
+            continue;
+        sentWithParent.insert(sentWithParent.end(), handed->files.begin(), handed->files.end());
+        sentFailure = sentFailure ? sentFailure : handed->failure;
+    }
+    std::erase_if(m_handed, [](const std::shared_ptr<HandedFiles> &handed) { return handed->parentId.has_value(); });
+    uploading.localFiles = without(uploading.localFiles, sentWithParent);
     const std::vector<AttachmentModel> locals = uploading.localFiles;
     emitState(std::move(uploading));
     if (!locals.empty()) {
         const std::optional<QString> failure = co_await uploadAll(pickedFilesOf(locals), companyId, event.parentId);
         if (failure) {
-            emitFailure(u"Errore upload post-salvataggio: "_s + *failure);
+            emitFailure(kLateUploadFailure + *failure);
             co_return;
         }
     }
@@ -302,6 +325,8 @@ QCoro::Task<> AttachmentsBloc::onParentSaved(ParentEntitySavedEvent event)
     // Files picked while the uploads ran are not among those sent: they stay.
     ready.localFiles = without(ready.localFiles, locals);
     emitState(std::move(ready));
+    if (sentFailure)
+        emitFailure(kLateUploadFailure + *sentFailure);
     LoadAttachmentsEvent load;
     load.parentId = event.parentId;
     co_await add(std::move(load));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace korvan {
 
@@ -39,10 +40,20 @@ public:
     // Whether a realtime subscription is live (tests check that overlapping loads keep exactly one).
     [[nodiscard]] bool isSubscribed() const;
 
+    // Files handed to a parent's save: the id they went up under once the parent was stored, and why they did not.
+    struct HandedFiles
+    {
+        std::vector<AttachmentModel> files;
+        std::optional<QString> parentId;
+        std::optional<QString> failure;
+    };
+
     // The upload of the files picked so far, for a parent not stored yet, as part of the parent's save: on
     // copies, so that it runs once the parent has its id also when this holder is gone by then. A failure is
-    // logged; the parent stays stored.
-    [[nodiscard]] std::function<QCoro::Task<>(QString parentId)> uploadOfPickedFiles() const;
+    // logged, and shown when this holder learns the parent's id; the parent stays stored. Told that id, this
+    // holder sends only the files picked since. None while nothing is held, or once the holder has the parent's id
+    // and is sending the files itself.
+    [[nodiscard]] std::function<QCoro::Task<>(QString parentId)> uploadOfPickedFiles();
 
 private:
     QCoro::Task<> onLoad(LoadAttachmentsEvent event);
@@ -76,6 +87,8 @@ private:
     std::shared_ptr<AttachmentsRepository> m_repository;
     CompanyIdSource m_companyId;
     QPointer<AttachmentsStream> m_subscription;
+    // The files handed to saves of the parent whose id this holder has not been told yet.
+    std::vector<std::shared_ptr<HandedFiles>> m_handed;
     // Only the newest load lists and subscribes: an older one that answers later leaves no stream behind.
     quint64 m_loadGeneration = 0;
 };

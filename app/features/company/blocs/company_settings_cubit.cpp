@@ -6,6 +6,8 @@
 #include "core/logging/log.h"
 #include "features/company/data/company_repository.h"
 
+#include <QPointer>
+
 namespace korvan {
 
 CompanySettingsSources CompanySettingsSources::of(std::shared_ptr<SessionCubit> session,
@@ -36,30 +38,32 @@ QCoro::Task<CompanyModel> storeAndHandOver(std::function<QCoro::Task<CompanyMode
     co_return stored;
 }
 
-// What an upload left: the logo's link once the picture is stored, the company once stored with it, and the
-// failure that stopped it.
+// What an upload left: the logo's link once the picture is stored, the company sent with it and, once stored,
+// as stored, and the failure that stopped it.
 struct LogoSaved
 {
     std::optional<QString> url;
+    CompanyModel sent;
     std::optional<CompanyModel> stored;
     QString failure;
 };
 
 // An upload's whole unit, on copies: the picture stored, then the company with its link, handed to the session,
-// also when the page is left meanwhile.
-QCoro::Task<LogoSaved> uploadStoreAndHandOver(CompanySettingsSources sources, CompanyModel company, QByteArray bytes,
-                                              QString fileName)
+// also when the page is left meanwhile. Which company goes with the link is asked once the picture is up: the
+// page's, with what was chosen during the upload, or the one it held when the upload began once it is gone.
+QCoro::Task<LogoSaved> uploadStoreAndHandOver(CompanySettingsSources sources, QString companyId, QByteArray bytes,
+                                              QString fileName, std::function<CompanyModel(QString url)> withLogo)
 {
     LogoSaved saved;
     try {
-        saved.url = co_await sources.uploadLogo(company.id.value_or(QString()), std::move(bytes), std::move(fileName));
+        saved.url = co_await sources.uploadLogo(std::move(companyId), std::move(bytes), std::move(fileName));
     } catch (const std::exception &error) {
         saved.failure = errorText(error);
         co_return saved;
     }
-    company.logoUrl = saved.url;
+    saved.sent = withLogo(*saved.url);
     try {
-        saved.stored = co_await storeAndHandOver(sources.update, sources.storeInSession, std::move(company));
+        saved.stored = co_await storeAndHandOver(sources.update, sources.storeInSession, saved.sent);
     } catch (const std::exception &error) {
         saved.failure = errorText(error);
     }
@@ -108,7 +112,7 @@ void CompanySettingsCubit::edit(const std::function<void(CompanyModel &)> &chang
 
 QCoro::Task<> CompanySettingsCubit::saveSettings()
 {
-    if (!state().company || m_form.saving() || uploading())
+    if (!state().company || m_form.saving() || m_uploading)
         co_return;
     publish(CompanySettingsStatus::saving);
     const bool stored = co_await m_form.save();
@@ -124,22 +128,29 @@ QCoro::Task<> CompanySettingsCubit::saveSettings()
 
 QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileName)
 {
-    if (!state().company || m_form.saving() || uploading())
+    if (!state().company || m_form.saving() || m_uploading)
         co_return;
+    m_uploading = true;
     publish(CompanySettingsStatus::uploadingLogo);
-    const CompanyModel sent = m_form.state().value;
-    const LogoSaved saved =
-        co_await unitOfWork(uploadStoreAndHandOver, m_sources, sent, std::move(bytes), std::move(fileName));
+    const CompanyModel started = m_form.state().value;
+    const QPointer<CompanySettingsCubit> page = this;
+    auto withLogo = [page, started](const QString &url) {
+        if (page && !page->isClosed())
+            return page->takeLogo(url);
+        CompanyModel company = started;
+        company.logoUrl = url;
+        return company;
+    };
+    const LogoSaved saved = co_await unitOfWork(uploadStoreAndHandOver, m_sources, started.id.value_or(QString()),
+                                                std::move(bytes), std::move(fileName), std::move(withLogo));
+    m_uploading = false;
     if (!saved.url) {
         publish(CompanySettingsStatus::failure, kLogoFailurePrefix + saved.failure);
         co_return;
     }
-    m_form.set(&CompanyModel::logoUrl, *saved.url);
     if (saved.stored) {
-        // A choice made while the upload was on its way stays in the form for the next save.
-        CompanyModel sentWithLogo = sent;
-        sentWithLogo.logoUrl = saved.url;
-        m_form.takeStored(sentWithLogo, *saved.stored);
+        // A choice made while the company was being stored stays in the form for the next save.
+        m_form.takeStored(saved.sent, *saved.stored);
         publish(CompanySettingsStatus::success);
     } else {
         // The link stays in the form, for the next save to store.
@@ -147,6 +158,15 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
     }
     // Shown as everyone else will see it: through its public link.
     fetchLogo(*saved.url);
+}
+
+CompanyModel CompanySettingsCubit::takeLogo(const QString &url)
+{
+    m_form.set(&CompanyModel::logoUrl, url);
+    const CompanyModel withLogo = m_form.state().value;
+    publish(CompanySettingsStatus::ready);
+    publish(CompanySettingsStatus::saving);
+    return withLogo;
 }
 
 QCoro::Task<> CompanySettingsCubit::fetchLogo(QString url)

@@ -67,9 +67,11 @@ public:
     // the save is on its way. A save asked for while one runs
     // is ignored, and so is one asked for during an upload, whose own save stores the new logo.
     QCoro::Task<> saveSettings();
-    // Uploads the picture, takes its link as the logo and saves the company with it at once (the company as
-    // edited when the upload started), all of it also when the page is left meanwhile. Ignored while a save or
-    // another upload is on its way, so that no save ever ends holding an older logo than the one shown.
+    // Uploads the picture (uploadingLogo), takes its link as the logo (ready) and saves the company with it at once
+    // (saving, then success or failure): the company as edited when the picture is up, so that a choice made during
+    // the upload is stored with it. All of it also when the page is left meanwhile, then with the company as it
+    // was when the upload began. Ignored while a save or another upload is on its way, so that no save ever ends
+    // holding an older logo than the one shown.
     QCoro::Task<> uploadLogo(QByteArray bytes, QString fileName);
 
     // The company the text fields are bound to.
@@ -79,10 +81,13 @@ private:
     // Shows the company as the form holds it, once the session has given one.
     void publish(CompanySettingsStatus status, std::optional<QString> errorMessage = std::nullopt);
     QCoro::Task<> fetchLogo(QString url);
-    [[nodiscard]] bool uploading() const { return state().status == CompanySettingsStatus::uploadingLogo; }
+    // The uploaded logo's link in the form, which the upload's save then stores: the company it sends.
+    CompanyModel takeLogo(const QString &url);
 
     CompanySettingsSources m_sources;
     FormCubit<CompanyModel> m_form;
+    // From the upload's start to the end of the save that stores its link.
+    bool m_uploading = false;
 };
 
 } // namespace korvan

@@ -52,8 +52,10 @@ struct StoredOrder
 
 // A save's whole unit, finished also when the form is left meanwhile: the order written, the alternative number
 // typed on it written back to its customer (never failing the save: the customer keeps the old number when
-// that write is refused), and the receipt when one is owed. A refused order throws before anything else.
-QCoro::Task<StoredOrder> storeOrder(CustomerOrderFormCubit::Sources sources, CustomerOrderModel order, bool sendReceipt)
+// that write is refused), the files picked before the order had an id uploaded under it (never failing the save
+// either), and the receipt when one is owed. A refused order throws before anything else.
+QCoro::Task<StoredOrder> storeOrder(CustomerOrderFormCubit::Sources sources, CustomerOrderModel order, bool sendReceipt,
+                                    CustomerOrderFormCubit::FilesUpload files)
 {
     StoredOrder saved;
     if (!order.id || order.id->isEmpty())
@@ -67,6 +69,8 @@ QCoro::Task<StoredOrder> storeOrder(CustomerOrderFormCubit::Sources sources, Cus
         } catch (const std::exception &) {
         }
     }
+    if (files && saved.order.id && !saved.order.id->isEmpty())
+        co_await files(*saved.order.id);
     if (sendReceipt)
         saved.receipt = co_await sources.notices->sendReceipt(saved.order);
     co_return saved;
@@ -218,7 +222,8 @@ void CustomerOrderFormCubit::removeTag(const QString &tag)
 }
 
 QCoro::Task<std::optional<CustomerOrderModel>>
-CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideStatus, bool silentForAttachment)
+CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideStatus, bool silentForAttachment,
+                                  FilesUpload files)
 {
     const CustomerOrderStatus before = m_storedStatus;
     CustomerOrderModel order = state().order;
@@ -239,7 +244,7 @@ CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideSta
     const bool sendReceipt = !silentForAttachment && (inserting || m_pendingReceipt);
     StoredOrder saved;
     try {
-        saved = co_await unitOfWork(storeOrder, m_sources, std::move(order), sendReceipt);
+        saved = co_await unitOfWork(storeOrder, m_sources, std::move(order), sendReceipt, std::move(files));
     } catch (const std::exception &error) {
         emitWith(CustomerOrderFormStatus::failure, state().order, errorText(error));
         co_return std::nullopt;

@@ -76,9 +76,12 @@ public:
     void updateCustomer(const CustomerModel &customer);
     void addTag(const QString &tag);
     void removeTag(const QString &tag);
-    // The stored order, or none when a check or the save failed.
+    // The upload of files picked before the order had an id, given that id.
+    using FilesUpload = std::function<QCoro::Task<>(QString orderId)>;
+    // The stored order, or none when a check or the save failed. A new order's files picked meanwhile go up under
+    // its id as part of the save, also when the form is left while it runs.
     QCoro::Task<std::optional<CustomerOrderModel>> saveOrder(std::optional<CustomerOrderStatus> overrideStatus = {},
-                                                             bool silentForAttachment = false);
+                                                             bool silentForAttachment = false, FilesUpload files = {});
     // Answers whether the flag is stored; a refused write puts it back and says why.
     QCoro::Task<bool> markCustomerNotified(bool notified);
     QCoro::Task<> deleteOrder();

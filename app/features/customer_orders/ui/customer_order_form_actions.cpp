@@ -54,7 +54,11 @@ void CustomerOrderFormScreen::submitSave(bool closeAfterSave, std::optional<Cust
         return;
     flushControllersToCubit();
     m_closeAfterSave = closeAfterSave;
-    launch(m_cubit->saveOrder(overrideStatus));
+    // The files picked before the order had an id are part of its save: they follow it under that id also when the
+    // page is left while the order is written.
+    launch(m_cubit->saveOrder(overrideStatus, false,
+                              m_services.files ? m_services.files->uploadOfPickedFiles()
+                                               : CustomerOrderFormCubit::FilesUpload()));
 }
 
 void CustomerOrderFormScreen::react(const CustomerOrderFormState &previous)

@@ -46,7 +46,8 @@ RoutePage providerFormPage(AppRouter &router, const RouteState &state, QWidget *
     const auto &session = sl().get<SessionCubit>()->state();
     const QString companyId =
         session.currentStore ? session.currentStore->companyId : sessionCompanyId().value_or(QString());
-    auto cubit = std::make_shared<ProviderFormCubit>(sl().get<ProviderRepository>(), companyId);
+    auto cubit =
+        std::make_shared<ProviderFormCubit>(sl().get<ProviderRepository>(), companyId, sl().get<ProviderListCubit>());
     const QPointer<AppRouter> target = &router;
     auto *screen = new ProviderFormScreen(
         cubit, given ? std::optional(*given) : std::nullopt, companyId,

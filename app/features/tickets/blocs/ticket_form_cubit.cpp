@@ -54,8 +54,9 @@ TicketModel withStoredKeys(TicketModel ticket, const TicketModel &stored)
 }
 
 // A save's whole unit, finished also when the form is left meanwhile: the ticket written, then the alternative
-// number typed on it written back to its customer as the form held it. That write never fails the save.
-QCoro::Task<TicketModel> storeTicket(TicketFormSources sources, TicketModel ticket)
+// number typed on it written back to its customer as the form held it, then the files picked before the ticket had
+// an id uploaded under it. Neither of those fails the save.
+QCoro::Task<TicketModel> storeTicket(TicketFormSources sources, TicketModel ticket, TicketFormCubit::FilesUpload files)
 {
     TicketModel stored;
     if (isStored(ticket))
@@ -69,6 +70,8 @@ QCoro::Task<TicketModel> storeTicket(TicketFormSources sources, TicketModel tick
         } catch (const std::exception &) {
         }
     }
+    if (files && isStored(stored))
+        co_await files(*stored.id);
     co_return stored;
 }
 
@@ -206,14 +209,14 @@ void TicketFormCubit::updateSourceModel(const QString &modelId, const QString &m
     replaceTicket(std::move(ticket));
 }
 
-QCoro::Task<> TicketFormCubit::saveTicket()
+QCoro::Task<> TicketFormCubit::saveTicket(FilesUpload files)
 {
     show(state().copyWith(std::nullopt, TicketFormStatus::saving));
     const TicketModel ticket = state().ticket;
     try {
         if (ticket.customerId.value_or(QString()).isEmpty())
             throw AppException(kNoCustomer);
-        const TicketModel stored = co_await unitOfWork(storeTicket, m_sources, ticket);
+        const TicketModel stored = co_await unitOfWork(storeTicket, m_sources, ticket, std::move(files));
         show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::success));
     } catch (const std::exception &error) {
         show(state().copyWith(std::nullopt, TicketFormStatus::failure, errorText(error)));

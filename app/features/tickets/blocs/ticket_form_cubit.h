@@ -62,7 +62,11 @@ public:
     void updateCustomer(const CustomerModel &customer);
     void updateTargetModel(const QString &modelId, const QString &modelName);
     void updateSourceModel(const QString &modelId, const QString &modelName);
-    QCoro::Task<> saveTicket();
+    // The upload of files picked before the ticket had an id, given that id.
+    using FilesUpload = std::function<QCoro::Task<>(QString ticketId)>;
+    // Stores the ticket; a new one's files picked meanwhile go up under its id as part of the save, also when the
+    // form is left while it runs.
+    QCoro::Task<> saveTicket(FilesUpload files = {});
     // Stores a new ticket so that its files have an id to go under; the id, or none when it could not.
     QCoro::Task<std::optional<QString>> saveTicketDraft();
 

@@ -410,7 +410,8 @@ void TicketFormScreen::onStatusChanged()
     }
 }
 
-// Files picked before the first save go up as soon as the ticket has its id.
+// The files holder learns the ticket's id once it has one, and sends the files picked before that which the save
+// did not take up itself.
 void TicketFormScreen::tellFilesTheId()
 {
     const TicketModel &ticket = m_cubit->state().ticket;
@@ -452,7 +453,10 @@ void TicketFormScreen::saveAndExit()
     if (m_cubit->state().status == TicketFormStatus::saving || !validateForm())
         return;
     flushFields();
-    launch(m_cubit->saveTicket());
+    // The files picked before the ticket had an id are part of its save: they follow it under that id also when the
+    // page is left while the ticket is written.
+    launch(m_cubit->saveTicket(m_services.files ? m_services.files->uploadOfPickedFiles()
+                                                : TicketFormCubit::FilesUpload()));
 }
 
 QCoro::Task<std::optional<QString>> TicketFormScreen::saveDraftForFiles()

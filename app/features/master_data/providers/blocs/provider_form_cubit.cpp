@@ -2,6 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/data/record.h"
+#include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/providers/data/provider_repository.h"
 
 namespace korvan {
@@ -10,20 +11,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A free coroutine holds its own copy of the repository: a capturing lambda's frame would point into
-// the closure, which may be gone before the answer arrives.
-QCoro::Task<ProviderDraft> saveDraft(std::shared_ptr<ProviderRepository> repository, ProviderDraft draft)
+// A save's whole unit, on copies, finished also when the form is left meanwhile: the provider written with its
+// stores and locations, then the lists read again, so that the list a user went back to meanwhile shows it. A free
+// coroutine holds its own copy of the repository: a capturing lambda's frame would point into the closure, which
+// may be gone before the answer arrives.
+QCoro::Task<ProviderDraft> saveDraft(std::shared_ptr<ProviderRepository> repository,
+                                     std::shared_ptr<ProviderListCubit> lists, ProviderDraft draft)
 {
     ProviderModel stored =
         co_await repository->saveProvider(draft.provider, draft.selectedStoreIds, draft.localLocations);
+    if (lists)
+        lists->providerStored();
     QList<ProviderLocationModel> locations = stored.locations.value_or(QList<ProviderLocationModel>());
     ProviderDraft saved{std::move(stored), draft.selectedStoreIds, std::move(locations)};
     co_return saved;
 }
 
-FormCubit<ProviderDraft>::Saver saverOf(std::shared_ptr<ProviderRepository> repository)
+FormCubit<ProviderDraft>::Saver saverOf(std::shared_ptr<ProviderRepository> repository,
+                                        std::shared_ptr<ProviderListCubit> lists)
 {
-    return [repository](ProviderDraft draft) { return saveDraft(repository, std::move(draft)); };
+    return [repository, lists](ProviderDraft draft) { return saveDraft(repository, lists, std::move(draft)); };
 }
 
 void clearMainMarks(QList<ProviderLocationModel> &locations)
@@ -34,10 +41,11 @@ void clearMainMarks(QList<ProviderLocationModel> &locations)
 
 } // namespace
 
-ProviderFormCubit::ProviderFormCubit(std::shared_ptr<ProviderRepository> repository, QString companyId, QObject *parent)
+ProviderFormCubit::ProviderFormCubit(std::shared_ptr<ProviderRepository> repository, QString companyId,
+                                     std::shared_ptr<ProviderListCubit> lists, QObject *parent)
     : Cubit(ProviderFormState{.provider = newProvider(companyId)}, parent),
       m_repository(repository),
-      m_form(saverOf(repository), ProviderDraft{.provider = newProvider(std::move(companyId))})
+      m_form(saverOf(repository, std::move(lists)), ProviderDraft{.provider = newProvider(std::move(companyId))})
 {
 }
 

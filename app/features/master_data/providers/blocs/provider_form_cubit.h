@@ -18,6 +18,7 @@
 
 namespace korvan {
 
+class ProviderListCubit;
 class ProviderRepository;
 
 enum class ProviderFormStatus { initial, loading, success, failure };
@@ -52,7 +53,9 @@ struct ProviderFormState
 class ProviderFormCubit final : public Cubit<ProviderFormState>
 {
 public:
-    ProviderFormCubit(std::shared_ptr<ProviderRepository> repository, QString companyId, QObject *parent = nullptr);
+    // The lists, when given, are read again once a save stored the provider, also when the form is gone by then.
+    ProviderFormCubit(std::shared_ptr<ProviderRepository> repository, QString companyId,
+                      std::shared_ptr<ProviderListCubit> lists = {}, QObject *parent = nullptr);
 
     QCoro::Task<> initForm(QString companyId, std::optional<ProviderModel> provider);
     template<typename Field>

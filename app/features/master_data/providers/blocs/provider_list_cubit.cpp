@@ -1,5 +1,6 @@
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "features/master_data/providers/data/provider_repository.h"
 
 namespace korvan {
@@ -23,6 +24,14 @@ QCoro::Task<> ProviderListCubit::loadProviders(QString storeId)
 QCoro::Task<> ProviderListCubit::loadAllProviders()
 {
     return m_allProviders.load();
+}
+
+void ProviderListCubit::providerStored()
+{
+    for (ListCubit<ProviderModel> *list : {&m_storeProviders, &m_allProviders}) {
+        if (list->state().status != ListStatus::initial)
+            launch(list->load());
+    }
 }
 
 void ProviderListCubit::followCompany(const std::optional<QString> &companyId)

@@ -39,6 +39,8 @@ public:
 
     QCoro::Task<> loadProviders(QString storeId);
     QCoro::Task<> loadAllProviders();
+    // A provider was stored: the lists read so far are read again, the store's for the store read last.
+    void providerStored();
 
     // Told the session's company whenever the session changes: another company (or none, after a
     // sign-out) forgets both lists, so that no page shows the providers of the company signed in before.

@@ -108,19 +108,17 @@ QCoro::Task<bool> StoreCubit::saveStore(StoreModel store)
     StoreState next = state();
     next.status = StoreStatus::success;
     next.savedStore = saved;
-    // An edited store shows as stored at once, unless a newer load's answer already holds it; a new one
-    // joins the list, in the list's order, with the load that follows the save, also when the form that
-    // asked for it is gone by then.
+    // An edited store shows as stored at once, unless a newer load's answer already holds it. The load that
+    // follows every save puts a new store, or a renamed one, in its place in the list's order, also when the
+    // form that asked for it is gone by then.
     const auto found = std::find_if(next.stores.begin(), next.stores.end(),
                                     [&](const StoreModel &listed) { return listed.id == saved->id; });
-    const bool listed = found != next.stores.end();
-    if (mine == m_loadGeneration && listed) {
+    if (mine == m_loadGeneration && found != next.stores.end()) {
         *found = *saved;
         next.staffByStore[saved->id.value_or(QString())] = saved->associatedStaff;
     }
     emitState(std::move(next));
-    if (!listed)
-        launch(loadStores());
+    launch(loadStores());
     co_return true;
 }
 

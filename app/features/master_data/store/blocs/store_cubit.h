@@ -32,7 +32,8 @@ public:
     // The stores of the session's company with the staff of each. Loads may overlap (the route and the
     // screen both ask): an answer to an older load never replaces a newer one's.
     QCoro::Task<> loadStores();
-    // Saves the store's own fields and puts the stored store in the list in place of the old copy.
+    // Saves the store's own fields, puts the stored store in the list in place of the old copy at once, and
+    // reloads the list, so that a new or renamed store takes its place in the list's order.
     // True only when this call stored it, so a form closes on its own save and on no other.
     QCoro::Task<bool> saveStore(StoreModel store);
     // Saves the store, then replaces its links in one transaction: its providers always, its staff when
