@@ -1,5 +1,7 @@
 #include "korvan_program.h"
 
+#include <pictures/picture_limits.h>
+
 #include <QApplication>
 
 #ifdef Q_OS_WIN
@@ -31,6 +33,9 @@ void attachDebugConsole()
 
 int main(int argc, char *argv[])
 {
+    // The file tiles decode photos that the stack may have refused to preview: their decoder gets the stack's limit,
+    // set while this is the only thread.
+    korvan::pictures::limitJpegWorkingMemory();
 #ifdef Q_OS_WIN
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
         attachDebugConsole();

@@ -33,7 +33,8 @@ bool plausibleSize(QSize size)
 
 bool withinJpegLimits(const JpegLayout &layout)
 {
-    return layout.scans <= kMaxJpegScans && layout.workingBytes() <= qint64(kJpegWorkingMegabytes) * 1'000'000;
+    return layout.readWhole && layout.scans <= kMaxJpegScans &&
+           layout.workingBytes() <= qint64(kJpegWorkingMegabytes) * 1'000'000;
 }
 
 // The photo's bytes, refused to its decoder once the deadline has passed: decoders read as they go (Qt's JPEG decoder

@@ -12,6 +12,8 @@ namespace {
 constexpr uchar kMarkerStart = 0xff;
 constexpr uchar kStartOfScan = 0xda;
 constexpr uchar kEndOfImage = 0xd9;
+// After a marker byte inside a scan's data, a zero says the byte was data; anywhere else it marks nothing.
+constexpr uchar kStuffedZero = 0x00;
 constexpr int kBlockSide = 8;
 constexpr qint64 kBlockBytes = 64 * sizeof(short);
 
@@ -98,7 +100,9 @@ std::optional<JpegLayout> jpegLayout(QByteArrayView bytes)
     JpegLayout layout;
     bool framed = false;
     qsizetype at = 2;
-    // Bytes between segments are skipped, as the decoder skips them.
+    // Bytes between segments are skipped, as the decoder skips them. What this reader cannot follow (a length that
+    // does not cover itself, a zero where a marker belongs, a scan of no frame) leaves the layout not read whole:
+    // libjpeg reads past the first two, and the frame and scans behind them would be hidden from this reader only.
     while (at + 1 < bytes.size()) {
         const uchar marker = uchar(bytes[at + 1]);
         if (uchar(bytes[at]) != kMarkerStart || marker == kMarkerStart) {
@@ -107,6 +111,8 @@ std::optional<JpegLayout> jpegLayout(QByteArrayView bytes)
         }
         if (marker == kEndOfImage)
             break;
+        if (marker == kStuffedZero)
+            return layout;
         if (standsAlone(marker)) {
             at += 2;
             continue;
@@ -114,8 +120,8 @@ std::optional<JpegLayout> jpegLayout(QByteArrayView bytes)
         if (at + 4 > bytes.size())
             break;
         const qsizetype length = qFromBigEndian<quint16>(bytes.data() + at + 2);
-        if (length < 2)
-            break;
+        if (length < 2 || (marker == kStartOfScan && !framed))
+            return layout;
         const QByteArrayView content = bytes.sliced(at + 4).first(std::min(length - 2, bytes.size() - at - 4));
         if (startsFrame(marker) && !framed) {
             framed = true;
@@ -128,6 +134,7 @@ std::optional<JpegLayout> jpegLayout(QByteArrayView bytes)
             at = endOfScanData(bytes, at);
         }
     }
+    layout.readWhole = framed;
     return layout;
 }
 

@@ -1,5 +1,6 @@
 #include "storage/storage_service.h"
 
+#include "previews/photo_preview.h"
 #include "storage/object_store.h"
 #include "storage/signed_url.h"
 #include "storage/upload_body.h"
@@ -84,6 +85,41 @@ QCoro::Task<> finishDeletion(const ObjectFiles &files, Transaction &transaction,
         throw StorageFailure{storageErrorFrom(committed.error())};
     for (const QString &id : deletedIds)
         files.remove(id);
+}
+
+// The statement's result; a StorageFailure when the database refuses it.
+QCoro::Task<PgResult> execOrFail(Transaction &transaction, PgStatement statement)
+{
+    PgResult result = co_await transaction.exec(std::move(statement));
+    if (!result.ok())
+        throw StorageFailure{storageErrorFrom(result.error())};
+    co_return result;
+}
+
+// A moved photo takes its preview along inside the move's transaction, replacing what stood at its new preview key as
+// a preview made there would; at a key whose preview key would be refused it loses it. Returns the ids of the objects
+// deleted on the way, whose files go once the move is committed.
+QCoro::Task<QStringList> movePreview(Transaction &transaction, const Transfer &transfer)
+{
+    const QString from = previews::previewKeyOf(transfer.sourceKey);
+    const QString to = previews::previewKeyOf(transfer.destinationKey);
+    if (transfer.bucket == transfer.destinationBucket && from == to)
+        co_return QStringList();
+    PgStatement lookUp = selectObject(transfer.bucket, from);
+    const PgResult found = co_await execOrFail(transaction, std::move(lookUp));
+    if (found.rowCount() == 0)
+        co_return QStringList();
+    const bool keyed = !validateObjectKey(to);
+    PgStatement clear = keyed ? deleteObject(transfer.destinationBucket, to) : deleteObject(transfer.bucket, from);
+    const PgResult cleared = co_await execOrFail(transaction, std::move(clear));
+    if (keyed) {
+        PgStatement move = moveObject(transfer.bucket, from, transfer.destinationBucket, to);
+        co_await execOrFail(transaction, std::move(move));
+    }
+    QStringList deletedIds;
+    for (int row = 0; row < cleared.rowCount(); ++row)
+        deletedIds.append(QString::fromUtf8(cleared.value(row, 0)));
+    co_return deletedIds;
 }
 
 QJsonObject keyAnswer(const QString &bucket, const QString &key, const QString &id)
@@ -174,14 +210,22 @@ QCoro::Task<HttpResponse> StorageService::move(const HttpRequest &request)
 {
     const Caller caller = requireCaller(request);
     const Transfer transfer = transferIn(jsonBodyOf(request));
+    DbIdentity identity = caller.identity();
+    Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
     // The file is named after the object's id, which a move keeps: only the row changes.
     PgStatement statement =
         moveObject(transfer.bucket, transfer.sourceKey, transfer.destinationBucket, transfer.destinationKey);
-    const PgResult moved = co_await runOne(caller, std::move(statement), false);
+    const PgResult moved = co_await transaction.exec(std::move(statement));
     if (!moved.ok())
         co_return storageErrorFrom(moved.error()).toResponse();
     if (moved.rowCount() == 0)
         co_return StorageError::objectNotFound().toResponse();
+    const QStringList deletedIds = co_await movePreview(transaction, transfer);
+    const PgResult committed = co_await transaction.commit();
+    if (!committed.ok())
+        co_return storageErrorFrom(committed.error()).toResponse();
+    for (const QString &id : deletedIds)
+        m_files.remove(id);
     co_return HttpResponse::json(200, QJsonDocument(QJsonObject{{"message", QStringLiteral("Successfully moved")}}));
 }
 

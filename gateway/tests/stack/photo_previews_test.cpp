@@ -1,6 +1,6 @@
 // Previews of photos against the running stack: stored beside the photo once its upload is answered, named by its
 // attachment row whether the row or the preview comes first, readable only by whoever reads the photo, renewed with
-// a rotated copy and deleted with the photo, even while being stored. Files that are no photos get none, and a
+// a rotated copy, moved with the photo and deleted with it, even while being stored. Files that are no photos get none, and a
 // photo overwritten by one loses its own.
 
 #include "parallel_requests.h"
@@ -240,6 +240,43 @@ TEST_F(PhotoPreviewsTest, ARotatedCopyBringsItsOwnPreviewAndADeletedPhotoTakesIt
     EXPECT_EQ(removed.json().array().size(), 1) << "the answer lists what was asked for";
     EXPECT_NE(readObject(rotatedKey, mine.user.accessToken).status, 200);
     EXPECT_NE(readObject(rotatedPreview, mine.user.accessToken).status, 200);
+}
+
+// A move keeps the photo's file and its id, so its preview goes with it rather than being made again; a copy is a
+// photo of its own and gets its own.
+TEST_F(PhotoPreviewsTest, AMovedPhotoTakesItsPreviewAlongAndACopyGetsItsOwn)
+{
+    const QJsonObject row = uploadPhoto(cameraPicture(), QStringLiteral("spostata.jpg"));
+    const QString oldPreview = text(row, "thumbnail_path");
+    ASSERT_FALSE(oldPreview.isEmpty());
+    const auto transfer = [this](const char *how, const QString &from, const QString &to) {
+        const QJsonObject body{{"bucketId", "documents"}, {"sourceKey", from}, {"destinationKey", to}};
+        return send("POST", env.url + QStringLiteral("/storage/v1/object/") + QLatin1String(how),
+                    StackClient(env).headers(mine.user.accessToken) + Headers{{"Content-Type", "application/json"}},
+                    QJsonDocument(body).toJson(QJsonDocument::Compact));
+    };
+
+    const QString movedKey = keyFor(QStringLiteral("spostata.jpg"));
+    const Reply moved = transfer("move", text(row, "storage_path"), movedKey);
+    ASSERT_EQ(moved.status, 200) << moved.body.toStdString();
+    const QString movedPreview = movedKey + QStringLiteral(".preview.jpg");
+    EXPECT_EQ(pictureSize(readObject(movedPreview, mine.user.accessToken).body), QSize(400, 300));
+    EXPECT_NE(readObject(oldPreview, mine.user.accessToken).status, 200);
+    // The row of the old key no longer names a preview that is gone; pointed at the new key, it takes the moved one.
+    EXPECT_TRUE(rowOf(text(row, "id")).value(QStringLiteral("thumbnail_path")).isNull());
+    const Reply pointed =
+        StackClient(env).rest("PATCH", QStringLiteral("/attachments?id=eq.") + text(row, "id"), mine.user.accessToken,
+                              QJsonDocument(QJsonObject{{"storage_path", movedKey}}).toJson(QJsonDocument::Compact),
+                              {{"Prefer", "return=representation"}});
+    ASSERT_EQ(pointed.status, 200) << pointed.body.toStdString();
+    EXPECT_EQ(text(pointed.json().array().at(0).toObject(), "thumbnail_path"), movedPreview);
+
+    const QString copiedKey = keyFor(QStringLiteral("copiata.jpg"));
+    const Reply copied = transfer("copy", movedKey, copiedKey);
+    ASSERT_EQ(copied.status, 200) << copied.body.toStdString();
+    const QString copiedPreview = copiedKey + QStringLiteral(".preview.jpg");
+    EXPECT_TRUE(waitUntil([&] { return readObject(copiedPreview, mine.user.accessToken).status == 200; }));
+    EXPECT_EQ(pictureSize(readObject(movedPreview, mine.user.accessToken).body), QSize(400, 300));
 }
 
 TEST_F(PhotoPreviewsTest, FilesThatAreNoPhotosGetNoPreviewAndNoError)

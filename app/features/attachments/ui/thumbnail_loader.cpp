@@ -7,8 +7,11 @@
 #include <pictures/bounded_picture.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QImage>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace korvan {
 
@@ -28,6 +31,22 @@ QByteArray reduced(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     small.save(&buffer, small.hasAlphaChannel() ? "PNG" : "JPEG", 85);
     return bytes;
+}
+
+// A tile's decoding may set aside a photo's worth of memory (a phone's progressive photo takes 150 MB before its first
+// pixel): a screenful of tiles is decoded this many at a time, however many cores the shared pool would use.
+constexpr int kTilesDecodedAtOnce = 2;
+
+// Made on the window's thread at the first tile, and ended with the application, which waits for the decodings
+// still running.
+QThreadPool *tileDecoders()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(kTilesDecodedAtOnce);
+    }
+    return pool;
 }
 
 } // namespace
@@ -71,8 +90,9 @@ QCoro::Task<std::optional<QByteArray>> loadThumbnail(AttachmentModel attachment,
         else if (attachment.storagePath && !attachment.storagePath->isEmpty())
             content = co_await services.download(*attachment.storagePath, bucket);
         // Decoding a photo or rendering a page takes a screenful of tiles far longer than painting them.
-        QFuture<std::optional<QByteArray>> making = inBackground(
-            [content, extension = attachment.extension] { return thumbnailOfContent(content, extension); });
+        QFuture<std::optional<QByteArray>> making =
+            inBackground([content, extension = attachment.extension] { return thumbnailOfContent(content, extension); },
+                         tileDecoders());
         std::optional<QByteArray> made = co_await making;
         if (made)
             services.thumbnails->insert(key, *made);
