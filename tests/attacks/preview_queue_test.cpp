@@ -2,11 +2,14 @@
 // of photos and forgets them when the gateway stops, so the database keeps what each photo is owed, and every photo
 // gets its preview once there is room or the gateway runs again. The test holds the attachments locked, where each
 // stored preview names its photo's rows, so that previews wait to be stored for as long as it needs, whatever the
-// machine's speed. No photo whose file is gone holds the others back, and a document owed a preview is not read
-// whole.
+// machine's speed. No company's photos wait behind another's backlog, no photo whose file is gone holds the others
+// back, and a document owed a preview is not read whole.
+#include "hostile_pictures.h"
 #include "parallel_requests.h"
 #include "second_gateway.h"
 #include "superuser_session.h"
+
+#include <pictures/picture_limits.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -201,11 +204,13 @@ TEST_F(PreviewDebts, PhotosWhoseFilesAreGoneAreSettledAndLoggedAndHoldNoPhotoBac
         send("POST", folder.uploadUrl(*gateway->env(), 0), folder.uploadHeaders(*gateway->env()), cameraPhoto());
     ASSERT_EQ(stored.status, 200) << stored.body.constData();
     EXPECT_TRUE(waitUntil([&] { return folder.previewsStored(*db) == 1; }, std::chrono::seconds(60)));
-    EXPECT_EQ(folder.previewsOwed(*db), 0);
+    // The last of them may still be settling when the photo's preview is stored.
+    EXPECT_TRUE(waitUntil([&] { return folder.previewsOwed(*db) == 0; }, std::chrono::seconds(10)));
+    const QByteArray givenUp = "photo preview given up, its file cannot be read: ";
+    EXPECT_TRUE(waitUntil([&] { return gateway->log().count(givenUp) >= kLost; }, std::chrono::seconds(10)));
     const QByteArray log = gateway->log();
     for (const QStringList &row : lost)
-        EXPECT_TRUE(log.contains("photo preview given up, its file cannot be read: " + row.at(0).toUtf8()))
-            << row.at(0).toStdString();
+        EXPECT_TRUE(log.contains(givenUp + row.at(0).toUtf8())) << row.at(0).toStdString();
 }
 
 // Most files stored are documents: of one owed a preview, the queue reads the first bytes, which show it is no
@@ -227,4 +232,35 @@ TEST_F(PreviewDebts, AnOwedDocumentIsReadNoFurtherThanItsFirstBytes)
     ASSERT_TRUE(waitUntil([&] { return folder.previewsOwed(*db) == 0; }, std::chrono::seconds(30)));
     // Its upload's body, read once from the socket, and little else.
     EXPECT_LT(bytesRead(gateway->pid()) - readBefore, document.size() * 3 / 2);
+}
+
+// A company's backlog of slow photos, each within every limit a photo has (100 scans of 8,900 pixels a side hold a
+// decoder for seconds), keeps another company's photo waiting for one decode at most: taken oldest first by decoders
+// that took the photos in the order they came, it waited for the whole backlog.
+TEST_F(PreviewDebts, OneCompanysBacklogKeepsAnothersPhotoWaitingForOneDecodeAtMost)
+{
+    const StackFacts &env = *gateway->env();
+    const TicketFolder busy(stack, QStringLiteral("previewbusy"));
+    const TicketFolder quiet(stack, QStringLiteral("previewquiet"));
+
+    constexpr int kBacklog = 24;
+    const QByteArray slow = progressiveJpegRescanned(8900, korvan::pictures::kMaxJpegScans);
+    ParallelRequests uploads;
+    for (int i = 0; i < kBacklog; ++i)
+        uploads.start("POST", busy.uploadUrl(env, i), busy.uploadHeaders(env), slow);
+    uploads.waitAll(60000);
+    for (int i = 0; i < kBacklog; ++i)
+        ASSERT_EQ(uploads.answer(i).status, 200) << i << ": " << uploads.answer(i).body.constData();
+    const int backlogBefore = busy.previewsOwed(*db);
+    ASSERT_GT(backlogBefore, kBacklog / 2) << "the backlog went before the other company's photo came";
+
+    const Reply stored = send("POST", quiet.uploadUrl(env, 1), quiet.uploadHeaders(env), cameraPhoto());
+    ASSERT_EQ(stored.status, 200) << stored.body.constData();
+    ASSERT_TRUE(waitUntil([&] { return quiet.previewsStored(*db) == 1; }, std::chrono::seconds(120)));
+    // The two decodes under way when it came, and two more that ended as it came but were not yet settled.
+    EXPECT_LE(backlogBefore - busy.previewsOwed(*db), 4) << "the photo waited behind the other company's backlog";
+
+    // The rest of the backlog goes with its photos.
+    db->query("delete from storage.objects where bucket_id = 'documents' and name like $1",
+              {busy.path + QStringLiteral("/%")});
 }

@@ -9,12 +9,6 @@ namespace korvan::gateway::previews {
 PreviewQueue::PreviewQueue()
 {
     pictures::limitJpegWorkingMemory();
-    m_decoders.setMaxThreadCount(kDecoders);
-}
-
-PreviewQueue::~PreviewQueue()
-{
-    m_decoders.waitForDone();
 }
 
 int PreviewQueue::room() const
@@ -44,12 +38,12 @@ void PreviewQueue::release(const QString &photoId)
     m_photos.remove(photoId);
 }
 
-QFuture<PhotoFilePreview> PreviewQueue::preview(const QString &path)
+QFuture<PhotoFilePreview> PreviewQueue::preview(const QString &company, const QString &path)
 {
     auto promise = std::make_shared<QPromise<PhotoFilePreview>>();
     QFuture<PhotoFilePreview> made = promise->future();
     promise->start();
-    m_decoders.start([promise, path] {
+    m_decoders.start(company, [promise, path] {
         promise->addResult(photoFilePreview(path));
         promise->finish();
     });

@@ -22,12 +22,13 @@ struct OwedPhoto
     QString version;
     QString ownerId;
     QByteArray cacheControl;
+    QString company;
 };
 
 OwedPhoto owedPhotoAt(const PgResult &result, int row)
 {
     const auto text = [&](int column) { return QString::fromUtf8(result.value(row, column)); };
-    return {text(0), text(1), text(2), text(3), text(4), result.value(row, 5)};
+    return {text(0), text(1), text(2), text(3), text(4), result.value(row, 5), text(6)};
 }
 
 // The preview of a photo: with the photo's owner and cache settings, replacing any earlier one at its key.
@@ -102,7 +103,7 @@ QCoro::Task<previews::PhotoFilePreview> previewOf(previews::PreviewQueue &queue,
     const std::optional<QString> path = files.pathFor(photo.id);
     if (!path)
         co_return previews::PhotoFilePreview{.fileRead = false, .preview = std::nullopt};
-    co_return co_await queue.preview(*path);
+    co_return co_await queue.preview(photo.company, *path);
 }
 
 // Started without being awaited, on the thread that took the photo, whose pool outlives it; holds copies of all it

@@ -69,9 +69,10 @@ TEST(PreviewQueue, AnOrdinaryPhotoSentAfterTwoHostileOnesGetsItsPreviewWithinSec
     PreviewQueue queue;
     PhotoFiles files;
     const QString hostile = files.put(progressiveJpegRescanned(7900, 20000));
-    const QFuture<PhotoFilePreview> first = queue.preview(hostile);
-    const QFuture<PhotoFilePreview> second = queue.preview(hostile);
-    const QFuture<PhotoFilePreview> photo = queue.preview(files.put(progressivePhoto({1600, 1200})));
+    const QString company = QStringLiteral("c1");
+    const QFuture<PhotoFilePreview> first = queue.preview(company, hostile);
+    const QFuture<PhotoFilePreview> second = queue.preview(company, hostile);
+    const QFuture<PhotoFilePreview> photo = queue.preview(company, files.put(progressivePhoto({1600, 1200})));
     waitAtMost(photo, std::chrono::seconds(30));
     ASSERT_TRUE(photo.isFinished()) << "the photo waited behind the hostile pictures";
     EXPECT_TRUE(photo.result().preview.has_value());
@@ -89,7 +90,7 @@ TEST(PreviewQueue, APhonesLargestPhotoGetsItsPreviewAndOneThatNeedsMoreMemoryNon
         {"progressive 50 megapixels, colour at full resolution, 300 MB", progressiveJpegClaiming(8160, 6120, 3), false},
     };
     for (const auto &[what, content, made] : cases)
-        EXPECT_EQ(queue.preview(files.put(content)).result().preview.has_value(), made) << what;
+        EXPECT_EQ(queue.preview(QStringLiteral("c1"), files.put(content)).result().preview.has_value(), made) << what;
 }
 
 } // namespace

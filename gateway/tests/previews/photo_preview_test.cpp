@@ -110,7 +110,7 @@ TEST(PreviewQueue, MakesPreviewsWithinTheDecodersMemory)
         {"progressive JPEG of 10,000 pixels a side, 600 MB to decode", progressiveJpegClaiming(10000, 10000, 3), false},
     };
     for (const auto &[what, content, made] : cases)
-        EXPECT_EQ(queue.preview(files.put(content)).result().preview.has_value(), made) << what;
+        EXPECT_EQ(queue.preview(QStringLiteral("c1"), files.put(content)).result().preview.has_value(), made) << what;
 }
 
 // Documents, most files stored, are read no further than the bytes that show they are no picture.
