@@ -1,7 +1,5 @@
 #include "previews/preview_queue.h"
 
-#include "previews/photo_preview.h"
-
 #include <QPromise>
 
 #include <memory>
@@ -11,12 +9,6 @@ namespace korvan::gateway::previews {
 PreviewQueue::PreviewQueue()
 {
     pictures::limitJpegWorkingMemory();
-    m_decoders.setMaxThreadCount(kDecoders);
-}
-
-PreviewQueue::~PreviewQueue()
-{
-    m_decoders.waitForDone();
 }
 
 int PreviewQueue::room() const
@@ -46,25 +38,13 @@ void PreviewQueue::release(const QString &photoId)
     m_photos.remove(photoId);
 }
 
-std::optional<QFuture<std::optional<QByteArray>>> PreviewQueue::preview(QByteArray content)
+QFuture<PhotoFilePreview> PreviewQueue::preview(const QString &company, const QString &path)
 {
-    const qint64 bytes = content.size();
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_heldBytes + bytes > kMaxHeldBytes)
-            return std::nullopt;
-        m_heldBytes += bytes;
-    }
-    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
-    QFuture<std::optional<QByteArray>> made = promise->future();
+    auto promise = std::make_shared<QPromise<PhotoFilePreview>>();
+    QFuture<PhotoFilePreview> made = promise->future();
     promise->start();
-    m_decoders.start([this, promise, content = std::move(content), bytes]() mutable {
-        promise->addResult(photoPreview(content, QDeadlineTimer(kPreviewBudget)));
-        content.clear();
-        {
-            const std::lock_guard lock(m_mutex);
-            m_heldBytes -= bytes;
-        }
+    m_decoders.start(company, [promise, path] {
+        promise->addResult(photoFilePreview(path));
         promise->finish();
     });
     return made;

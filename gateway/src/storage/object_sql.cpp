@@ -169,11 +169,34 @@ PgStatement deletePreviewsOf(const QString &bucket, const QStringList &photoName
 
 PgStatement selectOwedPreviews(const QStringList &leftOut, int limit)
 {
-    return {"select o.id, o.bucket_id, o.name, o.version, o.owner_id, o.metadata->>'cacheControl' "
-            "from storage.previews_owed w join storage.objects o on o.id = w.object_id "
-            "where w.object_id not in (select jsonb_array_elements_text($1::jsonb)::uuid) "
-            "order by w.owed_since limit $2",
-            {jsonArrayOf(leftOut), QByteArray::number(limit)}};
+    // The companies owed a preview are found one after another down the index of the debts by company, and of each
+    // only its oldest few are read: a long backlog of one company costs a round no more than a short one. A photo's
+    // turn counts those of its company already in the queue.
+    return {
+        "with recursive queued as ("
+        "  select jsonb_array_elements_text($1::jsonb)::uuid as object_id"
+        "), held as ("
+        "  select w.company, count(*) as photos from storage.previews_owed w join queued q using (object_id) "
+        "   group by w.company"
+        "), companies as ("
+        "  (select w.company from storage.previews_owed w order by w.company limit 1)"
+        "  union all"
+        "  select (select w.company from storage.previews_owed w where w.company > c.company "
+        "           order by w.company limit 1)"
+        "    from companies c where c.company is not null"
+        ") "
+        "select t.id, t.bucket_id, t.name, t.version, t.owner_id, t.cache_control, c.company "
+        "  from companies c cross join lateral ("
+        "    select o.id, o.bucket_id, o.name, o.version, o.owner_id, o.metadata->>'cacheControl' as cache_control, "
+        "           w.owed_since, row_number() over (order by w.owed_since, w.object_id) as turn "
+        "      from storage.previews_owed w join storage.objects o on o.id = w.object_id "
+        "     where w.company = c.company and w.object_id not in (select object_id from queued) "
+        "     order by w.owed_since, w.object_id limit $2"
+        "  ) t "
+        " where c.company is not null "
+        " order by t.turn + coalesce((select h.photos from held h where h.company = c.company), 0), t.owed_since "
+        " limit $2",
+        {jsonArrayOf(leftOut), QByteArray::number(limit)}};
 }
 
 PgStatement settleOwedPreview(const QString &photoId)

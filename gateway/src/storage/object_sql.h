@@ -83,8 +83,9 @@ struct ListQuery
 // stored while that deletion waited for the photo's row is seen only by a later statement. Returns their ids.
 [[nodiscard]] PgStatement deletePreviewsOf(const QString &bucket, const QStringList &photoNames);
 
-// The photos owed a preview, oldest first, with what their preview's object takes from them: (id, bucket, name,
-// version, owner id, cache settings). Leaves out those already in the queue.
+// The photos owed a preview, the companies in turn and each company's oldest first, with what their preview's
+// object takes from them and their company: (id, bucket, name, version, owner id, cache settings, company). Leaves
+// out those already in the queue, which count in their company's turns.
 [[nodiscard]] PgStatement selectOwedPreviews(const QStringList &leftOut, int limit);
 // The photo no longer waits for a preview.
 [[nodiscard]] PgStatement settleOwedPreview(const QString &photoId);

@@ -22,12 +22,13 @@ struct OwedPhoto
     QString version;
     QString ownerId;
     QByteArray cacheControl;
+    QString company;
 };
 
 OwedPhoto owedPhotoAt(const PgResult &result, int row)
 {
     const auto text = [&](int column) { return QString::fromUtf8(result.value(row, column)); };
-    return {text(0), text(1), text(2), text(3), text(4), result.value(row, 5)};
+    return {text(0), text(1), text(2), text(3), text(4), result.value(row, 5), text(6)};
 }
 
 // The preview of a photo: with the photo's owner and cache settings, replacing any earlier one at its key.
@@ -41,12 +42,14 @@ ObjectWrite previewWriteOf(const OwedPhoto &photo, const QByteArray &preview)
             .upsert = true};
 }
 
-// Stores the photo's preview, or deletes the one of what it was before when it has none, and settles its debt. The
-// photo's row is locked meanwhile: a photo replaced or deleted since is left as it is, and an attachments row being
-// written for it waits on the same lock, so that it either finds the preview or is there for the preview to name.
-// Throws StorageFailure when the database refuses.
-QCoro::Task<> settlePreview(PgPool &pool, const ObjectFiles &files, const OwedPhoto &photo,
-                            const std::optional<QByteArray> &preview)
+// Stores the photo's preview, or deletes the one of what it was before when it has none, and settles its debt; a
+// photo whose file could not be read has its debt settled alone, as another gateway over the same database may hold
+// that file and store its preview yet. The photo's row is locked meanwhile: a photo replaced or deleted since is left
+// as it is, and an attachments row being written for it waits on the same lock, so that it either finds the preview
+// or is there for the preview to name. True when the debt was settled; throws StorageFailure when the database
+// refuses.
+QCoro::Task<bool> settlePreview(PgPool &pool, const ObjectFiles &files, const OwedPhoto &photo,
+                                const previews::PhotoFilePreview &made)
 {
     DbIdentity identity = platformIdentity();
     Transaction transaction = co_await Transaction::begin(pool, std::move(identity));
@@ -55,17 +58,17 @@ QCoro::Task<> settlePreview(PgPool &pool, const ObjectFiles &files, const OwedPh
     // A photo replaced since is owed a preview of its own; a deleted one none.
     if (locked.ok() && locked.rowCount() == 0) {
         co_await transaction.rollback();
-        co_return;
+        co_return false;
     }
     WrittenObject written;
     std::optional<StorageError> failure;
     if (!locked.ok())
         failure = storageErrorFrom(locked.error());
     PgResult earlierDeleted;
-    if (!failure && preview) {
-        const ObjectWrite write = previewWriteOf(photo, *preview);
-        failure = co_await placeObject(files, transaction, write, *preview, written);
-    } else if (!failure) {
+    if (!failure && made.preview) {
+        const ObjectWrite write = previewWriteOf(photo, *made.preview);
+        failure = co_await placeObject(files, transaction, write, *made.preview, written);
+    } else if (!failure && made.fileRead) {
         const QStringList names{photo.name};
         PgStatement earlier = deletePreviewsOf(photo.bucket, names);
         earlierDeleted = co_await transaction.exec(std::move(earlier));
@@ -85,9 +88,23 @@ QCoro::Task<> settlePreview(PgPool &pool, const ObjectFiles &files, const OwedPh
     co_await commitObject(files, transaction, written);
     for (int row = 0; row < earlierDeleted.rowCount(); ++row)
         files.remove(QString::fromUtf8(earlierDeleted.value(row, 0)));
+    co_return true;
 }
 
 QCoro::Task<> takeOwedPhotos(PgPool *pool, previews::PreviewQueue *queue, ObjectFiles files);
+
+// What the photo's file gives, read and decoded by the queue: never on this thread, which serves requests.
+QCoro::Task<previews::PhotoFilePreview> previewOf(previews::PreviewQueue &queue, const ObjectFiles &files,
+                                                  const OwedPhoto &photo)
+{
+    // A photo whose preview's key would be refused gets none.
+    if (validateObjectKey(previews::previewKeyOf(photo.name)))
+        co_return previews::PhotoFilePreview{};
+    const std::optional<QString> path = files.pathFor(photo.id);
+    if (!path)
+        co_return previews::PhotoFilePreview{.fileRead = false, .preview = std::nullopt};
+    co_return co_await queue.preview(photo.company, *path);
+}
 
 // Started without being awaited, on the thread that took the photo, whose pool outlives it; holds copies of all it
 // uses. The photo leaves the queue at the end; when its debt is settled, another takes its place.
@@ -95,21 +112,11 @@ QCoro::Task<> previewOwedPhoto(PgPool *pool, previews::PreviewQueue *queue, Obje
 {
     bool settled = false;
     try {
-        std::optional<QByteArray> preview;
-        // A photo whose preview's key would be refused gets none.
-        if (!validateObjectKey(previews::previewKeyOf(photo.name))) {
-            std::optional<QByteArray> content = files.read(photo.id);
-            // Its bytes are not here (another gateway over the same database holds them), or they do not fit
-            // beside those of the photos being decoded: it stays owed.
-            std::optional<QFuture<std::optional<QByteArray>>> making =
-                content ? queue->preview(std::move(*content)) : std::nullopt;
-            if (!making) {
-                queue->release(photo.id);
-                co_return;
-            }
-            preview = co_await *making;
-        }
-        co_await settlePreview(*pool, files, photo, preview);
+        const previews::PhotoFilePreview made = co_await previewOf(*queue, files, photo);
+        // Left owed, it would be taken again at the head of every round, for ever.
+        if (co_await settlePreview(*pool, files, photo, made) && !made.fileRead)
+            logFault("photo preview given up, its file cannot be read",
+                     (photo.id + u' ' + photo.bucket + u'/' + photo.name).toUtf8());
         settled = true;
     } catch (const StorageFailure &failure) {
         logFault("photo preview not stored", failure.error.message.toUtf8());

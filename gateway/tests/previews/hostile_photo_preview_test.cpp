@@ -2,6 +2,7 @@
 // still running at its deadline is given up, and a phone's largest photo still gets its preview.
 
 #include "hostile_pictures.h"
+#include "photo_files.h"
 #include "previews/photo_preview.h"
 #include "previews/preview_queue.h"
 
@@ -66,27 +67,30 @@ void waitAtMost(const QFuture<Result> &future, std::chrono::seconds bound)
 TEST(PreviewQueue, AnOrdinaryPhotoSentAfterTwoHostileOnesGetsItsPreviewWithinSeconds)
 {
     PreviewQueue queue;
-    const QByteArray hostile = progressiveJpegRescanned(7900, 20000);
-    const QFuture<std::optional<QByteArray>> first = *queue.preview(hostile);
-    const QFuture<std::optional<QByteArray>> second = *queue.preview(hostile);
-    const QFuture<std::optional<QByteArray>> photo = *queue.preview(progressivePhoto({1600, 1200}));
+    PhotoFiles files;
+    const QString hostile = files.put(progressiveJpegRescanned(7900, 20000));
+    const QString company = QStringLiteral("c1");
+    const QFuture<PhotoFilePreview> first = queue.preview(company, hostile);
+    const QFuture<PhotoFilePreview> second = queue.preview(company, hostile);
+    const QFuture<PhotoFilePreview> photo = queue.preview(company, files.put(progressivePhoto({1600, 1200})));
     waitAtMost(photo, std::chrono::seconds(30));
     ASSERT_TRUE(photo.isFinished()) << "the photo waited behind the hostile pictures";
-    EXPECT_TRUE(photo.result().has_value());
-    EXPECT_FALSE(first.result().has_value());
-    EXPECT_FALSE(second.result().has_value());
+    EXPECT_TRUE(photo.result().preview.has_value());
+    EXPECT_FALSE(first.result().preview.has_value());
+    EXPECT_FALSE(second.result().preview.has_value());
 }
 
 // A progressive 50-megapixel photo with its colour at half resolution needs 150 MB of coefficients.
 TEST(PreviewQueue, APhonesLargestPhotoGetsItsPreviewAndOneThatNeedsMoreMemoryNone)
 {
     PreviewQueue queue;
+    PhotoFiles files;
     const std::tuple<const char *, QByteArray, bool> cases[] = {
         {"progressive 50 megapixels, colour at half resolution", progressivePhotoJpeg(8160, 6120), true},
         {"progressive 50 megapixels, colour at full resolution, 300 MB", progressiveJpegClaiming(8160, 6120, 3), false},
     };
     for (const auto &[what, content, made] : cases)
-        EXPECT_EQ(queue.preview(content)->result().has_value(), made) << what;
+        EXPECT_EQ(queue.preview(QStringLiteral("c1"), files.put(content)).result().preview.has_value(), made) << what;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // (documents, vector pictures, broken or hostile files) gets none.
 
 #include "hostile_pictures.h"
+#include "photo_files.h"
 #include "previews/photo_preview.h"
 #include "previews/preview_queue.h"
 
@@ -102,13 +103,43 @@ TEST(PhotoPreview, NothingThatIsNotAPhotoGetsOne)
 TEST(PreviewQueue, MakesPreviewsWithinTheDecodersMemory)
 {
     PreviewQueue queue;
+    PhotoFiles files;
     const std::tuple<const char *, QByteArray, bool> cases[] = {
         {"photo", encoded(photo({1600, 1200}), "JPEG"), true},
         {"progressive JPEG of 2,000 pixels a side", progressiveJpegClaiming(2000, 2000, 3), true},
         {"progressive JPEG of 10,000 pixels a side, 600 MB to decode", progressiveJpegClaiming(10000, 10000, 3), false},
     };
     for (const auto &[what, content, made] : cases)
-        EXPECT_EQ(queue.preview(content)->result().has_value(), made) << what;
+        EXPECT_EQ(queue.preview(QStringLiteral("c1"), files.put(content)).result().preview.has_value(), made) << what;
+}
+
+// Documents, most files stored, are read no further than the bytes that show they are no picture.
+TEST(PhotoFilePreview, OnlyAFileThatStartsLikeAPictureIsDecoded)
+{
+    PhotoFiles files;
+    const std::tuple<const char *, QByteArray, bool> pictures[] = {
+        {"JPEG", encoded(photo({160, 120}), "JPEG"), true},
+        {"PNG", encoded(photo({160, 120}), "PNG"), true},
+        {"BMP", encoded(photo({160, 120}), "BMP"), true},
+        {"GIF", QByteArray("GIF89a") + QByteArray(20, '\0'), true},
+        {"WebP", QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), true},
+        {"PDF", QByteArray("%PDF-1.4\n%%EOF\n"), false},
+        {"SVG", QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="900" height="900"/>)"), false},
+        {"RIFF of another kind", QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const auto &[what, content, picture] : pictures)
+        EXPECT_EQ(startsLikePhoto(content), picture) << what;
+
+    const PhotoFilePreview ofPhoto = photoFilePreview(files.put(std::get<1>(pictures[1])));
+    EXPECT_TRUE(ofPhoto.fileRead);
+    EXPECT_TRUE(ofPhoto.preview.has_value());
+    const PhotoFilePreview ofDocument = photoFilePreview(files.put(std::get<1>(pictures[5])));
+    EXPECT_TRUE(ofDocument.fileRead);
+    EXPECT_FALSE(ofDocument.preview.has_value());
+    const PhotoFilePreview ofNone = photoFilePreview(files.pathOfNone());
+    EXPECT_FALSE(ofNone.fileRead);
+    EXPECT_FALSE(ofNone.preview.has_value());
 }
 
 TEST(PhotoPreview, LiesBesideItsPhoto)

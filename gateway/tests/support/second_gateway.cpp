@@ -154,12 +154,13 @@ QByteArray SecondGateway::log() const
 
 namespace {
 
-qint64 statusKilobytes(qint64 pid, QByteArrayView field)
+// The number after `field` in one of the process's files of /proc.
+qint64 processFigure(qint64 pid, const char *file, QByteArrayView field)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile figures(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!figures.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
+    for (const QByteArray &line : figures.readAll().split('\n')) {
         if (line.startsWith(field))
             return line.mid(field.size()).trimmed().split(' ').front().toLongLong();
     }
@@ -170,12 +171,17 @@ qint64 statusKilobytes(qint64 pid, QByteArrayView field)
 
 qint64 residentKilobytes(qint64 pid)
 {
-    return statusKilobytes(pid, "VmRSS:");
+    return processFigure(pid, "status", "VmRSS:");
 }
 
 qint64 peakResidentKilobytes(qint64 pid)
 {
-    return statusKilobytes(pid, "VmHWM:");
+    return processFigure(pid, "status", "VmHWM:");
+}
+
+qint64 bytesRead(qint64 pid)
+{
+    return processFigure(pid, "io", "rchar:");
 }
 
 qint64 stackGatewayPid(const StackFacts &stack)

@@ -53,6 +53,9 @@ private:
 [[nodiscard]] qint64 residentKilobytes(qint64 pid);
 // The most resident memory the process has had so far, likewise.
 [[nodiscard]] qint64 peakResidentKilobytes(qint64 pid);
+// The bytes the process has read through its read calls so far, from files and sockets alike (rchar of /proc); -1
+// when it cannot be read.
+[[nodiscard]] qint64 bytesRead(qint64 pid);
 // The pid of the stack's own gateway, from the stack folder; 0 when unknown.
 [[nodiscard]] qint64 stackGatewayPid(const StackFacts &stack);
 
