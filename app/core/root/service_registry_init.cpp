@@ -9,6 +9,7 @@
 #include "core/messaging/email_service.h"
 #include "core/messaging/whatsapp_service.h"
 #include "core/modules/feature_module.h"
+#include "core/root/main_window_notices.h"
 #include "core/theme/theme_bloc.h"
 #include "core/utils/url_launcher.h"
 
@@ -41,6 +42,7 @@ void registerEntries(const std::shared_ptr<supabase::Client> &client, const Publ
     });
     registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });
     registry.registerLazySingleton<AppLifecycle>([] { return std::make_shared<AppLifecycle>(); });
+    registry.registerLazySingleton<MainWindowNotices>([] { return std::make_shared<MainWindowNotices>(); });
     registry.registerLazySingleton<WhatsAppService>(
         [] { return std::make_shared<WhatsAppService>(sl().get<supabase::Client>()); });
     registry.registerLazySingleton<EmailService>(

@@ -6,6 +6,7 @@
 #include "core/layout/app_shell.h"
 #include "core/layout/app_version_label.h"
 #include "core/root/korvan_app.h"
+#include "core/root/main_window_notices.h"
 #include "core/root/root_providers.h"
 #include "core/routes/app_router.h"
 #include "core/screens/startup_screens.h"
@@ -14,6 +15,7 @@
 #include "core/theme/theme_bloc.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/progress_spinner.h"
+#include "core/widgets/snack_bar.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/onboarding/data/session_repositories.h"
@@ -91,6 +93,19 @@ TEST_F(KorvanAppWithoutBackend, BuildsNoRoutedPageWhileTheSessionLoadsNorWhenThe
     EXPECT_EQ(app.findChild<QWidget *>(QStringLiteral("routerContent")), nullptr);
     ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
     EXPECT_EQ(app.findChild<QWidget *>(QStringLiteral("routerContent")), nullptr);
+}
+
+// The window the root is placed in is the program's main window: the notices of work that outlived its page are
+// told on it.
+TEST_F(KorvanAppWithoutBackend, ItsWindowTellsTheNoticesOfWorkThatOutlivedItsPage)
+{
+    QWidget window;
+    new KorvanApp(m_providers, &window);
+    window.show();
+    sl().get<MainWindowNotices>()->tell(QStringLiteral("Spedizione salvata"), kSnackGreen);
+    const SnackBar *bar = SnackBar::current(&window);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), QStringLiteral("Spedizione salvata"));
 }
 
 TEST_F(KorvanAppWithoutBackend, ShowsLoadingThenTheErrorScreenWhoseButtonRetries)
