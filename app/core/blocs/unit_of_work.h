@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/coroutine_owner.h"
+#include "core/lifecycle/units_in_flight.h"
 
 #include <functional>
 #include <type_traits>
@@ -18,6 +19,8 @@ namespace korvan {
 // repositories and services, the records and texts copied from the holder's state, and a HolderGuard when it
 // must know whether the page is still there to show the outcome (else it tells the user in a notice of its
 // own). A raw pointer, to the holder or anything of its page, is refused: it could outlive what it points to.
+// A unit counts as on its way (core/lifecycle/units_in_flight.h) until its last step ends, and the program closes
+// only after it.
 template<typename Work>
 concept CapturesNothing = std::is_empty_v<Work> || std::is_function_v<std::remove_pointer_t<Work>>;
 template<typename Value>
@@ -26,6 +29,7 @@ concept NoPointer = !std::is_pointer_v<Value>;
 template<CapturesNothing Work, NoPointer... Values>
 std::invoke_result_t<Work &, Values &&...> unitOfWork(Work work, Values... values)
 {
+    const UnitsInFlight::Ticket onItsWay = UnitsInFlight::enter();
     co_return co_await std::invoke(work, std::move(values)...);
 }
 

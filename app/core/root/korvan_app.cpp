@@ -3,7 +3,10 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
+#include "core/lifecycle/units_in_flight.h"
 #include "core/modules/feature_module.h"
+#include "core/root/main_window_notices.h"
+#include "core/root/program_closer.h"
 #include "core/root/root_providers.h"
 #include "core/routes/app_router.h"
 #include "core/routes/deep_link_inbox.h"
@@ -52,6 +55,13 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
                         m_linkWhileLoading = location;
                 });
     }
+
+    // The window this root is placed in closes only once the work on its way has ended.
+    if (sl().isRegistered<UnitsInFlight>())
+        m_closer = new ProgramCloser(this, sl().get<UnitsInFlight>(), Clock::system(), this);
+    // What work tells after its page closed is told on the window this root is placed in.
+    if (sl().isRegistered<MainWindowNotices>())
+        sl().get<MainWindowNotices>()->showIn(this);
 
     connect(m_session.get(), &StateHolder::changed, this, [this] { render(); });
     connect(m_theme.get(), &StateHolder::changed, this, [this] { applyTheme(); });

@@ -16,6 +16,7 @@ class LoadingScreen;
 class SessionErrorScreen;
 class AppRouter;
 class AppLifecycle;
+class ProgramCloser;
 
 // The root of the UI: the loading screen while the session is initial, the error screen with its
 // retry when the load failed, and otherwise the application.
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] QWidget *currentScreen() const;
     // Builds the routed application when the session has not yet asked for it.
     [[nodiscard]] AppRouter &router();
+    // What the window's close waits for; none where the registry counts no units of work (a screen tested alone).
+    [[nodiscard]] ProgramCloser *closer() const { return m_closer; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,6 +58,7 @@ private:
     bool m_wasSignedIn = false;
     std::shared_ptr<AppLifecycle> m_lifecycle;
     std::optional<QString> m_linkWhileLoading;
+    ProgramCloser *m_closer = nullptr;
 };
 
 } // namespace korvan

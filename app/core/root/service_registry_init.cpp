@@ -6,9 +6,11 @@
 #include "core/data/user_folders.h"
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
+#include "core/lifecycle/units_in_flight.h"
 #include "core/messaging/email_service.h"
 #include "core/messaging/whatsapp_service.h"
 #include "core/modules/feature_module.h"
+#include "core/root/main_window_notices.h"
 #include "core/theme/theme_bloc.h"
 #include "core/utils/url_launcher.h"
 
@@ -41,6 +43,8 @@ void registerEntries(const std::shared_ptr<supabase::Client> &client, const Publ
     });
     registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });
     registry.registerLazySingleton<AppLifecycle>([] { return std::make_shared<AppLifecycle>(); });
+    registry.registerLazySingleton<UnitsInFlight>([] { return std::make_shared<UnitsInFlight>(); });
+    registry.registerLazySingleton<MainWindowNotices>([] { return std::make_shared<MainWindowNotices>(); });
     registry.registerLazySingleton<WhatsAppService>(
         [] { return std::make_shared<WhatsAppService>(sl().get<supabase::Client>()); });
     registry.registerLazySingleton<EmailService>(

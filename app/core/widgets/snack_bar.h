@@ -55,5 +55,6 @@ private:
 inline const QColor kSnackRed = QColor(0xFFFF5252);
 inline const QColor kSnackBlue = QColor(0xFF448AFF);
 inline const QColor kSnackGreen = QColor(0xFF4CAF50);
+inline const QColor kSnackOrange = QColor(0xFFFF9800);
 
 } // namespace korvan

@@ -5,7 +5,9 @@
 #include "core/di/service_locator.h"
 #include "core/messaging/email_service.h"
 #include "core/messaging/whatsapp_service.h"
+#include "core/root/main_window_notices.h"
 #include "core/time/clock.h"
+#include "core/widgets/snack_bar.h"
 #include "features/attachments/attachments.h"
 #include "features/attachments/attachments_module.h"
 #include "features/customer_orders/blocs/customer_order_form_cubit.h"
@@ -81,6 +83,7 @@ RoutePage orderFormPage(AppRouter &router, const RouteState &state, QWidget *par
                 return OrderFormSession{sessionCompanyId().value_or(QString()), session.currentStore,
                                         session.currentStaffMember};
             },
+        .tellReceiptFailure = [](const QString &text) { sl().get<MainWindowNotices>()->tell(text, kSnackOrange); },
     };
     auto cubit = std::make_shared<CustomerOrderFormCubit>(std::move(services), createdBy, given);
     auto files = makeAttachmentsBloc(orderId, AttachmentParentType::customerOrder);

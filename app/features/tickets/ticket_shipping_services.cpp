@@ -4,7 +4,7 @@
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/session/session_ids.h"
 #include "core/di/service_locator.h"
-#include "core/logging/log.h"
+#include "core/root/main_window_notices.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/data/attachments_repository.h"
 #include "features/company/data/document_sequence_repository.h"
@@ -14,7 +14,6 @@
 
 #include <supabase/client.h>
 
-#include <QApplication>
 #include <QUuid>
 
 namespace korvan {
@@ -47,14 +46,9 @@ TicketShippingSources ticketShippingServices()
                 list->clearSelection();
                 launch(list->loadTickets(true));
             },
-        // The sheet is gone by then: the window the user works in says it.
-        .tell =
-            [](const QString &text, bool failure) {
-                if (QWidget *window = QApplication::activeWindow())
-                    SnackBar::show(window, text, failure ? kSnackRed : kSnackGreen);
-                else
-                    logLine(text);
-            },
+        // The sheet is gone by then: the program's main window says it, in front or not.
+        .tell = [](const QString &text,
+                   bool failure) { sl().get<MainWindowNotices>()->tell(text, failure ? kSnackRed : kSnackGreen); },
     };
 }
 

@@ -6,13 +6,15 @@
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
 #include "closing_mid_save.h"
+#include "ticket_rows.h"
 
 #include <QUuid>
 
 namespace korvan::testing {
-namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
 
 const QString kAlternative = u"333 2222222"_s;
 
@@ -84,6 +86,8 @@ private:
     QStringList &m_printed;
 };
 
+} // namespace
+
 // Two open tickets of the shop and a repair centre with one site, on the shipping sheet with the centre chosen;
 // the list, the printer and the main window's notices are those of the test.
 QWidget *shippingSheet(ClosingMidSave &test, QWidget *host)
@@ -133,7 +137,7 @@ void ship(ClosingMidSave &, QWidget *page)
     static_cast<TicketShippingModal *>(page)->submit();
 }
 
-QStringList shippedPrintedAndTold(ClosingMidSave &test)
+QStringList shippedAndPrinted(ClosingMidSave &test)
 {
     const QJsonArray documents = test.rowsOf(u"shipping_documents"_s, u"company_id"_s, test.tenant.companyId);
     if (documents.size() != 1)
@@ -151,6 +155,15 @@ QStringList shippedPrintedAndTold(ClosingMidSave &test)
         missing.append(u"the list told"_s);
     if (test.printed != QStringList{u"DDT_"_s + document.docNumber + u".pdf"_s})
         missing.append(u"the print"_s);
+    return missing;
+}
+
+namespace {
+
+// The sheet was gone when the shipment ended: its outcome was told in a notice of its own.
+QStringList shippedPrintedAndTold(ClosingMidSave &test)
+{
+    QStringList missing = shippedAndPrinted(test);
     if (test.told.size() != 1)
         missing.append(u"the notice"_s);
     return missing;

@@ -2,7 +2,9 @@
 
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
+#include "core/lifecycle/units_in_flight.h"
 #include "core/modules/feature_module.h"
+#include "core/root/main_window_notices.h"
 
 #include <supabase/client.h>
 
@@ -17,6 +19,8 @@ inline void registerProgramServices(const std::shared_ptr<supabase::Client> &cli
 {
     sl().registerSingleton<supabase::Client>(client);
     sl().registerLazySingleton<AppLifecycle>([] { return std::make_shared<AppLifecycle>(); });
+    sl().registerLazySingleton<UnitsInFlight>([] { return std::make_shared<UnitsInFlight>(); });
+    sl().registerLazySingleton<MainWindowNotices>([] { return std::make_shared<MainWindowNotices>(); });
     registerModuleServices(featureModules(), sl());
 }
 

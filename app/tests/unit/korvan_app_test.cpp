@@ -1,4 +1,5 @@
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
@@ -6,6 +7,7 @@
 #include "core/layout/app_shell.h"
 #include "core/layout/app_version_label.h"
 #include "core/root/korvan_app.h"
+#include "core/root/main_window_notices.h"
 #include "core/root/root_providers.h"
 #include "core/routes/app_router.h"
 #include "core/screens/startup_screens.h"
@@ -14,12 +16,15 @@
 #include "core/theme/theme_bloc.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/progress_spinner.h"
+#include "core/widgets/snack_bar.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "features/master_data/staff/data/staff_repository.h"
 #include "features/onboarding/data/session_repositories.h"
 #include "l10n/app_localizations.h"
 
 #include "desktop_theme_double.h"
+#include "holder_test_support.h"
+#include "pending_answer.h"
 #include "stack_testing.h"
 
 #include <supabase/client.h>
@@ -91,6 +96,40 @@ TEST_F(KorvanAppWithoutBackend, BuildsNoRoutedPageWhileTheSessionLoadsNorWhenThe
     EXPECT_EQ(app.findChild<QWidget *>(QStringLiteral("routerContent")), nullptr);
     ASSERT_TRUE(testing::waitUntil([&app] { return qobject_cast<SessionErrorScreen *>(app.currentScreen()); }));
     EXPECT_EQ(app.findChild<QWidget *>(QStringLiteral("routerContent")), nullptr);
+}
+
+// A unit of work whose end the test gives by hand.
+QCoro::Task<int> passedOn(QCoro::Task<int> answer)
+{
+    co_return co_await std::move(answer);
+}
+
+// The window the root is placed in is the program's main window: its close waits for the work on its way.
+TEST_F(KorvanAppWithoutBackend, ItsWindowClosesOnlyAfterTheWorkOnItsWay)
+{
+    QWidget window;
+    new KorvanApp(m_providers, &window);
+    window.show();
+    testing::PendingAnswers<int> answer;
+    const QCoro::Task<int> unit = unitOfWork(passedOn, answer.next());
+    window.close();
+    testing::letAnswersArrive();
+    EXPECT_TRUE(window.isVisible());
+    answer.resolve(0, 1);
+    EXPECT_TRUE(testing::waitUntil([&window] { return !window.isVisible(); }));
+}
+
+// The window the root is placed in is the program's main window: the notices of work that outlived its page are
+// told on it.
+TEST_F(KorvanAppWithoutBackend, ItsWindowTellsTheNoticesOfWorkThatOutlivedItsPage)
+{
+    QWidget window;
+    new KorvanApp(m_providers, &window);
+    window.show();
+    sl().get<MainWindowNotices>()->tell(QStringLiteral("Spedizione salvata"), kSnackGreen);
+    const SnackBar *bar = SnackBar::current(&window);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), QStringLiteral("Spedizione salvata"));
 }
 
 TEST_F(KorvanAppWithoutBackend, ShowsLoadingThenTheErrorScreenWhoseButtonRetries)

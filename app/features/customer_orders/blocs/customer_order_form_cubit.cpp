@@ -53,9 +53,10 @@ struct StoredOrder
 // A save's whole unit, finished also when the form is left meanwhile: the order written, the alternative number
 // typed on it written back to its customer (never failing the save: the customer keeps the old number when
 // that write is refused), the files picked before the order had an id uploaded under it (never failing the save
-// either), and the receipt when one is owed. A refused order throws before anything else.
+// either), and the receipt when one is owed. A refused order throws before anything else. A receipt that failed after
+// the form was left is told in a notice of its own.
 QCoro::Task<StoredOrder> storeOrder(CustomerOrderFormCubit::Sources sources, CustomerOrderModel order, bool sendReceipt,
-                                    CustomerOrderFormCubit::FilesUpload files)
+                                    CustomerOrderFormCubit::FilesUpload files, HolderGuard form)
 {
     StoredOrder saved;
     if (!order.id || order.id->isEmpty())
@@ -73,6 +74,8 @@ QCoro::Task<StoredOrder> storeOrder(CustomerOrderFormCubit::Sources sources, Cus
         co_await files(*saved.order.id);
     if (sendReceipt)
         saved.receipt = co_await sources.notices->sendReceipt(saved.order);
+    if (!form && saved.receipt && !saved.receipt->success && sources.tellReceiptFailure)
+        sources.tellReceiptFailure(orderReceiptFailureText(*saved.receipt));
     co_return saved;
 }
 
@@ -244,7 +247,7 @@ CustomerOrderFormCubit::saveOrder(std::optional<CustomerOrderStatus> overrideSta
     const bool sendReceipt = !silentForAttachment && (inserting || m_pendingReceipt);
     StoredOrder saved;
     try {
-        saved = co_await unitOfWork(storeOrder, m_sources, std::move(order), sendReceipt, std::move(files));
+        saved = co_await unitOfWork(storeOrder, m_sources, std::move(order), sendReceipt, std::move(files), guard());
     } catch (const std::exception &error) {
         emitWith(CustomerOrderFormStatus::failure, state().order, errorText(error));
         co_return std::nullopt;

@@ -60,6 +60,8 @@ public:
         std::shared_ptr<OrderNoticeSender> notices;
         std::shared_ptr<Clock> clock;
         OrderFormSessionSource session;
+        // Tells on the program's main window a receipt that failed after the form was left.
+        std::function<void(QString text)> tellReceiptFailure;
     };
 
     CustomerOrderFormCubit(Sources services, std::optional<StaffMemberModel> createdBy,

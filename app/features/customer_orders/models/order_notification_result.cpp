@@ -22,6 +22,12 @@ OrderNotificationResult OrderNotificationResult::fromEmail(const EmailResponse &
             response.error};
 }
 
+QString orderReceiptFailureText(const OrderNotificationResult &receipt)
+{
+    return u"Ordine creato, ma ricevuta "_s + orderNotificationChannelLabel(receipt.channel) + u" non inviata: "_s +
+           receipt.error.value_or(u"errore sconosciuto"_s);
+}
+
 bool OrderNotificationResult::isNumberNotOnWhatsApp() const
 {
     return channel == OrderNotificationChannel::whatsapp && exists == false &&

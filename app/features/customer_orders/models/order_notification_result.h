@@ -33,4 +33,7 @@ struct OrderNotificationResult
     bool operator==(const OrderNotificationResult &) const = default;
 };
 
+// What the staff is told of a receipt that did not reach the customer.
+[[nodiscard]] QString orderReceiptFailureText(const OrderNotificationResult &receipt);
+
 } // namespace korvan

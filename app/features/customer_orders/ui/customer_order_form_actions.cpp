@@ -26,7 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kSnackOrange(0xFFFF9800);
 const QColor kSnackTeal(0xFF009688);
 
 } // namespace
@@ -92,10 +91,7 @@ void CustomerOrderFormScreen::afterSave(const CustomerOrderFormState &saved)
             SnackBar::show(this, u"Ordine creato! Ricevuta "_s + channel + u" inviata al cliente."_s, kSnackGreen,
                            std::chrono::seconds(3));
         else
-            SnackBar::show(this,
-                           u"Ordine creato, ma ricevuta "_s + channel + u" non inviata: "_s +
-                               receipt->error.value_or(u"errore sconosciuto"_s),
-                           kSnackOrange, std::chrono::seconds(5));
+            SnackBar::show(this, orderReceiptFailureText(*receipt), kSnackOrange, std::chrono::seconds(5));
     }
     if (saved.justMarkedArrived) {
         // The question waits in its own loop, in which the form may be closed under it.

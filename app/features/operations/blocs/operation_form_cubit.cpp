@@ -2,6 +2,7 @@
 
 #include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/logging/log.h"
 #include "features/operations/data/operations_repository.h"
@@ -28,6 +29,19 @@ std::optional<QString> automaticReference(const OperationModel &operation)
     if (!operation.customer || operation.customer->phoneNumber.trimmed().isEmpty())
         return std::nullopt;
     return operation.customer->phoneNumber + OperationFormCubit::kAutoReferenceSuffix;
+}
+
+// Every write of the operation is a unit of work of its own: it reaches the backend also when the editor is closed
+// meanwhile, and the program waits for it before it closes.
+QCoro::Task<OperationModel> writeOperation(std::function<QCoro::Task<OperationModel>(OperationModel)> update,
+                                           OperationModel operation)
+{
+    co_return co_await update(std::move(operation));
+}
+
+QCoro::Task<> removeOperation(std::function<QCoro::Task<>(QString)> remove, QString id)
+{
+    co_await remove(std::move(id));
 }
 
 OperationFormState initialState(const std::optional<StaffMemberModel> &createdBy,
@@ -313,7 +327,8 @@ QCoro::Task<> OperationFormCubit::autoSave()
     const OperationModel snapshot = state().operation;
     try {
         OperationModel toWrite = withReference(snapshot, false);
-        const OperationModel stored = co_await m_sources.updateOperation(std::move(toWrite));
+        const OperationModel stored =
+            co_await unitOfWork(writeOperation, m_sources.updateOperation, std::move(toWrite));
         OperationFormState done = state();
         done.hasUnsavedChanges = !(done.operation == snapshot);
         done.isAutoSaving = false;
@@ -341,6 +356,8 @@ QCoro::Task<> OperationFormCubit::flushAutoSave()
 
 QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> status)
 {
+    // On its way from now, while it waits for the write before it too: the program closes only after it.
+    const UnitsInFlight::Ticket onItsWay = UnitsInFlight::enter();
     m_oneShot->stop();
     OperationFormState saving = state();
     saving.status = OperationFormStatus::saving;
@@ -357,7 +374,7 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
     sent.showInDashboard = true;
     sent = withReference(std::move(sent), true);
     try {
-        const OperationModel stored = co_await m_sources.updateOperation(std::move(sent));
+        const OperationModel stored = co_await unitOfWork(writeOperation, m_sources.updateOperation, std::move(sent));
         OperationFormState done = state();
         done.status = OperationFormStatus::success;
         done.isNew = false;
@@ -386,6 +403,7 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
 
 QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
 {
+    const UnitsInFlight::Ticket onItsWay = UnitsInFlight::enter();
     stopTimers();
     OperationFormState saving = state();
     saving.status = OperationFormStatus::saving;
@@ -397,7 +415,7 @@ QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
             if (!turn)
                 co_return;
             QString doomed = *state().operation.id;
-            co_await m_sources.deleteOperation(std::move(doomed));
+            co_await unitOfWork(removeOperation, m_sources.deleteOperation, std::move(doomed));
         }
         OperationFormState left = state();
         left.status = OperationFormStatus::discarded;

@@ -542,14 +542,30 @@ void OperationFormScreen::requestLeave()
             m_services.close();
         return;
     }
+    (void)askAboutUnsavedEdits();
+}
+
+bool OperationFormScreen::askBeforeClosingProgram()
+{
+    if (m_closed)
+        return true;
+    flushShownTexts();
+    return !m_services.form->state().hasUnsavedChanges || askAboutUnsavedEdits();
+}
+
+bool OperationFormScreen::askAboutUnsavedEdits()
+{
     const QPointer<OperationFormScreen> self = this;
     const UnsavedChangesAction answer = m_leaveQuestion(this);
     if (!self)
-        return;
+        return true;
     if (answer == UnsavedChangesAction::saveAndClose)
-        saveOperation(true);
-    else if (answer == UnsavedChangesAction::discard)
+        return saveOperation(true);
+    if (answer == UnsavedChangesAction::discard) {
         launch(m_services.form->discardAndExit());
+        return true;
+    }
+    return false;
 }
 
 bool OperationFormScreen::askEmptyDetails()
@@ -562,19 +578,20 @@ bool OperationFormScreen::askEmptyDetails()
                .titleIcon = DialogTitleIcon{.icon = KorvanIcon::warning, .colour = kOrange}});
 }
 
-void OperationFormScreen::saveOperation(bool close)
+bool OperationFormScreen::saveOperation(bool close)
 {
     const QPointer<OperationFormScreen> self = this;
     if (close && m_services.form->state().operation.details.isEmpty()) {
         const bool goOn = askEmptyDetails();
         if (!self || !goOn)
-            return;
+            return false;
     }
     m_closeAfterSave = close;
     m_fields->flush();
     const OperationStatus status = m_services.form->state().operation.status;
     m_services.form->set(&OperationModel::status, status);
     launch(m_services.form->saveOperation(status));
+    return true;
 }
 
 void OperationFormScreen::confirmDelete()

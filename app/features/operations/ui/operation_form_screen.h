@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifecycle/asks_before_leaving.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/icon_text_line.h"
 #include "core/widgets/korvan_icons.h"
@@ -42,7 +43,7 @@ enum class UnsavedChangesAction { cancel, discard, saveAndClose };
 // The page on which one operation is created or edited: customer and reference, internal note (into which
 // the financing questionnaire's answers are merged), service lines, files and status. The operation saves
 // itself while the user works; the bar tells whether it is saving, has pending edits or when it was saved.
-class OperationFormScreen final : public QWidget
+class OperationFormScreen final : public QWidget, public AsksBeforeLeaving
 {
     Q_OBJECT
 public:
@@ -75,7 +76,10 @@ public:
 
     // The back arrow and the system's back action: held and asked about while edits are pending.
     void requestLeave();
-    void saveOperation(bool close);
+    // The program is closing: the same question as the back arrow's, when edits are pending.
+    [[nodiscard]] bool askBeforeClosingProgram() override;
+    // Whether the save was started: one that is to close the page on an operation without lines asks first.
+    bool saveOperation(bool close);
     // The status sheet, over the page; a chosen status marks the operation changed.
     QDialog *openStatusSheet();
     void receiveFinancing();
@@ -123,6 +127,8 @@ private:
     void chooseCustomer(const CustomerModel &customer);
     void reactToState();
     [[nodiscard]] bool askEmptyDetails();
+    // Asks what to do with the pending edits and starts it; false when the answer was to stay.
+    bool askAboutUnsavedEdits();
     void confirmDelete();
     [[nodiscard]] QCoro::Task<std::optional<QString>> quickSave();
     // What the files card is given: the operation's id, its customer's name and its customer, as they are now.

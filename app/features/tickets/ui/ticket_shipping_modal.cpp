@@ -47,7 +47,6 @@ constexpr int kSectionGap = 14;
 constexpr int kSectionIcon = 16;
 const QString kRequired = u"Campo obbligatorio"_s;
 const QString kUnreadableWeight = u"Peso non valido: scrivi un numero, per esempio 2,5"_s;
-const QColor kSnackOrange = QColor(0xFFFF9800);
 
 // A section's title: a grey icon, then the title upper-cased, small, bold and letter-spaced.
 QWidget *sectionTitle(const QString &text, KorvanIcon icon, QWidget *parent)

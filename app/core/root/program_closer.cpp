@@ -1,0 +1,206 @@
+#include "core/root/program_closer.h"
+
+#include "core/lifecycle/asks_before_leaving.h"
+#include "core/lifecycle/units_in_flight.h"
+#include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/dialogs/owned_dialog.h"
+#include "core/widgets/progress_spinner.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace korvan {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSaving = u"Salvataggio in corso..."_s;
+
+// Dims the window while it waits, and takes the clicks that would start more work on a closing program.
+class SavingNotice final : public QWidget
+{
+public:
+    explicit SavingNotice(QWidget *window) : QWidget(window)
+    {
+        setObjectName(u"programSavingNotice"_s);
+        auto *centre = new QHBoxLayout(this);
+        auto *card = new QWidget(this);
+        card->setObjectName(u"programSavingCard"_s);
+        card->setAttribute(Qt::WA_StyledBackground);
+        card->setStyleSheet(u"QWidget#programSavingCard { background: palette(window); border-radius: 8px; }"_s);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(24, 18, 24, 18);
+        row->setSpacing(14);
+        row->addWidget(new ProgressSpinner(24, card));
+        auto *text = new QLabel(kSaving, card);
+        text->setObjectName(u"programSavingText"_s);
+        row->addWidget(text);
+        centre->addWidget(card, 0, Qt::AlignCenter);
+        setGeometry(window->rect());
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 140)); }
+};
+
+} // namespace
+
+ProgramCloser::ProgramCloser(QWidget *root, std::shared_ptr<UnitsInFlight> units, std::shared_ptr<Clock> clock,
+                             QObject *parent)
+    : QObject(parent),
+      m_root(root),
+      m_units(std::move(units)),
+      m_patience(clock->createTimer([this] { askToCloseAnyway(); }))
+{
+    // Queued: the unit that ended is still handing its answer over when it says so.
+    connect(
+        m_units.get(), &UnitsInFlight::allEnded, this, [this] { unitsEnded(); }, Qt::QueuedConnection);
+    // The root is placed in its window after it is made, and the window's own events come first.
+    qApp->installEventFilter(this);
+}
+
+ProgramCloser::~ProgramCloser()
+{
+    delete m_notice.data();
+}
+
+bool ProgramCloser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_root || watched != m_root->window())
+        return false;
+    if (event->type() == QEvent::Resize && m_notice)
+        m_notice->setGeometry(m_root->window()->rect());
+    if (event->type() != QEvent::Close || m_lettingThrough)
+        return false;
+    // Refused for now; the close is made again once nothing is left to ask or to wait for. The questions wait
+    // in loops of their own, not inside the window system's close.
+    event->ignore();
+    if (!m_closing) {
+        m_closing = true;
+        QMetaObject::invokeMethod(
+            this, [this] { beginClosing(); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void ProgramCloser::beginClosing()
+{
+    const QPointer<ProgramCloser> self = this;
+    const bool mayClose = askPages();
+    if (!self)
+        return;
+    if (!mayClose) {
+        m_closing = false;
+        return;
+    }
+    waitForUnits();
+}
+
+bool ProgramCloser::askPages()
+{
+    if (!m_root)
+        return true;
+    // A page may go while another is asked (a save of its own closed it): each is looked at only when its turn
+    // comes.
+    QList<QPointer<QWidget>> pages;
+    for (QWidget *widget : m_root->window()->findChildren<QWidget *>())
+        if (dynamic_cast<AsksBeforeLeaving *>(widget))
+            pages.append(widget);
+    const QPointer<ProgramCloser> self = this;
+    for (const QPointer<QWidget> &page : pages) {
+        if (!page)
+            continue;
+        const bool goOn = dynamic_cast<AsksBeforeLeaving *>(page.data())->askBeforeClosingProgram();
+        if (!self || !goOn)
+            return false;
+    }
+    return true;
+}
+
+void ProgramCloser::waitForUnits()
+{
+    if (m_units->count() == 0) {
+        closeNow();
+        return;
+    }
+    showNotice();
+    m_patience->start(kPatience);
+}
+
+void ProgramCloser::unitsEnded()
+{
+    if (!m_closing || m_units->count() > 0)
+        return;
+    // Asked whether to close all the same: there is nothing left to wait for, so the answer is given.
+    if (m_question) {
+        m_question->reject();
+        return;
+    }
+    if (m_notice)
+        askAgain();
+}
+
+// The units ended, but a save may have failed: its page, still holding its edits, is asked once more.
+void ProgramCloser::askAgain()
+{
+    m_patience->stop();
+    delete m_notice.data();
+    beginClosing();
+}
+
+void ProgramCloser::askToCloseAnyway()
+{
+    if (!m_root || m_units->count() == 0)
+        return;
+    OwnedDialog<ConfirmDialog> question(
+        ConfirmOptions{.title = u"Salvataggio in corso"_s,
+                       .text = u"Il salvataggio non è ancora terminato. Se chiudi ora, quello che non è arrivato "
+                               "potrebbe andare perso."_s,
+                       .confirmLabel = u"Chiudi comunque"_s,
+                       .cancelLabel = u"Attendi"_s,
+                       .destructive = true},
+        m_root->window());
+    question->setObjectName(u"closeAnywayQuestion"_s);
+    m_question = question.get();
+    const QPointer<ProgramCloser> self = this;
+    const bool closeAnyway = question.accepted();
+    if (!self)
+        return;
+    if (closeAnyway)
+        closeNow();
+    else if (m_units->count() == 0)
+        askAgain();
+    else
+        m_patience->start(kPatience);
+}
+
+void ProgramCloser::showNotice()
+{
+    if (!m_notice && m_root)
+        m_notice = new SavingNotice(m_root->window());
+}
+
+void ProgramCloser::stopWaiting()
+{
+    m_patience->stop();
+    delete m_notice.data();
+    m_closing = false;
+}
+
+void ProgramCloser::closeNow()
+{
+    stopWaiting();
+    if (!m_root)
+        return;
+    m_lettingThrough = true;
+    m_root->window()->close();
+    m_lettingThrough = false;
+}
+
+} // namespace korvan

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/time/clock.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+
+class QWidget;
+
+namespace korvan {
+
+class UnitsInFlight;
+
+// The main window's close (its ✕, or the program asked to quit through it): the program ends only once every page
+// with edits not yet written was asked about them as its back button asks (core/lifecycle/asks_before_leaving.h),
+// and every unit of work on its way has ended. While units run, the window says that it is saving; when they have
+// not ended after a while, the user is asked whether to close all the same, and asked again after as long.
+class ProgramCloser final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds kPatience{20};
+
+    // Guards the close of the root's window, whichever window holds the root when it closes.
+    ProgramCloser(QWidget *root, std::shared_ptr<UnitsInFlight> units, std::shared_ptr<Clock> clock = Clock::system(),
+                  QObject *parent = nullptr);
+    ~ProgramCloser() override;
+
+    // What the window shows while it waits for the units on their way; none while it does not wait.
+    [[nodiscard]] QWidget *savingNotice() const { return m_notice; }
+    // The question whether to close all the same, while it is asked.
+    [[nodiscard]] QDialog *closeAnywayQuestion() const { return m_question; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void beginClosing();
+    // Asks every page holding edits not yet written; false once a user chose to stay.
+    [[nodiscard]] bool askPages();
+    void waitForUnits();
+    void unitsEnded();
+    void askAgain();
+    void askToCloseAnyway();
+    void showNotice();
+    void stopWaiting();
+    void closeNow();
+
+    QPointer<QWidget> m_root;
+    std::shared_ptr<UnitsInFlight> m_units;
+    std::unique_ptr<ClockTimer> m_patience;
+    QPointer<QWidget> m_notice;
+    QPointer<QDialog> m_question;
+    bool m_closing = false;
+    bool m_lettingThrough = false;
+};
+
+} // namespace korvan

@@ -1,0 +1,257 @@
+#include "fake_operation_editor.h"
+#include "holder_test_support.h"
+#include "modal_script.h"
+#include "pending_answer.h"
+
+#include "core/blocs/unit_of_work.h"
+#include "core/di/service_locator.h"
+#include "core/lifecycle/app_lifecycle.h"
+#include "core/lifecycle/units_in_flight.h"
+#include "core/root/program_closer.h"
+#include "core/time/manual_clock.h"
+#include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/progress_spinner.h"
+#include "features/operations/blocs/operation_details_list_cubit.h"
+#include "features/operations/ui/operation_form_screen.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace korvan {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using testing::letAnswersArrive;
+using testing::ModalScript;
+
+// A save's unit whose end the test gives by hand.
+QCoro::Task<int> saved(QCoro::Task<int> answer)
+{
+    co_return co_await std::move(answer);
+}
+
+// The program's main window with its close guarded, the units of work counted in the registry, and time by hand.
+class ProgramCloserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sl().registerSingleton<UnitsInFlight>(units);
+        window.resize(900, 700);
+        window.show();
+    }
+    void TearDown() override { sl().reset(); }
+
+    // A unit of work on its way until the test answers it.
+    void startSaving() { m_saving.push_back(unitOfWork(saved, answers.next())); }
+
+    [[nodiscard]] bool saysItSaves() const
+    {
+        const auto *text = window.findChild<QLabel *>(u"programSavingText"_s);
+        const auto *spinner = closer.savingNotice() ? closer.savingNotice()->findChild<ProgressSpinner *>() : nullptr;
+        return text && text->isVisible() && text->text() == u"Salvataggio in corso..."_s && spinner &&
+               spinner->isSpinning();
+    }
+
+    std::shared_ptr<UnitsInFlight> units = std::make_shared<UnitsInFlight>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    QWidget window;
+    ProgramCloser closer{&window, units, clock};
+    testing::PendingAnswers<int> answers;
+    std::vector<QCoro::Task<int>> m_saving;
+};
+
+TEST_F(ProgramCloserTest, NothingOnItsWayClosesAtOnce)
+{
+    window.close();
+    letAnswersArrive();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(closer.savingNotice(), nullptr);
+}
+
+TEST_F(ProgramCloserTest, AUnitOnItsWayKeepsTheWindowSayingItSavesUntilItEnds)
+{
+    startSaving();
+    window.close();
+    letAnswersArrive();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(saysItSaves());
+    window.close();
+    letAnswersArrive();
+    EXPECT_TRUE(window.isVisible()) << "a second close waits as the first";
+
+    answers.resolve(0, 1);
+    letAnswersArrive();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(closer.savingNotice(), nullptr);
+}
+
+// After 20 s still saving, the user is asked whether to close all the same; each answer, and the unit ending
+// while asked.
+TEST_F(ProgramCloserTest, AfterTwentySecondsTheUserIsAskedWhetherToCloseAnyway)
+{
+    struct Case
+    {
+        const char *name;
+        // What is done on the question, while it is asked.
+        std::function<void(ConfirmDialog &, testing::PendingAnswers<int> &)> answer;
+        bool closedAfterTheAnswer;
+    };
+    const std::vector<Case> cases{
+        {"closeAnyway", [](ConfirmDialog &question, auto &) { question.confirmButton()->click(); }, true},
+        {"wait", [](ConfirmDialog &question, auto &) { question.cancelButton()->click(); }, false},
+        {"theUnitEndsMeanwhile", [](ConfirmDialog &, auto &pending) { pending.resolve(0, 1); }, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::PendingAnswers<int> pending;
+        m_saving.push_back(unitOfWork(saved, pending.next()));
+        window.show();
+        window.close();
+        letAnswersArrive();
+        clock->advance(19s);
+        EXPECT_EQ(closer.closeAnywayQuestion(), nullptr);
+        EXPECT_TRUE(saysItSaves());
+
+        QStringList offered;
+        ModalScript script({[&](QDialog &dialog) {
+            auto &question = static_cast<ConfirmDialog &>(dialog);
+            offered = {question.confirmButton()->text(), question.cancelButton()->text()};
+            test.answer(question, pending);
+        }});
+        clock->advance(1s);
+        letAnswersArrive();
+        EXPECT_EQ(script.dialogsSeen(), 1);
+        EXPECT_EQ(offered, (QStringList{u"Chiudi comunque"_s, u"Attendi"_s}));
+        EXPECT_EQ(window.isVisible(), !test.closedAfterTheAnswer);
+        if (test.closedAfterTheAnswer)
+            continue;
+        EXPECT_TRUE(saysItSaves()) << "waiting on";
+        ModalScript again({[](QDialog &dialog) { static_cast<ConfirmDialog &>(dialog).cancelButton()->click(); }});
+        clock->advance(20s);
+        letAnswersArrive();
+        EXPECT_EQ(again.dialogsSeen(), 1) << "asked again after as long";
+        pending.resolve(0, 1);
+        letAnswersArrive();
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
+// An operation editor with edits not yet written, in the main window: the window's close asks what the back arrow
+// asks, and does what the answer says before the program ends.
+class ClosingOverUnsavedEdits : public ProgramCloserTest, protected testing::FakeOperationEditor
+{
+protected:
+    void SetUp() override
+    {
+        ProgramCloserTest::SetUp();
+        form = newEditor();
+        OperationFormScreen::Services services{
+            .form = form,
+            .lines = std::make_shared<OperationDetailsListCubit>(QList<OperationDetailModel>()),
+            .lineServices = {.clock = FakeOperationEditor::clock},
+            .lifecycle = &lifecycle,
+            .close = [this] { ++closed; },
+        };
+        screen = new OperationFormScreen(std::move(services), std::nullopt, std::nullopt);
+        (new QVBoxLayout(&window))->addWidget(screen);
+        testing::settle([this] { return form->state().status != OperationFormStatus::loading; });
+        screen->setLeaveQuestion([this](QWidget *) {
+            ++asked;
+            return reply;
+        });
+    }
+
+    void typeNote(const QString &text)
+    {
+        screen->noteField()->setFocus();
+        QTest::keyClicks(screen->noteField(), text);
+    }
+
+    // Types a note and closes the window answering "Salva e chiudi", and yes to the question that follows on an
+    // operation without lines.
+    void closeSavingANote()
+    {
+        typeNote(u"da salvare"_s);
+        reply = UnsavedChangesAction::saveAndClose;
+        ModalScript confirmEmpty(
+            {[](QDialog &dialog) { static_cast<ConfirmDialog &>(dialog).confirmButton()->click(); }});
+        window.close();
+        letAnswersArrive();
+    }
+
+    AppLifecycle lifecycle;
+    std::shared_ptr<OperationFormCubit> form;
+    OperationFormScreen *screen = nullptr;
+    UnsavedChangesAction reply = UnsavedChangesAction::cancel;
+    int asked = 0;
+    int closed = 0;
+};
+
+TEST_F(ClosingOverUnsavedEdits, NoEditsNoQuestion)
+{
+    window.close();
+    letAnswersArrive();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ClosingOverUnsavedEdits, CancelKeepsTheProgramOpenWithTheEdits)
+{
+    typeNote(u"da tenere"_s);
+    reply = UnsavedChangesAction::cancel;
+    window.close();
+    letAnswersArrive();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(closer.savingNotice(), nullptr);
+    EXPECT_EQ(screen->noteField()->toPlainText(), u"da tenere"_s);
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(ClosingOverUnsavedEdits, DiscardDoesWhatTheBackArrowDoesAndCloses)
+{
+    typeNote(u"da buttare"_s);
+    reply = UnsavedChangesAction::discard;
+    window.close();
+    letAnswersArrive();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(deleted, QStringList{u"op1"_s}) << "a new operation left without saving takes its row with it";
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ClosingOverUnsavedEdits, SaveAndCloseWritesTheEditsBeforeTheProgramEnds)
+{
+    closeSavingANote();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].note, u"da salvare"_s);
+    EXPECT_TRUE(window.isVisible()) << "closed with the save on its way";
+    EXPECT_TRUE(saysItSaves());
+
+    FakeOperationEditor::answer(0);
+    letAnswersArrive();
+    EXPECT_EQ(asked, 1) << "saved: nothing is left to ask";
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ClosingOverUnsavedEdits, ASaveThatFailsAsksAgainBeforeTheProgramEnds)
+{
+    closeSavingANote();
+    reply = UnsavedChangesAction::cancel;
+    updates.fail(0, std::make_exception_ptr(std::runtime_error("rete assente")));
+    letAnswersArrive();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(window.isVisible()) << "the edits were not written and the user chose to stay";
+    EXPECT_EQ(screen->noteField()->toPlainText(), u"da salvare"_s);
+}
+
+} // namespace
+} // namespace korvan
