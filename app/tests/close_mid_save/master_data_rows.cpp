@@ -159,6 +159,12 @@ QStringList storeListed(ClosingMidSave &test)
 INSTANTIATE_TEST_SUITE_P(MasterData, ClosingMidSave,
                          ::testing::Values(SavingPage{"TargetEditorWhileTheTargetIsWritten", targetEditor, saveTarget,
                                                       u"POST /rest/v1/targets"_s, targetWithItsQuotas},
+                                           // The fault this row was written for, a saver that read the holder
+                                           // from the form's freed closure once the refusal came, reads freed
+                                           // memory that the normal build does not check: only the sanitizer build
+                                           // (scripts/sanitize.sh) fails it. In the normal build the format step
+                                           // refuses that fault, a coroutine lambda that captures
+                                           // (scripts/coroutine_lambda_check.py).
                                            SavingPage{.name = "StaffFormWhileARefusedSaveIsOnItsWay",
                                                       .open = staffForm,
                                                       .save = submitStaff,
