@@ -5,6 +5,7 @@
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
 #include "core/logging/log.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/data/upload_link_repository.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
@@ -43,6 +44,24 @@ QCoro::Task<> showUploadDialog(QWidget *parent, PhoneUploadRequest request, std:
     dialog->open();
 }
 
+// The system's file dialog over the page, as an OwnedDialog: the page may close while it waits (its save ended), and
+// then takes the dialog along (Qt's own static file dialogs run one on the stack, freed twice then). The chosen
+// paths, none when it was dismissed or went with its page.
+QStringList askPaths(QWidget *parent, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, const QString &title,
+                     const QString &start, const QString &filter = {})
+{
+    OwnedDialog<QFileDialog> dialog(parent, title, start, filter);
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(accept);
+    dialog->setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
+    return dialog.accepted() ? dialog->selectedFiles() : QStringList();
+}
+
+std::optional<QString> firstPath(const QStringList &paths)
+{
+    return paths.isEmpty() || paths.first().isEmpty() ? std::nullopt : std::optional(paths.first());
+}
+
 } // namespace
 
 FileDialogs systemFileDialogs()
@@ -51,8 +70,9 @@ FileDialogs systemFileDialogs()
         .pickFiles =
             [](QWidget *parent) {
                 std::vector<PickedFile> picked;
-                const QStringList paths = QFileDialog::getOpenFileNames(
-                    parent, QString(), QString(), u"Documenti e foto (*.jpg *.jpeg *.png *.pdf)"_s);
+                const QStringList paths =
+                    askPaths(parent, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, QString(), QString(),
+                             u"Documenti e foto (*.jpg *.jpeg *.png *.pdf)"_s);
                 for (const QString &path : paths) {
                     QFile file(path);
                     if (!file.open(QIODevice::ReadOnly))
@@ -64,12 +84,10 @@ FileDialogs systemFileDialogs()
                 return picked;
             },
         .chooseFolder = [](QWidget *parent, const QString &title, const QString &start) -> std::optional<QString> {
-            const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
-            return folder.isEmpty() ? std::nullopt : std::optional(folder);
+            return firstPath(askPaths(parent, QFileDialog::Directory, QFileDialog::AcceptOpen, title, start));
         },
         .saveFile = [](QWidget *parent, const QString &title, const QString &proposed) -> std::optional<QString> {
-            const QString path = QFileDialog::getSaveFileName(parent, title, proposed);
-            return path.isEmpty() ? std::nullopt : std::optional(path);
+            return firstPath(askPaths(parent, QFileDialog::AnyFile, QFileDialog::AcceptSave, title, proposed));
         },
         .exists = [](const QString &path) { return QFileInfo::exists(path); },
         .remove =
