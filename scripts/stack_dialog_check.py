@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Lists every dialog that a function makes itself and runs with exec(): one on the stack, held by reference, or
-made with new and held by a raw pointer. A page can close while such a dialog waits in its own loop (its save
+made with new and held by a raw pointer, and every static dialog of Qt opened over a parent, which runs one on the
+stack. A page can close while such a dialog waits in its own loop (its save
 ended, a remote change closed it); the page then deletes the dialog with its other children, and the stack frame
 (or the delete after exec) frees it a second time. A page asks a question or opens a modal sheet through an
 OwnedDialog (app/core/widgets/dialogs/owned_dialog.h), which lets its dialog go with the page.
 
 A dialog is Qt's QDialog or one of its kinds, or a class of the files given that derives from one (any name in
 its list of bases counts, which may take a class for a dialog that is none, never the other way). Prints
-"path:line: dialog 'name' runs with exec() outside an OwnedDialog" for each and exits with 1 when there is any."""
+"path:line: dialog 'name' runs with exec() outside an OwnedDialog" for each (Qt's static dialogs over a parent,
+QFileDialog::getOpenFileName and the like, count as such a dialog) and exits with 1 when there is any."""
 
 import re
 import sys
@@ -59,6 +61,9 @@ def check(text, dialogs):
     # A variable of a dialog kind, by value, by reference or by raw pointer; not a name inside the type's own
     # scope (ConfirmDialog::ask). A function of that type names no variable run with exec() after it.
     declaration = re.compile(r"(?<![\w:])(?:\w+::)*(?:" + kinds + r")\s*(&&|&|\*)?\s*(\w+)\s*(?=[({;=]|\[)")
+    # Qt's static dialogs over a parent run a dialog of their own on the stack; over no parent they can lose none.
+    static = re.compile(r"\b(?:QFileDialog::get\w+|QMessageBox::(?:question|information|warning|critical|about\w*))"
+                        r"\s*\(\s*(?!nullptr\b)(\w*)")
     made = re.compile(r"\bauto\s*(\*)\s*(\w+)\s*=\s*new\s+(?:\w+::)*(?:" + kinds + r")\b")
     found = []
     for match in [*declaration.finditer(text), *made.finditer(text)]:
@@ -68,6 +73,7 @@ def check(text, dialogs):
         run = re.compile(r"(?<![\w.>])" + re.escape(name) + r"\s*" + arrow + r"\s*exec\s*\(")
         if run.search(text, match.end(), end):
             found.append((match.start(), name))
+    found.extend((match.start(), match.group(0).split("(")[0].strip()) for match in static.finditer(text))
     return sorted(found)
 
 

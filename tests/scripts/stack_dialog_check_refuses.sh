@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The check step refuses a dialog that a function makes itself and runs with exec() (on the stack, or made with
-# new and held by a raw pointer), also one of a kind the tree derives from a derived dialog, and lets through an
-# OwnedDialog, an event loop's exec() and comments and strings that spell a stack dialog; in a throwaway clone of
+# new and held by a raw pointer), also one of a kind the tree derives from a derived dialog, and Qt's static file
+# dialog over a page; it lets through an OwnedDialog, an event loop's exec(), a static dialog over no page and
+# comments and strings that spell a stack dialog; in a throwaway clone of
 # the current commit so the developer's own tree is never touched.
 set -euo pipefail
 # shellcheck source=format_check_clone.sh
@@ -19,6 +20,10 @@ inline int waited()
 {
     QEventLoop loop;
     return loop.exec();
+}
+inline QString pickedWithoutAPage()
+{
+    return QFileDialog::getOpenFileName(nullptr, QString());
 }
 // QDialog dialog(page); dialog.exec();
 inline const char *kSpelled = "QDialog dialog(page); dialog.exec();";
@@ -46,6 +51,10 @@ inline void shownAndDeleted(QWidget *page)
     sheet->exec();
     delete sheet;
 }
+inline QString pickedOverAPage(QWidget *page)
+{
+    return QFileDialog::getOpenFileName(page, QString());
+}
 } // namespace korvan
 CPP
 git add "$file"
@@ -53,7 +62,7 @@ if refusal=$(bash scripts/format_check.sh 2>&1); then
   echo "a dialog run with exec() outside an OwnedDialog passed the check" >&2
   exit 1
 fi
-for name in question sheet; do
+for name in question sheet QFileDialog::getOpenFileName; do
   grep -q "owned_dialog.h:.*dialog '$name' runs with exec() outside an OwnedDialog" <<<"$refusal" ||
     { echo "the refusal does not name the dialog '$name': $refusal" >&2; exit 1; }
 done

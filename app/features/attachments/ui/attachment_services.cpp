@@ -5,14 +5,13 @@
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
 #include "core/logging/log.h"
-#include "core/widgets/dialogs/owned_dialog.h"
+#include "core/widgets/dialogs/file_dialogs.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/data/upload_link_repository.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
 #include "features/attachments/ui/thumbnail_cache.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -42,19 +41,6 @@ QCoro::Task<> showUploadDialog(QWidget *parent, PhoneUploadRequest request, std:
     auto *dialog = new QrUploadDialog(link.toString(), request.title, std::move(bloc), owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-}
-
-// The system's file dialog over the page, as an OwnedDialog: the page may close while it waits (its save ended), and
-// then takes the dialog along (Qt's own static file dialogs run one on the stack, freed twice then). The chosen
-// paths, none when it was dismissed or went with its page.
-QStringList askPaths(QWidget *parent, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, const QString &title,
-                     const QString &start, const QString &filter = {})
-{
-    OwnedDialog<QFileDialog> dialog(parent, title, start, filter);
-    dialog->setFileMode(mode);
-    dialog->setAcceptMode(accept);
-    dialog->setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
-    return dialog.accepted() ? dialog->selectedFiles() : QStringList();
 }
 
 std::optional<QString> firstPath(const QStringList &paths)
