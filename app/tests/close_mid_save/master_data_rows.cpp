@@ -161,9 +161,10 @@ INSTANTIATE_TEST_SUITE_P(MasterData, ClosingMidSave,
                                                       u"POST /rest/v1/targets"_s, targetWithItsQuotas},
                                            // The fault this row was written for, a saver that read the holder
                                            // from the form's freed closure once the refusal came, reads freed
-                                           // memory that the normal build does not check: only the sanitizer build
-                                           // (scripts/sanitize.sh) fails it. In the normal build the format step
-                                           // refuses that fault, a coroutine lambda that captures
+                                           // memory: the sanitizer build (scripts/sanitize.sh) fails every run, the
+                                           // normal build only the runs in which that memory was reused (it
+                                           // crashed in 2 of 3). In the normal build the format step refuses that
+                                           // fault, a coroutine lambda that captures
                                            // (scripts/coroutine_lambda_check.py).
                                            SavingPage{.name = "StaffFormWhileARefusedSaveIsOnItsWay",
                                                       .open = staffForm,
