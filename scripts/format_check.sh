@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails on a coroutine lambda with captures anywhere in the tree (scripts/coroutine_lambda_check.py), and when a C++
+# Fails on a coroutine lambda with captures anywhere in the tree (scripts/coroutine_lambda_check.py), on a dialog
+# run with exec() outside an OwnedDialog (scripts/stack_dialog_check.py), and when a C++
 # line changed since the tree was last formatted (the newest commit in .git-blame-ignore-revs,
 # or KORVAN_FORMAT_BASE) is not as clang-format writes it, and prints what it would change. Where that commit is
 # not in the history (a shallow clone), every C++ file is checked instead.
@@ -23,4 +24,8 @@ fi
 # after an await: a coroutine lambda takes what it uses as parameters, and one that captures is refused.
 git ls-files -z '*.cpp' '*.h' | xargs -0 python3 scripts/coroutine_lambda_check.py ||
   korvan_die "coroutine lambdas capture: pass what they use as parameters (or call a coroutine function with it)"
-korvan_note "formatting and coroutine lambdas checked"
+# A page closed while its question waits (its save ended, a remote change closed it) deletes the dialog with its
+# children: a dialog on the stack, or deleted again after exec(), is then freed twice.
+git ls-files -z '*.cpp' '*.h' | python3 scripts/stack_dialog_check.py ||
+  korvan_die "dialogs run with exec() outside an OwnedDialog: make each an OwnedDialog (core/widgets/dialogs/owned_dialog.h)"
+korvan_note "formatting, coroutine lambdas and dialogs checked"

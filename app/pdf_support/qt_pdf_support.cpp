@@ -1,6 +1,7 @@
 // The library the program loads the first time it shows or prints a PDF: Qt's PDF engine, its view and print
 // support, behind the interface the application sees.
 #include "core/printing/pdf_support.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "pdf_support/qt_printer.h"
 
 #include <QBuffer>
@@ -83,10 +84,11 @@ public:
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(jobName);
-        QPrintDialog dialog(&printer, parent);
+        // The page that prints may close while the dialog waits (its save ended): the dialog goes with it.
+        OwnedDialog<QPrintDialog> dialog(&printer, parent);
         if (!dialogTitle.isEmpty())
-            dialog.setWindowTitle(dialogTitle);
-        if (dialog.exec() != QDialog::Accepted)
+            dialog->setWindowTitle(dialogTitle);
+        if (!dialog.accepted())
             return false;
         QtPrinter target(printer);
         return printOn(target);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/blocs/unit_value.h"
 #include "core/lifecycle/coroutine_owner.h"
 #include "core/lifecycle/units_in_flight.h"
 
@@ -18,13 +19,14 @@ namespace korvan {
 // `work` is a function, or a lambda that captures nothing, and takes as parameters all it uses: the shared
 // repositories and services, the records and texts copied from the holder's state, and a HolderGuard when it
 // must know whether the page is still there to show the outcome (else it tells the user in a notice of its
-// own). A raw pointer, to the holder or anything of its page, is refused: it could outlive what it points to.
+// own). A raw pointer, to the holder or anything of its page, is refused: it could outlive what it points to; so
+// are a reference wrapper, a view and a struct not known to hold values only (the kinds are listed in unit_value.h).
 // A unit counts as on its way (core/lifecycle/units_in_flight.h) until its last step ends, and the program closes
 // only after it.
 template<typename Work>
 concept CapturesNothing = std::is_empty_v<Work> || std::is_function_v<std::remove_pointer_t<Work>>;
 template<typename Value>
-concept NoPointer = !std::is_pointer_v<Value>;
+concept NoPointer = kUnitValue<std::remove_cvref_t<Value>>;
 
 template<CapturesNothing Work, NoPointer... Values>
 std::invoke_result_t<Work &, Values &&...> unitOfWork(Work work, Values... values)

@@ -4,6 +4,7 @@
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
 #include "core/time/clock.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "features/home/blocs/dashboard_daily_ricontatti_cubit.h"
 #include "features/home/blocs/dashboard_expiring_contracts_cubit.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
@@ -119,8 +120,8 @@ RoutePage homePage(AppRouter &router, QWidget *parent)
         .newNote = [&router, shown, createNote] { (void)createNoteAndOpen(router, shown, createNote); },
         .chooseStore =
             [shown, session] {
-                StoreSelectorDialog dialog(session, sl().get<StaffCubit>(), shown);
-                dialog.exec();
+                OwnedDialog<StoreSelectorDialog> dialog(session, sl().get<StaffCubit>(), shown);
+                dialog.run();
             },
     };
     page->setActions(std::move(actions));

@@ -126,7 +126,7 @@ RoutePage operationFormPage(AppRouter &router, const RouteState &state, QWidget 
             [](QWidget *over, FinancingQrDialog::NoteCallback onDataReceived) {
                 OwnedDialog<FinancingQrDialog> dialog(*sl().get<supabase::Client>(), *sl().get<PublicAddress>(),
                                                       std::move(onDataReceived), over);
-                dialog->exec();
+                dialog.run();
             },
         // Opened from a link with nothing below it, the editor goes back to the dashboard.
         .close =

@@ -1,17 +1,24 @@
 #include "closing_mid_save.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/config/public_address.h"
 #include "core/data/preferences_store.h"
+#include "core/di/service_locator.h"
 #include "core/messaging/email_service.h"
 #include "core/messaging/whatsapp_service.h"
+#include "core/utils/url_launcher.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/onboarding/data/session_repositories.h"
 
+#include "modal_script.h"
+#include "program_services.h"
 #include "requests_in_flight.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace korvan::testing {
 
@@ -38,6 +45,14 @@ void ClosingMidSave::SetUp()
     files = std::make_shared<AttachmentsRepository>(client, company);
 }
 
+void ClosingMidSave::TearDown()
+{
+    // The router's holders go before the registry they were made from.
+    router.reset();
+    sl().reset();
+    StackTest::TearDown();
+}
+
 std::shared_ptr<SessionCubit> ClosingMidSave::signedInSession()
 {
     if (!session) {
@@ -47,6 +62,32 @@ std::shared_ptr<SessionCubit> ClosingMidSave::signedInSession()
         EXPECT_TRUE(waitUntil([this] { return session->state().status == SessionStatus::authenticated; }));
     }
     return session;
+}
+
+AppRouter &ClosingMidSave::programRouter(QWidget *host, std::vector<RouteDefinition> routes)
+{
+    registerProgramServices(client);
+    sl().registerSingleton<SessionCubit>(signedInSession());
+    sl().registerSingleton<PreferencesStore>(
+        std::make_shared<PreferencesStore>(m_folder.filePath(u"route-preferences.json"_s)));
+    sl().registerLazySingleton<UrlLauncher>([] { return std::make_shared<UrlLauncher>(); });
+    sl().registerSingleton<PublicAddress>(std::make_shared<PublicAddress>(QUrl(u"https://shop.example"_s)));
+    routes.push_back({u"/"_s, u"home"_s, false,
+                      [](AppRouter &, const RouteState &, QWidget *parent) { return RoutePage{new QLabel(parent)}; }});
+    router = std::make_unique<AppRouter>(session, std::move(routes), u"/"_s, host);
+    router->content()->resize(host->size());
+    return *router;
+}
+
+void ClosingMidSave::letTheSaveEndUnder(const std::function<void()> &ask)
+{
+    ModalScript question({[this](QDialog &open) {
+        relay->releaseHeld();
+        // Only a bound: a page that stays (its save failed) has its question closed, and the row fails.
+        QTimer::singleShot(std::chrono::seconds(20), &open, &QDialog::reject);
+    }});
+    ask();
+    EXPECT_EQ(question.dialogsSeen(), 1) << "no question opened over the page";
 }
 
 QString ClosingMidSave::uniqueMobile()
@@ -100,8 +141,13 @@ TEST_P(ClosingMidSave, TheWholeUnitArrivesAfterThePageClosedAndNothingTouchesThe
         << "never asked: " << row.closesDuring.toStdString();
     relay->setRules({});
 
-    delete page;
-    relay->releaseHeld();
+    if (row.closesUnderAQuestion) {
+        row.closesUnderAQuestion(*this, page);
+        EXPECT_TRUE(waitUntil([&] { return !page; })) << "the save's end did not close the page";
+    } else {
+        delete page;
+        relay->releaseHeld();
+    }
 
     QStringList missing;
     EXPECT_TRUE(waitUntil([&] {

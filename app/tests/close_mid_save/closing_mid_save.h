@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/record_columns.h"
+#include "core/routes/app_router.h"
 #include "core/time/manual_clock.h"
 #include "features/attachments/data/attachments_repository.h"
 #include "features/company/data/document_sequence_repository.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace korvan {
 class ProviderListCubit;
@@ -57,6 +59,10 @@ struct SavingPage
     std::function<QStringList(ClosingMidSave &test)> missing;
     // The status the held request is refused with once let go, for a save the backend refuses; none lets it go on.
     int refusedWith = 0;
+    // A page that the save's end closes by itself: opens a question or sheet of the page over it, in which the held
+    // request is let go (ClosingMidSave::letTheSaveEndUnder), so that the page closes while the question waits.
+    // None: the test closes the page itself and then lets the request go.
+    std::function<void(ClosingMidSave &test, QWidget *page)> closesUnderAQuestion;
 };
 
 // A row as gtest names it in a failure.
@@ -110,6 +116,12 @@ public:
 
     // The program's session over the shop's client, as the program loads it, made by the first row that asks.
     std::shared_ptr<SessionCubit> signedInSession();
+    // The program's routes given, as the program opens them: its registry over the shop's client and a router under
+    // the host over a stand-in home page. A page the router closes is hidden, then deleted once the event is over.
+    AppRouter &programRouter(QWidget *host, std::vector<RouteDefinition> routes);
+    // Runs ask, which opens a question or sheet over the page and waits for it; once it is open, the held request
+    // goes on, and the save's end closes the page while the question still waits.
+    void letTheSaveEndUnder(const std::function<void()> &ask);
 
     // The program's holders that outlive every page, made by the rows that need them.
     std::shared_ptr<SessionCubit> session;
@@ -117,6 +129,7 @@ public:
     std::shared_ptr<StoreCubit> stores;
     std::shared_ptr<TicketListCubit> ticketList;
     std::shared_ptr<ProviderListCubit> providerList;
+    std::unique_ptr<AppRouter> router;
 
     // What a row stored before opening its page, for its checks.
     CustomerModel customer;
@@ -128,6 +141,7 @@ public:
 
 protected:
     void SetUp() override;
+    void TearDown() override;
 
 private:
     QTemporaryDir m_folder;

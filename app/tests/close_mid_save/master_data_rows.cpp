@@ -159,6 +159,13 @@ QStringList storeListed(ClosingMidSave &test)
 INSTANTIATE_TEST_SUITE_P(MasterData, ClosingMidSave,
                          ::testing::Values(SavingPage{"TargetEditorWhileTheTargetIsWritten", targetEditor, saveTarget,
                                                       u"POST /rest/v1/targets"_s, targetWithItsQuotas},
+                                           // The fault this row was written for, a saver that read the holder
+                                           // from the form's freed closure once the refusal came, reads freed
+                                           // memory: the sanitizer build (scripts/sanitize.sh) fails every run, the
+                                           // normal build only the runs in which that memory was reused (it
+                                           // crashed in 2 of 3). In the normal build the format step refuses that
+                                           // fault, a coroutine lambda that captures
+                                           // (scripts/coroutine_lambda_check.py).
                                            SavingPage{.name = "StaffFormWhileARefusedSaveIsOnItsWay",
                                                       .open = staffForm,
                                                       .save = submitStaff,

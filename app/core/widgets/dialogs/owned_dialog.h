@@ -7,9 +7,11 @@
 
 namespace korvan {
 
-// A modal dialog made on the heap as a child of its page. A page closed while the dialog waits in its
-// own loop takes the dialog along with its other children (a dialog on the stack would then be freed
-// twice); otherwise the dialog goes with this holder.
+// A modal dialog made on the heap as a child of its page: the one way a page asks a question or opens a modal
+// sheet and waits for it (scripts/stack_dialog_check.py refuses a dialog on the stack run with exec()). A page
+// closed while the dialog waits in its own loop (its save ended, a remote change closed it) takes the dialog
+// along with its other children (a dialog on the stack would then be freed twice); otherwise the dialog goes
+// with this holder. After the wait the caller asks whether its page is still there before touching it.
 template<typename D = QDialog>
 class OwnedDialog final
 {
@@ -28,6 +30,9 @@ public:
 
     // True only when the dialog was accepted and is still there, so its fields can be read.
     [[nodiscard]] bool accepted() { return m_dialog->exec() == QDialog::Accepted && m_dialog; }
+    // Shows the dialog and waits until it is closed, or gone with its page: for a sheet whose answer is what it
+    // did while open.
+    void run() { (void)accepted(); }
 
 private:
     QPointer<D> m_dialog;

@@ -5,13 +5,13 @@
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
 #include "core/logging/log.h"
+#include "core/widgets/dialogs/file_dialogs.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/data/upload_link_repository.h"
 #include "features/attachments/ui/qr_upload_dialog.h"
 #include "features/attachments/ui/thumbnail_cache.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -43,6 +43,11 @@ QCoro::Task<> showUploadDialog(QWidget *parent, PhoneUploadRequest request, std:
     dialog->open();
 }
 
+std::optional<QString> firstPath(const QStringList &paths)
+{
+    return paths.isEmpty() || paths.first().isEmpty() ? std::nullopt : std::optional(paths.first());
+}
+
 } // namespace
 
 FileDialogs systemFileDialogs()
@@ -51,8 +56,9 @@ FileDialogs systemFileDialogs()
         .pickFiles =
             [](QWidget *parent) {
                 std::vector<PickedFile> picked;
-                const QStringList paths = QFileDialog::getOpenFileNames(
-                    parent, QString(), QString(), u"Documenti e foto (*.jpg *.jpeg *.png *.pdf)"_s);
+                const QStringList paths =
+                    askPaths(parent, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, QString(), QString(),
+                             u"Documenti e foto (*.jpg *.jpeg *.png *.pdf)"_s);
                 for (const QString &path : paths) {
                     QFile file(path);
                     if (!file.open(QIODevice::ReadOnly))
@@ -64,12 +70,10 @@ FileDialogs systemFileDialogs()
                 return picked;
             },
         .chooseFolder = [](QWidget *parent, const QString &title, const QString &start) -> std::optional<QString> {
-            const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
-            return folder.isEmpty() ? std::nullopt : std::optional(folder);
+            return firstPath(askPaths(parent, QFileDialog::Directory, QFileDialog::AcceptOpen, title, start));
         },
         .saveFile = [](QWidget *parent, const QString &title, const QString &proposed) -> std::optional<QString> {
-            const QString path = QFileDialog::getSaveFileName(parent, title, proposed);
-            return path.isEmpty() ? std::nullopt : std::optional(path);
+            return firstPath(askPaths(parent, QFileDialog::AnyFile, QFileDialog::AcceptSave, title, proposed));
         },
         .exists = [](const QString &path) { return QFileInfo::exists(path); },
         .remove =

@@ -1,6 +1,7 @@
 #include "features/attachments/ui/quick_rename_dialog.h"
 
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_text_field.h"
 
 #include <QFrame>
@@ -60,9 +61,9 @@ QuickRenameDialog::QuickRenameDialog(QuickRenameOptions options, QWidget *previe
 
 std::optional<QString> QuickRenameDialog::ask(QWidget *parent, QuickRenameOptions options, QWidget *preview)
 {
-    QuickRenameDialog dialog(std::move(options), preview, parent);
-    dialog.exec();
-    return dialog.answer();
+    OwnedDialog<QuickRenameDialog> dialog(std::move(options), preview, parent);
+    dialog.run();
+    return dialog.get() ? dialog->answer() : std::nullopt;
 }
 
 QLineEdit *QuickRenameDialog::nameField() const

@@ -2,6 +2,7 @@
 
 #include "core/blocs/cubit.h"
 #include "core/blocs/form_cubit.h"
+#include "core/blocs/unit_value.h"
 #include "features/company/models/company_model.h"
 
 #include <QByteArray>
@@ -43,6 +44,9 @@ struct CompanySettingsSources
     [[nodiscard]] static CompanySettingsSources of(std::shared_ptr<SessionCubit> session,
                                                    std::shared_ptr<CompanyRepository> repository);
 };
+
+template<>
+inline constexpr bool kUnitValue<CompanySettingsSources> = true;
 
 inline const QString kLogoFailurePrefix = QStringLiteral("Errore caricamento logo: ");
 

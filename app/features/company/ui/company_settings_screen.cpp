@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/busy_icon_button.h"
+#include "core/widgets/dialogs/file_dialogs.h"
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_drop_down_field.h"
 #include "core/widgets/korvan_icons.h"
@@ -61,11 +62,12 @@ QLabel *sectionHeading(const QString &text, QWidget *parent, QVBoxLayout *column
 
 std::optional<PickedPicture> pickPictureFromLibrary(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(
-        parent, u"Scegli il logo"_s, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-        u"Immagini (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"_s);
-    if (path.isEmpty())
+    const QStringList paths = askPaths(parent, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, u"Scegli il logo"_s,
+                                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                       u"Immagini (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"_s);
+    if (paths.isEmpty() || paths.first().isEmpty())
         return std::nullopt;
+    const QString path = paths.first();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/blocs/cubit.h"
 #include "core/blocs/held_form.h"
+#include "core/blocs/unit_value.h"
 #include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/models/order_notification_result.h"
 #include "features/master_data/staff/models/staff_member_model.h"
@@ -109,5 +110,8 @@ private:
     // The status the order had when last loaded or stored, to tell when a save makes it arrive.
     CustomerOrderStatus m_storedStatus = CustomerOrderStatus::toOrder;
 };
+
+template<>
+inline constexpr bool kUnitValue<CustomerOrderFormCubit::Sources> = true;
 
 } // namespace korvan

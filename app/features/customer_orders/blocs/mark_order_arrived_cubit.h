@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/unit_value.h"
 #include "features/customer_orders/models/customer_order_model.h"
 #include "features/customer_orders/models/order_notification_result.h"
 
@@ -65,5 +66,8 @@ public:
 private:
     Work m_work;
 };
+
+template<>
+inline constexpr bool kUnitValue<MarkOrderArrivedCubit::Work> = true;
 
 } // namespace korvan

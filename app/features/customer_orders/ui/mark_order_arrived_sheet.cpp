@@ -372,7 +372,7 @@ void showMarkOrderArrivedSheet(QWidget *context, const CustomerOrderModel &order
     auto cubit = std::make_shared<MarkOrderArrivedCubit>(sl().get<CustomerOrdersRepository>(),
                                                          sl().get<OrderNoticeSender>(), Clock::system(), order);
     OwnedDialog<MarkOrderArrivedSheet> sheet(cubit, orderScreenServicesFromRegistry().printLabel, context);
-    sheet->exec();
+    sheet.run();
 }
 
 } // namespace korvan

@@ -5,6 +5,7 @@
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
@@ -320,9 +321,9 @@ void DashboardDailyRicontattiCard::memberTapped(const StaffDailyRicontattiSummar
                        QColor(0x455A64), std::chrono::seconds(2));
         return;
     }
-    RicontattiMemberSheet sheet(
+    OwnedDialog<RicontattiMemberSheet> sheet(
         summary, [this](const OperationModel &operation) { openOperation(m_router, operation); }, this);
-    sheet.exec();
+    sheet.run();
 }
 
 } // namespace korvan

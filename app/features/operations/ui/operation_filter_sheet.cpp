@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
@@ -184,9 +185,9 @@ OperationFilterSheet::OperationFilterSheet(OperationFilterParams filters, Staff 
 void OperationFilterSheet::show(QWidget *context, const OperationFilterParams &filters, Staff staff,
                                 std::shared_ptr<Clock> clock, Apply apply, Reset reset)
 {
-    OperationFilterSheet sheet(filters, std::move(staff), std::move(clock), std::move(apply), std::move(reset),
-                               context);
-    sheet.exec();
+    OwnedDialog<OperationFilterSheet> sheet(filters, std::move(staff), std::move(clock), std::move(apply),
+                                            std::move(reset), context);
+    sheet.run();
 }
 
 void OperationFilterSheet::showEvent(QShowEvent *event)
@@ -421,14 +422,14 @@ void OperationFilterSheet::renderPeriod()
 std::optional<std::pair<QDate, QDate>> OperationFilterSheet::pickDays(QWidget *parent, QDate first, QDate last,
                                                                       QDate today)
 {
-    QDialog dialog(parent);
-    dialog.setObjectName(u"operationRangePicker"_s);
-    QVBoxLayout *column = buildDialogFrame(dialog, u"Personalizzato..."_s);
+    OwnedDialog<> dialog(parent);
+    dialog->setObjectName(u"operationRangePicker"_s);
+    QVBoxLayout *column = buildDialogFrame(*dialog, u"Personalizzato..."_s);
     auto *form = new QFormLayout;
     const QDate earliest(2020, 1, 1);
     const QDate latest(today.year() + 5, 1, 1);
-    auto *from = new QDateEdit(first, &dialog);
-    auto *to = new QDateEdit(last, &dialog);
+    auto *from = new QDateEdit(first, dialog.get());
+    auto *to = new QDateEdit(last, dialog.get());
     for (QDateEdit *edit : {from, to}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(kDayFormat);
@@ -437,9 +438,9 @@ std::optional<std::pair<QDate, QDate>> OperationFilterSheet::pickDays(QWidget *p
     form->addRow(u"Dal"_s, from);
     form->addRow(u"Al"_s, to);
     column->addLayout(form);
-    const DialogButtons buttons = addDialogButtons(dialog, *column, u"Conferma"_s);
-    QObject::connect(buttons.action, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted)
+    const DialogButtons buttons = addDialogButtons(*dialog, *column, u"Conferma"_s);
+    QObject::connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    if (!dialog.accepted())
         return std::nullopt;
     // Days picked the wrong way round still mean the period between them.
     const QDate start = from->date();

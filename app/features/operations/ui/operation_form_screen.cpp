@@ -7,6 +7,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_icons.h"
@@ -78,21 +79,22 @@ QColor operationEditorStatusColour(OperationStatus status)
 
 UnsavedChangesAction askUnsavedChanges(QWidget *parent)
 {
-    QDialog dialog(parent);
-    dialog.setObjectName(u"unsavedChangesDialog"_s);
-    QVBoxLayout *column = buildDialogFrame(dialog, u"Modifiche non salvate"_s, DialogClose::none,
+    // The save that "Salva e chiudi" started may end while this waits, and close the page with the dialog.
+    OwnedDialog<> dialog(parent);
+    dialog->setObjectName(u"unsavedChangesDialog"_s);
+    QVBoxLayout *column = buildDialogFrame(*dialog, u"Modifiche non salvate"_s, DialogClose::none,
                                            DialogTitleIcon{.icon = KorvanIcon::warning, .colour = kOrange});
-    column->addWidget(new QLabel(u"Ci sono modifiche non salvate. Cosa desideri fare?"_s, &dialog));
+    column->addWidget(new QLabel(u"Ci sono modifiche non salvate. Cosa desideri fare?"_s, dialog.get()));
     auto *row = new QHBoxLayout;
     row->addStretch();
     UnsavedChangesAction answer = UnsavedChangesAction::cancel;
     const auto add = [&](const QString &label, UnsavedChangesAction action, const QString &name) {
-        auto *button = new QPushButton(label, &dialog);
+        auto *button = new QPushButton(label, dialog.get());
         button->setObjectName(name);
         button->setAutoDefault(false);
-        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, action] {
+        QObject::connect(button, &QPushButton::clicked, dialog.get(), [shown = dialog.get(), &answer, action] {
             answer = action;
-            dialog.accept();
+            shown->accept();
         });
         row->addWidget(button);
         return button;
@@ -105,8 +107,7 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
     discard->setProperty(kKorvanRoleProperty, kRoleDestructive);
     add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, u"leaveSaveAndClose"_s);
     column->addLayout(row);
-    dialog.exec();
-    return answer;
+    return dialog.accepted() ? answer : UnsavedChangesAction::cancel;
 }
 
 OperationFormScreen::OperationFormScreen(Services services, std::optional<QString> id,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/blocs/cubit.h"
+#include "core/blocs/unit_value.h"
 #include "core/time/clock.h"
 #include "features/targets/blocs/target_form_state.h"
 
@@ -33,6 +34,9 @@ struct TargetFormSources
                                                 std::shared_ptr<StaffRepository> staffRepository,
                                                 std::shared_ptr<StaffCubit> staff);
 };
+
+template<>
+inline constexpr bool kUnitValue<TargetFormSources> = true;
 
 // The target editor's holder: every edit at once, the split of the store's quotas by weights, and the
 // save of the store target followed by its staff shares, which runs to its end also when the editor is left.

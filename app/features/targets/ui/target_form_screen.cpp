@@ -8,6 +8,7 @@
 #include "core/widgets/beside_or_under.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
@@ -48,27 +49,27 @@ constexpr int kQuotaLabelLeast = 200;
 
 std::optional<QDate> askMonth(QWidget *parent, QDate initial)
 {
-    QDialog dialog(parent);
-    dialog.setObjectName(u"targetMonthPicker"_s);
-    QVBoxLayout *column = buildDialogFrame(dialog, u"SELEZIONA IL MESE DEL TARGET"_s);
-    auto *calendar = new QCalendarWidget(&dialog);
+    OwnedDialog<> dialog(parent);
+    dialog->setObjectName(u"targetMonthPicker"_s);
+    QVBoxLayout *column = buildDialogFrame(*dialog, u"SELEZIONA IL MESE DEL TARGET"_s);
+    auto *calendar = new QCalendarWidget(dialog.get());
     calendar->setMinimumDate(QDate(2020, 1, 1));
     calendar->setMaximumDate(QDate(2035, 1, 1));
     calendar->setSelectedDate(initial);
     column->addWidget(calendar);
-    const DialogButtons buttons = addDialogButtons(dialog, *column, u"OK"_s);
-    QObject::connect(buttons.action, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted)
+    const DialogButtons buttons = addDialogButtons(*dialog, *column, u"OK"_s);
+    QObject::connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    if (!dialog.accepted())
         return std::nullopt;
     return calendar->selectedDate();
 }
 
 std::optional<QHash<QString, double>> askDistribution(QWidget *parent, const TargetFormState &state)
 {
-    QuotaDistributionDialog dialog(state, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    OwnedDialog<QuotaDistributionDialog> dialog(state, parent);
+    if (!dialog.accepted())
         return std::nullopt;
-    return dialog.weights();
+    return dialog->weights();
 }
 
 // A button whose look is the layout of labels it holds, sized by them: a plain button measures only its own

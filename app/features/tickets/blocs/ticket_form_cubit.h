@@ -2,6 +2,7 @@
 
 #include "core/blocs/cubit.h"
 #include "core/blocs/held_form.h"
+#include "core/blocs/unit_value.h"
 #include "core/data/table_repository.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 #include "features/tickets/blocs/ticket_form_state.h"
@@ -39,6 +40,9 @@ struct TicketFormSources
                                               std::shared_ptr<TrackingRepository> timeline, CompanyIdSource companyId,
                                               std::function<std::optional<QString>()> storeId);
 };
+
+template<>
+inline constexpr bool kUnitValue<TicketFormSources> = true;
 
 // One open ticket: the form edits it and the workbench works on the same holder. It prepares or loads the
 // ticket, takes the edits, stores it (a new one under the backend's next reference number), writes the

@@ -30,6 +30,13 @@ struct Shipment
     std::vector<TicketModel> tickets;
 };
 
+} // namespace
+
+template<>
+inline constexpr bool kUnitValue<Shipment> = true;
+
+namespace {
+
 // How a confirmation ended: the number it drew (empty when none), whether the shipment is stored, and why it
 // failed or why its document was not printed.
 struct ShipmentOutcome

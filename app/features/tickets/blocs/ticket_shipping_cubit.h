@@ -2,6 +2,7 @@
 
 #include "core/blocs/cubit.h"
 #include "core/blocs/form_cubit.h"
+#include "core/blocs/unit_value.h"
 #include "core/time/clock.h"
 #include "features/company/models/company_model.h"
 #include "features/tickets/blocs/ticket_shipping_state.h"
@@ -50,6 +51,9 @@ struct TicketShippingSources
     // (in red for a failure).
     std::function<void(QString text, bool failure)> tell;
 };
+
+template<>
+inline constexpr bool kUnitValue<TicketShippingSources> = true;
 
 // Prepares the shipment of tickets to a repair lab: the repair centre and its site, the document's data and
 // number, then the DDT laid out, stored with the tickets moved, the list told, and printed. That unit runs to

@@ -1,6 +1,7 @@
 #include "features/tickets/ui/shipping_document_files.h"
 
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "features/attachments/attachments.h"
 #include "features/tickets/ui/ticket_icons.h"
 
@@ -53,10 +54,10 @@ std::optional<int> chooseShippingDocumentFile(QWidget *parent, const ShippingDoc
         return std::nullopt;
     if (document.attachments.size() == 1)
         return 0;
-    ShippingDocumentFilesDialog dialog(document, parent);
-    if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
+    OwnedDialog<ShippingDocumentFilesDialog> dialog(document, parent);
+    if (!dialog.accepted() || dialog->chosen() < 0)
         return std::nullopt;
-    return dialog.chosen();
+    return dialog->chosen();
 }
 
 void openShippingDocumentFiles(QWidget *parent, const ShippingDocumentModel &document,

@@ -1,6 +1,7 @@
 #include "features/master_data/staff/ui/staff_picker.h"
 
 #include "core/blocs/session/session_cubit.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_selector_modal.h"
 
@@ -20,10 +21,10 @@ std::vector<StaffMemberModel> staffSelectorMembers(const StaffState &state)
 
 std::optional<StaffMemberModel> showStaffSelectorModal(QWidget *context, const std::shared_ptr<StaffCubit> &staff)
 {
-    StaffSelectorModal modal(staff, context);
-    if (modal.exec() != QDialog::Accepted)
+    OwnedDialog<StaffSelectorModal> modal(staff, context);
+    if (!modal.accepted())
         return std::nullopt;
-    return modal.chosen();
+    return modal->chosen();
 }
 
 std::optional<StaffMemberModel> getStaffMember(QWidget *context, const SessionCubit &session,

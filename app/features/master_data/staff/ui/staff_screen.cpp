@@ -5,6 +5,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
+#include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
@@ -247,8 +248,8 @@ void StaffScreen::openForm(std::optional<StaffMemberModel> member)
 {
     if (!canManageStaff())
         return;
-    StaffFormDialog form(m_staff, m_stores, m_session, std::move(member), this);
-    form.exec();
+    OwnedDialog<StaffFormDialog> form(m_staff, m_stores, m_session, std::move(member), this);
+    form.run();
 }
 
 void StaffScreen::openCardMenu(const StaffMemberModel &member, QPoint at)
@@ -281,22 +282,23 @@ void StaffScreen::toggleActive(const StaffMemberModel &member)
 {
     const bool activate = !member.isActive;
     const QPointer<StaffScreen> alive(this);
-    ConfirmDialog question(activate ? ConfirmOptions{.title = u"Riattivare %1?"_s.arg(member.name),
-                                                     .text = u"L'addetto tornerà attivo e selezionabile per nuove "
-                                                             u"operazioni, ticket e gare."_s,
-                                                     .confirmLabel = u"Riattiva"_s}
-                                    : ConfirmOptions{.title = u"Disattivare %1?"_s.arg(member.name),
-                                                     .text = u"L'addetto non comparirà più nella selezione per nuove "
-                                                             u"operazioni o ticket e non comparirà nelle gare e nelle "
-                                                             u"loro ripartizioni. I dati storici rimarranno intatti."_s,
-                                                     .confirmLabel = u"Disattiva"_s,
-                                                     .destructive = true},
-                           this);
+    OwnedDialog<ConfirmDialog> question(
+        activate ? ConfirmOptions{.title = u"Riattivare %1?"_s.arg(member.name),
+                                  .text = u"L'addetto tornerà attivo e selezionabile per nuove "
+                                          u"operazioni, ticket e gare."_s,
+                                  .confirmLabel = u"Riattiva"_s}
+                 : ConfirmOptions{.title = u"Disattivare %1?"_s.arg(member.name),
+                                  .text = u"L'addetto non comparirà più nella selezione per nuove "
+                                          u"operazioni o ticket e non comparirà nelle gare e nelle "
+                                          u"loro ripartizioni. I dati storici rimarranno intatti."_s,
+                                  .confirmLabel = u"Disattiva"_s,
+                                  .destructive = true},
+        this);
     // Deactivating wears the destructive red; bringing someone back, green.
     if (activate)
-        question.confirmButton()->setStyleSheet(
+        question->confirmButton()->setStyleSheet(
             u"QPushButton { background: %1; color: white; }"_s.arg(kReactivateGreen.name()));
-    const bool confirmed = question.exec() == QDialog::Accepted;
+    const bool confirmed = question.accepted();
     if (!confirmed || !alive)
         return;
     StaffMemberModel changed = member;
