@@ -134,7 +134,7 @@ QCoro::Task<> CompanySettingsCubit::uploadLogo(QByteArray bytes, QString fileNam
     publish(CompanySettingsStatus::uploadingLogo);
     const CompanyModel started = m_form.state().value;
     const QPointer<CompanySettingsCubit> page = this;
-    auto withLogo = [page, started](const QString &url) {
+    std::function<CompanyModel(QString)> withLogo = [page, started](const QString &url) {
         if (page && !page->isClosed())
             return page->takeLogo(url);
         CompanyModel company = started;
