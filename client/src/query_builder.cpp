@@ -356,13 +356,23 @@ QCoro::Task<QueryResult> QueryBuilder::execute() const
 QCoro::Task<QJsonArray> readEveryPage(QueryBuilder read, int pageSize)
 {
     QJsonArray rows;
-    for (int first = 0;; first += pageSize) {
-        const QueryResult page = co_await read.range(first, first + pageSize - 1).execute();
+    // The first page also asks how many rows the whole set holds, so that a set that fits in one answer is read in
+    // one request.
+    QueryBuilder next = read.count(CountMethod::exact);
+    for (bool first = true;; first = false) {
+        const int from = int(rows.size());
+        // Named before it is awaited: GCC destroys a temporary built inside a co_await expression twice.
+        QCoro::Task<QueryResult> asking = next.range(from, from + pageSize - 1).execute();
+        const QueryResult page = co_await std::move(asking);
         const QJsonArray pageRows = page.rows();
         for (const QJsonValue row : pageRows)
             rows.append(row);
-        if (pageRows.size() < pageSize)
+        // A page shorter than asked is no end: the backend may answer fewer rows than that. The set is whole when
+        // its first page holds as many rows as the set counted, or when a later page is empty.
+        const bool counted = first && page.count && rows.size() >= *page.count;
+        if (pageRows.isEmpty() || counted)
             co_return rows;
+        next = read;
     }
 }
 

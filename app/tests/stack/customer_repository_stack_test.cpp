@@ -1,6 +1,7 @@
 #include "core/data/app_exception.h"
 #include "features/customers/data/customer_repository.h"
 
+#include "second_gateway.h"
 #include "superuser_session.h"
 #include "two_shops_on_stack.h"
 
@@ -132,16 +133,25 @@ TEST_F(CustomerRepositoryOnStack, MoreCustomersThanOneAnswerHoldsAreListedWholeW
     attachFile(zeno, u"documento.pdf"_s);
     attachFile(zeno, u"contratto.pdf"_s);
 
-    const std::vector<CustomerModel> listed = testing::runTask(m_customers->getCustomers(m_mine.companyId));
-    ASSERT_EQ(listed.size(), 1001u);
-    QSet<QString> ids;
-    for (const CustomerModel &customer : listed)
-        ids.insert(customer.id.value_or(QString()));
-    EXPECT_EQ(ids.size(), 1001) << "no customer listed twice";
-    EXPECT_EQ(listed.back().id, zeno.id);
-    EXPECT_EQ(listed.back().files().size(), 2);
-    EXPECT_EQ(namesOf(testing::runTask(m_customers->searchCustomers(m_mine.companyId, u"999000"_s))),
-              QStringList{u"Zeno"_s});
+    // Through the stack's gateway, whose answers hold as many rows as a hosted project's, and through one whose
+    // answers hold fewer than a page asks for, as a project whose cap was lowered.
+    const testing::SecondGateway capped(m_stack, {{u"KORVAN_REST_MAX_ROWS"_s, u"300"_s}});
+    ASSERT_TRUE(capped.running());
+    for (const testing::StackFacts &gateway : {m_stack, *capped.env()}) {
+        SCOPED_TRACE(gateway.url.toStdString());
+        CustomerRepository customers(testing::signedInClient(gateway, m_mine.user.email, m_mine.user.password),
+                                     [this] { return std::optional(m_mine.companyId); });
+        const std::vector<CustomerModel> listed = testing::runTask(customers.getCustomers(m_mine.companyId));
+        ASSERT_EQ(listed.size(), 1001u);
+        QSet<QString> ids;
+        for (const CustomerModel &customer : listed)
+            ids.insert(customer.id.value_or(QString()));
+        EXPECT_EQ(ids.size(), 1001) << "no customer listed twice";
+        EXPECT_EQ(listed.back().id, zeno.id);
+        EXPECT_EQ(listed.back().files().size(), 2);
+        EXPECT_EQ(namesOf(testing::runTask(customers.searchCustomers(m_mine.companyId, u"999000"_s))),
+                  QStringList{u"Zeno"_s});
+    }
 }
 
 TEST_F(CustomerRepositoryOnStack, SearchTakesReservedCharactersLiterallyAndFindsInactiveCustomers)
