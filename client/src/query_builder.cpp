@@ -1,6 +1,7 @@
 #include "supabase/query_builder.h"
 
 #include "json_util.h"
+#include "page_cursor.h"
 #include "shared_reads.h"
 #include "supabase/client.h"
 #include "supabase/exceptions.h"
@@ -355,24 +356,22 @@ QCoro::Task<QueryResult> QueryBuilder::execute() const
 
 QCoro::Task<QJsonArray> readEveryPage(QueryBuilder read, int pageSize)
 {
+    const detail::PageCursor cursor(read);
     QJsonArray rows;
-    // The first page also asks how many rows the whole set holds, so that a set that fits in one answer is read in
-    // one request.
-    QueryBuilder next = read.count(CountMethod::exact);
+    QueryBuilder next = cursor.firstPage(pageSize);
     for (bool first = true;; first = false) {
-        const int from = int(rows.size());
         // Named before it is awaited: GCC destroys a temporary built inside a co_await expression twice.
-        QCoro::Task<QueryResult> asking = next.range(from, from + pageSize - 1).execute();
+        QCoro::Task<QueryResult> asking = next.execute();
         const QueryResult page = co_await std::move(asking);
         const QJsonArray pageRows = page.rows();
         for (const QJsonValue row : pageRows)
             rows.append(row);
         // A page shorter than asked is no end: the backend may answer fewer rows than that. The set is whole when
-        // its first page holds as many rows as the set counted, or when a later page is empty.
+        // its first page holds as many rows as the set counted, or when a page after the last row seen is empty.
         const bool counted = first && page.count && rows.size() >= *page.count;
         if (pageRows.isEmpty() || counted)
-            co_return rows;
-        next = read;
+            co_return cursor.asAsked(std::move(rows));
+        next = cursor.pageAfter(rows.last().toObject(), rows.size(), pageSize);
     }
 }
 
