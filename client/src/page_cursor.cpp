@@ -79,14 +79,6 @@ std::optional<QList<OrderKey>> orderKeys(const QueryBuilder::State &state)
     return keys;
 }
 
-QString quoted(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
 // A value as filter text inside or(): text always quoted, so that no character of it reshapes the filter; a number
 // exactly as it came.
 std::optional<QString> filterValue(const QJsonValue &value)
@@ -95,7 +87,7 @@ std::optional<QString> filterValue(const QJsonValue &value)
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::String:
-        return quoted(value.toString());
+        return postgrest::quoted(value.toString());
     case QJsonValue::Double: {
         const QVariant number = value.toVariant();
         if (number.typeId() == QMetaType::LongLong)
