@@ -364,6 +364,10 @@ QCoro::Task<QJsonArray> readEveryPage(QueryBuilder read, int pageSize)
         QCoro::Task<QueryResult> asking = next.execute();
         const QueryResult page = co_await std::move(asking);
         const QJsonArray pageRows = page.rows();
+        // A backend that answers the row the page was to follow once more has not read on (it took no filter or
+        // offset): what it holds has been read.
+        if (!first && !pageRows.isEmpty() && pageRows.last() == rows.last())
+            co_return cursor.asAsked(std::move(rows));
         for (const QJsonValue row : pageRows)
             rows.append(row);
         // A page shorter than asked is no end: the backend may answer fewer rows than that. The set is whole when
