@@ -3,9 +3,9 @@
 // stack's gateway by the program's own repositories. Median time of several reads, the size of the answer
 // and this process's resident memory before and after holding it. Then the register and the order list
 // opened as a user opens them, from the page sending its request to its list painted, with 100 and with 10,000
-// rows; the 10,000-row figures against the same SQL the gateway runs for that request, sent straight over
-// libpq under the same role and claims and returning the same JSON, the two taking turns, as RATIO lines (the aim
-// is 3 or less).
+// rows; the 10,000-row figures against the whole list's SQL as the gateway plans it in one statement with no cap on
+// an answer, sent straight over libpq under the same role and claims and returning the same JSON, the two taking
+// turns, as RATIO lines (the aim is 3 or less).
 // Then the customer picker from the answer's arrival to its list painted, with 100 and 10,000 customers.
 
 #include "core/widgets/dialogs/picker_dialog.h"
@@ -197,10 +197,11 @@ qint64 orderListFromRequestNs(const korvan::testing::SeededTenant &company, std:
     return clock.nsecsElapsed();
 }
 
-// The gateway's statement for the request `read` sends, as the tenant's admin: the read is made once through a
-// counting relay to learn its request, which the gateway's own planner then turns into SQL.
+// The whole set's statement `read` lists, as the gateway plans it with no cap on an answer, run as the tenant's admin:
+// the read is made once through a counting relay to learn its first request, which without its page's limit asks
+// for every row of the list in the list's order.
 template<typename Read>
-gateway::DirectStatement statementOf(const korvan::testing::StackFacts &facts, const gateway::GatewayConfig &config,
+gateway::DirectStatement statementOf(const korvan::testing::StackFacts &facts, gateway::GatewayConfig config,
                                      const gateway::rest::SchemaCache &cache,
                                      const korvan::testing::SeededTenant &company, const QString &table, Read read)
 {
@@ -209,12 +210,18 @@ gateway::DirectStatement statementOf(const korvan::testing::StackFacts &facts, c
         korvan::testing::signedInClient(facts, company.tenant.user.email, company.tenant.user.password, proxy.url());
     read(client);
     const QString prefix = QStringLiteral("GET /rest/v1/") + table + QLatin1Char('?');
-    const auto sent = std::find_if(proxy.requests().rbegin(), proxy.requests().rend(),
+    const auto sent = std::find_if(proxy.requests().begin(), proxy.requests().end(),
                                    [&prefix](const QString &request) { return request.startsWith(prefix); });
+    const qsizetype question = sent->indexOf(QLatin1Char('?'));
+    QStringList params = sent->mid(question + 1).split(QLatin1Char('&'));
+    params.removeIf([](const QString &param) {
+        return param.startsWith(QLatin1String("limit=")) || param.startsWith(QLatin1String("offset="));
+    });
+    config.restLimits.maxRows = 0;
     const QByteArray token = client->auth().currentSession()->accessToken.toUtf8();
     return gateway::directStatement(
         config, cache,
-        gateway::restRequest("GET", sent->mid(4).toUtf8(),
+        gateway::restRequest("GET", (sent->mid(4, question - 3) + params.join(QLatin1Char('&'))).toUtf8(),
                              {{"apikey", facts.publishableKey}, {"Authorization", "Bearer " + token}}));
 }
 
@@ -226,7 +233,7 @@ struct AgainstDirect
     qsizetype bytes = 0;
 };
 
-// A list opened with 100 rows, then with 10,000 alternating with the statement's JSON taken straight from the
+// A list opened with 100 rows, then with 10,000 alternating with the whole list's JSON taken straight from the
 // database, so that a drift of the machine's load (or the stack still busy with the seeding) weighs on both
 // sides alike; medians of several, after one of each to warm up.
 template<typename OpenList>
@@ -261,11 +268,11 @@ AgainstDirect againstDirect(const gateway::GatewayConfig &config, const gateway:
 bool printAgainstDirect(const char *what, const char *figure, const AgainstDirect &m)
 {
     if (m.directMs < 0) {
-        std::printf("customer_orders_bench: %s, the same SQL straight over libpq failed\n", what);
+        std::printf("customer_orders_bench: %s, the whole list's SQL straight over libpq failed\n", what);
         return false;
     }
     std::printf("  %s, from the request to the list painted (median of %d): %.1f ms at 100 rows, %.1f ms at %d rows;"
-                " the same SQL's JSON (%lld bytes) straight over libpq: %.1f ms\n",
+                " the whole list's SQL (its JSON %lld bytes) straight over libpq: %.1f ms\n",
                 what, kRuns, m.fewMs, m.manyMs, kCustomers, static_cast<long long>(m.bytes), m.directMs);
     std::printf("RATIO %s %.2f goal <=3\n", figure, m.manyMs / m.directMs);
     return true;

@@ -57,7 +57,9 @@ HttpRequest restRequest(const QByteArray &method, const QByteArray &pathAndQuery
 DirectStatement directStatement(const GatewayConfig &config, const rest::SchemaCache &cache, const HttpRequest &request)
 {
     static const QString kRestPrefix = QStringLiteral("/rest/v1/");
-    return {rest::planRequest(cache, rest::parseApiRequest(request, request.path.mid(kRestPrefix.size()))).statement,
+    return {rest::planRequest(cache,
+                              rest::parseApiRequest(request, request.path.mid(kRestPrefix.size()), config.restLimits))
+                .statement,
             std::get<Caller>(resolveCaller(request, config, true)).identity()};
 }
 

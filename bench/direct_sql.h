@@ -24,6 +24,7 @@ struct DirectStatement
     DbIdentity identity;
 };
 
+// Planned under the configuration's REST limits, its cap on an answer's rows included, as the gateway plans it.
 // Throws what the gateway's planner throws for a request it would refuse.
 [[nodiscard]] DirectStatement directStatement(const GatewayConfig &config, const rest::SchemaCache &cache,
                                               const HttpRequest &request);

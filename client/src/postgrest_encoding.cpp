@@ -50,6 +50,8 @@ bool isNumeric(const QVariant &value)
     }
 }
 
+} // namespace
+
 QString quoted(const QString &text)
 {
     QString escaped = text;
@@ -57,6 +59,8 @@ QString quoted(const QString &text)
     escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
+
+namespace {
 
 QString listLiteral(const QVariantList &items)
 {

@@ -1,6 +1,7 @@
 #include "supabase/query_builder.h"
 
 #include "json_util.h"
+#include "page_cursor.h"
 #include "shared_reads.h"
 #include "supabase/client.h"
 #include "supabase/exceptions.h"
@@ -355,14 +356,26 @@ QCoro::Task<QueryResult> QueryBuilder::execute() const
 
 QCoro::Task<QJsonArray> readEveryPage(QueryBuilder read, int pageSize)
 {
+    const detail::PageCursor cursor(read);
     QJsonArray rows;
-    for (int first = 0;; first += pageSize) {
-        const QueryResult page = co_await read.range(first, first + pageSize - 1).execute();
+    QueryBuilder next = cursor.firstPage(pageSize);
+    for (bool first = true;; first = false) {
+        // Named before it is awaited: GCC destroys a temporary built inside a co_await expression twice.
+        QCoro::Task<QueryResult> asking = next.execute();
+        const QueryResult page = co_await std::move(asking);
         const QJsonArray pageRows = page.rows();
+        // A backend that answers the row the page was to follow once more has not read on (it took no filter or
+        // offset): what it holds has been read.
+        if (!first && !pageRows.isEmpty() && pageRows.last() == rows.last())
+            co_return cursor.asAsked(std::move(rows));
         for (const QJsonValue row : pageRows)
             rows.append(row);
-        if (pageRows.size() < pageSize)
-            co_return rows;
+        // A page shorter than asked is no end: the backend may answer fewer rows than that. The set is whole when
+        // its first page holds as many rows as the set counted, or when a page after the last row seen is empty.
+        const bool counted = first && page.count && rows.size() >= *page.count;
+        if (pageRows.isEmpty() || counted)
+            co_return cursor.asAsked(std::move(rows));
+        next = cursor.pageAfter(rows.last().toObject(), rows.size(), pageSize);
     }
 }
 

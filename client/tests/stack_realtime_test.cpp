@@ -1,4 +1,5 @@
 #include "client_stack_test.h"
+#include "second_gateway.h"
 
 #include <QSignalSpy>
 
@@ -161,24 +162,35 @@ TEST_F(RealtimeStackTest, StreamKeepsTheWholeOrderedListUpToDate)
 
 TEST_F(RealtimeStackTest, StreamWithoutLimitHoldsMoreRowsThanOneAnswer)
 {
-    auto client = newClient(quickOptions());
-    signUpNewUser(*client);
+    auto writer = newClient(quickOptions());
+    signUpNewUser(*writer);
     constexpr int kItems = kRowsPerAnswer + 1;
     QJsonArray rows;
     for (int i = 1; i <= kItems; ++i)
         rows.append(QJsonObject{{"run_id", m_runId}, {"name", QStringLiteral("item %1").arg(i)}, {"rank", i}});
-    runTask(items(*client).insert(rows).execute());
+    runTask(items(*writer).insert(rows).execute());
 
-    TableStream *live = items(*client)
-                            .stream({QStringLiteral("id")})
-                            .eq(QStringLiteral("run_id"), m_runId)
-                            .order(QStringLiteral("rank"))
-                            .listen(client.get());
-    // The inserts' own changes may reach the new stream before its first read has come back, and show a few rows
-    // first: what counts is that the stream comes to hold every row, each once.
-    ASSERT_TRUE(waitUntil([&] { return live->rows().size() >= kItems; })) << live->rows().size();
-    EXPECT_EQ(live->rows().size(), kItems);
-    EXPECT_EQ(namesOf(live->rows()).first(), QStringLiteral("item %1").arg(kItems));
+    // Through the stack's gateway, whose answers hold as many rows as a hosted project's, and through one whose
+    // answers hold fewer than a page asks for, as a project whose cap was lowered.
+    const korvan::testing::SecondGateway capped(m_stack,
+                                                {{QStringLiteral("KORVAN_REST_MAX_ROWS"), QStringLiteral("300")}});
+    ASSERT_TRUE(capped.running());
+    for (const QUrl &gateway : {m_stack.baseUrl(), capped.env()->baseUrl()}) {
+        SCOPED_TRACE(gateway.toString().toStdString());
+        auto client = newClient(quickOptions(), gateway);
+        signUpNewUser(*client);
+        TableStream *live = items(*client)
+                                .stream({QStringLiteral("id")})
+                                .eq(QStringLiteral("run_id"), m_runId)
+                                .order(QStringLiteral("rank"))
+                                .listen(client.get());
+        // The inserts' own changes may reach the new stream before its first read has come back, and show a few
+        // rows first: what counts is that the stream comes to hold every row, each once.
+        ASSERT_TRUE(waitUntil([&] { return live->rows().size() >= kItems; })) << live->rows().size();
+        EXPECT_EQ(live->rows().size(), kItems);
+        EXPECT_EQ(namesOf(live->rows()).first(), QStringLiteral("item %1").arg(kItems));
+        EXPECT_EQ(namesOf(live->rows()).last(), QStringLiteral("item 1"));
+    }
 }
 
 TEST_F(RealtimeStackTest, StreamRecoversAfterTheConnectionIsCut)

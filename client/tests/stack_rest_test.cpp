@@ -163,6 +163,42 @@ TEST_F(RestStackTest, PagesAndCounts)
     EXPECT_EQ(runTask(mine().limit(2).execute()).rows().size(), 2);
 }
 
+TEST_F(RestStackTest, EveryPageFollowsTheOrderWhateverItsNullsTiesAndValues)
+{
+    // Ties of a value, of a null and of a timestamp, so that pages end inside runs of equal values.
+    runTask(items()
+                .insert(QJsonArray{QJsonObject{{"run_id", m_runId},
+                                               {"name", "zeta (2)"},
+                                               {"rank", 2},
+                                               {"note", "x+y"},
+                                               {"happened_at", "2024-05-01T09:00:00+00:00"}},
+                                   QJsonObject{{"run_id", m_runId},
+                                               {"name", "eta"},
+                                               {"rank", QJsonValue::Null},
+                                               {"note", "a.b:c(d)"},
+                                               {"happened_at", "2024-05-01T10:00:00+02:00"}}})
+                .execute());
+    const QueryBuilder mineByName = items().select(QStringLiteral("name")).eq(QStringLiteral("run_id"), m_runId);
+    for (const QString &column : QStringList{"rank", "name", "note", "happened_at"}) {
+        for (const bool ascending : {true, false}) {
+            for (const bool nullsFirst : {true, false}) {
+                const QueryBuilder read = mineByName.order(column, {.ascending = ascending, .nullsFirst = nullsFirst})
+                                              .order(QStringLiteral("id"), {.ascending = true});
+                const QStringList whole = names(runTask(read.execute()));
+                ASSERT_EQ(whole.size(), 7);
+                for (const int pageSize : {1, 2, 3}) {
+                    const QJsonArray paged = runTask(readEveryPage(read, pageSize));
+                    EXPECT_EQ(names(QueryResult{.data = paged}), whole)
+                        << column.toStdString() << (ascending ? " asc" : " desc")
+                        << (nullsFirst ? " nulls first" : " nulls last") << ", pages of " << pageSize;
+                    EXPECT_EQ(paged.first().toObject().keys(), QStringList{QStringLiteral("name")})
+                        << "the order's columns the select left out are not handed back";
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RestStackTest, SingleAndMaybeSingle)
 {
     const QueryResult one = runTask(mine().eq(QStringLiteral("name"), QStringLiteral("alpha")).single().execute());

@@ -34,7 +34,8 @@ struct TableOptions
     // When set, reads, updates and removals are held to the company's rows, and inserts and upserts
     // are written into it whatever company the record names.
     CompanyIdSource companyId;
-    // The columns that tell one row from another: a list read page after page is ordered by them last.
+    // The columns that tell one row from another, never null: a list read page after page is ordered by them last,
+    // and each page goes on after the last row read by them.
     QStringList key = {QStringLiteral("id")};
 };
 

@@ -1,5 +1,6 @@
 #include "orders_on_stack.h"
 #include "rome_time.h"
+#include "second_gateway.h"
 #include "superuser_session.h"
 
 #include <QSignalSpy>
@@ -262,16 +263,25 @@ TEST_F(CustomerOrdersOnStack, MoreOrdersThanOneAnswerHoldsAreListedSearchedAndTa
         "now() - n * interval '1 minute' from generate_series(1, $4::int) n",
         {m_tenant.companyId, m_tenant.storeId, zeno, QString::number(kOrders)});
 
-    const QStringList tags = testing::runTask(m_orders->fetchDistinctTags());
-    EXPECT_EQ(tags.size(), kOrders);
-    EXPECT_EQ(tags.value(kOrders - 1), u"tag 1001"_s);
-    for (const std::optional<QString> &search : {std::optional<QString>(), std::optional(u"zeno"_s)}) {
-        const std::vector<CustomerOrderModel> listed =
-            fetch({.quickFilter = CustomerOrderQuickFilter::all, .searchTerm = search});
-        ASSERT_EQ(listed.size(), size_t(kOrders)) << search.value_or(u"no search"_s).toStdString();
-        EXPECT_EQ(listed.back().productDescription, u"Cover 1001"_s);
-        ASSERT_TRUE(listed.back().customer);
-        EXPECT_EQ(listed.back().customer->name, u"Zeno Ultimo"_s);
+    // Through the stack's gateway, whose answers hold as many rows as a hosted project's, and through one whose
+    // answers hold fewer than a page asks for, as a project whose cap was lowered.
+    const testing::SecondGateway capped(m_stack, {{u"KORVAN_REST_MAX_ROWS"_s, u"300"_s}});
+    ASSERT_TRUE(capped.running());
+    for (const testing::StackFacts &gateway : {m_stack, *capped.env()}) {
+        SCOPED_TRACE(gateway.url.toStdString());
+        const CustomerOrdersRepository orders(
+            testing::signedInClient(gateway, m_tenant.user.email, m_tenant.user.password), companySource());
+        const QStringList tags = testing::runTask(orders.fetchDistinctTags());
+        EXPECT_EQ(tags.size(), kOrders);
+        EXPECT_EQ(tags.value(kOrders - 1), u"tag 1001"_s);
+        for (const std::optional<QString> &search : {std::optional<QString>(), std::optional(u"zeno"_s)}) {
+            const std::vector<CustomerOrderModel> listed = testing::runTask(
+                orders.fetchOrders({.quickFilter = CustomerOrderQuickFilter::all, .searchTerm = search}));
+            ASSERT_EQ(listed.size(), size_t(kOrders)) << search.value_or(u"no search"_s).toStdString();
+            EXPECT_EQ(listed.back().productDescription, u"Cover 1001"_s);
+            ASSERT_TRUE(listed.back().customer);
+            EXPECT_EQ(listed.back().customer->name, u"Zeno Ultimo"_s);
+        }
     }
 }
 

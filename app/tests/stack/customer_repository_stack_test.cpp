@@ -1,6 +1,8 @@
 #include "core/data/app_exception.h"
 #include "features/customers/data/customer_repository.h"
 
+#include "loopback_proxy.h"
+#include "second_gateway.h"
 #include "superuser_session.h"
 #include "two_shops_on_stack.h"
 
@@ -132,16 +134,57 @@ TEST_F(CustomerRepositoryOnStack, MoreCustomersThanOneAnswerHoldsAreListedWholeW
     attachFile(zeno, u"documento.pdf"_s);
     attachFile(zeno, u"contratto.pdf"_s);
 
-    const std::vector<CustomerModel> listed = testing::runTask(m_customers->getCustomers(m_mine.companyId));
-    ASSERT_EQ(listed.size(), 1001u);
-    QSet<QString> ids;
+    // Through the stack's gateway, whose answers hold as many rows as a hosted project's, and through one whose
+    // answers hold fewer than a page asks for, as a project whose cap was lowered.
+    const testing::SecondGateway capped(m_stack, {{u"KORVAN_REST_MAX_ROWS"_s, u"300"_s}});
+    ASSERT_TRUE(capped.running());
+    for (const testing::StackFacts &gateway : {m_stack, *capped.env()}) {
+        SCOPED_TRACE(gateway.url.toStdString());
+        CustomerRepository customers(testing::signedInClient(gateway, m_mine.user.email, m_mine.user.password),
+                                     [this] { return std::optional(m_mine.companyId); });
+        const std::vector<CustomerModel> listed = testing::runTask(customers.getCustomers(m_mine.companyId));
+        ASSERT_EQ(listed.size(), 1001u);
+        QSet<QString> ids;
+        for (const CustomerModel &customer : listed)
+            ids.insert(customer.id.value_or(QString()));
+        EXPECT_EQ(ids.size(), 1001) << "no customer listed twice";
+        EXPECT_EQ(listed.back().id, zeno.id);
+        EXPECT_EQ(listed.back().files().size(), 2);
+        EXPECT_EQ(namesOf(testing::runTask(customers.searchCustomers(m_mine.companyId, u"999000"_s))),
+                  QStringList{u"Zeno"_s});
+    }
+}
+
+TEST_F(CustomerRepositoryOnStack, CustomersAddedWhileTheRegisterIsReadAreNeitherListedTwiceNorInAnothersPlace)
+{
+    // One more customer than an answer holds, so that the register is read in two pages.
+    testing::SuperuserSession database(m_stack);
+    database.query("insert into public.customers (company_id, name) "
+                   "select $1::uuid, 'cliente ' || lpad(n::text, 4, '0') from generate_series(1, 1001) n",
+                   {m_mine.companyId});
+    // Between the two pages, a customer among those already read and one among those still to come.
+    testing::LoopbackProxy proxy(m_stack.baseUrl());
+    int reads = 0;
+    proxy.setRules([&](const QString &method, const QString &path) {
+        if (method == u"GET" && path.startsWith(u"/rest/v1/customers?") && ++reads == 2)
+            database.query("insert into public.customers (company_id, name) "
+                           "values ($1::uuid, 'cliente 0000 prima'), ($1::uuid, 'cliente 9999 dopo')",
+                           {m_mine.companyId});
+        return testing::LoopbackProxy::Rule{};
+    });
+    CustomerRepository customers(testing::signedInClient(m_stack, m_mine.user.email, m_mine.user.password, proxy.url()),
+                                 [this] { return std::optional(m_mine.companyId); });
+
+    const std::vector<CustomerModel> listed = testing::runTask(customers.getCustomers(m_mine.companyId));
+    ASSERT_GE(reads, 2);
+    QStringList names;
     for (const CustomerModel &customer : listed)
-        ids.insert(customer.id.value_or(QString()));
-    EXPECT_EQ(ids.size(), 1001) << "no customer listed twice";
-    EXPECT_EQ(listed.back().id, zeno.id);
-    EXPECT_EQ(listed.back().files().size(), 2);
-    EXPECT_EQ(namesOf(testing::runTask(m_customers->searchCustomers(m_mine.companyId, u"999000"_s))),
-              QStringList{u"Zeno"_s});
+        names.append(customer.name.toLower());
+    EXPECT_EQ(names.count(u"cliente 9999 dopo"_s), 1) << "the one still to come is listed once";
+    EXPECT_EQ(names.count(u"cliente 1000"_s), 1) << "the last of the first page is not listed again";
+    EXPECT_EQ(QSet<QString>(names.cbegin(), names.cend()).size(), names.size()) << "no customer listed twice";
+    for (int n = 1; n <= 1001; ++n)
+        EXPECT_TRUE(names.contains(u"cliente %1"_s.arg(n, 4, 10, QLatin1Char('0')))) << n;
 }
 
 TEST_F(CustomerRepositoryOnStack, SearchTakesReservedCharactersLiterallyAndFindsInactiveCustomers)

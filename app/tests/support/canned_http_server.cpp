@@ -72,6 +72,8 @@ void CannedHttpServer::answer(QTcpSocket *socket)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(m_reply.status) + ' ' + m_reply.reason + "\r\n";
     head += "Content-Type: " + m_reply.contentType + "\r\nConnection: close\r\n";
+    if (!m_reply.contentRange.isEmpty())
+        head += "Content-Range: " + m_reply.contentRange + "\r\n";
     if (m_reply.declareLength)
         head += "Content-Length: " + QByteArray::number(m_reply.body.size()) + "\r\n";
     socket->write(head + "\r\n");

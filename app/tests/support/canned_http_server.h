@@ -29,6 +29,7 @@ public:
         QByteArray body;
         bool declareLength = true; // without it the body ends when the connection closes
         int chunks = 1;            // the body is sent in this many pieces, a few ms apart
+        QByteArray contentRange;   // sent when set, as a REST read answers: "0-0/1" counts one row in all
     };
     struct Request
     {

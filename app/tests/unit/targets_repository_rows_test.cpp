@@ -17,7 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 TEST(TargetsRepositoryRows, AnOlderRowTheRecordCannotTakeReachesTheCallerAsItIs)
 {
     testing::CannedHttpServer backend({.body = R"([{"id": "t1", "company_id": "c1", "store_id": "s1",
-        "start_day": "2025-03-01T00:00:00", "end_day": "2025-03-31T23:59:59", "metrics": {"mnp_1": "5"}}])"});
+        "start_day": "2025-03-01T00:00:00", "end_day": "2025-03-31T23:59:59", "metrics": {"mnp_1": "5"}}])",
+                                       .contentRange = "0-0/1"});
     supabase::ClientOptions options;
     options.autoRefreshToken = false;
     const auto client = std::make_shared<supabase::Client>(backend.url(), u"publishable"_s, options);

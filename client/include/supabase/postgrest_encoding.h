@@ -29,6 +29,9 @@ namespace supabase::postgrest {
 // "(1,2,\"a,b\",\"c\\\"d\")": numbers stay bare, every other item is double-quoted with \ and " escaped.
 [[nodiscard]] QString inList(const QVariantList &values);
 
+// The text double-quoted, with \ and " escaped: a value of an in-list or an or()/and() expression taken literally.
+[[nodiscard]] QString quoted(const QString &text);
+
 // A value inside an or()/and() expression: double-quoted (with \ and " escaped) when it holds one
 // of , . : ( ) " \ or a blank, else as is.
 [[nodiscard]] QString logicValue(const QString &value);

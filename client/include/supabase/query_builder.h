@@ -137,8 +137,10 @@ private:
 // left out without an error.
 inline constexpr int kRowsPerAnswer = 1000;
 
-// Every row the read finds, asked page after page of `pageSize` rows until a page comes back short. The read
-// must be ordered by a unique key, so that the pages neither overlap nor leave a row out.
+// Every row the read finds, asked in pages of at most `pageSize` rows, each page the rows after the last one seen in
+// the read's order, until the first page holds the whole set it counted or a later page comes back empty: a page
+// shorter than asked is no end, as a backend may cap its answers lower. The read must be ordered last by a key no
+// row leaves null, so that the pages neither overlap nor leave a row out, even when rows are written meanwhile.
 [[nodiscard]] QCoro::Task<QJsonArray> readEveryPage(QueryBuilder read, int pageSize = kRowsPerAnswer);
 
 } // namespace supabase

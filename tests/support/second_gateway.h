@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stack_client.h"
+#include "stack_facts.h"
 
 #include <QHash>
 #include <QProcess>
@@ -9,11 +9,11 @@
 
 #include <optional>
 
-namespace korvan::gateway::testing {
+namespace korvan::testing {
 
 // A second gateway on a free port over the running stack's database, with settings the shared stack must not
-// have (time-outs of a few hundred ms, a small pool, low sign-in limits, other auth behaviour), given as
-// stack.env keys; a key ending in _TOKEN or _PASSWORD goes to the copied secrets.env instead, where
+// have (time-outs of a few hundred ms, a small pool, low sign-in limits, other auth behaviour, fewer rows in an
+// answer), given as stack.env keys; a key ending in _TOKEN or _PASSWORD goes to the copied secrets.env instead, where
 // credentials belong.
 // Its stack folder is a temporary copy carrying those settings, so its counters, caches and stored files are
 // its own. Runs KORVAN_GATEWAY_BIN when set, else the gateway of this build; stopped when destroyed.
@@ -59,4 +59,4 @@ private:
 // The pid of the stack's own gateway, from the stack folder; 0 when unknown.
 [[nodiscard]] qint64 stackGatewayPid(const StackFacts &stack);
 
-} // namespace korvan::gateway::testing
+} // namespace korvan::testing

@@ -1,5 +1,6 @@
 #include "second_gateway.h"
 
+#include "blocking_http.h"
 #include "clone_paths.h"
 
 #include <QDeadlineTimer>
@@ -13,7 +14,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace korvan::gateway::testing {
+namespace korvan::testing {
 
 namespace {
 
@@ -192,4 +193,4 @@ qint64 stackGatewayPid(const StackFacts &stack)
     return file.readAll().trimmed().toLongLong();
 }
 
-} // namespace korvan::gateway::testing
+} // namespace korvan::testing
