@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTabBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <optional>
@@ -48,10 +51,32 @@ std::optional<QString> cutText(const QWidget &widget, Shortened shortened)
 {
     if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
         const QString text = label->text();
-        if (text.isEmpty() || label->wordWrap() || Qt::mightBeRichText(text) || text.contains(u'\n'))
+        if (text.isEmpty() || Qt::mightBeRichText(text))
             return std::nullopt;
         const int room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+        // A wrapping label breaks its lines between words only: a word wider than the label (an e-mail address)
+        // is cut all the same.
+        if (label->wordWrap()) {
+            const QStringList words = text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+            const auto wide = std::find_if(words.begin(), words.end(),
+                                           [&](const QString &word) { return advance(*label, word) > room; });
+            return wide != words.end() ? std::optional(*wide) : std::nullopt;
+        }
+        if (text.contains(u'\n'))
+            return std::nullopt;
         return advance(*label, text) > room ? std::optional(text) : std::nullopt;
+    }
+    // A tab bar too narrow for its tabs shows some of them cut, behind its scroll arrows.
+    if (const auto *tabs = qobject_cast<const QTabBar *>(&widget)) {
+        const QList<QToolButton *> arrows = tabs->findChildren<QToolButton *>();
+        if (std::any_of(arrows.begin(), arrows.end(), [](const QToolButton *arrow) { return arrow->isVisible(); }))
+            return tabs->tabText(tabs->count() - 1);
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            const QRect shown = tabs->tabRect(tab);
+            if (shown.left() < 0 || shown.right() >= tabs->width())
+                return tabs->tabText(tab);
+        }
+        return std::nullopt;
     }
     if (const auto *line = qobject_cast<const QLineEdit *>(&widget)) {
         const QString text = line->text();

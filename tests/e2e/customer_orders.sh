@@ -44,6 +44,8 @@ order = [
     {"waitFor": "customerFormScreen"},
     {"set": "Nome Completo", "text": "Anna Bianchi"},
     {"set": "Telefono Principale", "text": phone},
+    # An address longer than the customer's page is wide at the narrowest window: it ends in "…" there.
+    {"set": "Email", "text": "anna.bianchi.ufficio.acquisti@example.com"},
     # Ten lines of notes: the field grows to show them all.
     {"set": "Note", "text": "\n".join(f"Nota {line}" for line in range(1, 11))},
     {"window": "narrowest"},
@@ -65,6 +67,8 @@ order = [
 ] + in_both_themes(shots, "customer_detail") + [
     {"click": "pageBackButton"},
     {"waitFor": "customersListScreen"},
+    # The customer just seen stays selected in the register: its row reads in both themes.
+] + in_both_themes(shots, "customers_selected") + [
     {"click": "menuGroup_Operatività"},
     {"click": "menu_customer-orders"},
     {"waitRoute": "/orders"},

@@ -15,6 +15,7 @@
 #include "core/theme/theme_bloc.h"
 #include "core/update/global_update_checker.h"
 #include "core/update/update_cubit.h"
+#include "core/widgets/focused_wheel.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
     connect(m_theme.get(), &StateHolder::changed, this, [this] { applyTheme(); });
     // The desktop's theme changes reach the window, not this widget inside it.
     qApp->installEventFilter(this);
+    takeWheelOnlyWhenFocused(*qApp);
     render();
 }
 

@@ -118,7 +118,9 @@ struct KorvanPalette
                            .textColor = p.primaryText,
                            .collapsedTextColor = p.primaryText};
     theme.listTile = {.radius = 12,
-                      .selectedColor = primary,
+                      // The text of a selected tile, on its pale tint of the primary colour: the primary colour
+                      // itself, like white, would not read there.
+                      .selectedColor = p.primaryText,
                       .iconColor = accent,
                       .title = style(16, 500, 0, p.primaryText),
                       .subtitle = style(13, 400, 0, p.secondaryText),

@@ -46,13 +46,19 @@ namespace {
 {
     QString rules;
     if (theme.tabBar) {
-        rules += QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %4; }\n"
-                                "QTabBar { background: transparent; }\n"
-                                "QTabBar::tab { background: transparent; color: %1; padding: 10px 16px;"
-                                " border: none; border-bottom: 2px solid transparent; }\n"
-                                "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %3; }\n")
-                     .arg(css(theme.tabBar->unselectedLabel), css(theme.tabBar->selectedLabel),
-                          css(theme.tabBar->indicator), css(theme.divider));
+        rules +=
+            QStringLiteral("QTabWidget::pane { border: none; border-top: 1px solid %4; }\n"
+                           "QTabBar { background: transparent; }\n"
+                           "QTabBar::tab { background: transparent; color: %1; padding: 10px 16px;"
+                           " border: none; border-bottom: 2px solid transparent; }\n"
+                           "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %3; }\n"
+                           // Tabs made compact to read whole on a narrow window (whole_tabs.h).
+                           "QTabBar[korvanCompact=\"true\"]::tab { padding: 10px 6px; }\n"
+                           // The arrows of a bar too narrow for its tabs, on the page and in its text colour
+                           // rather than the style's own dark buttons.
+                           "QTabBar QToolButton { background-color: %5; color: %6; border: none; }\n")
+                .arg(css(theme.tabBar->unselectedLabel), css(theme.tabBar->selectedLabel), css(theme.tabBar->indicator),
+                     css(theme.divider), css(theme.pageBackground), css(theme.text.titleLarge.color));
     }
     if (theme.uncheckedControlColor) {
         // A widget matched by a rule takes the program's palette, so its label colour is given here too.

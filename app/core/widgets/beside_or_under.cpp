@@ -55,8 +55,12 @@ QSize BesideOrUnder::minimumSizeHint() const
 
 int BesideOrUnder::besideWidth() const
 {
-    // A hidden part takes no room: the other has the line to itself.
-    const int lead = m_lead->isHidden() ? 0 : (m_leadLeast > 0 ? m_leadLeast : m_lead->sizeHint().width());
+    // A hidden part takes no room: the other has the line to itself. A lead given a least width of its own (a
+    // drop-down of short names) takes that much even when its content asks for less.
+    const int lead =
+        m_lead->isHidden()
+            ? 0
+            : (m_leadLeast > 0 ? m_leadLeast : std::max(m_lead->sizeHint().width(), m_lead->minimumWidth()));
     // A stretched trail fits beside at its least width, a natural one at its own.
     const int trail = m_trailStretch > 0 ? std::max(m_trail->minimumWidth(), m_trail->minimumSizeHint().width())
                                          : m_trail->sizeHint().width();

@@ -1,3 +1,4 @@
+#include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/manual_clock.h"
 #include "core/utils/url_launcher.h"
@@ -20,6 +21,7 @@
 #include "holder_test_support.h"
 #include "icon_ink.h"
 #include "pending_answer.h"
+#include "selected_row.h"
 #include "shown_icons.h"
 #include "typed_lines.h"
 
@@ -34,6 +36,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -820,6 +823,29 @@ TEST_F(CustomerRegisterTest, ARowShowsTheInitialOnAnAvatarAndEachContactAfterIts
             inked += shot.pixelColor(x, y) != background ? 1 : 0;
     }
     EXPECT_GT(inked, 10) << "the phone's icon is drawn before its number";
+}
+
+// The customer left selected on return from its page or form: its name and contacts read on the selection in
+// both themes, while the register's window is in front and while another is over it.
+TEST_F(CustomerRegisterTest, TheSelectedRowReadsInEitherThemeWithItsWindowActiveOrNot)
+{
+    CustomerModel teresa = customer("1", "Teresa Bruno");
+    teresa.phoneNumber = u"333 2220001"_s;
+    teresa.email = u"teresa.bruno@example.com"_s;
+    m_repository->rows = {teresa};
+    const auto lightAgain = qScopeGuard([] { applyKorvanTheme(*qApp, korvanLightTheme()); });
+    for (const bool dark : {false, true}) {
+        applyKorvanTheme(*qApp, dark ? korvanDarkTheme() : korvanLightTheme());
+        const auto page = registerPage();
+        QListView *list = page->list();
+        for (const bool active : {true, false}) {
+            const QImage row = testing::shownSelected(*list, list->model()->index(0, 0), active);
+            // The name and the contact line, between the avatar and the edit button.
+            const QRect texts(8 + 40 + 12, 8, row.width() - 8 - 40 - 12 - 60, row.height() - 16);
+            EXPECT_GE(testing::textContrast(row, texts, QPoint(row.width() / 2, 1)), 4.5)
+                << (dark ? "dark" : "light") << (active ? " active" : " inactive");
+        }
+    }
 }
 
 TEST_F(CustomerRegisterTest, AFirstLoadShowsTheSpinnerUntilTheRowsArrive)

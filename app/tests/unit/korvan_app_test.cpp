@@ -30,14 +30,22 @@
 #include <supabase/client.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "program_services.h"
 #include "requests_in_flight.h"
@@ -274,6 +282,58 @@ TEST_F(KorvanAppWithoutBackend, TheLoadingAndErrorScreensKeepTheDefaultLookUnder
 
 // Nobody signed in: the session settles on the sign-in page before the program's window holds the root,
 // and the window still takes the program's title once it is shown.
+// A long form scrolled with the wheel: the pointer crosses a combo box and a spin box, which keep their values while
+// the page moves; once clicked into, the control takes the wheel as usual.
+TEST_F(KorvanAppWithoutBackend, TheWheelScrollsThePageOverAFieldWithoutTheFocus)
+{
+    KorvanApp app(m_providers);
+    QScrollArea page;
+    page.resize(400, 300);
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    // Where the user typed last: the page's other fields have no focus.
+    auto *note = new QLineEdit(form);
+    column->addWidget(note);
+    column->addSpacing(200);
+    auto *store = new QComboBox(form);
+    store->addItems({QStringLiteral("Roma"), QStringLiteral("Milano")});
+    column->addWidget(store);
+    auto *quantity = new QSpinBox(form);
+    quantity->setValue(3);
+    column->addWidget(quantity);
+    column->addSpacing(1200);
+    page.setWidget(form);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    note->setFocus();
+    QScrollBar *bar = page.verticalScrollBar();
+
+    // A turn of the wheel handed to the control under the pointer.
+    const auto turnOver = [](QWidget *control) {
+        const QPointF centre(control->rect().center());
+        QWheelEvent turn(centre, control->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(control, &turn);
+        QCoreApplication::processEvents();
+    };
+    // Neither takes the focus from the wheel, which would hand them its turns.
+    EXPECT_EQ(store->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(quantity->focusPolicy(), Qt::StrongFocus);
+    for (QWidget *control : std::initializer_list<QWidget *>{store, quantity}) {
+        const int before = bar->value();
+        turnOver(control);
+        EXPECT_GT(bar->value(), before) << control->metaObject()->className();
+    }
+    EXPECT_EQ(store->currentText(), QStringLiteral("Roma"));
+    EXPECT_EQ(quantity->value(), 3);
+
+    quantity->setFocus();
+    const int before = bar->value();
+    turnOver(quantity);
+    EXPECT_EQ(quantity->value(), 2);
+    EXPECT_EQ(bar->value(), before);
+}
+
 TEST(KorvanAppTitle, TheWindowShowsTheProgramsTitleWhenTheSessionSettledFirst)
 {
     QTemporaryDir dir;

@@ -74,6 +74,22 @@ TEST(ContactPreferenceSectionTest, TheStatusLineNamesTheDestinationOrWarns)
     EXPECT_EQ(required.alternativeField()->errorText(), u"Inserisci il recapito alternativo per avvisare il cliente"_s);
 }
 
+TEST(ContactPreferenceSectionTest, TheStatusLineFollowsTheAlternativeNumberAsItIsTyped)
+{
+    const ContactPreferenceCustomer noAlternative{u"333 0000"_s, std::nullopt, std::nullopt};
+    ContactPreferenceSection section({.selected = ContactPreference::whatsappAlternative, .customer = noAlternative});
+    const QString warning = u"Attenzione: nessun recapito impostato per \"WhatsApp (Recapito Alternativo)\""_s;
+    ASSERT_EQ(section.statusLine()->text(), warning);
+
+    auto *editor = qobject_cast<QLineEdit *>(section.alternativeField()->editor());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, u"347 55"_s);
+    EXPECT_EQ(section.statusLine()->text(), u"Verrà avvisato su: 347 55 (WhatsApp (Recapito Alternativo))"_s);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(section.statusLine()->text(), warning);
+}
+
 TEST(NotEmptyValidatorTest, BlankIsMissingAndALetterIsEnough)
 {
     EXPECT_EQ(notEmptyValidator(u"   "_s), u"Campo obbligatorio"_s);

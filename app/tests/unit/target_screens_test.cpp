@@ -6,6 +6,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/snack_bar.h"
+#include "cut_tabs.h"
 #include "edge_contrast.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
 #include "features/targets/blocs/target_detail_cubit.h"
@@ -162,6 +163,10 @@ TEST_F(TargetFormScreenTest, EveryPartIsSeenAtTheNarrowestAndTheWidestInEitherTh
                 QCoreApplication::processEvents();
             EXPECT_EQ(m_screen->width(), width) << "a page wider than its window";
             EXPECT_EQ(testing::pastTheRightEdge(*m_screen).join(u'\n').toStdString(), "");
+            EXPECT_EQ(testing::cutTabs(*m_screen->findChild<QTabWidget *>(u"targetFormTabs"_s)->tabBar())
+                          .join(u", "_s)
+                          .toStdString(),
+                      "");
             const auto *month = m_screen->findChild<QWidget *>(u"targetMonthButton"_s);
             ASSERT_NE(month, nullptr);
             QStringList monthTexts;
@@ -533,6 +538,21 @@ TEST_F(TargetListScreenTest, TheNarrowestWindowKeepsNuovoTargetWhole)
         EXPECT_LT(top(add), top(selector) + selector->height()) << "the buttons under the selector";
         EXPECT_LT(top(selector), top(title) + title->height()) << "the selector under the titles";
     }
+}
+
+// The selector keeps its least width when its store names are shorter: at the narrowest window the line cannot
+// hold it and the buttons, which go under it, "Nuovo Target" whole ("+ Nuovo Targe" was cut beside a short "Roma").
+TEST_F(TargetListScreenTest, ShortStoreNamesStillSendTheButtonsUnderTheSelectorOnTheNarrowestWindow)
+{
+    auto *selector = m_screen->findChild<QComboBox *>(u"targetListStoreSelector"_s);
+    ASSERT_GT(selector->minimumWidth(), selector->sizeHint().width()) << "a selector whose names are short";
+    const auto *add = m_screen->findChild<QPushButton *>(u"newTargetButton"_s);
+    m_screen->resize(KorvanApp::kNarrowestWidth, 700);
+    selector->show();
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(testing::pastTheRightEdge(*m_screen).join(u'\n').toStdString(), "");
+    EXPECT_GE(add->width(), add->sizeHint().width());
 }
 
 TEST_F(TargetListScreenTest, DeletingAsksFirstAndAFailureShowsWhy)
@@ -919,6 +939,13 @@ TEST(TargetDetailScreenTest, ShowsTheProgressItHasAndListsOnlyActiveMembers)
     QCoreApplication::processEvents();
     QTest::mouseClick(screen.findChild<QWidget *>(u"category_mnp"_s), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(opened, std::vector<QString>{u"mnp/store"_s});
+
+    // On the narrowest window both tabs read whole, with no scroll arrows over them.
+    screen.resize(KorvanApp::kNarrowestWidth, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing::cutTabs(*screen.tabs()->tabBar()).join(u", "_s).toStdString(), "");
+    screen.resize(900, 800);
+    QCoreApplication::processEvents();
 
     screen.tabs()->setCurrentIndex(1);
     QCoreApplication::processEvents();

@@ -617,5 +617,25 @@ TEST_F(TicketFormScreenTest, TheDeliveryPickerAsksTheDayThenTheTime)
     EXPECT_EQ(pickDeliveryDateTime(&host, start), std::nullopt);
 }
 
+// Digits typed into the day's calendar never make a date of them: the toolkit's typed-date editor read them as
+// a month of -2147483648 and a first-century year, and moved the day to the first one allowed.
+TEST_F(TicketFormScreenTest, DigitsTypedIntoTheDeliveryCalendarLeaveTheDayAsItWas)
+{
+    const QDateTime start(QDate(2025, 3, 5), QTime(18, 30));
+    testing::ModalScript script({[](QDialog &day) {
+                                     auto *calendar = day.findChild<QCalendarWidget *>();
+                                     QWidget *days = calendar->findChild<QWidget *>(u"qt_calendar_calendarview"_s);
+                                     days->setFocus();
+                                     QTest::keyClicks(days, u"05032027"_s);
+                                     for (const QLabel *shown : calendar->findChildren<QLabel *>())
+                                         EXPECT_FALSE(shown->isVisible()) << shown->text().toStdString();
+                                     EXPECT_EQ(calendar->selectedDate(), QDate(2025, 3, 5));
+                                     QTest::keyClick(days, Qt::Key_Right);
+                                     day.accept();
+                                 },
+                                 [](QDialog &time) { time.accept(); }});
+    EXPECT_EQ(pickDeliveryDateTime(&host, start), QDateTime(QDate(2025, 3, 6), QTime(18, 30)));
+}
+
 } // namespace
 } // namespace korvan

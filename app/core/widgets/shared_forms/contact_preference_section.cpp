@@ -83,24 +83,14 @@ void ContactPreferenceSection::buildLayout()
     column->addWidget(chipBox);
 
     if (m_options.customer) {
-        const QString destination =
-            contactDestination(m_options.selected, m_options.customer, m_options.alternativeContact);
         auto *line = new QHBoxLayout;
-        auto *icon = new QLabel(this);
+        m_statusIcon = new QLabel(this);
         m_status = new QLabel(this);
         m_status->setWordWrap(true);
-        if (!destination.isEmpty()) {
-            icon->setPixmap(korvanIconPixmap(KorvanIcon::check, 14, QColor(0xFF4CAF50)));
-            m_status->setText(u"Verrà avvisato su: %1 (%2)"_s.arg(destination, selected.longLabel));
-            m_status->setStyleSheet(u"font-size: 12px;"_s);
-        } else {
-            icon->setPixmap(korvanIconPixmap(KorvanIcon::warning, 14, QColor(0xFFFF9800)));
-            m_status->setText(u"Attenzione: nessun recapito impostato per \"%1\""_s.arg(selected.longLabel));
-            m_status->setStyleSheet(u"font-size: 12px; color: #E65100; font-weight: 600;"_s);
-        }
-        line->addWidget(icon);
+        line->addWidget(m_statusIcon);
         line->addWidget(m_status, 1);
         column->addLayout(line);
+        showDestination(m_options.alternativeContact);
     }
 
     if (m_options.alwaysShowAlternative || selected.usesAlternativeContact) {
@@ -109,6 +99,8 @@ void ContactPreferenceSection::buildLayout()
             {.label = required ? u"Recapito Alternativo *"_s : u"Recapito Alternativo (opzionale)"_s,
              .prefixIcon = KorvanIcon::phoneForwarded,
              .keyboardType = KeyboardType::phone,
+             // The destination follows the number as it is typed, as the notice would be sent to it.
+             .onChanged = [this](const QString &text) { showDestination(text); },
              .validator = [required](const QString &text) -> std::optional<QString> {
                  if (required && text.trimmed().isEmpty())
                      return u"Inserisci il recapito alternativo per avvisare il cliente"_s;
@@ -124,6 +116,23 @@ void ContactPreferenceSection::buildLayout()
             note->setWordWrap(true);
             column->addWidget(note);
         }
+    }
+}
+
+void ContactPreferenceSection::showDestination(const QString &alternativeText)
+{
+    if (!m_status)
+        return;
+    const ContactPreferenceInfo &selected = contactPreferenceInfo(m_options.selected);
+    const QString destination = contactDestination(m_options.selected, m_options.customer, alternativeText);
+    if (!destination.isEmpty()) {
+        m_statusIcon->setPixmap(korvanIconPixmap(KorvanIcon::check, 14, QColor(0xFF4CAF50)));
+        m_status->setText(u"Verrà avvisato su: %1 (%2)"_s.arg(destination, selected.longLabel));
+        m_status->setStyleSheet(u"font-size: 12px;"_s);
+    } else {
+        m_statusIcon->setPixmap(korvanIconPixmap(KorvanIcon::warning, 14, QColor(0xFFFF9800)));
+        m_status->setText(u"Attenzione: nessun recapito impostato per \"%1\""_s.arg(selected.longLabel));
+        m_status->setStyleSheet(u"font-size: 12px; color: #E65100; font-weight: 600;"_s);
     }
 }
 

@@ -39,7 +39,8 @@ struct ContactPreferenceSectionOptions
 };
 
 // The customer's notice channel: one chip per channel, a status line with the destination and the
-// alternative-contact field. It keeps no state: the parent rebuilds it with new options.
+// alternative-contact field. It keeps no state of its own beyond the status line, which follows the field as it
+// is typed; the parent rebuilds it with new options.
 class ContactPreferenceSection final : public QWidget
 {
     Q_OBJECT
@@ -52,9 +53,12 @@ public:
 
 private:
     void buildLayout();
+    // The status line for the alternative number as typed (the customer's own when none is).
+    void showDestination(const QString &alternativeText);
 
     ContactPreferenceSectionOptions m_options;
     KorvanTextField *m_alternative = nullptr;
+    QLabel *m_statusIcon = nullptr;
     QLabel *m_status = nullptr;
 };
 

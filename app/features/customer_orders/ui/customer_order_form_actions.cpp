@@ -4,6 +4,7 @@
 #include "features/customer_orders/ui/customer_order_form_screen.h"
 
 #include "core/utils/url_launcher.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
@@ -174,11 +175,9 @@ void CustomerOrderFormScreen::pickDate()
     OwnedDialog<> dialog(this);
     dialog->setObjectName(u"orderDatePicker"_s);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Data ordine"_s);
-    auto *calendar = new QCalendarWidget(dialog.get());
     const QDateTime current = m_cubit->state().order.orderDate;
-    calendar->setMinimumDate(QDate(2023, 1, 1));
-    calendar->setMaximumDate(QDate::currentDate().addDays(365));
-    calendar->setSelectedDate(current.date());
+    QCalendarWidget *calendar =
+        newDayCalendar(dialog.get(), QDate(2023, 1, 1), QDate::currentDate().addDays(365), current.date());
     column->addWidget(calendar);
     const DialogButtons buttons = addDialogButtons(*dialog, *column, u"OK"_s);
     connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);

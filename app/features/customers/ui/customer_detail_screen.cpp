@@ -3,6 +3,7 @@
 #include "core/blocs/launch.h"
 #include "core/data/app_exception.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
 #include "features/attachments/attachments.h"
@@ -20,8 +21,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// How a value that is wider than its column shows: a note's words wrap onto more lines; a phone number or an
+// e-mail address, which has no place to break, ends in "…" with the whole of it in its tooltip.
+enum class Overflow { wraps, elides };
+
 // A contact's caption with its icon, and the value under it.
-QLabel *valueLabel(KorvanIcon icon, const QString &caption, const QString &value, QWidget *parent, QVBoxLayout *column)
+QLabel *valueLabel(KorvanIcon icon, const QString &caption, const QString &value, Overflow overflow, QWidget *parent,
+                   QVBoxLayout *column)
 {
     auto *captionRow = new QHBoxLayout;
     auto *mark = new QLabel(parent);
@@ -34,9 +40,9 @@ QLabel *valueLabel(KorvanIcon icon, const QString &caption, const QString &value
     title->setFont(bold);
     captionRow->addWidget(title, 1);
     column->addLayout(captionRow);
-    auto *text = new QLabel(value, parent);
+    QLabel *text = overflow == Overflow::elides ? new ElidedLabel(value, parent) : new QLabel(value, parent);
     text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
+    text->setWordWrap(overflow == Overflow::wraps);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
     return text;
@@ -82,11 +88,11 @@ QWidget *CustomerDetailScreen::buildContacts()
 {
     auto *box = new QWidget(this);
     auto *column = new QVBoxLayout(box);
-    valueLabel(KorvanIcon::phone, u"Telefono"_s, m_customer.phoneNumber, box, column);
-    valueLabel(KorvanIcon::email, u"Email"_s, m_customer.email.isEmpty() ? u"Non fornita"_s : m_customer.email, box,
-               column);
-    valueLabel(KorvanIcon::edit, u"Note"_s, m_customer.note.isEmpty() ? u"Nessun appunto"_s : m_customer.note, box,
-               column);
+    valueLabel(KorvanIcon::phone, u"Telefono"_s, m_customer.phoneNumber, Overflow::elides, box, column);
+    valueLabel(KorvanIcon::email, u"Email"_s, m_customer.email.isEmpty() ? u"Non fornita"_s : m_customer.email,
+               Overflow::elides, box, column);
+    valueLabel(KorvanIcon::edit, u"Note"_s, m_customer.note.isEmpty() ? u"Nessun appunto"_s : m_customer.note,
+               Overflow::wraps, box, column);
     m_privacy = new QFrame(box);
     m_privacy->setObjectName(u"customerPrivacy"_s);
     const QColor error = KorvanThemeContext::of(this).theme().scheme.error;

@@ -131,9 +131,9 @@ void CustomerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QFontMetrics lineMetrics(option.font);
     const int textHeight = nameMetrics.height() + kLineGap + lineMetrics.height();
     const int top = option.rect.top() + (option.rect.height() - textHeight) / 2;
-    const QColor text =
-        selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text);
-    const QColor muted = selected ? text : theme.roles().mutedText;
+    // A selected row keeps its texts on the selection's pale tint, where the highlight's white would not read.
+    const QColor text = selected ? theme.theme().listTile.selectedColor : option.palette.color(QPalette::Text);
+    const QColor muted = theme.roles().mutedText;
     painter->setFont(bold);
     painter->setPen(text);
     const QRect name(left, top, std::max(0, right - left), nameMetrics.height());

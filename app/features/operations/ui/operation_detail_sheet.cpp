@@ -3,6 +3,7 @@
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/calendar_arithmetic.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/flow_layout.h"
@@ -424,12 +425,10 @@ QDialog *OperationDetailSheet::openDatePicker()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(u"expiryPicker"_s);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Data di Scadenza Effettiva"_s);
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(u"expiryCalendar"_s);
-    calendar->setMinimumDate(today);
-    calendar->setMaximumDate(today.addDays(3650));
     // An expiry already past opens on the earliest day that can be chosen.
-    calendar->setSelectedDate(expiry ? std::max(expiry->date(), today) : today.addDays(365));
+    QCalendarWidget *calendar = newDayCalendar(dialog, today, today.addDays(3650),
+                                               expiry ? std::max(expiry->date(), today) : today.addDays(365));
+    calendar->setObjectName(u"expiryCalendar"_s);
     column->addWidget(calendar);
     const DialogButtons buttons = addDialogButtons(*dialog, *column, u"OK"_s);
     const QPointer<OperationDetailSheet> self = this;

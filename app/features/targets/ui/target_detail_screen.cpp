@@ -7,6 +7,7 @@
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
+#include "core/widgets/whole_tabs.h"
 #include "features/targets/blocs/target_detail_cubit.h"
 #include "features/targets/ui/centred_notice.h"
 #include "features/targets/ui/pacing_icons.h"
@@ -106,6 +107,7 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     m_pages->insertWidget(kNoProgressPage, failed.page);
     m_tabs = new QTabWidget(body);
     m_tabs->setObjectName(u"targetDetailTabs"_s);
+    keepTabsWhole(*m_tabs);
     m_storeColumn = scrollingTab(m_tabs, u"Obiettivi Negozio"_s, KorvanIcon::store);
     m_staffColumn = scrollingTab(m_tabs, u"Avanzamento Addetti"_s, KorvanIcon::people);
     m_pages->insertWidget(kTabsPage, m_tabs);

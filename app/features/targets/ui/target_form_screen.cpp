@@ -13,6 +13,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/whole_tabs.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/targets/blocs/target_form_cubit.h"
 #include "features/targets/ui/centred_notice.h"
@@ -135,6 +136,7 @@ TargetFormScreen::TargetFormScreen(std::shared_ptr<TargetFormCubit> cubit, std::
     formColumn->addWidget(m_bar);
     m_tabs = new QTabWidget(form);
     m_tabs->setObjectName(u"targetFormTabs"_s);
+    keepTabsWhole(*m_tabs);
     m_tabs->addTab(buildStoreTab(), u"Obiettivi Negozio"_s);
     m_tabs->addTab(buildStaffTab(), u"Quote Addetti (0)"_s);
     const auto paintTabGlyphs = [tabs = m_tabs] {

@@ -8,6 +8,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/pull_to_refresh.h"
+#include "core/widgets/whole_tabs.h"
 #include "features/tasks/blocs/task_list_cubit.h"
 #include "features/tasks/ui/task_card.h"
 
@@ -95,6 +96,7 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
 
     m_tabs = new QTabWidget(body);
     m_tabs->setObjectName(u"taskTabs"_s);
+    keepTabsWhole(*m_tabs);
     for (const TabLook &look : tabLooks())
         m_tabs->addTab(new QWidget(m_tabs), look.title);
     m_pages->insertWidget(kTabsPage, m_tabs);

@@ -1,5 +1,6 @@
 #include "features/tickets/ui/delivery_picker.h"
 
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 
@@ -28,9 +29,7 @@ std::optional<QDateTime> pickDeliveryDateTime(QWidget *parent, const QDateTime &
 {
     OwnedDialog<> dayDialog(parent);
     QVBoxLayout *dayColumn = buildDialogFrame(*dayDialog, u"Riconsegna prevista"_s);
-    auto *calendar = new QCalendarWidget(dayDialog.get());
-    calendar->setDateRange(QDate(2020, 1, 1), QDate(2100, 1, 1));
-    calendar->setSelectedDate(start.date());
+    QCalendarWidget *calendar = newDayCalendar(dayDialog.get(), QDate(2020, 1, 1), QDate(2100, 1, 1), start.date());
     dayColumn->addWidget(calendar);
     if (!confirm(dayDialog, *dayColumn))
         return std::nullopt;
