@@ -7,6 +7,7 @@
 #include "core/utils/italian_format.h"
 #include "core/widgets/beside_or_under.h"
 #include "core/widgets/centred_column.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
@@ -53,10 +54,7 @@ std::optional<QDate> askMonth(QWidget *parent, QDate initial)
     OwnedDialog<> dialog(parent);
     dialog->setObjectName(u"targetMonthPicker"_s);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"SELEZIONA IL MESE DEL TARGET"_s);
-    auto *calendar = new QCalendarWidget(dialog.get());
-    calendar->setMinimumDate(QDate(2020, 1, 1));
-    calendar->setMaximumDate(QDate(2035, 1, 1));
-    calendar->setSelectedDate(initial);
+    QCalendarWidget *calendar = newDayCalendar(dialog.get(), QDate(2020, 1, 1), QDate(2035, 1, 1), initial);
     column->addWidget(calendar);
     const DialogButtons buttons = addDialogButtons(*dialog, *column, u"OK"_s);
     QObject::connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
