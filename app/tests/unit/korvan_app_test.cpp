@@ -107,9 +107,10 @@ TEST_F(KorvanAppWithoutBackend, BuildsNoRoutedPageWhileTheSessionLoadsNorWhenThe
 }
 
 // A unit of work whose end the test gives by hand.
-QCoro::Task<int> passedOn(QCoro::Task<int> answer)
+// The answer is held by a shared owner: a unit of work takes values whose kind it knows, never a task itself.
+QCoro::Task<int> passedOn(std::shared_ptr<QCoro::Task<int>> answer)
 {
-    co_return co_await std::move(answer);
+    co_return co_await std::move(*answer);
 }
 
 // The window the root is placed in is the program's main window: its close waits for the work on its way.
@@ -119,7 +120,7 @@ TEST_F(KorvanAppWithoutBackend, ItsWindowClosesOnlyAfterTheWorkOnItsWay)
     new KorvanApp(m_providers, &window);
     window.show();
     testing::PendingAnswers<int> answer;
-    const QCoro::Task<int> unit = unitOfWork(passedOn, answer.next());
+    const QCoro::Task<int> unit = unitOfWork(passedOn, std::make_shared<QCoro::Task<int>>(answer.next()));
     window.close();
     testing::letAnswersArrive();
     EXPECT_TRUE(window.isVisible());

@@ -31,9 +31,10 @@ using testing::letAnswersArrive;
 using testing::ModalScript;
 
 // A save's unit whose end the test gives by hand.
-QCoro::Task<int> saved(QCoro::Task<int> answer)
+// The answer is held by a shared owner: a unit of work takes values whose kind it knows, never a task itself.
+QCoro::Task<int> saved(std::shared_ptr<QCoro::Task<int>> answer)
 {
-    co_return co_await std::move(answer);
+    co_return co_await std::move(*answer);
 }
 
 // The program's main window with its close guarded, the units of work counted in the registry, and time by hand.
@@ -49,7 +50,7 @@ protected:
     void TearDown() override { sl().reset(); }
 
     // A unit of work on its way until the test answers it.
-    void startSaving() { m_saving.push_back(unitOfWork(saved, answers.next())); }
+    void startSaving() { m_saving.push_back(unitOfWork(saved, std::make_shared<QCoro::Task<int>>(answers.next()))); }
 
     [[nodiscard]] bool saysItSaves() const
     {
@@ -111,7 +112,7 @@ TEST_F(ProgramCloserTest, AfterTwentySecondsTheUserIsAskedWhetherToCloseAnyway)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         testing::PendingAnswers<int> pending;
-        m_saving.push_back(unitOfWork(saved, pending.next()));
+        m_saving.push_back(unitOfWork(saved, std::make_shared<QCoro::Task<int>>(pending.next())));
         window.show();
         window.close();
         letAnswersArrive();
