@@ -109,11 +109,12 @@ TEST(AccountAbuse, APasswordLinkRequestNeverCostsTheGatewayItsSizeManyTimesOver)
 TEST(AccountAbuse, OneClientGetsOnlyAFewSignUpsAndPasswordLinksAMinute)
 {
     KORVAN_USE_STACK(env);
-    // A real stack's limits: the raised ones of the test stack are blanked, so the defaults apply.
-    const SecondGateway gateway(env, {{"KORVAN_AUTH_ADDRESS_ATTEMPTS", ""},
-                                      {"KORVAN_AUTH_CLIENT_ATTEMPTS", ""},
-                                      {"KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE", ""},
-                                      {"KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE", ""}});
+    // A real stack's limits, the defaults, over the raised ones of the test stack (an empty value no longer stands
+    // for the default: it stops the start).
+    const SecondGateway gateway(env, {{"KORVAN_AUTH_ADDRESS_ATTEMPTS", "30"},
+                                      {"KORVAN_AUTH_CLIENT_ATTEMPTS", "300"},
+                                      {"KORVAN_AUTH_CLIENT_SIGNUPS_PER_MINUTE", "5"},
+                                      {"KORVAN_AUTH_CLIENT_RECOVERIES_PER_MINUTE", "5"}});
     ASSERT_TRUE(gateway.running());
     struct Case
     {
