@@ -238,6 +238,36 @@ TEST_F(TicketFormCubitTest, TheDraftGetsAnIdAndKeepsTheNames)
     EXPECT_TRUE(customers.empty());
 }
 
+// A new ticket is written once, whichever of "Salva ed Esci" and the files' quick save comes while the other is on
+// its way.
+TEST_F(TicketFormCubitTest, ANewTicketIsWrittenOnceWhenItsSaveAndTheFilesDraftMeet)
+{
+    for (const bool draftFirst : {true, false}) {
+        SCOPED_TRACE(draftFirst ? "draft first" : "save first");
+        inserted.clear();
+        const auto cubit = open();
+        (void)cubit->initForm(std::nullopt, std::nullopt);
+        cubit->updateCustomer(ticketCustomer(u"c1"_s));
+        testing::PendingAnswers<bool> stores;
+        heldStores = &stores;
+        std::optional<QCoro::Task<std::optional<QString>>> draft;
+        if (draftFirst) {
+            draft.emplace(cubit->saveTicketDraft());
+            (void)cubit->saveTicket();
+        } else {
+            (void)cubit->saveTicket();
+            draft.emplace(cubit->saveTicketDraft());
+        }
+        ASSERT_EQ(stores.asked(), 1);
+        stores.resolve(0, true);
+        const std::optional<QString> draftId = testing::runTask(std::move(*draft));
+        EXPECT_TRUE(testing::settle([&cubit] { return cubit->state().status != TicketFormStatus::saving; }));
+        EXPECT_EQ(inserted.size(), 1u);
+        EXPECT_EQ(draftId, draftFirst ? std::optional<QString>(u"t1"_s) : std::nullopt);
+        heldStores = nullptr;
+    }
+}
+
 TEST_F(TicketFormCubitTest, StepsOnANewTicketDoNothing)
 {
     const auto cubit = open();

@@ -211,6 +211,9 @@ void TicketFormCubit::updateSourceModel(const QString &modelId, const QString &m
 
 QCoro::Task<> TicketFormCubit::saveTicket(FilesUpload files)
 {
+    // One write at a time: a second, begun before the first gave the ticket its id, would store it twice.
+    if (state().status == TicketFormStatus::saving)
+        co_return;
     show(state().copyWith(std::nullopt, TicketFormStatus::saving));
     const TicketModel ticket = state().ticket;
     try {
@@ -225,10 +228,15 @@ QCoro::Task<> TicketFormCubit::saveTicket(FilesUpload files)
 
 QCoro::Task<std::optional<QString>> TicketFormCubit::saveTicketDraft()
 {
+    // Files picked while the ticket is being written wait for its id: a draft written beside it would be a second
+    // ticket.
+    if (state().status == TicketFormStatus::saving)
+        co_return std::nullopt;
     const TicketModel ticket = state().ticket;
     try {
         if (ticket.customerId.value_or(QString()).isEmpty())
             throw AppException(kNoCustomerForQr);
+        show(state().copyWith(std::nullopt, TicketFormStatus::saving));
         const TicketModel stored = co_await m_sources.insert(ticket);
         show(state().copyWith(withStoredKeys(ticket, stored), TicketFormStatus::ready));
         co_return std::optional<QString>(stored.id);
