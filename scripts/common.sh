@@ -43,19 +43,43 @@ korvan_sql_literal() {
   printf "'%s'" "$escaped"
 }
 
-# KEY=VALUE lines into the environment; a missing file is an error of the caller's choosing.
-korvan_load_env_file() {
-  [[ -f $1 ]] || return 1
-  set -a
-  # shellcheck disable=SC1090
-  . "$1"
-  set +a
+# The stack folder's settings files (stack.env, secrets.env) are data, read here and by the gateway by one rule, held
+# to one table of lines (tests/scripts/settings_lines.txt): a line that is blank or whose first non-blank is # sets
+# nothing; any other line is KEY=VALUE, the key of letters, digits and _ (not led by a digit) right up to the first =,
+# the value all that follows it as written, a CR ending the line aside. Nothing of a value is run or exported: each
+# script takes what it needs from the array. Any other line stops the script naming it.
+# Usage: korvan_read_env_file FILE ARRAY (an associative array of the caller; a key set twice keeps its last value).
+# Returns 1 when FILE does not exist.
+korvan_read_env_file() {
+  local -n korvan_env_values=$2
+  korvan_env_values=()
+  [[ -e $1 ]] || return 1
+  # Keys are ASCII whatever the caller's locale.
+  local LC_ALL=C line key number=0
+  while IFS= read -r line || [[ -n $line ]]; do
+    number=$((number + 1))
+    line=${line%$'\r'}
+    key=${line%%=*}
+    if [[ $line == *=* && $key =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]]; then
+      # shellcheck disable=SC2034 # the caller's array
+      korvan_env_values["$key"]=${line#*=}
+    elif [[ ! $line =~ ^[[:blank:]]*(#.*)?$ ]]; then
+      korvan_die "$1, line $number: not a setting; write KEY=VALUE (the key of letters, digits and _, the = right after it) or a # comment"
+    fi
+  done <"$1"
 }
 
-# The stack's connection facts (ports, socket folder); fails when the stack was never started.
+# The stack's connection facts (ports, socket and data folders, address) as this script's own variables; fails when
+# the stack was never started.
 korvan_load_stack_env() {
-  korvan_load_env_file "$KORVAN_STACK_DIR/stack.env" ||
+  local -A facts
+  korvan_read_env_file "$KORVAN_STACK_DIR/stack.env" facts ||
     korvan_die "no stack in $KORVAN_STACK_DIR (run scripts/stack.sh start)"
+  KORVAN_PG_PORT=${facts[KORVAN_PG_PORT]-}
+  KORVAN_PG_SOCKET_DIR=${facts[KORVAN_PG_SOCKET_DIR]-}
+  KORVAN_PG_DATA=${facts[KORVAN_PG_DATA]-}
+  KORVAN_GATEWAY_PORT=${facts[KORVAN_GATEWAY_PORT]-}
+  SUPABASE_URL=${facts[SUPABASE_URL]-}
 }
 
 # psql as the cluster's superuser over the unix socket (peer authentication).

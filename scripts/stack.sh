@@ -53,10 +53,10 @@ pick_port() {
   korvan_die "no free loopback port found near $1"
 }
 
-# An HS256 JWT of the given role signed with KORVAN_JWT_SECRET, valid ten years. The secret goes
-# through the environment, never the command line.
+# An HS256 JWT of the given role signed with the given secret, valid ten years. The secret goes to Python through
+# its environment, never a command line.
 make_api_key() {
-  KORVAN_KEY_ROLE="$1" python3 - <<'PY'
+  KORVAN_KEY_ROLE="$1" KORVAN_JWT_SECRET="$2" python3 - <<'PY'
 import base64, hashlib, hmac, json, os, time
 
 def b64url(data: bytes) -> str:
@@ -73,24 +73,27 @@ print(f"{header}.{payload}.{b64url(hmac.new(secret, signing_input, hashlib.sha25
 PY
 }
 
+# The two secrets a start uses, SUPABASE_ANON_KEY and KORVAN_DB_PASSWORD, in this script's variables only: the
+# programs it starts read secrets.env themselves or are handed what they need on standard input.
 ensure_secrets() {
-  if [[ -f $SECRETS_FILE ]]; then
-    korvan_load_env_file "$SECRETS_FILE"
+  local -A secrets
+  if korvan_read_env_file "$SECRETS_FILE" secrets; then
+    SUPABASE_ANON_KEY=${secrets[SUPABASE_ANON_KEY]-}
+    KORVAN_DB_PASSWORD=${secrets[KORVAN_DB_PASSWORD]-}
     return
   fi
-  KORVAN_JWT_SECRET="$(openssl rand -hex 32)"
+  local jwt_secret service_key
+  jwt_secret="$(openssl rand -hex 32)"
   KORVAN_DB_PASSWORD="$(openssl rand -hex 24)"
-  export KORVAN_JWT_SECRET KORVAN_DB_PASSWORD
-  SUPABASE_ANON_KEY="$(make_api_key anon)"
-  SUPABASE_SERVICE_KEY="$(make_api_key service_role)"
-  export SUPABASE_ANON_KEY SUPABASE_SERVICE_KEY
+  SUPABASE_ANON_KEY="$(make_api_key anon "$jwt_secret")"
+  service_key="$(make_api_key service_role "$jwt_secret")"
   (
     umask 077
     cat >"$SECRETS_FILE.tmp" <<ENV
-KORVAN_JWT_SECRET=$KORVAN_JWT_SECRET
+KORVAN_JWT_SECRET=$jwt_secret
 KORVAN_DB_PASSWORD=$KORVAN_DB_PASSWORD
 SUPABASE_ANON_KEY=$SUPABASE_ANON_KEY
-SUPABASE_SERVICE_KEY=$SUPABASE_SERVICE_KEY
+SUPABASE_SERVICE_KEY=$service_key
 ENV
   )
   mv "$SECRETS_FILE.tmp" "$SECRETS_FILE"
@@ -139,13 +142,19 @@ test_stack_settings() {
 
 # The lines of stack.env that are the user's: those below the mark; in a file from before the mark, every line this
 # script does not write. Never the connection facts, which only the script (and the gateway, for its port) writes.
+# The file was read whole before (korvan_read_env_file): every line is a setting, a comment or blank.
 own_stack_settings() {
   [[ -f $STACK_FILE ]] || return 0
   if grep -qxF "$STACK_MARK" "$STACK_FILE"; then
     awk -v mark="$STACK_MARK" 'below { print } $0 == mark { below = 1 }' "$STACK_FILE"
   else
     grep -vxF -f <(test_stack_settings) "$STACK_FILE"
-  fi | grep -vE "^[[:space:]]*(export[[:space:]]+)?($STACK_KEYS)=" || true
+  fi | grep -vE "^($STACK_KEYS)=" || true
+}
+
+# The lines this script wrote at the last start: those above the mark (all of a file from before the mark).
+stack_lines() {
+  awk -v mark="$STACK_MARK" '$0 == mark { exit } { print }' "$STACK_FILE"
 }
 
 write_stack_env() {
@@ -278,6 +287,7 @@ start_gateway() {
   (umask 077 && touch "$GATEWAY_LOG")
   chmod 600 "$GATEWAY_LOG"
   local logged picked=$KORVAN_GATEWAY_PORT
+  local -A written
   logged="$(stat -c %s "$GATEWAY_LOG")"
   # The port is the one in stack.env, never one inherited from a caller that loaded another stack's settings:
   # only then does the gateway move to the next free port when that one is taken, and write it back.
@@ -290,7 +300,8 @@ start_gateway() {
   for ((waited = 0; waited < 300; waited++)); do
     # Until it says it listens, the port in stack.env may answer for another stack started at the same moment.
     if grep -q '^korvan-gateway listening on ' < <(tail -c +$((logged + 1)) "$GATEWAY_LOG"); then
-      KORVAN_GATEWAY_PORT="$(sed -n 's/^KORVAN_GATEWAY_PORT=//p' "$STACK_FILE")"
+      korvan_read_env_file "$STACK_FILE" written
+      KORVAN_GATEWAY_PORT=${written[KORVAN_GATEWAY_PORT]-}
       if [[ $KORVAN_GATEWAY_PORT != "$picked" ]]; then
         korvan_note "port $picked was taken meanwhile; the gateway took $KORVAN_GATEWAY_PORT"
         picked=$KORVAN_GATEWAY_PORT
@@ -348,13 +359,14 @@ undo_failed_start() {
 cmd_start() {
   trap undo_failed_start EXIT
   mkdir -p "$KORVAN_STACK_DIR"
+  # A line that is no setting stops the start before anything runs, as the gateway would refuse it at its own.
+  local -A last=()
+  if korvan_read_env_file "$STACK_FILE" last; then
+    korvan_read_env_file <(stack_lines) last
+  fi
   ensure_secrets
   choose_pg_home
-  local old_pg='' old_gw=''
-  if [[ -f $STACK_FILE ]]; then
-    old_pg="$(sed -n 's/^KORVAN_PG_PORT=//p' "$STACK_FILE")"
-    old_gw="$(sed -n 's/^KORVAN_GATEWAY_PORT=//p' "$STACK_FILE")"
-  fi
+  local old_pg=${last[KORVAN_PG_PORT]-} old_gw=${last[KORVAN_GATEWAY_PORT]-}
   local pg_ours=no gw_ours=no
   pg_running && pg_ours=yes
   gateway_pid >/dev/null && gw_ours=yes
@@ -381,9 +393,12 @@ stop_gateway() {
   rm -f "$GATEWAY_PID_FILE"
 }
 
+# Needs nothing of stack.env, so that a stack whose settings have a line to mend can still be stopped or reset: the
+# cluster is where every start puts it.
 cmd_stop() {
   stop_gateway
-  if korvan_load_env_file "$STACK_FILE" && pg_running; then
+  choose_pg_home
+  if pg_running; then
     stop_postgres
   fi
   echo "stack stopped"
@@ -404,10 +419,11 @@ cmd_reset() {
 }
 
 cmd_status() {
-  if ! korvan_load_env_file "$STACK_FILE"; then
+  if [[ ! -f $STACK_FILE ]]; then
     echo "no stack in $KORVAN_STACK_DIR"
     return 1
   fi
+  korvan_load_stack_env
   local rc=0
   if pg_running; then
     echo "postgresql: running on 127.0.0.1:$KORVAN_PG_PORT (data $KORVAN_PG_DATA)"

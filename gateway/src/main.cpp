@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -105,6 +106,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // A server outlives the peers it writes to: a write into a socket or pipe whose reader has gone (its log run
+    // through a pipe into a program that ended) fails where it is made, instead of ending the gateway with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     // From here on, whatever ends the gateway says so in its log, as the stack script reads it.
     reportEveryEnd();
     const int code = serve(app, parser.value(stackDirOption), parser.value(webRootOption));

@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
-# A gateway that ends says why. Stopped by a signal, it leaves the signal and its sender in gateway.log; a start whose
-# gateway ends after saying it listens prints how it ended with the log lines of that start only (never an earlier
-# run's); and a launch that is not yet the gateway when the script first looks (the shell's child before it has
-# started the program, as on a busy machine) is waited for instead of taken for a gateway that exited.
+# A gateway that ends says why, and a pipe that breaks under its log ends nothing. Stopped by a signal, it leaves the
+# signal and its sender in gateway.log; a start whose gateway ends after saying it listens prints how it ended with the
+# log lines of that start only (never an earlier run's); and a launch that is not yet the gateway when the script first
+# looks (the shell's child before it has started the program, as on a busy machine) is waited for instead of taken for
+# a gateway that exited.
 set -euo pipefail
 # shellcheck source=own_stack.sh
 . "$(dirname "${BASH_SOURCE[0]}")/own_stack.sh"
 unset KORVAN_STACK_FIXTURES
 
 start_or_fail || exit 1
+
+# A second gateway beside the stack's whose log goes into a pipe nobody reads any more, as one run through a pipe into a
+# reader that has ended: the write of its first line fails, and it goes on serving.
+exec {unread}> >(:)
+wait $!
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+KORVAN_GATEWAY_PORT=$port "$KORVAN_GATEWAY_BIN" --stack-dir "$dir" >&"$unread" 2>&1 &
+beside=$!
+exec {unread}>&-
+while kill -0 "$beside" 2>/dev/null; do
+  curl -fsS -o /dev/null "http://127.0.0.1:$port/health" 2>/dev/null && break
+  sleep 0.1
+done
+if kill -0 "$beside" 2>/dev/null; then
+  kill -TERM "$beside"
+  wait "$beside" || true
+else
+  status=0
+  wait "$beside" || status=$?
+  fail "a gateway whose log nobody reads ended (status $status$( ((status > 128)) && echo ", SIG$(kill -l $((status - 128)))"))"
+fi
+
 pid="$(<"$dir/gateway.pid")"
 kill -USR1 "$pid"
 while kill -0 "$pid" 2>/dev/null; do

@@ -6,7 +6,8 @@ set -euo pipefail
 # shellcheck source=../../scripts/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 korvan_load_stack_env
-korvan_load_env_file "$KORVAN_STACK_DIR/secrets.env" || korvan_die "no secrets.env in $KORVAN_STACK_DIR"
+declare -A secrets
+korvan_read_env_file "$KORVAN_STACK_DIR/secrets.env" secrets || korvan_die "no secrets.env in $KORVAN_STACK_DIR"
 
 new_id() { cat /proc/sys/kernel/random/uuid; }
 OWNER_A=$(new_id) OWNER_B=$(new_id) CLERK_B=$(new_id) NEWCOMER=$(new_id)
@@ -66,7 +67,7 @@ run_as() {
     echo "select set_config('role', '$role', true), set_config('request.jwt.claims', '$claims', true) \\g /dev/null"
     cat
     echo "rollback;"
-  } | PGPASSWORD="$KORVAN_DB_PASSWORD" psql -X -q -At -h 127.0.0.1 -p "$KORVAN_PG_PORT" -U authenticator \
+  } | PGPASSWORD="${secrets[KORVAN_DB_PASSWORD]}" psql -X -q -At -h 127.0.0.1 -p "$KORVAN_PG_PORT" -U authenticator \
       -d "$KORVAN_DB_NAME" -v ON_ERROR_STOP=1 -v VERBOSITY=sqlstate -f - 2>&1 |
     sed -E 's/^psql:[^E]*ERROR: +([0-9A-Z]{5}).*/ERROR \1/' | paste -sd, -
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -48,6 +49,21 @@ void readHttpLimits(const QHash<QString, QString> &values, HttpLimits &limits)
     readSetting(values, QStringLiteral("KORVAN_GATEWAY_MAX_AUTH_BODY_BYTES"), limits.maxAuthBodyBytes);
 }
 
+// Letters, digits and '_', not led by a digit: a name the shell and the stack scripts take as one.
+bool isSettingKey(QByteArrayView key)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    return !key.isEmpty() && letter(key.front()) &&
+           std::all_of(key.begin(), key.end(), [&letter](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+// A blank line, or a comment: its first character besides blanks and tabs is '#'.
+bool setsNothing(QByteArrayView line)
+{
+    const auto text = std::find_if(line.begin(), line.end(), [](char c) { return c != ' ' && c != '\t'; });
+    return text == line.end() || *text == '#';
+}
+
 } // namespace
 
 std::optional<qint64> settingNumber(const QHash<QString, QString> &values, const QString &key, qint64 minimum,
@@ -69,19 +85,22 @@ QHash<QString, QString> readEnvFile(const QString &path)
 {
     QHash<QString, QString> values;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return values;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        values.insert(line.left(eq).trimmed().remove(QStringLiteral("export ")), value);
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        QByteArrayView line = lines.at(index);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype equals = line.indexOf('=');
+        if (equals >= 0 && isSettingKey(line.first(equals)))
+            values.insert(QString::fromLatin1(line.first(equals)), QString::fromUtf8(line.sliced(equals + 1)));
+        else if (!setsNothing(line))
+            throw std::runtime_error(QStringLiteral("%1, line %2: not a setting; write KEY=VALUE (the key of letters, "
+                                                    "digits and _, the = right after it) or a # comment")
+                                         .arg(path)
+                                         .arg(index + 1)
+                                         .toStdString());
     }
     return values;
 }

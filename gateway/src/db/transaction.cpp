@@ -29,6 +29,14 @@ bool isConnectionLoss(const PgError &error)
     return error.sqlstate == "57P01" || (error.sqlstate.startsWith("08") && error.sqlstate != "08007");
 }
 
+void throwIfUnavailable(const PgError &error)
+{
+    if (isConnectionLoss(error))
+        throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
+    if (error.sqlstate == "57014")
+        throw DbUnavailable(DbUnavailable::Reason::TimedOut);
+}
+
 bool mayRetry(const std::vector<PgResult> &results, Commits commits)
 {
     const auto lost = std::find_if(results.begin(), results.end(),
@@ -82,10 +90,7 @@ QCoro::Task<Transaction> Transaction::begin(PgPool &pool, DbIdentity identity, L
         if (!result.ok()) {
             PgStatement rollback{"ROLLBACK", {}};
             co_await lease->exec(std::move(rollback));
-            if (isConnectionLoss(result.error()))
-                throw DbUnavailable(DbUnavailable::Reason::ConnectFailed);
-            if (result.error().sqlstate == "57014")
-                throw DbUnavailable(DbUnavailable::Reason::TimedOut);
+            throwIfUnavailable(result.error());
             throw std::runtime_error("cannot open transaction: " + result.error().message.toStdString());
         }
     }

@@ -29,6 +29,9 @@ enum class TransactionEnd { CommitWrites, EndReads, Rollback };
 
 // The connection went away under the statement (server restart, terminated backend, broken socket).
 [[nodiscard]] bool isConnectionLoss(const PgError &error);
+// Throws DbUnavailable when the error is the database out of reach: the connection lost (ConnectFailed), or the
+// statement cancelled at its time-out or the request's deadline (TimedOut). Returns for any other error.
+void throwIfUnavailable(const PgError &error);
 // Whether a batch that lost its connection may run again: when nothing of it ran, or when it commits nothing.
 [[nodiscard]] bool mayRetry(const std::vector<PgResult> &results, Commits commits);
 

@@ -202,8 +202,11 @@ std::vector<PgStatement> schemaCacheQueries()
 SchemaCache buildSchemaCache(const std::vector<PgResult> &results)
 {
     for (const PgResult &result : results) {
-        if (!result.ok())
-            throw std::runtime_error("cannot read the schema: " + result.error().message.toStdString());
+        if (result.ok())
+            continue;
+        // A database restarting or stalled is answered as unreachable, as any request's own statements would be.
+        throwIfUnavailable(result.error());
+        throw std::runtime_error("cannot read the schema: " + result.error().message.toStdString());
     }
     SchemaCache cache;
     const PgResult &columns = results.at(0);

@@ -94,7 +94,8 @@ struct SchemaCache
                                                                      const QString &hint) const;
 };
 
-// The catalog queries, run as the authenticator, and the pure step that turns their rows into the cache.
+// The catalog queries, run as the authenticator, and the pure step that turns their rows into the cache; a query that
+// failed throws, DbUnavailable when the database was out of reach (throwIfUnavailable).
 [[nodiscard]] std::vector<PgStatement> schemaCacheQueries();
 [[nodiscard]] SchemaCache buildSchemaCache(const std::vector<PgResult> &results);
 QCoro::Task<std::shared_ptr<const SchemaCache>> loadSchemaCache(PgPool &pool);

@@ -66,18 +66,37 @@ ObjectWrite copyWrite(const ObjectRow &source, const QJsonObject &body, const Tr
     return {transfer.destinationBucket, transfer.destinationKey, ownerId, metadata, userMetadata, upsert};
 }
 
+// The statement's result; a StorageFailure when the database refuses it, the transaction ended first, so that the
+// connection goes back to the pool instead of being closed with the transaction open.
+QCoro::Task<PgResult> execOrFail(Transaction &transaction, PgStatement statement)
+{
+    PgResult result = co_await transaction.exec(std::move(statement));
+    if (!result.ok()) {
+        const StorageError failure = storageErrorFrom(result.error());
+        co_await transaction.rollback();
+        throw StorageFailure{failure};
+    }
+    co_return result;
+}
+
+// The rows of a statement that must find its object; likewise a StorageFailure, "not found" when it finds none.
+QCoro::Task<PgResult> execFindingOrFail(Transaction &transaction, PgStatement statement)
+{
+    PgResult result = co_await execOrFail(transaction, std::move(statement));
+    if (result.rowCount() == 0) {
+        co_await transaction.rollback();
+        throw StorageFailure{StorageError::objectNotFound()};
+    }
+    co_return result;
+}
+
 // Deletes the previews of the photos just deleted and commits; only then, the rows gone for good, do the files go: a
 // failed commit must leave the objects whole.
 QCoro::Task<> finishDeletion(const ObjectFiles &files, Transaction &transaction, const QString &bucket,
                              const QStringList &deletedNames, QStringList deletedIds)
 {
     PgStatement previews = deletePreviewsOf(bucket, deletedNames);
-    const PgResult previewsDeleted = co_await transaction.exec(std::move(previews));
-    if (!previewsDeleted.ok()) {
-        const StorageError failure = storageErrorFrom(previewsDeleted.error());
-        co_await transaction.rollback();
-        throw StorageFailure{failure};
-    }
+    const PgResult previewsDeleted = co_await execOrFail(transaction, std::move(previews));
     for (int row = 0; row < previewsDeleted.rowCount(); ++row)
         deletedIds.append(QString::fromUtf8(previewsDeleted.value(row, 0)));
     const PgResult committed = co_await transaction.commit();
@@ -85,15 +104,6 @@ QCoro::Task<> finishDeletion(const ObjectFiles &files, Transaction &transaction,
         throw StorageFailure{storageErrorFrom(committed.error())};
     for (const QString &id : deletedIds)
         files.remove(id);
-}
-
-// The statement's result; a StorageFailure when the database refuses it.
-QCoro::Task<PgResult> execOrFail(Transaction &transaction, PgStatement statement)
-{
-    PgResult result = co_await transaction.exec(std::move(statement));
-    if (!result.ok())
-        throw StorageFailure{storageErrorFrom(result.error())};
-    co_return result;
 }
 
 // A moved photo takes its preview along inside the move's transaction, replacing what stood at its new preview key as
@@ -215,11 +225,7 @@ QCoro::Task<HttpResponse> StorageService::move(const HttpRequest &request)
     // The file is named after the object's id, which a move keeps: only the row changes.
     PgStatement statement =
         moveObject(transfer.bucket, transfer.sourceKey, transfer.destinationBucket, transfer.destinationKey);
-    const PgResult moved = co_await transaction.exec(std::move(statement));
-    if (!moved.ok())
-        co_return storageErrorFrom(moved.error()).toResponse();
-    if (moved.rowCount() == 0)
-        co_return StorageError::objectNotFound().toResponse();
+    co_await execFindingOrFail(transaction, std::move(statement));
     const QStringList deletedIds = co_await movePreview(transaction, transfer);
     const PgResult committed = co_await transaction.commit();
     if (!committed.ok())
@@ -234,13 +240,7 @@ QCoro::Task<HttpResponse> StorageService::remove(const HttpRequest &request, con
     DbIdentity identity = requireCaller(request).identity();
     Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
     PgStatement statement = deleteObject(route.bucket, route.key);
-    const PgResult deleted = co_await transaction.exec(std::move(statement));
-    if (!deleted.ok() || deleted.rowCount() == 0) {
-        // Ended here, so that the connection goes back to the pool instead of being closed with the transaction open.
-        const StorageError failure = deleted.ok() ? StorageError::objectNotFound() : storageErrorFrom(deleted.error());
-        co_await transaction.rollback();
-        co_return failure.toResponse();
-    }
+    const PgResult deleted = co_await execFindingOrFail(transaction, std::move(statement));
     const QStringList ids{QString::fromUtf8(deleted.value(0, 0))};
     const QStringList names{route.key};
     co_await finishDeletion(m_files, transaction, route.bucket, names, ids);
@@ -260,12 +260,7 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest &request,
     DbIdentity identity = caller.identity();
     Transaction transaction = co_await Transaction::begin(*m_context.pool, std::move(identity));
     PgStatement statement = deleteObjects(route.bucket, names);
-    const PgResult deleted = co_await transaction.exec(std::move(statement));
-    if (!deleted.ok()) {
-        const StorageError failure = storageErrorFrom(deleted.error());
-        co_await transaction.rollback();
-        co_return failure.toResponse();
-    }
+    const PgResult deleted = co_await execOrFail(transaction, std::move(statement));
     const auto textsOf = [&deleted](int column) {
         QStringList texts;
         for (const QJsonValue &text : QJsonDocument::fromJson(deleted.value(0, column)).array())

@@ -525,10 +525,10 @@ TEST_F(StorageStack, RemoveManyReturnsOnlyWhatExisted)
               QStringLiteral("404"));
 }
 
-// A delete that finds nothing ends its transaction and gives its connection back whole: after many of them the
-// requests of a gateway with two connections are still served by the connection they had before, never by one
-// opened anew because the deletes left theirs in an open transaction to be thrown away.
-TEST_F(StorageStack, DeletesThatFindNothingKeepTheirConnection)
+// A delete or a move that finds nothing or fails ends its transaction and gives its connection back whole: after each
+// kind, many times over, the requests of a gateway with two connections are still served by the connection they had
+// before, never by one opened anew because those writes left theirs in an open transaction to be thrown away.
+TEST_F(StorageStack, WritesThatFindNothingOrFailKeepTheirConnection)
 {
     const SecondGateway small(*s_env, {{QStringLiteral("KORVAN_GATEWAY_THREADS"), QStringLiteral("1")},
                                        {QStringLiteral("KORVAN_GATEWAY_POOL_SIZE"), QStringLiteral("2")},
@@ -538,16 +538,43 @@ TEST_F(StorageStack, DeletesThatFindNothingKeepTheirConnection)
     const auto servingBackend = [&client] {
         const Reply reply = client.rest("GET", QStringLiteral("rpc/attack_test_backend_pid"));
         EXPECT_EQ(reply.status, 200) << reply.body.constData();
-        return reply.body;
+        return reply.body.toStdString();
     };
-    const QByteArray before = servingBackend();
-    const QString missing = small.url() + QStringLiteral("/storage/v1/object/documents/") +
-                            key(s_companyA, QStringLiteral("never/here.txt"));
-    for (int i = 0; i < 20; ++i) {
-        const Reply deleted = send("DELETE", missing, {{"Authorization", "Bearer " + s_companyA.token}});
-        ASSERT_EQ(statusCodeOf(deleted), QStringLiteral("404")) << deleted.body.constData();
+    const QString source = key(s_companyA, QStringLiteral("kept-connection/source.txt"));
+    const QString taken = key(s_companyA, QStringLiteral("kept-connection/taken.txt"));
+    const QString missing = key(s_companyA, QStringLiteral("kept-connection/never-here.txt"));
+    for (const QString &object : {source, taken})
+        ASSERT_EQ(upload(s_companyA.token, QStringLiteral("documents/") + object, "x", "text/plain").status, 200);
+    const auto move = [](const QString &from, const QString &to) {
+        return QJsonDocument(QJsonObject{{"bucketId", "documents"}, {"sourceKey", from}, {"destinationKey", to}})
+            .toJson();
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray method;
+        QString path;
+        QByteArray body;
+        QString status;
+    };
+    const Case cases[] = {
+        {"a delete of nothing", "DELETE", QStringLiteral("/object/documents/") + missing, {}, QStringLiteral("404")},
+        {"a move of nothing", "POST", QStringLiteral("/object/move"), move(missing, source + QStringLiteral(".moved")),
+         QStringLiteral("404")},
+        {"a move onto an object", "POST", QStringLiteral("/object/move"), move(source, taken), QStringLiteral("409")},
+        {"a move into another company's folder", "POST", QStringLiteral("/object/move"),
+         move(source, key(s_companyB, QStringLiteral("stolen.txt"))), QStringLiteral("403")},
+    };
+    for (const Case &c : cases) {
+        const std::string before = servingBackend();
+        for (int i = 0; i < 10; ++i) {
+            const Reply reply =
+                send(c.method, small.url() + QStringLiteral("/storage/v1") + c.path,
+                     {{"Authorization", "Bearer " + s_companyA.token}, {"Content-Type", "application/json"}}, c.body);
+            ASSERT_EQ(statusCodeOf(reply), c.status) << c.what << ": " << reply.body.constData();
+        }
+        EXPECT_EQ(servingBackend(), before) << c.what;
     }
-    EXPECT_EQ(servingBackend(), before);
 }
 
 TEST_F(StorageStack, ListShowsOneLevelWithFolders)

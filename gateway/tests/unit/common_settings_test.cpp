@@ -1,6 +1,8 @@
 // Every number a user may set for the gateway is taken as written or stops the start naming the setting: a limit that
-// cannot be used is never swapped for the default without a word.
+// cannot be used is never swapped for the default without a word. The settings files are read line by line as the stack
+// scripts read them.
 #include "auth/auth_settings.h"
+#include "clone_paths.h"
 #include "common/gateway_config.h"
 
 #include <QDir>
@@ -103,7 +105,79 @@ std::optional<std::string> refusal(const QHash<QString, QString> &values)
     }
 }
 
+// One case of tests/scripts/settings_lines.txt, the table the stack scripts are held to as well.
+struct SettingsLine
+{
+    QByteArray line;
+    QByteArray gives; // "nothing", "refused" or "set KEY=VALUE"
+};
+
+// The table's \t, \r and \\ as the characters they stand for; any other escape fails the test.
+QByteArray unescaped(const QByteArray &text)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            bytes.append(text[i]);
+            continue;
+        }
+        const char next = i + 1 < text.size() ? text[++i] : '\0';
+        EXPECT_TRUE(next == 't' || next == 'r' || next == '\\') << "unknown escape in " << text.constData();
+        bytes.append(next == 't' ? '\t' : next == 'r' ? '\r' : next);
+    }
+    return bytes;
+}
+
+std::vector<SettingsLine> settingsLines()
+{
+    QFile table(QString::fromUtf8(korvan::cloneSourceFolder()) + QStringLiteral("/tests/scripts/settings_lines.txt"));
+    EXPECT_TRUE(table.open(QIODevice::ReadOnly)) << table.fileName().toStdString();
+    std::vector<SettingsLine> cases;
+    for (const QByteArray &row : table.readAll().split('\n')) {
+        if (row.isEmpty() || row.startsWith('#'))
+            continue;
+        const qsizetype tab = row.indexOf('\t');
+        if (tab <= 0) {
+            ADD_FAILURE() << "a case without its tab: " << row.constData();
+            continue;
+        }
+        cases.push_back({unescaped(row.sliced(tab + 1)), unescaped(row.first(tab))});
+    }
+    return cases;
+}
+
+// What the gateway makes of a file holding a comment and then the line, in the table's words.
+std::string readingOf(const QByteArray &line)
+{
+    const QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("stack.env"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("# the case is on line 2\n" + line + '\n') < 0)
+        return "not written";
+    file.close();
+    try {
+        const QHash<QString, QString> values = readEnvFile(path);
+        if (values.size() > 1)
+            return "more than one setting";
+        return values.isEmpty() ? "nothing"
+                                : "set " + (values.begin().key() + u'=' + values.begin().value()).toStdString();
+    } catch (const std::runtime_error &error) {
+        const std::string named = (path + QStringLiteral(", line 2: not a setting")).toStdString();
+        return std::string(error.what()).starts_with(named)
+                   ? "refused"
+                   : "refused without naming line 2: " + std::string(error.what());
+    }
+}
+
 } // namespace
+
+TEST(GatewaySettings, EachLineIsReadAsTheStackScriptsReadIt)
+{
+    const std::vector<SettingsLine> cases = settingsLines();
+    ASSERT_FALSE(cases.empty());
+    for (const SettingsLine &c : cases)
+        EXPECT_EQ(readingOf(c.line), c.gives.toStdString()) << c.line.constData();
+}
 
 TEST(GatewaySettings, EveryNumberIsTakenAsWrittenOrStopsTheStartNamingIt)
 {

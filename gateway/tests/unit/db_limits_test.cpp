@@ -4,6 +4,7 @@
 #include "db/socket_ready.h"
 #include "db/transaction.h"
 #include "rest/rest_error.h"
+#include "rest/schema_cache.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -135,6 +136,39 @@ TEST(RestErrors, AnUnreachableDatabaseAnswersLikePostgrestWithAGenericText)
         EXPECT_EQ(error.status, c.status);
         EXPECT_EQ(error.code, QString::fromLatin1(c.code));
         EXPECT_FALSE(error.message.contains(u"127.0.0.1"));
+    }
+}
+
+// A schema read that loses its database (a restart, a stall past the time-out) is answered as a database out of reach,
+// 503 or 504, as the request's own statements would be; only a refusal of the catalog itself stays a server fault, 500
+// as the gateway answers any exception it did not expect.
+TEST(RestErrors, ASchemaReadThatLosesTheDatabaseAnswersAsAnUnreachableDatabase)
+{
+    struct Case
+    {
+        PgError error;
+        int status;
+    };
+    const Case cases[] = {
+        {{"57014", "canceling statement due to statement timeout", {}, {}}, 504},
+        {{"08006", "database connection lost", {}, {}}, 503},
+        {{"57P01", "terminating connection due to administrator command", {}, {}}, 503},
+        {{"42501", "permission denied for table pg_class", {}, {}}, 500},
+    };
+    for (const Case &c : cases) {
+        for (int failed = 0; failed < 3; ++failed) {
+            std::vector<PgResult> results(3);
+            results[failed] = PgResult::failure(c.error);
+            int status = 200;
+            try {
+                static_cast<void>(rest::buildSchemaCache(results));
+            } catch (const DbUnavailable &unavailable) {
+                status = rest::errors::unavailable(unavailable.reason()).status;
+            } catch (const std::runtime_error &) {
+                status = 500;
+            }
+            EXPECT_EQ(status, c.status) << c.error.message.constData() << " in query " << failed;
+        }
     }
 }
 
