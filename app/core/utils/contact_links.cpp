@@ -1,5 +1,7 @@
 #include "core/utils/contact_links.h"
 
+#include "phone/whatsapp_number.h"
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,20 +25,12 @@ QString encoded(const QString &text, const QByteArray &kept = {})
 
 } // namespace
 
-QString chatDigits(const QString &phone)
-{
-    QString kept;
-    for (const QChar c : phone)
-        if (c.isDigit() || c == u'+')
-            kept.append(c);
-    if (kept.startsWith(u'+'))
-        return kept.mid(1);
-    return kept.startsWith(u"39"_s) ? kept : u"39"_s + kept;
-}
-
 QUrl whatsAppChatUrl(const QString &phone, const QString &message)
 {
-    QString link = kChatBase + chatDigits(phone);
+    const QString number = phone::whatsAppNumber(phone);
+    if (number.isEmpty())
+        return {};
+    QString link = kChatBase + number;
     if (!message.isEmpty())
         link += u"?text="_s + encoded(message);
     return QUrl(link, QUrl::StrictMode);

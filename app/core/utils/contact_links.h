@@ -5,11 +5,9 @@
 
 namespace korvan {
 
-// The digits a chat link is opened for: every character but digits and "+" dropped; a leading "+"
-// already carries the country code and is dropped, anything else not starting with 39 gets it in front.
-[[nodiscard]] QString chatDigits(const QString &phone);
-
-// The messaging service's click-to-chat link for the phone, with the message prefilled when given.
+// The messaging service's click-to-chat link for the phone, at the digits the gateway's own send reaches
+// (phone::whatsAppNumber), with the message prefilled when given; an invalid link, never opened, when the
+// phone cannot be a phone number.
 [[nodiscard]] QUrl whatsAppChatUrl(const QString &phone, const QString &message = {});
 
 // "mailto:" the address, percent-encoded; an address that would add headers or lines (holding "?", "&",

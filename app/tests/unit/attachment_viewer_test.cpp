@@ -83,7 +83,7 @@ protected:
             std::move(files), start,
             {.onRename = [this](const AttachmentModel &before,
                                 const QString &name) { m_renamed.emplace_back(before.name, name); },
-             .onDelete = [this](const AttachmentModel &file) { m_deleted << file.name; },
+             .onDelete = [this](const AttachmentModel &file) { m_deleted.push_back(file); },
              .onViewModeChanged = [this](const AttachmentModel &, AttachmentViewMode mode) { m_modes.push_back(mode); },
              .onUpdated = [this](const AttachmentModel &file) { m_updated << *file.storagePath; }},
             services, &m_window);
@@ -107,7 +107,7 @@ protected:
     // When set, storing a rotation waits until the test answers.
     testing::PendingAnswers<bool> *m_rotationHeld = nullptr;
     std::vector<std::pair<QString, QString>> m_renamed;
-    QStringList m_deleted;
+    std::vector<AttachmentModel> m_deleted;
     std::vector<AttachmentViewMode> m_modes;
     QStringList m_updated;
 };
@@ -179,6 +179,49 @@ TEST_F(ViewerTest, SaveTurnsIntoASpinnerWhileTheRotationIsStored)
     m_rotationHeld = nullptr;
 }
 
+// Stepping on while a turned photo is stored: the stored copy lands on the photo turned, and renaming or
+// deleting then acts on the photo on screen.
+TEST_F(ViewerTest, ARotationStoredAfterSteppingOnLandsOnThePhotoTurned)
+{
+    testing::PendingAnswers<bool> stored;
+    m_rotationHeld = &stored;
+    const AttachmentModel second = storedPhoto(u"due"_s);
+    AttachmentViewerScreen *screen = viewer({storedPhoto(u"uno"_s), second}, 0);
+    ASSERT_TRUE(settle([&] { return !screen->isLoading(); }));
+    QTest::mouseClick(screen->button(u"viewerRotate"_s), Qt::LeftButton);
+    QTest::mouseClick(screen->button(u"viewerSaveRotation"_s), Qt::LeftButton);
+    ASSERT_EQ(stored.asked(), 1);
+    EXPECT_TRUE(press(*screen, Qt::Key_Right));
+    ASSERT_TRUE(settle([&] { return !screen->isLoading(); }));
+    stored.resolve(0, true);
+    ASSERT_TRUE(settle([&] { return !m_updated.isEmpty(); }));
+    m_rotationHeld = nullptr;
+
+    EXPECT_EQ(m_updated, QStringList{u"c1/ticket/t1/2_ruotata.jpg"_s});
+    EXPECT_EQ(screen->items()[0].name, u"uno"_s);
+    EXPECT_EQ(screen->items()[0].storagePath, u"c1/ticket/t1/2_ruotata.jpg"_s);
+    EXPECT_EQ(screen->items()[1], second);
+    EXPECT_EQ(screen->currentIndex(), 1);
+    EXPECT_EQ(screen->titleText(), u"due"_s);
+
+    {
+        ModalScript script({[](QDialog &dialog) {
+            auto &named = dynamic_cast<QuickRenameDialog &>(dialog);
+            named.nameField()->setText(u"retro"_s);
+            QTest::keyClick(named.nameField(), Qt::Key_Return);
+        }});
+        QTest::mouseClick(screen->button(u"viewerRename"_s), Qt::LeftButton);
+    }
+    EXPECT_EQ(m_renamed, (std::vector<std::pair<QString, QString>>{{u"due"_s, u"retro"_s}}));
+    EXPECT_EQ(screen->items()[0].name, u"uno"_s);
+    ModalScript script(
+        {[](QDialog &d) { QTest::mouseClick(d.findChild<QPushButton *>(u"confirmAccept"_s), Qt::LeftButton); }});
+    QTest::mouseClick(screen->button(u"viewerDelete"_s), Qt::LeftButton);
+    ASSERT_EQ(m_deleted.size(), 1u);
+    EXPECT_EQ(m_deleted[0].id, second.id);
+    EXPECT_EQ(m_deleted[0].storagePath, second.storagePath);
+}
+
 TEST_F(ViewerTest, RenameTakesTheTrimmedNameAndABlankOneChangesNothing)
 {
     AttachmentModel photo = localPhoto(u"vecchio"_s);
@@ -211,12 +254,13 @@ TEST_F(ViewerTest, DeleteAsksFirstAndClosesTheViewerOnlyWhenConfirmed)
             {[](QDialog &d) { QTest::mouseClick(d.findChild<QPushButton *>(u"confirmCancel"_s), Qt::LeftButton); }});
         QTest::mouseClick(screen->button(u"viewerDelete"_s), Qt::LeftButton);
     }
-    EXPECT_TRUE(m_deleted.isEmpty());
+    EXPECT_TRUE(m_deleted.empty());
     EXPECT_TRUE(screen->isVisible());
     ModalScript script(
         {[](QDialog &d) { QTest::mouseClick(d.findChild<QPushButton *>(u"confirmAccept"_s), Qt::LeftButton); }});
     QTest::mouseClick(screen->button(u"viewerDelete"_s), Qt::LeftButton);
-    EXPECT_EQ(m_deleted, QStringList{u"foto"_s});
+    ASSERT_EQ(m_deleted.size(), 1u);
+    EXPECT_EQ(m_deleted[0].name, u"foto"_s);
     EXPECT_FALSE(screen->isVisible());
 }
 

@@ -1,9 +1,11 @@
 #include "core/utils/amount_parser.h"
 #include "core/utils/contact_links.h"
+#include "typed_phone_numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace korvan {
 namespace {
@@ -43,21 +45,16 @@ TEST(AmountParser, ReadsItalianAndProgramWrittenAmountsAndRefusesTheRest)
     EXPECT_FALSE(invalidAmountMessage().isEmpty());
 }
 
-TEST(ContactLinks, ChatDigitsNeverDoubleTheCountryCode)
+// The chat opens at the number the gateway's own send reaches: an Italian mobile typed without its country code
+// gets it even when it begins like it (392 1234567 is not +39 21234567), and a number that is none opens nothing.
+TEST(ContactLinks, ChatLinksReachTheNumberTypedInEveryForm)
 {
-    const struct
-    {
-        QString phone;
-        QString digits;
-    } cases[] = {
-        {u"3331234567"_s, u"393331234567"_s},       {u"+39 333 123 4567"_s, u"393331234567"_s},
-        {u"333 123-4567"_s, u"393331234567"_s},     {u"393331234567"_s, u"393331234567"_s},
-        {u"+44 20 7946 0958"_s, u"442079460958"_s}, {u"0039 3331234567"_s, u"3900393331234567"_s},
-        {u"(333) 1234567"_s, u"393331234567"_s},
-    };
-    for (const auto &[phone, digits] : cases) {
-        EXPECT_EQ(chatDigits(phone), digits) << phone.toStdString();
-        EXPECT_EQ(whatsAppChatUrl(phone).toString(), u"https://wa.me/"_s + digits) << phone.toStdString();
+    for (const phone::testing::TypedPhoneNumber &c : phone::testing::kTypedPhoneNumbers) {
+        const QUrl link = whatsAppChatUrl(QString::fromUtf8(c.typed));
+        if (*c.number == '\0')
+            EXPECT_FALSE(link.isValid()) << c.typed;
+        else
+            EXPECT_EQ(link.toString().toStdString(), "https://wa.me/" + std::string(c.number)) << c.typed;
     }
 }
 

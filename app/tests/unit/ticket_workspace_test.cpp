@@ -140,14 +140,14 @@ TEST(TicketWorkspace, CompletionReadsItalianAmountsRefusesUnreadableOnesAndLeave
         double price;
     };
     for (const Case &c : {Case{u"12,5"_s, 12.5}, Case{u""_s, 0}, Case{u"1.234,50"_s, 1234.5}, Case{u"50.0"_s, 50}}) {
-        CompletionTicketDialog dialog;
+        CompletionTicketDialog dialog(0);
         EXPECT_EQ(dialog.priceField()->text(), u"0.00"_s);
         dialog.priceField()->setText(c.typed);
         dialog.confirm();
         ASSERT_TRUE(dialog.answer()) << c.typed.toStdString();
         EXPECT_DOUBLE_EQ(dialog.answer()->finalPrice, c.price) << c.typed.toStdString();
     }
-    CompletionTicketDialog refused;
+    CompletionTicketDialog refused(0);
     QTest::keyClicks(refused.priceField(), u"1a2"_s);
     EXPECT_EQ(refused.priceField()->text(), u"0.0012"_s) << "letters are dropped as typed";
     refused.priceField()->setText(u"1,2,3"_s);
@@ -172,6 +172,34 @@ TEST(TicketWorkspace, CompletionReadsItalianAmountsRefusesUnreadableOnesAndLeave
     EXPECT_TRUE(bench.screen->completeButton()->isEnabled());
 }
 
+// The price agreed at intake is what the customer pays unless the technician types another: confirming the
+// dialog as it opens keeps it.
+TEST(TicketWorkspace, CompletionStartsFromTheQuotedPriceAndKeepsItWhenConfirmedAsIs)
+{
+    struct Case
+    {
+        double quoted;
+        QString shown;
+    };
+    for (const Case &c : {Case{149, u"149.00"_s}, Case{89.9, u"89.90"_s}, Case{0, u"0.00"_s}}) {
+        SCOPED_TRACE(c.shown.toStdString());
+        Bench bench;
+        bench.ticket.customerPrice = c.quoted;
+        QString shown;
+        ModalScript complete({[&shown](QDialog &dialog) {
+            auto &asked = dynamic_cast<CompletionTicketDialog &>(dialog);
+            shown = asked.priceField()->text();
+            asked.confirmButton()->click();
+        }});
+        bench.screen->completeButton()->click();
+        ASSERT_TRUE(settle([&] { return bench.outcomes.asked() == 1; }));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(bench.completions.at(0), std::make_pair(TicketResult::success, c.quoted));
+        bench.outcomes.resolve(0, std::nullopt);
+        ASSERT_TRUE(settle([&] { return bench.completed == 1; }));
+    }
+}
+
 TEST(TicketWorkspace, ABenchWithoutTheFormsHolderSaysTheSessionExpiredAndLeadsBack)
 {
     int back = 0;
@@ -189,7 +217,7 @@ TEST(TicketWorkspace, APageClosedWhileItsDialogWaitsGetsNoAnswer)
 {
     const std::vector<std::pair<const char *, std::function<bool(QWidget *)>>> asks{
         {"pause", [](QWidget *page) { return showPauseTicketDialog(page).has_value(); }},
-        {"completion", [](QWidget *page) { return showCompletionTicketDialog(page).has_value(); }},
+        {"completion", [](QWidget *page) { return showCompletionTicketDialog(page, 0).has_value(); }},
         {"repair centre", [](QWidget *page) { return QuickProviderDialog::ask(page).has_value(); }},
         {"loan phones",
          [](QWidget *page) {

@@ -5,6 +5,7 @@
 #include "functions/function_errors.h"
 #include "functions/smtp_client.h"
 #include "functions/whatsapp_api.h"
+#include "phone/whatsapp_number.h"
 
 #include <QJsonDocument>
 
@@ -83,21 +84,6 @@ HttpResponse accepted(QJsonObject answer, const QString &messageId)
 
 } // namespace
 
-QString whatsAppNumber(const QString &phone)
-{
-    QString digits;
-    for (const QChar c : phone) {
-        if (c.isDigit())
-            digits.append(c);
-    }
-    if (digits.startsWith(QStringLiteral("00")))
-        digits.remove(0, 2);
-    // Italian mobiles are written without the country code: 3xx xxx xxxx.
-    if (!phone.trimmed().startsWith(u'+') && digits.startsWith(u'3') && (digits.size() == 9 || digits.size() == 10))
-        digits.prepend(QStringLiteral("39"));
-    return digits.size() >= 8 && digits.size() <= 15 ? digits : QString();
-}
-
 QCoro::Task<HttpResponse> sendEmail(FunctionCall call)
 {
     const std::optional<QJsonObject> body = jsonBody(call);
@@ -149,7 +135,7 @@ QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call)
         co_return refusal(MessageWhatsAppNotSignedIn, answer);
     if (!body)
         co_return refusal(MessageBadBody, answer);
-    const QString number = whatsAppNumber(given);
+    const QString number = phone::whatsAppNumber(given);
     if (number.isEmpty())
         co_return refusal(MessageBadPhone, answer, given);
     const QString text = body->value(QStringLiteral("message")).toString().trimmed();

@@ -11,8 +11,4 @@ namespace korvan::gateway::functions {
 QCoro::Task<HttpResponse> sendEmail(FunctionCall call);
 QCoro::Task<HttpResponse> sendWhatsApp(FunctionCall call);
 
-// Digits only, with the Italian country code added to a bare mobile number; empty when it cannot be a
-// phone number (fewer than 8 or more than 15 digits).
-[[nodiscard]] QString whatsAppNumber(const QString &phone);
-
 } // namespace korvan::gateway::functions

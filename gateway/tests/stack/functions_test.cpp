@@ -3,12 +3,15 @@
 #include "outbox_reader.h"
 #include "second_gateway.h"
 #include "stack_client.h"
+#include "typed_phone_numbers.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace korvan::gateway;
 using namespace korvan::gateway::testing;
@@ -426,6 +429,33 @@ TEST(Functions, SendEmailAndWhatsAppGoToTheOutbox)
     EXPECT_TRUE(whatsapp.object().value("exists").toBool());
     EXPECT_EQ(whatsapp.object().value("phone").toString(), QStringLiteral("393331234567"));
     EXPECT_EQ(lastMessageTo(env, QStringLiteral("393331234567"))->body, QStringLiteral("Ordine pronto"));
+}
+
+// The message goes to the number as the shop typed it: an Italian mobile without its country code (392 and 393
+// among them, which begin like it) gets it, one with it keeps it, whatever the blanks and signs around it.
+TEST(Functions, WhatsAppGoesToTheNumberTypedInEveryForm)
+{
+    KORVAN_USE_STACK(env);
+    const TestTenant shop = StackAdmin(env).createTenant(QStringLiteral("typed-numbers"));
+    int sent = 0;
+    for (const korvan::phone::testing::TypedPhoneNumber &c : korvan::phone::testing::kTypedPhoneNumbers) {
+        const QString typed = QString::fromUtf8(c.typed);
+        const QString number = QString::fromUtf8(c.number);
+        SCOPED_TRACE(c.typed);
+        const QString text = QStringLiteral("Ordine pronto %1").arg(++sent);
+        const Reply reply = callFunction(env, QStringLiteral("send-whatsapp"),
+                                         QJsonObject{{"phone", typed}, {"message", text}}, shop.user.accessToken);
+        if (number.isEmpty()) {
+            EXPECT_EQ(reply.status, 400);
+            continue;
+        }
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.object().value("phone").toString().toStdString(), c.number);
+        EXPECT_EQ(reply.object().value("chatId").toString().toStdString(), std::string(c.number) + "@c.us");
+        const std::optional<OutboxMessage> stored = lastMessageTo(env, number);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->body, text);
+    }
 }
 
 // The database keeps text only up to a NUL: a mail with one is refused whole rather than stored and sent cut.

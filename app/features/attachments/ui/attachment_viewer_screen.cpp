@@ -42,6 +42,16 @@ bool filled(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
+// The file as it is now (renamed or switched between crop and original while its turned copy was stored) with
+// the turned copy's content.
+AttachmentModel withTurnedContent(AttachmentModel file, const AttachmentModel &turned)
+{
+    file.storagePath = turned.storagePath;
+    file.fileSize = turned.fileSize;
+    file.localBytes = turned.localBytes;
+    return file;
+}
+
 // The page takes the arrow keys: its buttons never hold the focus.
 QToolButton *barButton(const QIcon &icon, const QString &tip, const QString &name, QWidget *parent)
 {
@@ -388,19 +398,24 @@ QCoro::Task<> AttachmentViewerScreen::saveRotation()
     renderChrome();
     QPointer<AttachmentViewerScreen> self(this);
     const int turns = m_quarterTurns;
+    // The arrows stay live while the turned copy is stored: its result belongs to the file turned, whichever
+    // file is on screen when it comes back.
+    const std::size_t turnedIndex = std::size_t(m_index);
     try {
-        AttachmentModel rotated = co_await m_services.rotate(current(), turns);
+        const AttachmentModel rotated = co_await m_services.rotate(current(), turns);
         if (!self)
             co_return;
-        replaceCurrent(rotated);
-        m_quarterTurns = 0;
-        m_showCrop = false;
+        m_items[turnedIndex] = withTurnedContent(m_items[turnedIndex], rotated);
         m_savingRotation = false;
         if (rotated.localBytes && rotated.storagePath)
             m_cache.insert(*rotated.storagePath, *rotated.localBytes);
+        if (turnedIndex == std::size_t(m_index)) {
+            m_quarterTurns = 0;
+            m_showCrop = false;
+            showBytes(rotated.localBytes.value_or(QByteArray()));
+        }
         renderChrome();
-        showBytes(rotated.localBytes.value_or(QByteArray()));
-        m_callbacks.onUpdated(rotated);
+        m_callbacks.onUpdated(m_items[turnedIndex]);
         SnackBar::show(this, u"Rotazione salvata! Il server aggiornerà ritaglio e anteprima."_s, kSnackGreen);
     } catch (const std::exception &error) {
         if (!self)

@@ -12,7 +12,7 @@ namespace korvan {
 [[nodiscard]] QString manualArrivalMessage(const CustomerOrderModel &order);
 
 // The link that opens the customer's chat, call or e-mail on the order's channel with that message;
-// an invalid link when there is no destination or it would not open safely.
+// an invalid link when there is no destination, it is no phone number for a chat, or it would not open safely.
 [[nodiscard]] QUrl manualContactLink(const CustomerOrderModel &order);
 
 // Shown when the order's channel has no usable destination.

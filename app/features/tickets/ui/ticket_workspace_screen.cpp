@@ -241,7 +241,7 @@ QCoro::Task<> TicketWorkspaceScreen::completeWork()
     if (m_waiting)
         co_return;
     const QPointer<TicketWorkspaceScreen> self = this;
-    const std::optional<CompletionAnswer> answer = showCompletionTicketDialog(this);
+    const std::optional<CompletionAnswer> answer = showCompletionTicketDialog(this, m_session.ticket().customerPrice);
     if (!answer || !self)
         co_return;
     startWaiting();

@@ -114,7 +114,7 @@ PauseAnswer PauseTicketDialog::answer() const
     return {.reason = m_notes->toPlainText().trimmed(), .status = m_status};
 }
 
-CompletionTicketDialog::CompletionTicketDialog(QWidget *parent) : QDialog(parent)
+CompletionTicketDialog::CompletionTicketDialog(double quotedPrice, QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"completionTicketDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Completa Lavorazione"_s);
@@ -130,7 +130,7 @@ CompletionTicketDialog::CompletionTicketDialog(QWidget *parent) : QDialog(parent
     chips->addWidget(m_notRepaired, 1);
     column->addLayout(chips);
     column->addWidget(caption(u"Totale da pagare al ritiro:"_s, true, this));
-    m_price = new QLineEdit(u"0.00"_s, this);
+    m_price = new QLineEdit(QString::number(quotedPrice, 'f', 2), this);
     m_price->setObjectName(u"finalPriceField"_s);
     m_price->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.,]*"_s), m_price));
     m_price->addAction(korvanIcon(KorvanIcon::euro, palette().color(QPalette::Text)), QLineEdit::LeadingPosition);
@@ -189,9 +189,9 @@ std::optional<PauseAnswer> showPauseTicketDialog(QWidget *parent)
     return dialog->answer();
 }
 
-std::optional<CompletionAnswer> showCompletionTicketDialog(QWidget *parent)
+std::optional<CompletionAnswer> showCompletionTicketDialog(QWidget *parent, double quotedPrice)
 {
-    OwnedDialog<CompletionTicketDialog> dialog(parent);
+    OwnedDialog<CompletionTicketDialog> dialog(quotedPrice, parent);
     if (!dialog.accepted())
         return std::nullopt;
     return dialog->answer();

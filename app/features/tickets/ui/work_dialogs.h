@@ -46,13 +46,14 @@ struct CompletionAnswer
     TicketResult result = TicketResult::success;
 };
 
-// "Completa Lavorazione": repaired or not, and what the customer pays at pickup. An unreadable amount is
-// refused under the field and nothing typed is lost; an emptied field is no charge.
+// "Completa Lavorazione": repaired or not, and what the customer pays at pickup, starting from the price
+// agreed at intake so that confirming keeps it. An unreadable amount is refused under the field and nothing
+// typed is lost; an emptied field is no charge.
 class CompletionTicketDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CompletionTicketDialog(QWidget *parent = nullptr);
+    explicit CompletionTicketDialog(double quotedPrice, QWidget *parent = nullptr);
 
     [[nodiscard]] std::optional<CompletionAnswer> answer() const { return m_answer; }
     [[nodiscard]] QPushButton *chipFor(TicketResult result) const;
@@ -76,6 +77,6 @@ private:
 
 // None when cancelled.
 [[nodiscard]] std::optional<PauseAnswer> showPauseTicketDialog(QWidget *parent);
-[[nodiscard]] std::optional<CompletionAnswer> showCompletionTicketDialog(QWidget *parent);
+[[nodiscard]] std::optional<CompletionAnswer> showCompletionTicketDialog(QWidget *parent, double quotedPrice);
 
 } // namespace korvan
