@@ -1,24 +1,44 @@
-// The whole program over the stack, driven as a shop's member drives it: pages that show a record beside what
-// the holders of the registry hold, each opened after another page left its own record in them.
+// The whole program over the stack, driven as a shop's member drives it: each page that shows a record beside
+// what a holder of the registry holds, opened after another page left its own record in that holder.
 #include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/root/korvan_app.h"
 #include "core/routes/app_router.h"
 #include "core/widgets/dialogs/picker_dialog.h"
+#include "core/widgets/dialogs/picker_item.h"
+#include "features/customers/blocs/customers_list_cubit.h"
+#include "features/customers/ui/customers_list_screen.h"
 #include "features/customers/ui/shared_customer_section.h"
+#include "features/master_data/products/ui/brand_selector.h"
+#include "features/master_data/products/ui/models_list.h"
+#include "features/master_data/products/ui/products_screen.h"
+#include "features/master_data/products/ui/quick_product_dialog.h"
+#include "features/master_data/products/ui/shared_model_section.h"
+#include "features/master_data/providers/blocs/provider_list_cubit.h"
+#include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_picker.h"
+#include "features/master_data/staff/ui/staff_screen.h"
+#include "features/master_data/staff/ui/staff_section.h"
+#include "features/master_data/store/ui/store_card.h"
+#include "features/master_data/store/ui/store_form.h"
+#include "features/master_data/store/ui/stores_screen.h"
 #include "features/tickets/ui/ticket_form_screen.h"
 #include "features/tickets/ui/ticket_success_sheet.h"
 
+#include "loopback_proxy.h"
 #include "stack_testing.h"
 #include "whole_program_test.h"
 
 #include <supabase/client.h>
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,9 +47,23 @@ namespace korvan {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::LoopbackProxy;
 
-class PagesOverSharedHolders : public WholeProgramTest
+class PagesOverSharedHolders;
+
+// A page shown after another left its record in a holder both read: what the later page must not show.
+struct HolderCase
 {
+    const char *name;
+    void (PagesOverSharedHolders::*drive)();
+};
+
+class PagesOverSharedHolders : public WholeProgramTest, public ::testing::WithParamInterface<HolderCase>
+{
+public:
+    void timelineOfTheTicketOpenedBefore();
+    void staffOfTheStoreTheRegisterShowed();
+
 protected:
     void SetUp() override
     {
@@ -38,17 +72,56 @@ protected:
             return;
         m_tenant = m_admin->createTenant(u"holders"_s);
         startApp();
+    }
+
+    void TearDown() override
+    {
+        if (m_proxy)
+            m_proxy->releaseHeld();
+        WholeProgramTest::TearDown();
+    }
+
+    // Through a relay that holds back the requests the rules name.
+    QString backendUrl() override
+    {
+        m_proxy = std::make_unique<LoopbackProxy>(m_stack.baseUrl());
+        return m_proxy->url().toString();
+    }
+
+    // The rows a case adds come first: the sign-in reads the company's stores and staff.
+    void signIn()
+    {
         testing::signInAgain(*sl().get<supabase::Client>(), m_tenant.user.email, m_tenant.user.password);
         ASSERT_TRUE(testing::waitUntil([&] {
             const SessionState &state = session().state();
-            return state.status == SessionStatus::authenticated && state.currentStore;
+            return state.status == SessionStatus::authenticated && state.currentStore &&
+                   sl().get<StaffCubit>()->state().status == StaffStatus::success;
         }));
     }
 
-    QString addRow(const QString &table, QJsonObject row) const
+    QString addRow(const QString &table, const QJsonObject &row) const
+    {
+        return m_admin->insert(table, row).value(u"id"_s).toString();
+    }
+    QString addCompanyRow(const QString &table, QJsonObject row) const
     {
         row.insert(u"company_id"_s, m_tenant.companyId);
-        return m_admin->insert(table, row).value(u"id"_s).toString();
+        return addRow(table, row);
+    }
+    QString addStore(const QString &name) const
+    {
+        return addCompanyRow(u"stores"_s, {{"name", name}, {"address", "Via Po 3"}});
+    }
+
+    // The requests whose "METHOD path" holds any of the texts wait for a release.
+    void hold(const QStringList &texts)
+    {
+        m_proxy->setRules([texts](const QString &method, const QString &path) {
+            const QString request = method + u' ' + path;
+            return LoopbackProxy::Rule{.hold = std::any_of(texts.begin(), texts.end(), [&](const QString &text) {
+                                           return request.contains(text);
+                                       })};
+        });
     }
 
     // The page on top once it is another than the one given.
@@ -59,28 +132,48 @@ protected:
         EXPECT_TRUE(testing::waitUntil([&] {
             page = qobject_cast<Page *>(router().currentPage());
             return page && page != before;
-        })) << "at " << router().location().toStdString();
+        })) << "at "
+            << router().location().toStdString();
         return page;
+    }
+
+    TicketFormScreen *newTicket(const QWidget *before = nullptr)
+    {
+        StaffMemberModel owner;
+        owner.id = m_tenant.staffId;
+        owner.name = u"Titolare"_s;
+        router().pushNamed(u"ticket-form"_s, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{owner}));
+        return nextPage<TicketFormScreen>(before);
+    }
+
+    static QStringList textsOf(const QAbstractItemModel &rows)
+    {
+        QStringList texts;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            texts.append(rows.index(row, 0).data().toString());
+        return texts;
+    }
+
+    static QStringList textsOf(const PickerDialog &picker)
+    {
+        QStringList texts;
+        for (const PickerItem &item : picker.shownItems())
+            texts.append(item.text);
+        return texts;
     }
 
     // A tap on the customer's row in the form's picker, as the user chooses.
     static void pickCustomer(TicketFormScreen &form, const QString &name)
     {
-        PickerDialog *picker = form.customerSection()->openPicker();
-        QListView *list = picker->list();
+        QListView *list = form.customerSection()->openPicker()->list();
         QAbstractItemModel *rows = list->model();
-        int row = -1;
-        ASSERT_TRUE(testing::waitUntil([&] {
-            for (row = 0; row < rows->rowCount(); ++row) {
-                if (rows->index(row, 0).data().toString() == name)
-                    return true;
-            }
-            return false;
-        })) << name.toStdString() << " is not in the picker";
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(row, 0)).center());
+        ASSERT_TRUE(testing::waitUntil([&] { return textsOf(*rows).contains(name); }))
+            << name.toStdString() << " is not in the picker";
+        const QModelIndex row = rows->index(int(textsOf(*rows).indexOf(name)), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
     }
 
-    // The entries the form's timeline card shows, newest first, or nothing while it reads them.
+    // The entries the form's timeline card shows, newest first, or a mark while it reads them.
     static QStringList timelineOf(const TicketFormScreen &form)
     {
         const QWidget *card = form.timelineCard();
@@ -92,32 +185,65 @@ protected:
         return messages;
     }
 
+    static QStringList modelRowsOf(const ProductsScreen &screen)
+    {
+        const ModelsList *models = screen.modelsList();
+        if (models->shownPart() != models->list()->parentWidget())
+            return {models->shownPart()->objectName()};
+        QStringList names;
+        for (int row = 0; row < models->list()->count(); ++row)
+            names.append(
+                models->list()->itemWidget(models->list()->item(row))->findChild<QLabel *>(u"modelRowTitle"_s)->text());
+        return names;
+    }
+
+    // The providers the form offers as the store's default, the "none" entry aside; or what it shows instead.
+    static QStringList offeredBy(const StoreForm &form)
+    {
+        if (form.providerArea()->currentWidget() != form.defaultProviderBox()->parentWidget())
+            return {form.providerArea()->currentWidget() == form.noProviderField() ? u"(none)"_s : u"(reading)"_s};
+        QStringList names;
+        for (int index = 1; index < form.defaultProviderBox()->count(); ++index)
+            names.append(form.defaultProviderBox()->itemText(index));
+        return names;
+    }
+
+    static StoreCard *cardOf(const StoresScreen &screen, const QString &name)
+    {
+        for (StoreCard *card : screen.cards()) {
+            if (card->store().name == name)
+                return card;
+        }
+        return nullptr;
+    }
+
     testing::TestTenant m_tenant;
+    std::unique_ptr<LoopbackProxy> m_proxy;
 };
 
-TEST_F(PagesOverSharedHolders, ANewTicketsTimelineHoldsNoneOfTheTicketOpenedBefore)
+// The issue's own steps: a ticket with an internal note opened and left, then a new ticket for another customer
+// saved with "Salva ed Esci".
+void PagesOverSharedHolders::timelineOfTheTicketOpenedBefore()
 {
-    const QString rossi = addRow(u"customers"_s, {{"name", "mario rossi"}, {"phone_number", "3330001111"}});
-    addRow(u"customers"_s, {{"name", "anna bianchi"}, {"phone_number", "3330002222"}});
-    const QString earlier =
-        addRow(u"tickets"_s, {{"store_id", m_tenant.storeId}, {"customer_id", rossi}, {"request", "Schermo rotto"}});
-    addRow(u"trackings"_s, {{"parent_id", earlier},
-                            {"event_type", "manualNote"},
-                            {"is_internal", true},
-                            {"message", "Il cliente paga in contanti"}});
+    const QString rossi = addCompanyRow(u"customers"_s, {{"name", "mario rossi"}, {"phone_number", "3330001111"}});
+    addCompanyRow(u"customers"_s, {{"name", "anna bianchi"}, {"phone_number", "3330002222"}});
+    const QString earlier = addCompanyRow(
+        u"tickets"_s, {{"store_id", m_tenant.storeId}, {"customer_id", rossi}, {"request", "Schermo rotto"}});
+    addCompanyRow(u"trackings"_s, {{"parent_id", earlier},
+                                   {"event_type", "manualNote"},
+                                   {"is_internal", true},
+                                   {"message", "Il cliente paga in contanti"}});
+    signIn();
 
     router().push(u"/tickets/form/"_s + earlier);
     TicketFormScreen *opened = nextPage<TicketFormScreen>();
     ASSERT_NE(opened, nullptr);
-    EXPECT_TRUE(testing::waitUntil([&] { return timelineOf(*opened) == QStringList{u"Il cliente paga in contanti"_s}; }))
-        << timelineOf(*opened).join(u" | "_s).toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return timelineOf(*opened) == QStringList{u"Il cliente paga in contanti"_s};
+    })) << timelineOf(*opened).join(u" | "_s).toStdString();
     router().pop();
 
-    StaffMemberModel owner;
-    owner.id = m_tenant.staffId;
-    owner.name = u"Titolare"_s;
-    router().pushNamed(u"ticket-form"_s, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{owner}));
-    TicketFormScreen *taken = nextPage<TicketFormScreen>(opened);
+    TicketFormScreen *taken = newTicket(opened);
     ASSERT_NE(taken, nullptr);
     pickCustomer(*taken, u"Anna Bianchi"_s);
     QTest::mouseClick(taken->saveButton(), Qt::LeftButton);
@@ -128,6 +254,50 @@ TEST_F(PagesOverSharedHolders, ANewTicketsTimelineHoldsNoneOfTheTicketOpenedBefo
         << timelineOf(*taken).join(u" | "_s).toStdString();
     EXPECT_TRUE(taken->timelineCard()->findChild<QLabel *>(u"timelineEmpty"_s)->isVisible());
 }
+
+// The register's store filter reads another store's staff; the ticket form's assignees and "Chi sei?" stay the
+// staff of the session's store.
+void PagesOverSharedHolders::staffOfTheStoreTheRegisterShowed()
+{
+    const QString milano = addStore(u"Milano"_s);
+    const QString franco = addCompanyRow(u"staff_members"_s, {{"name", "Franco"}, {"system_role", "user"}});
+    addRow(u"staff_in_stores"_s, {{"staff_member_id", franco}, {"store_id", milano}});
+    signIn();
+
+    router().push(u"/master-data/staff"_s);
+    StaffScreen *reg = nextPage<StaffScreen>();
+    ASSERT_NE(reg, nullptr);
+    reg->wholeCompanyChip()->setChecked(false);
+    const int index = reg->storeFilter()->findData(milano);
+    ASSERT_GE(index, 0);
+    reg->storeFilter()->setCurrentIndex(index);
+    Q_EMIT reg->storeFilter()->activated(index);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return reg->cards().rows().size() == 1u && reg->cards().rows().front().id == franco; }));
+    router().pop();
+
+    TicketFormScreen *form = newTicket(reg);
+    ASSERT_NE(form, nullptr);
+    QStringList assignees;
+    for (const QPushButton *chip : form->staffSection()->chips())
+        assignees.append(chip->property("staffId").toString());
+    EXPECT_EQ(assignees, QStringList{m_tenant.staffId});
+    QStringList offered;
+    for (const StaffMemberModel &member : staffSelectorMembers(sl().get<StaffCubit>()->state()))
+        offered.append(member.id.value_or(QString()));
+    EXPECT_EQ(offered, QStringList{m_tenant.staffId});
+}
+
+TEST_P(PagesOverSharedHolders, APageShowsNothingAnEarlierRecordLeftInTheHolder)
+{
+    (this->*GetParam().drive)();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, PagesOverSharedHolders,
+    ::testing::Values(HolderCase{"Timeline", &PagesOverSharedHolders::timelineOfTheTicketOpenedBefore},
+                      HolderCase{"Staff", &PagesOverSharedHolders::staffOfTheStoreTheRegisterShowed}),
+    [](const ::testing::TestParamInfo<HolderCase> &row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace korvan
