@@ -63,6 +63,7 @@ class PagesOverSharedHolders : public WholeProgramTest, public ::testing::WithPa
 public:
     void timelineOfTheTicketOpenedBefore();
     void staffOfTheStoreTheRegisterShowed();
+    void modelsOfAPickersSearch();
 
 protected:
     void SetUp() override
@@ -288,6 +289,57 @@ void PagesOverSharedHolders::staffOfTheStoreTheRegisterShowed()
     EXPECT_EQ(offered, QStringList{m_tenant.staffId});
 }
 
+// A picker's search leaves its answer in the catalogue holder: the products page shows the chosen brand's models
+// only, and a picker opened again starts from the catalogue.
+void PagesOverSharedHolders::modelsOfAPickersSearch()
+{
+    const QString samsung = addCompanyRow(u"brands"_s, {{"name", "samsung"}});
+    const QString apple = addCompanyRow(u"brands"_s, {{"name", "apple"}});
+    addRow(u"models"_s, {{"brand_id", samsung}, {"name", "galaxy s24"}});
+    addRow(u"models"_s, {{"brand_id", apple}, {"name", "iphone 15"}});
+    signIn();
+
+    router().push(u"/master-data/products"_s);
+    ProductsScreen *products = nextPage<ProductsScreen>();
+    ASSERT_NE(products, nullptr);
+    QComboBox *brands = products->brandSelector()->brandBox();
+    ASSERT_TRUE(testing::waitUntil([&] { return brands->findText(u"Samsung"_s) >= 0; }));
+    const int index = brands->findText(u"Samsung"_s);
+    brands->setCurrentIndex(index);
+    Q_EMIT brands->activated(index);
+    ASSERT_TRUE(testing::waitUntil([&] { return modelRowsOf(*products) == QStringList{u"Galaxy S24"_s}; }));
+    router().pop();
+
+    TicketFormScreen *form = newTicket(products);
+    ASSERT_NE(form, nullptr);
+    PickerDialog *picker = form->targetModelSection()->openSheet();
+    ASSERT_TRUE(testing::waitUntil([&] { return textsOf(*picker).size() == 2; }))
+        << textsOf(*picker).join(u", "_s).toStdString();
+    QTest::keyClicks(picker->searchField(), u"iphone"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return textsOf(*picker) == QStringList{u"Apple iPhone 15"_s}; }))
+        << textsOf(*picker).join(u", "_s).toStdString();
+    QTest::keyClick(picker->searchField(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    picker = form->targetModelSection()->openSheet();
+    EXPECT_TRUE(testing::waitUntil([&] { return textsOf(*picker).size() == 2; }))
+        << textsOf(*picker).join(u", "_s).toStdString();
+    QTest::keyClicks(picker->searchField(), u"iphone"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return textsOf(*picker) == QStringList{u"Apple iPhone 15"_s}; }));
+    QTest::keyClick(picker->searchField(), Qt::Key_Escape);
+
+    // Back on the products page, the brand's models are read again, and held back.
+    hold({u"brand_id=eq."_s + samsung});
+    router().pop();
+    router().push(u"/master-data/products"_s);
+    products = nextPage<ProductsScreen>(form);
+    ASSERT_NE(products, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return m_proxy->holds(samsung); }));
+    EXPECT_EQ(modelRowsOf(*products), QStringList{u"modelsProgress"_s});
+    m_proxy->releaseHeld();
+    EXPECT_TRUE(testing::waitUntil([&] { return modelRowsOf(*products) == QStringList{u"Galaxy S24"_s}; }))
+        << modelRowsOf(*products).join(u", "_s).toStdString();
+}
+
 TEST_P(PagesOverSharedHolders, APageShowsNothingAnEarlierRecordLeftInTheHolder)
 {
     (this->*GetParam().drive)();
@@ -296,7 +348,8 @@ TEST_P(PagesOverSharedHolders, APageShowsNothingAnEarlierRecordLeftInTheHolder)
 INSTANTIATE_TEST_SUITE_P(
     Holders, PagesOverSharedHolders,
     ::testing::Values(HolderCase{"Timeline", &PagesOverSharedHolders::timelineOfTheTicketOpenedBefore},
-                      HolderCase{"Staff", &PagesOverSharedHolders::staffOfTheStoreTheRegisterShowed}),
+                      HolderCase{"Staff", &PagesOverSharedHolders::staffOfTheStoreTheRegisterShowed},
+                      HolderCase{"Models", &PagesOverSharedHolders::modelsOfAPickersSearch}),
     [](const ::testing::TestParamInfo<HolderCase> &row) { return std::string(row.param.name); });
 
 } // namespace
