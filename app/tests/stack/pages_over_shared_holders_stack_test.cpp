@@ -64,6 +64,7 @@ public:
     void timelineOfTheTicketOpenedBefore();
     void staffOfTheStoreTheRegisterShowed();
     void modelsOfAPickersSearch();
+    void providersOfTheStoreEditedBefore();
 
 protected:
     void SetUp() override
@@ -340,6 +341,52 @@ void PagesOverSharedHolders::modelsOfAPickersSearch()
         << modelRowsOf(*products).join(u", "_s).toStdString();
 }
 
+// Store A's form read A's providers; store B's form, opened when the page's read of all providers answers before
+// B's own, offers none of A's.
+void PagesOverSharedHolders::providersOfTheStoreEditedBefore()
+{
+    const QString milano = addStore(u"Milano"_s);
+    const QString tim = addCompanyRow(u"providers"_s, {{"name", "TIM"}});
+    const QString enel = addCompanyRow(u"providers"_s, {{"name", "Enel"}});
+    addRow(u"providers_in_stores"_s, {{"provider_id", tim}, {"store_id", m_tenant.storeId}});
+    addRow(u"providers_in_stores"_s, {{"provider_id", enel}, {"store_id", milano}});
+    signIn();
+
+    router().push(u"/master-data/stores"_s);
+    StoresScreen *stores = nextPage<StoresScreen>();
+    ASSERT_NE(stores, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return cardOf(*stores, u"Roma"_s) && cardOf(*stores, u"Milano"_s); }));
+    QTest::mouseClick(cardOf(*stores, u"Roma"_s), Qt::LeftButton, {}, QPoint(40, 10));
+    StoreForm *form = stores->openStoreForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return offeredBy(*form) == QStringList{u"TIM"_s}; }));
+    form->reject();
+    router().pop();
+
+    // Every read of the providers waits: the page's read of them all, then Milano's.
+    const QString everyProvider = u"GET /rest/v1/providers?"_s;
+    hold({everyProvider});
+    router().push(u"/master-data/stores"_s);
+    stores = nextPage<StoresScreen>(stores);
+    ASSERT_NE(stores, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return cardOf(*stores, u"Milano"_s) != nullptr; }));
+    QTest::mouseClick(cardOf(*stores, u"Milano"_s), Qt::LeftButton, {}, QPoint(40, 10));
+    form = stores->openStoreForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return m_proxy->holds(milano); }));
+    // The read of them all answers first; Milano's still waits.
+    const auto allRead = [] { return sl().get<ProviderListCubit>()->state().status != ListStatus::loading; };
+    ASSERT_FALSE(allRead());
+    m_proxy->releaseHeld(u"select=*,provider_locations(*)&"_s);
+    ASSERT_TRUE(testing::waitUntil(allRead));
+    ASSERT_TRUE(m_proxy->holds(milano));
+    EXPECT_FALSE(offeredBy(*form).contains(u"TIM"_s)) << offeredBy(*form).join(u", "_s).toStdString();
+    m_proxy->releaseHeld();
+    EXPECT_TRUE(testing::waitUntil([&] { return offeredBy(*form) == QStringList{u"Enel"_s}; }))
+        << offeredBy(*form).join(u", "_s).toStdString();
+    form->reject();
+}
+
 TEST_P(PagesOverSharedHolders, APageShowsNothingAnEarlierRecordLeftInTheHolder)
 {
     (this->*GetParam().drive)();
@@ -349,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
     Holders, PagesOverSharedHolders,
     ::testing::Values(HolderCase{"Timeline", &PagesOverSharedHolders::timelineOfTheTicketOpenedBefore},
                       HolderCase{"Staff", &PagesOverSharedHolders::staffOfTheStoreTheRegisterShowed},
-                      HolderCase{"Models", &PagesOverSharedHolders::modelsOfAPickersSearch}),
+                      HolderCase{"Models", &PagesOverSharedHolders::modelsOfAPickersSearch},
+                      HolderCase{"Providers", &PagesOverSharedHolders::providersOfTheStoreEditedBefore}),
     [](const ::testing::TestParamInfo<HolderCase> &row) { return std::string(row.param.name); });
 
 } // namespace
