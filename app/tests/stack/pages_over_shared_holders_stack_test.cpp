@@ -65,6 +65,7 @@ public:
     void staffOfTheStoreTheRegisterShowed();
     void modelsOfAPickersSearch();
     void providersOfTheStoreEditedBefore();
+    void customersOfASearchLeftBehind();
 
 protected:
     void SetUp() override
@@ -387,6 +388,32 @@ void PagesOverSharedHolders::providersOfTheStoreEditedBefore()
     form->reject();
 }
 
+// Text typed in a form's customer picker, the form left before the typing paused: the register asks for everyone
+// and shows everyone.
+void PagesOverSharedHolders::customersOfASearchLeftBehind()
+{
+    for (const QString &name : {u"mario rossi"_s, u"anna bianchi"_s, u"luca verdi"_s})
+        addCompanyRow(u"customers"_s, {{"name", name}, {"phone_number", "3330001111"}});
+    signIn();
+
+    TicketFormScreen *form = newTicket();
+    ASSERT_NE(form, nullptr);
+    PickerDialog *picker = form->customerSection()->openPicker();
+    ASSERT_TRUE(testing::waitUntil([&] { return picker->list()->model()->rowCount() == 3; }));
+    QTest::keyClicks(picker->searchField(), u"ros"_s);
+    QTest::keyClick(picker->searchField(), Qt::Key_Escape);
+    router().pop();
+    router().push(u"/master-data/customers"_s);
+    CustomersListScreen *customers = nextPage<CustomersListScreen>(form);
+    ASSERT_NE(customers, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return customers->list()->model()->rowCount() == 3; }));
+    // Past the picker's pause, the register still lists everyone.
+    testing::waitUntil([] { return false; }, 2 * CustomersListCubit::kSearchDelay);
+    EXPECT_EQ(customers->list()->model()->rowCount(), 3)
+        << textsOf(*customers->list()->model()).join(u", "_s).toStdString();
+    EXPECT_TRUE(customers->searchField()->text().isEmpty());
+}
+
 TEST_P(PagesOverSharedHolders, APageShowsNothingAnEarlierRecordLeftInTheHolder)
 {
     (this->*GetParam().drive)();
@@ -397,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HolderCase{"Timeline", &PagesOverSharedHolders::timelineOfTheTicketOpenedBefore},
                       HolderCase{"Staff", &PagesOverSharedHolders::staffOfTheStoreTheRegisterShowed},
                       HolderCase{"Models", &PagesOverSharedHolders::modelsOfAPickersSearch},
-                      HolderCase{"Providers", &PagesOverSharedHolders::providersOfTheStoreEditedBefore}),
+                      HolderCase{"Providers", &PagesOverSharedHolders::providersOfTheStoreEditedBefore},
+                      HolderCase{"Customers", &PagesOverSharedHolders::customersOfASearchLeftBehind}),
     [](const ::testing::TestParamInfo<HolderCase> &row) { return std::string(row.param.name); });
 
 } // namespace
