@@ -95,12 +95,14 @@ on conflict (id) do nothing;
 -- backend's own triggers would stamp them "now"), so triggers rest for these rows only.
 set local session_replication_role = replica;
 
+-- Customers' names and e-mails are stored in lower case, as the program stores them (it shows the names
+-- capitalised).
 insert into public.customers (id, company_id, name, phone_number, email)
 select md5('korvan-demo-customer-' || n)::uuid,
-       '0f7a5c3e-2b64-4c1e-8a57-3d9e1b2c0001', name, phone, lower(replace(name, ' ', '.')) || '@example.com'
-  from (values (1, 'Anna Ferri', '333 1000001'), (2, 'Paolo Conti', '333 1000002'),
-               (3, 'Sara Gallo', '333 1000003'), (4, 'Marco Greco', '333 1000004'),
-               (5, 'Elena Costa', '333 1000005'), (6, 'Franco Riva', '333 1000006')) as c (n, name, phone)
+       '0f7a5c3e-2b64-4c1e-8a57-3d9e1b2c0001', name, phone, replace(name, ' ', '.') || '@example.com'
+  from (values (1, 'anna ferri', '333 1000001'), (2, 'paolo conti', '333 1000002'),
+               (3, 'sara gallo', '333 1000003'), (4, 'marco greco', '333 1000004'),
+               (5, 'elena costa', '333 1000005'), (6, 'franco riva', '333 1000006')) as c (n, name, phone)
 on conflict (id) do nothing;
 
 -- Operations: n, days before today (kept inside this month), hour, staff, customer, status, note.

@@ -29,6 +29,13 @@ supabase::OrderOptions newestFirst()
     return order;
 }
 
+supabase::QueryBuilder alphabetical(supabase::QueryBuilder query)
+{
+    supabase::OrderOptions order;
+    order.ascending = true;
+    return query.order(QStringLiteral("name"), order);
+}
+
 bool isUuidText(const QString &text)
 {
     // Only the usual 8-4-4-4-12 form, without braces or anything around it.

@@ -19,6 +19,10 @@ namespace korvan {
 // Newest first, nulls last: how every list of the program is ordered by its date.
 [[nodiscard]] supabase::OrderOptions newestFirst();
 
+// By name from A to Z: how every list of names is read. The backend's name columns sort as a shop reads them,
+// whatever the case ("ancona", "Milano", "roma").
+[[nodiscard]] supabase::QueryBuilder alphabetical(supabase::QueryBuilder query);
+
 // True only for a UUID in its usual 8-4-4-4-12 hexadecimal form, without braces: the one shape of an id
 // that may come from outside (a link's query) and still shape a filter.
 [[nodiscard]] bool isUuidText(const QString &text);

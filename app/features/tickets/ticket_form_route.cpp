@@ -62,14 +62,14 @@ RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *pa
         creatorOf(state), given ? std::optional(*given) : std::nullopt);
     auto files = makeAttachmentsBloc(ticketId, AttachmentParentType::ticket);
 
-    // The pickers offer what the company has now, and the timeline is the one of this ticket.
+    // The pickers offer what the company has now. The timeline is the page's own: its section reads the
+    // entries of the ticket it shows once the ticket has an id.
     reloadPickerCustomers();
     const auto products = sl().get<ProductsCubit>();
     (void)products->loadBrands();
     (void)products->loadModels();
-    const auto timeline = sl().get<TrackingCubit>();
-    if (ticketId)
-        (void)timeline->loadTrackings(*ticketId);
+    const auto timeline =
+        std::make_shared<TrackingCubit>(TrackingSources::of(sl().get<TrackingRepository>()), sessionCompanyId);
 
     const QPointer<AppRouter> target = &router;
     const std::shared_ptr<SessionCubit> session = router.session();
@@ -118,7 +118,7 @@ RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *pa
     auto *screen = new TicketFormScreen(cubit, given ? std::optional(*given) : std::nullopt, ticketId,
                                         std::move(services), std::move(actions), parent);
     *screenHolder = screen;
-    return RoutePage{.widget = screen, .holders = {cubit, files}, .recordId = ticketId};
+    return RoutePage{.widget = screen, .holders = {cubit, files, timeline}, .recordId = ticketId};
 }
 
 } // namespace korvan

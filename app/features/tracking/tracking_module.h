@@ -4,7 +4,7 @@
 
 namespace korvan {
 
-// Timelines: their repository and the one timeline holder every ticket page shares.
+// Timelines: their repository. Each ticket page makes its own timeline holder over it.
 [[nodiscard]] FeatureModule trackingModule();
 
 } // namespace korvan

@@ -143,8 +143,8 @@ TEST_F(ProvidersOnStack, ASaveWritesTheProviderItsStoresAndItsLocationsAndTheLis
     EXPECT_EQ(namesOf(testing::runTask(m_repository->getProvidersByStore(tenant.storeId))), QStringList{u"Alfa"_s});
     EXPECT_EQ(namesOf(testing::runTask(m_repository->getProvidersByStore(second))), QStringList{u"Beta"_s});
     const std::vector<ProviderModel> all = testing::runTask(m_repository->getAllCompanyProviders());
-    EXPECT_EQ(namesOf(all), (QStringList{u"Beta"_s, u"Alfa"_s}));
-    EXPECT_EQ(all.back().locations.value().size(), 2);
+    EXPECT_EQ(namesOf(all), (QStringList{u"Alfa"_s, u"Beta"_s}));
+    EXPECT_EQ(all.front().locations.value().size(), 2);
     EXPECT_EQ(testing::runTask(m_repository->getProviderStoreIds(*stored.id)), QStringList{tenant.storeId});
     EXPECT_EQ(testing::runTask(m_repository->getCompanyStores()).size(), 2u);
 

@@ -255,9 +255,13 @@ TEST_F(StaffHolderOnStack, LoadsTheStoresOfEachMemberAndTheStaffOfAStore)
     const StaffMemberModel olga = memberNamed(u"Olga"_s);
     EXPECT_EQ(idsOf(staff.state().storesByStaff.at(*olga.id)), QStringList{m_secondStore});
 
+    // Another store than the session's: its staff are read, and the pickers' list stays the session store's.
+    testing::runTask(staff.loadStaffForStore(m_tenant.storeId));
+    const std::vector<StaffMemberModel> sessionStores = staff.state().storeStaff;
+    EXPECT_EQ(sessionStores, staff.state().staffByStore.at(m_tenant.storeId));
     testing::runTask(staff.loadStaffForStore(m_secondStore));
-    EXPECT_EQ(namesOf(staff.state().storeStaff), QStringList{u"Olga"_s});
     EXPECT_EQ(namesOf(staff.state().staffByStore.at(m_secondStore)), QStringList{u"Olga"_s});
+    EXPECT_EQ(staff.state().storeStaff, sessionStores);
 
     // A refused save is the state's error; the lists stay.
     StaffMemberModel nameless = olga;

@@ -423,6 +423,8 @@ TEST_F(StaffScreensOnStack, TheStoreFilterShowsNothingUntilAStoreIsChosen)
 {
     addMember(m_tenant, u"Franco"_s, {m_secondStore});
     addMember(m_tenant, u"Gina"_s, {m_tenant.storeId});
+    testing::runTask(m_staff->loadStaffForStore(m_tenant.storeId));
+    const std::vector<StaffMemberModel> pickers = m_staff->state().storeStaff;
     StaffScreen &screen = openScreen();
     screen.wholeCompanyChip()->setChecked(false);
     EXPECT_TRUE(screen.storeFilter()->isVisible());
@@ -435,7 +437,8 @@ TEST_F(StaffScreensOnStack, TheStoreFilterShowsNothingUntilAStoreIsChosen)
     screen.storeFilter()->setCurrentIndex(index);
     Q_EMIT screen.storeFilter()->activated(index);
     ASSERT_TRUE(testing::waitUntil([&] { return cardNames(screen) == QStringList{u"Franco"_s}; }));
-    EXPECT_EQ(m_staff->state().storeStaff.size(), 1u);
+    // The pickers go on offering the session store's staff.
+    EXPECT_EQ(m_staff->state().storeStaff, pickers);
 
     screen.wholeCompanyChip()->setChecked(true);
     EXPECT_TRUE(cardNames(screen).contains(u"Gina"_s));
@@ -537,6 +540,9 @@ TEST_F(StaffScreensOnStack, ThePickerOpenedWhileTheStaffLoadsShowsTheCardsOnceLo
 TEST_F(StaffScreensOnStack, AStoreWithOnlyInactiveStaffOffersNobodyAndDoesNotFallBack)
 {
     addMember(m_tenant, u"Marta Spenta"_s, {m_secondStore}, false);
+    const StoreModel *second = m_stores->state().find(m_secondStore);
+    ASSERT_NE(second, nullptr);
+    m_session->changeStore(*second);
     testing::runTask(m_staff->loadStaffForStore(m_secondStore));
     ASSERT_EQ(m_staff->state().storeStaff.size(), 1u);
     QWidget context;

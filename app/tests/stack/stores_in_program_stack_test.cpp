@@ -2,9 +2,12 @@
 #include "core/di/service_locator.h"
 #include "core/root/korvan_app.h"
 #include "core/routes/app_router.h"
+#include "core/widgets/korvan_text_field.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/ui/store_card.h"
+#include "features/master_data/store/ui/store_form.h"
 #include "features/master_data/store/ui/stores_screen.h"
+#include "features/targets/ui/target_list_screen.h"
 
 #include "stack_testing.h"
 #include "whole_program_test.h"
@@ -12,6 +15,8 @@
 #include <supabase/auth.h>
 #include <supabase/client.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -42,6 +47,47 @@ protected:
             return state.status == SessionStatus::authenticated && state.company &&
                    state.company->id == tenant.companyId;
         }));
+    }
+
+    template<typename Page>
+    Page *pageAt(const QString &location)
+    {
+        router().go(location);
+        Page *page = nullptr;
+        EXPECT_TRUE(testing::waitUntil([&] {
+            page = qobject_cast<Page *>(router().currentPage());
+            return page && sl().get<StoreCubit>()->state().status == StoreStatus::success;
+        })) << location.toStdString();
+        return page;
+    }
+
+    static QStringList cardsOf(const StoresScreen &page)
+    {
+        QStringList names;
+        for (const StoreCard *card : page.cards())
+            names.append(card->store().name);
+        return names;
+    }
+
+    // The cards of "I Tuoi Negozi", top to bottom.
+    QStringList storesPage()
+    {
+        StoresScreen *page = pageAt<StoresScreen>(u"/master-data/stores"_s);
+        if (!page)
+            return {};
+        testing::waitUntil([&] { return !page->cards().empty(); });
+        return cardsOf(*page);
+    }
+
+    // What the target list's store selector offers, top to bottom.
+    QStringList targetStoreSelector()
+    {
+        QStringList names;
+        if (TargetListScreen *page = pageAt<TargetListScreen>(u"/targets"_s)) {
+            for (int index = 0; index < page->storeSelector()->count(); ++index)
+                names.append(page->storeSelector()->itemText(index));
+        }
+        return names;
     }
 
     [[nodiscard]] static QStringList storeIds()
@@ -90,6 +136,49 @@ TEST_F(StoresInProgram, TheStoresPageLeadsBackToWhereItWasOpenedFrom)
     }));
     QTest::mouseClick(screen->backButton(), Qt::LeftButton);
     EXPECT_TRUE(testing::waitUntil([&] { return m_app->router().location() == u"/"_s; }));
+}
+
+// Stores are listed by name from A to Z, as a shop reads them: a store renamed from "Milano" to "Ancona" goes
+// before "Roma" in "I Tuoi Negozi" and in the target list's store selector, and stays there in the next run.
+TEST_F(StoresInProgram, ARenamedStoreTakesItsPlaceByNameOnBothPagesAlsoInTheNextRun)
+{
+    const testing::TestTenant tenant = m_admin->createTenant(u"programstores"_s);
+    m_admin->insert(u"stores"_s,
+                    {{"company_id", tenant.companyId}, {"name", "Milano"}, {"address", "Corso Buenos Aires 20"}});
+    signIn(tenant);
+    EXPECT_EQ(storesPage(), (QStringList{u"Milano"_s, u"Roma"_s}));
+
+    StoresScreen *page = pageAt<StoresScreen>(u"/master-data/stores"_s);
+    ASSERT_NE(page, nullptr);
+    const auto milano = [&]() -> StoreCard * {
+        for (StoreCard *card : page->cards()) {
+            if (card->store().name == u"Milano"_s)
+                return card;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return milano() != nullptr; }));
+    QTest::mouseClick(milano(), Qt::LeftButton, {}, QPoint(40, 10));
+    StoreForm *form = page->openStoreForm();
+    ASSERT_NE(form, nullptr);
+    auto *name = qobject_cast<QLineEdit *>(form->nameField()->editor());
+    name->selectAll();
+    QTest::keyClicks(name, u"Ancona"_s);
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(testing::waitUntil([&] { return page->openStoreForm() == nullptr; }));
+
+    const QStringList inOrder{u"Ancona"_s, u"Roma"_s};
+    EXPECT_TRUE(testing::waitUntil([&] { return cardsOf(*page) == inOrder; }))
+        << cardsOf(*page).join(u", "_s).toStdString();
+    EXPECT_EQ(targetStoreSelector(), (QStringList{u"Tutti i negozi"_s} + inOrder));
+
+    restartApp();
+    ASSERT_TRUE(testing::waitUntil([] {
+        return sl().get<SessionCubit>()->state().status == SessionStatus::authenticated &&
+               sl().get<StoreCubit>()->state().stores.size() == 2u;
+    }));
+    EXPECT_EQ(storesPage(), inOrder);
+    EXPECT_EQ(targetStoreSelector(), (QStringList{u"Tutti i negozi"_s} + inOrder));
 }
 
 } // namespace

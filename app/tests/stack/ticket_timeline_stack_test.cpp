@@ -45,7 +45,7 @@ TEST_F(TicketTimelineOnStack, EntriesAreWrittenForTheTicketAndReadNewestFirstWit
     EXPECT_LT(qAbs(entries[1].createdAt.secsTo(QDateTime::currentDateTime())), 120);
 }
 
-TEST_F(TicketTimelineOnStack, TheSharedHolderWritesANoteForTheSessionsCompanyOfTheMoment)
+TEST_F(TicketTimelineOnStack, TheHolderWritesANoteForTheSessionsCompanyOfTheMoment)
 {
     const QString ticketId = *stored(draft(u"Schermo"_s)).id;
     TrackingCubit timeline(TrackingSources::of(m_trackings), [this] { return m_companyId; });

@@ -84,6 +84,21 @@ void LoopbackProxy::releaseHeld()
         held.release();
 }
 
+void LoopbackProxy::releaseHeld(const QString &text)
+{
+    QList<Held> going;
+    for (auto held = m_held.begin(); held != m_held.end();) {
+        if (held->request.contains(text)) {
+            going.append(*held);
+            held = m_held.erase(held);
+        } else {
+            ++held;
+        }
+    }
+    for (const Held &held : going)
+        held.release();
+}
+
 void LoopbackProxy::accept()
 {
     while (QTcpSocket *client = m_server.nextPendingConnection()) {

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] bool holds(const QString &text) const;
     // Lets every request held back go on to the gateway.
     void releaseHeld();
+    // Lets those whose "METHOD path" holds the text go on, the others staying held: which answer comes first.
+    void releaseHeld(const QString &text);
 
 private:
     struct Held

@@ -21,10 +21,16 @@ void WholeProgramTest::SetUp()
     m_configHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
     rememberSession();
+    m_backendUrl = backendUrl();
+    registerServices();
+}
+
+void WholeProgramTest::registerServices()
+{
     sl().reset();
     DotEnv env;
     env.loadFromText(u"SUPABASE_URL=%1\nSUPABASE_PUBLISHABLE_KEY=%2\n"_s.arg(
-        backendUrl(), QString::fromUtf8(m_stack.publishableKey)));
+        m_backendUrl, QString::fromUtf8(m_stack.publishableKey)));
     testing::runTask(init(env));
     m_inbox = std::make_shared<DeepLinkInbox>();
     sl().registerSingleton<DeepLinkInbox>(m_inbox);
@@ -47,6 +53,13 @@ void WholeProgramTest::startApp()
     m_app = std::make_unique<KorvanApp>(makeRootProviders());
     m_app->resize(1280, 800);
     m_app->show();
+}
+
+void WholeProgramTest::restartApp()
+{
+    m_app.reset();
+    registerServices();
+    startApp();
 }
 
 AppRouter &WholeProgramTest::router() const

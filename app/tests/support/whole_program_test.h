@@ -30,6 +30,9 @@ protected:
     [[nodiscard]] virtual QString backendUrl() { return m_stack.url; }
 
     void startApp();
+    // Ends the program and starts it again over the same configuration folder, as the next run does: the
+    // registry and every holder made anew, the session saved by the run before signed in.
+    void restartApp();
     [[nodiscard]] AppRouter &router() const;
     [[nodiscard]] SessionCubit &session() const;
 
@@ -38,6 +41,9 @@ protected:
     std::unique_ptr<KorvanApp> m_app;
 
 private:
+    void registerServices();
+
+    QString m_backendUrl;
     QTemporaryDir m_dir;
     std::optional<QByteArray> m_configHome;
 };

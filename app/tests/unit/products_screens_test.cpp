@@ -201,17 +201,23 @@ TEST_F(ProductsScreensTest, ARowIsEditedFromItsNameAndSwitchedOffOutOfTheList)
     EXPECT_TRUE(m_catalogue->calls.contains(u"toggleActiveStatus m1 false"_s));
 }
 
-TEST_F(ProductsScreensTest, AFailureShowsItsSentenceAndKeepsTheList)
+// A failed read of the brand's models keeps its list; that of another brand shows none of the brand before.
+TEST_F(ProductsScreensTest, AFailureShowsItsSentenceAndKeepsTheBrandsOwnList)
 {
     ProductsScreen *screen = openScreen();
     chooseBrand(*screen, 1);
     m_catalogue->failure = u"Errore nel recupero dei modelli"_s;
     QComboBox *box = screen->brandSelector()->brandBox();
-    Q_EMIT box->activated(0);
+    Q_EMIT box->activated(1);
     ASSERT_TRUE(testing::settle([this] { return m_cubit->state().status == ProductStatus::error; }));
     ASSERT_NE(SnackBar::current(screen), nullptr);
     EXPECT_EQ(SnackBar::current(screen)->text(), u"Errore nel recupero dei modelli"_s);
     EXPECT_EQ(rowTitles(*screen), (QStringList{u"iPhone 15"_s, u"iPad Air"_s}));
+
+    Q_EMIT box->activated(0);
+    ASSERT_TRUE(testing::settle([this] { return m_catalogue->calls.contains(u"getModelsByBrand b1"_s); }));
+    EXPECT_EQ(screen->modelsList()->heading()->text(), u"Modelli di Samsung"_s);
+    EXPECT_TRUE(rowTitles(*screen).isEmpty()) << rowTitles(*screen).join(u", "_s).toStdString();
 }
 
 // ---- The quick product dialog -------------------------------------------------------------------

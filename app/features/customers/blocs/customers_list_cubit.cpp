@@ -21,6 +21,8 @@ CustomersListCubit::CustomersListCubit(std::shared_ptr<CustomerRepository> custo
 
 QCoro::Task<> CustomersListCubit::loadCustomers()
 {
+    // A search typed on a page left since would land on the page that asked for everyone.
+    m_search.dispose();
     m_query.reset();
     return load();
 }

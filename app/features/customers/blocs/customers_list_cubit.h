@@ -24,7 +24,7 @@ public:
     CustomersListCubit(std::shared_ptr<CustomerRepository> customers, CompanyIdSource companyId,
                        std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
 
-    // Every active customer, showing the loading state first.
+    // Every active customer, showing the loading state first; a search still waiting is dropped.
     QCoro::Task<> loadCustomers();
     // Replaces the waiting search; when it runs, a blank text lists everyone again and any other text,
     // as typed, is searched without a loading state.

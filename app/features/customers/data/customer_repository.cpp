@@ -1,5 +1,7 @@
 #include "features/customers/data/customer_repository.h"
 
+#include "core/data/text_filters.h"
+
 #include <supabase/postgrest_encoding.h>
 
 namespace korvan {
@@ -35,9 +37,7 @@ CustomerRepository::CustomerRepository(std::shared_ptr<supabase::Client> client,
 QCoro::Task<std::vector<CustomerModel>> CustomerRepository::getCustomers(QString companyId)
 {
     return m_withFiles.list(kNoPrefix, [companyId](supabase::QueryBuilder query) {
-        return query.eq(u"company_id"_s, companyId)
-            .eq(u"is_active"_s, true)
-            .order(u"name"_s, supabase::OrderOptions{.ascending = true});
+        return alphabetical(query.eq(u"company_id"_s, companyId).eq(u"is_active"_s, true));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "features/tickets/data/tickets_shipping_repository.h"
 
+#include "core/data/text_filters.h"
 #include "features/attachments/data/attachments_repository.h"
 #include "features/tickets/models/ticket_enums.h"
 
@@ -62,9 +63,8 @@ TicketsShippingRepository::TicketsShippingRepository(std::shared_ptr<supabase::C
 QCoro::Task<std::vector<ProviderModel>> TicketsShippingRepository::fetchRepairCenters()
 {
     try {
-        std::vector<ProviderModel> providers = co_await m_providers.list(QString(), [](supabase::QueryBuilder query) {
-            return query.eq(u"is_active"_s, true).order(u"name"_s, {.ascending = false, .nullsFirst = false});
-        });
+        std::vector<ProviderModel> providers = co_await m_providers.list(
+            QString(), [](supabase::QueryBuilder query) { return alphabetical(query.eq(u"is_active"_s, true)); });
         std::erase_if(providers, [](const ProviderModel &provider) { return !repairs(provider); });
         co_return providers;
     } catch (const std::exception &error) {

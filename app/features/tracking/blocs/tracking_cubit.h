@@ -35,8 +35,9 @@ struct TrackingState
     bool operator==(const TrackingState &) const = default;
 };
 
-// The one timeline on screen, shared by every ticket page; the last load decides what it holds. Notes are
-// written for the session's company at the moment of the write, never for one kept from an earlier sign-in.
+// The timeline of one ticket page, made by its route and gone with it, so that a page never shows the entries
+// of a ticket shown before. Notes are written for the session's company at the moment of the write, never for
+// one kept from an earlier sign-in.
 class TrackingCubit final : public Cubit<TrackingState>
 {
     Q_OBJECT

@@ -173,6 +173,7 @@ TicketTimelineSection::TicketTimelineSection(std::shared_ptr<TrackingCubit> time
     column->addWidget(composer);
 
     m_loading = new ProgressSpinner(24, KorvanThemeContext::of(this).primary(), this);
+    m_loading->setObjectName(u"timelineLoading"_s);
     column->addWidget(m_loading, 0, Qt::AlignHCenter);
     m_empty = new QLabel(u"Nessun evento registrato."_s, this);
     m_empty->setObjectName(u"timelineEmpty"_s);
@@ -205,6 +206,7 @@ TicketTimelineSection::TicketTimelineSection(std::shared_ptr<TrackingCubit> time
     connect(m_internal, &QCheckBox::toggled, this, &TicketTimelineSection::showVisibility);
     connect(m_timeline.get(), &StateHolder::changed, this, &TicketTimelineSection::showEntries);
     showEntries();
+    launch(m_timeline->loadTrackings(m_ticketId));
 }
 
 void TicketTimelineSection::submit()

@@ -23,7 +23,7 @@ class TrackingCubit;
 [[nodiscard]] QString timelineTimeText(const QDateTime &createdAt);
 
 // The timeline card of a stored ticket: a composer for notes, internal or for the customer, above the
-// entries the shared timeline holder holds, newest first.
+// ticket's entries, newest first, which it asks the page's timeline holder to read as it is made.
 class TicketTimelineSection final : public QWidget
 {
     Q_OBJECT

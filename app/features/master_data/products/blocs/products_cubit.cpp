@@ -59,7 +59,7 @@ QCoro::Task<> ProductsCubit::loadBrands()
     }
 }
 
-QCoro::Task<> ProductsCubit::fillModels(ModelRequest request, bool showLoading)
+QCoro::Task<> ProductsCubit::fillModels(ModelRequest request, bool showLoading, ModelListKind kind, QString key)
 {
     const quint64 mine = ++m_modelsGeneration;
     if (showLoading)
@@ -81,6 +81,8 @@ QCoro::Task<> ProductsCubit::fillModels(ModelRequest request, bool showLoading)
     ProductState next = state();
     next.status = ProductStatus::success;
     next.models = std::move(*models);
+    next.modelsKind = kind;
+    next.modelsKey = std::move(key);
     emitState(std::move(next));
 }
 
@@ -89,7 +91,7 @@ QCoro::Task<> ProductsCubit::loadModels()
     forgetOtherCompany();
     const std::shared_ptr<ProductRepository> repository = m_repository;
     ModelRequest request = [repository] { return repository->getModels(); };
-    co_await fillModels(std::move(request), true);
+    co_await fillModels(std::move(request), true, ModelListKind::catalogue, QString());
 }
 
 QCoro::Task<> ProductsCubit::selectBrand(BrandModel brand)
@@ -101,7 +103,7 @@ QCoro::Task<> ProductsCubit::selectBrand(BrandModel brand)
     const std::shared_ptr<ProductRepository> repository = m_repository;
     const QString brandId = brand.id.value_or(QString());
     ModelRequest request = [repository, brandId] { return repository->getModelsByBrand(brandId); };
-    co_await fillModels(std::move(request), false);
+    co_await fillModels(std::move(request), false, ModelListKind::brand, brandId);
 }
 
 QCoro::Task<> ProductsCubit::saveBrand(QString name, std::optional<QString> id)
@@ -154,12 +156,14 @@ QCoro::Task<> ProductsCubit::searchModels(QString text)
         ++m_modelsGeneration;
         ProductState next = state();
         next.models.clear();
+        next.modelsKind = ModelListKind::search;
+        next.modelsKey.clear();
         emitState(std::move(next));
         co_return;
     }
     const std::shared_ptr<ProductRepository> repository = m_repository;
     ModelRequest request = [repository, text] { return repository->searchModels(text); };
-    co_await fillModels(std::move(request), false);
+    co_await fillModels(std::move(request), false, ModelListKind::search, text);
 }
 
 QCoro::Task<> ProductsCubit::refreshCubit()

@@ -31,7 +31,8 @@ public:
 
     QCoro::Task<> loadBrands();
     QCoro::Task<> loadModels();
-    // The old model list stays on screen while the brand's models load.
+    // The old model list stays in the state while the brand's models load; the products screen shows it only
+    // when it is that brand's, so a reload after an edit does not flash and another list never shows.
     QCoro::Task<> selectBrand(BrandModel brand);
     // Stores the brand (new without an id), reloads the brands and goes on to select the stored one.
     QCoro::Task<> saveBrand(QString name, std::optional<QString> id);
@@ -53,7 +54,7 @@ private:
     void emitFailure(const QString &text);
     void emitStatus(ProductStatus status);
     using ModelRequest = std::function<QCoro::Task<std::vector<ModelModel>>()>;
-    QCoro::Task<> fillModels(ModelRequest request, bool showLoading);
+    QCoro::Task<> fillModels(ModelRequest request, bool showLoading, ModelListKind kind, QString key);
 
     std::shared_ptr<ProductRepository> m_repository;
     CompanyIdSource m_companyId;

@@ -2,6 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/data/repository_failure.h"
+#include "core/data/text_filters.h"
 
 #include <supabase/client.h>
 
@@ -11,7 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kName = u"name"_s;
 const QString kIsActive = u"is_active"_s;
 
 TableOptions brandsTable(CompanyIdSource companyId)
@@ -31,7 +31,7 @@ TableOptions modelsTable()
 
 supabase::QueryBuilder activeByName(supabase::QueryBuilder query)
 {
-    return query.eq(kIsActive, true).order(kName);
+    return alphabetical(query.eq(kIsActive, true));
 }
 
 } // namespace

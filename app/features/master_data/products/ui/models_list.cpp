@@ -50,6 +50,7 @@ ModelsList::ModelsList(std::shared_ptr<ProductsCubit> cubit, QWidget *parent)
     m_parts->addWidget(m_hint);
 
     m_progress = new QWidget(this);
+    m_progress->setObjectName(u"modelsProgress"_s);
     auto *centre = new QVBoxLayout(m_progress);
     centre->addWidget(new ProgressSpinner(32, KorvanThemeContext::of(this).primary(), m_progress), 0, Qt::AlignCenter);
     m_parts->addWidget(m_progress);
@@ -150,15 +151,22 @@ void ModelsList::render()
         m_parts->setCurrentWidget(m_hint);
         return;
     }
-    if (state.status == ProductStatus::loading && state.models.empty()) {
+    // Only the brand's own models: the list a picker's search or another brand left in the holder stands for
+    // them while they are read, unless their read failed.
+    const bool brandsOwn =
+        state.modelsKind == ModelListKind::brand && state.modelsKey == state.selectedBrand->id.value_or(QString());
+    const bool reading = brandsOwn ? state.status == ProductStatus::loading && state.models.empty()
+                                   : state.status != ProductStatus::error;
+    if (reading) {
         m_parts->setCurrentWidget(m_progress);
         return;
     }
+    const std::vector<ModelModel> models = brandsOwn ? state.models : std::vector<ModelModel>();
     m_parts->setCurrentWidget(m_content);
     m_heading->setText(u"Modelli di "_s + state.selectedBrand->name);
-    if (state.models == m_shown && m_list->count() == int(m_shown.size()))
+    if (models == m_shown && m_list->count() == int(m_shown.size()))
         return;
-    m_shown = state.models;
+    m_shown = models;
     m_list->clear();
     for (const ModelModel &model : m_shown) {
         auto *item = new QListWidgetItem(m_list);

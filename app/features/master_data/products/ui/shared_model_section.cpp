@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,22 +44,30 @@ std::vector<PickerItem> itemsOf(const std::vector<ModelModel> &models, SeenModel
     return items;
 }
 
-// What one opening of the picker knows: whether anything was typed yet, and every model it listed.
+// What one opening of the picker knows: whether anything was typed yet, whether it asked for the catalogue,
+// and every model it listed.
 struct SheetSearch
 {
     bool typed = false;
+    bool catalogueAsked = false;
     SeenModels seen;
 };
 
-// Until something is typed the picker shows what the holder holds (a load started by the host's page
-// may still be on its way); every text is then a search through the holder, whose list it shows (a
+// Until something is typed the picker shows the holder's catalogue (a load started by the host's page may
+// still be on its way), never the list a search or the products screen left in the holder: holding another,
+// it asks for the catalogue once. Every text is then a search through the holder, whose list it shows (a
 // failed search leaves that list as it was, and a cleared text an empty one).
 QCoro::Task<std::vector<PickerItem>> modelsFor(std::shared_ptr<ProductsCubit> cubit, std::shared_ptr<SheetSearch> sheet,
                                                QString query)
 {
     sheet->typed = sheet->typed || !query.isEmpty();
-    if (sheet->typed)
+    if (sheet->typed) {
         co_await cubit->searchModels(query);
+    } else if (cubit->state().modelsKind != ModelListKind::catalogue && !std::exchange(sheet->catalogueAsked, true)) {
+        co_await cubit->loadModels();
+    }
+    if (!sheet->typed && cubit->state().modelsKind != ModelListKind::catalogue)
+        co_return std::vector<PickerItem>();
     co_return itemsOf(cubit->state().models, sheet->seen);
 }
 

@@ -17,6 +17,9 @@ ProviderListCubit::ProviderListCubit(std::shared_ptr<ProviderRepository> reposit
 
 QCoro::Task<> ProviderListCubit::loadProviders(QString storeId)
 {
+    // Another store's providers go at once: whichever list answers first, this store's page never shows them.
+    if (storeId != m_storeId)
+        m_storeProviders.clear();
     m_storeId = std::move(storeId);
     return m_storeProviders.load();
 }

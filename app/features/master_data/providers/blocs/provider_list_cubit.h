@@ -19,7 +19,7 @@ class ProviderRepository;
 struct ProviderListState
 {
     ListStatus status = ListStatus::initial;
-    // The providers of the store loaded last.
+    // The providers of the store loaded last; none of another store while a store's load is on its way.
     std::vector<ProviderModel> providers;
     // All the company's providers, as loaded last.
     std::vector<ProviderModel> allProviders;

@@ -1,5 +1,7 @@
 #include "features/master_data/providers/data/provider_repository.h"
 
+#include "core/data/text_filters.h"
+
 #include <QJsonArray>
 
 namespace korvan {
@@ -14,11 +16,6 @@ const QString kBackendText;
 TableOptions providerTable(CompanyIdSource companyId, QString select)
 {
     return TableOptions{.table = u"providers"_s, .select = std::move(select), .companyId = std::move(companyId)};
-}
-
-supabase::QueryBuilder byName(supabase::QueryBuilder query)
-{
-    return query.order(u"name"_s);
 }
 
 // A location as the save procedure takes it: the procedure gives it the provider's id and company, so
@@ -51,13 +48,13 @@ ProviderRepository::ProviderRepository(std::shared_ptr<supabase::Client> client,
 QCoro::Task<std::vector<ProviderModel>> ProviderRepository::getProvidersByStore(QString storeId)
 {
     return m_storeProviders.list(kBackendText, [storeId](supabase::QueryBuilder query) {
-        return byName(query.eq(u"providers_in_stores.store_id"_s, storeId));
+        return alphabetical(query.eq(u"providers_in_stores.store_id"_s, storeId));
     });
 }
 
 QCoro::Task<std::vector<ProviderModel>> ProviderRepository::getAllCompanyProviders()
 {
-    return m_providers.list(kBackendText, &byName);
+    return m_providers.list(kBackendText, &alphabetical);
 }
 
 QCoro::Task<ProviderModel> ProviderRepository::saveProvider(ProviderModel provider, QStringList storeIds,
@@ -79,7 +76,7 @@ QCoro::Task<ProviderModel> ProviderRepository::saveProvider(ProviderModel provid
 
 QCoro::Task<std::vector<StoreChoice>> ProviderRepository::getCompanyStores()
 {
-    return m_stores.list(kBackendText);
+    return m_stores.list(kBackendText, &alphabetical);
 }
 
 QCoro::Task<QStringList> ProviderRepository::getProviderStoreIds(QString providerId)

@@ -41,7 +41,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<ProviderModel> saveProvider(ProviderModel provider, QStringList storeIds,
                                                                   QList<ProviderLocationModel> locations);
 
-    // The stores of the session's company a provider can be offered in.
+    // The stores of the session's company a provider can be offered in, by name.
     [[nodiscard]] virtual QCoro::Task<std::vector<StoreChoice>> getCompanyStores();
     [[nodiscard]] virtual QCoro::Task<QStringList> getProviderStoreIds(QString providerId);
 

@@ -16,6 +16,11 @@ std::optional<QString> companyOf(const SessionState &session)
     return session.company->id;
 }
 
+std::optional<QString> storeOf(const SessionState &session)
+{
+    return session.currentStore ? session.currentStore->id : std::nullopt;
+}
+
 } // namespace
 
 StaffCubit::StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_ptr<SessionCubit> session,
@@ -23,6 +28,7 @@ StaffCubit::StaffCubit(std::shared_ptr<StaffRepository> repository, std::shared_
     : Cubit<StaffState>(StaffState{}, parent), m_repository(std::move(repository)), m_session(std::move(session))
 {
     m_sessionCompany = companyOf(m_session->state());
+    m_sessionStore = storeOf(m_session->state());
     connect(m_session.get(), &StateHolder::changed, this, [this] { followSession(); });
     loadAllStaff();
 }
@@ -40,14 +46,24 @@ QString StaffCubit::companyId() const
 void StaffCubit::followSession()
 {
     const std::optional<QString> company = companyOf(m_session->state());
-    if (company == m_sessionCompany)
+    const std::optional<QString> store = storeOf(m_session->state());
+    if (company != m_sessionCompany) {
+        m_sessionCompany = company;
+        m_sessionStore = store;
+        ++m_generation;
+        ++m_sessionEpoch;
+        emitState(StaffState{});
+        if (company)
+            loadAllStaff();
         return;
-    m_sessionCompany = company;
-    ++m_generation;
-    ++m_sessionEpoch;
-    emitState(StaffState{});
-    if (company)
-        loadAllStaff();
+    }
+    if (store == m_sessionStore)
+        return;
+    m_sessionStore = store;
+    StaffState next = state();
+    const auto known = store ? next.staffByStore.find(*store) : next.staffByStore.end();
+    next.storeStaff = known == next.staffByStore.end() ? std::vector<StaffMemberModel>() : known->second;
+    emitState(std::move(next));
 }
 
 // The stores of each member come embedded in the same answer, so the whole register costs one request
@@ -87,7 +103,6 @@ QCoro::Task<std::vector<StoreModel>> StaffCubit::loadStoresByStaff(QString staff
 
 QCoro::Task<> StaffCubit::loadStaffForStore(QString storeId)
 {
-    const quint64 mine = ++m_storeGeneration;
     const quint64 epoch = m_sessionEpoch;
     emitState(state().next());
     try {
@@ -96,8 +111,7 @@ QCoro::Task<> StaffCubit::loadStaffForStore(QString storeId)
             co_return;
         StaffState loaded = state().next();
         loaded.staffByStore[storeId] = members;
-        // Only the newest store asked for is the one "loaded last".
-        if (mine == m_storeGeneration)
+        if (storeId == m_sessionStore)
             loaded.storeStaff = std::move(members);
         emitState(std::move(loaded));
     } catch (const std::exception &error) {

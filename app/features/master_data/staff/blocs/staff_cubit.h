@@ -17,7 +17,8 @@ class StaffRepository;
 
 // The application-wide holder of the company's staff. The company is read from the session at every
 // call, and the lists follow the session: a sign-in reloads them, a sign-out empties them, so a second
-// account in the same run never sees the first one's staff.
+// account in the same run never sees the first one's staff; another current store puts its staff in the
+// pickers' list as far as they were read, never the store's before.
 class StaffCubit final : public Cubit<StaffState>
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
 
     QCoro::Task<> loadAllStaff();
     QCoro::Task<std::vector<StoreModel>> loadStoresByStaff(QString staffMemberId);
+    // Reads the store's staff; they are also the pickers' when the store is the session's at the answer.
     QCoro::Task<> loadStaffForStore(QString storeId);
     // Each answers true when the member was stored; the failure is the state's error.
     QCoro::Task<bool> saveStaffWithStores(StaffMemberModel member, QStringList storeIds);
@@ -50,10 +52,10 @@ private:
     // Each whole-company load takes a number: an answer that arrives after a newer load started, or
     // after the session changed hands, is dropped.
     quint64 m_generation = 0;
-    // The same for the store loaded last; and the session's changes of hands, which void every answer.
-    quint64 m_storeGeneration = 0;
+    // The session's changes of hands, which void every answer.
     quint64 m_sessionEpoch = 0;
     std::optional<QString> m_sessionCompany;
+    std::optional<QString> m_sessionStore;
 };
 
 } // namespace korvan

@@ -12,8 +12,9 @@ namespace korvan {
 
 enum class StaffStatus { initial, loading, success, error, emailSent };
 
-// The company's staff as the whole program sees it: everyone by name, the stores of each member, and
-// the staff of each store loaded so far with the one loaded last.
+// The company's staff as the whole program sees it: everyone by name, the stores of each member, the staff
+// of each store loaded so far and, apart, those of the session's current store, which the pickers offer: a
+// page that reads another store's staff (the register's store filter) leaves the pickers as they were.
 struct StaffState
 {
     StaffStatus status = StaffStatus::initial;

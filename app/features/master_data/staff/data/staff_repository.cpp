@@ -3,6 +3,7 @@
 #include "core/data/app_exception.h"
 #include "core/data/every_page.h"
 #include "core/data/repository_failure.h"
+#include "core/data/text_filters.h"
 #include "core/logging/log.h"
 
 #include <supabase/client.h>
@@ -62,13 +63,6 @@ QJsonObject staffInStoreRow(const QString &staffMemberId, const QString &storeId
 supabase::UpsertOptions keepExistingLink()
 {
     return supabase::UpsertOptions{.onConflict = u"staff_member_id,store_id"_s, .ignoreDuplicates = true};
-}
-
-supabase::OrderOptions aToZ()
-{
-    supabase::OrderOptions order;
-    order.ascending = true;
-    return order;
 }
 
 QJsonObject saveParams(const StaffMemberModel &member, const QStringList &storeIds)
@@ -136,7 +130,7 @@ QCoro::Task<std::vector<StaffMemberModel>> StaffRepository::getStaffMembers(QStr
                                                                             std::optional<QString> storeId)
 {
     const TableRepository<StaffMemberModel>::Query byName = [companyId](supabase::QueryBuilder query) {
-        return query.eq(u"company_id"_s, companyId).order(u"name"_s, aToZ());
+        return alphabetical(query.eq(u"company_id"_s, companyId));
     };
     std::vector<StaffMemberModel> members;
     try {

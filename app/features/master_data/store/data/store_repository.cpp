@@ -2,6 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/data/repository_failure.h"
+#include "core/data/text_filters.h"
 #include "core/logging/log.h"
 
 #include <supabase/exceptions.h>
@@ -69,8 +70,7 @@ QCoro::Task<StoreModel> StoreRepository::createStore(StoreModel store)
 QCoro::Task<std::vector<StoreModel>> StoreRepository::fetchAllCompanyStores()
 {
     try {
-        co_return co_await m_companyStores.list(QString(),
-                                                [](supabase::QueryBuilder query) { return query.order(u"name"_s); });
+        co_return co_await m_companyStores.list(QString(), &alphabetical);
     } catch (const std::exception &error) {
         raiseFailureWithCause(u"Errore nel recupero dei negozi: "_s, error);
     }

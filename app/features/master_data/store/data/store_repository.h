@@ -28,11 +28,12 @@ public:
     // The register's reads and writes are held to the company this names at each call.
     explicit StoreRepository(std::shared_ptr<supabase::Client> client, CompanyIdSource companyId = {});
 
-    // The company's active stores by name, for the session load, which names its company itself.
+    // The company's active stores by name from Z to A, for the session load, which names its company itself and
+    // takes the first when no store is remembered.
     [[nodiscard]] QCoro::Task<std::vector<StoreModel>> getStoresByCompanyId(QString companyId);
     [[nodiscard]] QCoro::Task<StoreModel> createStore(StoreModel store);
 
-    // Every store of the session's company, active or not, by name from Z to A, each with its providers
+    // Every store of the session's company, active or not, by name from A to Z, each with its providers
     // and its staff embedded; one request whatever the number of stores.
     [[nodiscard]] QCoro::Task<std::vector<StoreModel>> fetchAllCompanyStores();
     // Inserts a store without id, updates one with; answers the stored row with its links. The
