@@ -2,6 +2,7 @@
 
 #include "core/blocs/launch.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/floating_button.h"
@@ -424,7 +425,7 @@ void CustomerOrderListScreen::pickDateRange()
     const QDate today = QDate::currentDate();
     const auto dateField = [parent = dialog.get()](QDate value) {
         auto *edit = new QDateEdit(value, parent);
-        edit->setCalendarPopup(true);
+        setDayCalendarPopup(*edit);
         edit->setDisplayFormat(u"dd/MM/yyyy"_s);
         edit->setDateRange(QDate(2023, 1, 1), QDate::currentDate().addDays(365));
         return edit;

@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/flow_layout.h"
@@ -431,7 +432,7 @@ std::optional<std::pair<QDate, QDate>> OperationFilterSheet::pickDays(QWidget *p
     auto *from = new QDateEdit(first, dialog.get());
     auto *to = new QDateEdit(last, dialog.get());
     for (QDateEdit *edit : {from, to}) {
-        edit->setCalendarPopup(true);
+        setDayCalendarPopup(*edit);
         edit->setDisplayFormat(kDayFormat);
         edit->setDateRange(earliest, latest);
     }
