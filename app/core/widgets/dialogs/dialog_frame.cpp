@@ -5,6 +5,7 @@
 #include "core/widgets/korvan_icons.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +21,26 @@ constexpr int kTitleIconSize = 24;
 constexpr int kBadgeSide = 44;
 // Drawn at twice the size, so the disc's edge stays smooth on a screen that scales.
 constexpr qreal kBadgeRatio = 2;
+
+// Keeps a dialog that a click outside closes open as the program leaves the front: the toolkit closes every such
+// dialog then, which on some platforms the program does for a moment when a dialog over it closes, and that is no
+// click outside. A click outside, made with a button held, still closes it.
+class KeptWhenLeavingTheFront final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool leavingTheFront = QGuiApplication::applicationState() != Qt::ApplicationActive &&
+                                     QGuiApplication::mouseButtons() == Qt::NoButton;
+        if (event->type() != QEvent::Close || !leavingTheFront)
+            return QObject::eventFilter(watched, event);
+        event->ignore();
+        return true;
+    }
+};
 
 QLabel *titleIcon(QDialog &dialog, const DialogTitleIcon &icon)
 {
@@ -96,6 +117,7 @@ void closeOnClickOutside(QDialog &dialog)
     dialog.setAttribute(Qt::WA_NoMouseReplay);
     dialog.setAttribute(Qt::WA_StyledBackground);
     dialog.setStyleSheet(dialog.styleSheet() + QStringLiteral("QDialog { border: 1px solid palette(mid); }"));
+    dialog.installEventFilter(new KeptWhenLeavingTheFront(&dialog));
 }
 
 DialogButtons addDialogButtons(QDialog &dialog, QVBoxLayout &column, const QString &actionLabel,
