@@ -440,7 +440,7 @@ void CustomerOrderListScreen::pickDateRange()
     const DialogButtons buttons = addDialogButtons(*dialog, *column, u"Applica"_s);
     connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     // The dialog is this page's child: when it is still there to read, so is the page.
-    if (!dialog.accepted())
+    if (!dialog.run())
         return;
     const QDate first = std::min(from->date(), to->date());
     const QDate last = std::max(from->date(), to->date());

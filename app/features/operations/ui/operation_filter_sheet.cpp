@@ -441,7 +441,7 @@ std::optional<std::pair<QDate, QDate>> OperationFilterSheet::pickDays(QWidget *p
     column->addLayout(form);
     const DialogButtons buttons = addDialogButtons(*dialog, *column, u"Conferma"_s);
     QObject::connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
-    if (!dialog.accepted())
+    if (!dialog.run())
         return std::nullopt;
     // Days picked the wrong way round still mean the period between them.
     const QDate start = from->date();

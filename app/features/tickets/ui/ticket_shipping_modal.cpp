@@ -400,7 +400,7 @@ bool showTicketShippingModal(QWidget *parent, const std::vector<TicketModel> &ti
     for (const TicketModel &ticket : tickets)
         ids.append(ticket.id.value_or(QString()));
     OwnedDialog<TicketShippingModal> modal(&cubit, ids, parent);
-    const bool shipped = modal.accepted();
+    const bool shipped = modal.run();
     cubit.close();
     return shipped;
 }
