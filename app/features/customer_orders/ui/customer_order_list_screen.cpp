@@ -139,8 +139,9 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     m_new->setStyleSheet(u"QPushButton { background: #009688; color: white; font-weight: bold; border: none;"
                          " border-radius: 16px; padding: 12px 20px; } QPushButton:hover { background: #00897B; }"_s);
     connect(m_new, &QPushButton::clicked, this, [this] {
-        if (m_actions.newOrder)
-            m_actions.newOrder();
+        // A copy: the page that holds the action may close while its picker waits.
+        if (const auto newOrder = m_actions.newOrder)
+            newOrder(this);
     });
     new FloatingButtonPlacement(m_new, this, kButtonMargin);
 
@@ -337,8 +338,16 @@ void CustomerOrderListScreen::openOrder(const QModelIndex &index)
 
 void CustomerOrderListScreen::markArrived(const QModelIndex &index)
 {
-    if (index.isValid() && m_actions.markArrived)
-        m_actions.markArrived(orderAt(index.row()));
+    if (index.isValid())
+        markArrived(orderAt(index.row()));
+}
+
+// The order is a copy and so is the action: the list may be read again, and the page that holds the action may
+// close, while the sheet is open.
+void CustomerOrderListScreen::markArrived(CustomerOrderModel order)
+{
+    if (const auto open = m_actions.markArrived)
+        open(this, order);
 }
 
 void CustomerOrderListScreen::printLabel(const QModelIndex &index)
@@ -408,8 +417,7 @@ bool CustomerOrderListScreen::eventFilter(QObject *watched, QEvent *event)
 void CustomerOrderListScreen::changeStatus(const CustomerOrderModel &order, CustomerOrderStatus status)
 {
     if (status == CustomerOrderStatus::arrived && order.status != CustomerOrderStatus::arrived) {
-        if (m_actions.markArrived)
-            m_actions.markArrived(order);
+        markArrived(order);
         return;
     }
     launch(m_cubit->quickUpdateStatus(order, status));
