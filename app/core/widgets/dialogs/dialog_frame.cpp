@@ -112,11 +112,11 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose
 void closeOnClickOutside(QDialog &dialog)
 {
     // A popup is handed every click while it is shown, those outside it included, and closes on one of those;
-    // closing, the dialog is rejected. Without a frame of the desktop's, it draws its own edge.
+    // closing, the dialog is rejected. Without a frame of the desktop's, it draws the theme's outline of a pop-up.
     dialog.setWindowFlags((dialog.windowFlags() & ~Qt::WindowType_Mask) | Qt::Popup);
     dialog.setAttribute(Qt::WA_NoMouseReplay);
     dialog.setAttribute(Qt::WA_StyledBackground);
-    dialog.setStyleSheet(dialog.styleSheet() + QStringLiteral("QDialog { border: 1px solid palette(mid); }"));
+    dialog.setProperty(kKorvanRoleProperty, QString::fromLatin1(kRolePopupDialog));
     dialog.installEventFilter(new KeptWhenLeavingTheFront(&dialog));
 }
 
