@@ -27,5 +27,5 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 python3 scripts/coroutine_lambda_check.
 # A page closed while its question waits (its save ended, a remote change closed it) deletes the dialog with its
 # children: a dialog on the stack, or deleted again after exec(), is then freed twice.
 git ls-files -z '*.cpp' '*.h' | python3 scripts/stack_dialog_check.py ||
-  korvan_die "dialogs run with exec() outside an OwnedDialog: make each an OwnedDialog (core/widgets/dialogs/owned_dialog.h)"
+  korvan_die "dialogs or menus run with exec(): use an OwnedDialog (core/widgets/dialogs/owned_dialog.h), or popup()"
 korvan_note "formatting, coroutine lambdas and dialogs checked"

@@ -88,7 +88,7 @@ public:
         OwnedDialog<QPrintDialog> dialog(&printer, parent);
         if (!dialogTitle.isEmpty())
             dialog->setWindowTitle(dialogTitle);
-        if (!dialog.accepted())
+        if (!dialog.run())
             return false;
         QtPrinter target(printer);
         return printOn(target);

@@ -169,7 +169,7 @@ void ProgramCloser::askToCloseAnyway()
     question->setObjectName(u"closeAnywayQuestion"_s);
     m_question = question.get();
     const QPointer<ProgramCloser> self = this;
-    const bool closeAnyway = question.accepted();
+    const bool closeAnyway = question.run();
     if (!self)
         return;
     if (closeAnyway)

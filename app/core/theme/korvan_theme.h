@@ -157,6 +157,7 @@ inline constexpr auto kRoleCard = "card";
 inline constexpr auto kRoleDrawer = "drawer";
 inline constexpr auto kRoleDestructive = "destructive";
 inline constexpr auto kRolePage = "page";
+inline constexpr auto kRolePopupDialog = "popupDialog";
 
 // Puts the theme in force for the whole program, or only for a widget and the children inside its window.
 // Qt does not hand a widget's palette on to the dialogs and menus it opens (they are windows of their

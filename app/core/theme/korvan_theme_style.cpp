@@ -73,7 +73,8 @@ namespace {
 }
 
 // Pop-up menus are windows of their own and scroll bars are drawn by the style: both would otherwise
-// keep the desktop's look beside the theme's surfaces.
+// keep the desktop's look beside the theme's surfaces. A dialog that a click outside closes has no frame of the
+// desktop's: it takes the menus' outline.
 [[nodiscard]] QString popupAndScrollRules(const KorvanTheme &theme)
 {
     const QColor handle = withAlpha(theme.text.bodyMedium.color, 0.45);
@@ -83,6 +84,7 @@ namespace {
                           "QMenu::item:checked { color: %5; font-weight: bold; }\n"
                           "QMenu::indicator { width: 0px; height: 0px; }\n"
                           "QMenu::separator { height: 1px; background-color: %3; margin: 4px 0px; }\n"
+                          "QDialog[korvanRole=\"popupDialog\"] { border: 1px solid %3; }\n"
                           "QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; }\n"
                           "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; }\n"
                           "QScrollBar::handle { background-color: %6; border-radius: 3px; margin: 2px; }\n"

@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/update/update_card.h"
 #include "core/update/update_cubit.h"
+#include "core/widgets/dialogs/dialog_frame.h"
 
 #include <QDesktopServices>
 #include <QVBoxLayout>
@@ -23,6 +24,9 @@ ManualUpdateDialog::ManualUpdateDialog(UpdateInfo update, QString installedVersi
     setWindowTitle(m_update.type == UpdateType::mandatory ? u"Aggiornamento Obbligatorio"_s
                                                           : u"Nuova Versione Disponibile"_s);
     setMaximumWidth(400);
+    // Only an optional update may be left for later, a click beside it too.
+    if (m_update.type == UpdateType::optional)
+        closeOnClickOutside(*this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     m_card = new UpdateCard(UpdateCard::Buttons::row, this);

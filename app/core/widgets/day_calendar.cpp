@@ -1,6 +1,7 @@
 #include "core/widgets/day_calendar.h"
 
 #include <QCalendarWidget>
+#include <QDateTimeEdit>
 
 namespace korvan {
 
@@ -11,6 +12,13 @@ QCalendarWidget *newDayCalendar(QWidget *parent, QDate first, QDate last, QDate 
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(selected);
     return calendar;
+}
+
+void setDayCalendarPopup(QDateTimeEdit &field)
+{
+    field.setCalendarPopup(true);
+    // The field hands its calendar its range and date each time the popup opens.
+    field.setCalendarWidget(newDayCalendar(&field, field.minimumDate(), field.maximumDate(), field.date()));
 }
 
 } // namespace korvan

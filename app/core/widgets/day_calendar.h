@@ -3,6 +3,7 @@
 #include <QDate>
 
 class QCalendarWidget;
+class QDateTimeEdit;
 class QWidget;
 
 namespace korvan {
@@ -12,5 +13,9 @@ namespace korvan {
 // two-digit year as a year of the first century (a typed date then jumps to the first day allowed, and the
 // editor shows nonsense such as a month of -2147483648).
 [[nodiscard]] QCalendarWidget *newDayCalendar(QWidget *parent, QDate first, QDate last, QDate selected);
+
+// Lets a date field open a popup calendar, the kit's day calendar, which follows the field's range and date: the
+// toolkit's own popup would take typed digits.
+void setDayCalendarPopup(QDateTimeEdit &field);
 
 } // namespace korvan

@@ -42,12 +42,15 @@ RoutePage orderListPage(AppRouter &router, const RouteState &, QWidget *parent)
     const QPointer<AppRouter> target = &router;
     CustomerOrderListScreen::Actions actions{
         .newOrder =
-            [target, parent] {
+            [target](QWidget *page) {
+                // Nobody chosen, or the page gone with its picker: no form.
+                const QPointer<AppRouter> navigation = target;
+                const QPointer<QWidget> shown = page;
                 const std::optional<StaffMemberModel> staff =
-                    getStaffMember(parent, *sl().get<SessionCubit>(), sl().get<StaffCubit>());
-                if (staff && target)
-                    target->pushNamed(u"customer-order-form"_s, {{u"id"_s, kNewId}}, {},
-                                      RouteExtra(NewRecordExtra{*staff}));
+                    getStaffMember(page, *sl().get<SessionCubit>(), sl().get<StaffCubit>());
+                if (staff && shown && navigation)
+                    navigation->pushNamed(u"customer-order-form"_s, {{u"id"_s, kNewId}}, {},
+                                          RouteExtra(NewRecordExtra{*staff}));
             },
         .openOrder =
             [target](const CustomerOrderModel &order) {
@@ -55,7 +58,7 @@ RoutePage orderListPage(AppRouter &router, const RouteState &, QWidget *parent)
                     target->pushNamed(u"customer-order-form"_s, {{u"id"_s, order.id.value_or(kNewId)}}, {},
                                       RouteExtra(CustomerOrderRouteExtra{.order = order}));
             },
-        .markArrived = [parent](const CustomerOrderModel &order) { showMarkOrderArrivedSheet(parent, order); },
+        .markArrived = [](QWidget *page, const CustomerOrderModel &order) { showMarkOrderArrivedSheet(page, order); },
     };
     auto *screen = new CustomerOrderListScreen(cubit, orderScreenServicesFromRegistry(), std::move(actions), parent);
     return RoutePage{.widget = screen, .holders = {cubit}};

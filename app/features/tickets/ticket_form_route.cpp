@@ -106,7 +106,7 @@ RoutePage ticketFormPage(AppRouter &router, const RouteState &state, QWidget *pa
                                               returned();
                                           });
             },
-        .actingMember = [parent, session] { return getStaffMember(parent, *session, sl().get<StaffCubit>()); },
+        .actingMember = [session](QWidget *page) { return getStaffMember(page, *session, sl().get<StaffCubit>()); },
         .pickDateTime = pickDeliveryDateTime,
         .labelFormat =
             [session] {

@@ -39,15 +39,18 @@ RoutePage ticketListPage(AppRouter &router, const RouteState &, QWidget *parent)
     const QPointer<AppRouter> target = &router;
     TicketListScreen::Actions actions{
         .newTicket =
-            [target, parent]() {
-                if (!target)
+            [target](QWidget *page) {
+                // Who opens the ticket is asked first; nobody chosen, or the page gone with its picker, no form.
+                const QPointer<AppRouter> navigation = target;
+                const QPointer<QWidget> shown = page;
+                if (!navigation)
                     return false;
-                // Who opens the ticket is asked first; nobody chosen, no form.
                 const std::optional<StaffMemberModel> creator =
-                    getStaffMember(parent, *target->session(), sl().get<StaffCubit>());
-                if (!creator || !target)
+                    getStaffMember(page, *navigation->session(), sl().get<StaffCubit>());
+                if (!creator || !shown || !navigation)
                     return false;
-                target->pushNamed(u"ticket-form"_s, {{u"id"_s, u"new"_s}}, {}, RouteExtra(NewRecordExtra{*creator}));
+                navigation->pushNamed(u"ticket-form"_s, {{u"id"_s, u"new"_s}}, {},
+                                      RouteExtra(NewRecordExtra{*creator}));
                 return true;
             },
         .list = {

@@ -1,13 +1,21 @@
 #include "core/blocs/launch.h"
+#include "core/di/service_locator.h"
 #include "features/tickets/blocs/ticket_form_cubit.h"
+#include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
 #include "features/tickets/data/ticket_shipping_pdf_service.h"
 #include "features/tickets/data/tickets_shipping_repository.h"
+#include "features/tickets/tickets_module.h"
+#include "features/tickets/ui/ticket_form_screen.h"
+#include "features/tickets/ui/ticket_list_screen.h"
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
 #include "closing_mid_save.h"
+#include "page_closed_under_picker.h"
 #include "ticket_rows.h"
 
+#include <QPushButton>
+#include <QToolButton>
 #include <QUuid>
 
 namespace korvan::testing {
@@ -29,15 +37,21 @@ TicketModel draft(ClosingMidSave &test, const QString &request)
     return ticket;
 }
 
-// A stored ticket of the row's customer on the form's holder, typed with an alternative number the customer
-// does not have yet. The holder lives on a page of its own, as its screen holds it.
-QWidget *ticketForm(ClosingMidSave &test, QWidget *host)
+// A stored ticket of a new customer of the row, typed with an alternative number the customer does not have yet.
+TicketModel typedTicket(ClosingMidSave &test, const QString &customer, const QString &request)
 {
-    test.customer = test.storedCustomer(u"anna bianchi"_s);
-    TicketModel ticket = runTask(test.tickets->insertTicket(draft(test, u"Schermo rotto"_s)));
+    test.customer = test.storedCustomer(customer);
+    TicketModel ticket = runTask(test.tickets->insertTicket(draft(test, request)));
     test.ids = {*ticket.id};
     ticket.customer = test.customer;
     ticket.alternativePhoneNumber = kAlternative;
+    return ticket;
+}
+
+// The typed ticket on the form's holder. The holder lives on a page of its own, as its screen holds it.
+QWidget *ticketForm(ClosingMidSave &test, QWidget *host)
+{
+    const TicketModel ticket = typedTicket(test, u"anna bianchi"_s, u"Schermo rotto"_s);
     auto *page = new QWidget(host);
     new TicketFormCubit(TicketFormSources::of(test.tickets, test.customers, test.timeline, test.company,
                                               [store = test.tenant.storeId] { return std::optional(store); }),
@@ -169,6 +183,61 @@ QStringList shippedPrintedAndTold(ClosingMidSave &test)
     return missing;
 }
 
+// The typed ticket on the program's ticket form, its alternative number shown in its field.
+QWidget *programTicketForm(ClosingMidSave &test, QWidget *host)
+{
+    const TicketModel ticket = typedTicket(test, u"paolo blu"_s, u"Batteria gonfia"_s);
+    AppRouter &router = test.programRouter(host, ticketsModule().routes);
+    router.pushNamed(u"ticket-form"_s, {{u"id"_s, *ticket.id}}, {}, RouteExtra(ticket));
+    auto *form = qobject_cast<TicketFormScreen *>(router.currentPage());
+    EXPECT_NE(form, nullptr);
+    return form;
+}
+
+void saveAndExit(ClosingMidSave &, QWidget *page)
+{
+    static_cast<TicketFormScreen *>(page)->saveButton()->click();
+}
+
+// "Prendi in Carico" while the ticket is written: "Chi sei?" over the form, a member picked as the save ends.
+void takeInChargePicker(ClosingMidSave &test, QWidget *page)
+{
+    closeThePageUnderItsStaffPicker(test, page, static_cast<TicketFormScreen *>(page)->takeInChargeButton());
+}
+
+// A stored ticket of the row's customer on the program's ticket list, chosen for deletion.
+QWidget *programTicketList(ClosingMidSave &test, QWidget *host)
+{
+    test.customer = test.storedCustomer(u"dario rosa"_s);
+    test.ids = {*runTask(test.tickets->insertTicket(draft(test, u"Tasto home"_s))).id};
+    AppRouter &router = test.programRouter(host, ticketsModule().routes);
+    router.go(u"/tickets"_s);
+    auto *list = qobject_cast<TicketListScreen *>(router.currentPage());
+    EXPECT_NE(list, nullptr);
+    const auto tickets = sl().get<TicketListCubit>();
+    EXPECT_TRUE(waitUntil([&tickets] { return tickets->state().tickets.size() == 1; }));
+    tickets->toggleTicketSelection(tickets->state().tickets.front());
+    return list;
+}
+
+void deleteChosen(ClosingMidSave &, QWidget *page)
+{
+    page->findChild<QToolButton *>(u"deleteTicketsButton"_s)->click();
+}
+
+QStringList ticketDeleted(ClosingMidSave &test)
+{
+    if (!test.rowsOf(u"tickets"_s, u"id"_s, test.ids.value(0)).isEmpty())
+        return {u"the ticket's deletion"_s};
+    return {};
+}
+
+// "Nuovo Ticket" while the chosen ticket is deleted: "Chi sei?" over the list.
+void newTicketPicker(ClosingMidSave &test, QWidget *page)
+{
+    closeThePageUnderItsStaffPicker(test, page, static_cast<TicketListScreen *>(page)->newTicketButton());
+}
+
 INSTANTIATE_TEST_SUITE_P(Tickets, ClosingMidSave,
                          ::testing::Values(SavingPage{"TicketFormWhileTheTicketIsWritten", ticketForm, saveTicket,
                                                       u"PATCH /rest/v1/tickets"_s, storedWithNumber},
@@ -177,7 +246,19 @@ INSTANTIATE_TEST_SUITE_P(Tickets, ClosingMidSave,
                                            SavingPage{"ShippingSheetWhileTheNumberIsDrawn", shippingSheet, ship,
                                                       u"/rest/v1/rpc/get_next_sequence"_s, shippedPrintedAndTold},
                                            SavingPage{"ShippingSheetWhileTheShipmentIsStored", shippingSheet, ship,
-                                                      u"POST /rest/v1/shipping_documents"_s, shippedPrintedAndTold}),
+                                                      u"POST /rest/v1/shipping_documents"_s, shippedPrintedAndTold},
+                                           SavingPage{.name = "TicketFormWhileItsTakeInChargePickerWaits",
+                                                      .open = programTicketForm,
+                                                      .save = saveAndExit,
+                                                      .closesDuring = u"PATCH /rest/v1/tickets"_s,
+                                                      .missing = storedWithNumber,
+                                                      .closesUnderAQuestion = takeInChargePicker},
+                                           SavingPage{.name = "TicketListWhileItsNewTicketPickerWaits",
+                                                      .open = programTicketList,
+                                                      .save = deleteChosen,
+                                                      .closesDuring = u"DELETE /rest/v1/tickets"_s,
+                                                      .missing = ticketDeleted,
+                                                      .closesUnderAQuestion = newTicketPicker}),
                          rowName);
 
 } // namespace

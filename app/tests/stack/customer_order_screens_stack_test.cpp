@@ -343,8 +343,8 @@ TEST_F(OrderScreensOnStack, TheListFiltersByQuickStatusAndSearchAndStartsANewOrd
     std::vector<CustomerOrderModel> arrivals;
     CustomerOrderListScreen screen(
         cubit, orderServices(),
-        {.newOrder = [&] { ++newOrders; },
-         .markArrived = [&](const CustomerOrderModel &order) { arrivals.push_back(order); }});
+        {.newOrder = [&](QWidget *) { ++newOrders; },
+         .markArrived = [&](QWidget *, const CustomerOrderModel &order) { arrivals.push_back(order); }});
     screen.resize(900, 700);
     screen.show();
     ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 2; }));
@@ -433,7 +433,7 @@ TEST_F(OrderScreensOnStack, TheCardsButtonsTakeTheirClicksAndTheRestOfTheCardOpe
     CustomerOrderListScreen screen(
         cubit, orderServices(),
         {.openOrder = [&](const CustomerOrderModel &order) { opened.push_back(order); },
-         .markArrived = [&](const CustomerOrderModel &order) { arrivals.push_back(order); }});
+         .markArrived = [&](QWidget *, const CustomerOrderModel &order) { arrivals.push_back(order); }});
     screen.resize(900, 700);
     screen.show();
     ASSERT_TRUE(testing::waitUntil([&] { return screen.list()->model()->rowCount() == 2; }));

@@ -105,7 +105,7 @@ protected:
         TicketFormScreen::Actions actions{
             .close = [this] { ++closed; },
             .openWorkspace = [this](std::function<void()> returned) { workspaceReturn = std::move(returned); },
-            .actingMember = [anna] { return std::optional(anna); },
+            .actingMember = [anna](QWidget *) { return std::optional(anna); },
             .pickDateTime =
                 [this](QWidget *, const QDateTime &start) {
                     pickerStarts.append(start);

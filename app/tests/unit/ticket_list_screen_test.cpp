@@ -49,7 +49,7 @@ struct ListOnScreen
         fake.stored = std::move(stored);
         holder = fake.holder();
         TicketListScreen::Actions actions{
-            .newTicket = [] { return false; },
+            .newTicket = [](QWidget *) { return false; },
             .list = {.openTicket = [this](const TicketModel &t) { opened.push_back(t); },
                      .openDocument = [this](const ShippingDocumentModel &d) { documents.push_back(d); }}};
         screen = std::make_unique<TicketListScreen>(holder, clock, actions);

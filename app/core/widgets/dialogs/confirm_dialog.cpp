@@ -50,7 +50,7 @@ ConfirmDialog::ConfirmDialog(ConfirmOptions options, QWidget *parent) : QDialog(
 bool ConfirmDialog::ask(QWidget *parent, ConfirmOptions options)
 {
     OwnedDialog<ConfirmDialog> dialog(std::move(options), parent);
-    return dialog.accepted();
+    return dialog.run();
 }
 
 } // namespace korvan

@@ -5,6 +5,7 @@
 #include "core/widgets/korvan_icons.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +21,26 @@ constexpr int kTitleIconSize = 24;
 constexpr int kBadgeSide = 44;
 // Drawn at twice the size, so the disc's edge stays smooth on a screen that scales.
 constexpr qreal kBadgeRatio = 2;
+
+// Keeps a dialog that a click outside closes open as the program leaves the front: the toolkit closes every such
+// dialog then, which on some platforms the program does for a moment when a dialog over it closes, and that is no
+// click outside. A click outside, made with a button held, still closes it.
+class KeptWhenLeavingTheFront final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool leavingTheFront = QGuiApplication::applicationState() != Qt::ApplicationActive &&
+                                     QGuiApplication::mouseButtons() == Qt::NoButton;
+        if (event->type() != QEvent::Close || !leavingTheFront)
+            return QObject::eventFilter(watched, event);
+        event->ignore();
+        return true;
+    }
+};
 
 QLabel *titleIcon(QDialog &dialog, const DialogTitleIcon &icon)
 {
@@ -91,11 +112,12 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose
 void closeOnClickOutside(QDialog &dialog)
 {
     // A popup is handed every click while it is shown, those outside it included, and closes on one of those;
-    // closing, the dialog is rejected. Without a frame of the desktop's, it draws its own edge.
+    // closing, the dialog is rejected. Without a frame of the desktop's, it draws the theme's outline of a pop-up.
     dialog.setWindowFlags((dialog.windowFlags() & ~Qt::WindowType_Mask) | Qt::Popup);
     dialog.setAttribute(Qt::WA_NoMouseReplay);
     dialog.setAttribute(Qt::WA_StyledBackground);
-    dialog.setStyleSheet(dialog.styleSheet() + QStringLiteral("QDialog { border: 1px solid palette(mid); }"));
+    dialog.setProperty(kKorvanRoleProperty, QString::fromLatin1(kRolePopupDialog));
+    dialog.installEventFilter(new KeptWhenLeavingTheFront(&dialog));
 }
 
 DialogButtons addDialogButtons(QDialog &dialog, QVBoxLayout &column, const QString &actionLabel,

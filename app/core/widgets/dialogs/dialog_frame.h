@@ -30,7 +30,8 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose
                               std::optional<DialogTitleIcon> icon = std::nullopt);
 
 // Lets a click anywhere outside the dialog close it with nothing, as its cancel does. The click only closes:
-// it never reaches the window beneath, so it cannot press a button there.
+// it never reaches the window beneath, so it cannot press a button there. A window shown while the dialog is open
+// closes it, unless it is a dialog that a click outside closes too (a dialog over it is one).
 void closeOnClickOutside(QDialog &dialog);
 
 struct DialogButtons

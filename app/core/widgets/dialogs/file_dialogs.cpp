@@ -11,7 +11,7 @@ QStringList askPaths(QWidget *parent, QFileDialog::FileMode mode, QFileDialog::A
     dialog->setFileMode(mode);
     dialog->setAcceptMode(accept);
     dialog->setOption(QFileDialog::ShowDirsOnly, mode == QFileDialog::Directory);
-    return dialog.accepted() ? dialog->selectedFiles() : QStringList();
+    return dialog.run() ? dialog->selectedFiles() : QStringList();
 }
 
 } // namespace korvan

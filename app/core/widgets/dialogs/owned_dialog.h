@@ -28,11 +28,9 @@ public:
     D &operator*() const { return *m_dialog; }
     [[nodiscard]] D *get() const { return m_dialog.data(); }
 
-    // True only when the dialog was accepted and is still there, so its fields can be read.
-    [[nodiscard]] bool accepted() { return m_dialog->exec() == QDialog::Accepted && m_dialog; }
-    // Shows the dialog and waits until it is closed, or gone with its page: for a sheet whose answer is what it
-    // did while open.
-    void run() { (void)accepted(); }
+    // Shows the dialog and waits until it is closed, or gone with its page. True only when it was accepted and is
+    // still there, so its fields can be read; a sheet whose answer is what it did while open leaves it unread.
+    bool run() { return m_dialog->exec() == QDialog::Accepted && m_dialog; }
 
 private:
     QPointer<D> m_dialog;

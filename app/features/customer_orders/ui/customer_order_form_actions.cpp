@@ -183,7 +183,7 @@ void CustomerOrderFormScreen::pickDate()
     connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     connect(calendar, &QCalendarWidget::activated, dialog.get(), &QDialog::accept);
     // The dialog is this form's child: when it is still there to read, so is the form.
-    if (!dialog.accepted())
+    if (!dialog.run())
         return;
     const QTime now = QTime::currentTime();
     m_cubit->set(&CustomerOrderModel::orderDate, QDateTime(calendar->selectedDate(), QTime(now.hour(), now.minute())));

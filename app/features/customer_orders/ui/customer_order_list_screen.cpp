@@ -2,6 +2,7 @@
 
 #include "core/blocs/launch.h"
 #include "core/utils/italian_format.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/floating_button.h"
@@ -138,8 +139,9 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     m_new->setStyleSheet(u"QPushButton { background: #009688; color: white; font-weight: bold; border: none;"
                          " border-radius: 16px; padding: 12px 20px; } QPushButton:hover { background: #00897B; }"_s);
     connect(m_new, &QPushButton::clicked, this, [this] {
-        if (m_actions.newOrder)
-            m_actions.newOrder();
+        // A copy: the page that holds the action may close while its picker waits.
+        if (const auto newOrder = m_actions.newOrder)
+            newOrder(this);
     });
     new FloatingButtonPlacement(m_new, this, kButtonMargin);
 
@@ -336,8 +338,16 @@ void CustomerOrderListScreen::openOrder(const QModelIndex &index)
 
 void CustomerOrderListScreen::markArrived(const QModelIndex &index)
 {
-    if (index.isValid() && m_actions.markArrived)
-        m_actions.markArrived(orderAt(index.row()));
+    if (index.isValid())
+        markArrived(orderAt(index.row()));
+}
+
+// The order is a copy and so is the action: the list may be read again, and the page that holds the action may
+// close, while the sheet is open.
+void CustomerOrderListScreen::markArrived(CustomerOrderModel order)
+{
+    if (const auto open = m_actions.markArrived)
+        open(this, order);
 }
 
 void CustomerOrderListScreen::printLabel(const QModelIndex &index)
@@ -407,8 +417,7 @@ bool CustomerOrderListScreen::eventFilter(QObject *watched, QEvent *event)
 void CustomerOrderListScreen::changeStatus(const CustomerOrderModel &order, CustomerOrderStatus status)
 {
     if (status == CustomerOrderStatus::arrived && order.status != CustomerOrderStatus::arrived) {
-        if (m_actions.markArrived)
-            m_actions.markArrived(order);
+        markArrived(order);
         return;
     }
     launch(m_cubit->quickUpdateStatus(order, status));
@@ -424,7 +433,7 @@ void CustomerOrderListScreen::pickDateRange()
     const QDate today = QDate::currentDate();
     const auto dateField = [parent = dialog.get()](QDate value) {
         auto *edit = new QDateEdit(value, parent);
-        edit->setCalendarPopup(true);
+        setDayCalendarPopup(*edit);
         edit->setDisplayFormat(u"dd/MM/yyyy"_s);
         edit->setDateRange(QDate(2023, 1, 1), QDate::currentDate().addDays(365));
         return edit;
@@ -439,7 +448,7 @@ void CustomerOrderListScreen::pickDateRange()
     const DialogButtons buttons = addDialogButtons(*dialog, *column, u"Applica"_s);
     connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     // The dialog is this page's child: when it is still there to read, so is the page.
-    if (!dialog.accepted())
+    if (!dialog.run())
         return;
     const QDate first = std::min(from->date(), to->date());
     const QDate last = std::max(from->date(), to->date());

@@ -32,9 +32,11 @@ class CustomerOrderListScreen final : public QWidget
 public:
     struct Actions
     {
-        std::function<void()> newOrder;
+        // Asks who takes the order, in a picker over the page that goes with it, and opens the new order's form.
+        std::function<void(QWidget *page)> newOrder;
         std::function<void(const CustomerOrderModel &)> openOrder;
-        std::function<void(const CustomerOrderModel &)> markArrived;
+        // The arrival's sheet over the page, which goes with it.
+        std::function<void(QWidget *page, const CustomerOrderModel &)> markArrived;
     };
 
     CustomerOrderListScreen(std::shared_ptr<CustomerOrderListCubit> cubit, OrderScreenServices services,
@@ -72,6 +74,7 @@ private:
     void pickDateRange();
     void openOrder(const QModelIndex &index);
     void markArrived(const QModelIndex &index);
+    void markArrived(CustomerOrderModel order);
     void printLabel(const QModelIndex &index);
     QMenu *statusMenu(const QModelIndex &index);
 

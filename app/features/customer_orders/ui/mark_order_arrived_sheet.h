@@ -79,7 +79,8 @@ private:
     QPushButton *m_close = nullptr;
 };
 
-// Opens the sheet for the order with the registry's services and waits until it closes.
+// Opens the sheet for the order over the page with the registry's services and waits until it closes, or goes
+// with the page.
 void showMarkOrderArrivedSheet(QWidget *context, const CustomerOrderModel &order);
 
 } // namespace korvan

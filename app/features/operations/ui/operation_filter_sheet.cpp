@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme_context.h"
 #include "core/time/clock.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/flow_layout.h"
@@ -431,7 +432,7 @@ std::optional<std::pair<QDate, QDate>> OperationFilterSheet::pickDays(QWidget *p
     auto *from = new QDateEdit(first, dialog.get());
     auto *to = new QDateEdit(last, dialog.get());
     for (QDateEdit *edit : {from, to}) {
-        edit->setCalendarPopup(true);
+        setDayCalendarPopup(*edit);
         edit->setDisplayFormat(kDayFormat);
         edit->setDateRange(earliest, latest);
     }
@@ -440,7 +441,7 @@ std::optional<std::pair<QDate, QDate>> OperationFilterSheet::pickDays(QWidget *p
     column->addLayout(form);
     const DialogButtons buttons = addDialogButtons(*dialog, *column, u"Conferma"_s);
     QObject::connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
-    if (!dialog.accepted())
+    if (!dialog.run())
         return std::nullopt;
     // Days picked the wrong way round still mean the period between them.
     const QDate start = from->date();

@@ -107,7 +107,7 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
     discard->setProperty(kKorvanRoleProperty, kRoleDestructive);
     add(u"Salva e chiudi"_s, UnsavedChangesAction::saveAndClose, u"leaveSaveAndClose"_s);
     column->addLayout(row);
-    return dialog.accepted() ? answer : UnsavedChangesAction::cancel;
+    return dialog.run() ? answer : UnsavedChangesAction::cancel;
 }
 
 OperationFormScreen::OperationFormScreen(Services services, std::optional<QString> id,

@@ -58,7 +58,7 @@ std::optional<QDate> askMonth(QWidget *parent, QDate initial)
     column->addWidget(calendar);
     const DialogButtons buttons = addDialogButtons(*dialog, *column, u"OK"_s);
     QObject::connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
-    if (!dialog.accepted())
+    if (!dialog.run())
         return std::nullopt;
     return calendar->selectedDate();
 }
@@ -66,7 +66,7 @@ std::optional<QDate> askMonth(QWidget *parent, QDate initial)
 std::optional<QHash<QString, double>> askDistribution(QWidget *parent, const TargetFormState &state)
 {
     OwnedDialog<QuotaDistributionDialog> dialog(state, parent);
-    if (!dialog.accepted())
+    if (!dialog.run())
         return std::nullopt;
     return dialog->weights();
 }

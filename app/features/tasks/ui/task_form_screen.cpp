@@ -3,6 +3,7 @@
 #include "core/blocs/launch.h"
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
@@ -314,7 +315,7 @@ void TaskFormScreen::openDueDateDialog()
     const QDate today = QDate::currentDate();
     auto *edit = new QDateTimeEdit(dialog);
     edit->setObjectName(u"dueDateEdit"_s);
-    edit->setCalendarPopup(true);
+    setDayCalendarPopup(*edit);
     edit->setDisplayFormat(u"dd/MM/yyyy HH:mm"_s);
     edit->setMinimumDate(today);
     edit->setMaximumDate(QDate(2100, 1, 1));

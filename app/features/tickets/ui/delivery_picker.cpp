@@ -20,7 +20,7 @@ bool confirm(OwnedDialog<> &dialog, QVBoxLayout &column)
 {
     const DialogButtons buttons = addDialogButtons(*dialog, column, u"OK"_s);
     QObject::connect(buttons.action, &QPushButton::clicked, dialog.get(), &QDialog::accept);
-    return dialog.accepted();
+    return dialog.run();
 }
 
 } // namespace

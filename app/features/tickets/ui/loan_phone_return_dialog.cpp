@@ -62,7 +62,7 @@ QList<QCheckBox *> LoanPhoneReturnDialog::switches() const
 std::optional<QHash<QString, bool>> askLoanPhonesReturned(QWidget *parent, const std::vector<TicketModel> &tickets)
 {
     OwnedDialog<LoanPhoneReturnDialog> dialog(tickets, parent);
-    if (!dialog.accepted())
+    if (!dialog.run())
         return std::nullopt;
     return dialog->answers();
 }

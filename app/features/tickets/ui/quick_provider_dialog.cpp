@@ -88,7 +88,7 @@ void QuickProviderDialog::save()
 std::optional<QuickRepairCenter> QuickProviderDialog::ask(QWidget *parent)
 {
     OwnedDialog<QuickProviderDialog> dialog(parent);
-    if (!dialog.accepted())
+    if (!dialog.run())
         return std::nullopt;
     return dialog->answer();
 }

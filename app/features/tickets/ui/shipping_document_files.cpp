@@ -55,7 +55,7 @@ std::optional<int> chooseShippingDocumentFile(QWidget *parent, const ShippingDoc
     if (document.attachments.size() == 1)
         return 0;
     OwnedDialog<ShippingDocumentFilesDialog> dialog(document, parent);
-    if (!dialog.accepted() || dialog->chosen() < 0)
+    if (!dialog.run() || dialog->chosen() < 0)
         return std::nullopt;
     return dialog->chosen();
 }

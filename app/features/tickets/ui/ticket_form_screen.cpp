@@ -486,8 +486,14 @@ void TicketFormScreen::pickDelivery()
 
 void TicketFormScreen::takeInCharge()
 {
-    const std::optional<StaffMemberModel> member = m_actions.actingMember ? m_actions.actingMember() : std::nullopt;
-    if (!member || !hasId(m_cubit->state().ticket))
+    if (!m_actions.actingMember)
+        return;
+    // The page may close while its picker waits (its save ended, a link opened another page): the picker goes with
+    // it, and the action is a copy, as the page that holds it is gone too.
+    const auto actingMember = m_actions.actingMember;
+    const QPointer<TicketFormScreen> self = this;
+    const std::optional<StaffMemberModel> member = actingMember(this);
+    if (!member || !self || !hasId(m_cubit->state().ticket))
         return;
     // Typed first, so that the step stores them and its answer does not put back the ticket without them.
     flushFields();

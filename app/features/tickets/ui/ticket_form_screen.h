@@ -82,8 +82,9 @@ public:
         std::function<void()> close;
         // Opens the workbench on this page's holder; returned runs when the user is back here.
         std::function<void(std::function<void()> returned)> openWorkspace;
-        // Who acts: the session's member on a single-user workstation, else the one picked; none stops.
-        std::function<std::optional<StaffMemberModel>()> actingMember;
+        // Who acts: the session's member on a single-user workstation, else the one picked in a picker over the
+        // page, which goes with the page; none stops.
+        std::function<std::optional<StaffMemberModel>(QWidget *page)> actingMember;
         // A date, then a time, starting at the value given; none when either was cancelled.
         std::function<std::optional<QDateTime>(QWidget *parent, const QDateTime &start)> pickDateTime;
         // The company's label format, read when the success sheet opens.

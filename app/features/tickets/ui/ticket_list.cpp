@@ -71,9 +71,10 @@ TicketList::TicketList(std::shared_ptr<TicketListCubit> cubit, Actions actions, 
     connect(m_cards, &TicketCardDelegate::toggleRequested, this,
             [this](const QModelIndex &index) { toggle(index.row()); });
     connect(m_cards, &TicketCardDelegate::documentRequested, this, [this](const QModelIndex &index) {
-        const TicketModel &ticket = m_rows->record(index.row()).ticket;
-        if (m_actions.openDocument && ticket.shippingDocument)
-            m_actions.openDocument(*ticket.shippingDocument);
+        // Copies: the list may be read again, and its page close, while the document's file chooser is open.
+        const std::optional<ShippingDocumentModel> document = m_rows->record(index.row()).ticket.shippingDocument;
+        if (const auto open = m_actions.openDocument; open && document)
+            open(*document);
     });
     m_progress = centredProgressSpinner(28, m_view);
     m_progress->setObjectName(u"ticketListProgressRow"_s);

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -97,7 +98,12 @@ TicketListScreen::TicketListScreen(std::shared_ptr<TicketListCubit> cubit, std::
     m_new->setStyleSheet(u"QPushButton { background: #FF9800; color: #1F1F1F; font-weight: bold; border: none;"
                          " border-radius: 16px; padding: 12px 20px; } QPushButton:hover { background: #FB8C00; }"_s);
     connect(m_new, &QPushButton::clicked, this, [this] {
-        if (m_actions.newTicket && m_actions.newTicket())
+        if (!m_actions.newTicket)
+            return;
+        // A copy: the page that holds the action may close while its picker waits.
+        const auto newTicket = m_actions.newTicket;
+        const QPointer<TicketListScreen> self = this;
+        if (newTicket(this) && self)
             m_refreshOnReturn = true;
     });
 

@@ -34,8 +34,9 @@ public:
 
     struct Actions
     {
-        // Asks who starts the ticket and opens the new ticket's form; false when nobody was chosen.
-        std::function<bool()> newTicket;
+        // Asks who starts the ticket, in a picker over the page that goes with it, and opens the new ticket's form;
+        // false when nobody was chosen.
+        std::function<bool(QWidget *page)> newTicket;
         TicketList::Actions list;
     };
 

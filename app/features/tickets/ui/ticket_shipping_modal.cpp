@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/utils/amount_parser.h"
 #include "core/widgets/busy_icon_button.h"
+#include "core/widgets/day_calendar.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/eliding_line_edit.h"
@@ -263,7 +264,7 @@ void TicketShippingModal::buildForm(QWidget *form)
     dateRow->addWidget(new QLabel(u"Data Documento"_s, form));
     m_date = new QDateEdit(form);
     m_date->setObjectName(u"docDate"_s);
-    m_date->setCalendarPopup(true);
+    setDayCalendarPopup(*m_date);
     m_date->setDisplayFormat(u"dd/MM/yyyy"_s);
     const QDate today = QDate::currentDate();
     m_date->setDateRange(today.addDays(-kDateRangeDays), today.addDays(kDateRangeDays));
@@ -399,7 +400,7 @@ bool showTicketShippingModal(QWidget *parent, const std::vector<TicketModel> &ti
     for (const TicketModel &ticket : tickets)
         ids.append(ticket.id.value_or(QString()));
     OwnedDialog<TicketShippingModal> modal(&cubit, ids, parent);
-    const bool shipped = modal.accepted();
+    const bool shipped = modal.run();
     cubit.close();
     return shipped;
 }

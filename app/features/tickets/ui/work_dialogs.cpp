@@ -184,7 +184,7 @@ void CompletionTicketDialog::confirm()
 std::optional<PauseAnswer> showPauseTicketDialog(QWidget *parent)
 {
     OwnedDialog<PauseTicketDialog> dialog(parent);
-    if (!dialog.accepted())
+    if (!dialog.run())
         return std::nullopt;
     return dialog->answer();
 }
@@ -192,7 +192,7 @@ std::optional<PauseAnswer> showPauseTicketDialog(QWidget *parent)
 std::optional<CompletionAnswer> showCompletionTicketDialog(QWidget *parent, double quotedPrice)
 {
     OwnedDialog<CompletionTicketDialog> dialog(quotedPrice, parent);
-    if (!dialog.accepted())
+    if (!dialog.run())
         return std::nullopt;
     return dialog->answer();
 }

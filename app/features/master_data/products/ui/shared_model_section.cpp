@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "features/master_data/products/blocs/products_cubit.h"
@@ -178,6 +179,7 @@ PickerDialog *SharedModelSection::openSheet()
         std::move(options), [cubit, search](QString query) { return modelsFor(cubit, search, std::move(query)); },
         window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    closeOnClickOutside(*sheet);
     sheet->actionButton()->setMinimumHeight(kActionHeight);
     setButtonTextIcon(*sheet->actionButton(), KorvanIcon::add);
     if (const QWidget *host = window())
@@ -205,6 +207,8 @@ void SharedModelSection::openQuickDialog()
     // The brands the holder has at the moment of the press.
     auto *quick = new QuickProductDialog(m_cubit->state().brands, m_cubit, m_sheet);
     quick->setAttribute(Qt::WA_DeleteOnClose);
+    // Over the sheet, a dialog that a click beside closes too: one of any other kind would close the sheet.
+    closeOnClickOutside(*quick);
     // The host may rebuild the section on the report, deleting it: only locals are touched after it.
     const QPointer<PickerDialog> sheet = m_sheet;
     const auto onSelected = m_options.onModelSelected;

@@ -22,7 +22,7 @@ std::vector<StaffMemberModel> staffSelectorMembers(const StaffState &state)
 std::optional<StaffMemberModel> showStaffSelectorModal(QWidget *context, const std::shared_ptr<StaffCubit> &staff)
 {
     OwnedDialog<StaffSelectorModal> modal(staff, context);
-    if (!modal.accepted())
+    if (!modal.run())
         return std::nullopt;
     return modal->chosen();
 }

@@ -298,7 +298,7 @@ void StaffScreen::toggleActive(const StaffMemberModel &member)
     if (activate)
         question->confirmButton()->setStyleSheet(
             u"QPushButton { background: %1; color: white; }"_s.arg(kReactivateGreen.name()));
-    const bool confirmed = question.accepted();
+    const bool confirmed = question.run();
     if (!confirmed || !alive)
         return;
     StaffMemberModel changed = member;

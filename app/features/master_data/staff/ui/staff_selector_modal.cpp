@@ -33,6 +33,7 @@ StaffSelectorModal::StaffSelectorModal(std::shared_ptr<StaffCubit> staff, QWidge
 {
     setObjectName(u"staffSelector"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Chi sei?"_s);
+    closeOnClickOutside(*this);
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     auto *line = new QLabel(u"Seleziona il tuo profilo per continuare"_s, this);
     line->setObjectName(u"staffSelectorSubtitle"_s);

@@ -19,7 +19,7 @@ class StaffSelectorCard;
 
 // "Chi sei?": the active staff as cards in a centred grid that flows onto as many lines as the width needs,
 // following the staff holder while open (a list that finishes loading shows without reopening). A card
-// closes it with its member; "Annulla" or Escape with nobody.
+// closes it with its member; "Annulla", Escape or a click beside it with nobody.
 class StaffSelectorModal final : public QDialog
 {
     Q_OBJECT

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+class QAbstractButton;
+class QDialog;
+class QWidget;
+
+namespace korvan::testing {
+
+class ClosingMidSave;
+
+// Opens a picker or sheet of the page (open waits for it) and, once it waits, lets the router close the page under
+// it, as the end of its save or a link opening another page does, and the held request go on. The picker goes with
+// its page. One that outlives it is answered as a user would (answer, until it says it did), and the row fails: that
+// answer would be used for a page that is gone.
+void closeThePageUnderItsPicker(ClosingMidSave &test, QWidget *page, const std::function<void()> &open,
+                                const std::function<bool(QDialog &)> &answer);
+
+// The page's button that asks "Chi sei?", with the page closed under the picker and its first member picked if
+// the picker outlived the page.
+void closeThePageUnderItsStaffPicker(ClosingMidSave &test, QWidget *page, QAbstractButton *button);
+
+} // namespace korvan::testing
