@@ -124,6 +124,8 @@ TEST(AttachmentTileTest, TilesOfHostilePicturesShowTheirIconsAndKeepTheWindowAns
         {u"progressive JPEG claiming 24,000 pixels a side"_s, u"jpg"_s, progressiveJpegClaiming(24000, 24000)},
         {u"whole PNG of 32,768 pixels a side"_s, u"png"_s, blackPng(32768, 32768)},
         {u"progressive JPEG of 20,000 scans"_s, u"jpg"_s, progressiveJpegRescanned(7900, 20000)},
+        {u"progressive JPEG of 7,900 pixels a side hiding 690 scans behind a marker libjpeg drops"_s, u"jpg"_s,
+         progressiveJpegHidingScans(7900, 690)},
         // 600 MB of coefficients each, 800 MB with four channels, behind what a layout reader may stop at.
         {u"colour JPEG of 10,000 pixels a side behind an empty comment"_s, u"jpg"_s,
          behind(emptyComment, progressiveJpegClaiming(10000, 10000, 3))},
