@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme.h"
 #include "features/attachments/ui/attachment_tile.h"
 #include "features/attachments/ui/thumbnail_cache.h"
+#include "features/attachments/ui/thumbnail_loader.h"
 #include "holder_test_support.h"
 
 #include "hostile_pictures.h"
@@ -148,7 +149,8 @@ TEST(AttachmentTileTest, TilesOfHostilePicturesShowTheirIconsAndKeepTheWindowAns
 }
 
 // A progressive photo sets aside all its coefficients before its first pixel, 72 MB for 24 megapixels with its
-// colour at half resolution: a screenful of them is decoded a couple at a time, not one per core.
+// colour at half resolution: a screenful of them is decoded a couple at a time, not one per core. Counted where the
+// decodes run: the process's memory holds the sanitizers' own as well.
 TEST(AttachmentTileTest, TilesOfAScreenfulOfLargePhotosAreDecodedAFewAtATime)
 {
     std::vector<StoredFile> files;
@@ -156,7 +158,6 @@ TEST(AttachmentTileTest, TilesOfAScreenfulOfLargePhotosAreDecodedAFewAtATime)
     for (int i = 1; i <= 6; ++i)
         files.push_back({u"foto %1"_s.arg(i), u"jpg"_s, photo});
     TileWindow shown(files);
-    ASSERT_TRUE(shown.measuresMemory());
     // A guard, not a measurement: each photo takes its decoder a second or so.
     const QDeadlineTimer guard(std::chrono::minutes(2));
     while (shown.loading() && !guard.hasExpired())
@@ -164,7 +165,7 @@ TEST(AttachmentTileTest, TilesOfAScreenfulOfLargePhotosAreDecodedAFewAtATime)
     ASSERT_FALSE(shown.loading());
     for (const AttachmentTile *tile : shown.tiles())
         EXPECT_TRUE(tile->hasPicture());
-    EXPECT_LT(shown.peakGrowth(), 3 * 72LL * 1000 * 1000) << "more than two photos decoded at once";
+    EXPECT_LE(mostThumbnailsMadeAtOnce(), kTilesDecodedAtOnce) << "more photos decoded at once than a screenful may";
 }
 
 } // namespace
