@@ -16,6 +16,38 @@ std::optional<QJsonValue> parseJson(const QByteArray &text)
     return document.array().first();
 }
 
+std::optional<QJsonValue> parseJsonNumbersAsText(const QByteArray &text)
+{
+    const auto inNumber = [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    };
+    QByteArray quoted;
+    quoted.reserve(text.size() + text.size() / 4);
+    bool inString = false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (inString) {
+            quoted += c;
+            if (c == '\\' && at + 1 < text.size())
+                quoted += text[++at];
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            qsizetype end = at + 1;
+            while (end < text.size() && inNumber(text[end]))
+                ++end;
+            quoted += '"' + text.sliced(at, end - at) + '"';
+            at = end - 1;
+            continue;
+        }
+        inString = c == '"';
+        quoted += c;
+    }
+    return parseJson(quoted);
+}
+
 QByteArray toJsonBytes(const QJsonValue &value)
 {
     QJsonArray wrapper{value};

@@ -1,17 +1,16 @@
 #include "page_cursor.h"
 
+#include "json_util.h"
 #include "supabase/postgrest_encoding.h"
 
-#include <QLocale>
-
 #include <algorithm>
-#include <cmath>
 
 namespace supabase::detail {
 
 namespace {
 
 const QString kOrder = QStringLiteral("order");
+const QString kNull = QStringLiteral("null");
 // The order's columns a select leaves out are asked under these names and taken off again.
 const QString kAddedField = QStringLiteral("_page_key_%1");
 
@@ -80,61 +79,61 @@ std::optional<QList<OrderKey>> orderKeys(const QueryBuilder::State &state)
 }
 
 // A value as filter text inside or(): text always quoted, so that no character of it reshapes the filter; a number
-// exactly as it came.
-std::optional<QString> filterValue(const QJsonValue &value)
+// in the text it came in, `numberText`.
+std::optional<QString> filterValue(const QJsonValue &value, const QJsonValue &numberText)
 {
     switch (value.type()) {
+    case QJsonValue::Null:
+        return kNull;
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::String:
         return postgrest::quoted(value.toString());
-    case QJsonValue::Double: {
-        const QVariant number = value.toVariant();
-        if (number.typeId() == QMetaType::LongLong)
-            return QString::number(number.toLongLong());
-        const double real = value.toDouble();
-        if (std::trunc(real) == real && std::abs(real) < 1e15)
-            return QString::number(qint64(real));
-        return QString::number(real, 'g', QLocale::FloatingPointShortest);
-    }
+    case QJsonValue::Double:
+        return numberText.isString() ? std::optional(numberText.toString()) : std::nullopt;
     default:
         return std::nullopt;
     }
 }
 
+std::optional<Place> placeOf(const QList<OrderKey> &keys, const QJsonObject &row, const QJsonObject &numberTexts)
+{
+    Place place;
+    for (const OrderKey &key : keys) {
+        const std::optional<QString> text = filterValue(row.value(key.field), numberTexts.value(key.field));
+        if (!text)
+            return std::nullopt;
+        place.append(*text);
+    }
+    return place;
+}
+
 } // namespace
 
-std::optional<QString> rowsAfter(const QList<OrderKey> &keys, const QJsonObject &row)
+QString rowsAfter(const QList<OrderKey> &keys, const Place &place)
 {
-    QString after; // the rows after `row` by the keys from the current one on; empty: none
+    QString after; // the rows after `place` by the keys from the current one on; empty: none
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         const OrderKey &key = keys[i];
-        const QJsonValue value = row.value(key.field);
-        if (value.isUndefined())
-            return std::nullopt;
+        const QString &value = place[i];
         QStringList branches;
         QString equal;
-        if (value.isNull()) {
+        if (value == kNull) {
             if (key.nullsFirst)
                 branches.append(key.column + QStringLiteral(".not.is.null"));
             equal = key.column + QStringLiteral(".is.null");
         } else {
-            const std::optional<QString> text = filterValue(value);
-            if (!text)
-                return std::nullopt;
-            branches.append(key.column + (key.ascending ? QStringLiteral(".gt.") : QStringLiteral(".lt.")) + *text);
+            branches.append(key.column + (key.ascending ? QStringLiteral(".gt.") : QStringLiteral(".lt.")) + value);
             // The last key is never null, and saying so keeps the filter short.
             if (!key.nullsFirst && i + 1 < keys.size())
                 branches.append(key.column + QStringLiteral(".is.null"));
-            equal = key.column + QStringLiteral(".eq.") + *text;
+            equal = key.column + QStringLiteral(".eq.") + value;
         }
         if (!after.isEmpty())
             branches.append(QStringLiteral("and(") + equal + QLatin1Char(',') + after + QLatin1Char(')'));
         after =
             branches.size() > 1 ? QStringLiteral("or(") + branches.join(u',') + QLatin1Char(')') : branches.value(0);
     }
-    if (after.isEmpty())
-        return std::nullopt;
     // The top level is the request's own or=(…).
     return after.startsWith(QLatin1String("or(")) ? after.mid(3, after.size() - 4) : after;
 }
@@ -168,12 +167,27 @@ QueryBuilder PageCursor::firstPage(int pageSize) const
     return m_read.state().count == CountMethod::none ? page.count(CountMethod::exact) : page;
 }
 
-QueryBuilder PageCursor::pageAfter(const QJsonObject &last, qsizetype readSoFar, int pageSize) const
+QList<std::optional<Place>> PageCursor::placesOf(const QJsonArray &rows, const QByteArray &sent) const
 {
-    if (!m_keys.isEmpty()) {
-        if (const std::optional<QString> after = rowsAfter(m_keys, last))
-            return m_read.limit(pageSize).orFilter(*after);
-    }
+    QList<std::optional<Place>> places(rows.size());
+    if (m_keys.isEmpty())
+        return places;
+    // Parsed once more only when a key holds a number, for the number's own text.
+    const bool numbered = std::any_of(rows.cbegin(), rows.cend(), [this](const QJsonValue &row) {
+        return std::any_of(m_keys.cbegin(), m_keys.cend(),
+                           [&row](const OrderKey &key) { return row[key.field].isDouble(); });
+    });
+    const QJsonArray numberTexts =
+        numbered ? parseJsonNumbersAsText(sent).value_or(QJsonValue()).toArray() : QJsonArray();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        places[i] = placeOf(m_keys, rows[i].toObject(), numberTexts[i].toObject());
+    return places;
+}
+
+QueryBuilder PageCursor::pageAfter(const std::optional<Place> &last, qsizetype readSoFar, int pageSize) const
+{
+    if (last)
+        return m_read.limit(pageSize).orFilter(rowsAfter(m_keys, *last));
     return m_read.range(int(readSoFar), int(readSoFar) + pageSize - 1);
 }
 

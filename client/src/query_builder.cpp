@@ -7,6 +7,9 @@
 #include "supabase/exceptions.h"
 #include "supabase/postgrest_encoding.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <utility>
 
 namespace supabase {
@@ -47,7 +50,8 @@ PostgrestException tooManyRows(qsizetype rows)
         QStringLiteral("Results contain %1 rows, application/vnd.pgrst.object+json requires 1 row").arg(rows), {}, 406);
 }
 
-QCoro::Task<QueryResult> run(QPointer<Client> client, QueryBuilder builder)
+// The backend's answer as it came.
+QCoro::Task<HttpResponse> send(QPointer<Client> client, QueryBuilder builder)
 {
     if (!client)
         throw Exception(QStringLiteral("The backend client no longer exists"));
@@ -56,8 +60,29 @@ QCoro::Task<QueryResult> run(QPointer<Client> client, QueryBuilder builder)
     // Named before it is awaited: GCC destroys a temporary built inside a co_await expression twice.
     QCoro::Task<HttpResponse> sending =
         request.method == "GET" ? SharedReads::sendRead(*client, request) : client->transport().send(request);
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<QueryResult> run(QPointer<Client> client, QueryBuilder builder)
+{
+    QCoro::Task<HttpResponse> sending = send(std::move(client), builder);
     const HttpResponse response = co_await std::move(sending);
     co_return builder.parseResponse(response);
+}
+
+// A page after the first of a whole read holds only rows not read before: those after the last row read; for a read
+// by offset, which knows no row's place, rows that end on another row than the last one read. A backend that answers
+// anything else has not read on, and reading on would go round without end.
+bool readsOn(const QJsonArray &pageRows, const QList<std::optional<detail::Place>> &places,
+             const QSet<QString> &placesRead, const QJsonArray &rowsRead)
+{
+    if (pageRows.isEmpty())
+        return true;
+    if (!places.last())
+        return pageRows.last() != rowsRead.last();
+    return std::none_of(places.cbegin(), places.cend(), [&placesRead](const std::optional<detail::Place> &place) {
+        return place && placesRead.contains(place->join(u','));
+    });
 }
 
 } // namespace
@@ -358,24 +383,30 @@ QCoro::Task<QJsonArray> readEveryPage(QueryBuilder read, int pageSize)
 {
     const detail::PageCursor cursor(read);
     QJsonArray rows;
+    QSet<QString> placesRead;
     QueryBuilder next = cursor.firstPage(pageSize);
     for (bool first = true;; first = false) {
         // Named before it is awaited: GCC destroys a temporary built inside a co_await expression twice.
-        QCoro::Task<QueryResult> asking = next.execute();
-        const QueryResult page = co_await std::move(asking);
+        QCoro::Task<HttpResponse> asking = send(next.client(), next);
+        const HttpResponse answer = co_await std::move(asking);
+        const QueryResult page = next.parseResponse(answer);
         const QJsonArray pageRows = page.rows();
-        // A backend that answers the row the page was to follow once more has not read on (it took no filter or
-        // offset): what it holds has been read.
-        if (!first && !pageRows.isEmpty() && pageRows.last() == rows.last())
-            co_return cursor.asAsked(std::move(rows));
-        for (const QJsonValue row : pageRows)
-            rows.append(row);
+        const QList<std::optional<detail::Place>> places = cursor.placesOf(pageRows, answer.body);
+        if (!first && !readsOn(pageRows, places, placesRead, rows))
+            throw PostgrestException(QStringLiteral("Il server di KORVAN ha risposto con righe già lette invece delle "
+                                                    "successive: la lettura è stata interrotta."),
+                                     {}, {}, {}, page.status);
+        for (qsizetype i = 0; i < pageRows.size(); ++i) {
+            rows.append(pageRows[i]);
+            if (places[i])
+                placesRead.insert(places[i]->join(u','));
+        }
         // A page shorter than asked is no end: the backend may answer fewer rows than that. The set is whole when
         // its first page holds as many rows as the set counted, or when a page after the last row seen is empty.
         const bool counted = first && page.count && rows.size() >= *page.count;
         if (pageRows.isEmpty() || counted)
             co_return cursor.asAsked(std::move(rows));
-        next = cursor.pageAfter(rows.last().toObject(), rows.size(), pageSize);
+        next = cursor.pageAfter(places.last(), rows.size(), pageSize);
     }
 }
 

@@ -199,6 +199,33 @@ TEST_F(RestStackTest, EveryPageFollowsTheOrderWhateverItsNullsTiesAndValues)
     }
 }
 
+TEST_F(RestStackTest, EveryPageOfAnOrderByNumbersOfManyDigitsReadsEachRowOnceAndEnds)
+{
+    // Amounts a double cannot tell apart, around 1, past the largest 64-bit number and below zero, beside the rows of
+    // no amount: the pages end between them. Sent as text, which a JSON number written through a double would not
+    // keep.
+    const QStringList amounts{"1.000000000000000000001",     "1.000000000000000000002", "1.000000000000000000003",
+                              "12345678901234567890123",     "12345678901234567890124", "-0.1000000000000000000000001",
+                              "-0.1000000000000000000000002"};
+    QJsonArray rows;
+    for (const QString &amount : amounts)
+        rows.append(QJsonObject{{"run_id", m_runId}, {"name", QStringLiteral("n") + amount}, {"amount", amount}});
+    runTask(items().insert(rows).execute());
+    for (const bool ascending : {true, false}) {
+        const QueryBuilder read = items()
+                                      .select(QStringLiteral("name"))
+                                      .eq(QStringLiteral("run_id"), m_runId)
+                                      .order(QStringLiteral("amount"), {.ascending = ascending})
+                                      .order(QStringLiteral("id"), {.ascending = true});
+        const QStringList whole = names(runTask(read.execute()));
+        ASSERT_EQ(whole.size(), 12);
+        for (const int pageSize : {1, 2, 3}) {
+            EXPECT_EQ(names(QueryResult{.data = runTask(readEveryPage(read, pageSize))}), whole)
+                << (ascending ? "ascending" : "descending") << ", pages of " << pageSize;
+        }
+    }
+}
+
 TEST_F(RestStackTest, SingleAndMaybeSingle)
 {
     const QueryResult one = runTask(mine().eq(QStringLiteral("name"), QStringLiteral("alpha")).single().execute());

@@ -23,6 +23,16 @@ bool standsAlone(uchar marker)
     return marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8);
 }
 
+// The markers libjpeg reads a length after: frames of every kind, tables, arithmetic conditioning, the restart
+// interval, scans, the line count, applications' data and comments. It refuses any other, except inside a scan with
+// restarts, where it drops one below the frames' range with the bytes after it up to the next marker: a reader of
+// lengths would jump over whole scans there.
+bool readAsSegment(uchar marker)
+{
+    return (marker >= 0xc0 && marker <= 0xcf && marker != 0xc8) || (marker >= 0xda && marker <= 0xdd) ||
+           (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe;
+}
+
 // C4, C8 and CC share the range of frame markers but define tables and extensions.
 bool startsFrame(uchar marker)
 {
@@ -101,8 +111,9 @@ std::optional<JpegLayout> jpegLayout(QByteArrayView bytes)
     bool framed = false;
     qsizetype at = 2;
     // Bytes between segments are skipped, as the decoder skips them. What this reader cannot follow (a length that
-    // does not cover itself, a zero where a marker belongs, a scan of no frame) leaves the layout not read whole:
-    // libjpeg reads past the first two, and the frame and scans behind them would be hidden from this reader only.
+    // does not cover itself, a zero where a marker belongs, a marker the decoder knows neither as a segment nor as
+    // standing alone, a scan of no frame) leaves the layout not read whole: libjpeg reads past the first three (the
+    // third inside a scan with restarts), and the frame and scans behind them would be hidden from this reader only.
     while (at + 1 < bytes.size()) {
         const uchar marker = uchar(bytes[at + 1]);
         if (uchar(bytes[at]) != kMarkerStart || marker == kMarkerStart) {
@@ -117,6 +128,8 @@ std::optional<JpegLayout> jpegLayout(QByteArrayView bytes)
             at += 2;
             continue;
         }
+        if (!readAsSegment(marker))
+            return layout;
         if (at + 4 > bytes.size())
             break;
         const qsizetype length = qFromBigEndian<quint16>(bytes.data() + at + 2);

@@ -23,8 +23,8 @@ struct JpegLayout
 
 // The layout of bytes that start as a JPEG; none for anything else. A file cut short gives what it holds.
 // Reading stops, and the layout is not read whole, at what it cannot follow: a segment whose length is under 2, a
-// marker byte followed by a zero outside a scan, a scan before any frame; a JPEG of no frame is not read whole
-// either.
+// marker byte followed by a zero outside a scan, a marker its decoder neither reads as a segment nor takes as standing
+// alone, wherever it stands, a scan before any frame; a JPEG of no frame is not read whole either.
 [[nodiscard]] std::optional<JpegLayout> jpegLayout(QByteArrayView bytes);
 
 } // namespace korvan::pictures

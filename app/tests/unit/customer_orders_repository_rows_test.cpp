@@ -19,7 +19,8 @@ TEST(CustomerOrdersRepositoryRows, AnOrderWithoutAnyDateIsDatedWithTheRepository
     testing::CannedHttpServer backend({.body = R"([
         {"id": "dated", "order_date": "2025-03-04T05:06:07Z", "created_at": "2025-01-01T00:00:00Z"},
         {"id": "created", "created_at": "2025-01-02T03:04:05Z"},
-        {"id": "bare"}])"});
+        {"id": "bare"}])",
+                                       .contentRange = "0-2/3"});
     supabase::ClientOptions options;
     options.autoRefreshToken = false;
     const auto client = std::make_shared<supabase::Client>(backend.url(), u"publishable"_s, options);

@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme.h"
 #include "features/attachments/ui/attachment_tile.h"
 #include "features/attachments/ui/thumbnail_cache.h"
+#include "features/attachments/ui/thumbnail_loader.h"
 #include "holder_test_support.h"
 
 #include "hostile_pictures.h"
@@ -124,6 +125,8 @@ TEST(AttachmentTileTest, TilesOfHostilePicturesShowTheirIconsAndKeepTheWindowAns
         {u"progressive JPEG claiming 24,000 pixels a side"_s, u"jpg"_s, progressiveJpegClaiming(24000, 24000)},
         {u"whole PNG of 32,768 pixels a side"_s, u"png"_s, blackPng(32768, 32768)},
         {u"progressive JPEG of 20,000 scans"_s, u"jpg"_s, progressiveJpegRescanned(7900, 20000)},
+        {u"progressive JPEG of 7,900 pixels a side hiding 690 scans behind a marker libjpeg drops"_s, u"jpg"_s,
+         progressiveJpegHidingScans(7900, 690)},
         // 600 MB of coefficients each, 800 MB with four channels, behind what a layout reader may stop at.
         {u"colour JPEG of 10,000 pixels a side behind an empty comment"_s, u"jpg"_s,
          behind(emptyComment, progressiveJpegClaiming(10000, 10000, 3))},
@@ -146,7 +149,8 @@ TEST(AttachmentTileTest, TilesOfHostilePicturesShowTheirIconsAndKeepTheWindowAns
 }
 
 // A progressive photo sets aside all its coefficients before its first pixel, 72 MB for 24 megapixels with its
-// colour at half resolution: a screenful of them is decoded a couple at a time, not one per core.
+// colour at half resolution: a screenful of them is decoded a couple at a time, not one per core. Counted where the
+// decodes run: the process's memory holds the sanitizers' own as well.
 TEST(AttachmentTileTest, TilesOfAScreenfulOfLargePhotosAreDecodedAFewAtATime)
 {
     std::vector<StoredFile> files;
@@ -154,7 +158,6 @@ TEST(AttachmentTileTest, TilesOfAScreenfulOfLargePhotosAreDecodedAFewAtATime)
     for (int i = 1; i <= 6; ++i)
         files.push_back({u"foto %1"_s.arg(i), u"jpg"_s, photo});
     TileWindow shown(files);
-    ASSERT_TRUE(shown.measuresMemory());
     // A guard, not a measurement: each photo takes its decoder a second or so.
     const QDeadlineTimer guard(std::chrono::minutes(2));
     while (shown.loading() && !guard.hasExpired())
@@ -162,7 +165,7 @@ TEST(AttachmentTileTest, TilesOfAScreenfulOfLargePhotosAreDecodedAFewAtATime)
     ASSERT_FALSE(shown.loading());
     for (const AttachmentTile *tile : shown.tiles())
         EXPECT_TRUE(tile->hasPicture());
-    EXPECT_LT(shown.peakGrowth(), 3 * 72LL * 1000 * 1000) << "more than two photos decoded at once";
+    EXPECT_LE(mostThumbnailsMadeAtOnce(), kTilesDecodedAtOnce) << "more photos decoded at once than a screenful may";
 }
 
 } // namespace

@@ -106,6 +106,8 @@ public:
     [[nodiscard]] QueryResult parseResponse(const HttpResponse &response) const;
 
     [[nodiscard]] QCoro::Task<QueryResult> execute() const;
+    // The client the request is sent through.
+    [[nodiscard]] const QPointer<Client> &client() const { return m_client; }
 
     struct State
     {
@@ -140,7 +142,9 @@ inline constexpr int kRowsPerAnswer = 1000;
 // Every row the read finds, asked in pages of at most `pageSize` rows, each page the rows after the last one seen in
 // the read's order, until the first page holds the whole set it counted or a later page comes back empty: a page
 // shorter than asked is no end, as a backend may cap its answers lower. The read must be ordered last by a key no
-// row leaves null, so that the pages neither overlap nor leave a row out, even when rows are written meanwhile.
+// row leaves null, so that the pages neither overlap nor leave a row out, even when rows are written meanwhile. A page
+// that brings a row already read, or by offset ends on the row the one before ended on, has not read on past it: the
+// read ends there with a PostgrestException, as reading on could go round without end.
 [[nodiscard]] QCoro::Task<QJsonArray> readEveryPage(QueryBuilder read, int pageSize = kRowsPerAnswer);
 
 } // namespace supabase

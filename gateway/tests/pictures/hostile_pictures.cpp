@@ -131,31 +131,41 @@ QByteArray zlibZeros(qint64 length)
     return QByteArray("\x78\x01", 2) + bits.bytes() + bigEndian(adler);
 }
 
-// A progressive JPEG whose every scan is a first pass over the DC coefficients, each of 80 bytes: the decoder fills
-// in what the data does not reach, and passes over every block of the picture for each scan all the same.
-// `halfChroma`: the colour channels at half the resolution each way, as cameras write them.
-QByteArray progressiveJpeg(quint16 width, quint16 height, int components, bool halfChroma, int scans)
+QByteArray jpegSegment(const char *marker, const QByteArray &content)
 {
-    const auto segment = [](const char *marker, const QByteArray &content) {
-        return QByteArray(marker, 2) + bigEndian(quint16(content.size() + 2)) + content;
-    };
+    return QByteArray(marker, 2) + bigEndian(quint16(content.size() + 2)) + content;
+}
+
+// A progressive JPEG's start, frame and tables. `halfChroma`: the colour channels at half the resolution each way, as
+// cameras write them.
+QByteArray progressiveJpegHead(quint16 width, quint16 height, int components, bool halfChroma)
+{
     QByteArray frame = char(8) + bigEndian(height) + bigEndian(width) + char(components);
-    QByteArray scan(1, char(components));
     for (int c = 1; c <= components; ++c) {
         const char sampling = halfChroma && c == 1 ? '\x22' : '\x11';
         frame.append(char(c)).append(sampling).append('\0'); // table 0
-        scan.append(char(c)).append('\0');
     }
-    scan += QByteArray(3, '\0'); // DC coefficients only
     // One DC code, "0": no difference, for every block the data reaches.
     const QByteArray dcTable = QByteArray(1, '\0') + '\x01' + QByteArray(15, '\0') + '\0';
-    QByteArray jpeg = QByteArray("\xff\xd8", 2) + segment("\xff\xdb", QByteArray(1, '\0') + QByteArray(64, '\x01')) +
-                      segment("\xff\xc2", frame) + segment("\xff\xc4", dcTable);
-    const QByteArray oneScan = segment("\xff\xda", scan) + QByteArray(80, '\0');
-    jpeg.reserve(jpeg.size() + scans * oneScan.size() + 2);
-    for (int i = 0; i < scans; ++i)
-        jpeg.append(oneScan);
-    return jpeg + QByteArray("\xff\xd9", 2);
+    return QByteArray("\xff\xd8", 2) + jpegSegment("\xff\xdb", QByteArray(1, '\0') + QByteArray(64, '\x01')) +
+           jpegSegment("\xff\xc2", frame) + jpegSegment("\xff\xc4", dcTable);
+}
+
+// A first pass over the DC coefficients of every channel, of 80 bytes: the decoder fills in what the data does not
+// reach, and passes over every block of the picture all the same.
+QByteArray dcScan(int components)
+{
+    QByteArray scan(1, char(components));
+    for (int c = 1; c <= components; ++c)
+        scan.append(char(c)).append('\0');
+    scan += QByteArray(3, '\0'); // DC coefficients only
+    return jpegSegment("\xff\xda", scan) + QByteArray(80, '\0');
+}
+
+QByteArray progressiveJpeg(quint16 width, quint16 height, int components, bool halfChroma, int scans)
+{
+    return progressiveJpegHead(width, height, components, halfChroma) + dcScan(components).repeated(scans) +
+           QByteArray("\xff\xd9", 2);
 }
 
 } // namespace
@@ -178,6 +188,15 @@ QByteArray progressiveJpegClaiming(quint16 width, quint16 height, int components
 QByteArray progressiveJpegRescanned(quint16 side, int scans)
 {
     return progressiveJpeg(side, side, 1, false, scans);
+}
+
+QByteArray progressiveJpegHidingScans(quint16 side, int hidden)
+{
+    // A restart after every block: libjpeg looks for a restart marker right after the first scan's first block, and
+    // finds the marker.
+    const QByteArray restartInterval = jpegSegment("\xff\xdd", bigEndian(quint16(1)));
+    return progressiveJpegHead(side, side, 1, false) + restartInterval + dcScan(1) +
+           jpegSegment("\xff\x97", dcScan(1).repeated(hidden)) + QByteArray("\xff\xd9", 2);
 }
 
 QByteArray progressivePhotoJpeg(quint16 width, quint16 height)

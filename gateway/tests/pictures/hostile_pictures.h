@@ -22,6 +22,11 @@ namespace korvan::gateway::testing {
 // take its decoder minutes, as each scan passes over every block of the picture.
 [[nodiscard]] QByteArray progressiveJpegRescanned(quint16 side, int scans);
 
+// A grey progressive JPEG of side × side pixels with restarts, whose first scan's data holds a marker libjpeg drops
+// there with what follows it up to the next marker, taken by a reader of lengths for a segment over `hidden` more
+// scans: its decoder passes over the picture for each of them. Up to about 700 scans fit behind one marker.
+[[nodiscard]] QByteArray progressiveJpegHidingScans(quint16 side, int hidden);
+
 // A progressive JPEG as a phone's camera lays one out (colour at half resolution each way, ten scans) of
 // width × height pixels, the data left out.
 [[nodiscard]] QByteArray progressivePhotoJpeg(quint16 width, quint16 height);

@@ -42,6 +42,7 @@ TEST(PhotoPreview, AJpegOfMoreScansThanAnEncoderWritesGetsNone)
         {"progressive photo from an encoder", progressivePhoto({1200, 900}), true},
         {"100 scans", progressiveJpegRescanned(800, 100), true},
         {"101 scans", progressiveJpegRescanned(800, 101), false},
+        {"one scan in sight and 200 behind a marker libjpeg drops", progressiveJpegHidingScans(800, 200), false},
         {"20,000 scans of 7,900 pixels a side", progressiveJpegRescanned(7900, 20000), false},
     };
     for (const auto &[what, content, made] : cases)

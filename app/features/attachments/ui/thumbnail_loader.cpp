@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
+
 namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,10 +35,6 @@ QByteArray reduced(const QImage &image)
     return bytes;
 }
 
-// A tile's decoding may set aside a photo's worth of memory (a phone's progressive photo takes 150 MB before its first
-// pixel): a screenful of tiles is decoded this many at a time, however many cores the shared pool would use.
-constexpr int kTilesDecodedAtOnce = 2;
-
 // Made on the window's thread at the first tile, and ended with the application, which waits for the decodings
 // still running.
 QThreadPool *tileDecoders()
@@ -49,12 +47,31 @@ QThreadPool *tileDecoders()
     return pool;
 }
 
+std::atomic<int> thumbnailsInTheMaking{0};
+std::atomic<int> mostThumbnailsAtOnce{0};
+
+// Counts a thumbnail from the start of its making to its end, on whichever thread makes it.
+class ThumbnailInTheMaking final
+{
+public:
+    ThumbnailInTheMaking()
+    {
+        const int now = ++thumbnailsInTheMaking;
+        int most = mostThumbnailsAtOnce.load();
+        while (now > most && !mostThumbnailsAtOnce.compare_exchange_weak(most, now)) {
+        }
+    }
+    ~ThumbnailInTheMaking() { --thumbnailsInTheMaking; }
+    Q_DISABLE_COPY_MOVE(ThumbnailInTheMaking)
+};
+
 } // namespace
 
 std::optional<QByteArray> thumbnailOfContent(const QByteArray &content, const QString &extension)
 {
     if (content.isEmpty())
         return std::nullopt;
+    const ThumbnailInTheMaking counted;
     if (isPdfExtension(extension)) {
         const std::optional<QImage> page = renderFirstPdfPage(content, kThumbnailWidth);
         return page ? std::optional(reduced(*page)) : std::nullopt;
@@ -63,6 +80,11 @@ std::optional<QByteArray> thumbnailOfContent(const QByteArray &content, const QS
     const std::optional<QImage> image = pictures::boundedPicture(
         content, QSize(kThumbnailWidth, kThumbnailWidth * 5 / 4), QDeadlineTimer(pictures::kDecodeBudget));
     return image ? std::optional(reduced(*image)) : std::nullopt;
+}
+
+int mostThumbnailsMadeAtOnce()
+{
+    return mostThumbnailsAtOnce.load();
 }
 
 QCoro::Task<std::optional<QByteArray>> loadThumbnail(AttachmentModel attachment, AttachmentServices services)
