@@ -47,8 +47,8 @@ def blank_comments_and_strings(text):
             out.append('""' + re.sub(r"[^\n]", " ", text[i + 2:end]))
             i = end
         elif c in "\"'":
-            if c == "'" and i > 0 and text[i - 1].isalnum():
-                # A digit separator (1'000), not a character literal.
+            if c == "'" and re.search(r"\b\d\w*$", text[max(0, i - 64):i]):
+                # A digit separator (1'000, 0xFF'FF), not a character literal (u'(' is one).
                 out.append(" ")
                 i += 1
                 continue
