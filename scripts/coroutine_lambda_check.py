@@ -47,8 +47,8 @@ def blank_comments_and_strings(text):
             out.append('""' + re.sub(r"[^\n]", " ", text[i + 2:end]))
             i = end
         elif c in "\"'":
-            if c == "'" and i > 0 and text[i - 1].isalnum():
-                # A digit separator (1'000), not a character literal.
+            if c == "'" and re.search(r"\b\d\w*$", text[max(0, i - 64):i]):
+                # A digit separator (1'000, 0xFF'FF), not a character literal (u'(' is one).
                 out.append(" ")
                 i += 1
                 continue
@@ -159,15 +159,21 @@ def check(text):
     return found
 
 
-def main(paths):
+def report(paths, findings):
+    """Prints "path:line: message" for each (offset, message) that findings gives for a file's blanked text;
+    answers the exit status, 1 when there is any."""
     failures = 0
     for path in paths:
         text = blank_comments_and_strings(Path(path).read_text(encoding="utf-8", errors="replace"))
-        for offset, captures in check(text):
-            line = text.count("\n", 0, offset) + 1
-            print(f"{path}:{line}: coroutine lambda captures [{captures}]")
+        for offset, message in findings(text):
+            print(f"{path}:{text.count(chr(10), 0, offset) + 1}: {message}")
             failures += 1
     return 1 if failures else 0
+
+
+def main(paths):
+    return report(paths, lambda text: [(offset, f"coroutine lambda captures [{captures}]")
+                                       for offset, captures in check(text)])
 
 
 if __name__ == "__main__":

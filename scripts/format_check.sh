@@ -28,4 +28,8 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 python3 scripts/coroutine_lambda_check.
 # children: a dialog on the stack, or deleted again after exec(), is then freed twice.
 git ls-files -z '*.cpp' '*.h' | python3 scripts/stack_dialog_check.py ||
   korvan_die "dialogs or menus run with exec(): use an OwnedDialog (core/widgets/dialogs/owned_dialog.h), or popup()"
+# A label, a tooltip or a message box reads a text that looks like a tag as markup (a stored "<img src=…>" is read
+# from disk): the data's texts are shown through the kit's plain ones (scripts/plain_text_check.py).
+git ls-files -z '*.cpp' '*.h' | python3 scripts/plain_text_check.py ||
+  korvan_die "texts that may come from the data are read as markup: show them through core/widgets/plain_label.h"
 korvan_note "formatting, coroutine lambdas and dialogs checked"

@@ -5,9 +5,9 @@
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -169,7 +169,7 @@ void AppMenu::buildHeader(QVBoxLayout *column)
     header->setFixedHeight(80);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(isCollapsed() ? 0 : 20, 0, 8, 0);
-    auto *bolt = new QLabel(header);
+    auto *bolt = new PlainLabel(header);
     bolt->setPixmap(korvanIconPixmap(KorvanIcon::bolt, 32, theme.primary()));
     row->addWidget(bolt);
     if (!isCollapsed()) {
@@ -196,7 +196,7 @@ void AppMenu::_buildRouteItem(QVBoxLayout *list, const QString &label, KorvanIco
     if (isCollapsed()) {
         auto *tool = new QToolButton(m_body);
         tool->setFixedSize(48, 48);
-        tool->setToolTip(label);
+        tool->setToolTip(plainToolTip(label));
         button = tool;
     } else {
         button = new QPushButton(label, m_body);
@@ -220,7 +220,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const MenuLine &group)
         button->setObjectName(u"menuGroup_"_s + group.label);
         button->setProperty("selected", active);
         button->setFixedSize(48, 48);
-        button->setToolTip(group.label);
+        button->setToolTip(plainToolTip(group.label));
         button->setIcon(korvanIcon(group.icon, colour));
         button->setIconSize(QSize(kEntryIconSize, kEntryIconSize));
         button->setStyleSheet(tileStyle(theme, active, colour, active, 0));
@@ -249,7 +249,7 @@ void AppMenu::_buildHierarchicalItem(QVBoxLayout *list, const MenuLine &group)
     header->setIconSize(QSize(kEntryIconSize, kEntryIconSize));
     header->setStyleSheet(tileStyle(theme, false, colour, active, 0));
     // The arrow at the tile's end says whether the group is open, as an expanding tile's does.
-    auto *arrow = new QLabel(header);
+    auto *arrow = new PlainLabel(header);
     arrow->setPixmap(korvanIconPixmap(open ? KorvanIcon::expandLess : KorvanIcon::expandMore, 20, colour));
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(header);

@@ -4,9 +4,9 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -74,7 +74,7 @@ void AppShell::buildLayout()
     m_menuButton->setAutoRaise(true);
     connect(m_menuButton, &QToolButton::clicked, this, [this] { openDrawer(); });
     bar->addWidget(m_menuButton);
-    auto *title = new QLabel(u"KORVAN"_s, m_appBar);
+    auto *title = new PlainLabel(u"KORVAN"_s, m_appBar);
     title->setProperty(kKorvanRoleProperty, kRoleAppBarTitle);
     title->setStyleSheet(u"font-weight: bold; font-size: 20px;"_s);
     bar->addWidget(title, 1, Qt::AlignCenter);

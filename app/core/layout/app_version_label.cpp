@@ -4,6 +4,7 @@
 #include "core/update/update_prompt_helper.h"
 #include "core/update/version_text.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 
 namespace korvan {
 
@@ -25,7 +26,7 @@ AppVersionLabel::AppVersionLabel(bool compact, QWidget *parent) : QToolButton(pa
         setIcon(korvanIcon(KorvanIcon::info, colour, 16));
         setIconSize(QSize(16, 16));
         setFixedSize(36, 36);
-        setToolTip(u"Korvan %1\nClicca per verificare aggiornamenti"_s.arg(version));
+        setToolTip(plainToolTip(u"Korvan %1\nClicca per verificare aggiornamenti"_s.arg(version)));
     } else {
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         setIcon(korvanIcon(KorvanIcon::info, colour, 13));

@@ -4,12 +4,12 @@
 #include "core/lifecycle/units_in_flight.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/dialogs/owned_dialog.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 
 namespace korvan {
@@ -36,7 +36,7 @@ public:
         row->setContentsMargins(24, 18, 24, 18);
         row->setSpacing(14);
         row->addWidget(new ProgressSpinner(24, card));
-        auto *text = new QLabel(kSaving, card);
+        auto *text = new PlainLabel(kSaving, card);
         text->setObjectName(u"programSavingText"_s);
         row->addWidget(text);
         centre->addWidget(card, 0, Qt::AlignCenter);

@@ -1,8 +1,8 @@
 #include "core/routes/not_found_page.h"
 
 #include "core/widgets/message_page.h"
+#include "core/widgets/plain_label.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,12 +13,11 @@ NotFoundPage::NotFoundPage(const QString &asked, GoBack goBack, const QString &b
 {
     QVBoxLayout *column = startMessagePage(*this, QStringLiteral("notFoundPage"), kTitle);
     // The explanation and the address asked for wrap on a narrow window rather than being cut off.
-    auto *explanation = new QLabel(kExplanation, this);
+    auto *explanation = new PlainLabel(kExplanation, this);
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignCenter);
     column->addWidget(explanation);
-    auto *address = new QLabel(asked, this);
-    address->setTextFormat(Qt::PlainText);
+    auto *address = new PlainLabel(asked, this);
     address->setWordWrap(true);
     address->setAlignment(Qt::AlignCenter);
     address->setObjectName(QStringLiteral("notFoundLocation"));

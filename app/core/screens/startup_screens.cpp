@@ -1,6 +1,7 @@
 #include "core/screens/startup_screens.h"
 
 #include "core/screens/status_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ QVBoxLayout *centredColumn(QWidget *owner)
 
 QLabel *iconLabel(const QPixmap &pixmap, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     label->setPixmap(pixmap);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -41,7 +42,7 @@ LoadingScreen::LoadingScreen(QWidget *parent) : QWidget(parent)
 
     column->addWidget(new ProgressSpinner(kProgressSize, QColor::fromRgba(kBlue), this), 0, Qt::AlignCenter);
 
-    auto *text = new QLabel(QStringLiteral("Inizializzazione sessione..."), this);
+    auto *text = new PlainLabel(QStringLiteral("Inizializzazione sessione..."), this);
     text->setStyleSheet(QStringLiteral("color: grey; font-weight: bold;"));
     column->addWidget(text, 0, Qt::AlignCenter);
 }
@@ -51,7 +52,7 @@ SessionErrorScreen::SessionErrorScreen(QWidget *parent) : QWidget(parent)
     QVBoxLayout *column = centredColumn(this);
     column->addWidget(iconLabel(noNetworkIcon(kIconSize, QColor(Qt::gray)), this), 0, Qt::AlignCenter);
 
-    m_message = new QLabel(kFallbackMessage, this);
+    m_message = new PlainLabel(kFallbackMessage, this);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     QFont font = m_message->font();

@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -18,9 +19,8 @@ namespace {
 const QColor kAmber(0xFFFFC107);
 const QColor kBlue(0xFF2196F3);
 
-QLabel *wrappingLabel(const QString &name, QWidget *parent)
+QLabel *wrapping(QLabel *label, const QString &name)
 {
-    auto *label = new QLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     return label;
@@ -36,9 +36,9 @@ UpdateCard::UpdateCard(Buttons buttons, QWidget *parent) : QWidget(parent)
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    m_icon = new QLabel(this);
+    m_icon = new PlainLabel(this);
     header->addWidget(m_icon);
-    m_title = new QLabel(this);
+    m_title = new PlainLabel(this);
     m_title->setObjectName(u"updateTitle"_s);
     m_title->setStyleSheet(u"font-size: 18px; font-weight: bold;"_s);
     m_title->setWordWrap(true);
@@ -50,13 +50,12 @@ UpdateCard::UpdateCard(Buttons buttons, QWidget *parent) : QWidget(parent)
     header->addWidget(m_close);
     column->addLayout(header);
 
-    m_message = wrappingLabel(u"updateMessage"_s, this);
-    m_message->setTextFormat(Qt::RichText);
+    // The program's own words around the versions, which it escapes.
+    m_message = wrapping(new MarkupLabel(this), u"updateMessage"_s);
     m_message->setStyleSheet(u"font-size: 14px;"_s);
     column->addWidget(m_message);
 
-    m_error = wrappingLabel(u"updateError"_s, this);
-    m_error->setTextFormat(Qt::PlainText);
+    m_error = wrapping(new PlainLabel(this), u"updateError"_s);
     m_error->setStyleSheet(
         u"color: #D32F2F; font-size: 13px; background: #FFEBEE; border-radius: 8px; padding: 8px;"_s);
     column->addWidget(m_error);
@@ -66,8 +65,7 @@ UpdateCard::UpdateCard(Buttons buttons, QWidget *parent) : QWidget(parent)
     m_progress->setFixedHeight(8);
     m_progress->setTextVisible(false);
     column->addWidget(m_progress);
-    m_status = wrappingLabel(u"updateStatus"_s, this);
-    m_status->setTextFormat(Qt::PlainText);
+    m_status = wrapping(new PlainLabel(this), u"updateStatus"_s);
     m_status->setStyleSheet(u"font-size: 12px;"_s);
     column->addWidget(m_status);
 

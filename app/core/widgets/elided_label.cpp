@@ -8,9 +8,8 @@
 
 namespace korvan {
 
-ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : PlainLabel(parent)
 {
-    setTextFormat(Qt::PlainText);
     setWordWrap(false);
     // The text's own width is only a wish: the label takes what the column gives it.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -20,7 +19,7 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
 void ElidedLabel::setFullText(const QString &text)
 {
     m_fullText = text;
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     elide();
     updateGeometry();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QLabel>
+#include "core/widgets/plain_label.h"
 
 namespace korvan {
 
 // One line of plain text that fits any width: what does not fit ends in "…", and the tooltip always holds
 // the whole text. For words that cannot wrap (an e-mail address, a long name) in a column that narrows.
-class ElidedLabel final : public QLabel
+class ElidedLabel final : public PlainLabel
 {
     Q_OBJECT
 public:

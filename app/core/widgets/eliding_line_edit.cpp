@@ -1,5 +1,7 @@
 #include "core/widgets/eliding_line_edit.h"
 
+#include "core/widgets/plain_label.h"
+
 #include <QPainter>
 #include <QStyleOptionFrame>
 
@@ -88,7 +90,7 @@ void ElidingLineEdit::focusOutEvent(QFocusEvent *event)
 
 void ElidingLineEdit::followWidth()
 {
-    setToolTip(isElided() && !m_secret ? text() : QString());
+    setToolTip(plainToolTip(isElided() && !m_secret ? text() : QString()));
     update();
 }
 

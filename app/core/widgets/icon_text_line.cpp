@@ -1,7 +1,8 @@
 #include "core/widgets/icon_text_line.h"
 
+#include "core/widgets/plain_label.h"
+
 #include <QHBoxLayout>
-#include <QLabel>
 
 namespace korvan {
 
@@ -17,12 +18,12 @@ IconTextLine iconTextLine(KorvanIcon icon, const QColor &iconColour, const QStri
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto *mark = new QLabel(row);
+    auto *mark = new PlainLabel(row);
     mark->setObjectName(QStringLiteral("lineIcon"));
     setIconPixmap(*mark, icon, kIconSize, iconColour);
     mark->setFixedSize(kIconSize, kIconSize);
     line->addWidget(mark, 0, Qt::AlignTop);
-    auto *label = new QLabel(text, row);
+    auto *label = new PlainLabel(text, row);
     label->setWordWrap(true);
     line->addWidget(label, 1);
     return {.row = row, .text = label};

@@ -1,11 +1,11 @@
 #include "core/widgets/korvan_drop_down_field.h"
 
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/plain_label.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -29,7 +29,7 @@ KorvanDropDownField::KorvanDropDownField(const QString &label, KorvanIcon icon, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_label = new QLabel(label, this);
+    m_label = new PlainLabel(label, this);
     m_label->setWordWrap(true);
     column->addWidget(m_label);
 
@@ -38,7 +38,7 @@ KorvanDropDownField::KorvanDropDownField(const QString &label, KorvanIcon icon, 
     auto *row = new QHBoxLayout(m_frame);
     row->setContentsMargins(16, 8, 8, 8);
     row->setSpacing(8);
-    m_iconLabel = new QLabel(m_frame);
+    m_iconLabel = new PlainLabel(m_frame);
     row->addWidget(m_iconLabel);
     m_box = new QComboBox(m_frame);
     m_box->setAccessibleName(label);

@@ -2,13 +2,13 @@
 
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/eliding_line_edit.h"
+#include "core/widgets/plain_label.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -87,7 +87,7 @@ void KorvanTextField::buildLayout()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_label = new QLabel(m_options.label, this);
+    m_label = new PlainLabel(m_options.label, this);
     m_label->setWordWrap(true); // a long label in a narrow form takes a second line, not more width
     column->addWidget(m_label);
 
@@ -98,7 +98,7 @@ void KorvanTextField::buildLayout()
     row->setSpacing(8);
     const KorvanThemeContext theme = KorvanThemeContext::of(parentWidget());
     if (m_options.prefixIcon) {
-        auto *icon = new QLabel(m_box);
+        auto *icon = new PlainLabel(m_box);
         icon->setObjectName(u"korvanFieldIcon"_s);
         setIconPixmap(*icon, *m_options.prefixIcon, 20, withOpacity(theme.accent(), 0.6));
         row->addWidget(icon, 0, Qt::AlignTop);
@@ -165,13 +165,13 @@ void KorvanTextField::buildLayout()
     }
     column->addWidget(m_box);
 
-    m_error = new QLabel(this);
+    m_error = new PlainLabel(this);
     m_error->setObjectName(u"fieldError"_s);
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
     if (m_options.maxLength) {
-        m_counter = new QLabel(u"0/%1"_s.arg(*m_options.maxLength), this);
+        m_counter = new PlainLabel(u"0/%1"_s.arg(*m_options.maxLength), this);
         column->addWidget(m_counter, 0, Qt::AlignRight);
     }
     restyle(false);

@@ -1,8 +1,8 @@
 #include "core/widgets/message_page.h"
 
 #include "core/theme/korvan_theme.h"
+#include "core/widgets/plain_label.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -15,7 +15,7 @@ QVBoxLayout *startMessagePage(QWidget &page, const QString &objectName, const QS
     auto *column = new QVBoxLayout(&page);
     column->setSpacing(12);
     column->addStretch();
-    auto *heading = new QLabel(title, &page);
+    auto *heading = new PlainLabel(title, &page);
     heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     column->addWidget(heading, 0, Qt::AlignHCenter);
     return column;

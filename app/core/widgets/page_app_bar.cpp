@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -68,7 +69,7 @@ QToolButton *PageAppBar::addIconAction(const QString &objectName, const QString 
 {
     auto *button = new QToolButton(this);
     button->setObjectName(objectName);
-    button->setToolTip(tip);
+    button->setToolTip(plainToolTip(tip));
     button->setAutoRaise(true);
     button->setIcon(icon);
     addAction(button);

@@ -1,5 +1,7 @@
 #include "core/widgets/painted_buttons.h"
 
+#include "core/widgets/plain_label.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -85,7 +87,7 @@ bool showPaintedButtonTip(const QHelpEvent *event, QAbstractItemView *view, cons
     const PaintedButton *button = buttonAt(buttons, event->pos());
     if (!button || button->toolTip.isEmpty())
         return false;
-    QToolTip::showText(event->globalPos(), button->toolTip, view);
+    QToolTip::showText(event->globalPos(), plainToolTip(button->toolTip), view);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 
 #include <QEvent>
@@ -28,7 +29,7 @@ QWidget *leadWidget(const SnackBarLead &lead, const QColor &colour, QWidget *bar
         spinner->setObjectName(u"snackBarSpinner"_s);
         return spinner;
     }
-    auto *icon = new QLabel(bar);
+    auto *icon = new PlainLabel(bar);
     icon->setObjectName(u"snackBarIcon"_s);
     icon->setFixedSize(kLeadSize, kLeadSize);
     icon->setPixmap(korvanIconPixmap(*lead.icon, kLeadSize, colour));
@@ -38,7 +39,7 @@ QWidget *leadWidget(const SnackBarLead &lead, const QColor &colour, QWidget *bar
 } // namespace
 
 SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &background, const SnackBarLead &lead)
-    : QLabel(text, window), m_textLeft(kHorizontalPadding + (lead.isEmpty() ? 0 : kLeadSize + kLeadGap))
+    : PlainLabel(text, window), m_textLeft(kHorizontalPadding + (lead.isEmpty() ? 0 : kLeadSize + kLeadGap))
 {
     // A bar on kSnackRed is a failure: drawn in the error colour of the theme in force, so that it reads in both.
     // Any other fill is deepened where the white text would not read on it (a light green, a light blue).
@@ -47,7 +48,6 @@ SnackBar::SnackBar(QWidget *window, const QString &text, const QColor &backgroun
     const QColor foreground = failed && scheme.onError.isValid() ? scheme.onError : QColor(Qt::white);
     const QColor fill = failed ? scheme.error : fillUnderWhiteText(background);
     setObjectName(u"snackBar"_s);
-    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     setAttribute(Qt::WA_StyledBackground);

@@ -2,9 +2,9 @@
 
 #include "core/time/clock.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QColor>
-#include <QLabel>
 #include <QString>
 
 #include <chrono>
@@ -24,7 +24,7 @@ struct SnackBarLead
 
 // A short message at the bottom of the window that goes away by itself; a new one replaces the
 // one shown.
-class SnackBar final : public QLabel
+class SnackBar final : public PlainLabel
 {
     Q_OBJECT
 public:

@@ -3,9 +3,9 @@
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 
 namespace korvan {
@@ -16,9 +16,8 @@ ConfirmDialog::ConfirmDialog(ConfirmOptions options, QWidget *parent) : QDialog(
 {
     setObjectName(u"confirmDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*this, options.title, DialogClose::none, options.titleIcon);
-    auto *text = new QLabel(options.text, this);
+    auto *text = new PlainLabel(options.text, this);
     text->setObjectName(u"confirmText"_s);
-    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     column->addWidget(text);
 

@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -44,7 +45,7 @@ protected:
 
 QLabel *titleIcon(QDialog &dialog, const DialogTitleIcon &icon)
 {
-    auto *label = new QLabel(&dialog);
+    auto *label = new PlainLabel(&dialog);
     label->setObjectName(QStringLiteral("dialogTitleIcon"));
     if (!icon.badge) {
         setIconPixmap(*label, icon.icon, kTitleIconSize, icon.colour);
@@ -77,9 +78,8 @@ QVBoxLayout *buildDialogFrame(QDialog &dialog, const QString &title, DialogClose
     auto *column = new QVBoxLayout(&dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    auto *heading = new QLabel(title, &dialog);
+    auto *heading = new PlainLabel(title, &dialog);
     heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     const auto restyle = [heading] { applyTextStyle(*heading, KorvanThemeContext::of(heading).titleLarge()); };
     restyle();

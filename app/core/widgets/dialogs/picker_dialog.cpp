@@ -6,12 +6,12 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_item_delegate.h"
 #include "core/widgets/dialogs/picker_item_model.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 
 #include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -82,11 +82,10 @@ PickerDialog::PickerDialog(PickerOptions options, PickerSearch search, QWidget *
     m_spinner->hide();
     column->addWidget(m_spinner, 1);
 
-    m_status = new QLabel(this);
+    m_status = new PlainLabel(this);
     m_status->setObjectName(u"pickerStatus"_s);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
     applyTextStyle(*m_status, KorvanThemeContext::of(this).theme().text.bodyMedium);
     m_status->hide();
     column->addWidget(m_status);

@@ -2,6 +2,7 @@
 
 #include "core/widgets/dialogs/picker_item_delegate.h"
 #include "core/widgets/initial_avatar.h"
+#include "core/widgets/plain_label.h"
 
 #include <QFont>
 #include <QPainter>
@@ -81,7 +82,7 @@ QVariant PickerItemModel::data(const QModelIndex &index, int role) const
     case PickerItemDelegate::kSubtitleRole:
         return item.subtitle;
     case Qt::ToolTipRole:
-        return item.subtitle.isEmpty() ? item.text : item.text + u"\n"_s + item.subtitle;
+        return plainToolTip(item.subtitle.isEmpty() ? item.text : item.text + u"\n"_s + item.subtitle);
     case Qt::DecorationRole:
         return item.icon || item.colour.isValid() || !item.avatar.isEmpty() ? QVariant(iconOf(item)) : QVariant();
     default:

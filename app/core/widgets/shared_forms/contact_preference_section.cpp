@@ -5,9 +5,9 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -49,7 +49,7 @@ void ContactPreferenceSection::buildLayout()
     const ContactPreferenceInfo &selected = contactPreferenceInfo(m_options.selected);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(u"Modalità di Avviso Cliente"_s, this);
+    auto *title = new PlainLabel(u"Modalità di Avviso Cliente"_s, this);
     title->setStyleSheet(u"font-weight: bold;"_s);
     column->addWidget(title);
 
@@ -84,8 +84,8 @@ void ContactPreferenceSection::buildLayout()
 
     if (m_options.customer) {
         auto *line = new QHBoxLayout;
-        m_statusIcon = new QLabel(this);
-        m_status = new QLabel(this);
+        m_statusIcon = new PlainLabel(this);
+        m_status = new PlainLabel(this);
         m_status->setWordWrap(true);
         line->addWidget(m_statusIcon);
         line->addWidget(m_status, 1);
@@ -111,7 +111,7 @@ void ContactPreferenceSection::buildLayout()
         m_alternative->setText(m_options.alternativeContact);
         column->addWidget(m_alternative);
         if (m_options.customer) {
-            auto *note = new QLabel(u"Se compilato, verrà salvato anche sull'anagrafica del cliente"_s, this);
+            auto *note = new PlainLabel(u"Se compilato, verrà salvato anche sull'anagrafica del cliente"_s, this);
             note->setStyleSheet(u"font-size: 11px; color: gray;"_s);
             note->setWordWrap(true);
             column->addWidget(note);

@@ -1,6 +1,7 @@
 #include "features/attachments/ui/attachment_icons.h"
 
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 
 #include <QToolButton>
 
@@ -64,7 +65,7 @@ QToolButton *attachmentIconButton(const QIcon &icon, const QString &tip, const Q
     button->setObjectName(name);
     button->setIcon(icon);
     button->setIconSize({24, 24});
-    button->setToolTip(tip);
+    button->setToolTip(plainToolTip(tip));
     button->setAutoRaise(true);
     return button;
 }

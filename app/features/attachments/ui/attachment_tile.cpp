@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/attachments/export/pdf_pages.h"
 #include "features/attachments/ui/attachment_icons.h"
@@ -89,7 +90,7 @@ void AttachmentTile::setAttachment(const AttachmentModel &attachment, bool selec
         m_loadStarted = false;
         startSpinner();
     }
-    setToolTip(attachment.fileName());
+    setToolTip(plainToolTip(attachment.fileName()));
     update();
 }
 

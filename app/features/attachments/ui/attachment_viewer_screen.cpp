@@ -6,6 +6,7 @@
 #include "core/utils/image_utils.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/export/local_file_names.h"
@@ -90,14 +91,13 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     connect(back, &QToolButton::clicked, this, &QDialog::close);
     bar->addWidget(back);
     auto *titles = new QVBoxLayout;
-    m_title = new QLabel(this);
+    m_title = new PlainLabel(this);
     m_title->setObjectName(u"viewerTitle"_s);
-    m_title->setTextFormat(Qt::PlainText);
     titles->addWidget(m_title);
     auto *subtitle = new QHBoxLayout;
-    m_position = new QLabel(this);
+    m_position = new PlainLabel(this);
     subtitle->addWidget(m_position);
-    m_badge = new QLabel(this);
+    m_badge = new PlainLabel(this);
     m_badge->setObjectName(u"viewerBadge"_s);
     subtitle->addWidget(m_badge);
     subtitle->addStretch();
@@ -134,11 +134,10 @@ AttachmentViewerScreen::AttachmentViewerScreen(std::vector<AttachmentModel> file
     connect(m_next, &QToolButton::clicked, this, [this] { changeFile(m_index + 1); });
     m_body = new QStackedWidget(this);
     m_body->addWidget(centredProgressSpinner(40, m_body));
-    m_message = new QLabel(m_body);
+    m_message = new PlainLabel(m_body);
     m_message->setObjectName(u"viewerMessage"_s);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_message->setTextFormat(Qt::PlainText);
     m_body->addWidget(m_message);
     m_image = new ZoomableImageView(m_body);
     m_body->addWidget(m_image);

@@ -1,8 +1,8 @@
 #include "features/attachments/ui/busy_dialog.h"
 
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -16,7 +16,7 @@ BusyDialog::BusyDialog(QWidget *parent, const QString &text) : QDialog(parent)
     column->setContentsMargins(32, 24, 32, 24);
     column->addWidget(centredProgressSpinner(36, this));
     if (!text.isEmpty()) {
-        auto *line = new QLabel(text, this);
+        auto *line = new PlainLabel(text, this);
         line->setObjectName(QStringLiteral("busyText"));
         line->setAlignment(Qt::AlignCenter);
         column->addWidget(line);

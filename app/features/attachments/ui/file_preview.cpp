@@ -1,6 +1,7 @@
 #include "features/attachments/ui/file_preview.h"
 
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/attachments/export/pdf_pages.h"
 #include "features/attachments/ui/attachment_icons.h"
 #include "features/attachments/ui/quick_rename_dialog.h"
@@ -23,7 +24,7 @@ constexpr int kBoxWidth = 380;
 
 QLabel *filePreview(const std::optional<QByteArray> &bytes, const QString &extension, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     label->setObjectName(u"filePreview"_s);
     label->setAlignment(Qt::AlignCenter);
     const QString ext = QString(extension).remove(u'.').toLower();

@@ -2,13 +2,13 @@
 
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/qr_code_image.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/blocs/attachments_bloc.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -65,11 +65,10 @@ QrUploadDialog::QrUploadDialog(QString link, const QString &title, int initialCo
     const QColor primary = KorvanThemeContext::of(this).primary();
     auto *column = new QVBoxLayout(this);
 
-    auto *icon = new QLabel(this);
+    auto *icon = new PlainLabel(this);
     icon->setPixmap(korvanIconPixmap(KorvanIcon::qrCodeScanner, 48, primary));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *heading = new QLabel(title, this);
-    heading->setTextFormat(Qt::PlainText);
+    auto *heading = new PlainLabel(title, this);
     heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
@@ -83,23 +82,23 @@ QrUploadDialog::QrUploadDialog(QString link, const QString &title, int initialCo
     auto *content = new QWidget(scroll);
     auto *inner = new QVBoxLayout(content);
     inner->setSpacing(12);
-    auto *explanation = new QLabel(kExplanation, content);
+    auto *explanation = new PlainLabel(kExplanation, content);
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setStyleSheet(QStringLiteral("color: grey;"));
     inner->addWidget(explanation);
-    auto *code = new QLabel(content);
+    auto *code = new PlainLabel(content);
     code->setObjectName(QStringLiteral("qrUploadCode"));
     // Drawn at the screen's own pixels, one image pixel to one screen pixel.
     QPixmap codePixmap = QPixmap::fromImage(m_qrImage);
     codePixmap.setDevicePixelRatio(qApp->devicePixelRatio());
     code->setPixmap(codePixmap);
     code->setFixedSize(kQrSide, kQrSide);
-    code->setToolTip(m_data);
+    code->setToolTip(plainToolTip(m_data));
     inner->addWidget(code, 0, Qt::AlignHCenter);
     auto *statusRow = new QHBoxLayout;
-    m_statusIcon = new QLabel(content);
-    m_status = new QLabel(content);
+    m_statusIcon = new PlainLabel(content);
+    m_status = new PlainLabel(content);
     m_status->setObjectName(QStringLiteral("qrUploadStatus"));
     m_status->setWordWrap(true);
     statusRow->addStretch();
@@ -107,7 +106,7 @@ QrUploadDialog::QrUploadDialog(QString link, const QString &title, int initialCo
     statusRow->addWidget(m_status, 1);
     statusRow->addStretch();
     inner->addLayout(statusRow);
-    m_note = new QLabel(content);
+    m_note = new PlainLabel(content);
     m_note->setObjectName(QStringLiteral("qrUploadNote"));
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setStyleSheet(QStringLiteral("color: grey; font-size: 11px;"));

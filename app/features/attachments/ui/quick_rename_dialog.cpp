@@ -3,10 +3,10 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -41,9 +41,8 @@ QuickRenameDialog::QuickRenameDialog(QuickRenameOptions options, QWidget *previe
     m_field->setText(options.initialName);
     row->addWidget(m_field, 1);
     if (!options.suffix.isEmpty()) {
-        auto *suffix = new QLabel(options.suffix, this);
+        auto *suffix = new PlainLabel(options.suffix, this);
         suffix->setObjectName(u"renameSuffix"_s);
-        suffix->setTextFormat(Qt::PlainText);
         row->addWidget(suffix, 0, Qt::AlignBottom);
     }
     column->addLayout(row);

@@ -5,6 +5,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/ui/attachment_grid.h"
@@ -37,11 +38,10 @@ const QString kEmpty = u"Nessun file allegato. Usa il pulsante per aggiungere do
 
 QLabel *boxText(const QString &text, QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setMinimumHeight(120);
     return label;
 }
@@ -77,18 +77,17 @@ void SharedAttachmentsSection::buildHeader(QVBoxLayout *column)
     m_folderTile->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(m_folderTile);
     row->setContentsMargins(8, 6, 8, 6);
-    auto *icon = new QLabel(m_folderTile);
+    auto *icon = new PlainLabel(m_folderTile);
     icon->setPixmap(attachmentIconPixmap(AttachmentIcon::folder, 24, kImageBlue));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(new QLabel(u"Cartella Export PDF"_s, m_folderTile));
-    m_folderPath = new QLabel(m_folderTile);
+    texts->addWidget(new PlainLabel(u"Cartella Export PDF"_s, m_folderTile));
+    m_folderPath = new PlainLabel(m_folderTile);
     m_folderPath->setObjectName(u"exportFolderPath"_s);
-    m_folderPath->setTextFormat(Qt::PlainText);
     m_folderPath->setWordWrap(true);
     texts->addWidget(m_folderPath);
     row->addLayout(texts, 1);
-    auto *settings = new QLabel(m_folderTile);
+    auto *settings = new PlainLabel(m_folderTile);
     settings->setPixmap(korvanIconPixmap(KorvanIcon::settings, 20, Qt::gray));
     row->addWidget(settings);
     // Room for the title and two lines of a long path or of the reminder, growing (unlike a button) when a
@@ -132,7 +131,7 @@ void SharedAttachmentsSection::buildControls(QVBoxLayout *column)
     m_statusSpinner->setObjectName(u"sectionStatusSpinner"_s);
     m_statusSpinner->hide();
     row->addWidget(m_statusSpinner);
-    m_status = new QLabel(this);
+    m_status = new MarkupLabel(this);
     m_status->setObjectName(u"sectionStatus"_s);
     row->addWidget(m_status);
     column->addWidget(controls);
@@ -181,10 +180,10 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
     auto *loadingColumn = new QVBoxLayout(m_placeholder);
     loadingColumn->addStretch();
     loadingColumn->addWidget(new ProgressSpinner(28, m_placeholder), 0, Qt::AlignHCenter);
-    auto *loadingLine = new QLabel(kLoading, m_placeholder);
+    auto *loadingLine = new PlainLabel(kLoading, m_placeholder);
     loadingLine->setAlignment(Qt::AlignCenter);
     loadingColumn->addWidget(loadingLine);
-    auto *syncLine = new QLabel(kSyncing, m_placeholder);
+    auto *syncLine = new PlainLabel(kSyncing, m_placeholder);
     syncLine->setAlignment(Qt::AlignCenter);
     QFont smaller = syncLine->font();
     if (smaller.pixelSize() > 0)
@@ -198,7 +197,7 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
 
     auto *errorBox = new QWidget(m_body);
     auto *errorColumn = new QVBoxLayout(errorBox);
-    auto *errorIcon = new QLabel(errorBox);
+    auto *errorIcon = new PlainLabel(errorBox);
     errorIcon->setPixmap(korvanIconPixmap(KorvanIcon::error, 36, kPdfRed));
     errorIcon->setAlignment(Qt::AlignCenter);
     errorColumn->addWidget(errorIcon);
@@ -224,7 +223,7 @@ void SharedAttachmentsSection::buildBody(QVBoxLayout *column)
     m_empty = new QWidget(m_body);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch();
-    auto *emptyIcon = new QLabel(m_empty);
+    auto *emptyIcon = new PlainLabel(m_empty);
     emptyIcon->setObjectName(u"emptyBoxIcon"_s);
     setIconPixmap(*emptyIcon, KorvanIcon::upload, 36, Qt::gray);
     emptyIcon->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,7 @@
 
 #include "core/data/app_exception.h"
 #include "core/printing/pdf_support.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/attachments/ui/zoomable_image_view.h"
 
@@ -25,7 +26,7 @@ QStackedWidget *buildViewer(QDialog &dialog, const QString &title, QLabel **mess
     dialog.resize(900, 700);
     auto *column = new QVBoxLayout(&dialog);
     auto *bar = new QHBoxLayout;
-    auto *heading = new QLabel(title, &dialog);
+    auto *heading = new PlainLabel(title, &dialog);
     heading->setObjectName(u"viewerHeading"_s);
     bar->addWidget(heading, 1);
     auto *close = new QPushButton(u"Chiudi"_s, &dialog);
@@ -35,11 +36,10 @@ QStackedWidget *buildViewer(QDialog &dialog, const QString &title, QLabel **mess
     column->addLayout(bar);
     auto *body = new QStackedWidget(&dialog);
     body->addWidget(centredProgressSpinner(40, body));
-    *message = new QLabel(body);
+    *message = new PlainLabel(body);
     (*message)->setObjectName(u"viewerMessage"_s);
     (*message)->setAlignment(Qt::AlignCenter);
     (*message)->setWordWrap(true);
-    (*message)->setTextFormat(Qt::PlainText);
     body->addWidget(*message);
     column->addWidget(body, 1);
     return body;

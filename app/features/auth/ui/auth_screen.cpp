@@ -4,12 +4,12 @@
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_logo_auto.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/blocs/auth_cubit.h"
 #include "l10n/app_localizations.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -36,11 +36,11 @@ void AuthScreen::buildLayout()
     column->addStretch();
     column->addWidget(new KorvanLogoAuto(80, page), 0, Qt::AlignHCenter);
     column->addSpacing(24);
-    m_title = new QLabel(page);
+    m_title = new PlainLabel(page);
     m_title->setObjectName(u"authTitle"_s);
     m_title->setStyleSheet(u"font-size: 26px; font-weight: bold;"_s);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
-    m_subtitle = new QLabel(page);
+    m_subtitle = new PlainLabel(page);
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     column->addWidget(m_subtitle);
@@ -82,7 +82,7 @@ void AuthScreen::buildLayout()
     // A push button cannot mix styles in its label, so the accented word is drawn by a label inside it.
     auto *toggleRow = new QHBoxLayout(m_toggle);
     toggleRow->setContentsMargins(8, 0, 8, 0);
-    m_toggleLabel = new QLabel(m_toggle);
+    m_toggleLabel = new MarkupLabel(m_toggle);
     m_toggleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     toggleRow->addWidget(m_toggleLabel, 0, Qt::AlignCenter);
     connect(m_toggle, &QPushButton::clicked, this, [this] { m_cubit->toggleMode(); });

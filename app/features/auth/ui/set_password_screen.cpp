@@ -3,10 +3,10 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/centred_column.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -53,16 +53,16 @@ void SetPasswordScreen::buildLayout()
 
     auto *column = new QVBoxLayout(m_column);
     column->addStretch();
-    auto *title = new QLabel(u"KORVAN"_s, m_column);
+    auto *title = new PlainLabel(u"KORVAN"_s, m_column);
     title->setStyleSheet(u"font-size: 32px; font-weight: bold;"_s);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto *subtitle = new QLabel(u"Configura la tua chiave di accesso per iniziare a collaborare."_s, m_column);
+    auto *subtitle = new PlainLabel(u"Configura la tua chiave di accesso per iniziare a collaborare."_s, m_column);
     subtitle->setWordWrap(true);
     subtitle->setAlignment(Qt::AlignCenter);
     column->addWidget(subtitle);
     column->addSpacing(16);
 
-    m_errorBox = new QLabel(m_column);
+    m_errorBox = new PlainLabel(m_column);
     m_errorBox->setObjectName(u"setPasswordError"_s);
     m_errorBox->setWordWrap(true);
     const QColor error = KorvanThemeContext::of(this).theme().scheme.error;

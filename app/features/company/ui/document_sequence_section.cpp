@@ -6,6 +6,7 @@
 #include "core/widgets/forms/form_section_title.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/company/blocs/document_sequence_cubit.h"
@@ -93,7 +94,7 @@ QWidget *DocumentSequenceSection::buildCard(Card &card)
     frame->setProperty(kKorvanRoleProperty, kRoleCard);
     frame->setObjectName(u"sequenceCard_"_s + key);
     auto *column = new QVBoxLayout(frame);
-    auto *title = new QLabel(documentTypeLabel(card.type), frame);
+    auto *title = new PlainLabel(documentTypeLabel(card.type), frame);
     title->setStyleSheet(u"color: #007BFF; font-weight: bold;"_s);
     column->addWidget(title);
 
@@ -124,13 +125,13 @@ QWidget *DocumentSequenceSection::buildCard(Card &card)
     column->addLayout(fields);
 
     auto *previewRow = new QHBoxLayout();
-    auto *eye = new QLabel(frame);
+    auto *eye = new PlainLabel(frame);
     eye->setPixmap(korvanIconPixmap(KorvanIcon::eye, 16, Qt::gray));
     previewRow->addWidget(eye);
-    auto *caption = new QLabel(u"Anteprima prossimo: "_s, frame);
+    auto *caption = new PlainLabel(u"Anteprima prossimo: "_s, frame);
     caption->setStyleSheet(u"color: gray; font-size: 12px;"_s);
     previewRow->addWidget(caption);
-    card.preview = new QLabel(frame);
+    card.preview = new PlainLabel(frame);
     card.preview->setObjectName(u"preview_"_s + key);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setBold(true);

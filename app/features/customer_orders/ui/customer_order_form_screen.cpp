@@ -11,6 +11,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
 #include "features/attachments/attachments.h"
@@ -22,7 +23,6 @@
 #include <QCompleter>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -60,9 +60,9 @@ QFrame *card(QWidget *parent, const QString &objectName, KorvanIcon icon, const 
     content = new QVBoxLayout(frame);
     content->setContentsMargins(16, 12, 16, 16);
     auto *top = new QHBoxLayout;
-    auto *iconLabel = new QLabel(frame);
+    auto *iconLabel = new PlainLabel(frame);
     iconLabel->setPixmap(korvanIconPixmap(icon, 22, colour));
-    auto *titleLabel = new QLabel(title, frame);
+    auto *titleLabel = new PlainLabel(title, frame);
     titleLabel->setStyleSheet(u"font-weight: bold; font-size: 15px; color: %1;"_s.arg(colour.name()));
     titleLabel->setWordWrap(true);
     top->addWidget(iconLabel);
@@ -155,7 +155,7 @@ CustomerOrderFormScreen::CustomerOrderFormScreen(std::shared_ptr<CustomerOrderFo
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    m_meta = new QLabel(m_body);
+    m_meta = new PlainLabel(m_body);
     m_meta->setObjectName(u"orderMetaLine"_s);
     m_meta->setWordWrap(true);
     m_meta->setStyleSheet(u"font-size: 12px; color: gray;"_s);
@@ -234,7 +234,7 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     QFrame *frame = card(parent, u"orderRequestCard"_s, KorvanIcon::person, kRequestColour, u"Richiesta Cliente"_s,
                          m_dateChip, content);
 
-    m_storeLabel = new QLabel(u"Punto Vendita di Ritiro"_s, frame);
+    m_storeLabel = new PlainLabel(u"Punto Vendita di Ritiro"_s, frame);
     m_store = new QComboBox(frame);
     m_store->setObjectName(u"orderStoreChoice"_s);
     connect(m_store, &QComboBox::activated, this, [this](int index) {
@@ -274,7 +274,7 @@ QWidget *CustomerOrderFormScreen::buildRequestCard(QWidget *parent)
     m_less->setText(u"−"_s);
     connect(m_less, &QToolButton::clicked, this,
             [this] { m_cubit->set(&CustomerOrderModel::quantity, m_cubit->state().order.quantity - 1); });
-    m_quantity = new QLabel(frame);
+    m_quantity = new PlainLabel(frame);
     m_quantity->setObjectName(u"orderQuantity"_s);
     m_quantity->setStyleSheet(u"font-weight: bold; font-size: 16px; padding: 0 6px;"_s);
     m_more = new QToolButton(frame);
@@ -311,7 +311,7 @@ QWidget *CustomerOrderFormScreen::buildManagementCard(QWidget *parent)
     QVBoxLayout *content = nullptr;
     QFrame *frame = card(parent, u"orderManagementCard"_s, KorvanIcon::inventory, kManagementColour,
                          u"Gestione Ordine, Etichette & Cassa"_s, nullptr, content);
-    content->addWidget(new QLabel(u"Stato Lavorazione"_s, frame));
+    content->addWidget(new PlainLabel(u"Stato Lavorazione"_s, frame));
     auto *chips = new QWidget(frame);
     auto *chipFlow = new FlowLayout(chips, 6);
     for (const CustomerOrderStatus status : kCustomerOrderStatuses) {
@@ -325,7 +325,7 @@ QWidget *CustomerOrderFormScreen::buildManagementCard(QWidget *parent)
     }
     content->addWidget(chips);
 
-    content->addWidget(new QLabel(u"Etichette (con autocompletamento)"_s, frame));
+    content->addWidget(new PlainLabel(u"Etichette (con autocompletamento)"_s, frame));
     auto *tagRow = new QHBoxLayout;
     m_tagField = new QLineEdit(frame);
     m_tagField->setObjectName(u"orderTagField"_s);
@@ -370,7 +370,7 @@ QWidget *CustomerOrderFormScreen::buildManagementCard(QWidget *parent)
     m_notified->setObjectName(u"orderNotifiedSwitch"_s);
     // Only the user's click writes: a refused write puts the switch back through the holder's state.
     connect(m_notified, &QCheckBox::clicked, this, [this](bool on) { launch(m_cubit->markCustomerNotified(on)); });
-    m_notifiedText = new QLabel(m_noticeBox);
+    m_notifiedText = new PlainLabel(m_noticeBox);
     m_notifiedText->setObjectName(u"orderNotifiedText"_s);
     // "Non ancora avvisato (WhatsApp Principale)" is wider than a phone-wide card: it takes a second line.
     m_notifiedText->setWordWrap(true);
@@ -514,7 +514,7 @@ void CustomerOrderFormScreen::rebuildTagChips()
     }
     const CustomerOrderModel &order = m_cubit->state().order;
     for (const QString &tag : order.tags) {
-        auto *chip = new QPushButton(u"#"_s + tag, m_tagChips);
+        auto *chip = new QPushButton(plainButtonText(u"#"_s + tag), m_tagChips);
         chip->setObjectName(u"orderTagChip"_s);
         chip->setToolTip(u"Rimuovi"_s);
         chip->setIcon(korvanIcon(KorvanIcon::close, palette().color(QPalette::ButtonText), 14));

@@ -9,6 +9,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/customer_orders/ui/order_card_delegate.h"
 #include "features/customer_orders/ui/order_card_layout.h"
@@ -19,7 +20,6 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -76,7 +76,7 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
                                        korvanIcon(KorvanIcon::refresh, QColor(0xFF009688)));
     connect(refresh, &QToolButton::clicked, this, [this] { (void)m_cubit->init(); });
     outer->addWidget(bar);
-    auto *subtitle = new QLabel(u"Richieste prodotti, etichette acquisti e ritiri in cassa"_s, this);
+    auto *subtitle = new PlainLabel(u"Richieste prodotti, etichette acquisti e ritiri in cassa"_s, this);
     subtitle->setObjectName(u"ordersSubtitle"_s);
     subtitle->setStyleSheet(u"color: gray;"_s);
     // A narrow window reads it on two lines rather than losing its end.
@@ -109,7 +109,7 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
     m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
-    m_error = new QLabel(body);
+    m_error = new PlainLabel(body);
     m_error->setObjectName(u"ordersError"_s);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
@@ -119,12 +119,12 @@ CustomerOrderListScreen::CustomerOrderListScreen(std::shared_ptr<CustomerOrderLi
     auto *empty = new QWidget(body);
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch();
-    auto *emptyIcon = new QLabel(empty);
+    auto *emptyIcon = new PlainLabel(empty);
     emptyIcon->setObjectName(u"ordersEmptyIcon"_s);
     emptyIcon->setAlignment(Qt::AlignCenter);
     setIconPixmap(*emptyIcon, KorvanIcon::inventory, 48, QColor(Qt::gray));
     emptyColumn->addWidget(emptyIcon);
-    m_message = new QLabel(u"Nessun ordine trovato per i filtri selezionati."_s, empty);
+    m_message = new PlainLabel(u"Nessun ordine trovato per i filtri selezionati."_s, empty);
     m_message->setObjectName(u"ordersEmpty"_s);
     m_message->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_message);
@@ -313,12 +313,12 @@ void CustomerOrderListScreen::renderTags()
         delete item;
     }
     const CustomerOrderListState &state = m_cubit->state();
-    auto *icon = new QLabel(m_tagRow);
+    auto *icon = new PlainLabel(m_tagRow);
     icon->setObjectName(u"orderTagIcon"_s);
     setIconPixmap(*icon, KorvanIcon::label, 18, QColor(Qt::gray));
     m_tagFlow->addWidget(icon);
     for (const QString &tag : state.availableTags) {
-        auto *chip = new QPushButton(tag, m_tagRow);
+        auto *chip = new QPushButton(plainButtonText(tag), m_tagRow);
         chip->setObjectName(u"tagFilterChip"_s);
         chip->setCheckable(true);
         const bool selected = state.context.tags.contains(tag);

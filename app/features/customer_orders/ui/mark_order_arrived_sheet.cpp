@@ -12,6 +12,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/customer_orders/blocs/mark_order_arrived_cubit.h"
 #include "features/customer_orders/data/customer_orders_repository.h"
 #include "features/customer_orders/notices/order_notice_sender.h"
@@ -42,12 +43,16 @@ QString customerNameOr(const CustomerOrderModel &order, const QString &fallback)
     return order.customer && !order.customer->name.trimmed().isEmpty() ? order.customer->name : fallback;
 }
 
-QLabel *boxLabel(QWidget *parent, const QString &objectName)
+QLabel *boxLabel(QLabel *label, const QString &objectName)
 {
-    auto *label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
     return label;
+}
+
+QLabel *boxLabel(QWidget *parent, const QString &objectName)
+{
+    return boxLabel(new PlainLabel(parent), objectName);
 }
 
 // The sheet's own hue: its header, its done mark and the confirm button.
@@ -56,7 +61,7 @@ constexpr int kHeaderIcon = 26;
 
 QLabel *iconLabel(QWidget *parent, const QString &objectName, KorvanIcon icon, const QColor &colour)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     label->setObjectName(objectName);
     setIconPixmap(*label, icon, kHeaderIcon, colour);
     return label;
@@ -130,7 +135,7 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     header->addWidget(subtitle, 1);
     column->addLayout(header);
 
-    column->addWidget(new QLabel(u"Codice Cassa / Articolo"_s, page));
+    column->addWidget(new PlainLabel(u"Codice Cassa / Articolo"_s, page));
     m_code = new QLineEdit(order.externalCode, page);
     m_code->setObjectName(u"arrivalCode"_s);
     m_code->setPlaceholderText(u"Es. COD-12345"_s);
@@ -142,7 +147,7 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     });
     column->addWidget(m_code);
 
-    column->addWidget(new QLabel(u"Prezzo di vendita (€)"_s, page));
+    column->addWidget(new PlainLabel(u"Prezzo di vendita (€)"_s, page));
     m_price = new QLineEdit(order.price > 0 ? QString::number(order.price, 'f', 2) : QString(), page);
     m_price->setObjectName(u"arrivalPrice"_s);
     m_price->setPlaceholderText(u"0.00"_s);
@@ -158,7 +163,8 @@ QWidget *MarkOrderArrivedSheet::buildEditing()
     m_priceError->hide();
     column->addWidget(m_priceError);
 
-    m_summary = boxLabel(page, u"arrivalSummary"_s);
+    // The amounts in the program's own lines, the settled one in colour.
+    m_summary = boxLabel(new MarkupLabel(page), u"arrivalSummary"_s);
     column->addWidget(m_summary);
 
     const ContactPreferenceInfo &channel = contactPreferenceInfo(order.contactPreference);
@@ -218,7 +224,7 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
     column->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
     header->addWidget(iconLabel(page, u"arrivalDoneIcon"_s, KorvanIcon::check, readableHue(kTeal, this)));
-    auto *title = new QLabel(u"Ordine segnato come Arrivato!"_s, page);
+    auto *title = new PlainLabel(u"Ordine segnato come Arrivato!"_s, page);
     title->setObjectName(u"arrivalDoneTitle"_s);
     title->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
     header->addWidget(title, 1);
@@ -231,7 +237,7 @@ QWidget *MarkOrderArrivedSheet::buildCompleted()
     m_outcome = outcome;
     auto *panel = new QVBoxLayout(outcome);
     auto *outcomeHeader = new QHBoxLayout;
-    m_outcomeIcon = new QLabel(outcome);
+    m_outcomeIcon = new PlainLabel(outcome);
     m_outcomeIcon->setObjectName(u"arrivalOutcomeIcon"_s);
     outcomeHeader->addWidget(m_outcomeIcon, 0, Qt::AlignTop);
     m_outcomeTitle = boxLabel(outcome, u"arrivalOutcomeTitle"_s);

@@ -6,6 +6,7 @@
 #include "core/utils/italian_format.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 
 #include <QApplication>
@@ -37,11 +38,11 @@ QWidget *tile(QWidget *parent, const QString &heading, QLabel *&headingLabel, QL
     box->setMinimumWidth(200);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 12, 0);
-    headingLabel = new QLabel(heading, box);
+    headingLabel = new PlainLabel(heading, box);
     headingLabel->setStyleSheet(u"font-size: 11px; font-weight: bold; color: %1;"_s.arg(
         KorvanThemeContext::of(parent).roles().mutedText.name()));
     headingLabel->setWordWrap(true);
-    value = new QLabel(box);
+    value = new PlainLabel(box);
     value->setStyleSheet(u"font-size: 16px; font-weight: bold;"_s);
     value->setWordWrap(true);
     column->addWidget(headingLabel);
@@ -66,10 +67,10 @@ OrderCheckoutBanner::OrderCheckoutBanner(CheckoutBannerActions actions, QWidget 
     setObjectName(u"orderCheckoutBanner"_s);
     auto *column = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    m_titleIcon = new QLabel(this);
+    m_titleIcon = new PlainLabel(this);
     m_titleIcon->setObjectName(u"checkoutBannerIcon"_s);
     top->addWidget(m_titleIcon);
-    m_title = new QLabel(this);
+    m_title = new PlainLabel(this);
     m_title->setObjectName(u"checkoutBannerTitle"_s);
     m_title->setWordWrap(true);
     m_label = new QPushButton(u"Etichetta QR"_s, this);

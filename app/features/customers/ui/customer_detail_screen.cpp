@@ -6,6 +6,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "features/attachments/attachments.h"
 #include "features/customers/ui/customer_documents_pane.h"
 
@@ -30,18 +31,17 @@ QLabel *valueLabel(KorvanIcon icon, const QString &caption, const QString &value
                    QVBoxLayout *column)
 {
     auto *captionRow = new QHBoxLayout;
-    auto *mark = new QLabel(parent);
+    auto *mark = new PlainLabel(parent);
     mark->setPixmap(korvanIconPixmap(icon, 18, KorvanThemeContext::of(parent).roles().mutedText));
     captionRow->addWidget(mark);
-    auto *title = new QLabel(caption, parent);
+    auto *title = new PlainLabel(caption, parent);
     title->setObjectName(u"customerContactCaption"_s);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     captionRow->addWidget(title, 1);
     column->addLayout(captionRow);
-    QLabel *text = overflow == Overflow::elides ? new ElidedLabel(value, parent) : new QLabel(value, parent);
-    text->setTextFormat(Qt::PlainText);
+    QLabel *text = overflow == Overflow::elides ? new ElidedLabel(value, parent) : new PlainLabel(value, parent);
     text->setWordWrap(overflow == Overflow::wraps);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
@@ -100,10 +100,10 @@ QWidget *CustomerDetailScreen::buildContacts()
                              u"QLabel { color: %2; font-weight: bold; }"_s.arg(
                                  KorvanThemeContext::of(this).roles().tint(error).name(QColor::HexArgb), error.name()));
     auto *privacyRow = new QHBoxLayout(m_privacy);
-    auto *lock = new QLabel(m_privacy);
+    auto *lock = new PlainLabel(m_privacy);
     lock->setPixmap(korvanIconPixmap(KorvanIcon::lock, 18, error));
     privacyRow->addWidget(lock);
-    m_privacyText = new QLabel(u"PRIVACY: Non disturbare"_s, m_privacy);
+    m_privacyText = new PlainLabel(u"PRIVACY: Non disturbare"_s, m_privacy);
     m_privacyText->setWordWrap(true);
     privacyRow->addWidget(m_privacyText, 1);
     m_privacy->setVisible(m_customer.doNotDisturb);
@@ -115,7 +115,7 @@ QWidget *CustomerDetailScreen::buildContacts()
 QWidget *CustomerDetailScreen::buildDocuments()
 {
     m_documents = new CustomerDocumentsPane(m_services.files, m_services.attachments, this);
-    m_qrError = new QLabel(m_documents);
+    m_qrError = new PlainLabel(m_documents);
     m_qrError->setObjectName(u"customerQrError"_s);
     m_qrError->setStyleSheet(u"color:%1"_s.arg(KorvanThemeContext::of(this).theme().scheme.error.name()));
     m_qrError->setWordWrap(true);

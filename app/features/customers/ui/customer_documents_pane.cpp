@@ -6,11 +6,11 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/max_extent_grid.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/attachments.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -59,7 +59,7 @@ public:
     {
         setObjectName(u"customerDocumentCard"_s);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(m_file.fileName());
+        setToolTip(plainToolTip(m_file.fileName()));
         setProperty("selected", selected);
     }
 
@@ -116,7 +116,7 @@ CustomerDocumentsPane::CustomerDocumentsPane(std::shared_ptr<AttachmentsBloc> fi
 {
     setObjectName(u"customerDocuments"_s);
     auto *column = new QVBoxLayout(this);
-    auto *heading = new QLabel(u"DOCUMENTI"_s, this);
+    auto *heading = new PlainLabel(u"DOCUMENTI"_s, this);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -142,7 +142,7 @@ CustomerDocumentsPane::CustomerDocumentsPane(std::shared_ptr<AttachmentsBloc> fi
     m_loading = centredProgressSpinner(32, m_body);
     m_loading->setObjectName(u"customerDocumentsLoading"_s);
     m_body->addWidget(m_loading);
-    m_empty = new QLabel(u"Nessun documento presente"_s, m_body);
+    m_empty = new PlainLabel(u"Nessun documento presente"_s, m_body);
     m_empty->setObjectName(u"customerDocumentsEmpty"_s);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);

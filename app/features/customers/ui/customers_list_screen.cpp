@@ -4,12 +4,12 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/customers/blocs/customers_list_cubit.h"
 #include "features/customers/ui/customer_row_delegate.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -78,11 +78,11 @@ CustomersListScreen::CustomersListScreen(std::shared_ptr<CustomersListCubit> cub
     m_empty->setObjectName(u"customersEmpty"_s);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch();
-    auto *people = new QLabel(m_empty);
+    auto *people = new PlainLabel(m_empty);
     people->setPixmap(korvanIconPixmap(KorvanIcon::people, 48, KorvanThemeContext::of(this).roles().mutedText));
     people->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(people);
-    m_emptyText = new QLabel(u"Nessun cliente in lista"_s, m_empty);
+    m_emptyText = new PlainLabel(u"Nessun cliente in lista"_s, m_empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyText);
     emptyColumn->addStretch();

@@ -6,6 +6,7 @@
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/customers/blocs/customer_form_cubit.h"
 #include "features/customers/blocs/customers_list_cubit.h"
@@ -84,7 +85,7 @@ SharedCustomerSection::SharedCustomerSection(CustomerSectionServices services, s
     setObjectName(u"sharedCustomerSection"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(u"Cliente"_s, this);
+    auto *title = new PlainLabel(u"Cliente"_s, this);
     title->setObjectName(u"customerSectionTitle"_s);
     column->addWidget(title);
 
@@ -96,14 +97,13 @@ SharedCustomerSection::SharedCustomerSection(CustomerSectionServices services, s
     m_box->setFocusPolicy(Qt::StrongFocus);
     m_box->installEventFilter(this);
     auto *inBox = new QHBoxLayout(m_box);
-    auto *person = new QLabel(m_box);
+    auto *person = new PlainLabel(m_box);
     setThemedGlyph(*person, KorvanIcon::person);
     inBox->addWidget(person);
-    m_name = new QLabel(m_box);
-    m_name->setTextFormat(Qt::PlainText);
+    m_name = new PlainLabel(m_box);
     m_name->setWordWrap(true);
     inBox->addWidget(m_name, 1);
-    auto *search = new QLabel(m_box);
+    auto *search = new PlainLabel(m_box);
     setThemedGlyph(*search, KorvanIcon::search);
     inBox->addWidget(search);
     boxRow->addWidget(m_box, 1);
@@ -215,7 +215,7 @@ void SharedCustomerSection::addContactRow(const QString &value, const QString &c
     line->setContentsMargins(0, 0, 0, 0);
     auto *action = new QToolButton(row);
     action->setObjectName(u"contactAction"_s);
-    action->setToolTip(actionTip);
+    action->setToolTip(plainToolTip(actionTip));
     const KorvanIcon icon = !link                           ? KorvanIcon::person
                             : link->scheme() == u"mailto"_s ? KorvanIcon::email
                                                             : KorvanIcon::whatsapp;
@@ -234,7 +234,7 @@ void SharedCustomerSection::addContactRow(const QString &value, const QString &c
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(text);
     if (!caption.isEmpty())
-        texts->addWidget(new QLabel(caption, row));
+        texts->addWidget(new PlainLabel(caption, row));
     line->addLayout(texts, 1);
     auto *copy = new QToolButton(row);
     copy->setObjectName(u"contactCopy"_s);

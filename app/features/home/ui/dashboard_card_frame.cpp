@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ DashboardCardFrame::DashboardCardFrame(const QString &objectName, const QString 
     setCursor(Qt::PointingHandCursor);
     auto *column = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
-    auto *iconLabel = new QLabel(this);
+    auto *iconLabel = new PlainLabel(this);
     iconLabel->setObjectName(QStringLiteral("cardHeaderIcon"));
     setIconPixmap(*iconLabel, icon, 22, iconColour);
     iconLabel->setFixedSize(36, 36);
@@ -48,7 +49,7 @@ void DashboardCardFrame::mouseReleaseEvent(QMouseEvent *event)
 
 QLabel *cardMessage(const QString &objectName, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     label->setObjectName(objectName);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -10,6 +10,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/home/blocs/dashboard_daily_ricontatti_cubit.h"
 #include "features/home/ui/dashboard_card_frame.h"
@@ -76,13 +77,13 @@ QWidget *tierChip(const TierChip &tier, QWidget *parent)
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 3, 4, 3);
     row->setSpacing(6);
-    auto *icon = named(new QLabel(chip), u"ricontattiChipIcon"_s);
+    auto *icon = named(new PlainLabel(chip), u"ricontattiChipIcon"_s);
     setIconPixmap(*icon, tier.glyph, 16, colour);
     row->addWidget(icon);
-    auto *label = named(new QLabel(tier.label, chip), u"ricontattiChipLabel"_s);
+    auto *label = named(new PlainLabel(tier.label, chip), u"ricontattiChipLabel"_s);
     label->setStyleSheet(u"color: %1; font-weight: bold;"_s.arg(colour.name()));
     row->addWidget(label);
-    auto *count = named(new QLabel(QString::number(tier.count), chip), u"ricontattiChipCount"_s);
+    auto *count = named(new PlainLabel(QString::number(tier.count), chip), u"ricontattiChipCount"_s);
     count->setAlignment(Qt::AlignCenter);
     count->setMinimumWidth(20);
     count->setStyleSheet(
@@ -164,13 +165,13 @@ QWidget *DashboardDailyRicontattiCard::header()
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout;
-    auto *icon = new QLabel(box);
+    auto *icon = new PlainLabel(box);
     icon->setObjectName(u"ricontattiIcon"_s);
     setIconPixmap(*icon, KorvanIcon::phoneCallback, 22, readableHue(QColor(0xFF8F00), this));
     top->addWidget(icon);
     // Narrow, the title gives way (elided) so that the card fits the page; wide, it keeps its whole width.
     const QString titleText = u"FOCUS RICONTATTI DI OGGI"_s;
-    QLabel *title = m_compact ? new ElidedLabel(titleText, box) : new QLabel(titleText, box);
+    QLabel *title = m_compact ? new ElidedLabel(titleText, box) : new PlainLabel(titleText, box);
     title->setObjectName(u"ricontattiTitle"_s);
     QFont bold = title->font();
     bold.setBold(true);
@@ -215,10 +216,11 @@ void DashboardDailyRicontattiCard::addBody()
     }
     if (state.status == ListStatus::error) {
         auto *row = new QHBoxLayout;
-        auto *icon = new QLabel(this);
+        auto *icon = new PlainLabel(this);
         icon->setPixmap(korvanIconPixmap(KorvanIcon::error, 20, errorColour(this)));
         row->addWidget(icon);
-        QLabel *text = named(new QLabel(u"Impossibile caricare i dati dei ricontatti"_s, this), u"ricontattiError"_s);
+        QLabel *text =
+            named(new PlainLabel(u"Impossibile caricare i dati dei ricontatti"_s, this), u"ricontattiError"_s);
         text->setStyleSheet(u"color: %1;"_s.arg(errorColour(this).name()));
         row->addWidget(text, 1);
         auto *retry = new QPushButton(u"Riprova"_s, this);
@@ -261,7 +263,7 @@ void DashboardDailyRicontattiCard::addOverview()
     m_column->addLayout(chips);
     const QString warning = ricontattiZeroWarning(state.staffAtZero());
     if (!warning.isEmpty()) {
-        QLabel *line = named(new QLabel(warning, this), u"ricontattiWarning"_s);
+        QLabel *line = named(new PlainLabel(warning, this), u"ricontattiWarning"_s);
         line->setWordWrap(true);
         line->setStyleSheet(u"color: %1;"_s.arg(readableHue(QColor(kZeroChip), this).name()));
         m_column->addWidget(line);
@@ -278,7 +280,7 @@ QWidget *DashboardDailyRicontattiCard::memberItem(const StaffDailyRicontattiSumm
     item->setStyleSheet(
         u"QPushButton#ricontattiMember { border: 1px solid %1; border-radius: 10px; }"_s.arg(hue.name()));
     auto *line = new QHBoxLayout(item);
-    QLabel *avatar = named(new QLabel(staffInitials(summary.staffName), item), u"ricontattiInitials"_s);
+    QLabel *avatar = named(new PlainLabel(staffInitials(summary.staffName), item), u"ricontattiInitials"_s);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(
@@ -296,17 +298,18 @@ QWidget *DashboardDailyRicontattiCard::memberItem(const StaffDailyRicontattiSumm
     if (summary.todayCount == 0)
         name->setStyleSheet(u"color: %1;"_s.arg(KorvanThemeContext::of(this).secondaryText().name()));
     texts->addWidget(name);
-    QLabel *status = named(new QLabel(tierText(summary.todayCount), item), u"ricontattiMemberStatus"_s);
+    QLabel *status = named(new PlainLabel(tierText(summary.todayCount), item), u"ricontattiMemberStatus"_s);
     status->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
     texts->addWidget(status);
     line->addLayout(texts, 1);
     auto *figures = new QVBoxLayout;
-    QLabel *today = named(
-        new QLabel(u"<span style='font-size:22px;font-weight:bold'>%1</span> oggi"_s.arg(summary.todayCount), item),
-        u"ricontattiMemberToday"_s);
+    QLabel *today =
+        named(new MarkupLabel(u"<span style='font-size:22px;font-weight:bold'>%1</span> oggi"_s.arg(summary.todayCount),
+                              item),
+              u"ricontattiMemberToday"_s);
     figures->addWidget(today, 0, Qt::AlignRight);
-    figures->addWidget(named(new QLabel(u"(mese: %1)"_s.arg(summary.monthCount), item), u"ricontattiMemberMonth"_s), 0,
-                       Qt::AlignRight);
+    figures->addWidget(named(new PlainLabel(u"(mese: %1)"_s.arg(summary.monthCount), item), u"ricontattiMemberMonth"_s),
+                       0, Qt::AlignRight);
     line->addLayout(figures);
     connect(item, &QPushButton::clicked, this, [this, summary] { memberTapped(summary); });
     return item;

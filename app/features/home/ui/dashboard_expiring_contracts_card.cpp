@@ -6,6 +6,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "features/home/blocs/dashboard_expiring_contracts_cubit.h"
 #include "features/home/ui/dashboard_badges.h"
 #include "features/home/ui/dashboard_list_body.h"
@@ -63,7 +64,7 @@ QWidget *DashboardExpiringContractsCard::contractRow(const OperationModel &opera
     name->setFont(bold);
     top->addWidget(name, 1);
     if (!operation.attachments.isEmpty()) {
-        auto *clip = new QLabel(row);
+        auto *clip = new PlainLabel(row);
         clip->setObjectName(u"expiringCardAttachments"_s);
         setIconPixmap(*clip, KorvanIcon::attachFile, 14, secondary);
         top->addWidget(clip);
@@ -78,7 +79,7 @@ QWidget *DashboardExpiringContractsCard::contractRow(const OperationModel &opera
     auto *second = new QHBoxLayout;
     const QString phone = operation.customer ? operation.customer->phoneNumber : QString();
     if (!phone.isEmpty()) {
-        auto *phoneLabel = new QLabel(phone, row);
+        auto *phoneLabel = new PlainLabel(phone, row);
         phoneLabel->setObjectName(u"expiringCardPhone"_s);
         phoneLabel->setStyleSheet(u"color: %1; font-size: 11px;"_s.arg(secondary.name()));
         second->addWidget(phoneLabel);

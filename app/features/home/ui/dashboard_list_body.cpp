@@ -2,6 +2,7 @@
 
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/plain_label.h"
 #include "features/home/ui/dashboard_card_frame.h"
 #include "features/home/ui/home_colours.h"
 
@@ -81,7 +82,7 @@ QLabel *colourBadge(const QString &text, const QColor &hue, QWidget *parent)
 {
     // The text takes the shade of the hue that reads on the page; the tint keeps the hue itself.
     const QColor colour = readableHue(hue, parent);
-    auto *badge = new QLabel(text, parent);
+    auto *badge = new PlainLabel(text, parent);
     badge->setObjectName(u"dashboardBadge"_s);
     badge->setStyleSheet(
         u"QLabel { color: %1; background: rgba(%2,%3,%4,30); border: 1px solid %1; "

@@ -6,6 +6,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "features/home/blocs/dashboard_note_list_cubit.h"
 #include "features/home/ui/home_colours.h"
 
@@ -109,13 +110,13 @@ QWidget *DashboardNoteListCard::postIt(const NoteModel &note, QWidget *parent)
     title->setStyleSheet(u"color: #212121; font-weight: bold;"_s);
     top->addWidget(title, 1);
     if (note.isPinned) {
-        auto *pin = new QLabel(box);
+        auto *pin = new PlainLabel(box);
         pin->setObjectName(u"notePostItPin"_s);
         setIconPixmap(*pin, KorvanIcon::pushPin, 14, QColor(0x424242));
         top->addWidget(pin);
     }
     column->addLayout(top);
-    auto *content = new QLabel(note.content.value_or(QString()), box);
+    QLabel *content = new PlainLabel(note.content.value_or(QString()), box);
     content->setObjectName(u"notePostItContent"_s);
     content->setStyleSheet(u"color: #424242;"_s);
     content->setWordWrap(true);
@@ -136,11 +137,11 @@ QWidget *DashboardNoteListCard::emptyBox()
     box->setObjectName(u"noteCardEmpty"_s);
     box->setStyleSheet(u"QFrame#noteCardEmpty { border: 1px solid #BDBDBD; border-radius: 8px; }"_s);
     auto *column = new QVBoxLayout(box);
-    auto *icon = new QLabel(box);
+    auto *icon = new PlainLabel(box);
     icon->setObjectName(u"noteCardEmptyIcon"_s);
     setIconPixmap(*icon, KorvanIcon::stickyNote, 28, QColor(0x9E9E9E));
     column->addWidget(icon, 0, Qt::AlignCenter);
-    auto *text = new QLabel(u"Nessuna nota presente."_s, box);
+    auto *text = new PlainLabel(u"Nessuna nota presente."_s, box);
     column->addWidget(text, 0, Qt::AlignCenter);
     auto *create = new QPushButton(u"Creane una ora"_s, box);
     create->setObjectName(u"createNoteButton"_s);

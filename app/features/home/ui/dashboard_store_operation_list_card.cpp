@@ -6,12 +6,12 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "features/home/blocs/dashboard_store_operation_list_cubit.h"
 #include "features/home/ui/dashboard_badges.h"
 #include "features/home/ui/dashboard_list_body.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -74,7 +74,7 @@ QWidget *DashboardStoreOperationListCard::operationRow(const OperationModel &ope
     bold.setBold(true);
     title->setFont(bold);
     top->addWidget(title, 1);
-    auto *date = new QLabel(paddedDayMonth(operation.createdAt), row);
+    auto *date = new PlainLabel(paddedDayMonth(operation.createdAt), row);
     date->setObjectName(u"operationCardDate"_s);
     date->setStyleSheet(u"color: %1;"_s.arg(KorvanThemeContext::of(this).secondaryText().name()));
     top->addWidget(date);

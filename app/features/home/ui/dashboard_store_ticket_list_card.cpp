@@ -5,6 +5,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "features/home/blocs/dashboard_store_ticket_list_cubit.h"
 #include "features/home/ui/dashboard_badges.h"
 #include "features/home/ui/dashboard_list_body.h"
@@ -12,7 +13,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,7 +72,7 @@ QWidget *DashboardStoreTicketListCard::ticketRow(const TicketModel &ticket, QWid
     model->setStyleSheet(u"color: %1;"_s.arg(secondary));
     texts->addWidget(model);
     line->addLayout(texts, 1);
-    auto *date = new QLabel(paddedDayMonth(ticket.createdAt), row);
+    auto *date = new PlainLabel(paddedDayMonth(ticket.createdAt), row);
     date->setObjectName(u"ticketCardDate"_s);
     date->setStyleSheet(u"color: %1;"_s.arg(secondary));
     line->addWidget(date);

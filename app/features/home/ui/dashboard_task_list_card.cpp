@@ -6,6 +6,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "features/home/blocs/dashboard_task_list_cubit.h"
 #include "features/home/ui/home_colours.h"
 
@@ -97,7 +98,7 @@ QWidget *DashboardTaskListCard::taskRow(const TaskModel &task, QWidget *parent)
     semiBold.setWeight(QFont::DemiBold);
     title->setFont(semiBold);
     line->addWidget(title, 7);
-    auto *due = new QLabel(task.dueDate ? shortDueDate(*task.dueDate) : u"Nessuna"_s, row);
+    auto *due = new PlainLabel(task.dueDate ? shortDueDate(*task.dueDate) : u"Nessuna"_s, row);
     due->setObjectName(u"taskCardDue"_s);
     due->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const bool overdue = task.dueDate && *task.dueDate < m_clock->now();

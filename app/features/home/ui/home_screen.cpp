@@ -10,12 +10,12 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/max_extent_grid.h"
+#include "core/widgets/plain_label.h"
 #include "features/home/ui/home_colours.h"
 #include "features/home/ui/quick_action_button.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -127,7 +127,7 @@ QWidget *HomeScreen::buildHeader()
     auto *chipRow = new QHBoxLayout;
     chipRow->setSpacing(0);
     chipRow->addWidget(m_storeChip);
-    m_storeArrow = new QLabel(header);
+    m_storeArrow = new PlainLabel(header);
     m_storeArrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     chipRow->addWidget(m_storeArrow);
     chipRow->addStretch(1);
@@ -140,7 +140,7 @@ QWidget *HomeScreen::buildHeader()
     m_masterData->setCursor(Qt::PointingHandCursor);
     connect(m_masterData, &QPushButton::clicked, this, [this] { m_router.goNamed(u"master-data"_s); });
     row->addWidget(m_masterData, 0, Qt::AlignVCenter);
-    m_avatar = new QLabel(header);
+    m_avatar = new PlainLabel(header);
     m_avatar->setObjectName(u"homeAvatar"_s);
     m_avatar->setFixedSize(44, 44);
     m_avatar->setAlignment(Qt::AlignCenter);
@@ -204,7 +204,7 @@ void HomeScreen::renderHeader()
         name = u"Utente"_s;
     m_greeting->setFullText(l10n(this).homeWelcomeBack(name));
     const QString store = session.currentStore ? session.currentStore->name : QString();
-    m_storeChip->setText(store.isEmpty() ? u"Nessun negozio trovato"_s : store);
+    m_storeChip->setText(store.isEmpty() ? u"Nessun negozio trovato"_s : plainButtonText(store));
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
     const QColor primary = readableHue(theme.primary(), this);
     m_storeChip->setIcon(korvanIcon(KorvanIcon::store, primary));

@@ -4,6 +4,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/home/ui/dashboard_list_body.h"
 
 #include <QFrame>
@@ -34,7 +35,7 @@ RicontattiMemberSheet::RicontattiMemberSheet(const StaffDailyRicontattiSummary &
     QVBoxLayout *column =
         buildDialogFrame(*this, summary.staffName, DialogClose::button,
                          DialogTitleIcon{.icon = KorvanIcon::person, .colour = KorvanThemeContext::of(this).primary()});
-    auto *line = new QLabel(memberSheetLine(summary.todayCount, summary.monthCount), this);
+    auto *line = new PlainLabel(memberSheetLine(summary.todayCount, summary.monthCount), this);
     line->setObjectName(u"ricontattiSheetLine"_s);
     column->addWidget(line);
     auto *content = new QWidget;
@@ -67,7 +68,7 @@ QWidget *RicontattiMemberSheet::operationRow(const OperationModel &operation, QW
     QPushButton *row = cardRow(u"ricontattiSheetRow"_s, parent);
     auto *line = new QHBoxLayout(row);
     auto *time =
-        new QLabel(operation.createdAt ? operation.createdAt->toLocalTime().toString(u"HH:mm"_s) : u"--:--"_s, row);
+        new PlainLabel(operation.createdAt ? operation.createdAt->toLocalTime().toString(u"HH:mm"_s) : u"--:--"_s, row);
     time->setObjectName(u"ricontattiSheetTime"_s);
     line->addWidget(time);
     auto *texts = new QVBoxLayout;
@@ -89,7 +90,7 @@ QWidget *RicontattiMemberSheet::operationRow(const OperationModel &operation, QW
     chips->addStretch(1);
     texts->addLayout(chips);
     if (!operation.note.trimmed().isEmpty()) {
-        auto *note = new QLabel(operation.note.trimmed(), row);
+        auto *note = new PlainLabel(operation.note.trimmed(), row);
         note->setObjectName(u"ricontattiSheetNote"_s);
         note->setWordWrap(true);
         note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 2);
@@ -97,7 +98,7 @@ QWidget *RicontattiMemberSheet::operationRow(const OperationModel &operation, QW
         texts->addWidget(note);
     }
     line->addLayout(texts, 1);
-    auto *chevron = new QLabel(row);
+    auto *chevron = new PlainLabel(row);
     chevron->setPixmap(korvanIconPixmap(KorvanIcon::chevronRight, 18, secondary));
     line->addWidget(chevron);
     row->setMinimumHeight(line->sizeHint().height());

@@ -5,11 +5,11 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/staff.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,7 +46,7 @@ void StoreSelectorDialog::render()
         session.currentStaffMember ? session.currentStaffMember->id.value_or(QString()) : QString();
     const auto stores = staff.storesByStaff.find(memberId);
     if (memberId.isEmpty() || stores == staff.storesByStaff.end()) {
-        auto *none = new QLabel(u"Nessun negozio disponibile."_s, this);
+        auto *none = new PlainLabel(u"Nessun negozio disponibile."_s, this);
         none->setObjectName(u"storeSelectorEmpty"_s);
         m_rows->addWidget(none);
         return;
@@ -55,7 +55,7 @@ void StoreSelectorDialog::render()
     for (const StoreModel &store : stores->second) {
         const bool current = currentId && store.id == currentId;
         const QColor colour = current ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
-        auto *row = new QPushButton(korvanIcon(KorvanIcon::store, colour), store.name, this);
+        auto *row = new QPushButton(korvanIcon(KorvanIcon::store, colour), plainButtonText(store.name), this);
         row->setObjectName(u"storeSelectorRow"_s);
         row->setFlat(true);
         row->setProperty("current", current);
@@ -63,7 +63,7 @@ void StoreSelectorDialog::render()
             colour.name(), current ? u"font-weight: bold;"_s : QString()));
         if (current) {
             row->setLayoutDirection(Qt::LeftToRight);
-            row->setText(store.name + u"  ✓"_s);
+            row->setText(plainButtonText(store.name) + u"  ✓"_s);
         }
         connect(row, &QPushButton::clicked, this, [this, store] {
             const bool remembered = m_session->changeStore(store);

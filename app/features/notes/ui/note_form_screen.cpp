@@ -6,6 +6,7 @@
 #include "core/routes/app_router.h"
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 
@@ -14,7 +15,6 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -44,7 +44,7 @@ QToolButton *actionButton(const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setIconSize(QSize(22, 22));
-    button->setToolTip(tip);
+    button->setToolTip(plainToolTip(tip));
     button->setObjectName(tip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -333,7 +333,8 @@ QCoro::Task<> NoteFormScreen::fillPicker(QPointer<QWidget> list, QStringList sel
         for (const StaffMemberModel &member : staff) {
             const QString id = member.id.value_or(QString());
             const bool isCreator = id == creator;
-            auto *tick = new QCheckBox(isCreator ? member.name + u" (Proprietario)"_s : member.name, list);
+            auto *tick =
+                new QCheckBox(plainButtonText(isCreator ? member.name + u" (Proprietario)"_s : member.name), list);
             tick->setObjectName(u"staff:"_s + id);
             tick->setChecked(isCreator || m_editor.collaboratorIds().contains(id));
             tick->setEnabled(!isCreator);
@@ -349,7 +350,8 @@ QCoro::Task<> NoteFormScreen::fillPicker(QPointer<QWidget> list, QStringList sel
     } catch (const std::exception &error) {
         logLine(u"Lettura dei colleghi non riuscita: "_s + errorText(error));
         if (self && list)
-            list->layout()->addWidget(new QLabel(u"Errore nel caricamento dei colleghi: "_s + errorText(error), list));
+            list->layout()->addWidget(
+                new PlainLabel(u"Errore nel caricamento dei colleghi: "_s + errorText(error), list));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/routes/app_router.h"
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/notes/blocs/notes_cubit.h"
@@ -66,9 +67,8 @@ protected:
 private:
     QLabel *linesOf(const QString &text, int lines, bool bold)
     {
-        auto *label = new QLabel(text, this);
+        auto *label = new PlainLabel(text, this);
         label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
         QFont font = label->font();
         font.setBold(bold);
         label->setFont(font);
@@ -87,12 +87,12 @@ private:
         };
         const QColor grey(0xFF616161);
         if (note.isSharedAll || !note.collaboratorIds.isEmpty()) {
-            auto *people = new QLabel(this);
+            auto *people = new PlainLabel(this);
             people->setPixmap(korvanIconPixmap(KorvanIcon::people, 16, grey));
             mark(u"sharedMark"_s, people);
         }
         const auto glyph = [this, grey](KorvanIcon icon) {
-            auto *label = new QLabel(this);
+            auto *label = new PlainLabel(this);
             setIconPixmap(*label, icon, 16, grey);
             return label;
         };
@@ -124,14 +124,14 @@ NotesListScreen::NotesListScreen(AppRouter &router, std::shared_ptr<NotesCubit> 
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 0);
-    auto *title = new QLabel(u"Bacheca Note"_s, this);
+    auto *title = new PlainLabel(u"Bacheca Note"_s, this);
     title->setStyleSheet(u"color: white; font-size: 22px; font-weight: bold;"_s);
     column->addWidget(title);
 
     m_pages = new QStackedLayout;
     column->addLayout(m_pages, 1);
     m_busy = centredProgressSpinner(48, this);
-    m_error = new QLabel(this);
+    m_error = new PlainLabel(this);
     m_error->setObjectName(u"notesError"_s);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
@@ -139,13 +139,13 @@ NotesListScreen::NotesListScreen(AppRouter &router, std::shared_ptr<NotesCubit> 
     m_empty = new QWidget(this);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch();
-    auto *emptyIcon = new QLabel(m_empty);
+    auto *emptyIcon = new PlainLabel(m_empty);
     emptyIcon->setObjectName(u"notesEmptyIcon"_s);
     emptyIcon->setAlignment(Qt::AlignCenter);
     setIconPixmap(*emptyIcon, KorvanIcon::stickyNote, 64, QColor(Qt::gray));
     emptyColumn->addWidget(emptyIcon);
     for (const QString &line : {u"Nessuna nota presente."_s, u"Clicca su \"Nuova Nota\" per iniziare."_s}) {
-        auto *label = new QLabel(line, m_empty);
+        auto *label = new PlainLabel(line, m_empty);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(u"color: grey;"_s);
         emptyColumn->addWidget(label);

@@ -2,11 +2,11 @@
 
 #include "core/blocs/session/session_cubit.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/validators.h"
 #include "features/onboarding/blocs/onboarding_cubit.h"
 
 #include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,12 +42,12 @@ QVBoxLayout *formColumn(QWidget *form, const QString &title, const QString &subt
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(12);
-    auto *heading = new QLabel(title, form);
+    auto *heading = new PlainLabel(title, form);
     heading->setObjectName(u"onboardingTitle"_s);
     heading->setWordWrap(true); // a narrow window keeps the whole title, its emoji included
     heading->setStyleSheet(u"font-size: 32px; font-weight: bold;"_s);
     column->addWidget(heading);
-    auto *under = new QLabel(subtitle, form);
+    auto *under = new PlainLabel(subtitle, form);
     under->setWordWrap(true);
     under->setStyleSheet(u"font-size: 16px; color: gray;"_s);
     column->addWidget(under);

@@ -4,6 +4,7 @@
 #include "core/config/public_address.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/qr_code_image.h"
 
@@ -34,8 +35,7 @@ const QColor kSuccessGreen(0xFF2E7D32);
 
 QLabel *wrappedLabel(const QString &text, QWidget *parent, const QString &style = {})
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new PlainLabel(text, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     if (!style.isEmpty())
@@ -152,7 +152,7 @@ QWidget *FinancingQrDialog::buildWaitingView()
     auto *view = new QWidget(this);
     auto *inner = new QVBoxLayout(view);
     inner->setSpacing(12);
-    auto *icon = new QLabel(view);
+    auto *icon = new PlainLabel(view);
     icon->setPixmap(korvanIconPixmap(KorvanIcon::qrCodeScanner, 40, primary));
     inner->addWidget(icon, 0, Qt::AlignHCenter);
     inner->addWidget(wrappedLabel(kTitle, view, u"font-weight: bold; font-size: 18px;"_s));
@@ -162,7 +162,7 @@ QWidget *FinancingQrDialog::buildWaitingView()
     notice->setObjectName(u"financingLanguages"_s);
     inner->addWidget(notice);
 
-    auto *card = new QLabel(view);
+    auto *card = new PlainLabel(view);
     card->setObjectName(u"financingCode"_s);
     // Drawn at the screen's own pixels, one image pixel to one screen pixel, on white whatever the theme.
     QPixmap codePixmap = QPixmap::fromImage(m_qrImage);
@@ -171,13 +171,13 @@ QWidget *FinancingQrDialog::buildWaitingView()
     card->setFixedSize(kQrSide + 24, kQrSide + 24);
     card->setAlignment(Qt::AlignCenter);
     card->setStyleSheet(u"background: white; border-radius: 12px;"_s);
-    card->setToolTip(m_deepLinkUrl.toString());
+    card->setToolTip(plainToolTip(m_deepLinkUrl.toString()));
     inner->addWidget(card, 0, Qt::AlignHCenter);
 
     auto *waitingRow = new QHBoxLayout;
     waitingRow->addStretch();
     waitingRow->addWidget(new ProgressSpinner(16, view));
-    auto *waiting = new QLabel(kWaiting, view);
+    auto *waiting = new PlainLabel(kWaiting, view);
     waiting->setObjectName(u"financingWaiting"_s);
     waiting->setStyleSheet(u"color: grey; font-size: 12px;"_s);
     waitingRow->addWidget(waiting);
@@ -192,7 +192,7 @@ QWidget *FinancingQrDialog::buildReceivedView()
     auto *view = new QWidget(this);
     auto *inner = new QVBoxLayout(view);
     inner->setSpacing(12);
-    auto *icon = new QLabel(view);
+    auto *icon = new PlainLabel(view);
     icon->setPixmap(korvanIconPixmap(KorvanIcon::check, 48, kSuccessGreen));
     inner->addWidget(icon, 0, Qt::AlignHCenter);
     auto *heading = wrappedLabel(kReceived, view, u"font-weight: bold; font-size: 18px;"_s);
@@ -201,10 +201,9 @@ QWidget *FinancingQrDialog::buildReceivedView()
     auto *rows = new QGridLayout;
     const QStringList labels{u"Stato civile"_s, u"Professione"_s, u"Reddito mensile"_s, u"Lingua cliente"_s};
     for (int row = 0; row < labels.size(); ++row) {
-        auto *label = new QLabel(labels.at(row), view);
+        auto *label = new PlainLabel(labels.at(row), view);
         label->setStyleSheet(u"color: grey;"_s);
-        auto *value = new QLabel(view);
-        value->setTextFormat(Qt::PlainText);
+        auto *value = new PlainLabel(view);
         value->setWordWrap(true);
         value->setStyleSheet(u"font-weight: bold;"_s);
         // An Arabic or Cyrillic answer stays in the value column's own place.

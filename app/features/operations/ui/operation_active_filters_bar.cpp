@@ -3,12 +3,12 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "features/operations/blocs/operation_list_state.h"
 #include "features/operations/ui/operation_list_icons.h"
 #include "features/operations/ui/operation_type_icon.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -92,11 +92,10 @@ void OperationActiveFiltersBar::addChip(const QString &name, const QString &text
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 4, 2);
     row->setSpacing(4);
-    auto *mark = new QLabel(chip);
+    auto *mark = new PlainLabel(chip);
     mark->setPixmap(icon);
-    auto *label = new QLabel(text, chip);
+    auto *label = new PlainLabel(text, chip);
     label->setObjectName(u"operationFilterChipText"_s);
-    label->setTextFormat(Qt::PlainText);
     auto *close = new QToolButton(chip);
     close->setObjectName(u"operationFilterChipDelete"_s);
     close->setAutoRaise(true);

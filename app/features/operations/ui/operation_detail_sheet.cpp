@@ -9,6 +9,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/icon_text_line.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/master_data/products/model_section.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
@@ -52,7 +53,7 @@ std::optional<KorvanIcon> subTypeGlyph(const QString &kind)
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -62,7 +63,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 // A chip shows its text as is: an ampersand is no shortcut mark here.
 QPushButton *chip(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(QString(text).replace(u'&', u"&&"_s), parent);
+    auto *button = new QPushButton(plainButtonText(text), parent);
     button->setProperty("chip", true);
     button->setProperty("chipText", text);
     button->setAutoDefault(false);
@@ -99,19 +100,19 @@ QPushButton *providerChoiceRow(const ProviderModel &provider, QWidget *parent)
     row->setAutoDefault(false);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
-    auto *icon = new QLabel(row);
+    auto *icon = new PlainLabel(row);
     // On the button's fill, in the colour of its words.
     setThemedIconPixmap(*icon, KorvanIcon::business, 24, buttonTextColour);
     line->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new QLabel(provider.name, row);
+    auto *name = new PlainLabel(provider.name, row);
     name->setObjectName(u"providerPickerName"_s);
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
     texts->addWidget(name);
-    texts->addWidget(new QLabel(rolesText(provider), row));
+    texts->addWidget(new PlainLabel(rolesText(provider), row));
     line->addLayout(texts, 1);
     for (QLabel *label : row->findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -212,9 +213,9 @@ void OperationDetailSheet::buildTypeChips(QVBoxLayout *column)
     m_providerRow = new QPushButton(parent);
     m_providerRow->setObjectName(u"lineProviderRow"_s);
     auto *row = new QHBoxLayout(m_providerRow);
-    m_providerName = new QLabel(m_providerRow);
+    m_providerName = new PlainLabel(m_providerRow);
     row->addWidget(m_providerName, 1);
-    row->addWidget(new QLabel(u"▾"_s, m_providerRow));
+    row->addWidget(new PlainLabel(u"▾"_s, m_providerRow));
     m_providerRow->setMinimumHeight(40);
     connect(m_providerRow, &QPushButton::clicked, this, [this] { (void)openProviderPicker(); });
     column->addWidget(m_providerRow);
@@ -298,7 +299,7 @@ void OperationDetailSheet::buildQuantity(QVBoxLayout *column)
     auto *block = new QVBoxLayout(m_quantityBlock);
     block->setContentsMargins(0, 0, 0, 0);
     block->addWidget(caption(u"Valore / Quantità"_s, m_quantityBlock));
-    m_quantityHelp = new QLabel(m_quantityBlock);
+    m_quantityHelp = new PlainLabel(m_quantityBlock);
     m_quantityHelp->setWordWrap(true);
     block->addWidget(m_quantityHelp);
     auto *row = new QHBoxLayout;
@@ -344,7 +345,7 @@ void OperationDetailSheet::buildExpiry(QVBoxLayout *column)
     tile->addWidget(iconTextLine(KorvanIcon::calendar, KorvanThemeContext::of(this).primary(),
                                  u"Data di Scadenza Effettiva"_s, m_expiryTile)
                         .row);
-    m_expiryLabel = new QLabel(m_expiryTile);
+    m_expiryLabel = new PlainLabel(m_expiryTile);
     m_expiryLabel->setObjectName(u"lineExpiry"_s);
     tile->addWidget(m_expiryLabel);
     m_expiryTile->setMinimumHeight(68);
@@ -486,7 +487,7 @@ QWidget *OperationDetailSheet::providerPickerContent(QDialog &dialog)
                 compatible.push_back(provider);
     }
     if (compatible.empty()) {
-        auto *none = new QLabel(kNoCompatibleProvider, content);
+        auto *none = new PlainLabel(kNoCompatibleProvider, content);
         none->setObjectName(u"providerPickerEmpty"_s);
         rows->addWidget(none);
     }

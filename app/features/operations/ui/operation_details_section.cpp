@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/operations/blocs/operation_details_form_cubit.h"
 #include "features/operations/blocs/operation_details_list_cubit.h"
 #include "features/operations/ui/operation_colours.h"
@@ -29,7 +30,7 @@ const QColor kBlueGrey(0x607D8B);
 
 QLabel *badge(const QString &text, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setStyleSheet(
         u"background: %1; color: white; border-radius: 8px; padding: 1px 8px; font-weight: bold;"_s.arg(
             fillUnderWhite(colour).name()));
@@ -44,10 +45,10 @@ QWidget *iconLine(KorvanIcon icon, const QString &text, const QColor &colour, co
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto *mark = new QLabel(line);
+    auto *mark = new PlainLabel(line);
     mark->setPixmap(korvanIconPixmap(icon, 16, colour));
     row->addWidget(mark);
-    auto *label = new QLabel(text, line);
+    auto *label = new PlainLabel(text, line);
     label->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
     // A long model name or the expiry wraps on a narrow window rather than widen the tile past the page.
     label->setWordWrap(true);
@@ -68,7 +69,7 @@ OperationDetailsSection::OperationDetailsSection(std::shared_ptr<OperationDetail
     auto *headerBox = new QWidget(this);
     auto *header = new FlowLayout(headerBox);
     header->setContentsMargins(0, 0, 0, 0);
-    m_title = new QLabel(this);
+    m_title = new PlainLabel(this);
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
@@ -84,14 +85,14 @@ OperationDetailsSection::OperationDetailsSection(std::shared_ptr<OperationDetail
     m_placeholder->setObjectName(u"detailsPlaceholder"_s);
     m_placeholder->setStyleSheet(u"#detailsPlaceholder { border: 1px dashed grey; border-radius: 8px; }"_s);
     auto *empty = new QVBoxLayout(m_placeholder);
-    auto *icon = new QLabel(m_placeholder);
+    auto *icon = new PlainLabel(m_placeholder);
     icon->setPixmap(korvanIconPixmap(KorvanIcon::menu, 32, Qt::gray));
     icon->setAlignment(Qt::AlignCenter);
     empty->addWidget(icon);
-    auto *emptyTitle = new QLabel(kEmptyTitle, m_placeholder);
+    auto *emptyTitle = new PlainLabel(kEmptyTitle, m_placeholder);
     emptyTitle->setAlignment(Qt::AlignCenter);
     empty->addWidget(emptyTitle);
-    auto *hint = new QLabel(kEmptyHint, m_placeholder);
+    auto *hint = new PlainLabel(kEmptyHint, m_placeholder);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     m_hint = hint;
@@ -152,7 +153,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
     tile->setObjectName(u"detailTile"_s);
     tile->setStyleSheet(u"#detailTile { border: 1px solid %1; border-radius: 8px; }"_s.arg(accent.name()));
     auto *row = new QHBoxLayout(tile);
-    auto *icon = new QLabel(tile);
+    auto *icon = new PlainLabel(tile);
     icon->setObjectName(u"detailIcon"_s);
     if (const std::optional<KorvanIcon> glyph = operationLineGlyph(line))
         setIconPixmap(*icon, *glyph, 22, accent);
@@ -173,7 +174,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
     QString title = line.type ? operationTypeLabel(*line.type) : u"Dettaglio"_s;
     if (!subType.isEmpty())
         title += u" ("_s + subType + u")"_s;
-    auto *titleLabel = new QLabel(title, tile);
+    auto *titleLabel = new PlainLabel(title, tile);
     titleLabel->setObjectName(u"detailTitle"_s);
     titleLabel->setWordWrap(true);
     titleLabel->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(readableHue(accent, this).name()));
@@ -187,7 +188,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         text->addWidget(iconLine(KorvanIcon::devices, line.model->name, KorvanThemeContext::of(this).primaryText(),
                                  u"detailModel"_s, tile));
     if (line.description && !line.description->isEmpty()) {
-        auto *description = new QLabel(*line.description, tile);
+        auto *description = new PlainLabel(*line.description, tile);
         description->setWordWrap(true);
         description->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(readableHue(QColor(Qt::gray), this).name()));
         text->addWidget(description);
@@ -200,7 +201,7 @@ QWidget *OperationDetailsSection::buildTile(const OperationDetailModel &line, in
         auto *unitsBox = new QWidget(tile);
         auto *units = new FlowLayout(unitsBox, 6);
         units->setContentsMargins(0, 0, 0, 0);
-        units->addWidget(new QLabel(u"Valore / Qtà:"_s, tile));
+        units->addWidget(new PlainLabel(u"Valore / Qtà:"_s, tile));
         const QPointer<OperationDetailsSection> self = this;
         units->addWidget(new QuantityStepper(
             line.quantity, accent,

@@ -8,6 +8,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "features/master_data/providers/ui/provider_role_chip.h"
 #include "features/master_data/staff/staff.h"
 #include "features/operations/ui/operation_list_icons.h"
@@ -18,7 +19,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -69,7 +69,7 @@ ProviderRoleChip *addChip(QWidget &row, const QString &label, const QColor &colo
                           ProviderRoleChip::OnLook onLook = ProviderRoleChip::OnLook::tinted)
 {
     // A button reads "&" as the mark of a shortcut key; the chip shows it as written.
-    auto *chip = new ProviderRoleChip(QString(label).replace(u'&', u"&&"_s), colour, &row, onLook);
+    auto *chip = new ProviderRoleChip(plainButtonText(label), colour, &row, onLook);
     chip->setObjectName(name);
     chip->setChecked(selected);
     row.layout()->addWidget(chip);
@@ -89,9 +89,9 @@ QWidget *section(QWidget *parent, const QPixmap &icon, const QString &title, QWi
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 8);
     auto *heading = new QHBoxLayout;
-    auto *mark = new QLabel(box);
+    auto *mark = new PlainLabel(box);
     mark->setPixmap(icon);
-    auto *text = new QLabel(title, box);
+    auto *text = new PlainLabel(title, box);
     text->setStyleSheet(u"font-weight: bold;"_s);
     heading->addWidget(mark);
     heading->addWidget(text, 1);
@@ -233,7 +233,7 @@ QWidget *OperationFilterSheet::buildSubTypeSection()
     QVBoxLayout *column = flatColumn(*content);
     m_subTypeChips = chipRow(content, u"filterSubTypeChips"_s);
     column->addWidget(m_subTypeChips);
-    auto *label = new QLabel(u"Filtro testuale sottotipo (opzionale)"_s, content);
+    auto *label = new PlainLabel(u"Filtro testuale sottotipo (opzionale)"_s, content);
     m_subType = new QLineEdit(m_start.subType.value_or(QString()), content);
     m_subType->setObjectName(u"filterSubTypeField"_s);
     m_subType->setPlaceholderText(u"Es. DAZN, NEROXTV, Luce..."_s);
@@ -294,9 +294,9 @@ QWidget *OperationFilterSheet::buildPeriodSection()
     m_rangeLine->setStyleSheet(
         u"#filterDateRangeLine { border: 1px solid %1; border-radius: 8px; }"_s.arg(primary.name()));
     auto *line = new QHBoxLayout(m_rangeLine);
-    auto *check = new QLabel(m_rangeLine);
+    auto *check = new PlainLabel(m_rangeLine);
     check->setPixmap(korvanIconPixmap(KorvanIcon::check, 18, primary));
-    m_rangeText = new QLabel(m_rangeLine);
+    m_rangeText = new PlainLabel(m_rangeLine);
     m_rangeText->setObjectName(u"filterDateRangeText"_s);
     auto *remove = new QPushButton(m_rangeLine);
     remove->setObjectName(u"filterDateRangeRemove"_s);

@@ -13,6 +13,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/attachments/attachments.h"
@@ -84,7 +85,7 @@ UnsavedChangesAction askUnsavedChanges(QWidget *parent)
     dialog->setObjectName(u"unsavedChangesDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*dialog, u"Modifiche non salvate"_s, DialogClose::none,
                                            DialogTitleIcon{.icon = KorvanIcon::warning, .colour = kOrange});
-    column->addWidget(new QLabel(u"Ci sono modifiche non salvate. Cosa desideri fare?"_s, dialog.get()));
+    column->addWidget(new PlainLabel(u"Ci sono modifiche non salvate. Cosa desideri fare?"_s, dialog.get()));
     auto *row = new QHBoxLayout;
     row->addStretch();
     UnsavedChangesAction answer = UnsavedChangesAction::cancel;
@@ -135,8 +136,8 @@ OperationFormScreen::OperationFormScreen(Services services, std::optional<QStrin
     auto *indicator = new QHBoxLayout(m_indicator);
     indicator->setContentsMargins(0, 0, 8, 0);
     m_indicatorSpinner = new ProgressSpinner(14, m_indicator);
-    m_indicatorIcon = new QLabel(m_indicator);
-    m_indicatorText = new QLabel(m_indicator);
+    m_indicatorIcon = new PlainLabel(m_indicator);
+    m_indicatorText = new PlainLabel(m_indicator);
     indicator->addWidget(m_indicatorSpinner);
     indicator->addWidget(m_indicatorIcon);
     indicator->addWidget(m_indicatorText);
@@ -256,7 +257,7 @@ void OperationFormScreen::buildCards(QWidget *body)
         m_filesCard = new SharedAttachmentsSection(filesInputs(), m_services.files, m_services.attachments, body);
         files = m_filesCard;
     } else {
-        files = new QLabel(u"Allegati non disponibili"_s, body);
+        files = new PlainLabel(u"Allegati non disponibili"_s, body);
     }
     m_filesCardFrame = buildCard(u"Allegati e Documenti"_s, KorvanIcon::attachFile, QColor(0x673AB7), files);
 }
@@ -272,14 +273,14 @@ QWidget *OperationFormScreen::buildCard(const QString &title, KorvanIcon icon, c
     auto *headerBox = new QWidget(card);
     auto *header = new FlowLayout(headerBox);
     header->setContentsMargins(0, 0, 0, 0);
-    auto *square = new QLabel(card);
+    auto *square = new PlainLabel(card);
     square->setObjectName(u"operationCardIcon"_s);
     square->setFixedSize(28, 28);
     square->setAlignment(Qt::AlignCenter);
     square->setStyleSheet(u"background: %1; border-radius: 6px;"_s.arg(
         QColor(colour.red(), colour.green(), colour.blue(), 40).name(QColor::HexArgb)));
     header->addWidget(square);
-    auto *label = new QLabel(title, card);
+    auto *label = new PlainLabel(title, card);
     m_cardHeaders.append({.title = label, .icon = square, .glyph = icon, .hue = colour});
     header->addWidget(label);
     if (control)
@@ -504,7 +505,7 @@ void OperationFormScreen::renderIndicator(const OperationFormState &state)
         m_indicatorIcon->setPixmap(outlinePixmap(u"<circle cx='12' cy='12' r='5' fill='C'/>"_s, 16, ink));
     m_indicatorIcon->setVisible(!state.isAutoSaving);
     m_indicatorSpinner->setVisible(state.isAutoSaving);
-    m_indicator->setToolTip(tip);
+    m_indicator->setToolTip(plainToolTip(tip));
     m_indicator->setProperty("autoSaveState", shown);
     m_indicator->setVisible(!text.isEmpty());
 }
@@ -519,7 +520,7 @@ void OperationFormScreen::renderTimestamps(const OperationFormState &state)
                          const QString &tip) {
         line.row->setVisible(moment.has_value());
         line.text->setText(moment ? words + stamp(*moment, "dd/MM/yyyy HH:mm") : QString());
-        line.row->setToolTip(moment ? tip + stamp(*moment, "dd/MM/yyyy HH:mm:ss") : QString());
+        line.row->setToolTip(plainToolTip(moment ? tip + stamp(*moment, "dd/MM/yyyy HH:mm:ss") : QString()));
     };
     show(m_created, created, u"Creata: "_s, u"Creata il "_s);
     show(m_modified, modified, u"Ultima modifica: "_s, u"Ultima modifica il "_s);
@@ -630,7 +631,7 @@ QDialog *OperationFormScreen::openStatusSheet()
             auto *trailing = new QHBoxLayout(row);
             trailing->setContentsMargins(0, 0, 8, 0);
             trailing->addStretch();
-            mark = new QLabel(row);
+            mark = new PlainLabel(row);
             mark->setObjectName(u"statusChosenMark"_s);
             trailing->addWidget(mark);
         }

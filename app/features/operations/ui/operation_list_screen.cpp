@@ -8,6 +8,7 @@
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "features/operations/blocs/operation_list_cubit.h"
@@ -15,7 +16,6 @@
 #include "features/operations/ui/operation_list_icons.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -51,7 +51,7 @@ QToolButton *barButton(const QString &name, const QString &tip, IconOf iconOf, Q
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setToolTip(tip);
+    button->setToolTip(plainToolTip(tip));
     button->setAccessibleName(tip);
     button->setAutoRaise(true);
     button->setIconSize(QSize(22, 22));
@@ -170,7 +170,7 @@ QWidget *OperationListScreen::buildAppBar()
     m_appBar->addAction(m_searchToggle);
     m_filterButton =
         barButton(u"operationFilterButton"_s, u"Filtri avanzati"_s, inked(OperationListIcon::filter), m_appBar);
-    m_badge = new QLabel(m_filterButton);
+    m_badge = new PlainLabel(m_filterButton);
     m_badge->setObjectName(u"operationFilterBadge"_s);
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setFixedSize(16, 16);
@@ -208,7 +208,7 @@ QWidget *OperationListScreen::buildSelectionBar()
         m_selected.clear();
         render();
     });
-    m_selectionTitle = new QLabel(bar);
+    m_selectionTitle = new PlainLabel(bar);
     m_selectionTitle->setObjectName(u"operationSelectionTitle"_s);
     applyTextStyle(*m_selectionTitle, KorvanThemeContext::of(this).titleLarge());
     // The bulk change of state is announced here but does nothing yet.
@@ -226,9 +226,9 @@ QWidget *OperationListScreen::buildEmptyView()
     view->setObjectName(u"operationEmptyView"_s);
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
-    m_emptyIcon = new QLabel(view);
+    m_emptyIcon = new PlainLabel(view);
     m_emptyIcon->setAlignment(Qt::AlignCenter);
-    m_emptyText = new QLabel(view);
+    m_emptyText = new PlainLabel(view);
     m_emptyText->setObjectName(u"operationEmptyText"_s);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
@@ -278,7 +278,7 @@ QWidget *OperationListScreen::buildFooter()
     m_footer->setObjectName(u"operationPaginationFooter"_s);
     auto *row = new QHBoxLayout(m_footer);
     row->setContentsMargins(16, 6, 16, 6);
-    m_footerRange = new QLabel(m_footer);
+    m_footerRange = new PlainLabel(m_footer);
     m_footerRange->setObjectName(u"operationFooterRange"_s);
     row->addWidget(m_footerRange, 1);
     const auto pageButton = [&](const QString &name, const QString &tip, KorvanIcon icon, auto page) {
@@ -293,7 +293,7 @@ QWidget *OperationListScreen::buildFooter()
     m_firstPage = pageButton(u"operationFirstPage"_s, u"Prima pagina"_s, KorvanIcon::doubleArrowLeft, [] { return 1; });
     m_previousPage = pageButton(u"operationPreviousPage"_s, u"Pagina precedente"_s, KorvanIcon::arrowBack,
                                 [this] { return m_cubit->state().currentPage - 1; });
-    m_footerPage = new QLabel(m_footer);
+    m_footerPage = new PlainLabel(m_footer);
     m_footerPage->setObjectName(u"operationFooterPage"_s);
     m_footerPage->setStyleSheet(u"font-weight: bold;"_s);
     m_nextPage = pageButton(u"operationNextPage"_s, u"Pagina successiva"_s, KorvanIcon::chevronRight,

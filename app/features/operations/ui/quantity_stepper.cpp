@@ -1,11 +1,11 @@
 #include "features/operations/ui/quantity_stepper.h"
 
 #include "core/theme/colour_contrast.h"
+#include "core/widgets/plain_label.h"
 
 #include "features/operations/ui/operation_colours.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QToolButton>
 
 namespace korvan {
@@ -35,7 +35,7 @@ QuantityStepper::QuantityStepper(int value, const QColor &colour, std::function<
     };
     m_minus = stepButton(u"−"_s);
     m_minus->setObjectName(u"quantityMinus"_s);
-    m_label = new QLabel(this);
+    m_label = new PlainLabel(this);
     m_label->setObjectName(u"quantityValue"_s);
     m_label->setAlignment(Qt::AlignCenter);
     QFont bold = m_label->font();

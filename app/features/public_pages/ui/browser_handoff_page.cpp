@@ -1,9 +1,9 @@
 #include "features/public_pages/ui/browser_handoff_page.h"
 
 #include "core/widgets/message_page.h"
+#include "core/widgets/plain_label.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,14 +13,13 @@ BrowserHandoffPage::BrowserHandoffPage(QUrl address, Actions actions, QWidget *p
     : QWidget(parent), m_address(std::move(address)), m_actions(std::move(actions))
 {
     QVBoxLayout *column = startMessagePage(*this, QStringLiteral("browserHandoffPage"), kTitle);
-    m_status = new QLabel(this);
+    m_status = new PlainLabel(this);
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignCenter);
     column->addWidget(m_status);
     // The address is there to be read or copied, never to be followed from here: the button does that.
-    auto *shown = new QLabel(m_address.toString(), this);
+    auto *shown = new PlainLabel(m_address.toString(), this);
     shown->setObjectName(QStringLiteral("browserHandoffAddress"));
-    shown->setTextFormat(Qt::PlainText);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     shown->setWordWrap(true);
     shown->setAlignment(Qt::AlignCenter);

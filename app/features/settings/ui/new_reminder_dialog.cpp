@@ -1,11 +1,11 @@
 #include "features/settings/ui/new_reminder_dialog.h"
 
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/plain_label.h"
 #include "features/settings/models/reminder_default_model.h"
 #include "features/settings/ui/reminder_channel_look.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,7 +24,7 @@ NewReminderDialog::NewReminderDialog(QWidget *parent, const ReminderDialogLook &
     setObjectName(u"newReminderDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*this, look.title);
 
-    column->addWidget(new QLabel(look.whenLabel, this));
+    column->addWidget(new PlainLabel(look.whenLabel, this));
     m_when = new QComboBox(this);
     m_when->setObjectName(u"whenBox"_s);
     for (const qint64 minutes : look.minuteChoices)
@@ -32,7 +32,7 @@ NewReminderDialog::NewReminderDialog(QWidget *parent, const ReminderDialogLook &
     m_when->setCurrentIndex(m_when->findData(kFirstChoice));
     column->addWidget(m_when);
 
-    column->addWidget(new QLabel(look.channelLabel, this));
+    column->addWidget(new PlainLabel(look.channelLabel, this));
     m_channel = new QComboBox(this);
     m_channel->setObjectName(u"channelBox"_s);
     for (const bool push : {true, false}) {

@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/floating_button.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/blocs/reminder_defaults_cubit.h"
@@ -35,7 +36,7 @@ QWidget *emptyPage(QWidget *parent)
     auto *page = new QWidget(parent);
     auto *column = new QVBoxLayout(page);
     column->addStretch(1);
-    auto *icon = new QLabel(page);
+    auto *icon = new PlainLabel(page);
     icon->setAlignment(Qt::AlignCenter);
     const auto paint = [icon] {
         const QColor grey = KorvanThemeContext::of(icon).secondaryText();
@@ -44,9 +45,9 @@ QWidget *emptyPage(QWidget *parent)
     followKorvanTheme(*icon, paint);
     paint();
     column->addWidget(icon);
-    auto *title = new QLabel(u"Nessun promemoria predefinito."_s, page);
+    auto *title = new PlainLabel(u"Nessun promemoria predefinito."_s, page);
     title->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
-    auto *hint = new QLabel(
+    auto *hint = new PlainLabel(
         u"Aggiungi una regola per ricevere in automatico le notifiche quando ti viene assegnato un task."_s, page);
     const auto paintHint = [hint] {
         hint->setStyleSheet(u"color: %1;"_s.arg(KorvanThemeContext::of(hint).secondaryText().name(QColor::HexArgb)));
@@ -74,7 +75,7 @@ QWidget *ruleCard(const ReminderDefaultModel &rule, ReminderDefaultsCubit &cubit
 
     const bool push = rule.isPush();
     const QColor colour = reminderChannelColour(push);
-    auto *icon = new QLabel(card);
+    auto *icon = new PlainLabel(card);
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(korvanIconPixmap(reminderChannelIcon(push), 22, colour));
@@ -85,10 +86,10 @@ QWidget *ruleCard(const ReminderDefaultModel &rule, ReminderDefaultsCubit &cubit
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *when = new QLabel(friendlyTime(rule.minutesBefore), card);
+    auto *when = new PlainLabel(friendlyTime(rule.minutesBefore), card);
     when->setObjectName(u"reminderWhen"_s);
     when->setStyleSheet(u"font-weight: bold;"_s);
-    auto *how = new QLabel(push ? u"Tramite Notifica App"_s : u"Tramite Email"_s, card);
+    auto *how = new PlainLabel(push ? u"Tramite Notifica App"_s : u"Tramite Email"_s, card);
     how->setObjectName(u"reminderChannel"_s);
     texts->addWidget(when);
     texts->addWidget(how);

@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/plain_label.h"
 #include "features/settings/blocs/settings_cubit.h"
 #include "features/settings/ui/settings_page_parts.h"
 
@@ -26,7 +27,7 @@ const QString kVersionHint = u" • Tocca per verificare aggiornamenti"_s;
 // An icon drawn in a theme colour, painted again when the theme changes.
 QLabel *themedIcon(KorvanIcon icon, std::function<QColor(const KorvanThemeContext &)> colour, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     const auto paint = [label, icon, colour = std::move(colour)] {
         label->setPixmap(korvanIconPixmap(icon, 24, colour(KorvanThemeContext::of(label))));
@@ -73,10 +74,10 @@ SettingsEntry::SettingsEntry(const QString &title, const QString &subtitle, Korv
     row->addWidget(themedIcon(icon, &KorvanThemeContext::primary, this));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *heading = new QLabel(title, this);
+    QLabel *heading = new PlainLabel(title, this);
     heading->setWordWrap(true);
     applyTextStyle(*heading, KorvanThemeContext::of(parent).titleLarge());
-    m_subtitle = new QLabel(subtitle, this);
+    m_subtitle = new PlainLabel(subtitle, this);
     m_subtitle->setWordWrap(true);
     for (QLabel *label : {heading, m_subtitle}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -137,7 +138,7 @@ SettingsScreen::SettingsScreen(SettingsScreenParts parts, QWidget *parent) : QWi
     });
 
     for (QWidget *section : {user, company, application}) {
-        auto *title = new QLabel(section->property("sectionTitle").toString().toUpper(), area);
+        auto *title = new PlainLabel(section->property("sectionTitle").toString().toUpper(), area);
         const auto paint = [title] {
             // The accent reads on a dark page; a light page takes it deeper, or the title would be too faint.
             const KorvanThemeContext theme = KorvanThemeContext::of(title);
@@ -248,9 +249,9 @@ QWidget *SettingsScreen::buildSingleUserEntry(QWidget *card)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString title = u"Modalità utente singolo (dispositivo personale)"_s;
-    auto *heading = new QLabel(title, box);
+    auto *heading = new PlainLabel(title, box);
     heading->setWordWrap(true);
-    m_singleUserSubtitle = new QLabel(box);
+    m_singleUserSubtitle = new PlainLabel(box);
     m_singleUserSubtitle->setObjectName(u"singleUserSubtitle"_s);
     m_singleUserSubtitle->setWordWrap(true);
     texts->addWidget(heading);

@@ -3,13 +3,13 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/theme/theme_bloc.h"
+#include "core/widgets/plain_label.h"
 #include "features/settings/ui/settings_page_parts.h"
 
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -51,7 +51,7 @@ ThemeSettingsView::ThemeSettingsView(std::shared_ptr<ThemeBloc> theme, std::func
         auto *radio = new QRadioButton(appThemeModeLabel(mode), card);
         radio->setObjectName(appThemeModeValue(mode) + u"Choice"_s);
         m_choices->addButton(radio, int(mode));
-        auto *icon = new QLabel(card);
+        auto *icon = new PlainLabel(card);
         const auto paint = [icon, mode] {
             icon->setPixmap(tinted(appThemeModeIcon(mode), KorvanThemeContext::of(icon).accent()));
         };

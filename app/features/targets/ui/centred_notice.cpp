@@ -1,6 +1,7 @@
 #include "features/targets/ui/centred_notice.h"
 
-#include <QLabel>
+#include "core/widgets/plain_label.h"
+
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -8,20 +9,20 @@ namespace korvan {
 
 using namespace Qt::Literals::StringLiterals;
 
-CentredNotice centredNotice(QWidget *parent, std::optional<NoticeGlyph> glyph, const QString &text,
-                            const QString &objectName, const QString &buttonLabel, const std::function<void()> &onClick)
+CentredNotice centredNotice(QWidget *parent, std::optional<NoticeGlyph> glyph, QLabel *text, const QString &objectName,
+                            const QString &buttonLabel, const std::function<void()> &onClick)
 {
     CentredNotice notice{.page = new QWidget(parent)};
     auto *column = new QVBoxLayout(notice.page);
     column->addStretch(1);
     if (glyph) {
-        auto *picture = new QLabel(notice.page);
+        auto *picture = new PlainLabel(notice.page);
         picture->setObjectName(objectName + u"Icon"_s);
         picture->setAlignment(Qt::AlignCenter);
         setIconPixmap(*picture, glyph->icon, 48, glyph->colour);
         column->addWidget(picture);
     }
-    notice.text = new QLabel(text, notice.page);
+    notice.text = text;
     notice.text->setObjectName(objectName);
     notice.text->setAlignment(Qt::AlignCenter);
     notice.text->setWordWrap(true);

@@ -28,9 +28,10 @@ struct NoticeGlyph
     QColor colour;
 };
 
-// A page that tells one thing in its middle: an optional glyph named objectName + "Icon", the (rich) text named
-// objectName, and a button named objectName + "Button" when a label is given.
-[[nodiscard]] CentredNotice centredNotice(QWidget *parent, std::optional<NoticeGlyph> glyph, const QString &text,
+// A page that tells one thing in its middle: an optional glyph named objectName + "Icon", the text (a PlainLabel,
+// or a MarkupLabel of the program's own words) named objectName, and a button named objectName + "Button" when a
+// label is given.
+[[nodiscard]] CentredNotice centredNotice(QWidget *parent, std::optional<NoticeGlyph> glyph, QLabel *text,
                                           const QString &objectName, const QString &buttonLabel = {},
                                           const std::function<void()> &onClick = {});
 

@@ -11,6 +11,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/max_extent_grid.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/targets/blocs/dashboard_target_progress_cubit.h"
 #include "features/targets/ui/pacing_theme.h"
@@ -40,7 +41,7 @@ bool isActive(const CategoryProgress &category)
 QLabel *badge(const QString &text, TargetPacingStatus look, QWidget *parent, const QString &objectName)
 {
     const PacingTheme &theme = PacingTheme::of(look);
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setObjectName(objectName);
     label->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 2px 8px; font-weight: bold;"_s.arg(
         theme.accent.name(), theme.background.name()));
@@ -129,7 +130,7 @@ QWidget *DashboardTargetHeroCard::loadingCard()
 
 QWidget *DashboardTargetHeroCard::failedCard()
 {
-    auto *label = new QLabel(u"Impossibile calcolare l'avanzamento del target."_s, this);
+    auto *label = new PlainLabel(u"Impossibile calcolare l'avanzamento del target."_s, this);
     label->setObjectName(u"targetCardFailure"_s);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumHeight(120);
@@ -143,14 +144,15 @@ QWidget *DashboardTargetHeroCard::noTargetCard()
     const bool narrow = width() < 520;
     QBoxLayout *row = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(box)) : new QHBoxLayout(box);
     const std::optional<StoreModel> &store = m_store;
-    auto *flag = new QLabel(box);
+    auto *flag = new PlainLabel(box);
     flag->setObjectName(u"targetCardNoTargetIcon"_s);
     setIconPixmap(*flag, KorvanIcon::flag, 24, KorvanThemeContext::of(this).primary());
-    auto *text = new QLabel(u"<b>Nessun obiettivo per %1</b><br>Imposta i target di %2 per monitorare le medie "
-                            u"giornaliere richieste e il ritmo di vendita."_s.arg(
-                                formatMonthYear(m_clock->now().date()),
-                                store && !store->name.isEmpty() ? store->name.toHtmlEscaped() : u"questo negozio"_s),
-                            box);
+    auto *text =
+        new MarkupLabel(u"<b>Nessun obiettivo per %1</b><br>Imposta i target di %2 per monitorare le medie "
+                        u"giornaliere richieste e il ritmo di vendita."_s.arg(
+                            formatMonthYear(m_clock->now().date()),
+                            store && !store->name.isEmpty() ? store->name.toHtmlEscaped() : u"questo negozio"_s),
+                        box);
     text->setObjectName(u"targetCardNoTargetText"_s);
     text->setWordWrap(true);
     auto *set = new QPushButton(u"Imposta Target"_s, box);
@@ -188,7 +190,7 @@ QWidget *DashboardTargetHeroCard::heroContent()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(m_compact ? 8 : 12);
     auto *header = new QHBoxLayout;
-    auto *icon = new QLabel(box);
+    auto *icon = new PlainLabel(box);
     icon->setObjectName(u"targetCardHeroIcon"_s);
     setIconPixmap(*icon, KorvanIcon::trendingUp, 24, palette().color(QPalette::HighlightedText));
     icon->setFixedSize(40, 40);
@@ -200,11 +202,11 @@ QWidget *DashboardTargetHeroCard::heroContent()
                          : remaining == 1 ? u"Ultimo giorno!"_s
                                           : u"Mese concluso"_s;
     const KorvanRoleColours &roles = KorvanThemeContext::of(this).roles();
-    auto *caption = new QLabel(u"<span style='font-size:11px'><b>%1</b></span>  "
-                               u"<span style='background:%3; color:%4'> %2 </span>"_s.arg(
-                                   storeView ? u"RITMO NEGOZIO PER OGGI"_s : u"IL TUO RITMO PER OGGI"_s, pill,
-                                   styleSheetColour(roles.tint(roles.warning)), roles.warning.name()),
-                               box);
+    auto *caption = new MarkupLabel(u"<span style='font-size:11px'><b>%1</b></span>  "
+                                    u"<span style='background:%3; color:%4'> %2 </span>"_s.arg(
+                                        storeView ? u"RITMO NEGOZIO PER OGGI"_s : u"IL TUO RITMO PER OGGI"_s, pill,
+                                        styleSheetColour(roles.tint(roles.warning)), roles.warning.name()),
+                                    box);
     caption->setObjectName(u"targetCardCaption"_s);
     caption->setWordWrap(true);
     const std::optional<StoreModel> &store = m_store;
@@ -214,7 +216,7 @@ QWidget *DashboardTargetHeroCard::heroContent()
     else
         title = member ? u"Cosa portare a casa oggi, "_s + name : u"Obiettivi personali per oggi"_s;
     auto *titleLabel =
-        new QLabel(u"<b style='font-size:%1px'>%2</b>"_s.arg(m_compact ? 15 : 18).arg(title.toHtmlEscaped()), box);
+        new MarkupLabel(u"<b style='font-size:%1px'>%2</b>"_s.arg(m_compact ? 15 : 18).arg(title.toHtmlEscaped()), box);
     titleLabel->setObjectName(u"targetCardTitle"_s);
     titleLabel->setWordWrap(true);
     titles->addWidget(caption);
@@ -239,7 +241,7 @@ QWidget *DashboardTargetHeroCard::heroContent()
     column->addLayout(header);
 
     if (active.isEmpty()) {
-        auto *none = new QLabel(u"Nessun obiettivo attivo configurato per questo mese."_s, box);
+        auto *none = new PlainLabel(u"Nessun obiettivo attivo configurato per questo mese."_s, box);
         none->setObjectName(u"targetCardNothingActive"_s);
         column->addWidget(none);
     } else {
@@ -257,7 +259,7 @@ QWidget *DashboardTargetHeroCard::heroContent()
             }
             column->addWidget(grid);
         } else if (behind.isEmpty()) {
-            auto *all = new QLabel(u"<i>Tutti gli obiettivi sono in linea col ritmo! 🎉</i>"_s, box);
+            auto *all = new MarkupLabel(u"<i>Tutti gli obiettivi sono in linea col ritmo! 🎉</i>"_s, box);
             all->setObjectName(u"targetCardAllInLine"_s);
             all->setAlignment(Qt::AlignCenter);
             column->addWidget(all);
@@ -288,16 +290,16 @@ QWidget *DashboardTargetHeroCard::inLineBanner(const QList<CategoryProgress> &in
                               styleSheetColour(roles.tint(roles.success)), roles.cardTitle.name()));
     const bool narrow = width() < 460;
     QBoxLayout *row = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(banner)) : new QHBoxLayout(banner);
-    auto *check = new QLabel(banner);
+    auto *check = new PlainLabel(banner);
     check->setObjectName(u"inLineBannerIcon"_s);
     setIconPixmap(*check, KorvanIcon::taskAlt, 22, roles.success);
     auto *texts = new QVBoxLayout;
-    auto *firstLine = new QLabel(u"<b>%1</b>"_s.arg(first), banner);
+    auto *firstLine = new MarkupLabel(u"<b>%1</b>"_s.arg(first), banner);
     firstLine->setObjectName(u"inLineBannerText"_s);
     firstLine->setWordWrap(true);
     // Wide, one line that ends in "…" when the labels do not fit; narrow, they may wrap onto a second line.
     QLabel *second =
-        narrow ? new QLabel(labels.join(u" • "_s), banner) : new ElidedLabel(labels.join(u" • "_s), banner);
+        narrow ? new PlainLabel(labels.join(u" • "_s), banner) : new ElidedLabel(labels.join(u" • "_s), banner);
     second->setObjectName(u"inLineBannerLabels"_s);
     second->setWordWrap(narrow);
     second->setMinimumWidth(1);
@@ -327,7 +329,7 @@ QWidget *DashboardTargetHeroCard::footer(const TargetProgressModel &store)
     auto *badges = new QWidget(band);
     auto *flow = new FlowLayout(badges, kFooterGap);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(new QLabel(u"Negozio:"_s, badges));
+    flow->addWidget(new PlainLabel(u"Negozio:"_s, badges));
     flow->addWidget(badge(u"%1/%2 Presi"_s.arg(store.countAchieved()).arg(store.countTotalActive()),
                           TargetPacingStatus::inLineS2, badges, u"footerTaken"_s));
     flow->addWidget(

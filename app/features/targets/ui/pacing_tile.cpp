@@ -2,6 +2,7 @@
 
 #include "core/widgets/beside_or_under.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/plain_label.h"
 
 #include "features/targets/ui/pacing_theme.h"
 #include "features/targets/ui/target_detail_cards.h"
@@ -60,7 +61,7 @@ public:
         QFont bold = m_label->font();
         bold.setBold(true);
         m_label->setFont(bold);
-        m_chip = new QLabel(chipText(m_shown), this);
+        m_chip = new PlainLabel(chipText(m_shown), this);
         m_chip->setObjectName(u"tileChip"_s);
         m_chip->setStyleSheet(theme.chipStyle() + u" font-size: 10px;"_s);
         m_top->addWidget(m_label, 1);
@@ -69,9 +70,9 @@ public:
         m_chipRow = new QHBoxLayout;
         column->addLayout(m_chipRow);
 
-        auto *main = new QLabel(this);
+        auto *main = new MarkupLabel(this);
         main->setObjectName(u"tileMain"_s);
-        auto *under = new QLabel(this);
+        auto *under = new MarkupLabel(this);
         under->setObjectName(u"tileUnder"_s);
         if (m_shown.isAchieved()) {
             main->setText(u"<b style='font-size:20px; color:%1'>RAGGIUNTO</b> 🏆"_s.arg(theme.accent.name()));
@@ -90,11 +91,11 @@ public:
             column->addWidget(figure);
         }
         column->addStretch(1);
-        m_count = new QLabel(
+        m_count = new PlainLabel(
             u"%1%2/%3"_s.arg(m_storeView ? u"Negozio: "_s : u"I tuoi: "_s).arg(m_shown.actual).arg(m_shown.targetS1),
             this);
         m_count->setObjectName(u"tileCount"_s);
-        m_rate = new QLabel(this);
+        m_rate = new PlainLabel(this);
         m_rate->setObjectName(u"tileRate"_s);
         // The count and its rate share the line while both fit; the rate goes under the count otherwise.
         column->addWidget(new BesideOrUnder(m_count, m_rate));
@@ -110,9 +111,9 @@ public:
                 theme.background.darker(110).name(), theme.accent.name()));
         column->addWidget(bar);
         if (!m_storeView && m_store && m_store->targetS1 > 0) {
-            auto *storeCount = new QLabel(u"Negozio: %1/%2"_s.arg(m_store->actual).arg(m_store->targetS1), this);
+            QLabel *storeCount = new PlainLabel(u"Negozio: %1/%2"_s.arg(m_store->actual).arg(m_store->targetS1), this);
             storeCount->setObjectName(u"tileStoreCount"_s);
-            m_storeRate = new QLabel(this);
+            m_storeRate = new PlainLabel(this);
             m_storeRate->setObjectName(u"tileStoreRate"_s);
             for (QLabel *dim : {storeCount, m_storeRate})
                 dim->setStyleSheet(u"font-size: 10px;"_s);

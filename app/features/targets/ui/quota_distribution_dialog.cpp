@@ -3,12 +3,12 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/plain_label.h"
 #include "features/targets/ui/quota_rows.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -44,7 +44,7 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
         buildDialogFrame(*this, u"Ripartizione Quote Addetti"_s, DialogClose::button,
                          DialogTitleIcon{.icon = KorvanIcon::tune, .colour = palette().color(QPalette::Highlight)});
     closeOnClickOutside(*this);
-    auto *intro = new QLabel(u"Seleziona chi partecipa e regola il carico (es. part-time o ferie)"_s, this);
+    auto *intro = new PlainLabel(u"Seleziona chi partecipa e regola il carico (es. part-time o ferie)"_s, this);
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -55,7 +55,7 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     none->setObjectName(u"selectNoMember"_s);
     setButtonTextIcon(*all, KorvanIcon::selectAll);
     setButtonTextIcon(*none, KorvanIcon::deselect);
-    m_badge = new QLabel(this);
+    m_badge = new PlainLabel(this);
     m_badge->setObjectName(u"activeMembersBadge"_s);
     choices->addWidget(all);
     choices->addWidget(none);
@@ -84,12 +84,12 @@ QuotaDistributionDialog::QuotaDistributionDialog(const TargetFormState &state, Q
     column->addWidget(scroll, 1);
 
     auto *storeRow = new QHBoxLayout;
-    auto *storeIcon = new QLabel(this);
+    auto *storeIcon = new PlainLabel(this);
     storeIcon->setObjectName(u"storeQuotaIcon"_s);
     setThemedIconPixmap(*storeIcon, KorvanIcon::storefront, 18,
                         [](const KorvanThemeContext &theme) { return theme.secondaryText(); });
     storeRow->addWidget(storeIcon);
-    auto *store = new QLabel(u"Target Negozio: %1 (Min)  •  %2 (Sfidante)"_s.arg(m_storeS1).arg(m_storeS2), this);
+    auto *store = new PlainLabel(u"Target Negozio: %1 (Min)  •  %2 (Sfidante)"_s.arg(m_storeS1).arg(m_storeS2), this);
     store->setObjectName(u"storeQuotaSums"_s);
     storeRow->addWidget(store, 1);
     column->addLayout(storeRow);
@@ -112,16 +112,16 @@ void QuotaDistributionDialog::addMember(const IndividualTargetModel &share, QWid
     auto *head = new QHBoxLayout;
     row.check = new QCheckBox(row.box);
     row.check->setAccessibleName(name);
-    auto *initial = new QLabel(shareInitial(name), row.box);
+    auto *initial = new PlainLabel(shareInitial(name), row.box);
     initial->setAlignment(Qt::AlignCenter);
     initial->setFixedSize(32, 32);
     initial->setStyleSheet(u"border-radius: 16px; background: #E0E0E0; color: #212121; font-weight: bold;"_s);
     auto *names = new QVBoxLayout;
-    auto *nameLabel = new QLabel(u"<b>%1</b>"_s.arg(name.toHtmlEscaped()), row.box);
+    auto *nameLabel = new MarkupLabel(u"<b>%1</b>"_s.arg(name.toHtmlEscaped()), row.box);
     names->addWidget(nameLabel);
     if (share.staff && share.staff->jobTitle && !share.staff->jobTitle->isEmpty())
-        names->addWidget(new QLabel(*share.staff->jobTitle, row.box));
-    row.tag = new QLabel(row.box);
+        names->addWidget(new PlainLabel(*share.staff->jobTitle, row.box));
+    row.tag = new PlainLabel(row.box);
     row.tag->setObjectName(u"shareTag"_s);
     head->addWidget(row.check);
     head->addWidget(initial);
@@ -133,7 +133,7 @@ void QuotaDistributionDialog::addMember(const IndividualTargetModel &share, QWid
     auto *details = new QVBoxLayout(row.details);
     details->setContentsMargins(40, 0, 0, 0);
     auto *loadRow = new QHBoxLayout;
-    row.load = new QLabel(row.details);
+    row.load = new PlainLabel(row.details);
     row.load->setObjectName(u"loadLabel"_s);
     loadRow->addWidget(row.load);
     loadRow->addStretch(1);
@@ -159,7 +159,7 @@ void QuotaDistributionDialog::addMember(const IndividualTargetModel &share, QWid
         refresh();
     });
     details->addWidget(row.slider);
-    row.preview = new QLabel(row.details);
+    row.preview = new PlainLabel(row.details);
     row.preview->setObjectName(u"sharePreview"_s);
     details->addWidget(row.preview);
     boxColumn->addWidget(row.details);
@@ -229,7 +229,7 @@ void QuotaDistributionDialog::refresh()
             row.presets[i]->setFont(font);
         }
         row.slider->setValue(sliderStop(row.weight));
-        row.slider->setToolTip(u"%1%"_s.arg(std::lround(row.weight * 100)));
+        row.slider->setToolTip(plainToolTip(u"%1%"_s.arg(std::lround(row.weight * 100))));
         row.preview->setVisible(m_storeS1 > 0 || m_storeS2 > 0);
         row.preview->setText(
             u"Previsto: ~%1 (Soglia 1)  •  ~%2 (Soglia 2)"_s.arg(qint64(std::floor(double(m_storeS1) * share)))

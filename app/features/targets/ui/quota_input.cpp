@@ -2,6 +2,7 @@
 
 #include "core/theme/colour_contrast.h"
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/plain_label.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,7 @@ QuotaInput::QuotaInput(const QString &label, bool compact, std::function<void(qi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(compact ? 0 : 2);
-    auto *caption = new QLabel(label, this);
+    auto *caption = new PlainLabel(label, this);
     caption->setAlignment(Qt::AlignCenter);
     m_captionSize = compact ? 10 : 11;
     m_edit = new QLineEdit(this);

@@ -1,5 +1,6 @@
 #include "features/targets/ui/staff_quota_card.h"
 
+#include "core/widgets/plain_label.h"
 #include "features/targets/ui/quota_input.h"
 #include "features/targets/ui/quota_rows.h"
 
@@ -24,19 +25,19 @@ StaffQuotaCard::StaffQuotaCard(std::function<void(const TargetMetrics &)> onChan
     m_header->setAutoRaise(true);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *headRow = new QHBoxLayout(m_header);
-    m_initial = new QLabel(m_header);
+    m_initial = new PlainLabel(m_header);
     m_initial->setAlignment(Qt::AlignCenter);
     m_initial->setFixedSize(36, 36);
     auto *names = new QVBoxLayout;
     auto *nameRow = new QHBoxLayout;
-    m_name = new QLabel(m_header);
-    m_noQuota = new QLabel(u"Nessun obiettivo"_s, m_header);
+    m_name = new MarkupLabel(m_header);
+    m_noQuota = new PlainLabel(u"Nessun obiettivo"_s, m_header);
     m_noQuota->setStyleSheet(u"background: #EEEEEE; color: #616161; border-radius: 6px; padding: 1px 6px;"
                              u" font-size: 11px;"_s);
     nameRow->addWidget(m_name);
     nameRow->addWidget(m_noQuota);
     nameRow->addStretch(1);
-    m_summary = new QLabel(m_header);
+    m_summary = new PlainLabel(m_header);
     m_summary->setObjectName(u"staffQuotaSummary"_s);
     names->addLayout(nameRow);
     names->addWidget(m_summary);
@@ -92,7 +93,7 @@ void StaffQuotaCard::buildBody()
     grid->setColumnStretch(0, 1);
     for (size_t i = 0; i < kQuotaRows.size(); ++i) {
         const QuotaRow &row = kQuotaRows[i];
-        grid->addWidget(new QLabel(QString::fromUtf8(row.staffLabel), m_body), int(i), 0);
+        grid->addWidget(new PlainLabel(QString::fromUtf8(row.staffLabel), m_body), int(i), 0);
         for (int level = 0; level < 2; ++level) {
             qint64 TargetMetrics::*field = level == 0 ? row.s1 : row.s2;
             auto *input = new QuotaInput(

@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/icon_text_line.h"
+#include "core/widgets/plain_label.h"
 #include "features/targets/ui/pacing_icons.h"
 #include "features/targets/ui/pacing_theme.h"
 #include "features/targets/ui/quota_rows.h"
@@ -27,13 +28,23 @@ namespace {
 const QString kPurpleBadge = u"color: #4A148C; background: #F3E5F5; border: 1px solid #CE93D8; border-radius: 8px;"
                              u" padding: 2px 8px;"_s;
 
-QLabel *styled(const QString &text, const QString &style, QWidget *parent, const QString &objectName = {})
+QLabel *styled(QLabel *label, const QString &style, const QString &objectName)
 {
-    auto *label = new QLabel(text, parent);
     label->setStyleSheet(style);
     if (!objectName.isEmpty())
         label->setObjectName(objectName);
     return label;
+}
+
+QLabel *styled(const QString &text, const QString &style, QWidget *parent, const QString &objectName = {})
+{
+    return styled(new PlainLabel(text, parent), style, objectName);
+}
+
+// The program's own markup (its figures in bold and colour), styled as the plain texts.
+QLabel *styledMarkup(const QString &markup, const QString &style, QWidget *parent, const QString &objectName = {})
+{
+    return styled(new MarkupLabel(markup, parent), style, objectName);
 }
 
 // A badge led by the pacing theme's own icon, in the theme's colours.
@@ -47,7 +58,7 @@ QWidget *themedBadge(const QString &text, const PacingTheme &theme, QWidget *par
     auto *row = new QHBoxLayout(badge);
     row->setContentsMargins(6, 1, 8, 1);
     row->setSpacing(4);
-    auto *mark = new QLabel(badge);
+    auto *mark = new PlainLabel(badge);
     mark->setObjectName(objectName + u"Icon"_s);
     mark->setPixmap(pacingPixmap(theme.icon, 14, theme.text));
     row->addWidget(mark);
@@ -109,7 +120,7 @@ QWidget *targetSummaryCard(const TargetProgressModel &progress, QWidget *parent)
     leftBox->setMaximumWidth(480);
     auto *left = new QVBoxLayout(leftBox);
     left->setContentsMargins(0, 0, 0, 0);
-    left->addWidget(new QLabel(u"<b>STATO GARE (COLPO D'OCCHIO)</b>"_s, leftBox));
+    left->addWidget(new MarkupLabel(u"<b>STATO GARE (COLPO D'OCCHIO)</b>"_s, leftBox));
     auto *pills = new QWidget(leftBox);
     auto *pillFlow = new FlowLayout(pills);
     const auto pill = [&](int count, const QString &text, TargetPacingStatus look) {
@@ -133,13 +144,13 @@ QWidget *targetSummaryCard(const TargetProgressModel &progress, QWidget *parent)
     rightBox->setStyleSheet(u"QFrame#summaryTakenHalf { border-left: 1px solid palette(mid); }"_s);
     rightBox->setMinimumWidth(220);
     auto *right = new QVBoxLayout(rightBox);
-    right->addWidget(new QLabel(u"<b>OBIETTIVI PRESI</b>"_s, rightBox));
+    right->addWidget(new MarkupLabel(u"<b>OBIETTIVI PRESI</b>"_s, rightBox));
     QString taken =
         u"<span style='font-size:26px; font-weight:900'>%1</span> / %2 totali"_s.arg(progress.countAchieved())
             .arg(progress.countTotalActive());
     if (progress.countAchievedS2() > 0)
         taken += u" <span style='color:#7B1FA2'>• %1 in Sfida (S2)</span>"_s.arg(progress.countAchievedS2());
-    right->addWidget(styled(taken, {}, rightBox, u"summaryTaken"_s));
+    right->addWidget(styledMarkup(taken, {}, rightBox, u"summaryTaken"_s));
     const int active = progress.countTotalActive();
     const bool all = progress.countAchieved() == active;
     right->addWidget(bar(active > 0 ? double(progress.countAchieved()) / active : 0.0,
@@ -159,7 +170,7 @@ QWidget *targetSummaryCard(const TargetProgressModel &progress, QWidget *parent)
     auto *badges = new QWidget(card);
     auto *badgeFlow = new FlowLayout(badges);
     const auto badge = [&](const QString &caption, const QString &value, TargetPacingStatus look) {
-        badgeFlow->addWidget(styled(rateBadgeText(caption, value), PacingTheme::of(look).chipStyle(), badges));
+        badgeFlow->addWidget(styledMarkup(rateBadgeText(caption, value), PacingTheme::of(look).chipStyle(), badges));
     };
     badge(u"GIÀ PRESI 🏆"_s, u"%1 / %2"_s.arg(progress.countAchieved()).arg(active), TargetPacingStatus::inLineS2);
     badge(u"IN LINEA ✅"_s, u"%1 obiettivi"_s.arg(progress.countInLineOnly()), TargetPacingStatus::inLineS1);
@@ -183,7 +194,7 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
     auto *topBox = new QWidget(card);
     auto *top = new FlowLayout(topBox);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(new QLabel(u"<b>%1</b>"_s.arg(category.label), card));
+    top->addWidget(new MarkupLabel(u"<b>%1</b>"_s.arg(category.label), card));
     const QString badgeText = s2Reached ? u"S2 Raggiunto! 🚀"_s : s1Reached ? u"S1 Raggiunto! ✅"_s : theme.label;
     top->addWidget(themedBadge(badgeText, theme, card, u"categoryBadge"_s));
     // Only a reached count takes a colour of its own; otherwise the theme's text colour stands.
@@ -195,10 +206,10 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
         figures += u" <span style='color:%1'>(Sfida: %2)</span>"_s
                        .arg(s2Reached ? kReachedGreen.name() : kChallengePurple.name())
                        .arg(category.targetS2);
-    top->addWidget(styled(figures, {}, card, u"categoryFigures"_s));
+    top->addWidget(styledMarkup(figures, {}, card, u"categoryFigures"_s));
     auto *operations = new QToolButton(card);
     operations->setText(u"☰ ›"_s);
-    operations->setToolTip(u"Vedi operazioni (%1)"_s.arg(category.actual));
+    operations->setToolTip(plainToolTip(u"Vedi operazioni (%1)"_s.arg(category.actual)));
     operations->setAttribute(Qt::WA_TransparentForMouseEvents);
     top->addWidget(operations);
     column->addWidget(topBox);
@@ -207,9 +218,9 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
                               s1Reached ? kReachedGreen : theme.accent, 6, card));
     auto *badges = new QWidget(card);
     auto *flow = new FlowLayout(badges);
-    flow->addWidget(styled(rateBadgeText(u"MEDIA ATTUALE"_s, oneDecimal(category.actualDailyRate) + u" / gg"_s),
-                           u"border: 1px solid palette(highlight); border-radius: 8px; padding: 2px 8px;"_s, badges,
-                           u"averageBadge"_s));
+    flow->addWidget(styledMarkup(rateBadgeText(u"MEDIA ATTUALE"_s, oneDecimal(category.actualDailyRate) + u" / gg"_s),
+                                 u"border: 1px solid palette(highlight); border-radius: 8px; padding: 2px 8px;"_s,
+                                 badges, u"averageBadge"_s));
     const QString reachedStyle =
         u"color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 2px 8px;"_s.arg(
             kReachedGreen.name(), PacingTheme::of(TargetPacingStatus::inLineS2).background.name(),
@@ -220,12 +231,12 @@ QWidget *targetCategoryCard(const CategoryProgress &category, std::function<void
             s1Reached
                 ? reachedStyle
                 : PacingTheme::of(neededRateLook(category.requiredDailyRateS1, category.actualDailyRate)).chipStyle();
-        flow->addWidget(styled(rateBadgeText(u"SERVE PER S1 (MIN)"_s, value), style, badges, u"neededS1Badge"_s));
+        flow->addWidget(styledMarkup(rateBadgeText(u"SERVE PER S1 (MIN)"_s, value), style, badges, u"neededS1Badge"_s));
     }
     if (category.targetS2 > 0) {
         const QString value = s2Reached ? u"RAGGIUNTO! 🚀"_s : oneDecimal(category.requiredDailyRateS2) + u" / gg"_s;
-        flow->addWidget(styled(rateBadgeText(u"SERVE PER S2 (SFIDA)"_s, value), s2Reached ? reachedStyle : kPurpleBadge,
-                               badges, u"neededS2Badge"_s));
+        flow->addWidget(styledMarkup(rateBadgeText(u"SERVE PER S2 (SFIDA)"_s, value),
+                                     s2Reached ? reachedStyle : kPurpleBadge, badges, u"neededS2Badge"_s));
     }
     if (active)
         flow->addWidget(styled(u"Proiezione fine mese: ~%1"_s.arg(qint64(std::round(category.projected))), {}, badges,
@@ -282,7 +293,7 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
     } else {
         title += u"  <span style='background:#EEEEEE'> Nessun obiettivo </span>"_s;
     }
-    QLabel *titleLabel = styled(title, {}, header, u"staffTitle"_s);
+    QLabel *titleLabel = styledMarkup(title, {}, header, u"staffTitle"_s);
     titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
     if (withQuota && progress) {
@@ -319,7 +330,7 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
     auto *body = new QWidget(card);
     body->setVisible(false);
     auto *rows = new QVBoxLayout(body);
-    rows->addWidget(new QLabel(u"<b>Dettaglio Obiettivi di %1</b>"_s.arg(name.toHtmlEscaped()), body));
+    rows->addWidget(new MarkupLabel(u"<b>Dettaglio Obiettivi di %1</b>"_s.arg(name.toHtmlEscaped()), body));
     for (const CategoryProgress &category : progress->categories) {
         if (category.targetS1 < 1 && category.targetS2 < 1)
             continue;
@@ -329,21 +340,21 @@ QWidget *targetStaffCard(const IndividualTargetModel &share, const TargetProgres
         row->setStyleSheet(u"QFrame#%1 { border-left: 4px solid %2; background: %3; }"_s.arg(
             row->objectName(), look.accent.name(), look.background.name()));
         auto *line = new QHBoxLayout(row);
-        line->addWidget(new QLabel(u"<b>%1</b><br><span style='color:%2'>%3</span>"_s.arg(
-                                       category.label, look.accent.name(), look.label),
-                                   row),
+        line->addWidget(new MarkupLabel(u"<b>%1</b><br><span style='color:%2'>%3</span>"_s.arg(
+                                            category.label, look.accent.name(), look.label),
+                                        row),
                         1);
         QString counts = u"%1 / %2"_s.arg(category.actual).arg(category.targetS1);
         if (category.targetS2 >= 1)
             counts += u" (S2: %1)"_s.arg(category.targetS2);
-        line->addWidget(new QLabel(counts, row));
-        line->addWidget(new QLabel(u"Med: %1/gg"_s.arg(oneDecimal(category.actualDailyRate)), row));
+        line->addWidget(new PlainLabel(counts, row));
+        line->addWidget(new PlainLabel(u"Med: %1/gg"_s.arg(oneDecimal(category.actualDailyRate)), row));
         const QString badge = category.targetS2 >= 1 && category.actual >= category.targetS2 ? u"S2 OK 🚀"_s
                               : category.actual < category.targetS1
                                   ? u"Req: %1/gg"_s.arg(oneDecimal(category.requiredDailyRateS1))
                                   : u"S1 OK 🎉"_s;
         line->addWidget(styled(badge, look.chipStyle(), row));
-        line->addWidget(new QLabel(u"›"_s, row));
+        line->addWidget(new PlainLabel(u"›"_s, row));
         rows->addWidget(row);
     }
     column->addWidget(body);

@@ -6,6 +6,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/whole_tabs.h"
 #include "features/targets/blocs/target_detail_cubit.h"
@@ -15,7 +16,6 @@
 #include "features/targets/ui/target_list_card.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTabWidget>
@@ -53,10 +53,10 @@ QWidget *headingRow(const QString &title, const QString &count, QWidget *parent)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 8, 0, 0);
     // Phone-wide, the title wraps rather than widen the page past the window.
-    auto *heading = new QLabel(u"<b>%1</b>"_s.arg(title), row);
+    auto *heading = new MarkupLabel(u"<b>%1</b>"_s.arg(title), row);
     heading->setWordWrap(true);
     line->addWidget(heading, 1);
-    auto *counter = new QLabel(count, row);
+    auto *counter = new PlainLabel(count, row);
     counter->setObjectName(u"headingCount"_s);
     line->addWidget(counter);
     return row;
@@ -83,7 +83,7 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     edit->setAutoRaise(true);
     setThemedIcon(*edit, KorvanIcon::edit, [](const KorvanThemeContext &theme) { return theme.primaryText(); });
     connect(edit, &QToolButton::clicked, this, [this] { m_actions.edit(m_cubit->state().target); });
-    m_storeChip = new QLabel(m_bar);
+    m_storeChip = new PlainLabel(m_bar);
     m_storeChip->setObjectName(u"targetDetailStoreChip"_s);
     m_storeChip->setStyleSheet(
         u"border: 1px solid palette(mid); border-radius: 6px; padding: 1px 6px; font-size: 11px;"_s);
@@ -91,7 +91,7 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     m_bar->addAction(refresh);
     m_bar->addAction(edit);
     outer->addWidget(m_bar);
-    m_range = new QLabel(this);
+    m_range = new PlainLabel(this);
     m_range->setObjectName(u"targetDetailRange"_s);
     m_range->setContentsMargins(56, 0, 0, 4);
     outer->addWidget(m_range);
@@ -100,9 +100,10 @@ TargetDetailScreen::TargetDetailScreen(std::shared_ptr<TargetDetailCubit> cubit,
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
     m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
-    const CentredNotice failed = centredNotice(
-        body, NoticeGlyph{KorvanIcon::error, QColor(0xFFBDBDBD)}, u"Impossibile calcolare l'avanzamento del target."_s,
-        u"targetDetailNoProgress"_s, u"Riprova"_s, [this] { (void)m_cubit->refresh(); });
+    const CentredNotice failed =
+        centredNotice(body, NoticeGlyph{KorvanIcon::error, QColor(0xFFBDBDBD)},
+                      new PlainLabel(u"Impossibile calcolare l'avanzamento del target."_s, body),
+                      u"targetDetailNoProgress"_s, u"Riprova"_s, [this] { (void)m_cubit->refresh(); });
     setButtonTextIcon(*failed.button, KorvanIcon::refresh);
     m_pages->insertWidget(kNoProgressPage, failed.page);
     m_tabs = new QTabWidget(body);
@@ -180,12 +181,12 @@ void TargetDetailScreen::fillStaffTab(const TargetModel &target, const TargetPro
             shown.push_back(&share);
     }
     if (shown.empty()) {
-        auto *icon = new QLabel(parent);
+        auto *icon = new PlainLabel(parent);
         icon->setObjectName(u"targetDetailNoStaffIcon"_s);
         setIconPixmap(*icon, KorvanIcon::groupOff, 48, QColor(0xFFBDBDBD));
         icon->setAlignment(Qt::AlignCenter);
         m_staffColumn->addWidget(icon);
-        auto *none = new QLabel(u"<b>Nessun addetto associato a questo target.</b>"_s, parent);
+        auto *none = new MarkupLabel(u"<b>Nessun addetto associato a questo target.</b>"_s, parent);
         none->setObjectName(u"targetDetailNoStaff"_s);
         none->setAlignment(Qt::AlignCenter);
         m_staffColumn->addWidget(none);

@@ -12,6 +12,7 @@
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/whole_tabs.h"
@@ -94,7 +95,7 @@ QFrame *card(QWidget *parent)
 
 QLabel *chip(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     label->setStyleSheet(u"border: 1px solid palette(mid); border-radius: 8px; padding: 2px 8px; font-weight: bold;"_s);
     return label;
 }
@@ -162,26 +163,26 @@ QWidget *TargetFormScreen::buildStoreTab()
 
     QFrame *period = card(column);
     auto *periodColumn = new QVBoxLayout(period);
-    periodColumn->addWidget(new QLabel(u"<b>Periodo & Punto Vendita</b>"_s, period));
+    periodColumn->addWidget(new MarkupLabel(u"<b>Periodo & Punto Vendita</b>"_s, period));
     // The month control: a calendar icon, the caption over the month, and the drop-down arrow.
     m_month = new LaidOutButton(period);
     m_month->setObjectName(u"targetMonthButton"_s);
     auto *monthRow = new QHBoxLayout(m_month);
     monthRow->setContentsMargins(12, 6, 8, 6);
-    auto *calendar = new QLabel(m_month);
+    auto *calendar = new PlainLabel(m_month);
     calendar->setObjectName(u"targetMonthIcon"_s);
     monthRow->addWidget(calendar);
     auto *monthTexts = new QVBoxLayout;
     monthTexts->setSpacing(0);
-    auto *caption = new QLabel(u"Mese di competenza"_s, m_month);
+    auto *caption = new PlainLabel(u"Mese di competenza"_s, m_month);
     caption->setStyleSheet(u"font-size: 11px;"_s);
     monthTexts->addWidget(caption);
-    m_monthLabel = new QLabel(m_month);
+    m_monthLabel = new PlainLabel(m_month);
     m_monthLabel->setObjectName(u"targetMonthLabel"_s);
     m_monthLabel->setStyleSheet(u"font-weight: bold;"_s);
     monthTexts->addWidget(m_monthLabel);
     monthRow->addLayout(monthTexts, 1);
-    auto *arrow = new QLabel(m_month);
+    auto *arrow = new PlainLabel(m_month);
     arrow->setObjectName(u"targetMonthArrow"_s);
     monthRow->addWidget(arrow);
     // The control is a filled button: its glyphs take the colour of its words, as its words do.
@@ -207,7 +208,7 @@ QWidget *TargetFormScreen::buildStoreTab()
     });
     // Side by side, or the store under the month on a narrow card.
     periodColumn->addWidget(new BesideOrUnder(m_month, m_store, 0, 0, BesideOrUnder::Trail::stretched, period));
-    periodColumn->addWidget(new QLabel(u"Note o Descrizione target (opzionale)"_s, period));
+    periodColumn->addWidget(new PlainLabel(u"Note o Descrizione target (opzionale)"_s, period));
     m_description = new QLineEdit(period);
     m_description->setObjectName(u"targetDescription"_s);
     m_description->setPlaceholderText(u"Es. Focus su Calcio e Fibra per promozioni"_s);
@@ -221,7 +222,7 @@ QWidget *TargetFormScreen::buildStoreTab()
     titleLines->setContentsMargins(0, 0, 0, 0);
     for (const QString &line :
          {u"<b>Metriche & Soglie Negozio</b>"_s, u"Definisci la Soglia 1 (base) e la Soglia 2 (sfidante)"_s}) {
-        auto *label = new QLabel(line, titles);
+        auto *label = new MarkupLabel(line, titles);
         label->setWordWrap(true);
         titleLines->addWidget(label);
     }
@@ -253,7 +254,7 @@ QWidget *TargetFormScreen::storeQuotaRow(size_t index, QWidget *parent)
     auto *lead = new QWidget(parent);
     auto *category = new QHBoxLayout(lead);
     category->setContentsMargins(0, 0, 0, 0);
-    auto *icon = new QLabel(lead);
+    auto *icon = new PlainLabel(lead);
     icon->setObjectName(u"storeQuotaIcon_%1"_s.arg(index));
     icon->setFixedSize(kQuotaIconSide, kQuotaIconSide);
     icon->setAlignment(Qt::AlignCenter);
@@ -265,7 +266,7 @@ QWidget *TargetFormScreen::storeQuotaRow(size_t index, QWidget *parent)
     };
     followKorvanTheme(*icon, paintIcon);
     paintIcon();
-    auto *label = new QLabel(QString::fromUtf8(row.storeLabel), lead);
+    auto *label = new PlainLabel(QString::fromUtf8(row.storeLabel), lead);
     label->setWordWrap(true);
     if (row.isSubtype)
         label->setContentsMargins(24, 0, 0, 0);
@@ -305,8 +306,9 @@ QWidget *TargetFormScreen::buildStaffTab()
 
     const CentredNotice empty = centredNotice(
         tab, NoticeGlyph{KorvanIcon::groupOff, QColor(0xFFBDBDBD)},
-        u"<b>Nessun addetto assegnato a questo negozio.</b><br>Assegna lo staff a questo negozio nell'anagrafica per "
-        u"configurare le quote individuali."_s,
+        new MarkupLabel(u"<b>Nessun addetto assegnato a questo negozio.</b><br>Assegna lo staff a questo negozio "
+                        u"nell'anagrafica per configurare le quote individuali."_s,
+                        tab),
         u"noStaffNotice"_s);
     m_staffPages->insertWidget(kNoStaffPage, empty.page);
 
@@ -316,9 +318,10 @@ QWidget *TargetFormScreen::buildStaffTab()
     m_staffColumn->setSpacing(12);
     QFrame *split = card(column);
     auto *splitRow = new QHBoxLayout(split);
-    auto *splitText = new QLabel(u"<b>Ripartizione Automatica Quote</b><br>Seleziona quali addetti hanno obiettivi e "
-                                 u"calcola la ripartizione con pesi e part-time."_s,
-                                 split);
+    auto *splitText =
+        new MarkupLabel(u"<b>Ripartizione Automatica Quote</b><br>Seleziona quali addetti hanno obiettivi e "
+                        u"calcola la ripartizione con pesi e part-time."_s,
+                        split);
     splitText->setWordWrap(true);
     auto *splitButton = new QPushButton(u"Ripartisci Quote"_s, split);
     splitButton->setObjectName(u"distributeQuotasButton"_s);

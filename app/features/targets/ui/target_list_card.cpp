@@ -5,6 +5,7 @@
 #include "core/utils/italian_format.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/targets/ui/pacing_icons.h"
 #include "features/targets/ui/pacing_theme.h"
 
@@ -36,17 +37,17 @@ QWidget *pacingCard(QWidget *parent, const QPixmap &icon, const QString &caption
     auto *column = new QVBoxLayout(box);
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
-    auto *mark = new QLabel(box);
+    auto *mark = new PlainLabel(box);
     mark->setObjectName(objectName + u"Icon"_s);
     mark->setPixmap(icon);
     top->addWidget(mark);
-    top->addWidget(new QLabel(u"<b>%1</b>"_s.arg(caption), box), 1);
+    top->addWidget(new MarkupLabel(u"<b>%1</b>"_s.arg(caption), box), 1);
     column->addLayout(top);
     auto *figure =
-        new QLabel(u"<span style='font-size:22px; font-weight:900'>%1</span> %2"_s.arg(value).arg(suffix), box);
+        new MarkupLabel(u"<span style='font-size:22px; font-weight:900'>%1</span> %2"_s.arg(value).arg(suffix), box);
     figure->setObjectName(objectName + u"Value"_s);
     column->addWidget(figure);
-    auto *foot = new QLabel(footer, box);
+    auto *foot = new PlainLabel(footer, box);
     foot->setObjectName(objectName + u"Footer"_s);
     column->addWidget(foot);
     return box;
@@ -80,11 +81,11 @@ QWidget *smartChip(QWidget *parent, const CategoryProgress &category)
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
-    auto *mark = new QLabel(chip);
+    auto *mark = new PlainLabel(chip);
     mark->setObjectName(u"smartChipIcon"_s);
     mark->setPixmap(pacingPixmap(icon, 14, theme.text));
     row->addWidget(mark);
-    auto *text = new QLabel(category.label + ending, chip);
+    auto *text = new PlainLabel(category.label + ending, chip);
     text->setObjectName(u"smartChip"_s);
     row->addWidget(text);
     return chip;
@@ -102,11 +103,11 @@ QFrame *metricBadge(QWidget *parent, const QString &label, const QString &value,
     auto *row = new QHBoxLayout(badge);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
-    auto *mark = new QLabel(badge);
+    auto *mark = new PlainLabel(badge);
     mark->setObjectName(u"metricBadgeIcon"_s);
     setIconPixmap(*mark, icon, 16, colour);
     row->addWidget(mark);
-    row->addWidget(new QLabel(
+    row->addWidget(new MarkupLabel(
         u"<b style='color:%1'>%2</b> <span style='color:#424242'>%3</span>"_s.arg(colour.name(), value, label), badge));
     return badge;
 }
@@ -129,7 +130,7 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
     auto *top = new QHBoxLayout;
     // A calendar in the primary colour on its tint.
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
-    auto *calendar = new QLabel(this);
+    auto *calendar = new PlainLabel(this);
     calendar->setObjectName(u"targetCardCalendar"_s);
     calendar->setPixmap(korvanIconPixmap(KorvanIcon::calendar, 20, theme.primary()));
     calendar->setFixedSize(36, 36);
@@ -141,15 +142,15 @@ TargetListCard::TargetListCard(const TargetModel &target, const std::optional<Ta
     auto *titleBox = new QWidget(this);
     auto *titleRow = new FlowLayout(titleBox);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    auto *month = new QLabel(u"<b>%1</b>"_s.arg(formatMonthYear(target.startDay.date())), this);
+    auto *month = new MarkupLabel(u"<b>%1</b>"_s.arg(formatMonthYear(target.startDay.date())), this);
     month->setObjectName(u"targetMonth"_s);
-    auto *store = new QLabel(target.store ? target.store->name : u"Negozio"_s, this);
+    auto *store = new PlainLabel(target.store ? target.store->name : u"Negozio"_s, this);
     store->setObjectName(u"targetStoreChip"_s);
     store->setStyleSheet(u"border: 1px solid palette(mid); border-radius: 6px; padding: 1px 6px; font-size: 11px;"_s);
     titleRow->addWidget(month);
     titleRow->addWidget(store);
     titles->addWidget(titleBox);
-    auto *range = new QLabel(formatTargetRange(target.startDay, target.endDay), this);
+    auto *range = new PlainLabel(formatTargetRange(target.startDay, target.endDay), this);
     range->setObjectName(u"targetRange"_s);
     titles->addWidget(range);
     auto *edit = new QToolButton(this);
@@ -201,12 +202,12 @@ void TargetListCard::addProgress(const TargetModel &target, const TargetProgress
     auto *infoLine = new QWidget(this);
     auto *infoRow = new QHBoxLayout(infoLine);
     infoRow->setContentsMargins(0, 0, 0, 0);
-    auto *clock = new QLabel(infoLine);
+    auto *clock = new PlainLabel(infoLine);
     clock->setObjectName(u"targetDaysIcon"_s);
     setThemedIconPixmap(*clock, KorvanIcon::schedule, 16,
                         [](const KorvanThemeContext &theme) { return theme.secondaryText(); });
     infoRow->addWidget(clock, 0, Qt::AlignTop);
-    auto *info = new QLabel(
+    auto *info = new PlainLabel(
         u"%1 gg trascorsi  •  %2 gg rimasti (escl. dom. e festivi)  •  %3 addetti"_s.arg(progress.elapsedWorkingDays)
             .arg(progress.remainingWorkingDays)
             .arg(target.individualTargets.size()),

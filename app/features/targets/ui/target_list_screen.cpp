@@ -7,6 +7,7 @@
 #include "core/widgets/dialogs/confirm_dialog.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/snack_bar.h"
@@ -17,7 +18,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -49,17 +49,17 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     m_header = new QBoxLayout(QBoxLayout::LeftToRight);
     auto *titles = new QVBoxLayout;
     auto *titleRow = new QHBoxLayout;
-    auto *mark = new QLabel(this);
+    auto *mark = new PlainLabel(this);
     mark->setObjectName(u"targetListTitleIcon"_s);
     setThemedIconPixmap(*mark, KorvanIcon::trackChanges, 24,
                         [](const KorvanThemeContext &theme) { return theme.primary(); });
     titleRow->addWidget(mark);
-    auto *title = new QLabel(u"<span style='font-size:20px'><b>Obiettivi & Target</b></span>"_s, this);
+    auto *title = new MarkupLabel(u"<span style='font-size:20px'><b>Obiettivi & Target</b></span>"_s, this);
     title->setObjectName(u"targetListTitle"_s);
     title->setWordWrap(true);
     titleRow->addWidget(title, 1);
     titles->addLayout(titleRow);
-    auto *subtitle = new QLabel(u"Gestione e avanzamento delle quote mensili di vendita"_s, this);
+    auto *subtitle = new PlainLabel(u"Gestione e avanzamento delle quote mensili di vendita"_s, this);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     m_store = new QComboBox(this);
@@ -98,16 +98,17 @@ TargetListScreen::TargetListScreen(std::shared_ptr<TargetListCubit> cubit, std::
     outer->addWidget(body, 1);
     m_pages = new QStackedLayout(body);
     m_pages->insertWidget(kBusyPage, centredProgressSpinner(40, body));
-    const CentredNotice failure =
-        centredNotice(body, NoticeGlyph{KorvanIcon::error, KorvanThemeContext::of(this).theme().scheme.error},
-                      QString(), u"targetListError"_s, u"Riprova"_s, [this] { (void)m_cubit->loadTargets(); });
+    const CentredNotice failure = centredNotice(
+        body, NoticeGlyph{KorvanIcon::error, KorvanThemeContext::of(this).theme().scheme.error}, new PlainLabel(body),
+        u"targetListError"_s, u"Riprova"_s, [this] { (void)m_cubit->loadTargets(); });
     m_error = failure.text;
     setButtonTextIcon(*failure.button, KorvanIcon::refresh);
     m_pages->insertWidget(kFailurePage, failure.page);
     const CentredNotice empty =
         centredNotice(body, NoticeGlyph{KorvanIcon::trackChanges, KorvanThemeContext::of(this).primary()},
-                      u"<b>Nessun target configurato</b>"
-                      u"<br>Definisci gli obiettivi mensili del negozio e assegnali agli addetti."_s,
+                      new MarkupLabel(u"<b>Nessun target configurato</b>"
+                                      u"<br>Definisci gli obiettivi mensili del negozio e assegnali agli addetti."_s,
+                                      body),
                       u"targetListEmpty"_s, u"Crea Primo Target"_s, [this] { m_actions.newTarget(); });
     setButtonTextIcon(*empty.button, KorvanIcon::add);
     m_pages->insertWidget(kEmptyPage, empty.page);

@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/tasks/models/task_rules.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ namespace {
 
 QLabel *badge(bool global, QWidget *parent)
 {
-    auto *label = new QLabel(global ? u"GLOBALE"_s : u"STORE"_s, parent);
+    auto *label = new PlainLabel(global ? u"GLOBALE"_s : u"STORE"_s, parent);
     label->setObjectName(u"taskScopeBadge"_s);
     const QString colour = global ? u"#7B1FA2"_s : u"#1976D2"_s;
     label->setStyleSheet(u"color: %1; border: 1px solid %1; border-radius: 4px; padding: 1px 6px;"
@@ -28,7 +29,7 @@ QLabel *badge(bool global, QWidget *parent)
 
 QLabel *elided(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     // Two lines at most: the card keeps its height whatever was typed.
@@ -54,9 +55,9 @@ TaskCard::TaskCard(const TaskModel &task, const QDateTime &now, std::function<vo
     top->addStretch(1);
     if (task.dueDate) {
         m_overdue = isTaskOverdue(task, now);
-        m_dueIcon = new QLabel(this);
+        m_dueIcon = new PlainLabel(this);
         m_dueIcon->setObjectName(u"taskDueIcon"_s);
-        m_due = new QLabel(taskListDueText(*task.dueDate), this);
+        m_due = new PlainLabel(taskListDueText(*task.dueDate), this);
         m_due->setObjectName(u"taskDueDate"_s);
         m_due->setProperty("overdue", m_overdue);
         top->addWidget(m_dueIcon);
@@ -71,11 +72,11 @@ TaskCard::TaskCard(const TaskModel &task, const QDateTime &now, std::function<vo
         column->addWidget(elided(*task.description, u"taskDescription"_s, this));
 
     auto *people = new QHBoxLayout;
-    m_peopleIcon = new QLabel(this);
+    m_peopleIcon = new PlainLabel(this);
     QStringList names;
     for (const StaffMemberModel &member : task.assignedStaff)
         names.append(member.name);
-    auto *assignees = new QLabel(names.isEmpty() ? u"Nessun assegnatario"_s : names.join(u", "_s), this);
+    auto *assignees = new PlainLabel(names.isEmpty() ? u"Nessun assegnatario"_s : names.join(u", "_s), this);
     assignees->setObjectName(u"taskAssignees"_s);
     assignees->setMinimumWidth(1);
     people->addWidget(m_peopleIcon);

@@ -8,6 +8,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/ui/new_reminder_dialog.h"
@@ -48,7 +49,7 @@ QScrollArea *scrolling(QWidget *content, QWidget *parent)
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setStyleSheet(u"font-weight: bold; font-size: 15px;"_s);
     return label;
 }
@@ -122,7 +123,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
     m_global->setObjectName(u"globalTaskSwitch"_s);
     connect(m_global, &QCheckBox::clicked, this, [this](bool on) { (void)m_cubit->toggleGlobalScope(on); });
     column->addWidget(m_global);
-    auto *hint = new QLabel(u"Visibile a tutta l'azienda, non legato a un negozio specifico."_s, form);
+    auto *hint = new PlainLabel(u"Visibile a tutta l'azienda, non legato a un negozio specifico."_s, form);
     hint->setWordWrap(true);
     column->addWidget(hint);
 
@@ -147,7 +148,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
     m_statusRow = new QWidget(form);
     auto *statusColumn = new QVBoxLayout(m_statusRow);
     statusColumn->setContentsMargins(0, 0, 0, 0);
-    statusColumn->addWidget(new QLabel(u"Stato Attuale"_s, m_statusRow));
+    statusColumn->addWidget(new PlainLabel(u"Stato Attuale"_s, m_statusRow));
     m_status = new QComboBox(m_statusRow);
     m_status->setObjectName(u"taskStatusBox"_s);
     for (const TaskStatus status : {TaskStatus::open, TaskStatus::inProgress, TaskStatus::completed})
@@ -166,7 +167,7 @@ QWidget *TaskFormScreen::buildForm(QWidget *parent)
     pick->setFlat(true);
     pick->setIcon(korvanIcon(KorvanIcon::calendar, KorvanThemeContext::of(this).theme().scheme.primary));
     connect(pick, &QPushButton::clicked, this, [this] { openDueDateDialog(); });
-    m_due = new QLabel(form);
+    m_due = new PlainLabel(form);
     m_due->setObjectName(u"taskDueText"_s);
     m_clearDue = new QToolButton(form);
     m_clearDue->setObjectName(u"clearDueDateButton"_s);
@@ -236,11 +237,11 @@ void TaskFormScreen::renderReminders()
         row->setObjectName(u"taskReminderRow"_s);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto *icon = new QLabel(row);
+        auto *icon = new PlainLabel(row);
         icon->setPixmap(korvanIconPixmap(rules[index].isPush() ? KorvanIcon::notifications : KorvanIcon::email, 18,
                                          theme.primary()));
         line->addWidget(icon);
-        auto *when = new QLabel(rules[index].friendlyTime(), row);
+        auto *when = new PlainLabel(rules[index].friendlyTime(), row);
         when->setObjectName(u"taskReminderWhen"_s);
         line->addWidget(when, 1);
         auto *remove = new QToolButton(row);

@@ -6,13 +6,13 @@
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/whole_tabs.h"
 #include "features/tasks/blocs/task_list_cubit.h"
 #include "features/tasks/ui/task_card.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -77,10 +77,10 @@ TaskListScreen::TaskListScreen(std::shared_ptr<TaskListCubit> cubit, std::shared
     auto *failure = new QWidget(body);
     auto *failureColumn = new QVBoxLayout(failure);
     failureColumn->addStretch(1);
-    auto *errorIcon = new QLabel(failure);
+    auto *errorIcon = new PlainLabel(failure);
     errorIcon->setAlignment(Qt::AlignCenter);
     errorIcon->setPixmap(korvanIconPixmap(KorvanIcon::error, 48, KorvanThemeContext::of(this).theme().scheme.error));
-    m_error = new QLabel(failure);
+    m_error = new PlainLabel(failure);
     m_error->setObjectName(u"taskListError"_s);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
@@ -151,7 +151,7 @@ void TaskListScreen::fillTab(int tab, const std::vector<const TaskModel *> &task
     QWidget *old = m_tabs->widget(tab);
     QWidget *page = nullptr;
     if (tasks.empty()) {
-        auto *empty = new QLabel(tabLooks().at(tab).empty, m_tabs);
+        auto *empty = new PlainLabel(tabLooks().at(tab).empty, m_tabs);
         empty->setObjectName(u"emptyTaskTab"_s);
         empty->setAlignment(Qt::AlignCenter);
         empty->setStyleSheet(u"font-style: italic;"_s);

@@ -5,10 +5,10 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "features/tasks/blocs/task_form_cubit.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,7 +25,7 @@ QWidget *groupHeader(const StaffGroup &group, const QStringList &selected, TaskF
     auto *header = new QWidget(parent);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 8, 0, 0);
-    auto *name = new QLabel(group.name.toUpper(), header);
+    auto *name = new PlainLabel(group.name.toUpper(), header);
     name->setObjectName(u"staffGroupName"_s);
     name->setStyleSheet(u"font-weight: bold;"_s);
     row->addWidget(name, 1);
@@ -67,7 +67,7 @@ void TaskStaffList::render()
     emptyLayoutLater(*m_column);
     const TaskFormState &state = m_cubit->state();
     if (state.groupedAvailableStaff.empty()) {
-        auto *none = new QLabel(u"Nessun membro dello staff trovato."_s, this);
+        auto *none = new PlainLabel(u"Nessun membro dello staff trovato."_s, this);
         none->setObjectName(u"noStaffFound"_s);
         none->setStyleSheet(u"font-style: italic;"_s);
         m_column->addWidget(none);
@@ -77,7 +77,7 @@ void TaskStaffList::render()
         auto *chips = new QWidget(this);
         auto *flow = new FlowLayout(chips);
         for (const StaffMemberModel &member : group.members) {
-            auto *chip = new QPushButton(member.name, chips);
+            auto *chip = new QPushButton(plainButtonText(member.name), chips);
             chip->setObjectName(u"staffChip"_s);
             chip->setCheckable(true);
             chip->setChecked(member.id && state.selectedStaffIds.contains(*member.id));

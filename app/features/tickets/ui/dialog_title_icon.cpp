@@ -1,5 +1,7 @@
 #include "features/tickets/ui/dialog_title_icon.h"
 
+#include "core/widgets/plain_label.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +18,7 @@ void putIconBeforeTitle(QDialog &dialog, QVBoxLayout &column, const QPixmap &ico
     column.removeWidget(title);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    auto *mark = new QLabel(&dialog);
+    auto *mark = new PlainLabel(&dialog);
     mark->setObjectName(QStringLiteral("dialogTitleIcon"));
     mark->setPixmap(icon);
     row->addWidget(mark);

@@ -3,12 +3,12 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/tickets/ui/dialog_title_icon.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,9 +34,9 @@ LoanPhoneReturnDialog::LoanPhoneReturnDialog(const std::vector<TicketModel> &tic
         auto *row = new QHBoxLayout;
         auto *texts = new QVBoxLayout;
         const QString who = ticket.customer ? ticket.customer->name : u"Cliente"_s;
-        auto *title = new QLabel(who + u" ha un telefono di cortesia in prestito."_s, this);
+        auto *title = new PlainLabel(who + u" ha un telefono di cortesia in prestito."_s, this);
         title->setWordWrap(true);
-        auto *subtitle = new QLabel(u"Confermi la riconsegna?"_s, this);
+        auto *subtitle = new PlainLabel(u"Confermi la riconsegna?"_s, this);
         subtitle->setStyleSheet(u"color: gray;"_s);
         texts->addWidget(title);
         texts->addWidget(subtitle);

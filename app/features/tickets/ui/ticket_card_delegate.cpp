@@ -2,6 +2,7 @@
 
 #include "core/theme/colour_contrast.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/tickets/models/ticket_status_visuals.h"
 #include "features/tickets/ui/ticket_icons.h"
 
@@ -328,7 +329,7 @@ bool TicketCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
     // A name cut short shows whole in its tip.
     if (event->type() == QEvent::ToolTip && index.isValid() &&
         layoutOf(index, option.rect, view).title.contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), ticketCardTitle(m_rows->record(index.row()).ticket), view);
+        QToolTip::showText(event->globalPos(), plainToolTip(ticketCardTitle(m_rows->record(index.row()).ticket)), view);
         return true;
     }
     return PaintedButtonsDelegate::helpEvent(event, view, option, index);

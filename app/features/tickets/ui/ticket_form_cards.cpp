@@ -7,6 +7,7 @@
 #include "core/utils/amount_parser.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 #include "features/attachments/attachments.h"
 #include "features/master_data/staff/staff.h"
 #include "features/tickets/blocs/ticket_form_cubit.h"
@@ -55,7 +56,7 @@ FieldText<double> priceText()
 
 QComboBox *labelledBox(QWidget *parent, QVBoxLayout *column, const QString &label)
 {
-    auto *caption = new QLabel(label, parent);
+    auto *caption = new PlainLabel(label, parent);
     caption->setStyleSheet(u"font-weight: 600;"_s);
     caption->setWordWrap(true);
     column->addWidget(caption);
@@ -103,11 +104,11 @@ QFrame *TicketFormScreen::makeCard(const QString &title, KorvanIcon icon, const 
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
     auto *header = new QHBoxLayout;
-    auto *mark = new QLabel(card);
+    auto *mark = new PlainLabel(card);
     mark->setObjectName(u"ticketCardIcon"_s);
     setIconPixmap(*mark, icon, 22, colour);
     header->addWidget(mark);
-    auto *label = new QLabel(title, card);
+    auto *label = new PlainLabel(title, card);
     label->setWordWrap(true);
     header->addWidget(label, 1);
     // A card stands on the theme's surface, apart from the page; its coloured title takes the depth of its
@@ -185,7 +186,7 @@ QFrame *TicketFormScreen::buildDeviceCard()
     m_sourceBlock->setObjectName(u"sourceBlock"_s);
     m_sourceBlock->setStyleSheet(u"#sourceBlock { border: 1px solid #FF9800; border-radius: 8px; }"_s);
     m_sourceColumn = new QVBoxLayout(m_sourceBlock);
-    auto *title = new QLabel(u"Dispositivo Sorgente"_s, m_sourceBlock);
+    auto *title = new PlainLabel(u"Dispositivo Sorgente"_s, m_sourceBlock);
     title->setStyleSheet(u"color: #E65100; font-weight: bold;"_s);
     m_sourceColumn->addWidget(title);
     addField(&TicketModel::sourceSn, m_sourceColumn, u"Seriale / IMEI Sorgente"_s);
@@ -217,7 +218,7 @@ QFrame *TicketFormScreen::buildDetailsCard()
     connect(m_status, &QComboBox::activated, this,
             [this] { m_cubit->set(&TicketModel::ticketStatus, TicketStatus(m_status->currentData().toInt())); });
 
-    auto *deliveryCaption = new QLabel(u"Riconsegna prevista (Data e Ora)"_s, m_detailsCard);
+    auto *deliveryCaption = new PlainLabel(u"Riconsegna prevista (Data e Ora)"_s, m_detailsCard);
     deliveryCaption->setStyleSheet(u"font-weight: 600;"_s);
     deliveryCaption->setWordWrap(true);
     column->addWidget(deliveryCaption);

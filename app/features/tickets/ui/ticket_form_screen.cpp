@@ -6,6 +6,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/shared_forms/contact_preference_section.h"
 #include "core/widgets/snack_bar.h"
@@ -134,7 +135,7 @@ void TicketFormScreen::buildAppBar()
     m_delete = new QPushButton(u"Cancella Ticket"_s, m_bar);
     setButtonTextIcon(*m_delete, KorvanIcon::trash);
     m_delete->setObjectName(u"deleteTicket"_s);
-    m_delete->setToolTip(m_delete->text());
+    m_delete->setToolTip(plainToolTip(m_delete->text()));
     connect(m_delete, &QPushButton::clicked, this, [this] { askToDelete(); });
     m_takeInCharge = new QPushButton(u"Prendi in Carico"_s, m_bar);
     m_takeInCharge->setObjectName(u"takeInCharge"_s);
@@ -147,9 +148,9 @@ void TicketFormScreen::buildAppBar()
     m_work = new QPushButton(u"Vai a Lavorazione"_s, m_bar);
     setButtonTextIcon(*m_work, KorvanIcon::build);
     m_work->setObjectName(u"goToWork"_s);
-    m_work->setToolTip(m_work->text());
+    m_work->setToolTip(plainToolTip(m_work->text()));
     connect(m_work, &QPushButton::clicked, this, [this] { openWorkspace(); });
-    m_chip = new QLabel(m_bar);
+    m_chip = new PlainLabel(m_bar);
     m_chip->setObjectName(u"statusChip"_s);
     m_chip->setAlignment(Qt::AlignCenter);
     m_chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);

@@ -3,13 +3,13 @@
 #include "core/blocs/launch.h"
 #include "core/widgets/card_list_view.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/ui/loan_phone_return_dialog.h"
 #include "features/tickets/ui/ticket_icons.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
@@ -39,7 +39,7 @@ QToolButton *barAction(const QString &objectName, const QString &tip, const QIco
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
-    button->setToolTip(tip);
+    button->setToolTip(plainToolTip(tip));
     button->setIcon(icon);
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
@@ -167,7 +167,7 @@ void TicketList::buildSelectionBar()
     close->setIcon(korvanIcon(KorvanIcon::close, palette().color(QPalette::Text)));
     connect(close, &QToolButton::clicked, this, [this] { m_cubit->clearSelection(); });
     row->addWidget(close);
-    m_count = new QLabel(m_bar);
+    m_count = new PlainLabel(m_bar);
     m_count->setObjectName(u"selectedCountLabel"_s);
     m_count->setStyleSheet(u"font-weight: bold; background: transparent;"_s);
     row->addWidget(m_count, 1);

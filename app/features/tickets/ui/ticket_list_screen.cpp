@@ -6,6 +6,7 @@
 #include "core/utils/debouncer.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/ui/ticket_icons.h"
@@ -14,7 +15,6 @@
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -159,10 +159,10 @@ QWidget *TicketListScreen::buildFailureView()
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
     const QColor red = KorvanThemeContext::of(this).theme().scheme.error;
-    auto *icon = new QLabel(view);
+    auto *icon = new PlainLabel(view);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(korvanIconPixmap(KorvanIcon::error, 48, red));
-    m_errorText = new QLabel(view);
+    m_errorText = new PlainLabel(view);
     m_errorText->setObjectName(u"ticketListError"_s);
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
@@ -183,9 +183,9 @@ QWidget *TicketListScreen::buildEmptyView()
     auto *view = new QWidget(this);
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
-    m_emptyIcon = new QLabel(view);
+    m_emptyIcon = new PlainLabel(view);
     m_emptyIcon->setAlignment(Qt::AlignCenter);
-    m_emptyText = new QLabel(view);
+    m_emptyText = new PlainLabel(view);
     m_emptyText->setObjectName(u"ticketListEmptyText"_s);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);

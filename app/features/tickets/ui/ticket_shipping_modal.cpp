@@ -11,6 +11,7 @@
 #include "core/widgets/korvan_drop_down_field.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
@@ -56,8 +57,8 @@ QWidget *sectionTitle(const QString &text, KorvanIcon icon, QWidget *parent)
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto *mark = new QLabel(line);
-    auto *title = new QLabel(text.toUpper(), line);
+    auto *mark = new PlainLabel(line);
+    auto *title = new PlainLabel(text.toUpper(), line);
     title->setObjectName(u"sectionTitle"_s);
     followKorvanTheme(*line, [line, mark, title, icon] {
         const QColor grey = KorvanThemeContext::of(line).roles().mutedText;
@@ -72,7 +73,7 @@ QWidget *sectionTitle(const QString &text, KorvanIcon icon, QWidget *parent)
 
 QLabel *errorLabel(QWidget *parent, const QString &objectName)
 {
-    auto *label = new QLabel(kRequired, parent);
+    auto *label = new PlainLabel(kRequired, parent);
     label->setObjectName(objectName);
     label->setStyleSheet(u"color: #D32F2F; font-size: 11px;"_s);
     label->hide();
@@ -151,7 +152,7 @@ TicketShippingModal::TicketShippingModal(TicketShippingCubit *cubit, QStringList
                                            DialogTitleIcon{.icon = KorvanIcon::locationOn,
                                                            .colour = KorvanThemeContext::of(this).accent(),
                                                            .badge = true});
-    auto *count = new QLabel(QString::number(m_ticketIds.size()) + u" ticket pronti per il laboratorio"_s, this);
+    auto *count = new PlainLabel(QString::number(m_ticketIds.size()) + u" ticket pronti per il laboratorio"_s, this);
     count->setObjectName(u"ticketCount"_s);
     followKorvanTheme(*count, [count] {
         count->setStyleSheet(
@@ -237,14 +238,14 @@ void TicketShippingModal::buildForm(QWidget *form)
     column->addSpacing(kSectionGap);
     column->addWidget(sectionTitle(u"Dati Documento"_s, KorvanIcon::receipt, form));
     auto *numberRow = new QHBoxLayout;
-    m_autoNumberText = new QLabel(u"Numero auto-generato alla conferma"_s, form);
+    m_autoNumberText = new PlainLabel(u"Numero auto-generato alla conferma"_s, form);
     numberRow->addWidget(m_autoNumberText, 1);
     m_number = m_fields->text(&ShippingDocumentModel::docNumber,
                               {.label = u"Numero DDT"_s, .hint = u"Inserimento manuale"_s}, numberRow);
     m_number->setObjectName(u"docNumber"_s);
     numberRow->setStretchFactor(m_number, 1);
     auto *autoColumn = new QVBoxLayout;
-    auto *autoLabel = new QLabel(u"Auto"_s, form);
+    auto *autoLabel = new PlainLabel(u"Auto"_s, form);
     autoLabel->setStyleSheet(u"font-weight: bold; font-size: 11px;"_s);
     autoColumn->addWidget(autoLabel);
     m_autoNumber = new QCheckBox(form);
@@ -256,12 +257,12 @@ void TicketShippingModal::buildForm(QWidget *form)
     connect(m_autoNumber, &QCheckBox::toggled, this, [this](bool on) { m_cubit->toggleAutoNumber(on); });
 
     auto *dateRow = new QHBoxLayout;
-    auto *dateIcon = new QLabel(form);
+    auto *dateIcon = new PlainLabel(form);
     dateIcon->setObjectName(u"docDateIcon"_s);
     setThemedIconPixmap(*dateIcon, KorvanIcon::calendar, 20,
                         [](const KorvanThemeContext &theme) { return theme.secondaryText(); });
     dateRow->addWidget(dateIcon);
-    dateRow->addWidget(new QLabel(u"Data Documento"_s, form));
+    dateRow->addWidget(new PlainLabel(u"Data Documento"_s, form));
     m_date = new QDateEdit(form);
     m_date->setObjectName(u"docDate"_s);
     setDayCalendarPopup(*m_date);

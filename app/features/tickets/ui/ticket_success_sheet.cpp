@@ -2,11 +2,11 @@
 
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/tickets/ui/ticket_printer.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,11 +34,11 @@ TicketSuccessSheet::TicketSuccessSheet(TicketModel ticket, LabelFormat labelForm
 {
     setObjectName(u"ticketSuccessSheet"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Ticket Salvato!"_s);
-    auto *check = new QLabel(this);
+    auto *check = new PlainLabel(this);
     check->setPixmap(korvanIconPixmap(KorvanIcon::check, 64, kGreen));
     check->setAlignment(Qt::AlignCenter);
     column->insertWidget(0, check);
-    auto *reference = new QLabel(u"Rif: "_s + ticket.referenceId.value_or(QString()), this);
+    auto *reference = new PlainLabel(u"Rif: "_s + ticket.referenceId.value_or(QString()), this);
     reference->setObjectName(u"ticketReference"_s);
     reference->setAlignment(Qt::AlignCenter);
     reference->setStyleSheet(u"color: grey;"_s);

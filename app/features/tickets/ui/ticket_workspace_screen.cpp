@@ -5,6 +5,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/message_page.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/tickets/ui/ticket_icons.h"
 #include "features/tickets/ui/work_dialogs.h"
@@ -42,10 +43,10 @@ QWidget *codeBox(const QString &caption, const QString &code, QWidget *parent)
 {
     auto *box = framedBox(u"unlockCodeBox"_s, parent);
     auto *column = new QVBoxLayout(box);
-    auto *title = new QLabel(caption, box);
+    auto *title = new PlainLabel(caption, box);
     title->setObjectName(u"unlockCodeCaption"_s);
     title->setStyleSheet(u"font-size: 10px; color: gray; border: none; background: transparent;"_s);
-    auto *value = new QLabel(code, box);
+    auto *value = new PlainLabel(code, box);
     value->setStyleSheet(
         u"font-size: 22px; font-weight: bold; letter-spacing: 3px; border: none; background: transparent;"_s);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -84,11 +85,11 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     auto *device = framedBox(u"deviceCard"_s, content);
     auto *deviceRow = new QBoxLayout(QBoxLayout::LeftToRight, device);
     auto *deviceTexts = new QVBoxLayout;
-    auto *heading = new QLabel(u"DISPOSITIVO IN LAVORAZIONE"_s, device);
+    auto *heading = new PlainLabel(u"DISPOSITIVO IN LAVORAZIONE"_s, device);
     heading->setStyleSheet(u"font-size: 11px; font-weight: bold; letter-spacing: 2px; color: %1; border: none;"
                            u" background: transparent;"_s.arg(theme.theme().scheme.primary.name()));
     heading->setWordWrap(true);
-    m_model = new QLabel(device);
+    m_model = new PlainLabel(device);
     m_model->setObjectName(u"workspaceModelName"_s);
     m_model->setWordWrap(true);
     m_model->setStyleSheet(u"font-size: 26px; font-weight: 800; border: none; background: transparent;"_s);
@@ -102,17 +103,17 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     column->addWidget(device);
 
     auto *defectTitle = new QHBoxLayout;
-    auto *warning = new QLabel(content);
+    auto *warning = new PlainLabel(content);
     warning->setPixmap(korvanIconPixmap(KorvanIcon::warning, 22, QColor(0xFF, 0x98, 0x00)));
     defectTitle->addWidget(warning);
-    auto *defectCaption = new QLabel(u"Difetto Segnalato"_s, content);
+    auto *defectCaption = new PlainLabel(u"Difetto Segnalato"_s, content);
     defectCaption->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
     defectCaption->setWordWrap(true);
     defectTitle->addWidget(defectCaption, 1);
     column->addLayout(defectTitle);
     auto *defect = framedBox(u"defectBox"_s, content);
     auto *defectColumn = new QVBoxLayout(defect);
-    m_request = new QLabel(defect);
+    m_request = new PlainLabel(defect);
     m_request->setObjectName(u"workspaceRequest"_s);
     m_request->setWordWrap(true);
     m_request->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -121,7 +122,7 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     column->addWidget(defect);
 
     auto *partsTitle = new QHBoxLayout;
-    auto *partsCaption = new QLabel(u"Ricambi e Manodopera"_s, content);
+    auto *partsCaption = new PlainLabel(u"Ricambi e Manodopera"_s, content);
     partsCaption->setStyleSheet(u"font-weight: bold; font-size: 16px;"_s);
     partsCaption->setWordWrap(true);
     partsTitle->addWidget(partsCaption, 1);
@@ -134,7 +135,8 @@ TicketWorkspaceScreen::TicketWorkspaceScreen(TicketWorkSession session, Actions 
     column->addLayout(partsTitle);
     auto *parts = framedBox(u"partsBox"_s, content);
     auto *partsColumn = new QVBoxLayout(parts);
-    auto *none = new QLabel(u"Nessun ricambio o costo inserito.\nClicca su \"Aggiungi Voce\" per iniziare."_s, parts);
+    auto *none =
+        new PlainLabel(u"Nessun ricambio o costo inserito.\nClicca su \"Aggiungi Voce\" per iniziare."_s, parts);
     none->setAlignment(Qt::AlignCenter);
     none->setWordWrap(true);
     none->setStyleSheet(u"color: gray; border: none; background: transparent; padding: 16px;"_s);

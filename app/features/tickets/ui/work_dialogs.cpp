@@ -4,6 +4,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/owned_dialog.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/tickets/ui/dialog_title_icon.h"
 #include "features/tickets/ui/ticket_icons.h"
 
@@ -44,7 +45,7 @@ QPushButton *choiceChip(const QString &label, const QString &objectName, const Q
 
 QLabel *caption(const QString &text, bool bold, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setWordWrap(true);
     label->setStyleSheet(bold ? u"font-weight: bold;"_s : u"color: gray; font-size: 12px;"_s);
     return label;
@@ -63,7 +64,7 @@ PauseTicketDialog::PauseTicketDialog(QWidget *parent) : QDialog(parent)
     setObjectName(u"pauseTicketDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Sospendi Lavorazione"_s);
     putIconBeforeTitle(*this, *column, ticketIconPixmap(TicketIcon::pause, 28, kOrange));
-    column->addWidget(new QLabel(u"Seleziona il motivo della sospensione:"_s, this));
+    column->addWidget(new PlainLabel(u"Seleziona il motivo della sospensione:"_s, this));
     auto *chips = new QHBoxLayout;
     const std::array<std::pair<TicketStatus, QString>, 3> reasons{
         {{TicketStatus::waitingForParts, u"Attesa Ricambi"_s},
@@ -119,7 +120,7 @@ CompletionTicketDialog::CompletionTicketDialog(double quotedPrice, QWidget *pare
     setObjectName(u"completionTicketDialog"_s);
     QVBoxLayout *column = buildDialogFrame(*this, u"Completa Lavorazione"_s);
     putIconBeforeTitle(*this, *column, korvanIconPixmap(KorvanIcon::check, 28, kGreen));
-    column->addWidget(new QLabel(u"Specifica l'esito della lavorazione e il totale da incassare."_s, this));
+    column->addWidget(new PlainLabel(u"Specifica l'esito della lavorazione e il totale da incassare."_s, this));
     column->addWidget(caption(u"Esito:"_s, true, this));
     auto *chips = new QHBoxLayout;
     m_repaired = choiceChip(u"Riparato"_s, u"resultChip_success"_s, kGreen, this);
@@ -137,7 +138,7 @@ CompletionTicketDialog::CompletionTicketDialog(double quotedPrice, QWidget *pare
     m_price->setStyleSheet(u"font-size: 20px; font-weight: bold; padding: 6px;"_s);
     connect(m_price, &QLineEdit::textEdited, this, [this] { m_priceError->hide(); });
     column->addWidget(m_price);
-    m_priceError = new QLabel(this);
+    m_priceError = new PlainLabel(this);
     m_priceError->setObjectName(u"finalPriceError"_s);
     m_priceError->setStyleSheet(u"color: #F44336;"_s);
     m_priceError->hide();

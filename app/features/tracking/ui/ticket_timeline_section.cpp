@@ -5,6 +5,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/tracking/blocs/tracking_cubit.h"
 
@@ -66,26 +67,26 @@ public:
         column->setContentsMargins(kGutter, 0, 0, 12);
         column->setSpacing(2);
         auto *header = new QHBoxLayout();
-        auto *author = new QLabel(entry.staffName.value_or(u"Sistema"_s), this);
+        auto *author = new PlainLabel(entry.staffName.value_or(u"Sistema"_s), this);
         author->setObjectName(u"timelineAuthor"_s);
         QFont bold = author->font();
         bold.setBold(true);
         author->setFont(bold);
-        auto *time = new QLabel(timelineTimeText(entry.createdAt), this);
+        auto *time = new PlainLabel(timelineTimeText(entry.createdAt), this);
         time->setObjectName(u"timelineTime"_s);
         header->addWidget(author);
         header->addSpacing(8);
         header->addWidget(time);
         header->addStretch(1);
         if (!entry.isInternal) {
-            auto *badge = new QLabel(u"PUBBLICO"_s, this);
+            auto *badge = new PlainLabel(u"PUBBLICO"_s, this);
             badge->setObjectName(u"timelinePublicBadge"_s);
             badge->setStyleSheet(u"color: white; background: %1; border-radius: 4px; padding: 1px 6px;"
                                  " font-size: 9px; font-weight: bold;"_s.arg(kGreen.name()));
             header->addWidget(badge);
         }
         column->addLayout(header);
-        auto *message = new QLabel(entry.message, this);
+        auto *message = new PlainLabel(entry.message, this);
         message->setObjectName(u"timelineMessage"_s);
         message->setWordWrap(true);
         message->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -157,8 +158,8 @@ TicketTimelineSection::TicketTimelineSection(std::shared_ptr<TrackingCubit> time
     divider->setFrameShape(QFrame::HLine);
     box->addWidget(divider);
     auto *visibilityRow = new QHBoxLayout();
-    m_visibilityIcon = new QLabel(composer);
-    m_visibilityText = new QLabel(composer);
+    m_visibilityIcon = new PlainLabel(composer);
+    m_visibilityText = new PlainLabel(composer);
     m_visibilityText->setObjectName(u"timelineVisibility"_s);
     QFont bold = m_visibilityText->font();
     bold.setBold(true);
@@ -175,7 +176,7 @@ TicketTimelineSection::TicketTimelineSection(std::shared_ptr<TrackingCubit> time
     m_loading = new ProgressSpinner(24, KorvanThemeContext::of(this).primary(), this);
     m_loading->setObjectName(u"timelineLoading"_s);
     column->addWidget(m_loading, 0, Qt::AlignHCenter);
-    m_empty = new QLabel(u"Nessun evento registrato."_s, this);
+    m_empty = new PlainLabel(u"Nessun evento registrato."_s, this);
     m_empty->setObjectName(u"timelineEmpty"_s);
     column->addWidget(m_empty);
     m_scroll = new QScrollArea(this);

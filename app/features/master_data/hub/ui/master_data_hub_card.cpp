@@ -1,6 +1,7 @@
 #include "features/master_data/hub/ui/master_data_hub_card.h"
 
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/plain_label.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,17 +54,17 @@ MasterDataHubCard::MasterDataHubCard(const HubCardEntry &entry, QWidget *parent)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
     column->addStretch();
-    m_badge = new QLabel(this);
+    m_badge = new PlainLabel(this);
     m_badge->setFixedSize(kBadgeDiameter, kBadgeDiameter);
     column->addWidget(m_badge, 0, Qt::AlignHCenter);
     column->addSpacing(4);
-    m_title = new QLabel(entry.title, this);
+    m_title = new PlainLabel(entry.title, this);
     m_title->setObjectName(u"hubCardTitle"_s);
     m_title->setAlignment(Qt::AlignCenter);
     // One line: a narrow card cuts the title rather than growing wider than its column.
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_title);
-    m_subtitle = new QLabel(entry.subtitle, this);
+    m_subtitle = new PlainLabel(entry.subtitle, this);
     m_subtitle->setObjectName(u"hubCardSubtitle"_s);
     m_subtitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_subtitle->setWordWrap(true);
@@ -74,7 +75,6 @@ MasterDataHubCard::MasterDataHubCard(const HubCardEntry &entry, QWidget *parent)
     // text style rather than from the button's text role, which children of a button draw with.
     for (QLabel *label : {m_badge, m_title, m_subtitle}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setTextFormat(Qt::PlainText);
         label->setForegroundRole(QPalette::WindowText);
     }
 

@@ -3,8 +3,8 @@
 #include "core/routes/app_router.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/max_extent_grid.h"
+#include "core/widgets/plain_label.h"
 
-#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -71,10 +71,10 @@ void MasterDataHubScreen::buildLayout()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
     column->setSpacing(8);
-    m_title = new QLabel(kTitle, content);
+    m_title = new PlainLabel(kTitle, content);
     m_title->setObjectName(u"masterDataHubTitle"_s);
     column->addWidget(m_title);
-    m_subtitle = new QLabel(kSubtitle, content);
+    m_subtitle = new PlainLabel(kSubtitle, content);
     m_subtitle->setObjectName(u"masterDataHubSubtitle"_s);
     m_subtitle->setWordWrap(true);
     column->addWidget(m_subtitle);

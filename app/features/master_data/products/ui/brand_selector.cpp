@@ -1,13 +1,13 @@
 #include "features/master_data/products/ui/brand_selector.h"
 
 #include "core/theme/korvan_theme.h"
+#include "core/widgets/plain_label.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/ui/catalogue_name_dialog.h"
 #include "features/master_data/products/ui/round_action_button.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -25,7 +25,7 @@ BrandSelector::BrandSelector(std::shared_ptr<ProductsCubit> cubit, QWidget *pare
     row->setContentsMargins(16, 12, 12, 12);
     auto *choice = new QVBoxLayout;
     choice->setSpacing(4);
-    auto *label = new QLabel(u"Seleziona Brand"_s, this);
+    auto *label = new PlainLabel(u"Seleziona Brand"_s, this);
     choice->addWidget(label);
     m_brands = new QComboBox(this);
     m_brands->setObjectName(u"brandBox"_s);

@@ -3,12 +3,12 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/ui/catalogue_name_dialog.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -43,7 +43,7 @@ ModelsList::ModelsList(std::shared_ptr<ProductsCubit> cubit, QWidget *parent)
     setObjectName(u"modelsList"_s);
     m_parts = new QStackedLayout(this);
 
-    m_hint = new QLabel(u"Seleziona un brand per gestire i modelli"_s, this);
+    m_hint = new PlainLabel(u"Seleziona un brand per gestire i modelli"_s, this);
     m_hint->setObjectName(u"modelsHint"_s);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
@@ -59,9 +59,8 @@ ModelsList::ModelsList(std::shared_ptr<ProductsCubit> cubit, QWidget *parent)
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
-    m_heading = new QLabel(m_content);
+    m_heading = new PlainLabel(m_content);
     m_heading->setObjectName(u"modelsHeading"_s);
-    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setWordWrap(true);
     applyTextStyle(*m_heading, KorvanThemeContext::of(this).theme().text.titleMedium);
     m_new = new QPushButton(u"NUOVO MODELLO"_s, m_content);
@@ -110,13 +109,11 @@ QWidget *ModelsList::rowFor(const ModelModel &model)
     rowColumn->addWidget(new RowDivider(row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *title = new QLabel(model.name, row);
+    auto *title = new PlainLabel(model.name, row);
     title->setObjectName(u"modelRowTitle"_s);
-    title->setTextFormat(Qt::PlainText);
     applyTextStyle(*title, theme.theme().text.bodyLarge);
-    auto *subtitle = new QLabel(model.nameWithBrand, row);
+    auto *subtitle = new PlainLabel(model.nameWithBrand, row);
     subtitle->setObjectName(u"modelRowSubtitle"_s);
-    subtitle->setTextFormat(Qt::PlainText);
     KorvanTextStyle faded = theme.theme().text.bodySmall;
     faded.color = theme.secondaryText();
     applyTextStyle(*subtitle, faded);

@@ -3,12 +3,12 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/ui/brand_selector.h"
 #include "features/master_data/products/ui/models_list.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace korvan {
@@ -38,7 +38,7 @@ ProductsScreen::ProductsScreen(std::shared_ptr<ProductsCubit> cubit, std::functi
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 16, 16, 16);
     body->setSpacing(12);
-    auto *heading = new QLabel(u"Marche e Modelli"_s, this);
+    auto *heading = new PlainLabel(u"Marche e Modelli"_s, this);
     heading->setObjectName(u"productsHeading"_s);
     applyTextStyle(*heading, theme.theme().text.headlineSmall);
     body->addWidget(heading);

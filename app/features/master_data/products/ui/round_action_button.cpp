@@ -1,6 +1,7 @@
 #include "features/master_data/products/ui/round_action_button.h"
 
 #include "core/theme/korvan_theme_context.h"
+#include "core/widgets/plain_label.h"
 
 #include <QPainter>
 
@@ -16,7 +17,7 @@ constexpr int kIconSize = 22;
 RoundActionButton::RoundActionButton(KorvanIcon icon, const QString &tooltip, QWidget *parent)
     : QAbstractButton(parent), m_icon(icon)
 {
-    setToolTip(tooltip);
+    setToolTip(plainToolTip(tooltip));
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -5,13 +5,13 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/dialogs/picker_dialog.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "features/master_data/products/blocs/products_cubit.h"
 #include "features/master_data/products/ui/quick_product_dialog.h"
 
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -85,18 +85,16 @@ SharedModelSection::SharedModelSection(SharedModelSectionOptions options, std::s
     row->setContentsMargins(16, 10, 12, 10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = new QLabel(m_options.label, this);
+    m_title = new PlainLabel(m_options.label, this);
     m_title->setObjectName(u"modelSectionTitle"_s);
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
-    m_subtitle = new QLabel(this);
+    m_subtitle = new PlainLabel(this);
     m_subtitle->setObjectName(u"modelSectionSubtitle"_s);
-    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
-    m_arrow = new QLabel(this);
+    m_arrow = new PlainLabel(this);
     row->addWidget(m_arrow);
 
     const QString id = m_options.selectedModelId.value_or(QString());

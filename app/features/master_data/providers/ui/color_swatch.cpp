@@ -1,6 +1,7 @@
 #include "features/master_data/providers/ui/color_swatch.h"
 
 #include "core/theme/hex_colour.h"
+#include "core/widgets/plain_label.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -21,7 +22,7 @@ ColorSwatch::ColorSwatch(QString hex, QWidget *parent)
     : QAbstractButton(parent), m_hex(std::move(hex)), m_colour(opaqueColourOfHex(m_hex))
 {
     setCursor(Qt::PointingHandCursor);
-    setToolTip(m_hex);
+    setToolTip(plainToolTip(m_hex));
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(200);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {

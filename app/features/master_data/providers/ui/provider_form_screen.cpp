@@ -7,6 +7,7 @@
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/korvan_text_field.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/validators.h"
@@ -68,7 +69,7 @@ QToolButton *iconButton(KorvanIcon icon, const QColor &colour, const QString &to
     button->setAutoRaise(true);
     button->setIcon(korvanIcon(icon, colour));
     button->setIconSize(QSize(24, 24));
-    button->setToolTip(tooltip);
+    button->setToolTip(plainToolTip(tooltip));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -229,7 +230,7 @@ void ProviderFormScreen::addBlockTitle(QVBoxLayout *column, const QString &title
     column->addWidget(createFormSectionTitle(title, column->parentWidget()));
     if (hint.isEmpty())
         return;
-    auto *label = new QLabel(hint, column->parentWidget());
+    auto *label = new PlainLabel(hint, column->parentWidget());
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(label);
@@ -319,13 +320,13 @@ void ProviderFormScreen::renderStores(const ProviderFormState &state)
             delete item;
         }
         if (state.availableStores.empty()) {
-            auto *none = new QLabel(u"Nessun negozio trovato."_s, m_stores);
+            auto *none = new PlainLabel(u"Nessun negozio trovato."_s, m_stores);
             none->setObjectName(u"providerNoStores"_s);
             column->addWidget(none);
         }
         for (const StoreChoice &store : state.availableStores) {
             const QString id = store.id.value_or(QString());
-            auto *toggle = new QCheckBox(store.name, m_stores);
+            auto *toggle = new QCheckBox(plainButtonText(store.name), m_stores);
             toggle->setObjectName(u"providerStoreSwitch_"_s + id);
             connect(toggle, &QCheckBox::clicked, this, [this, id] { m_cubit->toggleStore(id); });
             column->addWidget(toggle);
@@ -354,7 +355,7 @@ void ProviderFormScreen::renderLocations(const ProviderFormState &state)
         delete item;
     }
     if (state.localLocations.isEmpty()) {
-        auto *none = new QLabel(u"Nessun indirizzo di spedizione inserito."_s, m_locations);
+        auto *none = new PlainLabel(u"Nessun indirizzo di spedizione inserito."_s, m_locations);
         none->setObjectName(u"providerNoLocations"_s);
         column->addWidget(none);
         return;
@@ -378,14 +379,13 @@ QWidget *ProviderFormScreen::locationRow(int index, const ProviderLocationModel 
 
     auto *texts = new QVBoxLayout;
     auto *head = new QHBoxLayout;
-    auto *name = new QLabel(location.name, row);
-    name->setTextFormat(Qt::PlainText);
+    auto *name = new PlainLabel(location.name, row);
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
     head->addWidget(name);
     if (location.isMain) {
-        auto *badge = new QLabel(u"Predefinita"_s, row);
+        auto *badge = new PlainLabel(u"Predefinita"_s, row);
         badge->setObjectName(u"providerLocationMainBadge"_s);
         badge->setStyleSheet(
             u"background: %1; color: black; border-radius: 6px; padding: 1px 6px; font-size: 11px;"_s.arg(
@@ -394,8 +394,7 @@ QWidget *ProviderFormScreen::locationRow(int index, const ProviderLocationModel 
     }
     head->addStretch(1);
     texts->addLayout(head);
-    auto *address = new QLabel(u"%1, %2 (%3)"_s.arg(location.address, location.city, location.province), row);
-    address->setTextFormat(Qt::PlainText);
+    auto *address = new PlainLabel(u"%1, %2 (%3)"_s.arg(location.address, location.city, location.province), row);
     address->setWordWrap(true);
     texts->addWidget(address);
     line->addLayout(texts, 1);

@@ -5,6 +5,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/providers/ui/provider_role_chip.h"
@@ -12,7 +13,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -71,7 +71,7 @@ void ProviderListScreen::buildLayout()
     auto *busyColumn = new QVBoxLayout(busy);
     busyColumn->addWidget(new ProgressSpinner(36, QColor::fromRgba(kKorvanPrimary), busy), 0, Qt::AlignCenter);
     m_body->addWidget(busy);
-    m_message = new QLabel(m_body);
+    m_message = new PlainLabel(m_body);
     m_message->setObjectName(u"providerListMessage"_s);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

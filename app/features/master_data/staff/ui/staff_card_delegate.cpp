@@ -3,6 +3,7 @@
 #include "core/theme/korvan_theme.h"
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/initial_avatar.h"
+#include "core/widgets/plain_label.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
 #include "features/master_data/staff/ui/staff_card_menu.h"
 
@@ -169,7 +170,8 @@ bool StaffCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
     if (event->type() == QEvent::ToolTip && std::size_t(index.row()) < std::size_t(m_rows->rowCount())) {
         const StaffCardLayout card = layoutOf(index, option.rect.width(), view);
         if (card.email.translated(option.rect.topLeft()).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), m_rows->record(index.row()).email.value_or(QString()), view);
+            QToolTip::showText(event->globalPos(), plainToolTip(m_rows->record(index.row()).email.value_or(QString())),
+                               view);
             return true;
         }
     }

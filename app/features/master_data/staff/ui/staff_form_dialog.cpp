@@ -6,6 +6,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/validators.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 
@@ -111,7 +111,7 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     auto *roleRow = new QHBoxLayout;
     auto *roleColumn = new QVBoxLayout;
     roleColumn->setAlignment(Qt::AlignTop);
-    roleColumn->addWidget(new QLabel(u"Ruolo di Sistema"_s, this));
+    roleColumn->addWidget(new PlainLabel(u"Ruolo di Sistema"_s, this));
     m_role = new QComboBox(this);
     m_role->setObjectName(u"staffRoleBox"_s);
     m_role->setMinimumHeight(40);
@@ -130,7 +130,7 @@ StaffFormDialog::StaffFormDialog(std::shared_ptr<StaffCubit> staff, std::shared_
     m_active->setObjectName(u"staffActiveSwitch"_s);
     m_active->setChecked(m_form->state().value.isActive);
     builder.add(m_active);
-    m_activeSubtitle = new QLabel(this);
+    m_activeSubtitle = new PlainLabel(this);
     m_activeSubtitle->setObjectName(u"staffActiveSubtitle"_s);
     m_activeSubtitle->setWordWrap(true);
     builder.add(m_activeSubtitle);
@@ -197,7 +197,7 @@ void StaffFormDialog::buildStoreChips()
     }
     int index = 0;
     for (const StoreModel &store : state.stores) {
-        auto *chip = new QPushButton(store.name, m_storeArea);
+        auto *chip = new QPushButton(plainButtonText(store.name), m_storeArea);
         chip->setObjectName(u"staffStoreChip"_s);
         chip->setCheckable(true);
         chip->setProperty("storeId", store.id.value_or(QString()));

@@ -9,6 +9,7 @@
 #include "core/widgets/floating_button.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
@@ -19,7 +20,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
@@ -108,7 +108,7 @@ void StaffScreen::buildLayout()
 
     m_busy = new ProgressSpinner(32, KorvanThemeContext::of(this).primary(), this);
     page->addWidget(m_busy, 0, Qt::AlignHCenter);
-    m_empty = new QLabel(u"Nessun membro trovato"_s, this);
+    m_empty = new PlainLabel(u"Nessun membro trovato"_s, this);
     m_empty->setObjectName(u"staffEmptyLabel"_s);
     m_empty->setAlignment(Qt::AlignCenter);
     page->addWidget(m_empty);

@@ -4,13 +4,13 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/chip_style.h"
 #include "core/widgets/forms/form_section_title.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -56,7 +56,7 @@ StaffSection::StaffSection(QString label, std::optional<QString> selectedStaffId
     column->addWidget(createFormSectionTitle(label, this));
     m_busy = new ProgressSpinner(20, KorvanThemeContext::of(this).primary(), this);
     column->addWidget(m_busy, 0, Qt::AlignLeft);
-    m_empty = new QLabel(u"Nessun operatore caricato. Controlla il Cubit!"_s, this);
+    m_empty = new PlainLabel(u"Nessun operatore caricato. Controlla il Cubit!"_s, this);
     m_empty->setObjectName(u"staffSectionEmpty"_s);
     m_empty->setStyleSheet(u"color: %1;"_s.arg(KorvanThemeContext::of(this).theme().scheme.error.name()));
     column->addWidget(m_empty);
@@ -129,7 +129,7 @@ QPushButton *StaffSection::chipFor(const StaffMemberModel &member, bool chosen)
     const std::optional<StaffMemberModel> &me = m_session->state().currentStaffMember;
     // Only the session's own copy, equal in every field, is "Tu": an edited copy shows the bare name.
     const QString text = me && *me == member ? u"Tu (%1)"_s.arg(member.name) : member.name;
-    auto *chip = new QPushButton(text, m_row);
+    auto *chip = new QPushButton(plainButtonText(text), m_row);
     chip->setObjectName(u"staffChip"_s);
     chip->setProperty("staffId", member.id.value_or(QString()));
     chip->setProperty("chosen", chosen);

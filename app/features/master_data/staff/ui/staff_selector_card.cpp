@@ -2,6 +2,7 @@
 
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/initial_avatar.h"
+#include "core/widgets/plain_label.h"
 #include "features/master_data/staff/ui/staff_avatar.h"
 
 #include <QPainter>
@@ -25,7 +26,7 @@ StaffSelectorCard::StaffSelectorCard(StaffMemberModel member, QWidget *parent)
 {
     setObjectName(u"staffSelectorCard"_s);
     setText(m_member.name);
-    setToolTip(m_member.name);
+    setToolTip(plainToolTip(m_member.name));
     setAccessibleName(m_member.name);
     setProperty("staffId", m_member.id.value_or(QString()));
     setCursor(Qt::PointingHandCursor);

@@ -5,12 +5,12 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/layout_emptying.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/master_data/staff/blocs/staff_cubit.h"
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/master_data/staff/ui/staff_selector_card.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,7 +35,7 @@ StaffSelectorModal::StaffSelectorModal(std::shared_ptr<StaffCubit> staff, QWidge
     QVBoxLayout *column = buildDialogFrame(*this, u"Chi sei?"_s);
     closeOnClickOutside(*this);
     const KorvanThemeContext theme = KorvanThemeContext::of(this);
-    auto *line = new QLabel(u"Seleziona il tuo profilo per continuare"_s, this);
+    auto *line = new PlainLabel(u"Seleziona il tuo profilo per continuare"_s, this);
     line->setObjectName(u"staffSelectorSubtitle"_s);
     line->setWordWrap(true);
     applyTextStyle(*line, tintedTextStyle(theme.theme().text.bodyMedium, theme.roles().mutedText));
@@ -44,7 +44,7 @@ StaffSelectorModal::StaffSelectorModal(std::shared_ptr<StaffCubit> staff, QWidge
     m_spinner = centredProgressSpinner(32, this);
     m_spinner->setObjectName(u"staffSelectorSpinner"_s);
     column->addWidget(m_spinner, 1);
-    m_empty = new QLabel(u"Nessun collaboratore attivo trovato."_s, this);
+    m_empty = new PlainLabel(u"Nessun collaboratore attivo trovato."_s, this);
     m_empty->setObjectName(u"staffSelectorEmpty"_s);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);

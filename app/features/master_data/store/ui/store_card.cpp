@@ -4,6 +4,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/korvan_icons.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/ui/store_links_dialog.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -79,7 +79,7 @@ void StoreCard::buildLayout()
     column->setSpacing(6);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    m_icon = new QLabel(this);
+    m_icon = new PlainLabel(this);
     m_icon->setFixedSize(kIconSize, kIconSize);
     row->addWidget(m_icon, 0, Qt::AlignTop);
 
@@ -91,9 +91,8 @@ void StoreCard::buildLayout()
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
     m_name->setFont(bold);
-    m_place = new QLabel(this);
+    m_place = new PlainLabel(this);
     m_place->setObjectName(u"storePlace"_s);
-    m_place->setTextFormat(Qt::PlainText);
     m_place->setWordWrap(true);
     text->addWidget(m_name);
     text->addWidget(m_place);

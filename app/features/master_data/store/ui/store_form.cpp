@@ -5,6 +5,7 @@
 #include "core/widgets/dialogs/dialog_frame.h"
 #include "core/widgets/forms/record_form_builder.h"
 #include "core/widgets/korvan_text_field.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "core/widgets/snack_bar.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
@@ -14,7 +15,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -117,7 +117,7 @@ void StoreForm::buildLayout(bool isNew)
     auto *choice = new QWidget(m_providerArea);
     auto *choiceColumn = new QVBoxLayout(choice);
     choiceColumn->setContentsMargins(0, 0, 0, 0);
-    auto *choiceLabel = new QLabel(u"Gestore di Default (Opzionale)"_s, choice);
+    auto *choiceLabel = new PlainLabel(u"Gestore di Default (Opzionale)"_s, choice);
     m_defaultProvider = new QComboBox(choice);
     m_defaultProvider->setObjectName(u"storeDefaultProvider"_s);
     m_defaultProvider->setPlaceholderText(u"Seleziona se questo è un negozio monomarca"_s);

@@ -1,6 +1,7 @@
 #include "features/master_data/store/ui/store_links_dialog.h"
 
 #include "core/widgets/dialogs/dialog_frame.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 
 #include <QCheckBox>
@@ -33,7 +34,7 @@ StoreLinksDialog::StoreLinksDialog(const QString &title, const std::vector<Store
     lineColumn->setContentsMargins(0, 0, 0, 0);
     lineColumn->setSpacing(10);
     for (const StoreLinkChoice &choice : choices) {
-        auto *line = new QCheckBox(choice.name, lines);
+        auto *line = new QCheckBox(plainButtonText(choice.name), lines);
         line->setProperty(kIdProperty, choice.id);
         line->setChecked(ticked.contains(choice.id));
         connect(line, &QCheckBox::toggled, this, [this, id = choice.id](bool on) { Q_EMIT tickChanged(id, on); });

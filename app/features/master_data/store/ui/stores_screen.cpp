@@ -5,6 +5,7 @@
 #include "core/theme/korvan_theme_context.h"
 #include "core/widgets/korvan_icons.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/plain_label.h"
 #include "core/widgets/progress_spinner.h"
 #include "features/master_data/providers/blocs/provider_list_cubit.h"
 #include "features/master_data/staff/staff.h"
@@ -13,7 +14,6 @@
 #include "features/master_data/store/ui/store_form.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -60,10 +60,9 @@ void StoresScreen::buildLayout()
     column->setSpacing(12);
     outer->addLayout(column, 1);
 
-    m_error = new QLabel(this);
+    m_error = new PlainLabel(this);
     m_error->setObjectName(u"storesError"_s);
     m_error->setWordWrap(true);
-    m_error->setTextFormat(Qt::PlainText);
     m_error->hide();
     column->addWidget(m_error);
 
