@@ -1,3 +1,5 @@
+#include "core/blocs/launch.h"
+#include "core/blocs/session/session_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/lifecycle/units_in_flight.h"
 #include "core/root/program_closer.h"
@@ -15,7 +17,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The program's main window, its close guarded as the program guards it, over the work the
+// The program's main window, its close and its sign-out guarded as the program guards them, over the work the
 // program counts on the shop's client; in it, a page whose save runs while one request of it is held back.
 class LeavingTheProgramMidSave : public ClosingMidSave
 {
@@ -119,6 +121,39 @@ TEST_P(ClosingTheProgramMidSave, TheWholeUnitArrivesBeforeTheProgramEnds)
     EXPECT_TRUE(waitForRequestsToEnd(*client));
 }
 
+// The user signed out while a save runs: the window says that it saves, and the session ends only once the save
+// has ended, which would otherwise go on without it and be refused halfway. The check is made at the very moment
+// the session ends.
+class SigningOutMidSave : public LeavingTheProgramMidSave
+{};
+
+TEST_P(SigningOutMidSave, TheWholeUnitArrivesBeforeTheSessionEnds)
+{
+    const SavingPage &row = GetParam();
+    const std::shared_ptr<SessionCubit> signedIn = signedInSession();
+    closer->guardSignOutOf(*signedIn);
+    std::optional<QStringList> missingAtTheEnd;
+    QObject::connect(signedIn.get(), &StateHolder::changed, &window, [&] {
+        if (signedIn->state().status == SessionStatus::unauthenticated && !missingAtTheEnd)
+            missingAtTheEnd = row.missing(*this);
+    });
+    ASSERT_NO_FATAL_FAILURE(startSaving(row));
+
+    // As the settings page's "Logout" does.
+    launch(signedIn->signOut());
+    expectSavingNotice();
+    EXPECT_EQ(signedIn->state().status, SessionStatus::authenticated) << "signed out with the save on its way";
+    EXPECT_FALSE(missingAtTheEnd);
+
+    relay->releaseHeld();
+    EXPECT_TRUE(waitUntil([&] { return signedIn->state().status == SessionStatus::unauthenticated; }));
+    ASSERT_TRUE(missingAtTheEnd) << "never signed out";
+    EXPECT_EQ(missingAtTheEnd->join(u", "_s).toStdString(), "");
+    EXPECT_EQ(closer->savingNotice(), nullptr);
+    EXPECT_TRUE(window.isVisible()) << "signing out leaves the program open";
+    EXPECT_TRUE(waitForRequestsToEnd(*client));
+}
+
 const SavingPage kFilesCard{"FilesCardWhileThePhotoIsUploaded", filesCard, addPhoto, u"POST /storage/v1/object/"_s,
                             photoStored};
 const SavingPage kNewCustomer{"NewCustomerFormWhileTheCustomerIsWritten", newCustomerForm, saveCustomer,
@@ -139,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Program, ClosingTheProgramMidSave,
                                            SavingPage{"TaskFormWhileTheTaskIsWritten", taskForm, saveTask,
                                                       u"POST /rest/v1/rpc/create_task"_s, taskStored}),
                          rowName);
+
+INSTANTIATE_TEST_SUITE_P(Program, SigningOutMidSave, ::testing::Values(kFilesCard, kNewCustomer), rowName);
 
 } // namespace
 } // namespace korvan::testing
