@@ -171,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Program, ClosingTheProgramMidSave,
                                            // is looked at.
                                            SavingPage{"StoreFormWhileTheNewStoreIsWritten", storeForm, saveStore,
                                                       u"POST /rest/v1/stores"_s, storeStored},
+                                           SavingPage{"PhotoRotationWhileThePhotoIsRead", storedPhoto, rotatePhoto,
+                                                      u"GET /storage/v1/object/"_s, photoRotated},
                                            SavingPage{"TaskFormWhileTheTaskIsWritten", taskForm, saveTask,
                                                       u"POST /rest/v1/rpc/create_task"_s, taskStored}),
                          rowName);

@@ -26,6 +26,13 @@ void addPhoto(ClosingMidSave &test, QWidget *page);
 // What the stack lacks of the photo added: its row under the ticket, and its object.
 QStringList photoStored(ClosingMidSave &test);
 
+// A photo of a stored ticket, to be turned through the program's own file services.
+QWidget *storedPhoto(ClosingMidSave &test, QWidget *host);
+// Saves a quarter turn of the photo as the viewer does.
+void rotatePhoto(ClosingMidSave &test, QWidget *page);
+// What the stack lacks of the rotation: the photo's row on the turned copy, and that copy.
+QStringList photoRotated(ClosingMidSave &test);
+
 // A new customer's form, its name typed and a file picked before the customer had an id.
 QWidget *newCustomerForm(ClosingMidSave &test, QWidget *host);
 // Saves the new customer as the form's button does.

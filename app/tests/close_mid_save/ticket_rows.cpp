@@ -1,5 +1,6 @@
 #include "core/blocs/launch.h"
 #include "features/attachments/attachments.h"
+#include "features/attachments/ui/attachment_services.h"
 #include "features/attachments/ui/quick_rename_dialog.h"
 #include "features/attachments/ui/shared_attachments_section.h"
 #include "features/attachments/ui/thumbnail_cache.h"
@@ -132,6 +133,40 @@ QStringList photoStored(ClosingMidSave &test)
         return {u"the photo's row"_s};
     if (!test.storesObject(stored.first()[u"storage_path"_s].toString()))
         return {u"the photo"_s};
+    return {};
+}
+
+// A photo of a stored ticket on the stack, to be turned through the program's own file services.
+QWidget *storedPhoto(ClosingMidSave &test, QWidget *host)
+{
+    test.customer = test.storedCustomer(u"lia verdi"_s);
+    const TicketModel ticket = runTask(test.tickets->insertTicket(draft(test, u"Foto storta"_s)));
+    runTask(test.files->uploadAndRegisterFile(
+        bucketOf(AttachmentParentType::ticket), test.tenant.companyId, *ticket.id, AttachmentParentType::ticket,
+        UploadSource{.rawBytes = encodedImage({64, 48}, Qt::red), .rawFileName = u"storta.png"_s}));
+    const std::vector<AttachmentModel> stored = runTask(test.files->getFiles(*ticket.id, AttachmentParentType::ticket));
+    EXPECT_EQ(stored.size(), 1U);
+    test.ids = {stored.front().id.value_or(QString()), stored.front().storagePath.value_or(QString())};
+    test.programRouter(host, {});
+    return new QWidget(host);
+}
+
+// Saves a quarter turn as the viewer's rotation does, the photo's bytes read again from the stack.
+void rotatePhoto(ClosingMidSave &test, QWidget *)
+{
+    AttachmentModel photo = test.stored<AttachmentModel>(u"attachments"_s, test.ids.value(0));
+    photo.localBytes.reset();
+    launch(attachmentServicesFromRegistry().rotate(std::move(photo), 1));
+}
+
+QStringList photoRotated(ClosingMidSave &test)
+{
+    const auto photo = test.stored<AttachmentModel>(u"attachments"_s, test.ids.value(0));
+    const QString path = photo.storagePath.value_or(QString());
+    if (path.isEmpty() || path == test.ids.value(1))
+        return {u"the rotated photo's path"_s};
+    if (!test.storesObject(path))
+        return {u"the rotated photo"_s};
     return {};
 }
 
