@@ -57,11 +57,16 @@ QString failureText(const HttpRequest &request, const QNetworkReply &reply, bool
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
     const bool writes = request.method != "GET" && request.method != "HEAD";
+    const std::shared_ptr<WriteWatcher> watcher = writes ? m_watcher : nullptr;
     if (writes)
         ++m_writeSteps;
-    const auto answered = qScopeGuard([this, writes] {
+    if (watcher)
+        watcher->writeSent();
+    const auto answered = qScopeGuard([this, writes, watcher] {
         if (writes)
             ++m_writeSteps;
+        if (watcher)
+            watcher->writeEnded();
     });
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)

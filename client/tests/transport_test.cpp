@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include "run_task.h"
 
@@ -40,6 +41,90 @@ TEST(Transport, SilentServerEndsInATimeoutNotAHang)
     } catch (const NetworkException &error) {
         EXPECT_TRUE(error.timedOut());
     }
+}
+
+// Counts the writes on their way, as a program that waits for them before it ends does.
+class WritesOnTheirWay final : public WriteWatcher
+{
+public:
+    void writeSent() override { ++onTheirWay; }
+    void writeEnded() override { --onTheirWay; }
+    int onTheirWay = 0;
+};
+
+// A server that keeps every request without an answer until the test answers them all with 204.
+class SilentUntilAnswered
+{
+public:
+    SilentUntilAnswered()
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                m_asked += QString::fromLatin1(socket->readAll());
+                if (!m_waiting.contains(socket))
+                    m_waiting.append(socket);
+            });
+        });
+    }
+    [[nodiscard]] QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    [[nodiscard]] bool asked(const QString &line) const { return m_asked.contains(line); }
+    void answer()
+    {
+        for (QTcpSocket *socket : std::exchange(m_waiting, {}))
+            socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+    }
+
+private:
+    QTcpServer m_server;
+    QString m_asked;
+    QList<QTcpSocket *> m_waiting;
+};
+
+// A write is on its way from its sending until its answer or failure; a read never is. A watcher set while a write
+// is on its way is told only of the writes sent after it.
+TEST(Transport, TellsItsWatcherOfEveryWriteUntilItsAnswerOrFailure)
+{
+    SilentUntilAnswered server;
+    HttpTransport transport(std::chrono::seconds(5));
+    const auto writes = std::make_shared<WritesOnTheirWay>();
+    transport.watchWrites(writes);
+
+    for (const QByteArray method : {"POST", "PATCH", "PUT", "DELETE"}) {
+        SCOPED_TRACE(method.constData());
+        QCoro::Task<HttpResponse> sent = transport.send({.method = method, .url = server.url(QStringLiteral("/w"))});
+        EXPECT_EQ(writes->onTheirWay, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.asked(QString::fromLatin1(method) + QStringLiteral(" /w")); }));
+        EXPECT_EQ(writes->onTheirWay, 1) << "asked, not answered";
+        server.answer();
+        EXPECT_EQ(korvan::testing::runTask(std::move(sent)).status, 204);
+        EXPECT_EQ(writes->onTheirWay, 0);
+    }
+
+    QCoro::Task<HttpResponse> read = transport.send({.method = "GET", .url = server.url(QStringLiteral("/r"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.asked(QStringLiteral("GET /r")); }));
+    EXPECT_EQ(writes->onTheirWay, 0) << "a read is no write";
+    server.answer();
+    (void)korvan::testing::runTask(std::move(read));
+
+    QCoro::Task<HttpResponse> refused =
+        transport.send({.method = "POST", .url = QUrl(QStringLiteral("http://127.0.0.1:1/w"))});
+    EXPECT_EQ(writes->onTheirWay, 1);
+    EXPECT_THROW((void)korvan::testing::runTask(std::move(refused)), NetworkException);
+    EXPECT_EQ(writes->onTheirWay, 0) << "a failed write ended too";
+
+    QCoro::Task<HttpResponse> before = transport.send({.method = "POST", .url = server.url(QStringLiteral("/b"))});
+    const auto later = std::make_shared<WritesOnTheirWay>();
+    transport.watchWrites(later);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.asked(QStringLiteral("POST /b")); }));
+    server.answer();
+    (void)korvan::testing::runTask(std::move(before));
+    EXPECT_EQ(writes->onTheirWay, 0);
+    EXPECT_EQ(later->onTheirWay, 0) << "told of the end of a write it never saw sent";
 }
 
 TEST(ClientHeaders, KeyIsTheBearerUntilSignedIn)

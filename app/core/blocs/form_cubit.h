@@ -2,6 +2,7 @@
 
 #include "core/blocs/cubit.h"
 #include "core/data/app_exception.h"
+#include "core/lifecycle/units_in_flight.h"
 
 #include <QString>
 
@@ -160,11 +161,13 @@ public:
     [[nodiscard]] bool loading() const { return this->state().status == FormStatus::loading; }
 
     // True when this call stored the record, so a screen closes on its own save and no other. What follows the
-    // storing is part of the save: it runs to its end with it, also when the form is gone meanwhile.
+    // storing is part of the save: it runs to its end with it, also when the form is gone meanwhile, and the
+    // program closes or signs out only after its last step.
     QCoro::Task<bool> save(AfterStore afterStore = {})
     {
         if (saving() || loading() || !m_saver)
             co_return false;
+        const UnitsInFlight::Ticket onItsWay = UnitsInFlight::enter();
         const R sent = this->state().value;
         State saving = this->state();
         saving.status = FormStatus::saving;

@@ -40,6 +40,7 @@ WriteSequence::Turn &WriteSequence::Turn::operator=(Turn &&other) noexcept
         if (m_queue)
             m_queue->release();
         m_queue = std::move(other.m_queue);
+        m_onItsWay = std::move(other.m_onItsWay);
     }
     return *this;
 }
@@ -56,10 +57,11 @@ WriteSequence::~WriteSequence()
 
 QCoro::Task<std::optional<WriteSequence::Turn>> WriteSequence::acquire()
 {
+    UnitsInFlight::Ticket onItsWay = UnitsInFlight::enter();
     const std::shared_ptr<Queue> queue = m_queue;
     if (!queue->busy) {
         queue->busy = true;
-        co_return Turn(queue);
+        co_return Turn(queue, std::move(onItsWay));
     }
     auto turn = std::make_shared<QPromise<void>>();
     turn->start();
@@ -68,7 +70,7 @@ QCoro::Task<std::optional<WriteSequence::Turn>> WriteSequence::acquire()
     co_await given;
     if (!queue->alive)
         co_return std::nullopt;
-    co_return Turn(queue);
+    co_return Turn(queue, std::move(onItsWay));
 }
 
 bool WriteSequence::busy() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/lifecycle/units_in_flight.h"
+
 #include <QString>
 
 #include <memory>
@@ -11,7 +13,9 @@ namespace korvan {
 
 // Lets awaited writes of one record run one after another: a write that asks for its turn while another
 // runs waits until that one has ended, in the order the turns were asked for. Two writes of the same
-// record in flight at once could otherwise land in either order and leave the older one stored.
+// record in flight at once could otherwise land in either order and leave the older one stored. A write is on
+// its way (core/lifecycle/units_in_flight.h) from the moment it asks for its turn until it hands the turn back,
+// waiting included: the turn goes to the next write a moment after the one before it ended.
 class WriteSequence final
 {
     struct Queue;
@@ -31,8 +35,13 @@ public:
 
     private:
         friend class WriteSequence;
-        explicit Turn(std::shared_ptr<Queue> queue) : m_queue(std::move(queue)) {}
+        Turn(std::shared_ptr<Queue> queue, UnitsInFlight::Ticket onItsWay)
+            : m_queue(std::move(queue)), m_onItsWay(std::move(onItsWay))
+        {
+        }
         std::shared_ptr<Queue> m_queue;
+        // Handed back after the turn, so that the next write holds its own ticket before this one ends.
+        UnitsInFlight::Ticket m_onItsWay;
     };
 
     WriteSequence();

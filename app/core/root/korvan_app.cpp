@@ -57,9 +57,11 @@ KorvanApp::KorvanApp(std::shared_ptr<RootProviders> providers, QWidget *parent)
                 });
     }
 
-    // The window this root is placed in closes only once the work on its way has ended.
-    if (sl().isRegistered<UnitsInFlight>())
+    // The window this root is placed in closes, and the session signs out, only once the work on its way has ended.
+    if (sl().isRegistered<UnitsInFlight>()) {
         m_closer = new ProgramCloser(this, sl().get<UnitsInFlight>(), Clock::system(), this);
+        m_closer->guardSignOutOf(*m_session);
+    }
     // What work tells after its page closed is told on the window this root is placed in.
     if (sl().isRegistered<MainWindowNotices>())
         sl().get<MainWindowNotices>()->showIn(this);

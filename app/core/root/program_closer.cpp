@@ -1,5 +1,6 @@
 #include "core/root/program_closer.h"
 
+#include "core/blocs/session/session_cubit.h"
 #include "core/lifecycle/asks_before_leaving.h"
 #include "core/lifecycle/units_in_flight.h"
 #include "core/widgets/dialogs/confirm_dialog.h"
@@ -70,6 +71,21 @@ ProgramCloser::~ProgramCloser()
     delete m_notice.data();
 }
 
+void ProgramCloser::guardSignOutOf(SessionCubit &session)
+{
+    session.guardSignOut([closer = QPointer(this)](std::function<void()> signOut) {
+        if (!closer) {
+            signOut();
+            return;
+        }
+        // A sign-out asked while the program closes or signs out already goes with that.
+        if (closer->m_leaving != Leaving::no)
+            return;
+        closer->m_signOut = std::move(signOut);
+        closer->leave(Leaving::signingOut);
+    });
+}
+
 bool ProgramCloser::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_root || watched != m_root->window())
@@ -81,12 +97,19 @@ bool ProgramCloser::eventFilter(QObject *watched, QEvent *event)
     // Refused for now; the close is made again once nothing is left to ask or to wait for. The questions wait
     // in loops of their own, not inside the window system's close.
     event->ignore();
-    if (!m_closing) {
-        m_closing = true;
-        QMetaObject::invokeMethod(
-            this, [this] { beginClosing(); }, Qt::QueuedConnection);
-    }
+    if (m_leaving == Leaving::no)
+        leave(Leaving::closing);
+    // Closed while the sign-out waits: the program signs out, then closes once that has reached the backend too.
+    else if (m_leaving == Leaving::signingOut)
+        m_closeAfterSigningOut = true;
     return true;
+}
+
+void ProgramCloser::leave(Leaving how)
+{
+    m_leaving = how;
+    QMetaObject::invokeMethod(
+        this, [this] { beginClosing(); }, Qt::QueuedConnection);
 }
 
 void ProgramCloser::beginClosing()
@@ -96,7 +119,9 @@ void ProgramCloser::beginClosing()
     if (!self)
         return;
     if (!mayClose) {
-        m_closing = false;
+        m_leaving = Leaving::no;
+        m_signOut = {};
+        m_closeAfterSigningOut = false;
         return;
     }
     waitForUnits();
@@ -126,7 +151,7 @@ bool ProgramCloser::askPages()
 void ProgramCloser::waitForUnits()
 {
     if (m_units->count() == 0) {
-        closeNow();
+        leaveNow();
         return;
     }
     showNotice();
@@ -135,7 +160,7 @@ void ProgramCloser::waitForUnits()
 
 void ProgramCloser::unitsEnded()
 {
-    if (!m_closing || m_units->count() > 0)
+    if (m_leaving == Leaving::no || m_units->count() > 0)
         return;
     // Asked whether to close all the same: there is nothing left to wait for, so the answer is given.
     if (m_question) {
@@ -158,11 +183,12 @@ void ProgramCloser::askToCloseAnyway()
 {
     if (!m_root || m_units->count() == 0)
         return;
+    const bool closing = m_leaving == Leaving::closing;
     OwnedDialog<ConfirmDialog> question(
         ConfirmOptions{.title = u"Salvataggio in corso"_s,
-                       .text = u"Il salvataggio non è ancora terminato. Se chiudi ora, quello che non è arrivato "
-                               "potrebbe andare perso."_s,
-                       .confirmLabel = u"Chiudi comunque"_s,
+                       .text = u"Il salvataggio non è ancora terminato. Se %1 ora, quello che non è arrivato "
+                               "potrebbe andare perso."_s.arg(closing ? u"chiudi"_s : u"esci"_s),
+                       .confirmLabel = closing ? u"Chiudi comunque"_s : u"Esci comunque"_s,
                        .cancelLabel = u"Attendi"_s,
                        .destructive = true},
         m_root->window());
@@ -173,7 +199,7 @@ void ProgramCloser::askToCloseAnyway()
     if (!self)
         return;
     if (closeAnyway)
-        closeNow();
+        leaveNow();
     else if (m_units->count() == 0)
         askAgain();
     else
@@ -190,12 +216,19 @@ void ProgramCloser::stopWaiting()
 {
     m_patience->stop();
     delete m_notice.data();
-    m_closing = false;
+    m_leaving = Leaving::no;
 }
 
-void ProgramCloser::closeNow()
+void ProgramCloser::leaveNow()
 {
+    const Leaving leaving = m_leaving;
     stopWaiting();
+    if (leaving == Leaving::signingOut) {
+        std::exchange(m_signOut, {})();
+        if (std::exchange(m_closeAfterSigningOut, false))
+            leave(Leaving::closing);
+        return;
+    }
     if (!m_root)
         return;
     m_lettingThrough = true;

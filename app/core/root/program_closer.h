@@ -7,18 +7,21 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QWidget;
 
 namespace korvan {
 
+class SessionCubit;
 class UnitsInFlight;
 
-// The main window's close (its ✕, or the program asked to quit through it): the program ends only once every page
-// with edits not yet written was asked about them as its back button asks (core/lifecycle/asks_before_leaving.h),
-// and every unit of work on its way has ended. While units run, the window says that it is saving; when they have
-// not ended after a while, the user is asked whether to close all the same, and asked again after as long.
+// The main window's close (its ✕, or the program asked to quit through it) and the sign-out: the program ends, or
+// signs out, only once every page with edits not yet written was asked about them as its back button asks
+// (core/lifecycle/asks_before_leaving.h), and all the work on its way (core/lifecycle/units_in_flight.h) has ended.
+// While it runs, the window says that it is saving; when it has not ended after a while, the user is asked whether
+// to close, or sign out, all the same, and asked again after as long.
 class ProgramCloser final : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,9 @@ public:
                   QObject *parent = nullptr);
     ~ProgramCloser() override;
 
+    // The session's sign-out waits as the close does, for as long as this closer is there.
+    void guardSignOutOf(SessionCubit &session);
+
     // What the window shows while it waits for the units on their way; none while it does not wait.
     [[nodiscard]] QWidget *savingNotice() const { return m_notice; }
     // The question whether to close all the same, while it is asked.
@@ -39,6 +45,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Leaving { no, closing, signingOut };
+
+    void leave(Leaving how);
     void beginClosing();
     // Asks every page holding edits not yet written; false once a user chose to stay.
     [[nodiscard]] bool askPages();
@@ -48,14 +57,17 @@ private:
     void askToCloseAnyway();
     void showNotice();
     void stopWaiting();
-    void closeNow();
+    void leaveNow();
 
     QPointer<QWidget> m_root;
     std::shared_ptr<UnitsInFlight> m_units;
     std::unique_ptr<ClockTimer> m_patience;
     QPointer<QWidget> m_notice;
     QPointer<QDialog> m_question;
-    bool m_closing = false;
+    Leaving m_leaving = Leaving::no;
+    // The session's own sign-out, handed over while the sign-out waits.
+    std::function<void()> m_signOut;
+    bool m_closeAfterSigningOut = false;
     bool m_lettingThrough = false;
 };
 

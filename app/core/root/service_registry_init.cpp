@@ -43,7 +43,7 @@ void registerEntries(const std::shared_ptr<supabase::Client> &client, const Publ
     });
     registry.registerLazySingleton<ThemeBloc>([] { return std::make_shared<ThemeBloc>(sl().get<PreferencesStore>()); });
     registry.registerLazySingleton<AppLifecycle>([] { return std::make_shared<AppLifecycle>(); });
-    registry.registerLazySingleton<UnitsInFlight>([] { return std::make_shared<UnitsInFlight>(); });
+    registry.registerSingleton<UnitsInFlight>(UnitsInFlight::over(*client));
     registry.registerLazySingleton<MainWindowNotices>([] { return std::make_shared<MainWindowNotices>(); });
     registry.registerLazySingleton<WhatsAppService>(
         [] { return std::make_shared<WhatsAppService>(sl().get<supabase::Client>()); });

@@ -6,15 +6,17 @@
 #include "features/customers/ui/customer_form_screen.h"
 
 #include "closing_mid_save.h"
+#include "shared_rows.h"
 
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 namespace korvan::testing {
-namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
 
 const QString kNewCustomer = u"paolo verdi"_s;
 
@@ -61,6 +63,8 @@ QStringList fileGone(ClosingMidSave &test)
     return missing;
 }
 
+} // namespace
+
 // A new customer's form, its name typed and a file picked before the customer has an id.
 QWidget *newCustomerForm(ClosingMidSave &test, QWidget *host)
 {
@@ -95,6 +99,8 @@ QStringList customerWithItsFile(ClosingMidSave &test)
     }
     return {u"the customer"_s};
 }
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(Customers, ClosingMidSave,
                          ::testing::Values(SavingPage{"DocumentsPaneWhileTheFileIsDeleted", documentsPane,

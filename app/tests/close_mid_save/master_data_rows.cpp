@@ -14,15 +14,17 @@
 #include "features/targets/data/targets_repository.h"
 
 #include "closing_mid_save.h"
+#include "shared_rows.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 namespace korvan::testing {
-namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
 
 const QString kNewStore = u"Negozio Alfa"_s;
 
@@ -125,6 +127,8 @@ QStringList refusalTold(ClosingMidSave &test)
     return {};
 }
 
+} // namespace
+
 // A new store's form, its name typed.
 QWidget *storeForm(ClosingMidSave &test, QWidget *)
 {
@@ -141,20 +145,25 @@ void saveStore(ClosingMidSave &, QWidget *page)
     QTest::mouseClick(static_cast<StoreForm *>(page)->saveButton(), Qt::LeftButton);
 }
 
+QStringList storeStored(ClosingMidSave &test)
+{
+    const QJsonArray stored = test.rowsOf(u"stores"_s, u"company_id"_s, test.tenant.companyId);
+    if (std::none_of(stored.begin(), stored.end(),
+                     [](const QJsonValue &row) { return row[u"name"_s].toString() == kNewStore; }))
+        return {u"the store"_s};
+    return {};
+}
+
 QStringList storeListed(ClosingMidSave &test)
 {
     const std::vector<StoreModel> &listed = test.stores->state().stores;
-    const bool there =
-        std::any_of(listed.begin(), listed.end(), [](const StoreModel &store) { return store.name == kNewStore; });
-    const QJsonArray stored = test.rowsOf(u"stores"_s, u"company_id"_s, test.tenant.companyId);
-    QStringList missing;
-    if (std::none_of(stored.begin(), stored.end(),
-                     [](const QJsonValue &row) { return row[u"name"_s].toString() == kNewStore; }))
-        missing.append(u"the store"_s);
-    if (!there)
+    QStringList missing = storeStored(test);
+    if (std::none_of(listed.begin(), listed.end(), [](const StoreModel &store) { return store.name == kNewStore; }))
         missing.append(u"the store in the program's list"_s);
     return missing;
 }
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(MasterData, ClosingMidSave,
                          ::testing::Values(SavingPage{"TargetEditorWhileTheTargetIsWritten", targetEditor, saveTarget,

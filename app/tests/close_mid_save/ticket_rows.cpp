@@ -1,5 +1,10 @@
 #include "core/blocs/launch.h"
 #include "core/di/service_locator.h"
+#include "features/attachments/attachments.h"
+#include "features/attachments/ui/attachment_services.h"
+#include "features/attachments/ui/quick_rename_dialog.h"
+#include "features/attachments/ui/shared_attachments_section.h"
+#include "features/attachments/ui/thumbnail_cache.h"
 #include "features/tickets/blocs/ticket_form_cubit.h"
 #include "features/tickets/blocs/ticket_list_cubit.h"
 #include "features/tickets/blocs/ticket_shipping_cubit.h"
@@ -11,8 +16,10 @@
 #include "features/tickets/ui/ticket_shipping_modal.h"
 
 #include "closing_mid_save.h"
+#include "encoded_images.h"
+#include "modal_script.h"
 #include "page_closed_under_picker.h"
-#include "ticket_rows.h"
+#include "shared_rows.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -101,6 +108,80 @@ private:
 };
 
 } // namespace
+
+// The files card of a stored ticket, whose computer's dialog picks one photo.
+QWidget *filesCard(ClosingMidSave &test, QWidget *host)
+{
+    test.customer = test.storedCustomer(u"marta rosa"_s);
+    const TicketModel ticket = runTask(test.tickets->insertTicket(draft(test, u"Vetro rotto"_s)));
+    test.ids = {*ticket.id};
+    auto files = std::make_shared<AttachmentsBloc>(test.files, test.company, ticket.id, AttachmentParentType::ticket);
+    EXPECT_TRUE(waitUntil([&files] { return files->state().status == AttachmentsStatus::ready; }));
+    const AttachmentServices services{
+        .dialogs = {.pickFiles =
+                        [](QWidget *) {
+                            return std::vector{PickedFile{
+                                .name = u"danno.png"_s, .size = 0, .bytes = encodedImage({64, 48}, Qt::red)}};
+                        }},
+        .companyId = test.company,
+        .thumbnails = std::make_shared<ThumbnailCache>(),
+    };
+    auto *card = new SharedAttachmentsSection({.parentId = ticket.id, .label = u"Marta Rosa"_s}, files, services, host);
+    card->resize(host->size());
+    return card;
+}
+
+// Adds the photo as the card's button does, keeping the name the import proposes.
+void addPhoto(ClosingMidSave &, QWidget *page)
+{
+    const ModalScript rename(
+        {[](QDialog &dialog) { dynamic_cast<QuickRenameDialog &>(dialog).confirmButton()->click(); }});
+    static_cast<SharedAttachmentsSection *>(page)->addFilesButton()->click();
+}
+
+QStringList photoStored(ClosingMidSave &test)
+{
+    const QJsonArray stored = test.rowsOf(u"attachments"_s, u"ticket_id"_s, test.ids.value(0));
+    if (stored.size() != 1)
+        return {u"the photo's row"_s};
+    if (!test.storesObject(stored.first()[u"storage_path"_s].toString()))
+        return {u"the photo"_s};
+    return {};
+}
+
+// A photo of a stored ticket on the stack, to be turned through the program's own file services.
+QWidget *storedPhoto(ClosingMidSave &test, QWidget *host)
+{
+    test.customer = test.storedCustomer(u"lia verdi"_s);
+    const TicketModel ticket = runTask(test.tickets->insertTicket(draft(test, u"Foto storta"_s)));
+    runTask(test.files->uploadAndRegisterFile(
+        bucketOf(AttachmentParentType::ticket), test.tenant.companyId, *ticket.id, AttachmentParentType::ticket,
+        UploadSource{.rawBytes = encodedImage({64, 48}, Qt::red), .rawFileName = u"storta.png"_s}));
+    const std::vector<AttachmentModel> stored = runTask(test.files->getFiles(*ticket.id, AttachmentParentType::ticket));
+    EXPECT_EQ(stored.size(), 1U);
+    test.ids = {stored.front().id.value_or(QString()), stored.front().storagePath.value_or(QString())};
+    test.programRouter(host, {});
+    return new QWidget(host);
+}
+
+// Saves a quarter turn as the viewer's rotation does, the photo's bytes read again from the stack.
+void rotatePhoto(ClosingMidSave &test, QWidget *)
+{
+    AttachmentModel photo = test.stored<AttachmentModel>(u"attachments"_s, test.ids.value(0));
+    photo.localBytes.reset();
+    launch(attachmentServicesFromRegistry().rotate(std::move(photo), 1));
+}
+
+QStringList photoRotated(ClosingMidSave &test)
+{
+    const auto photo = test.stored<AttachmentModel>(u"attachments"_s, test.ids.value(0));
+    const QString path = photo.storagePath.value_or(QString());
+    if (path.isEmpty() || path == test.ids.value(1))
+        return {u"the rotated photo's path"_s};
+    if (!test.storesObject(path))
+        return {u"the rotated photo"_s};
+    return {};
+}
 
 // Two open tickets of the shop and a repair centre with one site, on the shipping sheet with the centre chosen;
 // the list, the printer and the main window's notices are those of the test.
@@ -243,6 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Tickets, ClosingMidSave,
                                                       u"PATCH /rest/v1/tickets"_s, storedWithNumber},
                                            SavingPage{"TicketWorkbenchWhileTheStepIsStored", ticketForm, takeInCharge,
                                                       u"PATCH /rest/v1/tickets"_s, takenWithItsEntry},
+                                           SavingPage{"FilesCardWhileThePhotoIsUploaded", filesCard, addPhoto,
+                                                      u"POST /storage/v1/object/"_s, photoStored},
                                            SavingPage{"ShippingSheetWhileTheNumberIsDrawn", shippingSheet, ship,
                                                       u"/rest/v1/rpc/get_next_sequence"_s, shippedPrintedAndTold},
                                            SavingPage{"ShippingSheetWhileTheShipmentIsStored", shippingSheet, ship,

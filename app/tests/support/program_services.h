@@ -19,7 +19,9 @@ inline void registerProgramServices(const std::shared_ptr<supabase::Client> &cli
 {
     sl().registerSingleton<supabase::Client>(client);
     sl().registerLazySingleton<AppLifecycle>([] { return std::make_shared<AppLifecycle>(); });
-    sl().registerLazySingleton<UnitsInFlight>([] { return std::make_shared<UnitsInFlight>(); });
+    // The run's count, unless the test keeps one of its own already (it watches the program's close).
+    if (!sl().isRegistered<UnitsInFlight>())
+        sl().registerSingleton<UnitsInFlight>(UnitsInFlight::over(*client));
     sl().registerLazySingleton<MainWindowNotices>([] { return std::make_shared<MainWindowNotices>(); });
     registerModuleServices(featureModules(), sl());
 }

@@ -1,3 +1,4 @@
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_cubit.h"
 #include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
@@ -8,6 +9,7 @@
 #include "core/layout/app_version_label.h"
 #include "core/root/korvan_app.h"
 #include "core/root/main_window_notices.h"
+#include "core/root/program_closer.h"
 #include "core/root/root_providers.h"
 #include "core/routes/app_router.h"
 #include "core/screens/startup_screens.h"
@@ -126,6 +128,23 @@ TEST_F(KorvanAppWithoutBackend, ItsWindowClosesOnlyAfterTheWorkOnItsWay)
     EXPECT_TRUE(window.isVisible());
     answer.resolve(0, 1);
     EXPECT_TRUE(testing::waitUntil([&window] { return !window.isVisible(); }));
+}
+
+// The program's sign-out waits for the work on its way as its window's close does.
+TEST_F(KorvanAppWithoutBackend, ItsSignOutWaitsForTheWorkOnItsWay)
+{
+    QWidget window;
+    auto *app = new KorvanApp(m_providers, &window);
+    window.show();
+    ASSERT_TRUE(testing::waitUntil([app] { return qobject_cast<SessionErrorScreen *>(app->currentScreen()); }));
+    testing::PendingAnswers<int> answer;
+    const QCoro::Task<int> unit = unitOfWork(passedOn, std::make_shared<QCoro::Task<int>>(answer.next()));
+    launch(m_providers->read<SessionCubit>()->signOut());
+    testing::letAnswersArrive();
+    EXPECT_TRUE(m_client->auth().currentSession()) << "signed out with the work on its way";
+    EXPECT_TRUE(app->closer()->savingNotice());
+    answer.resolve(0, 1);
+    EXPECT_TRUE(testing::waitUntil([this] { return !m_client->auth().currentSession(); }));
 }
 
 // The window the root is placed in is the program's main window: the notices of work that outlived its page are

@@ -2,7 +2,9 @@
 #include "holder_test_support.h"
 #include "modal_script.h"
 #include "pending_answer.h"
+#include "router_test_support.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/unit_of_work.h"
 #include "core/di/service_locator.h"
 #include "core/lifecycle/app_lifecycle.h"
@@ -142,6 +144,69 @@ TEST_F(ProgramCloserTest, AfterTwentySecondsTheUserIsAskedWhetherToCloseAnyway)
         letAnswersArrive();
         EXPECT_FALSE(window.isVisible());
     }
+}
+
+// The program's session guarded by the closer, as the program guards it: a remembered sign-in over a backend where
+// nobody listens, so that its sign-out ends at once once it is let go.
+class SigningOut : public ProgramCloserTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramCloserTest::SetUp();
+        session = testing::sessionWithoutBackend(m_folder, true);
+        closer.guardSignOutOf(*session);
+    }
+
+    [[nodiscard]] bool signedOut() const { return session->state().status == SessionStatus::unauthenticated; }
+
+    std::shared_ptr<SessionCubit> session;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+// Signing out waits as the close does: the window says that it saves, the user is asked after 20 s whether to sign
+// out all the same, and the session ends once the unit has ended, the program staying open.
+TEST_F(SigningOut, WaitsForTheUnitOnItsWayAsTheCloseDoes)
+{
+    startSaving();
+    launch(session->signOut());
+    letAnswersArrive();
+    EXPECT_TRUE(saysItSaves());
+    EXPECT_FALSE(signedOut());
+
+    QStringList offered;
+    ModalScript script({[&offered](QDialog &dialog) {
+        auto &question = static_cast<ConfirmDialog &>(dialog);
+        offered = {question.confirmButton()->text(), question.cancelButton()->text()};
+        question.cancelButton()->click();
+    }});
+    clock->advance(20s);
+    letAnswersArrive();
+    EXPECT_EQ(offered, (QStringList{u"Esci comunque"_s, u"Attendi"_s}));
+    EXPECT_FALSE(signedOut());
+    EXPECT_TRUE(saysItSaves());
+
+    answers.resolve(0, 1);
+    EXPECT_TRUE(testing::settle([this] { return signedOut(); }));
+    EXPECT_EQ(closer.savingNotice(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+}
+
+// The window closed while the sign-out waits is not forgotten: the program signs out, then closes.
+TEST_F(SigningOut, AWindowClosedMeanwhileClosesOnceSignedOut)
+{
+    startSaving();
+    launch(session->signOut());
+    letAnswersArrive();
+    window.close();
+    letAnswersArrive();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(saysItSaves());
+
+    answers.resolve(0, 1);
+    EXPECT_TRUE(testing::settle([this] { return signedOut() && !window.isVisible(); }));
 }
 
 // An operation editor with edits not yet written, in the main window: the window's close asks what the back arrow

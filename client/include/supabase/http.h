@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 
 class QNetworkAccessManager;
 
@@ -45,6 +46,22 @@ struct HttpResponse
     bool operator==(const HttpResponse &) const = default;
 };
 
+// Told of every request that may change something (any method but GET and HEAD) when it is sent, and again when
+// its answer or failure arrived: a program counts the writes on their way, say, so as not to end in the middle of
+// one.
+class WriteWatcher
+{
+public:
+    virtual ~WriteWatcher() = default;
+    virtual void writeSent() = 0;
+    virtual void writeEnded() = 0;
+
+protected:
+    WriteWatcher() = default;
+    WriteWatcher(const WriteWatcher &) = default;
+    WriteWatcher &operator=(const WriteWatcher &) = default;
+};
+
 // Sends one request and hands back whatever HTTP answer came (any status). Throws
 // NetworkException when the connection failed or the server stayed silent longer than the timeout
 // (silence, not total time: a long download that keeps moving is not cut).
@@ -65,10 +82,15 @@ public:
     // write still in flight can commit after the read was served.
     [[nodiscard]] quint64 writeSteps() const { return m_writeSteps; }
 
+    // The watcher told of every write sent from now on; a write already on its way ends with the watcher it began
+    // with.
+    void watchWrites(std::shared_ptr<WriteWatcher> watcher) { m_watcher = std::move(watcher); }
+
 private:
     QPointer<QNetworkAccessManager> m_network; // gone once the application has ended
     std::chrono::milliseconds m_timeout;
     quint64 m_writeSteps = 0;
+    std::shared_ptr<WriteWatcher> m_watcher;
 };
 
 } // namespace supabase

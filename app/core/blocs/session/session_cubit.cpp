@@ -1,5 +1,6 @@
 #include "core/blocs/session/session_cubit.h"
 
+#include "core/blocs/launch.h"
 #include "core/blocs/session/session_load_outcome.h"
 #include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
@@ -283,7 +284,10 @@ void SessionCubit::setIsMobileDevice(bool value)
 
 QCoro::Task<> SessionCubit::signOut()
 {
-    co_await m_client->auth().signOut();
+    if (m_signOutGuard)
+        m_signOutGuard([client = m_client] { launch(client->auth().signOut()); });
+    else
+        co_await m_client->auth().signOut();
 }
 
 } // namespace korvan

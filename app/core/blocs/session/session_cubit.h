@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace supabase {
@@ -41,7 +42,14 @@ public:
     void updateCurrentCompany(const CompanyModel &company);
     void setIsSingleUserMode(bool value);
     void setIsMobileDevice(bool value);
+    // Signs out; through the guard when one is set, and then the task ends once the guard has the sign-out.
     QCoro::Task<> signOut();
+
+    // What signing out passes first: handed the sign-out itself, it runs it once the program may sign out (the
+    // program's close guard, core/root/program_closer.h, waits for the saves on their way, which would go on without
+    // the session and fail halfway), or drops it when the user chose to stay.
+    using SignOutGuard = std::function<void(std::function<void()> signOut)>;
+    void guardSignOut(SignOutGuard guard) { m_signOutGuard = std::move(guard); }
 
 private:
     QCoro::Task<> runLoad(supabase::User user, quint64 generation, std::shared_ptr<SessionLoadOutcome> outcome);
@@ -64,6 +72,7 @@ private:
     quint64 m_loadGeneration = 0;
     // The access token of this run's last sign-in: the backend issued it, so the load need not ask about it.
     QString m_issuedToken;
+    SignOutGuard m_signOutGuard;
 };
 
 } // namespace korvan

@@ -1,6 +1,7 @@
 #include "features/attachments/ui/attachment_services.h"
 
 #include "core/blocs/session/session_ids.h"
+#include "core/blocs/unit_of_work.h"
 #include "core/data/app_exception.h"
 #include "core/data/preferences_store.h"
 #include "core/di/service_locator.h"
@@ -41,6 +42,14 @@ QCoro::Task<> showUploadDialog(QWidget *parent, PhoneUploadRequest request, std:
     auto *dialog = new QrUploadDialog(link.toString(), request.title, std::move(bloc), owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+}
+
+// A rotation is a save of its own, the photo's bytes read again before the turned copy is stored: the program closes
+// only after its last step.
+QCoro::Task<AttachmentModel> rotationStored(std::shared_ptr<AttachmentsRepository> repository,
+                                            AttachmentModel attachment, int turns)
+{
+    return repository->rotateAttachment(std::move(attachment), turns);
 }
 
 std::optional<QString> firstPath(const QStringList &paths)
@@ -95,8 +104,10 @@ AttachmentServices attachmentServicesFromRegistry()
             [repository](QString path, Bucket bucket) {
                 return repository->downloadAttachmentBytes(std::move(path), bucket);
             },
-        .rotate = [repository](AttachmentModel attachment,
-                               int turns) { return repository->rotateAttachment(std::move(attachment), turns); },
+        .rotate =
+            [repository](AttachmentModel attachment, int turns) {
+                return unitOfWork(rotationStored, repository, std::move(attachment), turns);
+            },
         .dialogs = systemFileDialogs(),
         .preferences = sl().get<PreferencesStore>(),
         .companyId = sessionCompanyId,

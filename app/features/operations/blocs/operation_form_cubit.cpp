@@ -356,8 +356,6 @@ QCoro::Task<> OperationFormCubit::flushAutoSave()
 
 QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> status)
 {
-    // On its way from now, while it waits for the write before it too: the program closes only after it.
-    const UnitsInFlight::Ticket onItsWay = UnitsInFlight::enter();
     m_oneShot->stop();
     OperationFormState saving = state();
     saving.status = OperationFormStatus::saving;
@@ -403,7 +401,6 @@ QCoro::Task<> OperationFormCubit::saveOperation(std::optional<OperationStatus> s
 
 QCoro::Task<> OperationFormCubit::removeAndLeave(bool removeRow)
 {
-    const UnitsInFlight::Ticket onItsWay = UnitsInFlight::enter();
     stopTimers();
     OperationFormState saving = state();
     saving.status = OperationFormStatus::saving;
