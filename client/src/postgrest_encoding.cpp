@@ -62,11 +62,27 @@ QString quoted(const QString &text)
 
 namespace {
 
+bool isList(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
+}
+
+// An array literal as PostgreSQL reads it: every element double-quoted with \ and " escaped, so that commas, braces,
+// blanks, backslashes and the word NULL stay the element's own text, and an empty text stays one; a missing value is
+// the bare NULL and a list within the list an inner array. A text is a text even when Qt calls it null.
 QString listLiteral(const QVariantList &items)
 {
     QStringList parts;
-    for (const QVariant &item : items)
-        parts.append(valueText(item));
+    for (const QVariant &item : items) {
+        if (item.typeId() == QMetaType::QString)
+            parts.append(quoted(item.toString()));
+        else if (isList(item))
+            parts.append(listLiteral(item.toList()));
+        else if (!item.isValid() || item.isNull())
+            parts.append(QStringLiteral("NULL"));
+        else
+            parts.append(quoted(valueText(item)));
+    }
     return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
@@ -130,25 +146,36 @@ QString inList(const QVariantList &values)
 {
     QStringList items;
     for (const QVariant &value : values) {
-        const bool bare = isNumeric(value) || !value.isValid() || value.isNull() || value.typeId() == QMetaType::Bool;
-        items.append(bare ? valueText(value) : quoted(valueText(value)));
+        if (value.typeId() == QMetaType::QString)
+            items.append(quoted(value.toString()));
+        else if (isNumeric(value) || !value.isValid() || value.isNull() || value.typeId() == QMetaType::Bool)
+            items.append(valueText(value));
+        else
+            items.append(quoted(valueText(value)));
     }
+    // PostgREST reads a list of the empty text alone as the empty list, which matches nothing: the empty text twice
+    // is the same condition, and reaches the database.
+    if (items == QStringList{QStringLiteral("\"\"")})
+        items.append(items.constFirst());
     return QLatin1Char('(') + items.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QString logicValue(const QString &value)
 {
-    const auto reserved = [](QChar c) { return QStringView(u",.:()\"\\").contains(c) || isBlank(c.unicode()); };
-    const bool arrayLiteral = value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'));
-    if (arrayLiteral || (!value.isEmpty() && std::none_of(value.cbegin(), value.cend(), reserved)))
+    // PostgREST reads a bare value up to the next , or ), but one opening with { only up to its first }, as an array
+    // literal: a value goes bare only when it is read back whole.
+    const auto reserved = [](QChar c) { return QStringView(u",.:()\"\\{}").contains(c) || isBlank(c.unicode()); };
+    const bool wholeArray =
+        value.size() >= 2 && value.front() == u'{' && value.back() == u'}' &&
+        std::none_of(value.cbegin() + 1, value.cend() - 1, [](QChar c) { return c == u'{' || c == u'}'; });
+    if (wholeArray || (!value.isEmpty() && std::none_of(value.cbegin(), value.cend(), reserved)))
         return value;
     return quoted(value);
 }
 
 QString condition(const QString &column, const QString &op, const QVariant &value)
 {
-    const bool list = value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
-    if (op == QLatin1String("in") && list)
+    if (op == QLatin1String("in") && isList(value))
         return column + QLatin1String(".in.") + inList(value.toList());
     return column + QLatin1Char('.') + op + QLatin1Char('.') + logicValue(valueText(value));
 }

@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [](QueryBuilder q) {
                       return q.contains(QStringLiteral("tags"), QStringList{"a", "b"});
                   },
-                  "tags=cs.%7Ba,b%7D"},
+                  "tags=cs.%7B%22a%22,%22b%22%7D"},
         QueryCase{"overlaps_array", [](QueryBuilder q) { return q.overlaps(QStringLiteral("tags"), QStringList{"a"}); },
-                  "tags=ov.%7Ba%7D"},
+                  "tags=ov.%7B%22a%22%7D"},
         QueryCase{"contains_json",
                   [](QueryBuilder q) {
                       return q.contains(QStringLiteral("info"), QJsonObject{{"k", 1}});
@@ -285,6 +285,64 @@ TEST(QueryBuilderResponse, ProceduresMayAnswerWithScalarsOrNothing)
     EXPECT_EQ(call.parseResponse(answer(200, "5")).data, QJsonValue(5));
     EXPECT_EQ(call.parseResponse(answer(200, "\"T-0001\"")).data, QJsonValue("T-0001"));
     EXPECT_TRUE(call.parseResponse(answer(204, "")).data.isNull());
+}
+
+// Texts that reshape an array literal, an in-list or a logic value when sent as they are, each with the array literal
+// and the in-list that bring it to the database as itself.
+struct HostileText
+{
+    QString text;
+    QString arrayLiteral;
+    QString inList;
+};
+
+const HostileText hostileTexts[] = {
+    {"a,b", R"({"a,b"})", R"(("a,b"))"},
+    {"say \"hi\"", R"({"say \"hi\""})", R"(("say \"hi\""))"},
+    {"C:\\new\\", R"({"C:\\new\\"})", R"(("C:\\new\\"))"},
+    {"{x}", R"({"{x}"})", R"(("{x}"))"},
+    {"}{", R"({"}{"})", R"(("}{"))"},
+    {"f(x), g)", R"-({"f(x), g)"})-", R"-(("f(x), g)"))-"},
+    {" edge blanks\t", "{\" edge blanks\t\"}", "(\" edge blanks\t\")"},
+    {"NULL", R"({"NULL"})", R"(("NULL"))"},
+    {"null", R"({"null"})", R"(("null"))"},
+    {"", R"({""})", R"(("",""))"},
+    {QString(), R"({""})", R"(("",""))"},
+    {"città ✓", R"({"città ✓"})", R"(("città ✓"))"},
+};
+
+TEST(ArrayLiteral, EveryElementReachesTheDatabaseAsItself)
+{
+    QStringList texts, literals;
+    for (const HostileText &c : hostileTexts) {
+        EXPECT_EQ(postgrest::valueText(QStringList{c.text}), c.arrayLiteral) << c.text.toStdString();
+        EXPECT_EQ(postgrest::valueText(QVariantList{c.text}), c.arrayLiteral) << c.text.toStdString();
+        EXPECT_EQ(postgrest::inList({c.text}), c.inList) << c.text.toStdString();
+        texts.append(c.text);
+        literals.append(c.arrayLiteral.sliced(1).chopped(1));
+    }
+    EXPECT_EQ(postgrest::valueText(texts),
+              QString(QLatin1Char('{') + literals.join(QLatin1Char(',')) + QLatin1Char('}')));
+    // What is not a text: a missing value is the array's NULL, numbers and days their text, a list an inner array.
+    EXPECT_EQ(postgrest::valueText(QVariantList{QVariant(), 7, QDate(2024, 5, 1), QStringList{"a", "b"}}),
+              R"({NULL,"7","2024-05-01",{"a","b"}})");
+    EXPECT_EQ(postgrest::valueText(QVariantList{}), "{}");
+    EXPECT_EQ(postgrest::inList({QString(), QStringLiteral("x")}), R"(("","x"))");
+    EXPECT_EQ(queryOf(items().contains(QStringLiteral("tags"), QStringList{"a,b", "say \"hi\""})),
+              "tags=cs.%7B%22a,b%22,%22say%20%5C%22hi%5C%22%22%7D");
+}
+
+TEST(ArrayLiteral, InALogicTreeIsQuotedWholeWhenBracesInsideWouldEndItEarly)
+{
+    // PostgREST reads a bare array in or()/and() up to its first closing brace.
+    EXPECT_EQ(postgrest::condition(QStringLiteral("tags"), QStringLiteral("ov"), QStringList{"a,b", "x)"}),
+              R"-(tags.ov.{"a,b","x)"})-");
+    EXPECT_EQ(postgrest::condition(QStringLiteral("tags"), QStringLiteral("cs"), QStringList{"{x}"}),
+              R"(tags.cs."{\"{x}\"}")");
+    EXPECT_EQ(postgrest::condition(QStringLiteral("tags"), QStringLiteral("cs"), QStringList{"a\\"}),
+              R"(tags.cs.{"a\\"})");
+    EXPECT_EQ(postgrest::logicValue(QStringLiteral("{a}b")), R"("{a}b")");
+    EXPECT_EQ(postgrest::logicValue(QStringLiteral("x{")), R"("x{")");
 }
 
 TEST(LogicValue, QuotesOnlyWhenNeeded)

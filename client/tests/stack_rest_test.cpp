@@ -143,6 +143,40 @@ TEST_F(RestStackTest, EveryFilterSelectsTheRightRows)
     }
 }
 
+TEST_F(RestStackTest, ArraysAndListsFindEveryTextAsItself)
+{
+    // Each text on a row of its own, as the row's one tag and its note: "a" and "b" beside "a,b" catch a text split at
+    // its comma, "null" and "" beside "NULL" one taken for a missing value or for no element at all.
+    const QStringList texts{"a",        "b",        "a,b",  "say \"hi\"", "C:\\new\\", "{x}",    "}{",
+                            "f(x), g)", " edge\t ", "NULL", "null",       "",          "città ✓"};
+    QJsonArray rows;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        rows.append(QJsonObject{{"run_id", m_runId},
+                                {"name", QStringLiteral("text %1").arg(i)},
+                                {"note", texts[i]},
+                                {"tags", QJsonArray{texts[i]}}});
+    runTask(items().insert(rows).execute());
+    const QueryBuilder theirs = items()
+                                    .select(QStringLiteral("name"))
+                                    .eq(QStringLiteral("run_id"), m_runId)
+                                    .like(QStringLiteral("name"), "text *");
+    const QString tags = QStringLiteral("tags"), note = QStringLiteral("note");
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QStringList one{texts[i]};
+        const std::pair<const char *, QueryBuilder> reads[] = {
+            {"cs", theirs.contains(tags, one)},
+            {"ov", theirs.overlaps(tags, one)},
+            {"eq", theirs.eq(tags, one)},
+            {"in", theirs.inFilter(note, {texts[i]})},
+            {"cs in or()", theirs.orFilter(postgrest::condition(tags, QStringLiteral("cs"), one))},
+            {"in in or()", theirs.orFilter(postgrest::condition(note, QStringLiteral("in"), QVariantList{texts[i]}))},
+        };
+        for (const auto &[how, read] : reads)
+            EXPECT_EQ(names(runTask(read.execute())), QStringList{QStringLiteral("text %1").arg(i)})
+                << how << " [" << texts[i].toStdString() << "]";
+    }
+}
+
 TEST_F(RestStackTest, OrderDefaultsToDescendingWithNullsLast)
 {
     EXPECT_EQ(names(runTask(mine().order(QStringLiteral("rank")).execute())),

@@ -2,38 +2,16 @@
 
 #include "blocking_http.h"
 #include "clone_paths.h"
+#include "common/gateway_config.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QUuid>
 
+#include <stdexcept>
+
 namespace korvan::testing {
-
-namespace {
-
-// KEY=value lines as scripts/stack.sh writes them; quotes around a value are dropped.
-QHash<QString, QString> readKeyFile(const QString &path)
-{
-    QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (line.startsWith(QLatin1Char('#')) || equals <= 0)
-            continue;
-        QString value = line.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))))
-            value = value.mid(1, value.size() - 2);
-        values.insert(line.left(equals).trimmed(), value);
-    }
-    return values;
-}
-
-} // namespace
 
 QString sourceDirectory()
 {
@@ -63,8 +41,15 @@ std::optional<StackFacts> findStack(QString *why)
     QString ignored;
     QString &reason = why ? *why : ignored;
     const QDir dir(stackDirectory());
-    QHash<QString, QString> values = readKeyFile(dir.filePath(QStringLiteral("stack.env")));
-    values.insert(readKeyFile(dir.filePath(QStringLiteral("secrets.env"))));
+    // The settings as the gateway reads them, so that a line it refuses is the reason here too.
+    QHash<QString, QString> values;
+    try {
+        values = gateway::readEnvFile(dir.filePath(QStringLiteral("stack.env")));
+        values.insert(gateway::readEnvFile(dir.filePath(QStringLiteral("secrets.env"))));
+    } catch (const std::runtime_error &error) {
+        reason = QString::fromUtf8(error.what());
+        return std::nullopt;
+    }
     StackFacts facts;
     facts.dir = dir.path();
     facts.url = values.value(QStringLiteral("SUPABASE_URL"));

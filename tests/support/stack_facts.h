@@ -12,7 +12,7 @@
 namespace korvan::testing {
 
 // What a test needs to reach the running local stack, read from the files scripts/stack.sh writes in
-// its folder: $KORVAN_STACK_DIR, else <repo>/.stack-test, else <repo>/.stack.
+// its folder ($KORVAN_STACK_DIR, else <repo>/.stack-test, else <repo>/.stack) by the gateway's own reader.
 struct StackFacts
 {
     QString dir;
@@ -38,7 +38,7 @@ struct StackFacts
 [[nodiscard]] QString cloneSourceFile(const QString &relative);
 
 // The stack's facts once its gateway answers /health; otherwise nothing, and `why` (when given) says what
-// is missing in one line.
+// is missing in one line, or which line of the settings the gateway refuses.
 [[nodiscard]] std::optional<StackFacts> findStack(QString *why = nullptr);
 
 // True when a missing stack must fail a test rather than skip it: the test command sets

@@ -169,6 +169,20 @@ TEST_F(CustomerOrdersOnStack, TwoTagsFindOrdersHoldingEither)
     EXPECT_EQ(testing::runTask(m_orders->fetchDistinctTags()), (QStringList{u"altro"_s, u"urgente"_s, u"vetrina"_s}));
 }
 
+TEST_F(CustomerOrdersOnStack, ATagFindsTheOrdersHoldingItWhateverItsCharacters)
+{
+    // "a" and "b" beside "a,b" catch a tag split at its comma; the others are read by an unquoted array as its syntax.
+    const QStringList tags{u"a"_s,   u"b"_s,       u"a,b"_s,  u"10\" pollici"_s, u"C:\\nuovo\\"_s,
+                           u"{x}"_s, u"f(x), g"_s, u"NULL"_s, u"città ✓"_s};
+    for (const QString &tag : tags) {
+        CustomerOrderModel order = draft(tag);
+        order.tags = {tag};
+        stored(order);
+    }
+    for (const QString &tag : tags)
+        EXPECT_EQ(productsOf(fetch({.tags = {tag}})), QStringList{tag}) << tag.toStdString();
+}
+
 TEST_F(CustomerOrdersOnStack, SearchMatchesTheOrderTextsOrItsCustomerAndTakesEveryCharacterLiterally)
 {
     CustomerOrderModel byCustomer = draft(u"Caricatore"_s);

@@ -15,7 +15,8 @@
 namespace supabase::postgrest {
 
 // Renders a filter value as REST text: null → "null", bools → "true"/"false", QDateTime → ISO 8601
-// with milliseconds and offset, QDate → yyyy-MM-dd, lists → "{a,b}" array literal, maps/JSON objects →
+// with milliseconds and offset, QDate → yyyy-MM-dd, lists → the array literal {"a","b"} (every element
+// double-quoted with \ and " escaped, a missing one NULL, a list in the list an inner array), maps/JSON objects →
 // compact JSON, anything else → its text.
 [[nodiscard]] QString valueText(const QVariant &value);
 
@@ -26,14 +27,15 @@ namespace supabase::postgrest {
 // Builds an encoded query string ("a=b&c=d") from raw key/value pairs, in order.
 [[nodiscard]] QByteArray encodeQuery(const QList<QPair<QString, QString>> &params);
 
-// "(1,2,\"a,b\",\"c\\\"d\")": numbers stay bare, every other item is double-quoted with \ and " escaped.
+// "(1,2,\"a,b\",\"c\\\"d\")": numbers stay bare, every other item is double-quoted with \ and " escaped. The empty
+// text alone goes twice, ("",""), since PostgREST reads ("") as the empty list, which matches nothing.
 [[nodiscard]] QString inList(const QVariantList &values);
 
 // The text double-quoted, with \ and " escaped: a value of an in-list or an or()/and() expression taken literally.
 [[nodiscard]] QString quoted(const QString &text);
 
 // A value inside an or()/and() expression: double-quoted (with \ and " escaped) when it holds one
-// of , . : ( ) " \ or a blank, else as is.
+// of , . : ( ) " \ { } or a blank, else as is; an array literal without braces inside it stays as is.
 [[nodiscard]] QString logicValue(const QString &value);
 
 // One condition of an or()/and() expression, "col.op.value" with the value quoted as needed;

@@ -2,6 +2,8 @@
 
 #include "rest/rest_error.h"
 
+#include <optional>
+
 namespace korvan::gateway::rest {
 
 namespace {
@@ -101,17 +103,9 @@ public:
     // A double-quoted string with backslash escapes; the opening quote is the current character.
     QString quoted()
     {
-        ++m_pos;
-        QString out;
-        while (!atEnd()) {
-            const QChar c = next();
-            if (c == u'"')
-                return out;
-            if (c == u'\\' && !atEnd())
-                out += next();
-            else
-                out += c;
-        }
+        if (std::optional<QString> text = closedQuote())
+            return *text;
+        m_pos = m_text.size();
         fail(QStringLiteral("expecting closing quote"));
     }
 
@@ -187,56 +181,86 @@ public:
         Scanner &m_scanner;
     };
 
-    // A value inside a logic tree: quoted, a `{…}` or `(…)` group kept whole, else text up to `,` or `)`.
-    QString treeValue()
+    // A value inside a logic tree, as PostgREST reads one: an in-list, from `(` to its `)`, as written; else a quoted
+    // string that `,` or `)` ends; else an array literal, from `{` to the first `}` with no `{` between them, as
+    // written; else the text up to `,` or `)`.
+    QString treeValue(bool inList)
     {
-        if (peek() == u'"')
-            return quoted();
-        QString out;
-        int depth = 0;
-        while (!atEnd()) {
-            const QChar c = peek();
-            if (depth == 0 && (c == u',' || c == u')'))
-                break;
-            if (depth > 0 && c == u'"') {
-                // A quoted item inside a group keeps its quotes and escapes for the group's own parser.
-                const qsizetype start = m_pos;
-                quoted();
-                out += m_text.mid(start, m_pos - start);
-                continue;
-            }
-            if (c == u'{' || c == u'(')
-                ++depth;
-            else if ((c == u'}' || c == u')') && depth > 0)
-                --depth;
-            out += next();
+        const qsizetype start = m_pos;
+        if (inList) {
+            list(u'(', u')');
+            return m_text.mid(start, m_pos - start);
         }
-        return out;
+        if (std::optional<QString> text = quotedItem(u')'))
+            return *text;
+        const qsizetype end = peek() == u'{' ? m_text.indexOf(u'}', start) : -1;
+        if (end < 0 || QStringView(m_text).sliced(start + 1, end - start - 1).contains(u'{'))
+            return itemText(u')');
+        m_pos = end + 1;
+        return m_text.mid(start, m_pos - start);
     }
 
-    // `(a,"b,c",d)` or `{…}`: quoted items keep everything, others run to the next `,` or the closing mark.
+    // `(a,"b,c",d)` or `{…}`, as PostgREST reads an in-list: blanks after the opening and the closing mark are
+    // skipped; an item is a quoted string that `,` or the closing mark ends, else the text up to either, as written.
     QStringList list(QChar open, QChar close)
     {
         expect(QString(open), QStringLiteral("expecting \"%1\"").arg(open));
+        skipBlanks();
         QStringList items;
-        if (accept(QString(close)))
-            return items;
-        for (;;) {
-            QString item;
-            if (peek() == u'"') {
-                item = quoted();
-            } else {
-                while (!atEnd() && peek() != u',' && peek() != close)
-                    item += next();
+        if (!accept(QString(close))) {
+            for (;;) {
+                const std::optional<QString> quotedText = quotedItem(close);
+                items.append(quotedText ? *quotedText : itemText(close));
+                if (accept(QString(close)))
+                    break;
+                expect(u",", QStringLiteral("expecting \",\" or \"%1\"").arg(close));
             }
-            items.append(item);
-            if (accept(QString(close)))
-                return items;
-            expect(u",", QStringLiteral("expecting \",\" or \"%1\"").arg(close));
         }
+        skipBlanks();
+        return items;
     }
 
 private:
+    // The double-quoted string at the current character, its backslash escapes read; nothing, with the position
+    // kept, when the text holds no closing quote.
+    std::optional<QString> closedQuote()
+    {
+        const qsizetype start = m_pos;
+        QString out;
+        for (++m_pos; !atEnd();) {
+            const QChar c = next();
+            if (c == u'"')
+                return out;
+            if (c == u'\\' && !atEnd())
+                out += next();
+            else
+                out += c;
+        }
+        m_pos = start;
+        return std::nullopt;
+    }
+
+    // A quoted string that `,`, the closing mark or the end of the text follows; nothing, with the position kept,
+    // for anything else, which is then read as plain text.
+    std::optional<QString> quotedItem(QChar close)
+    {
+        const qsizetype start = m_pos;
+        std::optional<QString> text = peek() == u'"' ? closedQuote() : std::nullopt;
+        if (text && (atEnd() || peek() == u',' || peek() == close))
+            return text;
+        m_pos = start;
+        return std::nullopt;
+    }
+
+    // The text up to the next `,` or the closing mark, as written.
+    QString itemText(QChar close)
+    {
+        const qsizetype start = m_pos;
+        while (!atEnd() && peek() != u',' && peek() != close)
+            ++m_pos;
+        return m_text.mid(start, m_pos - start);
+    }
+
     QString m_what;
     QString m_text;
     qsizetype m_pos = 0;
@@ -281,6 +305,9 @@ void completeOperation(Operation &operation, Scanner &scanner, const QString &va
         operation.list = inner.list(u'(', u')');
         if (!inner.atEnd())
             inner.fail(QStringLiteral("expecting end of input"));
+        // PostgREST takes the empty text alone for no item at all: ("") matches nothing, as () does.
+        if (operation.list == QStringList{QString()})
+            operation.list.clear();
     } else if (operation.quantifier != Quantifier::None) {
         Scanner inner(QStringLiteral("filter"), value);
         operation.list = inner.list(u'{', u'}');
@@ -312,7 +339,7 @@ Condition parseTreeItem(Scanner &scanner)
     leaf.field = scanner.field();
     scanner.expect(u".", QStringLiteral("expecting \".\" after the column"));
     leaf.operation = operatorPrefix(scanner);
-    completeOperation(leaf.operation, scanner, scanner.treeValue());
+    completeOperation(leaf.operation, scanner, scanner.treeValue(leaf.operation.op == Operator::In));
     return leaf;
 }
 

@@ -39,11 +39,18 @@ TEST(RestQueryParser, FilterValuesAndLists)
         {"in.(\"a,b\",\"c\\\"d\",x)", Operator::In, false, "(\"a,b\",\"c\\\"d\",x)", {"a,b", "c\"d", "x"}},
         {"in.(a, b)", Operator::In, false, "(a, b)", {"a", " b"}},
         {"in.()", Operator::In, false, "()", {}},
+        // As PostgREST reads a list: blanks after its marks skipped, a quote that no `,` or `)` ends is text, and the
+        // empty text alone is no item at all.
+        {"in.( \"a\", b )", Operator::In, false, "( \"a\", b )", {"a", " b "}},
+        {"in.(\"a\"b,\"c\")", Operator::In, false, "(\"a\"b,\"c\")", {"\"a\"b", "c"}},
+        {"in.(\"\")", Operator::In, false, "(\"\")", {}},
+        {"in.(\"\",\"\")", Operator::In, false, "(\"\",\"\")", {"", ""}},
         {"not.in.(1,2)", Operator::In, true, "(1,2)", {"1", "2"}},
         {"is.NULL", Operator::Is, false, "null", {}},
         {"not.is.null", Operator::Is, true, "null", {}},
         {"like.*a*", Operator::Like, false, "*a*", {}},
         {"cs.{a,b}", Operator::Cs, false, "{a,b}", {}},
+        {"cs.{\"a,b\",\"}{\"}", Operator::Cs, false, "{\"a,b\",\"}{\"}", {}},
         {"eq(any).{a,\"b,c\"}", Operator::Eq, false, "{a,\"b,c\"}", {"a", "b,c"}},
         {"isdistinct.", Operator::IsDistinct, false, "", {}},
     };
@@ -70,7 +77,11 @@ TEST(RestQueryParser, GrammarFaultsArePgrst100)
     const QString selects[] = {"name,(", "a:", "kids(id", "id,,name", "x::"};
     for (const QString &text : selects)
         EXPECT_EQ(codeOf([&] { (void)parseSelect(text); }), QStringLiteral("PGRST100")) << text.toStdString();
-    EXPECT_EQ(codeOf([] { (void)parseLogicTree("or", "(a.eq.1", false, false); }), QStringLiteral("PGRST100"));
+    // A logic tree ends a bare array at its first }, and a bare value at the first , or ), as PostgREST does.
+    for (const QString &tree :
+         {QStringLiteral("(a.eq.1"), QStringLiteral(R"((tags.cs.{"a}b"}))"), QStringLiteral("(name.eq.f(x),id.eq.1)")})
+        EXPECT_EQ(codeOf([&] { (void)parseLogicTree("or", tree, false, false); }), QStringLiteral("PGRST100"))
+            << tree.toStdString();
     // Deep nesting is refused before it can exhaust the stack.
     const QString deepSelect = QString("a(").repeated(20000) + QString(")").repeated(20000);
     EXPECT_EQ(codeOf([&] { (void)parseSelect(deepSelect); }), QStringLiteral("PGRST100"));
@@ -99,6 +110,20 @@ TEST(RestQueryParser, LogicTreesNestAndUnquoteValues)
     EXPECT_TRUE(negated.negated);
     EXPECT_TRUE(negated.children[1].negated);
     EXPECT_EQ(negated.children[1].children[1].field.path, (QList<JsonStep>{{true, "k"}}));
+}
+
+TEST(RestQueryParser, LogicTreeValuesAreReadAsPostgrestReadsThem)
+{
+    const Condition tree = parseLogicTree(
+        "or", R"-((tags.cs.{"a,b","c)"},tags.ov."{\"}{\"}",name.eq."a"b,name.in.( "",x),name.in.(""),name.eq.{a}))-",
+        false, false);
+    ASSERT_EQ(tree.children.size(), 6u);
+    EXPECT_EQ(tree.children[0].operation.value, QStringLiteral(R"-({"a,b","c)"})-"));
+    EXPECT_EQ(tree.children[1].operation.value, QStringLiteral(R"({"}{"})"));
+    EXPECT_EQ(tree.children[2].operation.value, QStringLiteral(R"("a"b)"));
+    EXPECT_EQ(tree.children[3].operation.list, (QStringList{"", "x"}));
+    EXPECT_EQ(tree.children[4].operation.list, QStringList());
+    EXPECT_EQ(tree.children[5].operation.value, QStringLiteral("{a}"));
 }
 
 TEST(RestQueryParser, OrderTerms)

@@ -1,6 +1,7 @@
 #include "stack_testing.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -49,6 +50,28 @@ TEST(StackLocation, AFolderWithoutKeysIsNoStackAndSaysWhere)
     EXPECT_FALSE(findStack(&why));
     EXPECT_TRUE(why.contains(empty.path())) << why.toStdString();
     EXPECT_EQ(stackDirectory(), empty.path());
+}
+
+TEST(StackLocation, ItsSettingsAreReadAsTheGatewayReadsThem)
+{
+    QTemporaryDir folder;
+    const ScopedVariable chosen("KORVAN_STACK_DIR", folder.path().toUtf8());
+    const auto write = [&folder](const char *name, const QByteArray &text) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size()) << name;
+    };
+    write("secrets.env", "SUPABASE_SERVICE_KEY=service\n");
+    // A quoted value is taken with its quotes, and a line led by a blank is no setting, which stops the gateway.
+    const QByteArray settings = "SUPABASE_URL=\"http://127.0.0.1:1\"\nSUPABASE_PUBLISHABLE_KEY=anon\n";
+    write("stack.env", settings + " KORVAN_REST_MAX_ROWS=5\n");
+    QString why;
+    EXPECT_FALSE(findStack(&why));
+    EXPECT_TRUE(
+        why.startsWith(folder.filePath(QStringLiteral("stack.env")) + QStringLiteral(", line 3: not a setting")))
+        << why.toStdString();
+    write("stack.env", settings);
+    EXPECT_FALSE(findStack(&why));
+    EXPECT_EQ(why, QStringLiteral("the gateway at \"http://127.0.0.1:1\" does not answer"));
 }
 
 TEST(StackLocation, OnlyTheTestCommandsSettingMakesAMissingStackAFailure)
