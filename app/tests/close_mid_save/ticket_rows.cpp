@@ -14,7 +14,9 @@
 #include "page_closed_under_picker.h"
 #include "ticket_rows.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QUuid>
 
@@ -205,6 +207,16 @@ void takeInChargePicker(ClosingMidSave &test, QWidget *page)
     closeThePageUnderItsStaffPicker(test, page, static_cast<TicketFormScreen *>(page)->takeInChargeButton());
 }
 
+// "Riconsegna prevista" clicked while the ticket is written: the day's calendar over the form, opened from the field's
+// own event filter, which Qt's delivery of the click reads again once the calendar returns.
+void deliveryCalendar(ClosingMidSave &test, QWidget *page)
+{
+    closeThePageUnderItsPicker(
+        test, page,
+        [page] { QTest::mouseClick(static_cast<TicketFormScreen *>(page)->deliveryField(), Qt::LeftButton); },
+        closeWithNothing);
+}
+
 // A stored ticket of the row's customer on the program's ticket list, chosen for deletion.
 QWidget *programTicketList(ClosingMidSave &test, QWidget *host)
 {
@@ -253,6 +265,12 @@ INSTANTIATE_TEST_SUITE_P(Tickets, ClosingMidSave,
                                                       .closesDuring = u"PATCH /rest/v1/tickets"_s,
                                                       .missing = storedWithNumber,
                                                       .closesUnderAQuestion = takeInChargePicker},
+                                           SavingPage{.name = "TicketFormWhileItsDeliveryCalendarWaits",
+                                                      .open = programTicketForm,
+                                                      .save = saveAndExit,
+                                                      .closesDuring = u"PATCH /rest/v1/tickets"_s,
+                                                      .missing = storedWithNumber,
+                                                      .closesUnderAQuestion = deliveryCalendar},
                                            SavingPage{.name = "TicketListWhileItsNewTicketPickerWaits",
                                                       .open = programTicketList,
                                                       .save = deleteChosen,
