@@ -109,7 +109,10 @@ void arrivalSheetFromTheCard(ClosingMidSave &test, QWidget *page)
             const QRect button = static_cast<PaintedButtonsDelegate *>(cards->itemDelegate())
                                      ->paintedButton(rowOf(*list, u"Vetro temperato"_s), u"orderCardArrived"_s);
             ASSERT_FALSE(button.isEmpty());
-            QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, button.center());
+            QWidget *clicked = cards->viewport();
+            QTest::mouseClick(clicked, Qt::LeftButton, {}, button.center());
+            // Read as Qt's view reads itself once the click's handling returns: still there, hidden with its page.
+            EXPECT_FALSE(clicked->isVisible());
         },
         closeWithNothing);
 }

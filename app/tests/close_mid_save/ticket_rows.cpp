@@ -213,7 +213,12 @@ void deliveryCalendar(ClosingMidSave &test, QWidget *page)
 {
     closeThePageUnderItsPicker(
         test, page,
-        [page] { QTest::mouseClick(static_cast<TicketFormScreen *>(page)->deliveryField(), Qt::LeftButton); },
+        [page] {
+            QLineEdit *clicked = static_cast<TicketFormScreen *>(page)->deliveryField();
+            QTest::mouseClick(clicked, Qt::LeftButton);
+            // Read as Qt's delivery of the click reads the field once its filter returns: still there, hidden.
+            EXPECT_FALSE(clicked->isVisible());
+        },
         closeWithNothing);
 }
 
