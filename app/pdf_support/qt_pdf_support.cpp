@@ -79,16 +79,16 @@ public:
 
     [[nodiscard]] PdfPane *createPane(QWidget *parent) const override { return new QtPdfPane(parent); }
 
-    bool printWithDialog(QWidget *parent, const QString &dialogTitle, const QString &jobName,
-                         const PrintOn &printOn) const override
+    bool printWithDialog(QWidget *parent, const QString &dialogTitle, const QString &jobName, const PrintOn &printOn,
+                         WaitForDialog wait) const override
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(jobName);
-        // The page that prints may close while the dialog waits (its save ended): the dialog goes with it.
+        // The page that prints may close while the dialog waits (its save ended): the dialog then answers nothing.
         OwnedDialog<QPrintDialog> dialog(&printer, parent);
         if (!dialogTitle.isEmpty())
             dialog->setWindowTitle(dialogTitle);
-        if (!dialog.run())
+        if (!wait(*dialog))
             return false;
         QtPrinter target(printer);
         return printOn(target);

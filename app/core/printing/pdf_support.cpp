@@ -37,7 +37,10 @@ public:
         return std::make_unique<NoDocument>();
     }
     [[nodiscard]] PdfPane *createPane(QWidget *parent) const override { return new EmptyPane(parent); }
-    bool printWithDialog(QWidget *, const QString &, const QString &, const PrintOn &) const override { return false; }
+    bool printWithDialog(QWidget *, const QString &, const QString &, const PrintOn &, WaitForDialog) const override
+    {
+        return false;
+    }
     bool printToFile(const QString &, const QString &, const PrintOn &) const override { return false; }
 };
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QWidget;
 
 namespace korvan {
@@ -51,10 +52,14 @@ public:
 
     [[nodiscard]] virtual std::unique_ptr<PdfDocument> open(const QByteArray &pdf) const = 0;
     [[nodiscard]] virtual PdfPane *createPane(QWidget *parent) const = 0;
-    // Asks the system print dialog for a printer (titled so unless the title is empty) and lays the document out
-    // on it. False for a cancelled dialog, else what printOn answers.
+    // How the program waits for a dialog over its pages (waitForDialog): this library has no part of the program
+    // linked in, so it is handed the program's own way.
+    using WaitForDialog = bool (*)(QDialog &);
+
+    // Asks the system print dialog for a printer (titled so unless the title is empty), waiting for it as told, and
+    // lays the document out on it. False for a cancelled dialog, else what printOn answers.
     virtual bool printWithDialog(QWidget *parent, const QString &dialogTitle, const QString &jobName,
-                                 const PrintOn &printOn) const = 0;
+                                 const PrintOn &printOn, WaitForDialog wait) const = 0;
     // The same document as a PDF file at the path, in place of a printer.
     virtual bool printToFile(const QString &path, const QString &jobName, const PrintOn &printOn) const = 0;
 };

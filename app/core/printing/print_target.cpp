@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/printing/pdf_support.h"
+#include "core/widgets/dialogs/dialog_waits.h"
 
 namespace korvan {
 
@@ -31,7 +32,7 @@ std::shared_ptr<PrintTarget> PrintTarget::forThisRun(const char *fileVariable)
 bool DialogPrintTarget::print(QWidget *parent, const QString &dialogTitle, const QString &jobName,
                               const PrintOn &printOn)
 {
-    return pdfSupport().printWithDialog(parent, dialogTitle, jobName, logged(jobName, printOn));
+    return pdfSupport().printWithDialog(parent, dialogTitle, jobName, logged(jobName, printOn), waitForDialog);
 }
 
 bool FilePrintTarget::print(QWidget *, const QString &, const QString &jobName, const PrintOn &printOn)

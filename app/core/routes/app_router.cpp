@@ -4,6 +4,7 @@
 #include "core/layout/app_shell.h"
 #include "core/routes/not_found_page.h"
 #include "core/routes/route_redirect.h"
+#include "core/widgets/dialogs/dialog_waits.h"
 
 #include <QStackedWidget>
 #include <QUrl>
@@ -174,14 +175,15 @@ void AppRouter::removeEntry(Entry &entry)
         holder->close();
     entry.holders.clear();
     if (entry.page) {
-        // The page may be the one whose button started this navigation: it goes once the event is over,
-        // and keeps its parent until then, so that it still finds its texts if a state reaches it.
+        // The page may be the one whose button or list started this navigation, or one whose dialog waits in its own
+        // loop: it goes once the event is over and no dialog waits, and keeps its parent until then, so that it still
+        // finds its texts if a state reaches it.
         entry.page->hide();
         if (entry.route && entry.route->inShell && m_shell)
             m_shell->removePage(entry.page);
         else
             m_root->removeWidget(entry.page);
-        entry.page->deleteLater();
+        closePage(entry.page);
     }
 }
 
@@ -212,8 +214,9 @@ void AppRouter::showTop()
     const bool shellNeeded = std::any_of(m_entries.begin(), m_entries.end(),
                                          [](const Entry &entry) { return entry.route && entry.route->inShell; });
     if (m_shell && !shellNeeded) {
+        // With the pages it still holds.
         m_root->removeWidget(m_shell);
-        m_shell->deleteLater();
+        freeOnceNoDialogWaits(m_shell);
         m_shell = nullptr;
     }
     // Read by the test driver of the running program, which sees widgets only.

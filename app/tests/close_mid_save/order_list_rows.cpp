@@ -1,6 +1,7 @@
 #include "core/di/service_locator.h"
 #include "core/messaging/email_service.h"
 #include "core/messaging/whatsapp_service.h"
+#include "core/widgets/painted_buttons.h"
 #include "features/customer_orders/customer_orders_module.h"
 #include "features/customer_orders/ui/customer_order_list_screen.h"
 
@@ -13,6 +14,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <utility>
 
@@ -87,16 +89,32 @@ void newOrderPicker(ClosingMidSave &test, QWidget *page)
     closeThePageUnderItsStaffPicker(test, page, static_cast<CustomerOrderListScreen *>(page)->newOrderButton());
 }
 
-// "Arrivato" in the other order's status menu: the arrival's sheet over the list, closed once it outlived it.
+// "Arrivato" in the other order's status menu: the arrival's sheet over the list.
 void arrivalSheet(ClosingMidSave &test, QWidget *page)
 {
     auto *list = static_cast<CustomerOrderListScreen *>(page);
     closeThePageUnderItsPicker(
-        test, page, [list] { chooseStatus(*list, u"Vetro temperato"_s, u"arrived"_s); },
-        [](QDialog &sheet) {
-            sheet.reject();
-            return true;
-        });
+        test, page, [list] { chooseStatus(*list, u"Vetro temperato"_s, u"arrived"_s); }, closeWithNothing);
+}
+
+// "Segna arrivato" clicked on the other order's card: the arrival's sheet opened from inside the list's own handling
+// of the click, which reads the list again once the sheet returns.
+void arrivalSheetFromTheCard(ClosingMidSave &test, QWidget *page)
+{
+    auto *list = static_cast<CustomerOrderListScreen *>(page);
+    closeThePageUnderItsPicker(
+        test, page,
+        [list] {
+            QListView *cards = list->list();
+            const QRect button = static_cast<PaintedButtonsDelegate *>(cards->itemDelegate())
+                                     ->paintedButton(rowOf(*list, u"Vetro temperato"_s), u"orderCardArrived"_s);
+            ASSERT_FALSE(button.isEmpty());
+            QWidget *clicked = cards->viewport();
+            QTest::mouseClick(clicked, Qt::LeftButton, {}, button.center());
+            // Read as Qt's view reads itself once the click's handling returns: still there, hidden with its page.
+            EXPECT_FALSE(clicked->isVisible());
+        },
+        closeWithNothing);
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderAPicker, ClosingMidSave,
@@ -111,7 +129,13 @@ INSTANTIATE_TEST_SUITE_P(UnderAPicker, ClosingMidSave,
                                                       .save = orderCover,
                                                       .closesDuring = u"PATCH /rest/v1/customer_orders"_s,
                                                       .missing = coverOrdered,
-                                                      .closesUnderAQuestion = arrivalSheet}),
+                                                      .closesUnderAQuestion = arrivalSheet},
+                                           SavingPage{.name = "OrderListWhileTheArrivalSheetOfItsCardWaits",
+                                                      .open = orderList,
+                                                      .save = orderCover,
+                                                      .closesDuring = u"PATCH /rest/v1/customer_orders"_s,
+                                                      .missing = coverOrdered,
+                                                      .closesUnderAQuestion = arrivalSheetFromTheCard}),
                          rowName);
 
 } // namespace

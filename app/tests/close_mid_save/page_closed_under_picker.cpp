@@ -6,6 +6,7 @@
 #include "closing_mid_save.h"
 #include "modal_script.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -24,7 +25,8 @@ void closeThePageUnderItsPicker(ClosingMidSave &test, QWidget *page, const std::
         // Polled from the picker's own loop; a picker that goes with its page takes the poll along.
         auto *poll = new QTimer(&waiting);
         QObject::connect(poll, &QTimer::timeout, &waiting, [&, poll, dialog = &waiting] {
-            if (shown)
+            // Closed: out of sight at once, freed once no dialog waits.
+            if (shown && shown->isVisible())
                 return;
             outlived = true;
             if (answer(*dialog))
@@ -35,6 +37,12 @@ void closeThePageUnderItsPicker(ClosingMidSave &test, QWidget *page, const std::
     open();
     EXPECT_EQ(picker.dialogsSeen(), 1) << "nothing opened over the page";
     EXPECT_FALSE(outlived) << "the picker outlived its page, and its answer went to a page that was gone";
+}
+
+bool closeWithNothing(QDialog &sheet)
+{
+    sheet.reject();
+    return true;
 }
 
 void closeThePageUnderItsStaffPicker(ClosingMidSave &test, QWidget *page, QAbstractButton *button)

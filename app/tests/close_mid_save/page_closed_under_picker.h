@@ -13,9 +13,13 @@ class ClosingMidSave;
 // Opens a picker or sheet of the page (open waits for it) and, once it waits, lets the router close the page under
 // it, as the end of its save or a link opening another page does, and the held request go on. The picker goes with
 // its page. One that outlives it is answered as a user would (answer, until it says it did), and the row fails: that
-// answer would be used for a page that is gone.
+// answer would be used for a page that is gone. Opened from a list's click or a field's event filter, the Qt code
+// that called the page reads itself again once the picker returns: freed under it, the sanitizer build stops there.
 void closeThePageUnderItsPicker(ClosingMidSave &test, QWidget *page, const std::function<void()> &open,
                                 const std::function<bool(QDialog &)> &answer);
+
+// The answer to a sheet that outlived its page: closed with nothing.
+bool closeWithNothing(QDialog &sheet);
 
 // The page's button that asks "Chi sei?", with the page closed under the picker and its first member picked if
 // the picker outlived the page.

@@ -21,7 +21,9 @@
 #include "page_closed_under_picker.h"
 #include "shared_rows.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QUuid>
 
@@ -286,6 +288,21 @@ void takeInChargePicker(ClosingMidSave &test, QWidget *page)
     closeThePageUnderItsStaffPicker(test, page, static_cast<TicketFormScreen *>(page)->takeInChargeButton());
 }
 
+// "Riconsegna prevista" clicked while the ticket is written: the day's calendar over the form, opened from the field's
+// own event filter, which Qt's delivery of the click reads again once the calendar returns.
+void deliveryCalendar(ClosingMidSave &test, QWidget *page)
+{
+    closeThePageUnderItsPicker(
+        test, page,
+        [page] {
+            QLineEdit *clicked = static_cast<TicketFormScreen *>(page)->deliveryField();
+            QTest::mouseClick(clicked, Qt::LeftButton);
+            // Read as Qt's delivery of the click reads the field once its filter returns: still there, hidden.
+            EXPECT_FALSE(clicked->isVisible());
+        },
+        closeWithNothing);
+}
+
 // A stored ticket of the row's customer on the program's ticket list, chosen for deletion.
 QWidget *programTicketList(ClosingMidSave &test, QWidget *host)
 {
@@ -336,6 +353,12 @@ INSTANTIATE_TEST_SUITE_P(Tickets, ClosingMidSave,
                                                       .closesDuring = u"PATCH /rest/v1/tickets"_s,
                                                       .missing = storedWithNumber,
                                                       .closesUnderAQuestion = takeInChargePicker},
+                                           SavingPage{.name = "TicketFormWhileItsDeliveryCalendarWaits",
+                                                      .open = programTicketForm,
+                                                      .save = saveAndExit,
+                                                      .closesDuring = u"PATCH /rest/v1/tickets"_s,
+                                                      .missing = storedWithNumber,
+                                                      .closesUnderAQuestion = deliveryCalendar},
                                            SavingPage{.name = "TicketListWhileItsNewTicketPickerWaits",
                                                       .open = programTicketList,
                                                       .save = deleteChosen,

@@ -300,6 +300,51 @@ TEST_F(TicketFormCubitTest, TakingInChargeAssignsAndTellsTheCustomer)
     EXPECT_EQ(cubit->state().status, TicketFormStatus::initial);
 }
 
+// "Prendi in Carico" while "Salva ed Esci" writes the ticket, and "Salva ed Esci" while the take-in-charge is
+// written (back from the workbench at once): both write the whole ticket, and each write is answered newest first, as
+// the backend may land them. The last ticket written and the form hold the typed note and the take-in-charge, and the
+// timeline has its one entry.
+TEST_F(TicketFormCubitTest, ASaveAndATakeInChargeOnTheirWayTogetherAreBothStored)
+{
+    for (const bool saveFirst : {true, false}) {
+        SCOPED_TRACE(saveFirst ? "save first" : "take-in-charge first");
+        updated.clear();
+        steps.clear();
+        const auto cubit = open(std::nullopt, storedTicket());
+        testing::PendingAnswers<bool> stores;
+        heldStores = &stores;
+        const auto save = [&cubit] {
+            cubit->set(&TicketModel::internalNotes, u"Vetro da ordinare"_s);
+            (void)cubit->saveTicket();
+        };
+        if (saveFirst)
+            save();
+        (void)cubit->takeInCharge(u"s1"_s, u"Anna"_s);
+        if (!saveFirst)
+            save();
+        std::vector<bool> answered;
+        EXPECT_TRUE(testing::settle([&] {
+            answered.resize(std::size_t(stores.asked()));
+            for (int index = stores.asked() - 1; index >= 0; --index) {
+                if (!answered[std::size_t(index)]) {
+                    answered[std::size_t(index)] = true;
+                    stores.resolve(index, true);
+                }
+            }
+            return updated.size() == 2 && !steps.empty() && cubit->state().status == TicketFormStatus::success;
+        }));
+        ASSERT_EQ(updated.size(), 2u);
+        for (const TicketModel &ticket : {updated.back(), cubit->state().ticket}) {
+            EXPECT_EQ(ticket.internalNotes, u"Vetro da ordinare"_s);
+            EXPECT_EQ(ticket.ticketStatus, TicketStatus::inProgress);
+            EXPECT_EQ(ticket.assignedToId, u"s1"_s);
+        }
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].staffId, u"s1"_s);
+        heldStores = nullptr;
+    }
+}
+
 TEST_F(TicketFormCubitTest, PauseAndCompletionNameTheAssigneeOrNobody)
 {
     TicketModel assigned = storedTicket(TicketStatus::inProgress);

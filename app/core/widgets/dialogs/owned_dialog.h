@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/dialogs/dialog_waits.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -9,9 +11,10 @@ namespace korvan {
 
 // A modal dialog made on the heap as a child of its page: the one way a page asks a question or opens a modal
 // sheet and waits for it (scripts/stack_dialog_check.py refuses a dialog on the stack run with exec()). A page
-// closed while the dialog waits in its own loop (its save ended, a remote change closed it) takes the dialog
-// along with its other children (a dialog on the stack would then be freed twice); otherwise the dialog goes
-// with this holder. After the wait the caller asks whether its page is still there before touching it.
+// the router closes while the dialog waits in its own loop (its save ended, a remote change closed it) answers the
+// dialog with nothing at once and is freed once the wait has returned (dialog_waits.h); a page deleted otherwise
+// takes the dialog along with its other children (a dialog on the stack would then be freed twice). Else the dialog
+// goes with this holder. After the wait the caller asks whether its page is still there before touching it.
 template<typename D = QDialog>
 class OwnedDialog final
 {
@@ -28,9 +31,10 @@ public:
     D &operator*() const { return *m_dialog; }
     [[nodiscard]] D *get() const { return m_dialog.data(); }
 
-    // Shows the dialog and waits until it is closed, or gone with its page. True only when it was accepted and is
-    // still there, so its fields can be read; a sheet whose answer is what it did while open leaves it unread.
-    bool run() { return m_dialog->exec() == QDialog::Accepted && m_dialog; }
+    // Shows the dialog and waits until it is closed, or gone with its page. True only when it was accepted, is
+    // still there and its page was not closed meanwhile, so its fields can be read and the page used; a sheet whose
+    // answer is what it did while open leaves it unread.
+    bool run() { return waitForDialog(*m_dialog); }
 
 private:
     QPointer<D> m_dialog;

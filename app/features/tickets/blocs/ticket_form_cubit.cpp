@@ -215,6 +215,11 @@ QCoro::Task<> TicketFormCubit::saveTicket(FilesUpload files)
     if (state().status == TicketFormStatus::saving)
         co_return;
     show(state().copyWith(std::nullopt, TicketFormStatus::saving));
+    // After a step still on its way, and from the ticket it left: written beside it, whichever landed last would put
+    // back what the other changed.
+    const std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
+    if (!turn)
+        co_return;
     const TicketModel ticket = state().ticket;
     try {
         if (ticket.customerId.value_or(QString()).isEmpty())
@@ -248,50 +253,63 @@ QCoro::Task<std::optional<QString>> TicketFormCubit::saveTicketDraft()
 
 QCoro::Task<std::optional<QString>> TicketFormCubit::takeInCharge(QString staffId, QString staffName)
 {
-    TicketModel changed = state().ticket;
-    changed.ticketStatus = TicketStatus::inProgress;
-    changed.assignedToId = staffId;
-    changed.assignedToName = staffName;
-    co_return co_await runStep(std::move(changed), kTakeInChargeMessage, std::optional(staffId),
-                               u"Errore durante la presa in carico: "_s);
+    return runStep({.change =
+                        [staffId, staffName](TicketModel &ticket) {
+                            ticket.ticketStatus = TicketStatus::inProgress;
+                            ticket.assignedToId = staffId;
+                            ticket.assignedToName = staffName;
+                        },
+                    .message = kTakeInChargeMessage,
+                    .staffId = [staffId](const TicketModel &) { return std::optional(staffId); },
+                    .failurePrefix = u"Errore durante la presa in carico: "_s});
 }
 
 QCoro::Task<std::optional<QString>> TicketFormCubit::pauseTicket(TicketStatus status, QString notes)
 {
-    TicketModel changed = state().ticket;
-    changed.ticketStatus = status;
-    const std::optional<QString> staffId = assignee(changed);
-    co_return co_await runStep(std::move(changed), pauseTimelineMessage(status, notes), staffId,
-                               u"Errore durante la sospensione: "_s);
+    return runStep({.change = [status](TicketModel &ticket) { ticket.ticketStatus = status; },
+                    .message = pauseTimelineMessage(status, notes),
+                    .staffId = assignee,
+                    .failurePrefix = u"Errore durante la sospensione: "_s});
 }
 
 QCoro::Task<std::optional<QString>> TicketFormCubit::completeTicket(TicketResult result, double customerPrice)
 {
-    TicketModel changed = state().ticket;
-    changed.ticketStatus = TicketStatus::ready;
-    changed.ticketResult = result;
-    changed.customerPrice = customerPrice;
-    const std::optional<QString> staffId = assignee(changed);
-    co_return co_await runStep(std::move(changed), completionTimelineMessage(result), staffId,
-                               u"Errore durante la chiusura: "_s);
+    return runStep({.change =
+                        [result, customerPrice](TicketModel &ticket) {
+                            ticket.ticketStatus = TicketStatus::ready;
+                            ticket.ticketResult = result;
+                            ticket.customerPrice = customerPrice;
+                        },
+                    .message = completionTimelineMessage(result),
+                    .staffId = assignee,
+                    .failurePrefix = u"Errore durante la chiusura: "_s});
 }
 
-// A ticket not stored yet has no steps. When only the timeline entry fails the ticket is stored all the same, so
-// the state holds it with its new status beside the failure.
-QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(TicketModel changed, QString message,
-                                                             std::optional<QString> staffId, QString failurePrefix)
+// A ticket not stored yet has no steps. A step waits for the save or step on its way and changes the ticket that one
+// left; the form then shows the change on the ticket as it holds it by then, so that edits made meanwhile stay. When
+// only the timeline entry fails the ticket is stored all the same, so the state holds it with its change beside the
+// failure.
+QCoro::Task<std::optional<QString>> TicketFormCubit::runStep(Step step)
 {
-    if (!isStored(changed))
+    if (!isStored(state().ticket))
         co_return std::nullopt;
+    const std::optional<WriteSequence::Turn> turn = co_await m_writes.acquire();
+    if (!turn)
+        co_return std::nullopt;
+    TicketModel changed = state().ticket;
+    step.change(changed);
+    std::optional<QString> staffId = step.staffId(changed);
     const StepOutcome outcome =
-        co_await unitOfWork(storeStep, m_sources, changed, std::move(message), std::move(staffId));
+        co_await unitOfWork(storeStep, m_sources, std::move(changed), std::move(step.message), std::move(staffId));
+    TicketModel shown = state().ticket;
+    step.change(shown);
     if (outcome.failure) {
-        QString failure = failurePrefix + *outcome.failure;
-        show(state().copyWith(outcome.stored ? std::optional(changed) : std::nullopt, TicketFormStatus::failure,
-                              failure));
+        QString failure = step.failurePrefix + *outcome.failure;
+        show(state().copyWith(outcome.stored ? std::optional(std::move(shown)) : std::nullopt,
+                              TicketFormStatus::failure, failure));
         co_return std::optional(std::move(failure));
     }
-    show(state().copyWith(std::move(changed), std::nullopt));
+    show(state().copyWith(std::move(shown), std::nullopt));
     co_return std::nullopt;
 }
 

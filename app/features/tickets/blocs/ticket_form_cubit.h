@@ -3,6 +3,7 @@
 #include "core/blocs/cubit.h"
 #include "core/blocs/held_form.h"
 #include "core/blocs/unit_value.h"
+#include "core/blocs/write_sequence.h"
 #include "core/data/table_repository.h"
 #include "features/master_data/staff/models/staff_member_model.h"
 #include "features/tickets/blocs/ticket_form_state.h"
@@ -75,7 +76,8 @@ public:
     QCoro::Task<std::optional<QString>> saveTicketDraft();
 
     // The repair's steps, for a stored ticket only (otherwise nothing happens). Each answers the failure's
-    // message, none when the step went through or had nothing to do.
+    // message, none when the step went through or had nothing to do. A step asked while a save or another step is
+    // on its way waits for it and changes the ticket that one stored.
     QCoro::Task<std::optional<QString>> takeInCharge(QString staffId, QString staffName);
     QCoro::Task<std::optional<QString>> pauseTicket(TicketStatus status, QString notes);
     QCoro::Task<std::optional<QString>> completeTicket(TicketResult result, double customerPrice);
@@ -90,11 +92,21 @@ private:
     // Emits the state with the form holder holding the same ticket.
     void show(TicketFormState next);
     void replaceTicket(TicketModel ticket);
-    QCoro::Task<std::optional<QString>> runStep(TicketModel changed, QString message, std::optional<QString> staffId,
-                                                QString failurePrefix);
+    // What a step changes in the ticket, and the timeline entry it writes for the ticket so changed.
+    struct Step
+    {
+        std::function<void(TicketModel &)> change;
+        QString message;
+        std::function<std::optional<QString>(const TicketModel &)> staffId;
+        QString failurePrefix;
+    };
+    QCoro::Task<std::optional<QString>> runStep(Step step);
 
     TicketFormSources m_sources;
     HeldForm<TicketModel> m_form;
+    // The saves and the steps write the whole ticket: one at a time, each from the ticket the one before it left,
+    // so that the last to land never puts back what another changed.
+    WriteSequence m_writes;
 };
 
 } // namespace korvan
