@@ -3,6 +3,7 @@
 #include "core/printing/pdf_support.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -52,7 +53,7 @@ bool PrintingPlugin::printPdf(const QByteArray &pdf, const QString &jobName) con
     const std::unique_ptr<korvan::PdfDocument> document = support.open(pdf);
     if (!document->isReady() || document->pageCount() == 0)
         return false;
-    return support.printWithDialog(nullptr, QString(), jobName, [&document](korvan::Printer &printer) {
+    const auto printOn = [&document](korvan::Printer &printer) {
         QPagedPaintDevice &pages = printer.pages();
         QPainter painter;
         if (!painter.begin(&pages))
@@ -64,7 +65,10 @@ bool PrintingPlugin::printPdf(const QByteArray &pdf, const QString &jobName) con
             painter.drawImage(QPoint(0, 0), document->render(page, target.size()));
         }
         return painter.end();
-    });
+    };
+    // Over no page of the program, so there is no page for the wait to outlive.
+    const auto waitOverNoPage = [](QDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
+    return support.printWithDialog(nullptr, QString(), jobName, printOn, waitOverNoPage);
 }
 
 bool UrlLauncherPlugin::canLaunch(const QString &url) const
