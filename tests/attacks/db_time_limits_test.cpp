@@ -173,6 +173,24 @@ TEST(DatabaseTimeLimits, AStalledTableAnswersWithinTheDeadlineAndServesAgainOnce
     EXPECT_EQ(send("GET", readRows, anonJson(env)).status, 200);
 }
 
+// The gateway reads the catalog at its start and again after a reload of the schema: a table locked meanwhile (a
+// migration rewriting it, a LOCK TABLE) holds up its own readers only, never the read every other table waits for.
+TEST(DatabaseTimeLimits, ATableLockedWhileTheCatalogIsReadStallsNoOtherTable)
+{
+    KORVAN_USE_STACK(stack);
+    SuperuserSession locker(stack);
+    ASSERT_TRUE(locker.isOpen());
+    locker.query("begin; lock table public.attack_test_rows in access exclusive mode");
+    SecondGateway gateway(stack, limits(60000, 1500));
+    ASSERT_TRUE(gateway.env());
+    const StackFacts &env = *gateway.env();
+
+    const Reply other =
+        send("GET", env.url + QStringLiteral("/rest/v1/attack_test_parents?select=id&limit=1"), anonJson(env));
+    EXPECT_EQ(other.status, 200) << other.body.constData();
+    locker.query("rollback");
+}
+
 // A few parents with many children each: children, their parent and its children again, three times over,
 // come to a hundred million rows from one small anonymous GET, well within the embed-depth limit.
 TEST(DatabaseTimeLimits, NestedCrossEmbedsEndAtTheDeadlineAreCancelledAndSignInAndHealthStillAnswer)
