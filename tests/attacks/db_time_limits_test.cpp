@@ -2,6 +2,7 @@
 // at the request's deadline and are cancelled on the server, a client that hangs up takes its query with it,
 // and sign-in and the health probe keep answering while REST holds every other connection. Each test runs
 // its own gateway with a small pool and short time-outs.
+#include "frozen_backend.h"
 #include "parallel_requests.h"
 #include "second_gateway.h"
 #include "superuser_session.h"
@@ -10,6 +11,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 using namespace korvan::gateway::testing;
 
@@ -86,6 +89,29 @@ void expectHealthAndSignInAnswerPromptly(const StackFacts &env, const TestUser &
     EXPECT_LT(meanwhile.elapsed(), 1000);
 }
 
+// A gateway answering at a request time-out of 1.5 s, and a table the test stalls its readers on by locking it. The
+// lock holder's session ends with the test at the latest, so the stall always lifts.
+struct StalledTable
+{
+    static constexpr int kRequestTimeoutMs = 1500;
+
+    explicit StalledTable(const StackFacts &stack)
+        : gateway(stack, limits(60000, kRequestTimeoutMs)), locker(stack), db(stack)
+    {
+    }
+    [[nodiscard]] bool ready() const { return gateway.env() && locker.isOpen() && db.isOpen(); }
+    [[nodiscard]] QString readRows() const
+    {
+        return gateway.url() + QStringLiteral("/rest/v1/attack_test_rows?select=id&limit=1");
+    }
+    void lock() { locker.query("begin; lock table public.attack_test_rows in access exclusive mode"); }
+    void unlock() { locker.query("rollback"); }
+
+    SecondGateway gateway;
+    SuperuserSession locker;
+    SuperuserSession db;
+};
+
 } // namespace
 
 TEST(DatabaseTimeLimits, SlowCallsEndAtTheDeadlineAreCancelledAndSignInAndHealthStillAnswer)
@@ -144,33 +170,72 @@ TEST(DatabaseTimeLimits, TheDatabasesOwnStatementTimeOutAnswersAsATimeOut)
 TEST(DatabaseTimeLimits, AStalledTableAnswersWithinTheDeadlineAndServesAgainOnceFreed)
 {
     KORVAN_USE_STACK(stack);
-    constexpr int kRequestTimeoutMs = 1500;
-    SecondGateway gateway(stack, limits(60000, kRequestTimeoutMs));
-    ASSERT_TRUE(gateway.env());
-    const StackFacts &env = *gateway.env();
-    SuperuserSession locker(stack);
-    SuperuserSession db(stack);
-    ASSERT_TRUE(locker.isOpen() && db.isOpen());
-    const QString readRows = env.url + QStringLiteral("/rest/v1/attack_test_rows?select=id&limit=1");
+    StalledTable table(stack);
+    ASSERT_TRUE(table.ready());
+    const StackFacts &env = *table.gateway.env();
 
-    // The lock holder's session ends with the test at the latest, so the stall always lifts.
-    locker.query("begin; lock table public.attack_test_rows in access exclusive mode");
+    table.lock();
     ParallelRequests readers;
     for (int i = 0; i < 6; ++i)
-        readers.start("GET", readRows, anonJson(env));
-    const auto waitingOnLock = [&db] {
-        return backendsRunning(db, "attack\\_test\\_rows", "wait_event_type = 'Lock'");
+        readers.start("GET", table.readRows(), anonJson(env));
+    const auto waitingOnLock = [&table] {
+        return backendsRunning(table.db, "attack\\_test\\_rows", "wait_event_type = 'Lock'");
     };
     ASSERT_TRUE(waitUntil([&] { return waitingOnLock() == 3; }, std::chrono::milliseconds(1000)));
     EXPECT_EQ(send("GET", env.url + QStringLiteral("/health")).status, 200);
 
-    readers.waitAll(kRequestTimeoutMs + 3000);
+    readers.waitAll(StalledTable::kRequestTimeoutMs + 3000);
     for (int i = 0; i < readers.size(); ++i)
-        expectTimeOutAnswer(readers.answer(i), env, kRequestTimeoutMs);
+        expectTimeOutAnswer(readers.answer(i), env, StalledTable::kRequestTimeoutMs);
     EXPECT_TRUE(waitUntil([&] { return waitingOnLock() == 0; }, std::chrono::milliseconds(1000)));
 
+    table.unlock();
+    EXPECT_EQ(send("GET", table.readRows(), anonJson(env)).status, 200);
+}
+
+// PostgreSQL drops a cancel that reaches a backend before it has read its statement, which then runs as though never
+// cancelled: on a busy machine, a reader answered at its time-out could leave its query waiting on the stalled table
+// for as long as the stall lasts. Here its backend is frozen while the request reaches it and runs again once the
+// cancel waits for it; the statement the gateway gave up on must end all the same.
+TEST(DatabaseTimeLimits, AStatementWhoseCancelCameBeforeItWasReadEndsAllTheSame)
+{
+    KORVAN_USE_STACK(stack);
+    StalledTable table(stack);
+    ASSERT_TRUE(table.ready());
+    const StackFacts &env = *table.gateway.env();
+    // Once a read has been served, the gateway has read the catalog and the reader goes straight to its statement.
+    ASSERT_EQ(send("GET", table.readRows(), anonJson(env)).status, 200);
+    const qint64 pid = nextBackend(env);
+    ASSERT_GT(pid, 0);
+
+    table.lock();
+    Frozen frozen(pid);
+    ParallelRequests reader;
+    reader.start("GET", table.readRows(), anonJson(env));
+    reader.waitAll(StalledTable::kRequestTimeoutMs + 3000);
+    expectTimeOutAnswer(reader.answer(0), env, StalledTable::kRequestTimeoutMs);
+    // The cancel was sent to the backend that holds the request, unread.
+    ASSERT_TRUE(waitUntil([&] { return frozen.holds(SIGINT); }, std::chrono::milliseconds(1000)));
+    frozen.thaw();
+    EXPECT_TRUE(waitUntil([&] { return backendGone(table.db, pid); }, std::chrono::milliseconds(1000)));
+}
+
+// The gateway reads the catalog at its start and again after a reload of the schema: a table locked meanwhile (a
+// migration rewriting it, a LOCK TABLE) holds up its own readers only, never the read every other table waits for.
+TEST(DatabaseTimeLimits, ATableLockedWhileTheCatalogIsReadStallsNoOtherTable)
+{
+    KORVAN_USE_STACK(stack);
+    SuperuserSession locker(stack);
+    ASSERT_TRUE(locker.isOpen());
+    locker.query("begin; lock table public.attack_test_rows in access exclusive mode");
+    SecondGateway gateway(stack, limits(60000, 1500));
+    ASSERT_TRUE(gateway.env());
+    const StackFacts &env = *gateway.env();
+
+    const Reply other =
+        send("GET", env.url + QStringLiteral("/rest/v1/attack_test_parents?select=id&limit=1"), anonJson(env));
+    EXPECT_EQ(other.status, 200) << other.body.constData();
     locker.query("rollback");
-    EXPECT_EQ(send("GET", readRows, anonJson(env)).status, 200);
 }
 
 // A few parents with many children each: children, their parent and its children again, three times over,

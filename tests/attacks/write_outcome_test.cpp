@@ -3,6 +3,7 @@
 // database to say how it ended. When the database says nothing, not even after the cancel, the answer is 502 with
 // code 08007 and a text telling the user to check before retrying. Each case stalls one insert its own way, lets
 // the database go again, waits for the backend that served it to end and counts what was stored.
+#include "frozen_backend.h"
 #include "parallel_requests.h"
 #include "second_gateway.h"
 #include "superuser_session.h"
@@ -12,10 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <optional>
-#include <utility>
 
 using namespace korvan::gateway::testing;
 
@@ -55,25 +53,6 @@ const Case kCases[] = {
     {"a frozen commit, one batch", Stall::CommitFrozen, false, 502, std::nullopt},
 };
 
-// Stops a process until it goes out of scope, so that a failed check never leaves the database frozen.
-class Frozen final
-{
-public:
-    explicit Frozen(qint64 pid) : m_pid(pid) { EXPECT_EQ(::kill(pid_t(pid), SIGSTOP), 0); }
-    ~Frozen() { thaw(); }
-    Frozen(const Frozen &) = delete;
-    Frozen &operator=(const Frozen &) = delete;
-    void thaw()
-    {
-        const qint64 pid = std::exchange(m_pid, 0);
-        if (pid > 0)
-            ::kill(pid_t(pid), SIGCONT);
-    }
-
-private:
-    qint64 m_pid = 0;
-};
-
 Headers anonJson(const StackFacts &env)
 {
     return {{"apikey", env.publishableKey},
@@ -82,26 +61,12 @@ Headers anonJson(const StackFacts &env)
             {"Prefer", "return=representation"}};
 }
 
-// The backend that serves this gateway's next request: with one serving thread, requests one after the other
-// take the connection the last one gave back.
-qint64 nextBackend(const StackFacts &env)
-{
-    const Reply pid = send("GET", env.url + QStringLiteral("/rest/v1/rpc/attack_test_backend_pid"), anonJson(env));
-    EXPECT_EQ(pid.status, 200) << pid.body.constData();
-    return pid.body.trimmed().toLongLong();
-}
-
 bool waitsAtTheCommitGate(SuperuserSession &db, qint64 pid)
 {
     return db.query("select count(*) from pg_locks where locktype = 'advisory' and not granted and objid = " +
                         kCommitGate + " and pid = $1",
                     {QString::number(pid)})[0][0]
                .toInt() == 1;
-}
-
-bool backendGone(SuperuserSession &db, qint64 pid)
-{
-    return db.query("select count(*) from pg_stat_activity where pid = $1", {QString::number(pid)})[0][0].toInt() == 0;
 }
 
 } // namespace

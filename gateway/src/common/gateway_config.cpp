@@ -15,6 +15,11 @@ namespace korvan::gateway {
 
 namespace {
 
+// How often a backend running a statement looks whether the gateway is still connected. The gateway cancels a
+// statement it gives up on and closes its connection; PostgreSQL drops a cancel that arrives before the backend has
+// read the statement (a backend the machine was too busy to run), and this check then ends the statement instead.
+constexpr int kClientCheckIntervalMs = 500;
+
 QByteArray conninfoValue(const QByteArray &value)
 {
     QByteArray escaped = value;
@@ -107,10 +112,11 @@ QHash<QString, QString> readEnvFile(const QString &path)
 
 QByteArray GatewayConfig::conninfo() const
 {
+    const QByteArray settings = "-c statement_timeout=" + QByteArray::number(statementTimeoutMs) +
+                                " -c client_connection_check_interval=" + QByteArray::number(kClientCheckIntervalMs);
     return "host=127.0.0.1 port=" + QByteArray::number(pgPort) +
            " dbname=korvan user=authenticator password=" + conninfoValue(dbPassword) +
-           " connect_timeout=5 application_name=korvan-gateway" +
-           " options=" + conninfoValue("-c statement_timeout=" + QByteArray::number(statementTimeoutMs));
+           " connect_timeout=5 application_name=korvan-gateway options=" + conninfoValue(settings);
 }
 
 PoolLimits GatewayConfig::servingPoolLimits() const

@@ -12,12 +12,15 @@ namespace korvan::gateway::rest {
 
 namespace {
 
+// A default is printed without naming its table (a default cannot refer to columns, so it reads the same): given
+// the table, PostgreSQL 15 opens it first, and the whole read would wait behind any lock held on any one table.
+// Generated columns, whose expressions do refer to columns, never reach that branch.
 const char *const kColumnsQuery = R"SQL(
 SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod),
        CASE WHEN a.attgenerated <> '' THEN ''
             WHEN a.attidentity <> '' THEN format('nextval(%L::regclass)',
                                                  pg_get_serial_sequence(format('%I.%I', n.nspname, c.relname), a.attname))
-            ELSE coalesce(pg_get_expr(d.adbin, d.adrelid), '') END
+            ELSE coalesce(pg_get_expr(d.adbin, 0), '') END
 FROM pg_class c
 JOIN pg_namespace n ON n.oid = c.relnamespace
 JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped

@@ -84,7 +84,7 @@ TEST(GatewayConfig, LimitsAreReadFromSettingsAndReachTheConnection)
                           .reserve = 3,
                           .wait = std::chrono::milliseconds(250),
                           .requestTimeout = std::chrono::milliseconds(config.requestTimeoutMs)}));
-    EXPECT_TRUE(config.conninfo().contains("options='-c statement_timeout=1200'"));
+    EXPECT_TRUE(config.conninfo().contains("options='-c statement_timeout=1200 "));
 }
 
 TEST(GatewayConfig, EachServingThreadGetsAShareOfThePoolWithRoomForRequests)
