@@ -19,6 +19,7 @@
 #include "features/master_data/staff/ui/staff_picker.h"
 #include "features/master_data/staff/ui/staff_screen.h"
 #include "features/master_data/staff/ui/staff_section.h"
+#include "features/master_data/store/blocs/store_cubit.h"
 #include "features/master_data/store/ui/store_card.h"
 #include "features/master_data/store/ui/store_form.h"
 #include "features/master_data/store/ui/stores_screen.h"
@@ -91,14 +92,15 @@ protected:
         return m_proxy->url().toString();
     }
 
-    // The rows a case adds come first: the sign-in reads the company's stores and staff.
+    // The rows a case adds come first: the sign-in reads the company's stores and staff, each on its own way.
     void signIn()
     {
         testing::signInAgain(*sl().get<supabase::Client>(), m_tenant.user.email, m_tenant.user.password);
         ASSERT_TRUE(testing::waitUntil([&] {
             const SessionState &state = session().state();
             return state.status == SessionStatus::authenticated && state.currentStore &&
-                   sl().get<StaffCubit>()->state().status == StaffStatus::success;
+                   sl().get<StaffCubit>()->state().status == StaffStatus::success &&
+                   sl().get<StoreCubit>()->state().status == StoreStatus::success;
         }));
     }
 
