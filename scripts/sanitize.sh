@@ -22,7 +22,10 @@ cmake -S "$repo" -B "$build" "${generator[@]}" -DKORVAN_SANITIZE=address,undefin
 cmake --build "$build" -j"${KORVAN_BUILD_JOBS:-$(nproc)}" --target "${tests[@]}"
 echo "korvan: sanitizer build took $((SECONDS - started)) s" >&2
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+# GCC 12's runtime takes a dynamic TLS block that malloc happened to place 16 bytes into a page for one with
+# the header of a glibc older than 2.25, and its leak check then dies reading the block's made-up bounds
+# ("Tracer caught signal 11") after a test that passed. Without that interception the check still runs.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$repo/scripts/lsan_suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
