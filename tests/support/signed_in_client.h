@@ -20,4 +20,8 @@ namespace korvan::testing {
 // in the same run, as the program does it.
 void signInAgain(supabase::Client &client, const QString &email, const QString &password);
 
+// Whether every channel of the client has joined. A stream's first listing races its channel's join, and a change
+// made before the join is only seen at the next listing: a test that makes one waits for the join first.
+[[nodiscard]] bool allChannelsJoined(supabase::Client &client);
+
 } // namespace korvan::testing

@@ -42,7 +42,7 @@ protected:
             const auto streams = bloc.findChildren<AttachmentsStream *>();
             return std::any_of(streams.begin(), streams.end(),
                                [](const AttachmentsStream *s) { return !s->isCancelled() && s->hasDelivered(); }) &&
-                   allChannelsJoined(*m_client);
+                   testing::allChannelsJoined(*m_client);
         }));
     }
 
@@ -136,7 +136,7 @@ TEST_F(AttachmentsBlocOnStack, FilesSentFromElsewhereArriveThroughTheOneRealtime
 {
     const QString ticket = newTicket();
     const auto bloc = holder(ticket);
-    ASSERT_TRUE(testing::waitUntil([&] { return bloc->isSubscribed() && allChannelsJoined(*m_client); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return bloc->isSubscribed() && testing::allChannelsJoined(*m_client); }));
     EXPECT_TRUE(bloc->state().remoteFiles.empty());
 
     // A file sent by another writer for the same parent, as a phone does.
@@ -167,7 +167,7 @@ TEST_F(AttachmentsBlocOnStack, OverlappingLoadsLeaveOneLiveSubscriptionOnTheLast
     EXPECT_EQ(namesOf(bloc->state().remoteFiles), QStringList{u"secondo"_s});
 
     // The held subscription is the second parent's: a new file there arrives, none of the first's does.
-    ASSERT_TRUE(testing::waitUntil([&] { return allChannelsJoined(*m_client); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::allChannelsJoined(*m_client); }));
     (void)uploaded(first, AttachmentParentType::ticket, picked(u"primo.pdf"_s, "1"));
     (void)uploaded(second, AttachmentParentType::ticket, picked(u"nuovo.pdf"_s, "3"));
     ASSERT_TRUE(testing::waitUntil([&] { return bloc->state().remoteFiles.size() == 2; }));

@@ -8,12 +8,10 @@
 #include "stack_testing.h"
 
 #include <supabase/client.h>
-#include <supabase/realtime.h>
 
 #include <QJsonObject>
 #include <QUuid>
 
-#include <algorithm>
 #include <memory>
 
 namespace korvan::testing {
@@ -104,17 +102,6 @@ protected:
             .companyId = [this] { return m_companyId; },
             .thumbnails = std::make_shared<ThumbnailCache>(),
         };
-    }
-
-    // The initial listing races the channel's join: a change made before the join is only seen at the next
-    // listing, so a test that makes one waits for the join first.
-    [[nodiscard]] static bool allChannelsJoined(supabase::Client &client)
-    {
-        const QList<supabase::RealtimeChannel *> channels = client.realtime().channels();
-        return !channels.isEmpty() &&
-               std::all_of(channels.begin(), channels.end(), [](const supabase::RealtimeChannel *channel) {
-                   return channel->status() == supabase::ChannelStatus::subscribed;
-               });
     }
 
     // The text a holder would show for the task's failure; empty when it did not fail.

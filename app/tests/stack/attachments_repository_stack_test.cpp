@@ -280,7 +280,7 @@ TEST_F(AttachmentsRepositoryOnStack, TheStreamDeliversTheParentsWholeListOnEvery
                      [&](const std::vector<AttachmentModel> &files) { deliveries.push_back(files); });
     ASSERT_TRUE(testing::waitUntil([&] { return !deliveries.empty(); }));
     EXPECT_EQ(deliveries.back().size(), 1u);
-    ASSERT_TRUE(testing::waitUntil([&] { return allChannelsJoined(*m_client); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::allChannelsJoined(*m_client); }));
 
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"second.pdf"_s, "2"));
     ASSERT_TRUE(testing::waitUntil([&] { return deliveries.back().size() == 2; }));
@@ -302,7 +302,7 @@ TEST_F(AttachmentsRepositoryOnStack, TheStreamBringsAPhotosPreviewOnceMade)
     AttachmentsStream *stream = m_files->getFilesStream(ticket, AttachmentParentType::ticket, &owner);
     QObject::connect(stream, &AttachmentsStream::files, &owner,
                      [&](const std::vector<AttachmentModel> &files) { latest = files; });
-    ASSERT_TRUE(testing::waitUntil([&] { return allChannelsJoined(*m_client); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::allChannelsJoined(*m_client); }));
 
     const AttachmentModel file = uploaded(ticket, AttachmentParentType::ticket, picked(u"foto.png"_s, pngOf(800, 400)));
     ASSERT_TRUE(testing::waitUntil([&] { return latest.size() == 1 && latest.front().thumbnailPath.has_value(); }));
@@ -339,7 +339,7 @@ TEST_F(AttachmentsRepositoryOnStack, AnotherCompanyNeitherSeesNorChangesTheFiles
     AttachmentsStream *stream = m_theirFiles->getFilesStream(ticket, AttachmentParentType::ticket, &owner);
     QObject::connect(stream, &AttachmentsStream::files, &owner,
                      [&](const std::vector<AttachmentModel> &files) { seen.push_back(files.size()); });
-    ASSERT_TRUE(testing::waitUntil([&] { return !seen.empty() && allChannelsJoined(*m_theirClient); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !seen.empty() && testing::allChannelsJoined(*m_theirClient); }));
     (void)uploaded(ticket, AttachmentParentType::ticket, picked(u"later.pdf"_s, "2"));
     EXPECT_FALSE(testing::waitUntil([&] { return seen.back() > 0; }, std::chrono::milliseconds(700)));
 

@@ -64,7 +64,7 @@ protected:
     // Puts a file on the record and selects it in the card, as the user would before copying.
     void selectAFile(const QString &parentId, AttachmentParentType type)
     {
-        ASSERT_TRUE(waitUntil([&] { return allChannelsJoined(*m_client); }));
+        ASSERT_TRUE(waitUntil([&] { return testing::allChannelsJoined(*m_client); }));
         (void)uploaded(parentId, type, picked(u"carta_identita.png"_s, testing::encodedImage({64, 48}, Qt::blue)));
         ASSERT_TRUE(waitUntil([&] { return m_bloc->state().remoteFiles.size() == 1; }));
         runTask(m_bloc->add(SelectAllAttachmentsEvent{}));

@@ -63,8 +63,8 @@ protected:
             DashboardTaskListCubit::over(std::make_shared<TasksRepository>(m_client), m_mine.companyId, m_mine.staffId),
             Clock::system());
         holder->startListening();
-        EXPECT_TRUE(
-            testing::waitUntil([&] { return holder->state().status == ListStatus::ready && joined(*m_client); }));
+        EXPECT_TRUE(testing::waitUntil(
+            [&] { return holder->state().status == ListStatus::ready && testing::allChannelsJoined(*m_client); }));
         return holder;
     }
 };
@@ -117,7 +117,8 @@ TEST_F(HomeCardsOnStack, ASharedNoteReachesTheNotesCardAndAnotherCompanysNever)
     auto holder = std::make_shared<DashboardNoteListCubit>(
         DashboardNoteListCubit::over(notesOf(m_mine, m_client), m_mine.companyId, m_mine.staffId), Clock::system());
     holder->startListening();
-    ASSERT_TRUE(testing::waitUntil([&] { return holder->state().status == ListStatus::ready && joined(*m_client); }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return holder->state().status == ListStatus::ready && testing::allChannelsJoined(*m_client); }));
 
     NoteModel shared = NoteModel::empty(m_mine.companyId, colleague.staffId);
     shared.title = u"per tutti"_s;

@@ -302,7 +302,10 @@ TEST_F(NotesOnStack, TheFeedsTellEachMemberOnlyWhatTheyMaySee)
                      [&](const QJsonArray &rows) { strangerDeliveries += rows.size(); });
     QObject::connect(changesOfStranger, &supabase::TableStream::data, &scope,
                      [&](const QJsonArray &rows) { strangerDeliveries += rows.size(); });
-    ASSERT_TRUE(testing::waitUntil([&] { return changesSeenByB > 0; }));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return changesSeenByB > 0 && testing::allChannelsJoined(*b.client) &&
+               testing::allChannelsJoined(*stranger.client);
+    }));
 
     save(a, u"privata"_s);
     const QString shared = save(a, u"per tutti"_s, true);

@@ -125,7 +125,8 @@ TEST_F(TaskListOnStack, PullingATabDownReadsTheTasksAgain)
 TEST_F(TaskListOnStack, AChangeElsewhereReachesTheOpenListAndEveryStoreSeesCompanyTasks)
 {
     const auto cubit = listOf(std::nullopt);
-    ASSERT_TRUE(testing::waitUntil([&] { return cubit->state().status == ListStatus::ready && joined(*m_client); }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return cubit->state().status == ListStatus::ready && testing::allChannelsJoined(*m_client); }));
     EXPECT_TRUE(cubit->state().tasks.empty());
     const quint64 before = cubit->generation();
 

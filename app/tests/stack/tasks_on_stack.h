@@ -6,7 +6,6 @@
 #include "stack_testing.h"
 
 #include <supabase/client.h>
-#include <supabase/realtime.h>
 #include <supabase/stream.h>
 
 #include <QDateTime>
@@ -103,14 +102,5 @@ protected:
     std::shared_ptr<supabase::Client> m_client;
     std::unique_ptr<TasksRepository> m_repository;
 };
-
-// The initial listing races the channel's join; a test that makes a change waits for the join first.
-inline bool joined(supabase::Client &client)
-{
-    const QList<supabase::RealtimeChannel *> channels = client.realtime().channels();
-    return !channels.isEmpty() && std::all_of(channels.begin(), channels.end(), [](const auto *channel) {
-        return channel->status() == supabase::ChannelStatus::subscribed;
-    });
-}
 
 } // namespace korvan

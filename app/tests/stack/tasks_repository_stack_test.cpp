@@ -266,8 +266,10 @@ TEST_F(TasksOnStack, TheTaskStreamStaysInItsCompany)
                      [&](const QJsonArray &rows) { seenByThem.push_back(rows.size()); });
     QObject::connect(theirs.watchCompanyTasks(m_theirs.companyId, &owner), &supabase::TableStream::data, &owner,
                      [&](const QJsonArray &rows) { seenByThem.push_back(rows.size()); });
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return !mine.empty() && seenByThem.size() >= 2 && joined(*m_client) && joined(*theirClient); }));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !mine.empty() && seenByThem.size() >= 2 && testing::allChannelsJoined(*m_client) &&
+               testing::allChannelsJoined(*theirClient);
+    }));
 
     const TaskModel task =
         testing::runTask(m_repository->createTask(draft(u"Nostro"_s, kInTwoDays), {}, {}, m_mine.staffId));
