@@ -546,6 +546,14 @@ QStringList columnsOf(const QString &text, QueryReading &reading)
     }
 }
 
+// One parameter read on its own, held to no limit.
+template<typename Read, typename... Parts>
+auto readAlone(Read read, const Parts &...parts)
+{
+    QueryReading unlimited;
+    return read(parts..., unlimited);
+}
+
 } // namespace
 
 QString SelectItem::outputName() const
@@ -559,44 +567,38 @@ QString SelectItem::outputName() const
 
 std::vector<SelectItem> parseSelect(const QString &text)
 {
-    QueryReading reading;
-    return selectOf(text, reading);
+    return readAlone(selectOf, text);
 }
 
 Operation parseOperation(const QString &text)
 {
-    QueryReading reading;
-    return operationOf(text, reading);
+    return readAlone(operationOf, text);
 }
 
 Condition parseLogicTree(const QString &key, const QString &text, bool isAnd, bool negated)
 {
-    QueryReading reading;
-    return logicTreeOf(key, text, isAnd, negated, reading);
+    return readAlone(logicTreeOf, key, text, isAnd, negated);
 }
 
 std::vector<OrderTerm> parseOrder(const QString &text)
 {
-    QueryReading reading;
-    return orderOf(text, reading);
+    return readAlone(orderOf, text);
 }
 
 Field parseField(const QString &text)
 {
-    QueryReading reading;
-    return fieldOf(text, reading);
+    return readAlone(fieldOf, text);
 }
 
 QStringList parseColumns(const QString &text)
 {
-    QueryReading reading;
-    return columnsOf(text, reading);
+    return readAlone(columnsOf, text);
 }
 
 QueryParams parseQuery(const QList<QPair<QString, QString>> &items, const QSet<QString> &argumentNames)
 {
-    QueryReading reading;
-    return parseQuery(items, argumentNames, reading);
+    QueryReading unlimited;
+    return parseQuery(items, argumentNames, unlimited);
 }
 
 QueryParams parseQuery(const QList<QPair<QString, QString>> &items, const QSet<QString> &argumentNames,
